@@ -1,4 +1,4 @@
-// The machine: one root directory that holds every piece of Windows state.
+// The machine: one root directory that holds all Windows state.
 //
 // Layout under the root: drive_c/ (Windows paths map here, looked up without
 // regard to case), machine.db, run/. The root is QV_MACHINE, else a folder
@@ -15,7 +15,13 @@ namespace qv::platform {
 const std::string& machineRoot();
 
 // Replace the machine root for this process (tests). Creates it if needed.
+// References returned earlier by machineRoot() stay valid.
 void setMachineRoot(const std::string& root);
+
+// The root set so far, without choosing or creating one (tests restore it).
+std::optional<std::string> machineRootIfChosen();
+// Forget the chosen root: the next machineRoot() chooses again from the environment.
+void forgetMachineRoot();
 
 // "C:\WINDOWS" and its driver directory, as Windows names them.
 inline constexpr std::string_view kWindowsDirectory = "C:\\WINDOWS";
@@ -24,9 +30,9 @@ inline constexpr std::string_view kDriverDirectory = "C:\\WINDOWS\\system32\\spo
 
 // Map a Windows path ("C:\x\y", "c:/x/y") onto the Linux file system. Each
 // existing component is matched without regard to case; missing components
-// keep the spelling given. A path without a drive letter is taken relative to
-// the current directory and returned unchanged (as a Linux path).
-// Returns nothing for a drive other than C or a path that climbs out of the root.
+// keep the spelling given. Both separators are accepted. A path without a
+// drive letter is a host path and is returned unchanged.
+// Returns nothing for a drive other than C or a path whose ".." climbs out of C:.
 std::optional<std::string> toHostPath(std::string_view windowsPath);
 
 }  // namespace qv::platform

@@ -1,8 +1,10 @@
 // Modules and their resources.
 //
-// A resource container (written by tools/rescomp) is a file of our own format;
-// a library loaded as a data file is such a container. Resource names and
-// type names are compared without regard to case; "#101" names resource 101.
+// A resource container (written by tools/rescomp, format in
+// platform/resource_container.h) is a file of our own format; a library
+// loaded as a data file is such a container. Type and resource names are
+// compared without regard to case; "#101" (and "#0101") name the numeric id
+// 101, as does MAKEINTRESOURCEA(101); "101" without '#' is a name.
 #pragma once
 
 #include "platform/types.h"
@@ -11,11 +13,32 @@ constexpr DWORD DONT_RESOLVE_DLL_REFERENCES = 0x00000001;
 constexpr DWORD LOAD_LIBRARY_AS_DATAFILE = 0x00000002;
 
 // Path is a Windows or host path. With LOAD_LIBRARY_AS_DATAFILE the file is
-// read as a resource container and nothing in it runs.
+// read as a resource container and nothing in it runs: a missing file gives
+// NULL and ERROR_MOD_NOT_FOUND, a file that is not a sound container NULL and
+// ERROR_BAD_FORMAT. Without it, "name.dll" (or "name") is the shared object
+// "name.so" in $QV_DRIVER_DIR, else in the machine's driver directory
+// (kDriverDirectory); a path names its own file. `reserved` must be NULL.
 HMODULE LoadLibraryExA(LPCSTR path, HANDLE reserved, DWORD flags);
 HMODULE LoadLibraryA(LPCSTR path);
-BOOL FreeLibrary(HMODULE module);  // FreeLibrary(NULL) fails harmlessly
+// FreeLibrary(NULL) or of a freed module: FALSE, ERROR_INVALID_HANDLE, nothing else.
+BOOL FreeLibrary(HMODULE module);
+// NULL with ERROR_RESOURCE_TYPE_NOT_FOUND or ERROR_RESOURCE_NAME_NOT_FOUND;
+// ERROR_RESOURCE_DATA_NOT_FOUND for a module without resources.
 HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type);
+// The resource's bytes, valid until FreeLibrary of its module.
 HGLOBAL LoadResource(HMODULE module, HRSRC resource);
 LPVOID LockResource(HGLOBAL resourceData);
 DWORD SizeofResource(HMODULE module, HRSRC resource);
+
+// MAKEINTRESOURCE: a resource id passed where a name is expected.
+inline LPCSTR MAKEINTRESOURCEA(WORD id) { return reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(id)); }
+inline bool IS_INTRESOURCE(LPCSTR name) { return (reinterpret_cast<ULONG_PTR>(name) >> 16) == 0; }
+
+namespace qv::platform::modules {
+
+// Test hooks: make the next LoadResource or LockResource fail once
+// (NULL, ERROR_NOT_ENOUGH_MEMORY), so callers' failure paths can be driven.
+void failNextLoadResource();
+void failNextLockResource();
+
+}  // namespace qv::platform::modules

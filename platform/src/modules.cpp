@@ -1,0 +1,313 @@
+// Modules: resource containers loaded as data files, and shared objects
+// standing in for the driver's own libraries.
+#include "platform/modules.h"
+
+#include <dlfcn.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <unordered_set>
+#include <vector>
+
+#include "ascii.h"
+#include "platform/lasterror.h"
+#include "platform/machine.h"
+#include "platform/resource_container.h"
+
+namespace rc = qv::platform::rc;
+namespace fs = std::filesystem;
+
+struct QvResourceInfo {
+  QvModule* module;
+  const rc::ContainerEntry* entry;
+};
+
+// A loaded module. Resource handles point into `handles`, and resource data
+// into `image`; both live until FreeLibrary.
+//
+// A data file is a container on its own: `image` holds it and `resources`
+// views it. A shared object has `shared` and, for now, no resources; when the
+// driver's own libraries carry their resources, the container embedded in
+// the shared object is viewed by `resources` in the same way, and every
+// resource call below serves both kinds unchanged.
+struct QvModule {
+  std::vector<uint8_t> image;
+  std::optional<rc::ContainerView> resources;
+  std::vector<QvResourceInfo> handles;
+  void* shared = nullptr;
+};
+
+namespace {
+
+std::atomic<bool> failLoadResourceOnce{false};
+std::atomic<bool> failLockResourceOnce{false};
+
+// The live modules, so that a stale or foreign handle is refused instead of
+// followed.
+struct ModuleTable {
+  std::mutex mutex;
+  std::unordered_set<QvModule*> live;
+};
+
+ModuleTable& modules() {
+  static ModuleTable table;
+  return table;
+}
+
+HMODULE registerModule(std::unique_ptr<QvModule> m) {
+  std::lock_guard lock(modules().mutex);
+  QvModule* raw = m.release();
+  modules().live.insert(raw);
+  return raw;
+}
+
+// Call with the table locked.
+bool isLive(QvModule* m) { return m && modules().live.count(m) != 0; }
+
+// Call with the table locked. The handle must be one of the module's own.
+bool ownsHandle(QvModule* m, HRSRC r) {
+  if (!isLive(m) || m->handles.empty()) return false;
+  std::less<const QvResourceInfo*> before;
+  const QvResourceInfo* first = m->handles.data();
+  const QvResourceInfo* last = first + m->handles.size();
+  return !before(r, first) && before(r, last);
+}
+
+// Resolves a resource handle to its module: the one given, or when none is
+// given, whichever live module owns it. Call with the table locked.
+QvModule* ownerOf(HMODULE module, HRSRC r) {
+  if (!r) return nullptr;
+  if (module) return ownsHandle(module, r) ? module : nullptr;
+  for (QvModule* m : modules().live)
+    if (ownsHandle(m, r)) return m;
+  return nullptr;
+}
+
+// Reads a regular file whole, up to the container limit.
+std::optional<std::vector<uint8_t>> readWholeFile(const std::string& path, DWORD& error) {
+  std::error_code ec;
+  fs::file_status st = fs::status(path, ec);
+  if (ec || !fs::exists(st)) {
+    error = ERROR_MOD_NOT_FOUND;
+    return std::nullopt;
+  }
+  if (!fs::is_regular_file(st)) {
+    error = ERROR_ACCESS_DENIED;
+    return std::nullopt;
+  }
+  uintmax_t size = fs::file_size(path, ec);
+  if (ec || size > rc::kMaxContainerBytes) {
+    error = ERROR_BAD_FORMAT;
+    return std::nullopt;
+  }
+  std::ifstream f(path, std::ios::binary);
+  if (!f) {
+    error = ERROR_ACCESS_DENIED;
+    return std::nullopt;
+  }
+  std::vector<uint8_t> bytes(static_cast<size_t>(size));
+  f.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  if (static_cast<uintmax_t>(f.gcount()) != size) {
+    error = ERROR_BAD_FORMAT;
+    return std::nullopt;
+  }
+  return bytes;
+}
+
+HMODULE loadDataFile(const std::string& hostPath) {
+  DWORD error = ERROR_SUCCESS;
+  std::optional<std::vector<uint8_t>> bytes = readWholeFile(hostPath, error);
+  if (!bytes) {
+    SetLastError(error);
+    return nullptr;
+  }
+  auto m = std::make_unique<QvModule>();
+  m->image = std::move(*bytes);
+  m->resources = rc::ContainerView::parse(m->image, nullptr);
+  if (!m->resources) {
+    SetLastError(ERROR_BAD_FORMAT);
+    return nullptr;
+  }
+  for (const rc::ContainerEntry& e : m->resources->entries()) m->handles.push_back({m.get(), &e});
+  return registerModule(std::move(m));
+}
+
+bool endsWithIgnoreCase(std::string_view s, std::string_view suffix) {
+  return s.size() >= suffix.size() && qv::platform::ascii::equalsIgnoreCase(s.substr(s.size() - suffix.size()), suffix);
+}
+
+// "name.dll" and "name" are the shared object "name.so"; other names stay.
+std::string sharedObjectName(std::string_view file) {
+  if (endsWithIgnoreCase(file, ".dll")) return std::string(file.substr(0, file.size() - 4)) + ".so";
+  if (file.find('.') == std::string_view::npos) return std::string(file) + ".so";
+  return std::string(file);
+}
+
+bool hasDirectory(std::string_view p) {
+  return p.find_first_of("\\/") != std::string_view::npos || (p.size() >= 2 && p[1] == ':');
+}
+
+bool isFile(const std::string& p) {
+  std::error_code ec;
+  return fs::is_regular_file(p, ec);
+}
+
+// Where a library name resolves: a path names its file; a bare name is
+// looked for in QV_DRIVER_DIR (the build tree) and then in the machine's
+// driver directory. System library names find no file.
+std::optional<std::string> findSharedObject(std::string_view name) {
+  if (hasDirectory(name)) {
+    size_t slash = name.find_last_of("\\/:");
+    std::string mapped = std::string(name.substr(0, slash + 1)) + sharedObjectName(name.substr(slash + 1));
+    std::optional<std::string> host = qv::platform::toHostPath(mapped);
+    if (host && isFile(*host)) return host;
+    return std::nullopt;
+  }
+  const std::string file = sharedObjectName(name);
+  if (const char* dir = std::getenv("QV_DRIVER_DIR"); dir && *dir) {
+    for (const std::string& candidate : {file, qv::platform::ascii::toLower(file)}) {
+      std::string p = std::string(dir) + "/" + candidate;
+      if (isFile(p)) return p;
+    }
+  }
+  std::string windowsPath = std::string(qv::platform::kDriverDirectory) + "\\" + file;
+  std::optional<std::string> host = qv::platform::toHostPath(windowsPath);
+  if (host && isFile(*host)) return host;
+  return std::nullopt;
+}
+
+HMODULE loadSharedObject(LPCSTR name) {
+  std::optional<std::string> path = findSharedObject(name);
+  if (!path) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  void* handle = dlopen(path->c_str(), RTLD_NOW | RTLD_LOCAL);
+  if (!handle) {
+    SetLastError(ERROR_BAD_FORMAT);
+    return nullptr;
+  }
+  auto m = std::make_unique<QvModule>();
+  m->shared = handle;
+  return registerModule(std::move(m));
+}
+
+}  // namespace
+
+HMODULE LoadLibraryExA(LPCSTR path, HANDLE reserved, DWORD flags) {
+  if (!path || !*path || reserved) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  if (!(flags & LOAD_LIBRARY_AS_DATAFILE)) return loadSharedObject(path);
+  std::optional<std::string> host = qv::platform::toHostPath(path);
+  if (!host) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  return loadDataFile(*host);
+}
+
+HMODULE LoadLibraryA(LPCSTR path) { return LoadLibraryExA(path, nullptr, 0); }
+
+BOOL FreeLibrary(HMODULE module) {
+  QvModule* m = nullptr;
+  {
+    std::lock_guard lock(modules().mutex);
+    if (!isLive(module)) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    m = module;
+    modules().live.erase(m);
+  }
+  if (m->shared) dlclose(m->shared);
+  delete m;
+  return TRUE;
+}
+
+HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
+  if (!name || !type) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto keyOf = [](LPCSTR s) -> std::optional<rc::ResourceKey> {
+    if (IS_INTRESOURCE(s)) {
+      WORD id = static_cast<WORD>(reinterpret_cast<ULONG_PTR>(s));
+      if (id == 0) return std::nullopt;
+      return rc::ResourceKey::number(id);
+    }
+    return rc::parseResourceKey(s);
+  };
+  std::optional<rc::ResourceKey> typeKey = keyOf(type);
+  std::optional<rc::ResourceKey> nameKey = keyOf(name);
+
+  std::lock_guard lock(modules().mutex);
+  if (!module) {
+    // The process's own image carries no resources.
+    SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+    return nullptr;
+  }
+  if (!isLive(module)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  if (!module->resources) {
+    SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+    return nullptr;
+  }
+  if (!typeKey || !module->resources->hasType(*typeKey)) {
+    SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
+    return nullptr;
+  }
+  const rc::ContainerEntry* e = nameKey ? module->resources->find(*typeKey, *nameKey) : nullptr;
+  if (!e) {
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return nullptr;
+  }
+  return &module->handles[static_cast<size_t>(e - module->resources->entries().data())];
+}
+
+HGLOBAL LoadResource(HMODULE module, HRSRC resource) {
+  std::lock_guard lock(modules().mutex);
+  QvModule* m = ownerOf(module, resource);
+  if (!m) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  if (failLoadResourceOnce.exchange(false)) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  return const_cast<uint8_t*>(m->resources->data(*resource->entry).data());
+}
+
+LPVOID LockResource(HGLOBAL resourceData) {
+  if (!resourceData) return nullptr;
+  if (failLockResourceOnce.exchange(false)) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+  return resourceData;
+}
+
+DWORD SizeofResource(HMODULE module, HRSRC resource) {
+  std::lock_guard lock(modules().mutex);
+  if (!ownerOf(module, resource)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  return resource->entry->size;
+}
+
+namespace qv::platform::modules {
+
+void failNextLoadResource() { failLoadResourceOnce.store(true); }
+void failNextLockResource() { failLockResourceOnce.store(true); }
+
+}  // namespace qv::platform::modules

@@ -1,0 +1,156 @@
+// Loading resource containers as data files and finding their resources.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "platform/lasterror.h"
+#include "platform/machine.h"
+#include "platform/modules.h"
+#include "platform/resource_container.h"
+#include "platform/test_machine.h"
+
+namespace qv::platform {
+namespace {
+
+using rc::ResourceKey;
+
+constexpr const char* kColourData = "C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\QVKDCD.DLL";
+
+class Modules : public ::testing::Test {
+ protected:
+  ScopedMachine machine;
+  void SetUp() override {
+    rc::ContainerWriter w;
+    w.add(ResourceKey::text("CTABLEBLOCK"), ResourceKey::number(101), {1, 2, 3, 4, 5});
+    w.add(ResourceKey::text("CTABLEBLOCK"), ResourceKey::text("Spare"), {9});
+    w.add(ResourceKey::number(6), ResourceKey::number(1), {});
+    machine.writeFile("C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\qvkdcd.dll", w.bytes(nullptr));
+  }
+  static HMODULE load(const char* path) { return LoadLibraryExA(path, nullptr, LOAD_LIBRARY_AS_DATAFILE); }
+};
+
+TEST_F(Modules, LoadsFindsAndLocksAResource) {
+  HMODULE m = load(kColourData);
+  ASSERT_NE(m, nullptr);
+  HRSRC r = FindResourceA(m, "#101", "CTABLEBLOCK");
+  ASSERT_NE(r, nullptr);
+  EXPECT_EQ(SizeofResource(m, r), 5u);
+  HGLOBAL g = LoadResource(m, r);
+  ASSERT_NE(g, nullptr);
+  auto* p = static_cast<const uint8_t*>(LockResource(g));
+  ASSERT_NE(p, nullptr);
+  const uint8_t want[] = {1, 2, 3, 4, 5};
+  EXPECT_EQ(std::memcmp(p, want, sizeof want), 0);
+  EXPECT_EQ(FreeLibrary(m), TRUE);
+}
+
+TEST_F(Modules, FindResourceMatchesIdsNamesAndTypes) {
+  HMODULE m = load(kColourData);
+  ASSERT_NE(m, nullptr);
+  struct Case {
+    const char* name;
+    const char* type;
+    DWORD error;  // ERROR_SUCCESS: found
+  };
+  const Case cases[] = {
+      {"#101", "ctableblock", ERROR_SUCCESS},
+      {"#0101", "CTABLEBLOCK", ERROR_SUCCESS},
+      {"SPARE", "CTableBlock", ERROR_SUCCESS},
+      {"#1", "#6", ERROR_SUCCESS},
+      {"101", "CTABLEBLOCK", ERROR_RESOURCE_NAME_NOT_FOUND},  // a name, not the id
+      {"#102", "CTABLEBLOCK", ERROR_RESOURCE_NAME_NOT_FOUND},
+      {"#x", "CTABLEBLOCK", ERROR_RESOURCE_NAME_NOT_FOUND},
+      {"#101", "BITMAP", ERROR_RESOURCE_TYPE_NOT_FOUND},
+      {"#101", "#7", ERROR_RESOURCE_TYPE_NOT_FOUND},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + " " + c.type);
+    SetLastError(ERROR_SUCCESS);
+    HRSRC r = FindResourceA(m, c.name, c.type);
+    EXPECT_EQ(r != nullptr, c.error == ERROR_SUCCESS);
+    EXPECT_EQ(GetLastError(), c.error);
+  }
+  EXPECT_NE(FindResourceA(m, MAKEINTRESOURCEA(101), "CTABLEBLOCK"), nullptr);
+  EXPECT_EQ(FreeLibrary(m), TRUE);
+}
+
+TEST_F(Modules, LoadFailuresSetTheirCodes) {
+  machine.writeFile("C:\\bad.dll", "QVRC but not really a container");
+  std::filesystem::create_directories(machine.root() + "/drive_c/folder.dll");
+  struct Case {
+    const char* path;
+    DWORD error;
+  };
+  const Case cases[] = {
+      {"C:\\WINDOWS\\missing.dll", ERROR_MOD_NOT_FOUND},
+      {"D:\\qvkdcd.dll", ERROR_MOD_NOT_FOUND},
+      {"C:\\BAD.DLL", ERROR_BAD_FORMAT},
+      {"C:\\folder.dll", ERROR_ACCESS_DENIED},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(load(c.path), nullptr);
+    EXPECT_EQ(GetLastError(), c.error);
+  }
+  // Host paths load as they are.
+  HMODULE m = load(machine.hostPath(kColourData).c_str());
+  EXPECT_NE(m, nullptr);
+  FreeLibrary(m);
+}
+
+TEST_F(Modules, InvalidHandlesFailHarmlessly) {
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_EQ(FreeLibrary(nullptr), FALSE);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+
+  HMODULE m = load(kColourData);
+  ASSERT_NE(m, nullptr);
+  HRSRC r = FindResourceA(m, "#101", "CTABLEBLOCK");
+  EXPECT_EQ(FreeLibrary(m), TRUE);
+  EXPECT_EQ(FreeLibrary(m), FALSE);  // already freed
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+  EXPECT_EQ(LoadResource(m, r), nullptr);
+  EXPECT_EQ(SizeofResource(nullptr, r), 0u);
+  EXPECT_EQ(FindResourceA(m, "#101", "CTABLEBLOCK"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(Modules, HooksFailTheNextLoadOrLockOnce) {
+  HMODULE m = load(kColourData);
+  ASSERT_NE(m, nullptr);
+  HRSRC r = FindResourceA(m, "#101", "CTABLEBLOCK");
+  modules::failNextLoadResource();
+  EXPECT_EQ(LoadResource(m, r), nullptr);
+  HGLOBAL g = LoadResource(m, r);
+  ASSERT_NE(g, nullptr);
+  modules::failNextLockResource();
+  EXPECT_EQ(LockResource(g), nullptr);
+  EXPECT_NE(LockResource(g), nullptr);
+  FreeLibrary(m);
+}
+
+TEST_F(Modules, LibrariesResolveToSharedObjectsInTheDriverDirectory) {
+  std::filesystem::path plugin(QV_TEST_PLUGIN);
+  std::filesystem::copy_file(plugin, machine.writeFile(std::string(kDriverDirectory) + "\\QvTestPlugin.so", ""),
+                             std::filesystem::copy_options::overwrite_existing);
+  const std::string fullPath = std::string(kDriverDirectory) + "\\qvtestplugin.dll";
+  for (const char* name : {"qvtestplugin.dll", "QVTESTPLUGIN", fullPath.c_str()}) {
+    SCOPED_TRACE(name);
+    HMODULE m = LoadLibraryA(name);
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(FindResourceA(m, "#1", "#6"), nullptr);  // shared objects carry no resources yet
+    EXPECT_EQ(GetLastError(), ERROR_RESOURCE_DATA_NOT_FOUND);
+    EXPECT_EQ(FreeLibrary(m), TRUE);
+  }
+
+  // A file that is there but is no shared object: found, then refused.
+  machine.writeFile(std::string(kDriverDirectory) + "\\qvxxui.so", "not elf");
+  EXPECT_EQ(LoadLibraryA("QVXXUI.DLL"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_BAD_FORMAT);
+  EXPECT_EQ(LoadLibraryA("kernel32.dll"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+}
+
+}  // namespace
+}  // namespace qv::platform
