@@ -1,0 +1,196 @@
+#include "halftone_module.h"
+
+#include <algorithm>
+#include <cassert>
+#include <new>
+
+#include "halftone_black.h"
+#include "halftone_cmy.h"
+#include "halftone_cmyk.h"
+#include "halftone_six.h"
+#include "halftone_kernel.h"
+#include "halftone_tables.h"
+#include "models/model.h"
+
+namespace qv::imaging {
+namespace {
+
+constexpr uint32_t kInkCount = 4;  // Black, CMY, CMYK, CMYKcm
+
+struct Kind_Geometry {
+  int dots_per_pixel;
+  bool two_pass;
+};
+
+// Sub-dots per pixel and two-pass flag by kind; kind 2 is unused.
+constexpr Kind_Geometry kKindGeometry[kKindCount] = {
+    {1, false}, {1, false}, {1, false}, {2, false}, {2, true}, {4, true},
+    {1, false}, {1, true},  {8, false}, {4, false}, {2, false}, {1, false},
+};
+
+// Kinds past 7 exist in family A only.
+constexpr uint32_t kLastCommonKind = 7;
+
+struct Table_Choice {
+  int table_set;
+  int colour_shift;
+  int black_shift;
+};
+
+Table_Choice Choose_Tables(uint32_t type, uint32_t kind, uint32_t ink) {
+  if (type == kTypeStandard) {
+    switch (kind) {
+      case 0: case 10: return {2, 5, 4};
+      case 1: case 3: return {5, 3, 2};
+      case 4: case 5: case 7: return {8, 1, 0};
+      case 6: case 11: return {3, 4, 4};
+      case 8: case 9: return {ink == static_cast<uint32_t>(Halftone_Ink::CMYKcm) ? 10 : 11, 1, 0};
+      default: break;
+    }
+  } else if (type == kTypeFine && (kind == 4 || kind == 5)) {
+    return {7, 1, 1};
+  }
+  return {0, 0, 0};
+}
+
+bool Is_Diffusion(Halftone_Algorithm a) {
+  return a == Halftone_Algorithm::Quality_Diffusion_Algorithm || a == Halftone_Algorithm::Speed_Diffusion_Algorithm;
+}
+
+// Kinds with more than one sub-dot per pixel (or fine kinds): the matrices,
+// which give one dot per pixel, cannot serve them.
+bool Kind_Needs_Diffusion(uint32_t kind, bool fine_kinds) {
+  switch (kind) {
+    case 1: case 3: case 4: case 5: return true;
+    case 8: case 9: case 10: return fine_kinds;
+    default: return false;
+  }
+}
+
+// Slots whose error lines an ink set diffuses.
+bool Uses_Slot(uint32_t ink, Plane_Slot slot) {
+  const auto set = static_cast<Halftone_Ink>(ink);
+  switch (slot) {
+    case Plane_Slot::K: return set == Halftone_Ink::Black || set == Halftone_Ink::CMYK || set == Halftone_Ink::CMYKcm;
+    case Plane_Slot::C:
+    case Plane_Slot::M:
+    case Plane_Slot::Y: return set == Halftone_Ink::CMY || set == Halftone_Ink::CMYK || set == Halftone_Ink::CMYKcm;
+    case Plane_Slot::c:
+    case Plane_Slot::m: return set == Halftone_Ink::CMYKcm;
+  }
+  return false;
+}
+
+}  // namespace
+
+Halftone_Rules Halftone_Rules::For(const ModelDescriptor& model) {
+  return model.isFamilyA() ? Family_A() : Family_B();
+}
+
+Halftone_Module::Halftone_Module(const Halftone_Rules& rules, uint32_t ink, Halftone_Algorithm algorithm,
+                                 int32_t width, uint32_t type, uint32_t kind)
+    : rules_(rules), ink_(ink), algorithm_(algorithm), width_(width), type_(type), kind_(kind) {
+  const bool defined = kind < kKindCount && (rules_.fine_kinds || kind <= kLastCommonKind);
+  if (defined) {
+    dots_per_pixel_ = kKindGeometry[kind].dots_per_pixel;
+    two_pass_ = kKindGeometry[kind].two_pass;
+    const Table_Choice t = Choose_Tables(type, kind, ink);
+    table_set_ = t.table_set;
+    colour_shift_ = t.colour_shift;
+    black_shift_ = t.black_shift;
+  }
+}
+
+Halftone_Module::~Halftone_Module() = default;
+
+const Halftone_Module::Matrix& Halftone_Module::Threshold_Matrix() const {
+  return algorithm_ == Halftone_Algorithm::Cluster_Matrix_Algorithm ? Cluster_Matrix : Bayer_Matrix;
+}
+
+bool Halftone_Module::Setup() {
+  // Sizes below are taken from the width; a width that does not fit the
+  // module's signed 16-bit field is refused rather than wrapped.
+  if (width_ < 0 || width_ > kMaxHalftoneWidth) return false;
+
+  if (Kind_Needs_Diffusion(kind_, rules_.fine_kinds) && !Is_Diffusion(algorithm_)) {
+    if (!rules_.substitute_matrix) return false;
+    algorithm_ = Halftone_Algorithm::Quality_Diffusion_Algorithm;
+  }
+  if (rules_.fine_kinds && type_ == kTypeStandard && kind_ == 11)
+    algorithm_ = Halftone_Algorithm::Quality_Diffusion_Algorithm;
+  if (ink_ == static_cast<uint32_t>(Halftone_Ink::CMYKcm) && !Is_Diffusion(algorithm_)) return false;
+  if (type_ == kTypeFine &&
+      (ink_ != static_cast<uint32_t>(Halftone_Ink::CMYK) || (kind_ != 4 && kind_ != 5)))
+    return false;
+
+  if (Is_Diffusion(algorithm_) && ink_ < kInkCount) {
+    const size_t length = Error_Line_Length();
+    for (int s = 0; s < kPlaneSlots; ++s) {
+      if (!Uses_Slot(ink_, static_cast<Plane_Slot>(s))) continue;
+      error_line_[s].reset(new (std::nothrow) int16_t[length]());
+      if (!error_line_[s]) return false;
+    }
+  }
+  kernel_ = Select_Halftone_Kernel(*this);
+  return true;
+}
+
+bool Halftone_Module::Halftone_Line(const uint8_t* input, uint8_t* output, uint32_t line, int32_t first,
+                                    int32_t count) {
+  noise_position_ = static_cast<uint32_t>(Noise_Table[0][Noise_Column(line)]) % kNoiseColumns;
+  if (!kernel_) return true;
+  assert(input && output);
+  // Only whole bytes of the output rows are written: keep the range inside them.
+  const int32_t limit = width_ / 8 * 8;
+  const int32_t x0 = std::clamp(first, 0, limit);
+  const int32_t n = std::clamp(count, 0, limit - x0);
+  kernel_(*this, input, output, line, x0, n);
+  return true;
+}
+
+Halftone_Module* Create_Halftone_Module(const Halftone_Rules& rules, uint32_t ink, Halftone_Algorithm algorithm,
+                                        int32_t width, uint32_t type, uint32_t kind) noexcept {
+  auto* module = new (std::nothrow) Halftone_Module(rules, ink, algorithm, width, type, kind);
+  if (module && !module->Setup()) {
+    delete module;
+    return nullptr;
+  }
+  return module;
+}
+
+bool Run_Halftone_Module(Halftone_Module* module, const uint8_t* input, uint8_t* output, uint32_t line,
+                         int32_t first, int32_t count) {
+  return module->Halftone_Line(input, output, line, first, count);
+}
+
+void Delete_Halftone_Module(Halftone_Module* module) noexcept { delete module; }
+
+Halftone_Kernel_Variant Halftone_Variant(const Halftone_Module& module) {
+  if (module.Type() != kTypeStandard) return Halftone_Kernel_Variant::Plain;
+  if (module.Rules().fine_kinds && module.Kind() == 11) return Halftone_Kernel_Variant::Mode_11;
+  if (module.Kind() == 0 || (module.Rules().fine_kinds && module.Kind() == 10))
+    return Halftone_Kernel_Variant::Two_Bit;
+  return Halftone_Kernel_Variant::Plain;
+}
+
+Halftone_Kernel Select_Halftone_Kernel(const Halftone_Module& module) {
+  const Halftone_Kernel_Variant variant = Halftone_Variant(module);
+  if (module.Ink() >= kInkCount) return nullptr;
+  switch (static_cast<Halftone_Ink>(module.Ink())) {
+    case Halftone_Ink::Black:
+      // The single-plane kernel serves the plain and two-bit rows alike.
+      return variant == Halftone_Kernel_Variant::Mode_11 ? nullptr : Select_Black_Kernel(module);
+    // The multi-plane families choose their instance from the module and
+    // its variant.
+    case Halftone_Ink::CMY:
+      return Select_CMY_Kernel(module);
+    case Halftone_Ink::CMYK:
+      return Select_CMYK_Kernel(module);
+    case Halftone_Ink::CMYKcm:
+      // Six planes: no member for kind 11 (the raster never asks for it).
+      return Select_CMYKcm_Kernel(module);
+  }
+  return nullptr;
+}
+
+}  // namespace qv::imaging
