@@ -45,7 +45,7 @@ function(qv_module_tests dir)
       set(tl ${labels})
     endif()
     gtest_discover_tests(${exe} TEST_PREFIX "${mod}." PROPERTIES LABELS "${tl}"
-                         ENVIRONMENT "QV_BUILD_DIR=${CMAKE_BINARY_DIR};QV_DRIVER_DIR=${QV_DELIVERABLE_DIR}"
+                         ENVIRONMENT "QV_BUILD_DIR=${CMAKE_BINARY_DIR}"
                          DISCOVERY_TIMEOUT 60)
   endforeach()
 endfunction()

@@ -1,0 +1,203 @@
+// The generated colour-data libraries: the format every model's core reads,
+// and tables that print sensibly: white takes no ink, greys stay neutral,
+// ramps grow smoothly, black and total ink follow media, quality and intent,
+// and the light inks carry the highlights.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "color_table.h"
+#include "lut_engine.h"
+#include "support/color_test_support.h"
+
+namespace qv::imaging {
+namespace {
+
+using testing::Loaded_Color_Data;
+
+constexpr DWORD kDims[5] = {4, 6, 2, 4, 2};
+constexpr int kSteps = 17;
+// Largest change between neighbouring grid nodes along a ramp.
+constexpr int kMaxRampStep = 72;
+
+int node(int i0, int i1, int i2) { return i0 * 289 + i1 * 17 + i2; }
+
+// Plane roles of each table layout.
+struct Layout {
+  DWORD planes;
+  int c, m, y, k;      // dark inks (-1: none)
+  int lc, lm;          // light inks (-1: none)
+};
+Layout layoutOf(const ModelDescriptor& model, LONG key) {
+  if (model.colorTables.sevenInkLut && key == 1) return {7, 0, 2, 4, 6, 1, 3};
+  switch (key) {
+    case 1: return {3, 0, 1, 2, -1, -1, -1};
+    case 2: return {4, 0, 1, 2, 3, -1, -1};
+    default: return {6, 0, 1, 2, 3, 4, 5};
+  }
+}
+
+struct Table {
+  const BYTE* t;
+  BYTE at(int plane, int n) const { return t[plane * kLutPlaneBytes + n]; }
+  int total(const Layout& l, int n) const {
+    int s = 0;
+    for (DWORD p = 0; p < l.planes; ++p) s += at(int(p), n);
+    return s;
+  }
+  // Cyan (or magenta) as dark + light at about a third of its strength.
+  double effective(int dark, int light, int n) const { return at(dark, n) + (light < 0 ? 0 : 0.3 * at(light, n)); }
+};
+
+const BYTE* tableOf(const Color_Table_Resource& r, const ModelDescriptor& m, LONG k0, LONG k1, LONG k2, LONG k3,
+                    LONG k4) {
+  const LONG keys[5] = {k0, k1, k2, k3, k4};
+  return Locate_Color_Table(r, keys, k0 == 0 ? kGreyTableBytes : layoutOf(m, k0).planes * kLutPlaneBytes);
+}
+
+class ColorDataTest : public ::testing::TestWithParam<const char*> {
+ protected:
+  const ModelDescriptor& model_ = *findModel(GetParam());
+};
+
+TEST_P(ColorDataTest, EveryRegionHoldsBothTablesForEveryKey) {
+  for (int region = 1; region <= 3; ++region) {
+    SCOPED_TRACE(region);
+    Loaded_Color_Data data(testing::Color_Data_Path(model_.prefix.data(), region));
+    ASSERT_TRUE(data.ok());
+    const BYTE* b = data.resource().data;
+    ASSERT_EQ(b[4], 5);
+    for (int d = 0; d < 5; ++d) EXPECT_EQ(b[8 + 4 * d], kDims[d]);
+    for (LONG k0 = 0; k0 < 4; ++k0)
+      for (LONG k1 = 0; k1 < 6; ++k1)
+        for (LONG k2 = 0; k2 < 2; ++k2)
+          for (LONG k3 = 0; k3 < 4; ++k3)
+            for (LONG k4 = 0; k4 < 2; ++k4)
+              ASSERT_NE(tableOf(data.resource(), model_, k0, k1, k2, k3, k4), nullptr)
+                  << k0 << k1 << k2 << k3 << k4;
+  }
+}
+
+TEST_P(ColorDataTest, GreyCurvesRunFromNoInkToFullBlack) {
+  Loaded_Color_Data data(testing::Color_Data_Path(model_.prefix.data(), 1));
+  ASSERT_TRUE(data.ok());
+  for (LONG k1 = 0; k1 < 6; ++k1)
+    for (LONG k3 = 0; k3 < 4; ++k3) {
+      const BYTE* t = tableOf(data.resource(), model_, 0, k1, 0, k3, 0);
+      EXPECT_EQ(t[0], 0);
+      EXPECT_GE(t[255], 200);
+      for (int i = 1; i < 256; ++i) ASSERT_GE(t[i], t[i - 1]) << i;
+    }
+}
+
+// Every colour table of one region.
+TEST_P(ColorDataTest, ColourTablesAreNeutralSmoothAndMonotonic) {
+  Loaded_Color_Data data(testing::Color_Data_Path(model_.prefix.data(), 2));
+  ASSERT_TRUE(data.ok());
+  for (LONG k0 = 1; k0 < 4; ++k0)
+    for (LONG k1 = 0; k1 < 6; ++k1)
+      for (LONG k2 = 0; k2 < 2; ++k2)
+        for (LONG k3 = 0; k3 < 4; ++k3)
+          for (LONG k4 = 0; k4 < 2; ++k4) {
+            SCOPED_TRACE(::testing::Message() << "keys " << k0 << k1 << k2 << k3 << k4);
+            const Layout l = layoutOf(model_, k0);
+            const Table t{tableOf(data.resource(), model_, k0, k1, k2, k3, k4)};
+            ASSERT_NE(t.t, nullptr);
+            EXPECT_EQ(t.total(l, 0), 0) << "white takes no ink";
+            // The grey axis: C = M (and their light inks), Y matching them.
+            int lastK = 0, lastTotal = 0;
+            for (int i = 0; i < kSteps; ++i) {
+              const int n = node(i, i, i);
+              ASSERT_EQ(t.at(l.c, n), t.at(l.m, n)) << "grey " << i;
+              if (l.lc >= 0) {
+                ASSERT_EQ(t.at(l.lc, n), t.at(l.lm, n)) << "grey " << i;
+              }
+              ASSERT_NEAR(t.effective(l.c, l.lc, n), t.at(l.y, n), 2.0) << "grey " << i;
+              if (l.k >= 0) {
+                ASSERT_GE(t.at(l.k, n), lastK) << "grey " << i;
+                lastK = t.at(l.k, n);
+              }
+              if (l.planes != 7) {  // the seven-ink light black hands over to black
+                ASSERT_GE(t.total(l, n), lastTotal - int(l.planes)) << "grey " << i;  // one rounding per ink
+                lastTotal = t.total(l, n);
+              }
+            }
+            if (l.k >= 0) {
+              EXPECT_GE(t.at(l.k, node(16, 16, 16)), 200) << "black is black";
+            }
+            // White to each primary: that ink grows, no other ink appears.
+            struct Ramp {
+              int axis;
+              int dark, light;
+            };
+            const Ramp ramps[] = {{0, l.c, l.lc}, {1, l.m, l.lm}, {2, l.y, -1}};
+            for (const auto& r : ramps) {
+              double last = 0;
+              for (int i = 0; i < kSteps; ++i) {
+                const int idx[3] = {r.axis == 0 ? i : 0, r.axis == 1 ? i : 0, r.axis == 2 ? i : 0};
+                const int n = node(idx[0], idx[1], idx[2]);
+                const double v = t.effective(r.dark, r.light, n);
+                ASSERT_GE(v, last - 1.0) << "axis " << r.axis << " step " << i;
+                ASSERT_LE(v - last, kMaxRampStep) << "axis " << r.axis << " step " << i;
+                last = v;
+                int others = t.total(l, n) - t.at(r.dark, n) - (r.light < 0 ? 0 : t.at(r.light, n));
+                ASSERT_EQ(others, 0) << "axis " << r.axis << " step " << i;
+              }
+              EXPECT_GE(t.at(r.dark, node(r.axis == 0 ? 16 : 0, r.axis == 1 ? 16 : 0, r.axis == 2 ? 16 : 0)), 200);
+            }
+          }
+}
+
+// Ink limits and black generation follow media, quality and intent.
+TEST_P(ColorDataTest, InkLimitsAndBlackFollowMediaQualityAndIntent) {
+  Loaded_Color_Data data(testing::Color_Data_Path(model_.prefix.data(), 1));
+  ASSERT_TRUE(data.ok());
+  const LONG cmyk = 2;  // every model keys its four-ink tables 2
+  const Layout l = layoutOf(model_, cmyk);
+  auto maxTotal = [&](LONG media, LONG quality) {
+    const Table t{tableOf(data.resource(), model_, cmyk, media, 0, quality, 0)};
+    int m = 0;
+    for (int n = 0; n < int(kLutPlaneBytes); ++n) m = std::max(m, t.total(l, n));
+    return m;
+  };
+  constexpr LONG Plain = 0, Glossy = 2, Draft = 0, Best = 3;
+  EXPECT_LT(maxTotal(Plain, Draft), maxTotal(Plain, Best));
+  EXPECT_LT(maxTotal(Plain, Best), maxTotal(Glossy, Best));
+  EXPECT_LE(maxTotal(Glossy, Best), 330 * 255 / 100);
+  EXPECT_LE(maxTotal(Plain, Draft), 160 * 255 / 100);
+
+  auto blackAtDarkGrey = [&](LONG quality, LONG table) {
+    const Table t{tableOf(data.resource(), model_, cmyk, Plain, 0, quality, table)};
+    return t.at(l.k, node(9, 9, 9));
+  };
+  EXPECT_GT(blackAtDarkGrey(Draft, 0), blackAtDarkGrey(Best, 0)) << "draft starts black earlier";
+  EXPECT_GT(blackAtDarkGrey(Best, 1), blackAtDarkGrey(Best, 0)) << "graphics start black earlier";
+  // Photographs keep light greys free of black.
+  const Table photo{tableOf(data.resource(), model_, cmyk, Glossy, 0, Best, 0)};
+  EXPECT_EQ(photo.at(l.k, node(4, 4, 4)), 0);
+}
+
+TEST_P(ColorDataTest, LightInksTakeTheHighlights) {
+  Loaded_Color_Data data(testing::Color_Data_Path(model_.prefix.data(), 1));
+  ASSERT_TRUE(data.ok());
+  const LONG key = model_.colorTables.sevenInkLut ? 1 : 3;
+  const Layout l = layoutOf(model_, key);
+  const Table t{tableOf(data.resource(), model_, key, 2, 0, 3, 0)};
+  const int lightCyan = node(2, 0, 0), fullCyan = node(16, 0, 0);
+  const int lightMagenta = node(0, 2, 0), fullMagenta = node(0, 16, 0);
+  EXPECT_GT(t.at(l.lc, lightCyan), 0);
+  EXPECT_EQ(t.at(l.c, lightCyan), 0);
+  EXPECT_GT(t.at(l.lm, lightMagenta), 0);
+  EXPECT_EQ(t.at(l.m, lightMagenta), 0);
+  EXPECT_GT(t.at(l.c, fullCyan), t.at(l.lc, fullCyan));
+  EXPECT_GT(t.at(l.m, fullMagenta), t.at(l.lm, fullMagenta));
+}
+
+INSTANTIATE_TEST_SUITE_P(CoreModels, ColorDataTest, ::testing::Values("kd", "kf", "rh", "rj", "rn"),
+                         [](const auto& info) { return std::string(info.param); });
+
+}  // namespace
+}  // namespace qv::imaging
