@@ -1,0 +1,22 @@
+#include "formatter/print_mode_config.h"
+
+#include "formatter/print_mode_config_a.h"
+#include "global_memory.h"
+
+namespace qv::formatter {
+
+uint16_t PrintModeConfig::GetBitPlaneIndex(const PenDescriptor& pen, uint32_t line, uint8_t colour,
+                                           uint16_t bit) const {
+  return static_cast<uint16_t>(GetPlaneIndex(pen, line, colour) + (bit == 2 ? 1 : 0));
+}
+
+bool PrintModeConfig::FoldsSwathCounters(int32_t) const { return true; }
+
+PrintModeConfig* NewPrintModeConfig(const ModelDescriptor& model) {
+  if (model.isFamilyA()) return globalNew<PrintModeConfigA>();
+  return nullptr;
+}
+
+void DeletePrintModeConfig(PrintModeConfig* config) { globalDelete(config); }
+
+}  // namespace qv::formatter
