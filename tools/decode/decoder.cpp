@@ -1,0 +1,42 @@
+// Chooses the protocol reader of a model.
+#include "decode/decoder.h"
+
+#include <array>
+
+#include "protocol_reader.h"
+
+namespace qv::decode {
+namespace {
+
+struct ReaderRow {
+  ModelId model;
+  std::unique_ptr<ProtocolReader> (*make)();
+};
+
+// Further protocols join this table as their readers are written.
+constexpr std::array<ReaderRow, 2> kReaders{{
+    {ModelId::kd, makeProtocolAReader},
+    {ModelId::kf, makeProtocolAReader},
+}};
+
+}  // namespace
+
+const char* inkName(Ink ink) {
+  static constexpr const char* kNames[kInkCount] = {"cyan", "magenta", "yellow", "black", "light cyan",
+                                                    "light magenta"};
+  return kNames[static_cast<size_t>(ink)];
+}
+
+DecodeResult decodeStream(std::span<const uint8_t> stream, const DecodeSettings& settings) {
+  DecodeResult r;
+  if (!settings.model) {
+    r.error = {0, "no model given"};
+    return r;
+  }
+  for (const ReaderRow& row : kReaders)
+    if (row.model == settings.model->id) return row.make()->read(stream, settings);
+  r.error = {0, "no reader for the command protocol of model " + std::string(settings.model->prefix)};
+  return r;
+}
+
+}  // namespace qv::decode

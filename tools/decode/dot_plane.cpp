@@ -1,0 +1,27 @@
+// Dot planes of the decoder.
+#include "decode/dot_plane.h"
+
+namespace qv::decode {
+
+bool DotPlane::set(uint32_t row, uint32_t column) {
+  if (row >= kMaxRows || column >= kMaxColumns) return false;
+  if (row >= rows_.size()) rows_.resize(row + 1);
+  std::vector<uint8_t>& r = rows_[row];
+  if (column / 8 >= r.size()) r.resize(column / 8 + 1);
+  const uint8_t bit = static_cast<uint8_t>(0x80 >> (column % 8));
+  if (!(r[column / 8] & bit)) {
+    r[column / 8] |= bit;
+    ++count_;
+  }
+  if (column >= columns_) columns_ = column + 1;
+  return true;
+}
+
+bool DotPlane::test(uint32_t row, uint32_t column) const {
+  if (row >= rows_.size()) return false;
+  const std::vector<uint8_t>& r = rows_[row];
+  if (column / 8 >= r.size()) return false;
+  return r[column / 8] & (0x80 >> (column % 8));
+}
+
+}  // namespace qv::decode

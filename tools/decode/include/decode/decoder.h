@@ -1,0 +1,107 @@
+// The decoder: reads a printer command stream back into the dots the printer
+// would fire, per ink, on the page grid. It is the oracle of the print path
+// and the eye of the simulated printer.
+//
+//   DecodeSettings s{.model = &qv::model(qv::ModelId::kd), .printerId = 0, ...};
+//   DecodeResult r = decodeStream(bytes, s);
+//   if (!r) report(r.error.offset, r.error.message);
+//   r.job.pages[0].plane(Ink::Cyan).test(row, column);
+//
+// The protocol is chosen by the model; each protocol has its own reader
+// behind the same result.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "decode/dot_plane.h"
+#include "models/model.h"
+
+namespace qv::decode {
+
+enum class Ink : uint8_t { Cyan, Magenta, Yellow, Black, LightCyan, LightMagenta };
+inline constexpr size_t kInkCount = 6;
+const char* inkName(Ink ink);
+
+// What the stream alone does not say: the job's settings as the formatter
+// was given them.
+struct DecodeSettings {
+  const ModelDescriptor* model = nullptr;
+  uint8_t printerId = 0;
+  int32_t resolutionCode = 1;  // the formatter's resolution code of every page
+  int32_t mediaSizeClass = 0;
+  int32_t mediaTypeClass = 0;
+  // Margins in 1/300 inch, as the formatter's page set-up receives them.
+  uint16_t leftMargin = 0;
+  uint16_t topMargin = 0;
+  bool borderless = false;
+  std::array<uint16_t, 4> overspill{};  // top, bottom, left, right, 1/300 inch
+  // The print-mode code, the alignment values and the bytes per raster line
+  // are read from each page header.
+};
+
+// One swath as it was read: where it printed and how its dot reports compare
+// with the dots it carried.
+struct SwathRecord {
+  size_t offset = 0;     // of its raster-block unit
+  uint32_t pen = 0;      // 1 colour, 2 black, 5 photo
+  uint32_t direction = 0;  // 1 left to right, 2 right to left
+  uint16_t groups = 0;
+  uint8_t groupBytes = 0;
+  bool compressed = false;
+  int32_t planningRow = 0;  // the row of the head's reference nozzle
+  std::array<uint64_t, 7> reportedDots{};  // dots-fired units before it, channels 1..7
+  std::array<uint64_t, 7> decodedDots{};   // set bits it carried, by the same channels
+};
+
+struct DecodedPage {
+  int32_t printModeCode = 0;
+  uint16_t lineBytes = 0;
+  uint16_t dotsAcrossPerInch = 0;  // columns of the planes
+  uint16_t rowsDownPerInch = 0;    // rows of the planes
+  uint16_t rowsPerLine = 1;        // rows that one raster line of the page spans
+  // At resolution code 10 each colour-pen row joins two planes: the cyan,
+  // magenta and yellow planes then hold the joined rows (the colour at its
+  // pixel, its light partner a fixed distance to the right), as the head
+  // prints them; their swaths report the partner's dots on channels 5 to 7.
+  bool joinedRows = false;
+  std::array<DotPlane, kInkCount> planes;
+  std::vector<SwathRecord> swaths;
+  uint64_t dotsOffPage = 0;  // dots that fell above the page's first row or left of its first column
+
+  DotPlane& plane(Ink i) { return planes[static_cast<size_t>(i)]; }
+  const DotPlane& plane(Ink i) const { return planes[static_cast<size_t>(i)]; }
+};
+
+struct DecodedJob {
+  std::vector<DecodedPage> pages;
+  bool sawStartOfDocument = false;
+  bool endedNormally = false;  // the stream ends with the end-of-document unit
+  std::array<uint64_t, 7> maintenanceDots{};  // dots fired by service and wipes
+};
+
+struct DecodeError {
+  size_t offset = 0;  // byte offset in the stream
+  std::string message;
+};
+
+struct DecodeResult {
+  bool ok = false;
+  DecodedJob job;     // what was read up to the error
+  DecodeError error;  // when !ok
+  explicit operator bool() const { return ok; }
+};
+
+// Reads the whole stream. Malformed input gives !ok with the offset and a
+// message naming the bad value; it never reads beyond the stream.
+[[nodiscard]] DecodeResult decodeStream(std::span<const uint8_t> stream, const DecodeSettings& settings);
+
+// Renders a page on white, each ink in its colour; empty on failure.
+// Columns and rows are the planes' own.
+[[nodiscard]] bool writePagePng(const DecodedPage& page, const std::string& path, std::string* error);
+
+}  // namespace qv::decode

@@ -1,0 +1,114 @@
+// decode: reads a protocol command stream back into dots and reports what it
+// found; optionally renders each page as a PNG.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "decode/decoder.h"
+
+namespace {
+
+void usage() {
+  std::fprintf(stderr,
+               "usage: decode --model kd|kf [--printer-id 0|1|2] [--resolution CODE] [--media-size CLASS]\n"
+               "              [--media-type CLASS] [--left-margin N] [--top-margin N]\n"
+               "              [--borderless TOP,BOTTOM,LEFT,RIGHT] [--png PREFIX] STREAM\n"
+               "margins and overspills in 1/300 inch; PNG pages go to PREFIX-<page>.png\n");
+}
+
+bool number(const char* s, long lo, long hi, long* out) {
+  char* end = nullptr;
+  const long v = std::strtol(s, &end, 10);
+  if (!*s || *end || v < lo || v > hi) return false;
+  *out = v;
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qv::decode::DecodeSettings set;
+  std::string input, pngPrefix;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
+    long n = 0;
+    const char* v = nullptr;
+    if (a == "--model" && (v = value())) {
+      set.model = qv::findModel(v);
+      if (!set.model) {
+        std::fprintf(stderr, "decode: unknown model '%s'\n", v);
+        return 2;
+      }
+    } else if (a == "--printer-id" && (v = value()) && number(v, 0, 2, &n)) {
+      set.printerId = static_cast<uint8_t>(n);
+    } else if (a == "--resolution" && (v = value()) && number(v, 0, 10, &n)) {
+      set.resolutionCode = static_cast<int32_t>(n);
+    } else if (a == "--media-size" && (v = value()) && number(v, 0, 3, &n)) {
+      set.mediaSizeClass = static_cast<int32_t>(n);
+    } else if (a == "--media-type" && (v = value()) && number(v, 0, 5, &n)) {
+      set.mediaTypeClass = static_cast<int32_t>(n);
+    } else if (a == "--left-margin" && (v = value()) && number(v, 0, 65535, &n)) {
+      set.leftMargin = static_cast<uint16_t>(n);
+    } else if (a == "--top-margin" && (v = value()) && number(v, 0, 65535, &n)) {
+      set.topMargin = static_cast<uint16_t>(n);
+    } else if (a == "--borderless" && (v = value())) {
+      unsigned t, b, l, r;
+      if (std::sscanf(v, "%u,%u,%u,%u", &t, &b, &l, &r) != 4 || t > 65535 || b > 65535 || l > 65535 || r > 65535) {
+        std::fprintf(stderr, "decode: --borderless wants four numbers, got '%s'\n", v);
+        return 2;
+      }
+      set.borderless = true;
+      set.overspill = {uint16_t(t), uint16_t(b), uint16_t(l), uint16_t(r)};
+    } else if (a == "--png" && (v = value())) {
+      pngPrefix = v;
+    } else if (!a.empty() && a[0] != '-' && input.empty()) {
+      input = a;
+    } else {
+      std::fprintf(stderr, "decode: bad or incomplete option '%s'\n", a.c_str());
+      usage();
+      return 2;
+    }
+  }
+  if (!set.model || input.empty()) {
+    usage();
+    return 2;
+  }
+  std::ifstream in(input, std::ios::binary);
+  if (!in) {
+    std::fprintf(stderr, "decode: cannot read %s\n", input.c_str());
+    return 1;
+  }
+  const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+
+  const qv::decode::DecodeResult r = qv::decode::decodeStream(bytes, set);
+  int page = 0;
+  for (const auto& p : r.job.pages) {
+    ++page;
+    std::printf("page %d: print-mode code %d, %u x %u dpi, %zu swaths", page, p.printModeCode, p.dotsAcrossPerInch,
+                p.rowsDownPerInch, p.swaths.size());
+    for (size_t i = 0; i < qv::decode::kInkCount; ++i)
+      if (p.planes[i].count())
+        std::printf(", %s %llu", qv::decode::inkName(static_cast<qv::decode::Ink>(i)),
+                    static_cast<unsigned long long>(p.planes[i].count()));
+    std::printf("\n");
+    if (!pngPrefix.empty()) {
+      const std::string path = pngPrefix + "-" + std::to_string(page) + ".png";
+      std::string err;
+      if (!qv::decode::writePagePng(p, path, &err)) {
+        std::fprintf(stderr, "decode: %s\n", err.c_str());
+        return 1;
+      }
+    }
+  }
+  if (!r) {
+    std::fprintf(stderr, "decode: %s: offset %zu: %s\n", input.c_str(), r.error.offset, r.error.message.c_str());
+    return 1;
+  }
+  std::printf("%s\n", r.job.endedNormally ? "ended normally" : "ended without the end-of-document unit");
+  return 0;
+}

@@ -1,0 +1,20 @@
+// A command protocol's reader of a whole stream. The decoder picks one per
+// model; each protocol lives in its own files.
+#pragma once
+
+#include <memory>
+#include <span>
+
+#include "decode/decoder.h"
+
+namespace qv::decode {
+
+class ProtocolReader {
+ public:
+  virtual ~ProtocolReader() = default;
+  virtual DecodeResult read(std::span<const uint8_t> stream, const DecodeSettings& settings) = 0;
+};
+
+std::unique_ptr<ProtocolReader> makeProtocolAReader();
+
+}  // namespace qv::decode
