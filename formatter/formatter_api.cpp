@@ -1,20 +1,133 @@
-// Placeholder exports until the formatter lands.
+// The ten formatter exports over the job handle in DVDATAREC. Every export
+// checks its record and handle before use; nothing here throws.
 #include "formatter/formatter_api.h"
+
+#include "formatter_job.h"
+#include "global_memory.h"
 
 namespace qv::formatter {
 
-void FCEndDoc(const ModelDescriptor&, DVDATAREC*) noexcept {}
-void FCEndPage(const ModelDescriptor&, DVDATAREC*) noexcept {}
-void FCGetInkUsage(const ModelDescriptor&, DVDATAREC*, DWORD* u) noexcept {
-  if (u)
-    for (int i = 0; i < kInkUsageCounters; ++i) u[i] = 0;
+namespace {
+
+FormatterJob* jobOf(const DVDATAREC* record) {
+  return record ? static_cast<FormatterJob*>(record->hFormatterJob) : nullptr;
 }
-WORD FCGetResolution(const ModelDescriptor&, DVDATAREC*, BYTE*, SHORT*) noexcept { return 1; }
+
+FormatterJob* jobInUse(DVDATAREC* record) {
+  FormatterJob* job = jobOf(record);
+  if (job) job->UseContext(record->pOutputContext);
+  return job;
+}
+
+CommandWriter* makeProtocolWriter(const ModelDescriptor& model) {
+  return model.isFamilyA() ? createCommandWriterA(model) : nullptr;
+}
+
+struct ResolutionAnswer {
+  BYTE number;
+  SHORT dpi;
+};
+
+ResolutionAnswer resolutionFor(const ModelDescriptor& model, BYTE quality) {
+  switch (quality) {
+    case 0: case 1: return {1, 300};
+    case 2: return {2, 600};
+    case 3: case 4: return {4, 1200};
+    case 5: return {5, static_cast<SHORT>(model.formatter.pairedLines ? 4800 : 2400)};
+    case 6: return model.isFamilyA() ? ResolutionAnswer{6, 4800} : ResolutionAnswer{2, 600};
+    default: return {2, 600};
+  }
+}
+
+}  // namespace
+
+WORD startDocWith(const ModelDescriptor& model, DVDATAREC* record, CommandWriterFactory makeWriter) noexcept {
+  if (!record) return 0;
+  return FormatterJob::StartDoc(model, record, makeWriter);
+}
+
+WORD FCStartDoc(const ModelDescriptor& model, DVDATAREC* record) noexcept {
+  return startDocWith(model, record, makeProtocolWriter);
+}
+
+WORD FCStartPage(const ModelDescriptor& model, DVDATAREC* record) noexcept {
+  FormatterJob* job = jobInUse(record);
+  return job ? job->StartPage(model, record) : 0;
+}
+
+WORD FCOutputStrip(const ModelDescriptor&, DVDATAREC* record, const BYTE* line, DWORD yStart, DWORD xStart,
+                   DWORD xEnd) noexcept {
+  FormatterJob* job = jobInUse(record);
+  return job ? job->OutputStrip(line, yStart, xStart, xEnd) : 0;
+}
+
+void FCEndPage(const ModelDescriptor&, DVDATAREC* record) noexcept {
+  if (FormatterJob* job = jobInUse(record)) job->EndPage();
+}
+
+void FCGetInkUsage(const ModelDescriptor&, DVDATAREC* record, DWORD* inkUsage) noexcept {
+  if (!inkUsage) return;
+  FormatterJob* job = jobOf(record);
+  if (!job) {
+    for (int i = 0; i < kInkUsageCounters; ++i) inkUsage[i] = 0;
+    return;
+  }
+  job->GetInkUsage(inkUsage);
+}
+
+void FCEndDoc(const ModelDescriptor&, DVDATAREC* record) noexcept {
+  FormatterJob* job = jobInUse(record);
+  if (!job) return;
+  job->EndDoc(record->bAbortJob);
+  globalDelete(job);
+  // The handle is gone: a later call with this record must not reach it.
+  record->hFormatterJob = nullptr;
+}
+
+WORD FCGetResolution(const ModelDescriptor& model, DVDATAREC* record, BYTE* resolutionNumber, SHORT* dpi) noexcept {
+  const ResolutionAnswer answer = resolutionFor(model, record ? record->bQuality : 0);
+  if (resolutionNumber) *resolutionNumber = answer.number;
+  if (dpi) *dpi = answer.dpi;
+  return 1;
+}
+
 void FCInstallCartridge(const ModelDescriptor&, DVDATAREC*) noexcept {}
-WORD FCOutputStrip(const ModelDescriptor&, DVDATAREC*, const BYTE*, DWORD, DWORD, DWORD) noexcept { return 0; }
-void FCProductReturns(const ModelDescriptor&, DVDATAREC*) noexcept {}
+
 void FCSendCartridgeHome(const ModelDescriptor&, DVDATAREC*) noexcept {}
-WORD FCStartDoc(const ModelDescriptor&, DVDATAREC*) noexcept { return 0; }
-WORD FCStartPage(const ModelDescriptor&, DVDATAREC*) noexcept { return 0; }
+
+void FCProductReturns(const ModelDescriptor& model, DVDATAREC* record) noexcept {
+  if (!model.isFamilyA()) return;
+  if (FormatterJob* job = jobOf(record)) job->ProductReturns();
+}
+
+namespace {
+
+template <ModelId M>
+struct BoundExports {
+  static const ModelDescriptor& m() { return model(M); }
+  static WORD startDoc(DVDATAREC* r) { return FCStartDoc(m(), r); }
+  static WORD startPage(DVDATAREC* r) { return FCStartPage(m(), r); }
+  static WORD outputStrip(DVDATAREC* r, const BYTE* line, DWORD y, DWORD x0, DWORD x1) {
+    return FCOutputStrip(m(), r, line, y, x0, x1);
+  }
+  static void endPage(DVDATAREC* r) { FCEndPage(m(), r); }
+  static void getInkUsage(DVDATAREC* r, DWORD* u) { FCGetInkUsage(m(), r, u); }
+  static void endDoc(DVDATAREC* r) { FCEndDoc(m(), r); }
+  static constexpr FormatterApi table{startDoc, startPage, outputStrip, endPage, getInkUsage, endDoc};
+};
+
+}  // namespace
+
+const FormatterApi& formatterFor(ModelId id) {
+  switch (id) {
+    case ModelId::kd: return BoundExports<ModelId::kd>::table;
+    case ModelId::kf: return BoundExports<ModelId::kf>::table;
+    case ModelId::rh: return BoundExports<ModelId::rh>::table;
+    case ModelId::rj: return BoundExports<ModelId::rj>::table;
+    case ModelId::rn: return BoundExports<ModelId::rn>::table;
+    case ModelId::rt: return BoundExports<ModelId::rt>::table;
+  }
+  return BoundExports<ModelId::kd>::table;
+}
 
 }  // namespace qv::formatter

@@ -1,0 +1,184 @@
+#include "formatter_document.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <utility>
+
+#include "global_memory.h"
+
+namespace qv::formatter {
+
+namespace {
+
+constexpr int kMediaSizeEnvelope = 2;
+
+// The alignment-record bytes the writer does not read but the record carries.
+constexpr BYTE kRecordTail[6] = {7, 7, 10, 10, 10, 10};
+
+BYTE clampAdjustment(BYTE v) { return v > kMaxAdjustment ? kMiddleAdjustment : v; }
+BYTE clampBidi(BYTE v) { return v > kMaxBidiAlign ? kMiddleBidiAlign : v; }
+
+}  // namespace
+
+FormatterDocument::FormatterDocument(const ModelDescriptor& model, CommandWriterFactory makeWriter)
+    : model_(model), makeWriter_(makeWriter) {}
+
+void FormatterDocument::BuildAlignmentRecord(const AlignmentInput& in, BYTE out[kAlignmentRecordBytes]) {
+  const BYTE colourBidi = clampBidi(in.colourBidiAlign);
+  const BYTE monoBidi = clampBidi(in.monoBidiAlign);
+  out[0] = colourBidi;
+  out[1] = monoBidi;
+  out[2] = colourBidi;
+  out[3] = monoBidi;
+  out[4] = clampAdjustment(in.horizontalAdj);
+  out[5] = clampAdjustment(in.verticalAdj);
+  std::memcpy(out + 6, kRecordTail, sizeof kRecordTail);
+  out[kAlignmentPrinterIdByte] = in.printerId;
+}
+
+BYTE FormatterDocument::StartDoc(void* context, DV_OUTPUT_FN output, const AlignmentInput& alignment) {
+  context_ = context;
+  printerId_ = alignment.printerId;
+  writer_ = makeWriter_ ? makeWriter_(model_) : nullptr;
+  config_ = NewPrintModeConfig(model_);
+  if (!writer_ || !config_) return 0;
+  if (model_.isFamilyA() && (printerId_ == 1 || printerId_ == 2)) {
+    for (BYTE*& buffer : nozzleBuffers_) {
+      buffer = static_cast<BYTE*>(globalAllocate(kNozzleBufferBytes));
+      if (!buffer) return 0;
+    }
+  }
+  config_->SetPrinterId(printerId_);
+
+  BYTE record[kAlignmentRecordBytes];
+  BuildAlignmentRecord(alignment, record);
+  const BYTE vertical = record[5];
+  if (writer_->StartDoc(record, context, output, 0) < 0) return 0;
+  config_->SetVerticalAdjustment(vertical);
+
+  if (vertical > kMiddleAdjustment) {
+    delay_.depth = vertical - kMiddleAdjustment;
+    delay_.direction = 0;
+  } else {
+    delay_.depth = kMiddleAdjustment - vertical;
+    delay_.direction = 1;
+  }
+  horizontalAlign_ = record[4];
+
+  // How the two head groups of the special 1200-dpi mode meet: the second
+  // group lands joinBytes to the right, sometimes half a byte further.
+  const int h = horizontalAlign_;
+  int join = kSpecialEdgeBytes;
+  bool shift = false;
+  if (model_.formatter.wideJoin) {
+    if (h != kMiddleAdjustment) {
+      const int x = ((std::abs(h - kMiddleAdjustment) * 20) / 30) / 2;
+      join = h < kMiddleAdjustment ? kSpecialEdgeBytes + x / 2 : kSpecialEdgeBytes - x / 2 - 1;
+      shift = true;
+    }
+    delay_.rowTail = 536;
+  } else {
+    const int e = h + 5;
+    if (e < 7) {
+      const int g = (7 - e) / 2;
+      join = kSpecialEdgeBytes + g / 2;
+      shift = g % 2 == 1;
+    } else if (e > 7) {
+      const int f = (e - 7) / 2;
+      join = kSpecialEdgeBytes - (f + 1) / 2;
+      shift = f % 2 == 1;
+    }
+    delay_.rowTail = 270;
+  }
+  delay_.joinBytes = join;
+  delay_.shiftSecond = shift;
+  return 1;
+}
+
+void FormatterDocument::Park() const {
+  if (writer_) writer_->Park(context_);
+}
+
+void FormatterDocument::AdjustPrintMode(int32_t mediaSizeClass, BYTE blackOnEnvelopes) {
+  envelope_ = {};
+  if (mediaSizeClass != kMediaSizeEnvelope || blackOnEnvelopes != 0) return;
+  switch (printModeCode_) {
+    case kModeBlack:
+      printModeCode_ = kModeCmy;
+      envelope_ = {true, {0, 1, 2}, 0};
+      break;
+    case kModeCmyk:
+      printModeCode_ = kModeCmy;
+      envelope_ = {true, {0, 1, 2}, 3};
+      break;
+    case kModeCmyk2Bit:
+      printModeCode_ = kModeCmy2Bit;
+      envelope_ = {true, {0, 2, 4}, 6};
+      break;
+    default:
+      break;
+  }
+}
+
+DWORD FormatterDocument::PenOffset(const PenDescriptor&, int colour) const { return 8u * static_cast<DWORD>(colour); }
+
+void FormatterDocument::SwathDone(int32_t penKind, BYTE shiftEntry, const DWORD counters[kRawInkCounters]) {
+  ++pending_;
+  DWORD folded[kInkUsageCounters];
+  if (config_->FoldsSwathCounters(penKind))
+    FoldCounters(printModeCode_, counters, 1, folded);
+  else
+    std::copy(counters, counters + kInkUsageCounters, folded);
+  slotWritten_[current_] = false;
+
+  SwathDescriptor& swath = slots_[current_];
+  const DWORD margin = res_.marginBytes;
+  const PenDescriptor* colourPen = pens_[0];
+  const PenDescriptor* secondPen = pens_[1];
+  const BYTE groupBytes = static_cast<BYTE>(
+      penKind == kPenBlack ? (secondPen ? secondPen->ActiveNozzles() / 8 : 0)
+                           : 3 * (colourPen ? colourPen->ActiveNozzles() : 0) / 8);
+  swath.pBuffer = swathBuffers_[current_];
+  swath.pData = swath.pBuffer + size_t{groupBytes} * (margin + swathFirst_) * 8;
+  switch (resolutionCode_) {
+    case kRes300: swath.wResolution = 300; break;
+    case kRes600: case kRes1200: case kRes2400: case kRes4800: swath.wResolution = 600; break;
+    default: break;
+  }
+  swath.wGroupCount = static_cast<WORD>((swathEnd_ - swathFirst_) * 8);
+  const DWORD origin = (DWORD{shiftEntry} * res_.carriageUnitsPerDot) % 256;
+  const DWORD unitsPerColumn = res_.nozzleResolution ? carriage_.carriageUnitsPerInch / res_.nozzleResolution : 1;
+  swath.wStart = static_cast<WORD>(origin + DWORD{swathFirst_} * 8 * unitsPerColumn);
+  swath.wEnd = static_cast<WORD>(origin + (DWORD{swathEnd_} * 8 - 1) * unitsPerColumn);
+  swath.dwDataLength = 255;
+  swath.dwAdvanceBefore = paperAdvance_;
+  paperAdvance_ = 0;
+  swath.dwPen = static_cast<DWORD>(penKind);
+  swath.bGroupBytes = groupBytes;
+  swath.bCompressible = compress_;
+  swath.dwDirection = static_cast<DWORD>(config_->ChooseDirection(penKind));
+  std::copy(folded, folded + kInkUsageCounters, swath.dwDots);
+  swath.pNozzleDots = nozzleBuffers_[current_];
+
+  if (firstSwath_) {
+    firstSwath_ = false;
+  } else if (!slotWritten_[waiting_]) {
+    SwathDescriptor& waiting = slots_[waiting_];
+    waiting.wNextStart = swath.wStart;
+    waiting.wNextEnd = swath.wEnd;
+    waiting.dwAdvanceAfter = swath.dwAdvanceBefore;
+    waiting.dwNextDirection = swath.dwDirection;
+    waiting.dwNextPen = swath.dwPen;
+    swath.dwAdvanceBefore = 0;
+    SwathDescriptor copy = waiting;
+    writer_->OutputSwath(copy, context_, res_.swathBytes, res_.marginBytes);
+    slotWritten_[waiting_] = true;
+    --pending_;
+  }
+  swath.bEvenPass = lastRowEven_ ? 1 : 0;
+  paperAdvance_ = 0;
+  std::swap(current_, waiting_);
+}
+
+}  // namespace qv::formatter
