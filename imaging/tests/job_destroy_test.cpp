@@ -1,0 +1,92 @@
+// Destroying a printer at any point, reusing the record, and failures inside
+// the core that must not escape the exports.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "print_job.h"
+#include "support/core_harness.h"
+
+namespace qv::testing {
+namespace {
+
+template <class F>
+class Destroy : public ::testing::Test {};
+using Families = ::testing::Types<FamilyA, FamilyB>;
+TYPED_TEST_SUITE(Destroy, Families);
+
+TYPED_TEST(Destroy, AnOpenPageBandImageIsFreedAndTheRecordCanBeReused) {
+  CoreHarness<TypeParam> h;
+  h.setPage();
+  ASSERT_EQ(h.createPrinter(), 1);
+  ASSERT_EQ(h.createJob(), 1);
+  ASSERT_EQ(h.startPage(), 1);
+  h.sendRows(0, 32, 1, 0, 0, 0);
+  ASSERT_NE(h.b.pBandImage, nullptr);
+  h.destroyPrinter();
+  EXPECT_EQ(h.b.pBandImage, nullptr);
+  EXPECT_EQ(h.b.pPrinter, nullptr);
+  EXPECT_EQ(h.b.pJob, nullptr);
+  EXPECT_EQ(h.b.pColorTable, nullptr);
+  EXPECT_EQ(h.b.hColorData, nullptr);
+
+  // The same record starts over, as the rendering plug-in reuses its block.
+  h.b.dwJobId = 0;
+  h.fmt.calls.clear();
+  RecordingFormatter fresh;
+  ASSERT_EQ(h.createPrinter(), 1);
+  ASSERT_EQ(h.createJob(), 1);
+  EXPECT_EQ(h.b.dwJobId, 1u);
+  ASSERT_EQ(h.startPage(), 1);
+  EXPECT_EQ(h.sendRows(0, 32, 1, 255, 255, 255), 1);
+  EXPECT_EQ(h.endPage(), 1);
+  EXPECT_EQ(h.endJob(), 1);
+}
+
+TYPED_TEST(Destroy, AtEveryStepOfAJob) {
+  for (int steps = 0; steps <= 6; ++steps) {
+    SCOPED_TRACE(steps);
+    CoreHarness<TypeParam> h;
+    h.setPage();
+    const std::function<BYTE()> kSteps[] = {[&] { return h.createPrinter(); }, [&] { return h.createJob(); },
+                                            [&] { return h.startPage(); },
+                                            [&] { return h.sendRows(0, 16, 2, 0, 0, 0); },
+                                            [&] { return h.endPage(); }, [&] { return h.endJob(); }};
+    for (int i = 0; i < steps && i < 6; ++i) kSteps[i]();
+    h.destroyPrinter();
+    EXPECT_EQ(h.b.pBandImage, nullptr);
+    EXPECT_EQ(h.b.pPrinter, nullptr);
+    EXPECT_EQ(h.b.pJob, nullptr);
+    h.destroyPrinter();  // twice is harmless
+  }
+}
+
+TYPED_TEST(Destroy, AFailureThrownInsideTheCoreBecomesResultZero) {
+  CoreHarness<TypeParam> h;
+  h.setPage();
+  ASSERT_EQ(h.createPrinter(), 1);
+  ASSERT_EQ(h.createJob(), 1);
+  h.fmt.throwOnStartPage = true;
+  EXPECT_EQ(h.startPage(), 0);
+  h.fmt.throwOnStartPage = false;
+  EXPECT_EQ(static_cast<imaging::Print_Job*>(h.b.pJob)->Current_State(), imaging::Print_Job::Job_Created);
+}
+
+TYPED_TEST(Destroy, NullRecordIsRefusedByEveryExport) {
+  using Block = typename TypeParam::Block;
+  RecordingFormatter fmt;
+  const imaging::CoreBinding core{&qv::model(TypeParam::kModel), &RecordingFormatter::api()};
+  Block* none = nullptr;
+  EXPECT_EQ(imaging::IPCcreate_printer(core, none), 0);
+  EXPECT_EQ(imaging::IPCcreate_job(core, none), 0);
+  EXPECT_EQ(imaging::IPCstart_page(core, none), 0);
+  EXPECT_EQ(imaging::IPCsend_rgb_image(core, none), 0);
+  EXPECT_EQ(imaging::IPCend_page(core, none), 0);
+  EXPECT_EQ(imaging::IPCend_job(core, none), 0);
+  EXPECT_EQ(imaging::IPCstart_cart_install(core, none), 0);
+  EXPECT_EQ(imaging::IPCend_cart_install(core, none), 0);
+  imaging::IPCdestroy_printer(core, none);
+}
+
+}  // namespace
+}  // namespace qv::testing
