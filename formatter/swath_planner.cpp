@@ -422,7 +422,7 @@ void SwathPlanner::PlanSwath() {
     }
     DWORD counters[kRawInkCounters] = {};
     AssembleSwath(use, counters);
-    if (resolutionCode_ == kResSpecial1200) {
+    if (JoinsPlaneGroups()) {
       for (int k = 0; k < 6; ++k) raw_[k] += delay_.counters[k];
       std::memset(delay_.counters, 0, sizeof delay_.counters);
     } else {
@@ -713,12 +713,16 @@ void SwathPlanner::FeedBlankDelayLines(DWORD count) {
   }
 }
 
+bool SwathPlanner::JoinsPlaneGroups() const {
+  return resolutionCode_ == kResSpecial1200 && penRingCount_[0] >= 3 && pens_[0] != nullptr;
+}
+
 // Resolution code 10: planes 0..2 and 3..5 are two head groups of the same
 // three colours. One group is held back 2 × depth lines (vertical alignment);
 // then each colour's two rows are joined into one wide row, the second group
 // joinBytes to the right, where the two overlap ORed together.
 void SwathPlanner::StoreSpecialLine(const BYTE* line, DWORD lineNumber, DWORD first, DWORD end, DWORD stride) {
-  if (penRingCount_[0] < 3 || !pens_[0]) {  // no joined colour rows in this mode
+  if (!JoinsPlaneGroups()) {  // a black-only page stores its one plane as it came
     StoreLine(delay_.blankLines ? nullptr : line, lineNumber, first, end, stride);
     return;
   }

@@ -181,6 +181,9 @@ class SwathPlanner {
   int KindSlot(int32_t kind) const;
   void StoreLine(const BYTE* line, DWORD lineNumber, DWORD first, DWORD end, DWORD stride);
   void StoreSpecialLine(const BYTE* line, DWORD lineNumber, DWORD first, DWORD end, DWORD stride);
+  // Resolution code 10 with the colour pen's three planes: the two plane
+  // groups are joined, and the merged lines' dots are the page's counts.
+  bool JoinsPlaneGroups() const;
   void PlanSwath();
   bool FitsStep(const PenUse& use);
   void AssembleSwath(const PenUse& use, DWORD counters[kRawInkCounters]);

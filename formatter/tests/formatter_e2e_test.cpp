@@ -43,6 +43,8 @@ struct PageCase {
   int expectMode;
   DWORD firstLine = 0;  // number of the page's first generated line
   BYTE mediaSize = 0;
+  WORD width = 0;  // 1/300 inch; 0: kWidth
+  bool wholeLines = false;  // every line with dots spans the whole row
 };
 
 constexpr WORD kWidth = 320;        // 1/300 inch: small pages keep the check quick
@@ -60,6 +62,8 @@ BYTE multiplierOf(BYTE quality) {
     default: return 2;
   }
 }
+
+WORD widthOf(const PageCase& c) { return c.width ? c.width : kWidth; }
 
 bool twoBit(int mode) { return mode == 13 || mode == 14 || mode == 20; }
 
@@ -89,8 +93,9 @@ struct InputPage {
 
 InputPage makeInput(const PageCase& c, int mode, unsigned seed) {
   InputPage in;
-  in.rowBytes = DWORD{kWidth} * multiplierOf(c.quality) / 8;
-  in.stride = DWORD{static_cast<WORD>((kWidth + 7) / 8)} * multiplierOf(c.quality);
+  const WORD width = widthOf(c);
+  in.rowBytes = DWORD{width} * multiplierOf(c.quality) / 8;
+  in.stride = DWORD{static_cast<WORD>((width + 7) / 8)} * multiplierOf(c.quality);
   in.planes = linePlanes(mode);
   std::mt19937 rng(seed);
   const bool avoidComposite = mode == 12 && c.quality <= 1;
@@ -99,8 +104,8 @@ InputPage makeInput(const PageCase& c, int mode, unsigned seed) {
     DWORD first = in.rowBytes, end = 0;
     const bool blank = (y >= kGapFirst && y < kGapEnd) || rng() % 5 == 0;
     if (!blank) {
-      const DWORD f = rng() % in.rowBytes;
-      const DWORD e = f + 1 + rng() % (in.rowBytes - f);
+      const DWORD f = c.wholeLines ? 0 : rng() % in.rowBytes;
+      const DWORD e = c.wholeLines ? in.rowBytes : f + 1 + rng() % (in.rowBytes - f);
       int coloursWithData = 0;
       for (int p = 0; p < in.planes; ++p) {
         if (rng() % 3 == 0) continue;
@@ -149,7 +154,7 @@ TEST_P(FormatterE2E, CapturedSwathsGiveBackEveryDotOnce) {
   const SIZE_T heapBefore = qv::platform::heap::bytesInUse();
 
   DVDATAREC r = {};
-  r.wSwathWidth = kWidth;
+  r.wSwathWidth = widthOf(c);
   r.bQuality = c.quality;
   r.bColorPlanes = c.planes;
   r.bBitsPerPixel = c.bitsPerPixel;
@@ -227,7 +232,9 @@ TEST_P(FormatterE2E, CapturedSwathsGiveBackEveryDotOnce) {
   const DWORD rowsPerBase = res.rowResolutionY / res.headBaseResolution;
   const DWORD unitsPerRow = carriage.paperUnitsPerInch / res.rowResolutionY;
   const int subRows = std::max<int>(1, res.subRows);
-  const bool special = c.expectResolution == 10;
+  // At 1200 special the colour groups are joined into wide rows; a black-only
+  // page there prints its one plane as it came.
+  const bool special = c.expectResolution == 10 && mode != 10;
   const DWORD joinedBytes = special ? in.rowBytes + (m.formatter.wideJoin ? 536 : 270) : in.rowBytes;
 
   // Output colours: key = pen slot × 3 + colour.
@@ -380,16 +387,28 @@ const PageCase kCases[] = {
     {"kd_special1200", ModelId::kd, 1, 4, 6, 1, 2, 0, 0, 7, 10, 15},
     {"kf_special1200_delayed", ModelId::kf, 1, 4, 6, 1, 2, 0, 0, 5, 10, 15},
     {"kd_special1200_delayed_other_group", ModelId::kd, 1, 4, 6, 1, 2, 0, 0, 10, 10, 15},
+    {"kf_special1200_black", ModelId::kf, 1, 3, 6, 1, 2, 0, 0, 7, 10, 10},
+    {"kd_special1200_black_delayed", ModelId::kd, 1, 3, 6, 1, 2, 0, 0, 5, 10, 10},
     {"kf_borderless_600_cmyk", ModelId::kf, 0, 2, 4, 1, 0, 0, 1, 7, 1, 12},
     {"kd_borderless_600_cmy", ModelId::kd, 0, 2, 3, 1, 0, 0, 1, 7, 1, 11},
     {"kf_borderless_600_black", ModelId::kf, 0, 2, 1, 1, 0, 0, 1, 7, 1, 10},
     {"kd_borderless_1200_six", ModelId::kd, 0, 4, 6, 1, 0, 0, 1, 7, 2, 15},
     {"kf_borderless_300_cmy", ModelId::kf, 0, 0, 3, 1, 0, 0, 1, 7, 0, 11},
     {"kd_borderless_2400_cmyk", ModelId::kd, 0, 5, 4, 1, 0, 0, 1, 7, 4, 12},
+    // Codes 12 and 14 step their top edge by the edge steps but announce the
+    // table steps (29/35 against 31/33 here): no swath may pass the rows fed.
+    {"kf_borderless_1200_cmyk", ModelId::kf, 0, 4, 4, 1, 0, 0, 1, 7, 2, 12},
+    {"kd_borderless_600_cmyk2_photo", ModelId::kd, 0, 2, 4, 2, 0, 2, 1, 7, 1, 14},
+    {"kf_borderless_600_six2", ModelId::kf, 1, 2, 6, 2, 0, 0, 1, 7, 1, 20},
+    {"kd_borderless_4800_black", ModelId::kd, 0, 6, 1, 1, 0, 0, 1, 7, 9, 10},
     // Banners run past 65535 rows: the black pen's feed limit works in 32 bits.
     {"kf_banner_600_cmyk", ModelId::kf, 0, 2, 4, 1, 0, 0, 0, 7, 1, 12, 70000, 20},
     {"kd_banner_300_black", ModelId::kd, 0, 0, 1, 1, 0, 0, 0, 7, 0, 10, 66000, 21},
     {"kf_banner_borderless_600_black_photo", ModelId::kf, 0, 2, 1, 1, 0, 2, 1, 7, 1, 10, 40000, 20},
+    // Lines whose bytes do not divide into whole sub-rows: 322 bytes in four,
+    // 642 bytes in eight.
+    {"kd_2400_cmyk_uneven_subrows", ModelId::kd, 0, 5, 4, 1, 0, 0, 0, 7, 4, 12, 0, 0, 322, true},
+    {"kf_4800_six_uneven_subrows", ModelId::kf, 0, 6, 6, 1, 0, 0, 0, 7, 9, 15, 0, 0, 321, true},
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryCode, FormatterE2E, ::testing::ValuesIn(kCases),

@@ -504,6 +504,27 @@ TEST(PrintModeConfigA, BorderlessCmykKeepsWholeWindows) {
   EXPECT_EQ(pen(*c, 1)->LastNozzle(), 191);
 }
 
+// Codes 12 and 14 keep whole windows at the top edge and announce the table
+// steps there, yet take the edge steps: at 1200 dpi for printer id 0 the steps
+// announced (29, 35) and taken (31, 33) differ, and the planner must not
+// assemble a swath over rows that have not arrived.
+TEST(PrintModeConfigA, BorderlessCmykTopEdgeTakesEdgeStepsItDidNotAnnounce) {
+  ConfigPtr c = newConfig();
+  ASSERT_TRUE(setup(*c, {0, kRes1200, 0, kModeCmyk, 6600, 600, 1}));
+  EXPECT_EQ(c->PrepareNextSwath(kBeforeFirstLine), 29);
+  EXPECT_FALSE(c->IsEdgeStepping());
+  EXPECT_EQ(c->TakeStep(kBeforeFirstLine), 31);
+  EXPECT_TRUE(c->IsEdgeStepping());
+  EXPECT_EQ(c->PrepareNextSwath(30), 35);
+  EXPECT_EQ(c->TakeStep(30), 33);
+  EXPECT_EQ(pen(*c, 0)->FirstNozzle(), 0);
+  EXPECT_EQ(pen(*c, 1)->FirstNozzle(), 0);
+  // In the middle of the page the two agree again.
+  EXPECT_EQ(c->PrepareNextSwath(1000), 29);
+  EXPECT_EQ(c->TakeStep(1000), 29);
+  EXPECT_FALSE(c->IsEdgeStepping());
+}
+
 TEST(PrintModeConfigA, Directions) {
   struct Case {
     const char* name;

@@ -188,6 +188,21 @@ TEST_F(RingFixture, RowsTooOldOrNotYetStoredFetchAsFinished) {
   EXPECT_NE(copy.Start(), ring.Find(6).Start());  // a copy in the work ring
 }
 
+// Later pages ask for fewer slots than the first (their pens leave out the
+// first page's spare rows): the ring keeps its slots, and every held row must
+// keep a buffer of its own.
+TEST_F(RingFixture, AReconfiguredRingWithFewerSlotsKeepsABufferPerSlot) {
+  configure(8, 1);
+  configure(4, 1);
+  ASSERT_EQ(ring.Capacity(), 8);
+  for (DWORD row = 0; row < 8; ++row) store(row, Bytes(8, static_cast<uint8_t>(row + 1)), mask.get());
+  for (DWORD row = 0; row < 8; ++row) {
+    const RowSlot copy = ring.FetchForPass(row, false);
+    ASSERT_FALSE(copy.IsFinished()) << row;
+    EXPECT_EQ(copy.First()[0], row + 1) << row;
+  }
+}
+
 TEST_F(RingFixture, AFetchedCopyIsMaskedWithoutTouchingTheStoredRow) {
   configure(4, 1);
   Bytes line(8, 0xFF);

@@ -152,6 +152,24 @@ TEST_F(Page, EnvelopesPrintBlackWithTheColourPen) {
   for (int c = 0; c < 3; ++c) EXPECT_EQ(usage[c], 200u * 64) << c;
 }
 
+// A line's planes lie (width + 7) / 8 × multiplier bytes apart, which is more
+// than a plane row when the width is not a multiple of 8: the black the colour
+// pen takes over must come from the black plane itself.
+TEST_F(Page, EnvelopeBlackComesFromItsOwnPlaneWhenPlanesAreSpacedWider) {
+  r.bMediaSize = 11;
+  r.wSwathWidth = 322;
+  r.bQuality = 5;
+  start();
+  stride = (322 + 7) / 8 * 8;
+  ASSERT_EQ(static_cast<FormatterJob*>(r.hFormatterJob)->RowBytes(), 322u);
+  EXPECT_EQ(capture.pages.at(0).dwPrintMode, 11u);
+  for (DWORD y = 0; y < 200; ++y) line(y, {3});
+  FCEndPage(kf(), &r);
+  DWORD usage[kInkUsageCounters];
+  FCGetInkUsage(kf(), &r, usage);
+  for (int c = 0; c < 3; ++c) EXPECT_EQ(usage[c], 200u * 64) << c;
+}
+
 TEST_F(Page, EnvelopesKeepBlackWhenBlackIsTheInkset) {
   r.bMediaSize = 11;
   r.bBlackOnEnvelopes = 1;
