@@ -1,0 +1,332 @@
+#include "halftone_cmy.h"
+
+#include <cassert>
+
+#include "halftone_colour_reference.h"
+#include "halftone_colour_steps.h"
+#include "halftone_kernel.h"
+#include "halftone_tables.h"
+
+namespace qv::imaging {
+namespace {
+
+using namespace colour;
+
+constexpr size_t kPlainRows = 3;
+constexpr size_t kTwoBitRows = 6;
+const Plane_Slot kColourSlots[3] = {Plane_Slot::C, Plane_Slot::M, Plane_Slot::Y};
+
+// Two-bit and kind-11 lines run one pass, by line parity alone.
+Pass_Plan Parity_Passes(uint32_t line) { return Plan_Passes(line, false); }
+
+template <class R, bool Decays>
+struct CMY_Quality {
+  template <int S>
+  static void Run(Halftone_Module& m, const uint8_t* in, uint8_t* out, uint32_t line, int32_t x0, int32_t n) {
+    const size_t rb = m.Row_Bytes();
+    Clear_Rows(out, kPlainRows, rb);
+    uint8_t* const rows[3] = {out, out + rb, out + 2 * rb};
+    auto cyan_magenta = CM_Group<R, Decays>(m, in, rows);
+    auto yellow = Colour_Plane<R, Decays>(m, 2, in, rows[2]);
+    m.Noise_Position() =
+        Diffuse<S>(Plan_Passes(line, m.Two_Pass()), x0, n, m.Noise_Position(), cyan_magenta, yellow);
+  }
+};
+
+template <bool Decays>
+struct CMY_Speed {
+  template <int S>
+  static void Run(Halftone_Module& m, const uint8_t* in, uint8_t* out, uint32_t line, int32_t x0, int32_t n) {
+    const size_t rb = m.Row_Bytes();
+    Clear_Rows(out, kPlainRows, rb);
+    auto cyan = Colour_Plane<Speed_Recipe, Decays>(m, 0, in, out);
+    auto magenta = Colour_Plane<Speed_Recipe, Decays>(m, 1, in, out + rb);
+    auto yellow = Colour_Plane<Speed_Recipe, Decays>(m, 2, in, out + 2 * rb);
+    m.Noise_Position() = Diffuse<S>(Parity_Passes(line), x0, n, m.Noise_Position(), cyan, magenta, yellow);
+  }
+};
+
+void CMY_Matrix(Halftone_Module& m, const uint8_t* in, uint8_t* out, uint32_t line, int32_t x0, int32_t n) {
+  const size_t rb = m.Row_Bytes();
+  const size_t w = static_cast<size_t>(m.Width());
+  Clear_Rows(out, kPlainRows, rb);
+  const uint8_t* thresholds = m.Threshold_Matrix()[Matrix_Row(line)];
+  for (size_t p = 0; p < kPlainRows; ++p) Matrix_Plane(in + p * w, out + p * rb, thresholds, x0, n);
+}
+
+void CMY_Folds_Only(Halftone_Module& m, const uint8_t*, uint8_t* out, uint32_t line, int32_t x0, int32_t n) {
+  Clear_Rows(out, kPlainRows, m.Row_Bytes());
+  for (Plane_Slot s : kColourSlots)
+    Fold_Only(m.Error_Line(s), Plan_Passes(line, m.Two_Pass()), m.Dots_Per_Pixel(), x0, n);
+}
+
+void CMY_No_Dots(Halftone_Module& m, const uint8_t*, uint8_t* out, uint32_t, int32_t, int32_t) {
+  Clear_Rows(out, kPlainRows, m.Row_Bytes());
+}
+
+template <bool Speed, bool Decays>
+struct CMY_Two_Bit {
+  template <int S>
+  static void Run(Halftone_Module& m, const uint8_t* in, uint8_t* out, uint32_t line, int32_t x0, int32_t n) {
+    const size_t rb = m.Row_Bytes();
+    Clear_Rows(out, kTwoBitRows, rb);
+    auto cyan = Two_Bit_Colour_Plane<Speed, Decays>(m, 0, in, out, out + rb);
+    auto magenta = Two_Bit_Colour_Plane<Speed, Decays>(m, 1, in, out + 2 * rb, out + 3 * rb);
+    auto yellow = Two_Bit_Colour_Plane<Speed, Decays>(m, 2, in, out + 4 * rb, out + 5 * rb);
+    m.Noise_Position() = Diffuse<S>(Parity_Passes(line), x0, n, m.Noise_Position(), cyan, magenta, yellow);
+  }
+};
+
+void CMY_Two_Bit_Matrix(Halftone_Module& m, const uint8_t* in, uint8_t* out, uint32_t line, int32_t x0,
+                        int32_t n) {
+  const size_t rb = m.Row_Bytes();
+  const size_t w = static_cast<size_t>(m.Width());
+  Clear_Rows(out, kTwoBitRows, rb);
+  const uint8_t* thresholds = m.Threshold_Matrix()[Matrix_Row(line)];
+  for (size_t p = 0; p < 3; ++p)
+    Matrix_Two_Bit_Plane(in + p * w, out + 2 * p * rb, out + (2 * p + 1) * rb, thresholds, x0, n);
+}
+
+void CMY_Two_Bit_Folds_Only(Halftone_Module& m, const uint8_t*, uint8_t* out, uint32_t line, int32_t x0,
+                            int32_t n) {
+  Clear_Rows(out, kTwoBitRows, m.Row_Bytes());
+  for (Plane_Slot s : kColourSlots) Fold_Only(m.Error_Line(s), Parity_Passes(line), m.Dots_Per_Pixel(), x0, n);
+}
+
+void CMY_Two_Bit_No_Dots(Halftone_Module& m, const uint8_t*, uint8_t* out, uint32_t, int32_t, int32_t) {
+  Clear_Rows(out, kTwoBitRows, m.Row_Bytes());
+}
+
+template <bool Decays>
+struct CMY_Mode_11 {
+  template <int S>
+  static void Run(Halftone_Module& m, const uint8_t* in, uint8_t* out, uint32_t line, int32_t x0, int32_t n) {
+    const size_t rb = m.Row_Bytes();
+    Clear_Rows(out, kTwoBitRows, rb);
+    auto cyan = Colour_Plane<T8_N12_W23, Decays>(m, 0, in, out);
+    auto magenta = Colour_Plane<T8_N12_W23, Decays>(m, 1, in, out + 2 * rb);
+    auto yellow = Colour_Plane<T8_N12_W23, Decays>(m, 2, in, out + 4 * rb);
+    m.Noise_Position() = Diffuse<S>(Parity_Passes(line), x0, n, m.Noise_Position(), cyan, magenta, yellow);
+  }
+};
+
+// The instance for the family's zero-amount rule, at the sub-dot counts given.
+template <template <bool> class K, int... Counts>
+Halftone_Kernel By_Family(const Halftone_Module& m, Halftone_Kernel fallback) {
+  return m.Rules().zero_input_decay ? Instance_For_Sub_Dots<K<true>, Counts...>(m.Dots_Per_Pixel(), fallback)
+                                    : Instance_For_Sub_Dots<K<false>, Counts...>(m.Dots_Per_Pixel(), fallback);
+}
+
+template <class R>
+struct Quality_Of {
+  template <bool Decays>
+  using Kernel = CMY_Quality<R, Decays>;
+};
+template <bool Speed>
+struct Two_Bit_Of {
+  template <bool Decays>
+  using Kernel = CMY_Two_Bit<Speed, Decays>;
+};
+
+Halftone_Kernel Select_Plain(const Halftone_Module& m) {
+  switch (m.Algorithm()) {
+    case Halftone_Algorithm::Bayer_Matrix_Algorithm:
+    case Halftone_Algorithm::Cluster_Matrix_Algorithm:
+      return &CMY_Matrix;
+    case Halftone_Algorithm::Speed_Diffusion_Algorithm:
+      return By_Family<CMY_Speed, 1, 2, 4, 8>(m, &Halftone_CMY_Reference);
+    case Halftone_Algorithm::Quality_Diffusion_Algorithm:
+      switch (m.Table_Set()) {
+        // Sub-dots by kind: set 3 at kinds 6 and 11, 5 at 1 and 3, 8 at 4, 5
+        // and 7, 11 at 8 and 9.
+        case 3: return By_Family<Quality_Of<T8_N12_W23>::Kernel, 1>(m, &Halftone_CMY_Reference);
+        case 5: return By_Family<Quality_Of<T4_N7_W5>::Kernel, 1, 2>(m, &Halftone_CMY_Reference);
+        case 8: return By_Family<Quality_Of<T1_W8>::Kernel, 1, 2, 4>(m, &Halftone_CMY_Reference);
+        case 11: return By_Family<Quality_Of<T9_W11_Triple>::Kernel, 4, 8>(m, &Halftone_CMY_Reference);
+        default: return &CMY_Folds_Only;
+      }
+    default:
+      return &CMY_No_Dots;
+  }
+}
+
+Halftone_Kernel Select_Two_Bit(const Halftone_Module& m) {
+  switch (m.Algorithm()) {
+    case Halftone_Algorithm::Bayer_Matrix_Algorithm:
+    case Halftone_Algorithm::Cluster_Matrix_Algorithm:
+      return &CMY_Two_Bit_Matrix;
+    case Halftone_Algorithm::Speed_Diffusion_Algorithm:
+      return By_Family<Two_Bit_Of<true>::Kernel, 1, 2>(m, &Halftone_CMY_Two_Bit_Reference);
+    case Halftone_Algorithm::Quality_Diffusion_Algorithm:
+      if (m.Table_Set() == 1 || m.Table_Set() == 2)
+        return By_Family<Two_Bit_Of<false>::Kernel, 1, 2>(m, &Halftone_CMY_Two_Bit_Reference);
+      return &CMY_Two_Bit_Folds_Only;
+    default:
+      return &CMY_Two_Bit_No_Dots;
+  }
+}
+
+void CMY_Mode_11_Folds_Only(Halftone_Module& m, const uint8_t* in, uint8_t* out, uint32_t line, int32_t x0,
+                            int32_t n) {
+  CMY_Two_Bit_Folds_Only(m, in, out, line, x0, n);
+}
+
+// Setup leaves kind 11 with quality diffusion only.
+Halftone_Kernel Select_Mode_11(const Halftone_Module& m) {
+  if (m.Table_Set() != 3) return &CMY_Mode_11_Folds_Only;
+  return By_Family<CMY_Mode_11, 1>(m, &Halftone_CMY_Mode_11_Reference);
+}
+
+}  // namespace
+
+Halftone_Kernel Select_CMY_Kernel(const Halftone_Module& module) {
+  switch (Halftone_Variant(module)) {
+    case Halftone_Kernel_Variant::Two_Bit: return Select_Two_Bit(module);
+    case Halftone_Kernel_Variant::Mode_11: return Select_Mode_11(module);
+    case Halftone_Kernel_Variant::Plain: break;
+  }
+  return Select_Plain(module);
+}
+
+void Halftone_CMY(Halftone_Module& module, const uint8_t* input, uint8_t* output, uint32_t line, int32_t first,
+                  int32_t count) {
+  Select_Plain(module)(module, input, output, line, first, count);
+}
+
+void Halftone_CMY_Two_Bit(Halftone_Module& module, const uint8_t* input, uint8_t* output, uint32_t line,
+                          int32_t first, int32_t count) {
+  Select_Two_Bit(module)(module, input, output, line, first, count);
+}
+
+void Halftone_CMY_Mode_11(Halftone_Module& module, const uint8_t* input, uint8_t* output, uint32_t line,
+                          int32_t first, int32_t count) {
+  Select_Mode_11(module)(module, input, output, line, first, count);
+}
+
+// ---------------------------------------------------------------------------
+// Reference forms: the three planes of each sub-dot together, in the order
+// C, M, Y, every choice made where it applies.
+
+namespace {
+
+using reference::Plane_Ref;
+using reference::Sub_Dot;
+
+bool Is_Matrix(Halftone_Algorithm a) {
+  return a == Halftone_Algorithm::Bayer_Matrix_Algorithm || a == Halftone_Algorithm::Cluster_Matrix_Algorithm;
+}
+
+bool Plain_Tables(int table_set, reference::Plane_Tables* t) {
+  switch (table_set) {
+    case 3: *t = reference::kTablesT8; return true;
+    case 5: *t = reference::kTablesT4; return true;
+    case 8: *t = reference::kTablesT1; return true;
+    case 11: *t = reference::kTablesT9; return true;
+    default: return false;
+  }
+}
+
+void Fold_Colour(Halftone_Module& m, int32_t x0, int32_t n, bool left_to_right) {
+  for (Plane_Slot s : kColourSlots) reference::Fold(m.Error_Line(s), m.Dots_Per_Pixel(), x0, n, left_to_right);
+}
+
+}  // namespace
+
+void Halftone_CMY_Reference(Halftone_Module& m, const uint8_t* input, uint8_t* output, uint32_t line, int32_t x0,
+                            int32_t n) {
+  const int W = m.Width();
+  const int S = m.Dots_Per_Pixel();
+  const int32_t R = W / 8 * S;
+  reference::Clear(output, 3, R);
+  const int cs = m.Colour_Shift();
+  const bool decays = m.Rules().zero_input_decay;
+  const Plane_Ref c = reference::Plane_Of(m, Plane_Slot::C, output, cs);
+  const Plane_Ref mg = reference::Plane_Of(m, Plane_Slot::M, output + R, cs);
+  const Plane_Ref y = reference::Plane_Of(m, Plane_Slot::Y, output + 2 * R, cs);
+  const auto v = [&](int p, int32_t x) { return static_cast<int>(input[p * W + x]); };
+  const bool odd = line % 2 == 1;
+
+  if (Is_Matrix(m.Algorithm())) {
+    const int r = static_cast<int>(line % 16);
+    for (int32_t x = x0; x < x0 + n; ++x)
+      for (int p = 0; p < 3; ++p)
+        if (v(p, x) > m.Threshold_Matrix()[r][x % 16]) reference::Set_Bit(output + p * R, x);
+    return;
+  }
+  if (m.Algorithm() == Halftone_Algorithm::Speed_Diffusion_Algorithm) {
+    reference::Walk_Pass(S, x0, n, odd, m.Noise_Position(), [&](int32_t x, const Sub_Dot& d) {
+      reference::Speed_Step(c, v(0, x), decays, d);
+      reference::Speed_Step(mg, v(1, x), decays, d);
+      reference::Speed_Step(y, v(2, x), decays, d);
+    });
+    Fold_Colour(m, x0, n, odd);
+    return;
+  }
+  if (m.Algorithm() != Halftone_Algorithm::Quality_Diffusion_Algorithm) return;
+  reference::Plane_Tables t{};
+  const bool has_tables = Plain_Tables(m.Table_Set(), &t);
+  for (bool left_to_right : {true, false}) {
+    if (!(left_to_right ? odd || m.Two_Pass() : !odd || m.Two_Pass())) continue;
+    if (has_tables) {
+      reference::Walk_Pass(S, x0, n, left_to_right, m.Noise_Position(), [&](int32_t x, const Sub_Dot& d) {
+        reference::Joint_Cyan_Magenta_Step(c, mg, v(0, x), v(1, x), t, decays, d);
+        reference::Single_Step(y, v(2, x), t, decays, d);
+      });
+    }
+    Fold_Colour(m, x0, n, left_to_right);
+  }
+}
+
+void Halftone_CMY_Two_Bit_Reference(Halftone_Module& m, const uint8_t* input, uint8_t* output, uint32_t line,
+                                    int32_t x0, int32_t n) {
+  const int W = m.Width();
+  const int S = m.Dots_Per_Pixel();
+  const int32_t R = W / 8 * S;
+  reference::Clear(output, 6, R);
+  const auto v = [&](int p, int32_t x) { return static_cast<int>(input[p * W + x]); };
+  const bool odd = line % 2 == 1;
+  if (Is_Matrix(m.Algorithm())) {
+    const int r = static_cast<int>(line % 16);
+    for (int32_t x = x0; x < x0 + n; ++x) {
+      for (int p = 0; p < 3; ++p) {
+        const int vp = v(p, x);
+        if (2 * (vp % 128) > m.Threshold_Matrix()[r][x % 16])
+          reference::Set_Bit(output + (vp >= 128 ? 2 * p + 1 : 2 * p) * R, x);
+        else if (vp >= 128)
+          reference::Set_Bit(output + 2 * p * R, x);
+      }
+    }
+    return;
+  }
+  const bool speed = m.Algorithm() == Halftone_Algorithm::Speed_Diffusion_Algorithm;
+  if (!speed && m.Algorithm() != Halftone_Algorithm::Quality_Diffusion_Algorithm) return;
+  if (speed || m.Table_Set() == 1 || m.Table_Set() == 2) {
+    const bool decays = m.Rules().zero_input_decay;
+    Plane_Ref planes[3];
+    for (int p = 0; p < 3; ++p) planes[p] = reference::Plane_Of(m, kColourSlots[p], output + 2 * p * R, m.Colour_Shift());
+    reference::Walk_Pass(S, x0, n, odd, m.Noise_Position(), [&](int32_t x, const Sub_Dot& d) {
+      for (int p = 0; p < 3; ++p) reference::Two_Bit_Step(planes[p], output + (2 * p + 1) * R, v(p, x), speed, decays, d);
+    });
+  }
+  Fold_Colour(m, x0, n, odd);
+}
+
+void Halftone_CMY_Mode_11_Reference(Halftone_Module& m, const uint8_t* input, uint8_t* output, uint32_t line,
+                                    int32_t x0, int32_t n) {
+  const int W = m.Width();
+  const int S = m.Dots_Per_Pixel();
+  const int32_t R = W / 8 * S;
+  reference::Clear(output, 6, R);
+  const bool left_to_right = line % 2 == 1;
+  if (m.Table_Set() == 3) {
+    const bool decays = m.Rules().zero_input_decay;
+    Plane_Ref planes[3];
+    for (int p = 0; p < 3; ++p) planes[p] = reference::Plane_Of(m, kColourSlots[p], output + 2 * p * R, m.Colour_Shift());
+    reference::Walk_Pass(S, x0, n, left_to_right, m.Noise_Position(), [&](int32_t x, const Sub_Dot& d) {
+      for (int p = 0; p < 3; ++p) reference::Single_Step(planes[p], input[p * W + x], reference::kTablesT8, decays, d);
+    });
+  }
+  Fold_Colour(m, x0, n, left_to_right);
+}
+
+}  // namespace qv::imaging

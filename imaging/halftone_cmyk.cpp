@@ -1,0 +1,353 @@
+#include "halftone_cmyk.h"
+
+#include <type_traits>
+
+#include "halftone_colour_reference.h"
+#include "halftone_colour_steps.h"
+#include "halftone_kernel.h"
+#include "halftone_tables.h"
+
+namespace qv::imaging {
+namespace {
+
+using namespace colour;
+
+constexpr size_t kPlainRows = 4;
+constexpr size_t kTwoBitRows = 7;
+constexpr size_t kTwoBitBlackRow = 6;
+constexpr size_t kBlackPlane = 3;
+const Plane_Slot kSlots[4] = {Plane_Slot::C, Plane_Slot::M, Plane_Slot::Y, Plane_Slot::K};
+
+// Two-bit and kind-11 lines run one pass, by line parity alone.
+Pass_Plan Parity_Passes(uint32_t line) { return Plan_Passes(line, false); }
+
+template <class Colour, class Black, bool Decays>
+struct CMYK_Quality {
+  template <int S>
+  static void Run(Halftone_Module& m, const uint8_t* in, uint8_t* out, uint32_t line, int32_t x0, int32_t n) {
+    const size_t rb = m.Row_Bytes();
+    Clear_Rows(out, kPlainRows, rb);
+    uint8_t* const rows[3] = {out, out + rb, out + 2 * rb};
+    const size_t w = static_cast<size_t>(m.Width());
+    auto cyan_magenta = CM_Group<Colour, Decays>(m, in, rows);
+    auto yellow = Colour_Plane<Colour, Decays>(m, 2, in, rows[2]);
+    auto black = Black_Plane<Black, Decays>(m, in + kBlackPlane * w, out + 3 * rb);
+    m.Noise_Position() =
+        Diffuse<S>(Plan_Passes(line, m.Two_Pass()), x0, n, m.Noise_Position(), cyan_magenta, yellow, black);
+  }
+};
+
+template <bool Decays>
+struct CMYK_Speed {
+  template <int S>
+  static void Run(Halftone_Module& m, const uint8_t* in, uint8_t* out, uint32_t line, int32_t x0, int32_t n) {
+    const size_t rb = m.Row_Bytes();
+    Clear_Rows(out, kPlainRows, rb);
+    const size_t w = static_cast<size_t>(m.Width());
+    auto cyan = Colour_Plane<Speed_Recipe, Decays>(m, 0, in, out);
+    auto magenta = Colour_Plane<Speed_Recipe, Decays>(m, 1, in, out + rb);
+    auto yellow = Colour_Plane<Speed_Recipe, Decays>(m, 2, in, out + 2 * rb);
+    auto black = Black_Plane<Speed_Recipe, Decays>(m, in + kBlackPlane * w, out + 3 * rb);
+    m.Noise_Position() = Diffuse<S>(Parity_Passes(line), x0, n, m.Noise_Position(), cyan, magenta, yellow, black);
+  }
+};
+
+void CMYK_Matrix(Halftone_Module& m, const uint8_t* in, uint8_t* out, uint32_t line, int32_t x0, int32_t n) {
+  const size_t rb = m.Row_Bytes();
+  const size_t w = static_cast<size_t>(m.Width());
+  Clear_Rows(out, kPlainRows, rb);
+  const uint8_t* thresholds = m.Threshold_Matrix()[Matrix_Row(line)];
+  for (size_t p = 0; p < kPlainRows; ++p) Matrix_Plane(in + p * w, out + p * rb, thresholds, x0, n);
+}
+
+void Fold_All(Halftone_Module& m, Pass_Plan plan, int32_t x0, int32_t n) {
+  for (Plane_Slot s : kSlots) Fold_Only(m.Error_Line(s), plan, m.Dots_Per_Pixel(), x0, n);
+}
+
+void CMYK_Folds_Only(Halftone_Module& m, const uint8_t*, uint8_t* out, uint32_t line, int32_t x0, int32_t n) {
+  Clear_Rows(out, kPlainRows, m.Row_Bytes());
+  Fold_All(m, Plan_Passes(line, m.Two_Pass()), x0, n);
+}
+
+void CMYK_No_Dots(Halftone_Module& m, const uint8_t*, uint8_t* out, uint32_t, int32_t, int32_t) {
+  Clear_Rows(out, kPlainRows, m.Row_Bytes());
+}
+
+template <bool Speed, bool Decays>
+struct CMYK_Two_Bit {
+  template <int S>
+  static void Run(Halftone_Module& m, const uint8_t* in, uint8_t* out, uint32_t line, int32_t x0, int32_t n) {
+    const size_t rb = m.Row_Bytes();
+    Clear_Rows(out, kTwoBitRows, rb);
+    const size_t w = static_cast<size_t>(m.Width());
+    using Black = std::conditional_t<Speed, Speed_Recipe, T8_N12_W23>;
+    auto cyan = Two_Bit_Colour_Plane<Speed, Decays>(m, 0, in, out, out + rb);
+    auto magenta = Two_Bit_Colour_Plane<Speed, Decays>(m, 1, in, out + 2 * rb, out + 3 * rb);
+    auto yellow = Two_Bit_Colour_Plane<Speed, Decays>(m, 2, in, out + 4 * rb, out + 5 * rb);
+    auto black = Black_Plane<Black, Decays>(m, in + kBlackPlane * w, out + kTwoBitBlackRow * rb);
+    m.Noise_Position() = Diffuse<S>(Parity_Passes(line), x0, n, m.Noise_Position(), cyan, magenta, yellow, black);
+  }
+};
+
+void CMYK_Two_Bit_Matrix(Halftone_Module& m, const uint8_t* in, uint8_t* out, uint32_t line, int32_t x0,
+                         int32_t n) {
+  const size_t rb = m.Row_Bytes();
+  const size_t w = static_cast<size_t>(m.Width());
+  Clear_Rows(out, kTwoBitRows, rb);
+  const uint8_t* thresholds = m.Threshold_Matrix()[Matrix_Row(line)];
+  for (size_t p = 0; p < 3; ++p)
+    Matrix_Two_Bit_Plane(in + p * w, out + 2 * p * rb, out + (2 * p + 1) * rb, thresholds, x0, n);
+  Matrix_Plane(in + kBlackPlane * w, out + kTwoBitBlackRow * rb, thresholds, x0, n);
+}
+
+void CMYK_Two_Bit_Folds_Only(Halftone_Module& m, const uint8_t*, uint8_t* out, uint32_t line, int32_t x0,
+                             int32_t n) {
+  Clear_Rows(out, kTwoBitRows, m.Row_Bytes());
+  Fold_All(m, Parity_Passes(line), x0, n);
+}
+
+void CMYK_Two_Bit_No_Dots(Halftone_Module& m, const uint8_t*, uint8_t* out, uint32_t, int32_t, int32_t) {
+  Clear_Rows(out, kTwoBitRows, m.Row_Bytes());
+}
+
+template <bool Decays>
+struct CMYK_Mode_11 {
+  template <int S>
+  static void Run(Halftone_Module& m, const uint8_t* in, uint8_t* out, uint32_t line, int32_t x0, int32_t n) {
+    const size_t rb = m.Row_Bytes();
+    Clear_Rows(out, kTwoBitRows, rb);
+    const size_t w = static_cast<size_t>(m.Width());
+    auto cyan = Colour_Plane<T8_N12_W23, Decays>(m, 0, in, out);
+    auto magenta = Colour_Plane<T8_N12_W23, Decays>(m, 1, in, out + 2 * rb);
+    auto yellow = Colour_Plane<T8_N12_W23, Decays>(m, 2, in, out + 4 * rb);
+    auto black = Black_Plane<T8_N12_W23, Decays>(m, in + kBlackPlane * w, out + kTwoBitBlackRow * rb);
+    m.Noise_Position() = Diffuse<S>(Parity_Passes(line), x0, n, m.Noise_Position(), cyan, magenta, yellow, black);
+  }
+};
+
+// The instance for the family's zero-amount rule, at the sub-dot counts given.
+template <template <bool> class K, int... Counts>
+Halftone_Kernel By_Family(const Halftone_Module& m, Halftone_Kernel fallback) {
+  return m.Rules().zero_input_decay ? Instance_For_Sub_Dots<K<true>, Counts...>(m.Dots_Per_Pixel(), fallback)
+                                    : Instance_For_Sub_Dots<K<false>, Counts...>(m.Dots_Per_Pixel(), fallback);
+}
+
+template <class Colour, class Black>
+struct Quality_Of {
+  template <bool Decays>
+  using Kernel = CMYK_Quality<Colour, Black, Decays>;
+};
+template <bool Speed>
+struct Two_Bit_Of {
+  template <bool Decays>
+  using Kernel = CMYK_Two_Bit<Speed, Decays>;
+};
+
+Halftone_Kernel Select_Plain(const Halftone_Module& m) {
+  switch (m.Algorithm()) {
+    case Halftone_Algorithm::Bayer_Matrix_Algorithm:
+    case Halftone_Algorithm::Cluster_Matrix_Algorithm:
+      return &CMYK_Matrix;
+    case Halftone_Algorithm::Speed_Diffusion_Algorithm:
+      return By_Family<CMYK_Speed, 1, 2, 4, 8>(m, &Halftone_CMYK_Reference);
+    case Halftone_Algorithm::Quality_Diffusion_Algorithm:
+      switch (m.Table_Set()) {
+        // Sub-dots by kind: set 3 at kind 6, 5 at 1 and 3, 7 at 4 and 5, 8 at
+        // 4, 5 and 7, 11 at 8 and 9.
+        case 3: return By_Family<Quality_Of<T8_N12_W23, T8_N12_W23>::Kernel, 1>(m, &Halftone_CMYK_Reference);
+        case 5: return By_Family<Quality_Of<T4_N7_W5, T2_N3_W56>::Kernel, 1, 2>(m, &Halftone_CMYK_Reference);
+        case 7: return By_Family<Quality_Of<T1_W8, T1_W8>::Kernel, 2, 4>(m, &Halftone_CMYK_Reference);
+        case 8: return By_Family<Quality_Of<T1_W8, T0_W89>::Kernel, 1, 2, 4>(m, &Halftone_CMYK_Reference);
+        case 11: return By_Family<Quality_Of<T9_W11_Triple, T11_W11K>::Kernel, 4, 8>(m, &Halftone_CMYK_Reference);
+        default: return &CMYK_Folds_Only;
+      }
+    default:
+      return &CMYK_No_Dots;
+  }
+}
+
+Halftone_Kernel Select_Two_Bit(const Halftone_Module& m) {
+  switch (m.Algorithm()) {
+    case Halftone_Algorithm::Bayer_Matrix_Algorithm:
+    case Halftone_Algorithm::Cluster_Matrix_Algorithm:
+      return &CMYK_Two_Bit_Matrix;
+    case Halftone_Algorithm::Speed_Diffusion_Algorithm:
+      return By_Family<Two_Bit_Of<true>::Kernel, 1, 2>(m, &Halftone_CMYK_Two_Bit_Reference);
+    case Halftone_Algorithm::Quality_Diffusion_Algorithm:
+      if (m.Table_Set() == 2)
+        return By_Family<Two_Bit_Of<false>::Kernel, 1, 2>(m, &Halftone_CMYK_Two_Bit_Reference);
+      return &CMYK_Two_Bit_Folds_Only;
+    default:
+      return &CMYK_Two_Bit_No_Dots;
+  }
+}
+
+// Setup leaves kind 11 with quality diffusion only.
+Halftone_Kernel Select_Mode_11(const Halftone_Module& m) {
+  if (m.Table_Set() != 3) return &CMYK_Two_Bit_Folds_Only;
+  return By_Family<CMYK_Mode_11, 1>(m, &Halftone_CMYK_Mode_11_Reference);
+}
+
+}  // namespace
+
+Halftone_Kernel Select_CMYK_Kernel(const Halftone_Module& module) {
+  switch (Halftone_Variant(module)) {
+    case Halftone_Kernel_Variant::Two_Bit: return Select_Two_Bit(module);
+    case Halftone_Kernel_Variant::Mode_11: return Select_Mode_11(module);
+    case Halftone_Kernel_Variant::Plain: break;
+  }
+  return Select_Plain(module);
+}
+
+void Halftone_CMYK(Halftone_Module& module, const uint8_t* input, uint8_t* output, uint32_t line, int32_t first,
+                   int32_t count) {
+  Select_Plain(module)(module, input, output, line, first, count);
+}
+
+void Halftone_CMYK_Two_Bit(Halftone_Module& module, const uint8_t* input, uint8_t* output, uint32_t line,
+                           int32_t first, int32_t count) {
+  Select_Two_Bit(module)(module, input, output, line, first, count);
+}
+
+void Halftone_CMYK_Mode_11(Halftone_Module& module, const uint8_t* input, uint8_t* output, uint32_t line,
+                           int32_t first, int32_t count) {
+  Select_Mode_11(module)(module, input, output, line, first, count);
+}
+
+// ---------------------------------------------------------------------------
+// Reference forms: the four planes of each sub-dot together, in the order
+// C, M, Y, K, every choice made where it applies.
+
+namespace {
+
+using reference::Plane_Ref;
+using reference::Plane_Tables;
+using reference::Sub_Dot;
+
+bool Is_Matrix(Halftone_Algorithm a) {
+  return a == Halftone_Algorithm::Bayer_Matrix_Algorithm || a == Halftone_Algorithm::Cluster_Matrix_Algorithm;
+}
+
+// Tables of the colour planes and of black by table set.
+bool Plain_Tables(int table_set, Plane_Tables* colour, Plane_Tables* black) {
+  switch (table_set) {
+    case 3: *colour = reference::kTablesT8; *black = reference::kTablesT8; return true;
+    case 5: *colour = reference::kTablesT4; *black = reference::kTablesT2; return true;
+    case 7: *colour = reference::kTablesT1; *black = reference::kTablesT1; return true;
+    case 8: *colour = reference::kTablesT1; *black = reference::kTablesT0; return true;
+    case 11: *colour = reference::kTablesT9; *black = reference::kTablesT11; return true;
+    default: return false;
+  }
+}
+
+void Fold_Four(Halftone_Module& m, int32_t x0, int32_t n, bool left_to_right) {
+  for (Plane_Slot s : kSlots) reference::Fold(m.Error_Line(s), m.Dots_Per_Pixel(), x0, n, left_to_right);
+}
+
+}  // namespace
+
+void Halftone_CMYK_Reference(Halftone_Module& m, const uint8_t* input, uint8_t* output, uint32_t line, int32_t x0,
+                             int32_t n) {
+  const int W = m.Width();
+  const int S = m.Dots_Per_Pixel();
+  const int32_t R = W / 8 * S;
+  reference::Clear(output, 4, R);
+  const bool decays = m.Rules().zero_input_decay;
+  Plane_Ref planes[4];
+  for (int p = 0; p < 4; ++p)
+    planes[p] = reference::Plane_Of(m, kSlots[p], output + p * R, p == 3 ? m.Black_Shift() : m.Colour_Shift());
+  const auto v = [&](int p, int32_t x) { return static_cast<int>(input[p * W + x]); };
+  const bool odd = line % 2 == 1;
+
+  if (Is_Matrix(m.Algorithm())) {
+    const int r = static_cast<int>(line % 16);
+    for (int32_t x = x0; x < x0 + n; ++x)
+      for (int p = 0; p < 4; ++p)
+        if (v(p, x) > m.Threshold_Matrix()[r][x % 16]) reference::Set_Bit(output + p * R, x);
+    return;
+  }
+  if (m.Algorithm() == Halftone_Algorithm::Speed_Diffusion_Algorithm) {
+    reference::Walk_Pass(S, x0, n, odd, m.Noise_Position(), [&](int32_t x, const Sub_Dot& d) {
+      for (int p = 0; p < 4; ++p) reference::Speed_Step(planes[p], v(p, x), decays, d);
+    });
+    Fold_Four(m, x0, n, odd);
+    return;
+  }
+  if (m.Algorithm() != Halftone_Algorithm::Quality_Diffusion_Algorithm) return;
+  Plane_Tables colour{}, black{};
+  const bool has_tables = Plain_Tables(m.Table_Set(), &colour, &black);
+  for (bool left_to_right : {true, false}) {
+    if (!(left_to_right ? odd || m.Two_Pass() : !odd || m.Two_Pass())) continue;
+    if (has_tables) {
+      reference::Walk_Pass(S, x0, n, left_to_right, m.Noise_Position(), [&](int32_t x, const Sub_Dot& d) {
+        reference::Joint_Cyan_Magenta_Step(planes[0], planes[1], v(0, x), v(1, x), colour, decays, d);
+        reference::Single_Step(planes[2], v(2, x), colour, decays, d);
+        reference::Single_Step(planes[3], v(3, x), black, decays, d);
+      });
+    }
+    Fold_Four(m, x0, n, left_to_right);
+  }
+}
+
+void Halftone_CMYK_Two_Bit_Reference(Halftone_Module& m, const uint8_t* input, uint8_t* output, uint32_t line,
+                                     int32_t x0, int32_t n) {
+  const int W = m.Width();
+  const int S = m.Dots_Per_Pixel();
+  const int32_t R = W / 8 * S;
+  reference::Clear(output, 7, R);
+  uint8_t* const black_row = output + 6 * R;
+  const auto v = [&](int p, int32_t x) { return static_cast<int>(input[p * W + x]); };
+  const bool odd = line % 2 == 1;
+  if (Is_Matrix(m.Algorithm())) {
+    const int r = static_cast<int>(line % 16);
+    for (int32_t x = x0; x < x0 + n; ++x) {
+      const int entry = m.Threshold_Matrix()[r][x % 16];
+      for (int p = 0; p < 3; ++p) {
+        const int vp = v(p, x);
+        if (2 * (vp % 128) > entry)
+          reference::Set_Bit(output + (vp >= 128 ? 2 * p + 1 : 2 * p) * R, x);
+        else if (vp >= 128)
+          reference::Set_Bit(output + 2 * p * R, x);
+      }
+      if (v(3, x) > entry) reference::Set_Bit(black_row, x);
+    }
+    return;
+  }
+  const bool speed = m.Algorithm() == Halftone_Algorithm::Speed_Diffusion_Algorithm;
+  if (!speed && m.Algorithm() != Halftone_Algorithm::Quality_Diffusion_Algorithm) return;
+  if (speed || m.Table_Set() == 2) {
+    const bool decays = m.Rules().zero_input_decay;
+    Plane_Ref planes[3];
+    for (int p = 0; p < 3; ++p) planes[p] = reference::Plane_Of(m, kSlots[p], output + 2 * p * R, m.Colour_Shift());
+    const Plane_Ref k = reference::Plane_Of(m, Plane_Slot::K, black_row, m.Black_Shift());
+    reference::Walk_Pass(S, x0, n, odd, m.Noise_Position(), [&](int32_t x, const Sub_Dot& d) {
+      for (int p = 0; p < 3; ++p) reference::Two_Bit_Step(planes[p], output + (2 * p + 1) * R, v(p, x), speed, decays, d);
+      if (speed)
+        reference::Speed_Step(k, v(3, x), decays, d);
+      else
+        reference::Single_Step(k, v(3, x), reference::kTablesT8, decays, d);
+    });
+  }
+  Fold_Four(m, x0, n, odd);
+}
+
+void Halftone_CMYK_Mode_11_Reference(Halftone_Module& m, const uint8_t* input, uint8_t* output, uint32_t line,
+                                     int32_t x0, int32_t n) {
+  const int W = m.Width();
+  const int S = m.Dots_Per_Pixel();
+  const int32_t R = W / 8 * S;
+  reference::Clear(output, 7, R);
+  const bool left_to_right = line % 2 == 1;
+  if (m.Table_Set() == 3) {
+    const bool decays = m.Rules().zero_input_decay;
+    Plane_Ref planes[4];
+    for (int p = 0; p < 3; ++p) planes[p] = reference::Plane_Of(m, kSlots[p], output + 2 * p * R, m.Colour_Shift());
+    planes[3] = reference::Plane_Of(m, Plane_Slot::K, output + 6 * R, m.Black_Shift());
+    reference::Walk_Pass(S, x0, n, left_to_right, m.Noise_Position(), [&](int32_t x, const Sub_Dot& d) {
+      for (int p = 0; p < 4; ++p) reference::Single_Step(planes[p], input[p * W + x], reference::kTablesT8, decays, d);
+    });
+  }
+  Fold_Four(m, x0, n, left_to_right);
+}
+
+}  // namespace qv::imaging
