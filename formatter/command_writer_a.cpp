@@ -348,6 +348,9 @@ void CommandWriterA::paperPositionWithAdvance(uint32_t advance) {
   const uint32_t sent = std::min(total, kMaxAdvanceUnit);
   carry_ = total - sent;  // never silently dropped
   unitWord(pa::kPaperPosition, size3 ? 0x00 : pa::kPaperPositionWithAdvance, p, static_cast<uint16_t>(sent));
+  // What the unit cannot carry follows at once: the swath after it must
+  // still print where it was planned.
+  if (carry_) paperAdvance(0);
 }
 
 void CommandWriterA::paperAdvance(uint32_t rows) {
@@ -509,9 +512,11 @@ void CommandWriterA::SplitSwath(SwathDescriptor& swath, DWORD, DWORD) {
   if (!split_ || swath.bGroupBytes == 0 || !swath.pBuffer) return;
   const uint32_t size = std::min(splitSize_, pageSwathBufferSize_);
   const uint64_t dataEnd = uint64_t(swath.pData - swath.pBuffer) + uint64_t{swath.wGroupCount} * swath.bGroupBytes;
-  if (swath.pData < swath.pBuffer || dataEnd > size) return;
-  secondHalfPending_ = true;
+  // The walk leaves the buffer's last two groups alone, and the copy may hold
+  // an earlier page's bytes there: a swath reaching into them prints whole.
   const int64_t groups = int64_t{size / swath.bGroupBytes} - 2;
+  if (swath.pData < swath.pBuffer || groups <= 0 || dataEnd > uint64_t(groups) * swath.bGroupBytes) return;
+  secondHalfPending_ = true;
   for (int64_t g = 0; g < groups; ++g) {
     const uint8_t keep = g % 2 ? 0x55 : 0xAA;
     uint8_t* src = swath.pBuffer + g * swath.bGroupBytes;
