@@ -1,0 +1,44 @@
+// A model's imaging core, loaded by its file name from the driver directory
+// as the rendering plug-in's loader would, and its exports. The core loads
+// its formatter by name itself.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "expected.h"
+#include "imaging/ipc_block.h"
+
+namespace qv::qvprint {
+
+struct CoreExports {
+  BYTE (*createPrinter)(IPC_Block*) = nullptr;
+  void (*destroyPrinter)(IPC_Block*) = nullptr;
+  BYTE (*sendRgbImage)(IPC_Block*) = nullptr;
+  BYTE (*endJob)(IPC_Block*) = nullptr;
+  BYTE (*endPage)(IPC_Block*) = nullptr;
+  BYTE (*createJob)(IPC_Block*) = nullptr;
+  BYTE (*startPage)(IPC_Block*) = nullptr;
+};
+
+class CoreLibrary {
+ public:
+  // Loads the shared object at `path` and resolves every export above.
+  static Expected<std::unique_ptr<CoreLibrary>> load(const std::string& path);
+  ~CoreLibrary();
+  CoreLibrary(const CoreLibrary&) = delete;
+  CoreLibrary& operator=(const CoreLibrary&) = delete;
+
+  const CoreExports& exports() const { return exports_; }
+
+ private:
+  CoreLibrary() = default;
+  void* handle_ = nullptr;
+  CoreExports exports_;
+};
+
+// Where the deliverables and colour-data files are: $QV_DRIVER_DIR, else the
+// driver directory of the build tree qvprint was built in.
+std::string driverDirectory();
+
+}  // namespace qv::qvprint

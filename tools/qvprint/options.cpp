@@ -1,0 +1,143 @@
+#include "options.h"
+
+#include <algorithm>
+#include <array>
+#include <set>
+#include <string_view>
+
+namespace qv::qvprint {
+namespace {
+
+template <class T>
+struct Choice {
+  std::string_view name;
+  T value;
+};
+
+constexpr std::array<Choice<QualityCode>, 4> kQualities{{{"draft", QualityCode::Draft},
+                                                         {"normal", QualityCode::Normal},
+                                                         {"presentation", QualityCode::Presentation},
+                                                         {"best", QualityCode::Best}}};
+// The job record's media codes, as the plug-in maps the dialog's media.
+constexpr std::array<Choice<uint32_t>, 6> kMedia{{{"plain", 1},
+                                                  {"coated", 2},
+                                                  {"glossy", 3},
+                                                  {"transparency", 4},
+                                                  {"iron-on", 5},
+                                                  {"card", 6}}};
+constexpr std::array<Choice<uint32_t>, 4> kInksets{{{"black", 0}, {"cmy", 1}, {"cmyk", 2}, {"cmykcm", 3}}};
+
+template <class T, size_t N>
+std::string names(const std::array<Choice<T>, N>& choices) {
+  std::string s;
+  for (const auto& c : choices) s += (s.empty() ? "" : ", ") + std::string(c.name);
+  return s;
+}
+
+template <class T, size_t N>
+Expected<T> pick(const std::array<Choice<T>, N>& choices, const std::string& option, const std::string& value) {
+  for (const auto& c : choices)
+    if (c.name == value) return c.value;
+  return Error{"unknown " + option.substr(2) + " '" + value + "' (choose " + names(choices) + ")"};
+}
+
+// Models that print: those whose command stream this build writes.
+bool prints(const ModelDescriptor& m) { return m.hasCore && m.isFamilyA(); }
+
+std::string printingModels(const char* separator = ", ") {
+  std::string s;
+  for (const auto& m : allModels())
+    if (prints(m)) s += (s.empty() ? "" : separator) + std::string(m.prefix);
+  return s;
+}
+
+Expected<const ModelDescriptor*> pickModel(const std::string& value) {
+  const ModelDescriptor* m = findModel(value);
+  if (!m) return Error{"unknown model '" + value + "' (choose " + printingModels() + ")"};
+  if (!prints(*m)) return Error{"model '" + value + "' cannot print yet (choose " + printingModels() + ")"};
+  return m;
+}
+
+}  // namespace
+
+std::string usage() {
+  return "usage: qvprint --model " + printingModels("|") +
+         " [--quality draft|normal|presentation|best]\n"
+         "               [--media plain|coated|glossy|transparency|iron-on|card]\n"
+         "               [--inkset black|cmy|cmyk|cmykcm] IMAGE... -o JOB.prn [--preview PAGE.png]\n"
+         "\n"
+         "Prints each PNG or PPM (P6, P3) image as one Letter page, scaled to fit the\n"
+         "printable area and centred, and writes the printer's command stream to JOB.prn.\n"
+         "Defaults: --quality normal --media plain --inkset cmyk.\n"
+         "  --preview PAGE.png  decode the stream and draw what the printer places, page 1\n"
+         "                      in PAGE.png, page n in PAGE-n.png\n"
+         "Environment: QV_DRIVER_DIR (where qv<m>core.so and its colour data are),\n"
+         "             QV_MACHINE (the machine root).\n";
+}
+
+Expected<Options> parseOptions(std::span<const std::string> args) {
+  Options o;
+  std::set<std::string> seen;
+  bool optionsEnded = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& arg = args[i];
+    if (optionsEnded || arg.empty() || arg[0] != '-' || arg == "-") {
+      o.images.push_back(arg);
+      continue;
+    }
+    if (arg == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    if (arg == "-h" || arg == "--help") {
+      o.help = true;
+      return o;
+    }
+    std::string name = arg;
+    std::optional<std::string> value;
+    if (size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
+      name = arg.substr(0, eq);
+      value = arg.substr(eq + 1);
+    }
+    if (name == "--output") name = "-o";
+    static constexpr std::array<std::string_view, 6> kValued{"--model", "--quality", "--media",
+                                                             "--inkset", "-o", "--preview"};
+    if (std::find(kValued.begin(), kValued.end(), name) == kValued.end())
+      return Error{"unknown option '" + name + "'"};
+    if (!value) {
+      if (i + 1 >= args.size()) return Error{"option '" + name + "' needs a value"};
+      value = args[++i];
+    }
+    if (!seen.insert(name).second) return Error{"option '" + name + "' given twice"};
+    if (value->empty()) return Error{"option '" + name + "' needs a value"};
+
+    if (name == "--model") {
+      auto m = pickModel(*value);
+      if (!m) return Error{m.error()};
+      o.model = *m;
+    } else if (name == "--quality") {
+      auto q = pick(kQualities, name, *value);
+      if (!q) return Error{q.error()};
+      o.quality = *q;
+    } else if (name == "--media") {
+      auto m = pick(kMedia, name, *value);
+      if (!m) return Error{m.error()};
+      o.mediaType = *m;
+    } else if (name == "--inkset") {
+      auto k = pick(kInksets, name, *value);
+      if (!k) return Error{k.error()};
+      o.inkset = *k;
+    } else if (name == "-o") {
+      o.output = *value;
+    } else {
+      o.preview = *value;
+    }
+  }
+  if (!o.model) return Error{"no model given (--model " + printingModels() + ")"};
+  if (o.images.empty()) return Error{"no image to print"};
+  if (o.output.empty()) return Error{"no output file given (-o JOB.prn)"};
+  if (o.preview && *o.preview == o.output) return Error{"the preview would overwrite the output file " + o.output};
+  return o;
+}
+
+}  // namespace qv::qvprint

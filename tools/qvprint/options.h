@@ -1,0 +1,32 @@
+// qvprint's command line.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "expected.h"
+#include "models/model.h"
+#include "page_geometry.h"
+
+namespace qv::qvprint {
+
+struct Options {
+  bool help = false;
+  const ModelDescriptor* model = nullptr;
+  QualityCode quality = QualityCode::Normal;
+  uint32_t mediaType = 1;  // job-record media code
+  uint32_t inkset = 2;     // CMYK
+  std::vector<std::string> images;
+  std::string output;
+  std::optional<std::string> preview;
+};
+
+// Arguments without the program name. "--name value" and "--name=value" both
+// work; "--" ends the options. Each option may be given once.
+Expected<Options> parseOptions(std::span<const std::string> args);
+
+std::string usage();
+
+}  // namespace qv::qvprint

@@ -1,0 +1,40 @@
+#include "page_geometry.h"
+
+namespace qv::qvprint {
+namespace {
+
+// Letter geometry on the 300-dpi grid.
+constexpr uint32_t kGridDpi = 300;
+constexpr uint32_t kLetterWidth = 2550;   // 8.5 in
+constexpr uint32_t kLetterHeight = 3300;  // 11 in
+constexpr uint32_t kSideMargin = 75;      // 1/4 in
+constexpr uint32_t kTopMargin = 75;       // 1/4 in
+constexpr uint32_t kBottomMargin = 150;   // 1/2 in
+
+constexpr uint32_t kDraftDpi = 300;
+constexpr uint32_t kStandardDpi = 600;
+
+}  // namespace
+
+uint32_t renderDpi(const ModelDescriptor& model, QualityCode quality) {
+  switch (quality) {
+    case QualityCode::Draft: return kDraftDpi;
+    case QualityCode::Best: return model.bestRenderDpi;
+    default: return kStandardDpi;
+  }
+}
+
+PageGeometry letterPage(uint32_t dpi) {
+  const uint32_t scale = dpi / kGridDpi;
+  PageGeometry g;
+  g.renderDpi = dpi;
+  g.physicalWidth = kLetterWidth * scale;
+  g.physicalHeight = kLetterHeight * scale;
+  g.offsetX = kSideMargin * scale;
+  g.offsetY = kTopMargin * scale;
+  g.printableWidth = (kLetterWidth - 2 * kSideMargin) * scale;
+  g.printableHeight = (kLetterHeight - kTopMargin - kBottomMargin) * scale;
+  return g;
+}
+
+}  // namespace qv::qvprint

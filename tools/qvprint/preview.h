@@ -1,0 +1,43 @@
+// The picture of what the printer would place: the command stream decoded
+// back into dots per ink and drawn at a viewing resolution, each ink in its
+// colour on white paper, so halftoned areas read as the tones they make.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "decode/decoder.h"
+#include "expected.h"
+#include "models/model.h"
+#include "page_geometry.h"
+#include "rgb_image.h"
+
+namespace qv::qvprint {
+
+// The preview's resolution, in pixels per inch of paper.
+inline constexpr uint32_t kPreviewDpi = 150;
+
+struct PreviewRequest {
+  const ModelDescriptor* model = nullptr;
+  QualityCode quality = QualityCode::Normal;
+  uint32_t mediaType = 1;  // job-record media code
+  uint32_t inkset = 2;
+  PageGeometry page;
+  std::string streamPath;  // the finished command stream
+  std::string pngPath;     // page 1; page n goes to "<stem>-<n><ext>"
+};
+
+// What the decoder must be told about a qvprint job: the values the core and
+// the formatter derive from the job's quality, media and page.
+decode::DecodeSettings decodeSettingsFor(const PreviewRequest& request);
+
+// The picture of one decoded page: a sheet of the page's size at kPreviewDpi.
+RgbImage drawPreview(const decode::DecodedPage& page, const PageGeometry& sheet);
+
+// The file name of page n (1-based).
+std::string previewPathOfPage(const std::string& pngPath, size_t page);
+
+// Decodes the stream and writes one picture per page; returns the page count.
+Expected<size_t> writePreview(const PreviewRequest& request);
+
+}  // namespace qv::qvprint

@@ -1,0 +1,261 @@
+// The PPM and PNG readers against small fixtures: sound files read exactly,
+// and every malformed or oversized one gives an error that names the problem.
+#include "image_reader.h"
+
+#include <gtest/gtest.h>
+#include <png.h>
+#include <zlib.h>
+
+#include <csetjmp>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "png_writer.h"
+
+namespace qv::qvprint {
+namespace {
+
+std::vector<uint8_t> bytesOf(const std::string& s) { return {s.begin(), s.end()}; }
+
+RgbImage smallImage() {  // 3 x 2, every pixel different
+  RgbImage img;
+  img.width = 3;
+  img.height = 2;
+  for (int i = 0; i < 18; ++i) img.pixels.push_back(static_cast<uint8_t>(i * 14));
+  return img;
+}
+
+std::vector<uint8_t> p6Of(const RgbImage& img) {
+  std::vector<uint8_t> b = bytesOf("P6\n# a comment\n" + std::to_string(img.width) + " " + std::to_string(img.height) +
+                                   "\n255\n");
+  b.insert(b.end(), img.pixels.begin(), img.pixels.end());
+  return b;
+}
+
+TEST(PpmReader, ReadsBinaryAndPlainImages) {
+  const RgbImage img = smallImage();
+  auto binary = readImage(p6Of(img), "a.ppm");
+  ASSERT_TRUE(binary) << binary.error();
+  EXPECT_EQ(binary->width, 3u);
+  EXPECT_EQ(binary->height, 2u);
+  EXPECT_EQ(binary->pixels, img.pixels);
+
+  std::string plain = "P3 3 2 255\n";
+  for (uint8_t v : img.pixels) plain += std::to_string(v) + (v % 3 ? " " : "\n");
+  auto text = readImage(bytesOf(plain), "a.ppm");
+  ASSERT_TRUE(text) << text.error();
+  EXPECT_EQ(text->pixels, img.pixels);
+}
+
+TEST(PpmReader, ScalesOtherMaxvals) {
+  // maxval 15: 15 -> 255, 0 -> 0, 8 -> 136 (rounded); 16-bit samples most significant byte first.
+  auto small = readImage(bytesOf("P3 1 1 15 15 0 8"), "m.ppm");
+  ASSERT_TRUE(small) << small.error();
+  EXPECT_EQ(small->pixels, (std::vector<uint8_t>{255, 0, 136}));
+  std::vector<uint8_t> wide = bytesOf("P6 1 1 65535\n");
+  for (uint8_t b : {0xFF, 0xFF, 0x00, 0x00, 0x80, 0x00}) wide.push_back(b);
+  auto big = readImage(wide, "w.ppm");
+  ASSERT_TRUE(big) << big.error();
+  EXPECT_EQ(big->pixels, (std::vector<uint8_t>{255, 0, 128}));
+}
+
+struct BadImage {
+  const char* name;
+  std::vector<uint8_t> bytes;
+  const char* want;  // part of the message
+};
+
+std::vector<BadImage> badPpms() {
+  std::vector<uint8_t> truncated = p6Of(smallImage());
+  truncated.pop_back();
+  return {
+      {"no header", bytesOf("P6"), "truncated PPM"},
+      {"width not a number", bytesOf("P6 x 2 255\n"), "width is not a number"},
+      {"height missing", bytesOf("P6 3"), "before the height"},
+      {"glued fields", bytesOf("P6 3x2 255\n"), "width is not a number"},
+      {"zero width", bytesOf("P6 0 2 255\n"), "no pixels (0x2)"},
+      {"maxval 0", bytesOf("P6 1 1 0\n\x01\x02\x03"), "maxval 0 is not in 1..65535"},
+      {"maxval too big", bytesOf("P6 1 1 65536\n"), "maxval 65536"},
+      {"too wide", bytesOf("P6 20001 1 255\n"), "20001x1 image exceeds the 20000-pixel side limit"},
+      {"too many pixels", bytesOf("P6 10000 10000 255\n"), "exceeds the 50000000-pixel limit"},
+      {"absurd digits", bytesOf("P6 99999999999 1 255\n"), "too many digits"},
+      {"raster truncated", truncated, "17 bytes of pixel data, 18 expected for 3x2"},
+      {"no raster", bytesOf("P6 1 1 255"), "no pixel data"},
+      {"plain sample above maxval", bytesOf("P3 1 1 7 1 2 8"), "sample 8 exceeds maxval 7"},
+      {"plain samples missing", bytesOf("P3 1 1 255 1 2"), "truncated PPM"},
+      {"binary sample above maxval", bytesOf("P6 1 1 7\n\x01\x02\x08"), "sample 8 exceeds maxval 7"},
+  };
+}
+
+TEST(PpmReader, RefusesMalformedFiles) {
+  for (const BadImage& c : badPpms()) {
+    SCOPED_TRACE(c.name);
+    auto r = readImage(c.bytes, "bad.ppm");
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().find(c.want), std::string::npos) << r.error();
+    EXPECT_EQ(r.error().rfind("bad.ppm: ", 0), 0u) << r.error();
+  }
+}
+
+std::vector<uint8_t> pngOf(const RgbImage& img) {
+  auto png = encodePng(img);
+  EXPECT_TRUE(png) << png.error();
+  return png ? *png : std::vector<uint8_t>{};
+}
+
+// A chunk with its length and CRC, as a PNG file holds it.
+void appendChunk(std::vector<uint8_t>& out, const char* type, const std::vector<uint8_t>& data) {
+  auto be32 = [&](uint32_t v) {
+    for (int s = 24; s >= 0; s -= 8) out.push_back(static_cast<uint8_t>(v >> s));
+  };
+  be32(static_cast<uint32_t>(data.size()));
+  const size_t start = out.size();
+  out.insert(out.end(), type, type + 4);
+  out.insert(out.end(), data.begin(), data.end());
+  be32(static_cast<uint32_t>(crc32(0, out.data() + start, static_cast<uInt>(out.size() - start))));
+}
+
+// A PNG whose header claims the given size, with an empty data chunk: the
+// reader must refuse it before it looks at the data.
+std::vector<uint8_t> pngClaiming(uint32_t width, uint32_t height) {
+  std::vector<uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+  std::vector<uint8_t> ihdr;
+  for (uint32_t v : {width, height})
+    for (int s = 24; s >= 0; s -= 8) ihdr.push_back(static_cast<uint8_t>(v >> s));
+  for (uint8_t b : {8, 2, 0, 0, 0}) ihdr.push_back(b);  // 8-bit RGB, no interlace
+  appendChunk(out, "IHDR", ihdr);
+  appendChunk(out, "IDAT", {});
+  appendChunk(out, "IEND", {});
+  return out;
+}
+
+TEST(PngReader, ReadsWhatTheWriterWrote) {
+  const RgbImage img = smallImage();
+  auto r = readImage(pngOf(img), "a.png");
+  ASSERT_TRUE(r) << r.error();
+  EXPECT_EQ(r->width, 3u);
+  EXPECT_EQ(r->height, 2u);
+  EXPECT_EQ(r->pixels, img.pixels);
+}
+
+void appendBytes(png_structp png, png_bytep data, size_t n) {
+  auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
+  out->insert(out->end(), data, data + n);
+}
+
+// A one-row PNG of any colour type, written by libpng itself.
+std::vector<uint8_t> pngRow(int colourType, int depth, uint32_t width, std::vector<uint8_t> row,
+                            const std::vector<png_color>& palette = {}, const std::vector<uint8_t>& alphas = {}) {
+  std::vector<uint8_t> out;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    return {};
+  }
+  png_set_write_fn(png, &out, &appendBytes, nullptr);
+  png_set_IHDR(png, info, width, 1, depth, colourType, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  if (!palette.empty()) png_set_PLTE(png, info, palette.data(), static_cast<int>(palette.size()));
+  if (!alphas.empty()) png_set_tRNS(png, info, alphas.data(), static_cast<int>(alphas.size()), nullptr);
+  png_write_info(png, info);
+  png_write_row(png, row.data());
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return out;
+}
+
+TEST(PngReader, ConvertsEveryLayoutToRgbOnWhite) {
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> png;
+    std::vector<uint8_t> want;
+  };
+  const Case cases[] = {
+      {"grey", pngRow(PNG_COLOR_TYPE_GRAY, 8, 2, {0, 200}), {0, 0, 0, 200, 200, 200}},
+      // Alpha over white: clear is white, half-covered 100 gives 177.
+      {"grey with alpha", pngRow(PNG_COLOR_TYPE_GRAY_ALPHA, 8, 3, {0, 0, 0, 255, 100, 128}),
+       {255, 255, 255, 0, 0, 0, 177, 177, 177}},
+      {"16-bit rgb", pngRow(PNG_COLOR_TYPE_RGB, 16, 1, {0xFF, 0xFF, 0x80, 0x00, 0x00, 0x00}), {255, 128, 0}},
+      {"palette with a clear entry",
+       pngRow(PNG_COLOR_TYPE_PALETTE, 8, 2, {0, 1}, {{10, 20, 30}, {40, 50, 60}}, {255, 0}),
+       {10, 20, 30, 255, 255, 255}},
+      {"1-bit grey", pngRow(PNG_COLOR_TYPE_GRAY, 1, 3, {0xA0}), {255, 255, 255, 0, 0, 0, 255, 255, 255}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_FALSE(c.png.empty());
+    auto r = readImage(c.png, "layout.png");
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->height, 1u);
+    EXPECT_EQ(r->pixels, c.want);
+  }
+}
+
+TEST(PngReader, RefusesMalformedFiles) {
+  const std::vector<uint8_t> good = pngOf(smallImage());
+  std::vector<uint8_t> badCrc = good;
+  badCrc[29] ^= 0x01;  // inside the IHDR's CRC
+  std::vector<uint8_t> badSignature = good;
+  badSignature[1] = 'Q';
+  const std::vector<BadImage> cases = {
+      {"signature only", {good.begin(), good.begin() + 8}, "truncated PNG"},
+      {"cut inside the header", {good.begin(), good.begin() + 20}, "truncated PNG"},
+      {"cut before the end", {good.begin(), good.end() - 20}, "a.png: "},
+      {"header CRC wrong", badCrc, "bad PNG"},
+      {"not an image at all", badSignature, "not a PNG or PPM"},
+      {"too wide", pngClaiming(30000, 1), "30000x1 image exceeds the 20000-pixel side limit"},
+      {"too many pixels", pngClaiming(10000, 10000), "exceeds the 50000000-pixel limit"},
+      {"no pixels", pngClaiming(0, 5), "a.png: "},
+  };
+  for (const BadImage& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = readImage(c.bytes, "a.png");
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().find(c.want), std::string::npos) << r.error();
+  }
+}
+
+// Every cut of a sound file, and every single flipped byte of its header, is
+// refused or read, never read past its end (the sanitizer build watches).
+TEST(ImageReaders, SurviveEveryTruncationAndHeaderDamage) {
+  for (const std::vector<uint8_t>& whole : {p6Of(smallImage()), pngOf(smallImage())}) {
+    for (size_t n = 0; n < whole.size(); ++n) {
+      std::vector<uint8_t> cut(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(n));
+      auto r = readImage(cut, "cut");
+      EXPECT_FALSE(r) << "read a file cut to " << n << " of " << whole.size() << " bytes";
+    }
+    for (size_t i = 0; i < std::min<size_t>(whole.size(), 40); ++i)
+      for (uint8_t flip : {0x01, 0x80, 0xFF}) {
+        std::vector<uint8_t> damaged = whole;
+        damaged[i] ^= flip;
+        auto r = readImage(damaged, "damaged");
+        if (r) {
+          EXPECT_EQ(r->pixels.size(), size_t{r->width} * r->height * 3);
+        }
+      }
+  }
+}
+
+TEST(ImageFile, NamesTheFileThatCannotBeRead) {
+  const std::string dir = ::testing::TempDir() + "/qvprint_image_file";
+  std::filesystem::create_directories(dir);
+  std::ofstream(dir + "/empty.png").close();
+  for (const auto& [path, want] : std::vector<std::pair<std::string, std::string>>{
+           {dir + "/missing.png", "no such file"},
+           {dir, "not a regular file"},
+           {dir + "/empty.png", "not a PNG or PPM"}}) {
+    SCOPED_TRACE(path);
+    auto r = readImageFile(path);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().rfind(path + ": ", 0), 0u) << r.error();
+    EXPECT_NE(r.error().find(want), std::string::npos) << r.error();
+  }
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace qv::qvprint

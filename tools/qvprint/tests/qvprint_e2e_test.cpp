@@ -1,0 +1,267 @@
+// qvprint end to end: the model's imaging core deliverable, loaded by file
+// name and driven through its exported symbols only, prints real pages; the
+// stream decodes back into dots; every failure leaves no output behind.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "core_library.h"
+#include "core_print_job.h"
+#include "decode/decoder.h"
+#include "image_reader.h"
+#include "page_canvas.h"
+#include "platform/test_machine.h"
+#include "png_writer.h"
+#include "preview.h"
+#include "qvprint_app.h"
+#include "support/temp_dir.h"
+
+namespace qv::qvprint {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Every document that is not aborted ends with the end-of-document unit.
+constexpr std::array<uint8_t, 8> kEndOfDocument{0x1B, 0x2A, 0x82, 0x00, 0x00, 0x00, 0x00, 0xAC};
+
+// A small chart: colour ramps on a white page with a black bar.
+RgbImage chart() {
+  RgbImage img;
+  img.width = 48;
+  img.height = 60;
+  img.pixels.assign(size_t{img.width} * img.height * 3, 0xFF);
+  for (uint32_t y = 0; y < 60; ++y)
+    for (uint32_t x = 0; x < 48; ++x) {
+      uint8_t* p = img.pixels.data() + (size_t{y} * 48 + x) * 3;
+      const auto ramp = static_cast<uint8_t>(255 - x * 5);
+      if (y < 15) p[0] = ramp;                      // cyan ramp
+      else if (y < 30) p[1] = ramp;                 // magenta ramp
+      else if (y < 40) p[0] = p[1] = p[2] = ramp;   // grey ramp
+      else if (y >= 50 && x > 4 && x < 40) p[0] = p[1] = p[2] = 0;  // black bar
+    }
+  return img;
+}
+
+struct Captured {
+  std::vector<uint8_t> bytes;
+  uint32_t calls = 0;
+};
+
+DWORD capture(void* context, const BYTE* data, DWORD length) {
+  auto* c = static_cast<Captured*>(context);
+  c->bytes.insert(c->bytes.end(), data, data + length);
+  ++c->calls;
+  return length;
+}
+
+std::string corePath(const char* model) { return driverDirectory() + "/qv" + model + "core.so"; }
+std::string colourPath(const char* model) { return driverDirectory() + "/qv" + model + "clr1.dll"; }
+
+bool endsWithEndOfDocument(const std::vector<uint8_t>& s) {
+  return s.size() >= kEndOfDocument.size() && std::equal(kEndOfDocument.begin(), kEndOfDocument.end(), s.end() - 8);
+}
+
+// Prints the chart through the deliverable's exports; returns the stream.
+std::vector<uint8_t> printThroughExports(const char* model, QualityCode quality, uint32_t media, uint32_t inkset,
+                                         int pages, std::vector<IPC_Block>* recordsAfterPages = nullptr) {
+  auto lib = CoreLibrary::load(corePath(model));
+  EXPECT_TRUE(lib) << lib.error();
+  if (!lib) return {};
+  Captured out;
+  const RgbImage img = chart();
+  // A Letter sheet printed down to its first inch: the whole road at a tenth of the work.
+  PageGeometry page = letterPage(renderDpi(*findModel(model), quality));
+  page.printableHeight = page.renderDpi;
+  {
+    CorePrintJob job((*lib)->exports(), &capture, &out);
+    Status s = job.startDoc({quality, media, inkset, colourPath(model)});
+    EXPECT_TRUE(s) << s.error();
+    std::vector<uint8_t> line(size_t{page.printableWidth} * 3);
+    for (int p = 0; p < pages && s; ++p) {
+      s = job.startPage(page);
+      EXPECT_TRUE(s) << s.error();
+      if (recordsAfterPages && p > 0) recordsAfterPages->push_back(job.record());
+      PageCanvas canvas(img, page.printableWidth, page.printableHeight);
+      for (uint32_t y = 0; y < canvas.height() && s; ++y) {
+        canvas.renderRow(y, line.data());
+        s = job.sendScanLine(line.data(), static_cast<uint32_t>(line.size()));
+        EXPECT_TRUE(s) << s.error();
+      }
+    }
+    s = job.endDoc();
+    EXPECT_TRUE(s) << s.error();
+    if (recordsAfterPages) recordsAfterPages->push_back(job.record());
+  }
+  return out.bytes;
+}
+
+TEST(CoreDeliverable, PrintsAPageThroughItsExportedSymbolsOnly) {
+  platform::ScopedMachine machine;
+  const std::vector<uint8_t> stream = printThroughExports("kd", QualityCode::Normal, 1, 2, 1);
+  ASSERT_GT(stream.size(), 32u);
+  // The first page header leads the stream: 1B 2F 81 00 20 "NV".
+  EXPECT_EQ(std::vector<uint8_t>(stream.begin(), stream.begin() + 7),
+            (std::vector<uint8_t>{0x1B, 0x2F, 0x81, 0x00, 0x20, 'N', 'V'}));
+  EXPECT_TRUE(endsWithEndOfDocument(stream));
+}
+
+struct Job {
+  const char* model;
+  QualityCode quality;
+  uint32_t media, inkset;
+};
+
+// The decoder must read back every page qvprint makes, with the settings
+// qvprint tells it: every dot inside the page, and each swath carrying
+// exactly the dots the stream says it fires.
+TEST(CoreDeliverable, StreamsDecodeBackIntoTheirDots) {
+  platform::ScopedMachine machine;
+  const Job jobs[] = {
+      {"kd", QualityCode::Draft, 1, 2},        {"kd", QualityCode::Normal, 1, 2},
+      {"kd", QualityCode::Presentation, 1, 1}, {"kd", QualityCode::Best, 1, 2},
+      {"kd", QualityCode::Normal, 3, 2},       {"kd", QualityCode::Best, 3, 3},
+      {"kf", QualityCode::Normal, 1, 3},       {"kf", QualityCode::Draft, 3, 0},
+      {"kf", QualityCode::Presentation, 2, 2},
+  };
+  for (const Job& j : jobs) {
+    SCOPED_TRACE(testing::Message() << j.model << " quality " << static_cast<int>(j.quality) << " media " << j.media
+                                    << " inkset " << j.inkset);
+    std::vector<IPC_Block> records;
+    const std::vector<uint8_t> stream = printThroughExports(j.model, j.quality, j.media, j.inkset, 2, &records);
+    ASSERT_TRUE(endsWithEndOfDocument(stream));
+    PreviewRequest request{findModel(j.model), j.quality, j.media, j.inkset,
+                           letterPage(renderDpi(*findModel(j.model), j.quality)), "", ""};
+    const decode::DecodeResult decoded = decode::decodeStream(stream, decodeSettingsFor(request));
+    ASSERT_TRUE(decoded) << "offset " << decoded.error.offset << ": " << decoded.error.message;
+    EXPECT_TRUE(decoded.job.endedNormally);
+    ASSERT_EQ(decoded.job.pages.size(), 2u);
+    ASSERT_EQ(records.size(), 2u);
+    for (size_t p = 0; p < 2; ++p) {
+      SCOPED_TRACE(testing::Message() << "page " << p + 1);
+      const decode::DecodedPage& page = decoded.job.pages[p];
+      EXPECT_EQ(page.dotsOffPage, 0u);
+      uint64_t dots = 0;
+      for (const auto& plane : page.planes) dots += plane.count();
+      EXPECT_GT(dots, 0u);
+      for (const decode::SwathRecord& swath : page.swaths) EXPECT_EQ(swath.reportedDots, swath.decodedDots);
+      // The chart lands where it was laid: fitted to the inch-high area, so
+      // 0.8 in wide and centred, its right edge at 4.4 in, its foot at 1 in.
+      uint32_t rows = 0, columns = 0;
+      for (const auto& plane : page.planes) {
+        rows = std::max(rows, plane.rows());
+        columns = std::max(columns, plane.columns());
+      }
+      EXPECT_NEAR(rows, page.rowsDownPerInch, page.rowsDownPerInch / 50.0);
+      EXPECT_NEAR(columns, 4.4 * page.dotsAcrossPerInch, page.dotsAcrossPerInch / 50.0);
+      // The core reports the page's ink, at least one count per dot placed.
+      const IPC_Block& r = records[p];
+      const uint64_t counted = uint64_t{r.dwInkCyan} + r.dwInkMagenta + r.dwInkYellow + r.dwInkBlack +
+                               (j.inkset == 3 ? uint64_t{r.dwInkFifth} + r.dwInkSixth : 0);
+      EXPECT_GE(counted, dots);
+    }
+  }
+}
+
+// The command as a user runs it.
+class QvprintCommand : public ::testing::Test {
+ protected:
+  int run(std::vector<std::string> args) {
+    out.str("");
+    err.str("");
+    return runQvprint(args, out, err);
+  }
+  std::string image(const std::string& name) {
+    const std::string path = dir.file(name);
+    EXPECT_TRUE(writePngFile(chart(), path));
+    return path;
+  }
+
+  platform::ScopedMachine machine;
+  test::TempDir dir;
+  std::ostringstream out, err;
+};
+
+TEST_F(QvprintCommand, PrintsPagesAndDrawsTheirPreview) {
+  const std::string a = image("a.png");
+  // The same chart as a PPM.
+  auto chartPixels = chart();
+  {
+    std::ofstream ppm(dir.file("b.ppm"), std::ios::binary);
+    ppm << "P6\n48 60\n255\n";
+    ppm.write(reinterpret_cast<const char*>(chartPixels.pixels.data()), static_cast<std::streamsize>(chartPixels.pixels.size()));
+  }
+  ASSERT_EQ(run({"--model", "kf", "--quality", "draft", a, dir.file("b.ppm"), "-o", dir.file("job.prn"), "--preview",
+                 dir.file("page.png")}),
+            kExitOk)
+      << err.str();
+  EXPECT_EQ(err.str(), "");
+  EXPECT_NE(out.str().find("2 pages"), std::string::npos) << out.str();
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.png", "b.ppm", "job.prn", "page-2.png", "page.png"}));
+
+  std::ifstream in(dir.file("job.prn"), std::ios::binary);
+  const std::vector<uint8_t> stream((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(endsWithEndOfDocument(stream));
+
+  // The preview is the whole sheet at the preview resolution, ink on white.
+  auto picture = readImageFile(dir.file("page.png"));
+  ASSERT_TRUE(picture) << picture.error();
+  EXPECT_EQ(picture->width, kPreviewDpi * 17 / 2);
+  EXPECT_EQ(picture->height, kPreviewDpi * 11);
+  EXPECT_EQ(picture->row(0)[0], 255);
+  const uint8_t* middle = picture->row(picture->height / 2 - 400) + size_t{picture->width / 2} * 3;
+  EXPECT_LT(int{middle[0]} + middle[1] + middle[2], 3 * 255);
+}
+
+TEST_F(QvprintCommand, MistakesLeaveNoOutput) {
+  const std::string a = image("a.png");
+  std::ofstream(dir.file("broken.png"), std::ios::binary) << "\x89PNG\r\n\x1a\n";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int exit;
+    std::string want;
+  };
+  const std::string job = dir.file("job.prn");
+  const Case cases[] = {
+      {"unknown model", {"--model", "xx", a, "-o", job}, kExitUsage, "unknown model 'xx'"},
+      {"unknown option", {"--model", "kd", "--speed", "9", a, "-o", job}, kExitUsage, "unknown option '--speed'"},
+      {"missing image", {"--model", "kd", dir.file("none.png"), "-o", job}, kExitFailed,
+       dir.file("none.png") + ": cannot read image: no such file"},
+      {"corrupt second page", {"--model", "kd", a, dir.file("broken.png"), "-o", job}, kExitFailed,
+       dir.file("broken.png") + ": truncated PNG"},
+      {"output in a missing folder", {"--model", "kd", a, "-o", dir.file("no/job.prn")}, kExitFailed,
+       "does not exist"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(run(c.args), c.exit);
+    EXPECT_NE(err.str().find(c.want), std::string::npos) << err.str();
+    EXPECT_EQ(err.str().rfind("qvprint: ", 0), 0u) << err.str();
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.png", "broken.png"}));
+  }
+}
+
+// A driver directory whose colour-data file is no colour-data file: the
+// core refuses the printer and qvprint says so.
+TEST_F(QvprintCommand, ACoreRefusalIsReportedAndLeavesNoOutput) {
+  test::TempDir drivers;
+  for (const char* f : {"qvkdcore.so", "qvkdfmt.so", "libqvplatform.so"})
+    fs::copy_file(driverDirectory() + "/" + f, drivers.file(f));
+  std::ofstream(drivers.file("qvkdclr1.dll")) << "not a colour table";
+  const std::string saved = driverDirectory();
+  ASSERT_EQ(setenv("QV_DRIVER_DIR", drivers.path().c_str(), 1), 0);
+  const std::string a = image("a.png");
+  const int code = run({"--model", "kd", a, "-o", dir.file("job.prn")});
+  ASSERT_EQ(setenv("QV_DRIVER_DIR", saved.c_str(), 1), 0);
+  EXPECT_EQ(code, kExitFailed);
+  EXPECT_NE(err.str().find("IPCcreate_printer"), std::string::npos) << err.str();
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"a.png"});
+}
+
+}  // namespace
+}  // namespace qv::qvprint
