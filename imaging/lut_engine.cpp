@@ -46,6 +46,33 @@ constexpr auto kAxis = makeAxisTable();
 
 constexpr DWORD cacheCell(DWORD b0, DWORD b1, DWORD b2) { return (b0 & 15) << 8 | (b1 & 15) << 4 | (b2 & 15); }
 
+// The weighted sums take four planes of a node at once. Every weight is an integer of at most 2^16
+// and every table byte at most 255, and the weights of a pixel sum to at
+// most 2^16, so each product and each partial sum is an integer below 2^24:
+// single-precision floats hold them exactly, in any order of summation, and
+// the truncated result equals the integer one bit for bit.
+typedef float Lane4 __attribute__((vector_size(16)));
+typedef int32_t Int4 __attribute__((vector_size(16)));
+constexpr DWORD kLanes = 4;
+
+template <int Planes>
+constexpr DWORD kNodeVectors = (Planes + kLanes - 1) / kLanes;
+
+typedef uint8_t Byte4 __attribute__((vector_size(4)));
+
+// The planes of a result as the bytes of one word, plane 0 lowest.
+template <int Planes>
+[[gnu::always_inline]] inline uint64_t packSums(const Lane4 (&sum)[kNodeVectors<Planes>]) {
+  uint64_t packed = 0;
+  for (DWORD v = 0; v < kNodeVectors<Planes>; ++v) {
+    const Byte4 bytes = __builtin_convertvector(__builtin_convertvector(sum[v], Int4) >> 16, Byte4);
+    uint32_t word;
+    std::memcpy(&word, &bytes, sizeof word);
+    packed |= uint64_t{word} << (32 * v);
+  }
+  return packed;
+}
+
 BYTE greyValue(const BYTE* table, const BYTE* px) {
   const DWORD d = (3u * px[0] + 4u * px[1] + px[2]) / 8;
   return table[255 - d];
@@ -62,12 +89,26 @@ DWORD Lut_Planes_For_Key(Lut_Converter_Set set, DWORD inksetKey) {
   return inksetKey < 4 ? kStandard[inksetKey] : 0;
 }
 
+template <int Planes>
+const float* Color_LUT_Engine::Nodes_For(const BYTE* table) {
+  static_assert(kNodeVectors<Planes> * kLanes <= kLutNodeFloats);
+  if (nodes_for_ != table) {
+    constexpr DWORD stride = kNodeVectors<Planes> * kLanes;
+    for (DWORD n = 0; n < kLutPlaneBytes; ++n)
+      for (DWORD p = 0; p < stride; ++p)
+        nodes_[n * stride + p] = p < DWORD(Planes) ? float(table[p * kLutPlaneBytes + n]) : 0.0f;
+    nodes_for_ = table;
+  }
+  return nodes_;
+}
+
 // The colour kernel, one instance per plane count. The weights are formed in
 // the documented order, since the truncation of each product is part of the
-// result.
+// result; the weighted sums run on the node-major float copy of the table.
 template <int Planes>
 void lutConvertColor(Color_LUT_Engine& e, const BYTE* pixels, BYTE* output, int start, int end) {
-  const BYTE* table = *e.table_slot_;
+  constexpr DWORD V = kNodeVectors<Planes>;
+  const Lane4* nodes = reinterpret_cast<const Lane4*>(e.Nodes_For<Planes>(*e.table_slot_));
   const DWORD stride = e.plane_stride_;
   for (int k = start; k < end; ++k) {
     const BYTE* px = pixels + 3 * k;
@@ -75,7 +116,10 @@ void lutConvertColor(Color_LUT_Engine& e, const BYTE* pixels, BYTE* output, int 
     const DWORD tag = b0 << 16 | b1 << 8 | b2;
     const DWORD cell = cacheCell(b0, b1, b2);
     BYTE* cached = e.cache_out_[cell];
-    if (e.cache_tags_[cell] != tag) {
+    uint64_t result;
+    if (e.cache_tags_[cell] == tag) {
+      std::memcpy(&result, cached, sizeof result);
+    } else {
       e.cache_tags_[cell] = tag;
       const Axis_Entry& a0 = kAxis[b0];
       const Axis_Entry& a1 = kAxis[b1];
@@ -83,33 +127,33 @@ void lutConvertColor(Color_LUT_Engine& e, const BYTE* pixels, BYTE* output, int 
       const DWORD base = a0.offset[0] + a1.offset[1] + a2.offset[2];
       const DWORD s0 = a0.step[0], s1 = a1.step[1], s2 = a2.step[2];
       const DWORD f2 = a2.fraction, g2 = kOne - f2;
+      Lane4 sum[V];
       if (b0 == b1 && b1 == b2) {
         // Neutral: only the two diagonal nodes take part.
-        const DWORD far = base + s0 + s1 + s2;
-        for (int p = 0; p < Planes; ++p) {
-          const BYTE* t = table + p * kLutPlaneBytes;
-          cached[p] = BYTE((g2 * t[base] + f2 * t[far]) >> 16);
-        }
+        const Lane4* n0 = nodes + base * V;
+        const Lane4* n1 = nodes + (base + s0 + s1 + s2) * V;
+        const float wg = float(g2), wf = float(f2);
+        for (DWORD v = 0; v < V; ++v) sum[v] = n0[v] * wg + n1[v] * wf;
       } else {
         const DWORD f0 = a0.fraction, g0 = kOne - f0;
         const DWORD f1 = a1.fraction, g1 = kOne - f1;
         const DWORD w00 = mul16(g0, g1), a01 = mul16(g0, f1), a10 = mul16(g1, f0), a11 = mul16(f0, f1);
-        const DWORD w000 = mul16(w00, g2), w001 = mul16(w00, f2);
-        const DWORD w010 = mul16(a01, g2), w011 = mul16(a01, f2);
-        const DWORD w100 = mul16(a10, g2), w101 = mul16(a10, f2);
-        const DWORD w110 = mul16(a11, g2), w111 = mul16(a11, f2);
-        const DWORD n000 = base, n001 = base + s2, n010 = base + s1, n011 = base + s1 + s2;
-        const DWORD n100 = base + s0, n101 = n100 + s2, n110 = n100 + s1, n111 = n110 + s2;
-        for (int p = 0; p < Planes; ++p) {
-          const BYTE* t = table + p * kLutPlaneBytes;
-          const DWORD sum = w000 * t[n000] + w001 * t[n001] + w010 * t[n010] + w011 * t[n011] +
-                            w100 * t[n100] + w101 * t[n101] + w110 * t[n110] + w111 * t[n111];
-          cached[p] = BYTE(sum >> 16);
+        const DWORD n100 = base + s0, n110 = n100 + s1;
+        const DWORD index[8] = {base, base + s2, base + s1, base + s1 + s2, n100, n100 + s2, n110, n110 + s2};
+        const float weight[8] = {float(mul16(w00, g2)), float(mul16(w00, f2)), float(mul16(a01, g2)),
+                                 float(mul16(a01, f2)), float(mul16(a10, g2)), float(mul16(a10, f2)),
+                                 float(mul16(a11, g2)), float(mul16(a11, f2))};
+        // Summed as a tree, so the eight products do not wait on each other.
+        for (DWORD v = 0; v < V; ++v) {
+          const auto term = [&](int c) { return nodes[index[c] * V + v] * weight[c]; };
+          sum[v] = ((term(0) + term(1)) + (term(2) + term(3))) + ((term(4) + term(5)) + (term(6) + term(7)));
         }
       }
+      result = packSums<Planes>(sum);
+      std::memcpy(cached, &result, sizeof result);
     }
     BYTE* out = output + k;
-    for (int p = 0; p < Planes; ++p) out[p * stride] = cached[p];
+    for (int p = 0; p < Planes; ++p) out[p * stride] = BYTE(result >> (8 * p));
   }
 }
 

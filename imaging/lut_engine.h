@@ -21,6 +21,10 @@ enum class Lut_Converter_Set : uint8_t { Standard, Seven_Ink };
 // Planes a key converts to in a set; 0 when the key converts nothing.
 DWORD Lut_Planes_For_Key(Lut_Converter_Set set, DWORD inksetKey);
 
+// Floats per grid node in the engine's node-major copy of a table: the
+// planes of a node side by side, padded to whole vectors of four.
+constexpr DWORD kLutNodeFloats = 8;
+
 class Color_LUT_Engine;
 using Lut_Row_Fn = void (*)(Color_LUT_Engine&, const BYTE* pixels, BYTE* output, int start, int end);
 
@@ -53,6 +57,8 @@ class Color_LUT_Engine {
  private:
   template <int Planes>
   friend void lutConvertColor(Color_LUT_Engine&, const BYTE*, BYTE*, int, int);
+  template <int Planes>
+  const float* Nodes_For(const BYTE* table);
 
   DWORD inkset_key_;
   const BYTE* const* table_slot_;
@@ -60,6 +66,11 @@ class Color_LUT_Engine {
   Lut_Row_Fn convert_;  // chosen once from the key and the set
   alignas(64) DWORD cache_tags_[kLutCacheCells];
   alignas(64) BYTE cache_out_[kLutCacheCells][8];  // kLutMaxPlanes used at most
+  // The table at nodes_for_ as floats, node by node, made when a conversion
+  // first meets that table: switching the slot costs one remake of 4913
+  // nodes at the next conversion, not one per pixel.
+  const BYTE* nodes_for_ = nullptr;
+  alignas(64) float nodes_[kLutPlaneBytes * kLutNodeFloats];
 };
 
 // Null when memory is exhausted.
