@@ -1,6 +1,7 @@
 #include "inkjet_printer.h"
 
 #include <algorithm>
+#include <new>
 
 namespace qv::imaging {
 
@@ -11,14 +12,15 @@ Inkjet_Printer::Inkjet_Printer(const ModelDescriptor& model, const FormatterApi&
       colorTable_(colorTable),
       colorTableBytes_(colorTableBytes),
       record_(std::make_unique<DVDATAREC>()) {
-  // Only family A traces; the monitors read their profile once, here.
+  // Only family A traces; the monitors read their profile once, here. A
+  // monitor that cannot be allocated only turns its tracing off.
   if (model_.isFamilyA()) {
-    apiTrace_ = std::make_unique<Api_Trace_Monitor>();
-    apiTrace_->Open();
+    apiTrace_.reset(new (std::nothrow) Api_Trace_Monitor());
+    if (apiTrace_) apiTrace_->Open();
     media_.Set_Monitor(apiTrace_.get());
     cartridge_.Set_Monitor(apiTrace_.get());
-    formatterTrace_ = std::make_unique<Formatter_Trace_Monitor>();
-    formatterTrace_->Open();
+    formatterTrace_.reset(new (std::nothrow) Formatter_Trace_Monitor());
+    if (formatterTrace_) formatterTrace_->Open();
   }
 }
 

@@ -1,6 +1,7 @@
 #include "print_job.h"
 
 #include <ctime>
+#include <new>
 
 #include "band_image.h"
 #include "core_enums.h"
@@ -31,7 +32,8 @@ class Job_Trace {
 
 }  // namespace
 
-Print_Job::Print_Job(Inkjet_Printer& printer) : page_(std::make_unique<Page>(printer)), printer_(printer) {}
+// Without its page the job still runs documents; page calls are refused.
+Print_Job::Print_Job(Inkjet_Printer& printer) : page_(new (std::nothrow) Page(printer)), printer_(printer) {}
 
 Print_Job::~Print_Job() = default;
 

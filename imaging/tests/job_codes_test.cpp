@@ -84,7 +84,7 @@ DWORD observe(CoreHarness<F>& h, Field field, DWORD code) {
   if (h.createPrinter() != 1) return 0xDEAD;
   auto* printer = static_cast<Inkjet_Printer*>(h.b.pPrinter);
   auto* job = static_cast<Print_Job*>(h.b.pJob);
-  // An unknown inkset cannot start a page with a raster; its mapping shows at job creation.
+  // The inkset and quality mappings show at job creation.
   if (h.createJob() != 1) return 0xDEAD;
   if (field == Field::Inkset) return printer->Ink().Get_Inkset();
   if (field == Field::Quality) return printer->Quality();

@@ -52,8 +52,8 @@ TYPED_TEST(InkUsage, CopiedByInksetAndOtherFieldsKeepTheirValues) {
     h.b.dwInkCyan = h.b.dwInkMagenta = h.b.dwInkYellow = h.b.dwInkBlack = h.b.dwInkFifth = h.b.dwInkSixth = kOld;
     ASSERT_EQ(h.createPrinter(), 1);
     ASSERT_EQ(h.createJob(), 1);
-    // An unknown inkset has no raster, so its page cannot start; the copy rule
-    // is then shown on a page started as Black and ended as the unknown set.
+    // The copy rule reads the record's inkset at page end: a page started as
+    // Black and ended with an unknown set copies nothing.
     if (c.inkset > kInkCMYKcm) h.b.dwInkset = kInkBlack;
     ASSERT_EQ(h.startPage(), 1);
     h.b.dwInkset = c.inkset;
