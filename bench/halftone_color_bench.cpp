@@ -15,6 +15,7 @@
 #include "../imaging/halftone_cmyk.h"
 #include "../imaging/halftone_module.h"
 #include "../imaging/halftone_six.h"
+#include "bench_support.h"
 #include "imaging/core_api.h"
 #include "models/model.h"
 #include "platform/test_machine.h"
@@ -138,50 +139,13 @@ BENCHMARK_CAPTURE(Run, six_reference_set3_kind6, kSix, T1, 6u, Q, &Halftone_CMYK
 // Whole pages: a 600-dpi Letter page (5100 x 6600 pixels) of a photo-like
 // RGB image through IPCcreate_printer ... IPCend_page, one scan line per band.
 
-DWORD gStrips = 0;
-WORD Start_Doc(DVDATAREC*) { return 1; }
-WORD Start_Page(DVDATAREC*) { return 1; }
-WORD Output_Strip(DVDATAREC*, const BYTE*, DWORD, DWORD, DWORD) {
-  ++gStrips;
-  return 1;
-}
-void End_Page(DVDATAREC*) {}
-void Get_Ink_Usage(DVDATAREC*, DWORD* usage) {
-  for (int i = 0; i < kInkUsageCounters; ++i) usage[i] = 0;
-}
-void End_Doc(DVDATAREC*) {}
-const FormatterApi kNullFormatter{&Start_Doc, &Start_Page, &Output_Strip, &End_Page, &Get_Ink_Usage, &End_Doc};
-
-void Put_32(std::vector<BYTE>& out, size_t at, DWORD v) {
-  for (int i = 0; i < 4; ++i) out[at + i] = static_cast<BYTE>(v >> (8 * i));
-}
-
 // A colour-table block: every entry one smooth ramp per inkset.
 std::vector<BYTE> Color_Table_Block() {
-  constexpr DWORD kDims[5] = {4, 6, 2, 4, 2};
-  constexpr DWORD kPlanes[4] = {0, 3, 4, 6};
-  constexpr DWORD kGrid = 17, kGridBytes = kGrid * kGrid * kGrid;
-  const DWORD n = 4 * 6 * 2 * 4 * 2, h = 4 + 20 + 8 * n;
-  std::vector<BYTE> out(4 + h);
-  Put_32(out, 0, h);
-  Put_32(out, 4, 5);
-  for (int i = 0; i < 5; ++i) Put_32(out, 8 + 4 * i, kDims[i]);
-  for (DWORD inkset = 0; inkset < 4; ++inkset) {
-    std::vector<BYTE> t;
-    if (kPlanes[inkset] == 0)
-      for (DWORD d = 0; d < 256; ++d) t.push_back(static_cast<BYTE>(d));
-    for (DWORD p = 0; p < kPlanes[inkset]; ++p)
-      for (DWORD i = 0; i < kGridBytes; ++i)
-        t.push_back(static_cast<BYTE>(((i / (kGrid * kGrid)) * (p + 1) + (i / kGrid) % kGrid + i % kGrid) *
-                                      255 / (16 * (p + 3))));
-    const DWORD offset = static_cast<DWORD>(out.size() - (4 + h));
-    out.insert(out.end(), t.begin(), t.end());
-    for (DWORD e = inkset * n / 4; e < (inkset + 1) * n / 4; ++e) {
-      Put_32(out, 28 + 4 * e, offset);
-      Put_32(out, 28 + 4 * n + 4 * e, static_cast<DWORD>(t.size()));
-    }
-  }
-  return out;
+  using bench::kTableGrid;
+  return bench::colorTableBlock([](DWORD p, DWORD i) {
+    const DWORD level = (i / (kTableGrid * kTableGrid)) * (p + 1) + (i / kTableGrid) % kTableGrid + i % kTableGrid;
+    return static_cast<BYTE>(level * 255 / (16 * (p + 3)));
+  });
 }
 
 // Caller codes: quality 2 Normal, 4 Best; media 1 plain, 3 glossy; inkset 2
@@ -205,42 +169,21 @@ void Colour_Page(benchmark::State& state, DWORD quality, DWORD media, DWORD inks
     }
   }
   std::array<BYTE, kAlignmentValueCount> alignment{};
-  IPC_Block blk{};
-  blk.pColorTable = table.data();
-  blk.pAlignmentValues = alignment.data();
-  blk.dwPrinterId = 1;
-  blk.dwQuality = quality;
-  blk.dwInkset = inkset;
-  blk.dwPaperSize = 1;
-  blk.dwMediaType = media;
-  blk.dwDocumentType = document;
-  blk.dwRightMargin = kWidth;
-  blk.dwBottomMargin = kRows;
-  const CoreBinding core{&model(ModelId::kd), &kNullFormatter};
+  IPC_Block blk = bench::pageBlock({quality, inkset, media, document, kWidth, kRows}, table, alignment);
+  const CoreBinding core{&model(ModelId::kd), &bench::kStripCountingFormatter};
   if (!IPCcreate_printer(core, &blk) || !IPCcreate_job(core, &blk)) {
     state.SkipWithError("core refused the job");
     return;
   }
-  gStrips = 0;
-  for (auto _ : state) {
-    blk.dwBandY = 0;
-    IPCstart_page(core, &blk);
-    for (DWORD y = 0; y < kRows; ++y) {
-      blk.pBandData = rows.data() + (y % kLineVariety) * kWidth * 3;
-      blk.dwBandHeight = 1;
-      blk.dwBandLength = kWidth;
-      blk.dwBandRowBytes = kWidth * 3;
-      blk.dwBandY = y;
-      IPCsend_rgb_image(core, &blk);
-    }
-    IPCend_page(core, &blk);
-  }
+  bench::gStrips = 0;
+  for (auto _ : state)
+    bench::sendPage(core, blk, kWidth, kRows, [&](DWORD y) { return rows.data() + (y % kLineVariety) * kWidth * 3; });
   IPCend_job(core, &blk);
   IPCdestroy_printer(core, &blk);
   state.counters["ms_per_page"] =
       benchmark::Counter(static_cast<double>(state.iterations()) / 1000.0,
                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.counters["strips_per_page"] = static_cast<double>(gStrips) / static_cast<double>(state.iterations());
+  state.counters["strips_per_page"] = static_cast<double>(bench::gStrips) / static_cast<double>(state.iterations());
 }
 
 BENCHMARK_CAPTURE(Colour_Page, cmyk_normal_plain, 2, 1, 2, 1)->Unit(benchmark::kMillisecond)->Iterations(3);

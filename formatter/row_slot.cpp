@@ -7,6 +7,7 @@
 
 #include "byte_ring.h"
 #include "formatter/pass_mask.h"
+#include "transpose_kernels.h"
 
 namespace qv::formatter {
 
@@ -59,12 +60,7 @@ void deinterleaveGroups<8>(BYTE* const* out, const BYTE* in, size_t groups) {
   for (size_t q = 0; q < groups; ++q, in += 8) {
     uint64_t x = 0;
     for (int i = 0; i < 8; ++i) x = (x << 8) | in[i];
-    uint64_t t = (x ^ (x >> 7)) & 0x00AA00AA00AA00AAull;
-    x ^= t ^ (t << 7);
-    t = (x ^ (x >> 14)) & 0x0000CCCC0000CCCCull;
-    x ^= t ^ (t << 14);
-    t = (x ^ (x >> 28)) & 0x00000000F0F0F0F0ull;
-    x ^= t ^ (t << 28);
+    x = transpose::Transpose8x8(x);
     for (int j = 0; j < 8; ++j) out[j][q] = static_cast<BYTE>(x >> (56 - 8 * j));
   }
 }

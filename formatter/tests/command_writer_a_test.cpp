@@ -3,87 +3,32 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 
 #include "formatter/compression.h"
 #include "formatter/download_block.h"
-#include "global_memory.h"
 #include "platform/heap.h"
 #include "support/protocol_a_stream.h"
+#include "support/writer_a_document.h"
 
 namespace qv::formatter {
 namespace {
 
 using testing::Bytes;
+using testing::kSwathBufferBytes;
+using testing::only;
 using testing::Sink;
 using testing::splitStream;
 using testing::Token;
+using testing::WriterA;
 namespace pa = protocol_a;
 
-constexpr size_t kMarginGroups = 4;
-// Every test swath lives in a buffer of the page's swath-buffer size, as the
-// planner's do: the split walks the whole buffer.
-constexpr size_t kSwathBufferBytes = 160000;
-
-// A swath and the buffer it lives in, with margin groups on both sides.
-struct Swath {
-  Bytes buffer;
-  SwathDescriptor d{};
-  Swath(DWORD pen, uint8_t groupBytes, size_t groups, DWORD dir) : buffer(kSwathBufferBytes) {
-    EXPECT_LE((groups + 2 * kMarginGroups) * groupBytes, kSwathBufferBytes);
-    d.pBuffer = buffer.data();
-    d.pData = buffer.data() + kMarginGroups * groupBytes;
-    d.wResolution = 600;
-    d.wGroupCount = static_cast<WORD>(groups);
-    d.bGroupBytes = groupBytes;
-    d.dwPen = d.dwNextPen = pen;
-    d.dwDirection = dir;
+// A swath at 2000 whose next swath runs the other way.
+struct Swath : testing::TestSwath {
+  Swath(DWORD pen, uint8_t groupBytes, size_t groups, DWORD dir) : TestSwath(pen, groupBytes, groups, dir, 2000) {
+    EXPECT_LE((groups + 2 * testing::kMarginGroups) * groupBytes, kSwathBufferBytes);
     d.dwNextDirection = dir == kLeftToRight ? kRightToLeft : kLeftToRight;
-    d.wStart = d.wNextStart = 2000;
-    d.wEnd = d.wNextEnd = static_cast<WORD>(2000 + (groups - 1) * 8);
-  }
-  uint8_t* group(size_t g) { return d.pData + g * d.bGroupBytes; }
-  Bytes data() const {
-    return Bytes(d.pData, d.pData + size_t{d.wGroupCount} * d.bGroupBytes);
   }
 };
-
-struct Writer {
-  Sink sink;
-  CommandWriter* w;
-  std::array<BYTE, kAlignmentRecordBytes> align{10, 10, 10, 10, 7, 7, 7, 7, 10, 10, 10, 10, 0};
-  PageSetup page{};
-
-  explicit Writer(uint8_t printerId = 0, ModelId m = ModelId::kf) : w(createCommandWriterA(model(m))) {
-    align[kAlignmentPrinterIdByte] = printerId;
-    page.dwPageLength = 3300;
-    page.dwPrintMode = 12;
-    page.dwResolutionCode = 1;
-    page.dwSwathBufferSize = kSwathBufferBytes;
-  }
-  ~Writer() { globalDelete(w); }
-  void startDoc() { ASSERT_EQ(w->StartDoc(align.data(), &sink, Sink::write, 0), 0); }
-  void startPage(WORD lineBytes = 600) { ASSERT_EQ(w->StartPage(page, &sink, Sink::write, lineBytes), 0); }
-  void open() {
-    startDoc();
-    startPage();
-    sink.clear();
-  }
-  void output(Swath& s) { w->OutputSwath(s.d, &sink, 600, 4); }
-  std::vector<Token> tokens() {
-    std::string err;
-    auto t = splitStream(sink.all(), &err);
-    EXPECT_EQ(err, "");
-    return t;
-  }
-};
-
-std::vector<Token> only(const std::vector<Token>& all, uint8_t cmd) {
-  std::vector<Token> r;
-  for (const Token& t : all)
-    if (t.cmd() == cmd) r.push_back(t);
-  return r;
-}
 
 TEST(CommandWriterA, FirstPageCarriesHeaderDocumentBlockAndServiceInOneFlush) {
   struct Case {
@@ -100,7 +45,7 @@ TEST(CommandWriterA, FirstPageCarriesHeaderDocumentBlockAndServiceInOneFlush) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Writer wr;
+    WriterA wr;
     wr.page.dwPrintMode = c.printMode;
     wr.page.wLeftMargin = 10;
     wr.page.wTopMargin = 20;
@@ -139,7 +84,7 @@ TEST(CommandWriterA, FirstPageCarriesHeaderDocumentBlockAndServiceInOneFlush) {
     }
   }
   // The black case's fourth channel, byte by byte: 1B 80 04 | 00 03 0C 00 | 93.
-  Writer wr;
+  WriterA wr;
   wr.startDoc();
   wr.startPage();
   const Bytes& f = wr.sink.calls[1];
@@ -158,7 +103,7 @@ TEST(CommandWriterA, ParkSequenceByPrinterId) {
                         {1, {0x1B, 0x31, 0x04, 0x08, 0x21, 0, 0, 0x5E}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(int(c.id));
-    Writer wr(c.id);
+    WriterA wr(c.id);
     wr.open();
     wr.w->Park(&wr.sink);
     ASSERT_EQ(wr.sink.calls.size(), 1u);
@@ -186,7 +131,7 @@ TEST(CommandWriterA, LongPaperAdvancesAreSplit) {
                         {0x20000, {0xFFFF, 0x8000, 0x8001}}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.rows);
-    Writer wr;
+    WriterA wr;
     wr.open();
     Swath first = blackSwath();
     wr.output(first);
@@ -204,7 +149,7 @@ TEST(CommandWriterA, LongPaperAdvancesAreSplit) {
 }
 
 TEST(CommandWriterA, AdvanceAndMoveCarriesItsExcessIntoTheNextPaperAdvance) {
-  Writer wr;
+  WriterA wr;
   wr.open();
   Swath first = blackSwath();
   first.d.dwAdvanceAfter = 0x10000;
@@ -243,7 +188,7 @@ TEST(CommandWriterA, DensityCheckSplitsOverDenseBlackSwathsOnly) {
                         {"colour, solid", kPenColour, 24, 600 * 24 * 8, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Writer wr;
+    WriterA wr;
     wr.page.dwPrintMode = c.pen == kPenPhoto ? 15 : 12;
     wr.open();
     Swath s(c.pen, c.groupBytes, 700, kLeftToRight);
@@ -295,7 +240,7 @@ Swath special1200Swath(uint32_t coded) {
 TEST(CommandWriterA, Special1200SendsCompressedBelowTheLimitAndSplitsAbove) {
   for (uint32_t coded : {115140u, 115141u}) {
     SCOPED_TRACE(coded);
-    Writer wr(1);
+    WriterA wr(1);
     wr.page.dwResolutionCode = 10;
     wr.page.dwPrintMode = 11;
     wr.open();
@@ -315,7 +260,7 @@ TEST(CommandWriterA, Special1200SendsCompressedBelowTheLimitAndSplitsAbove) {
 TEST(CommandWriterA, RightToLeftSwathsArriveLastGroupFirst) {
   for (bool compress : {false, true}) {
     SCOPED_TRACE(compress);
-    Writer wr;
+    WriterA wr;
     wr.open();
     Swath s(kPenBlack, 26, 5, kRightToLeft);
     s.d.bCompressible = compress;
@@ -341,7 +286,7 @@ TEST(CommandWriterA, RightToLeftSwathsArriveLastGroupFirst) {
 TEST(CommandWriterA, DocumentEndsWithEndUnitUnlessAborted) {
   for (BYTE abort : {0, 1}) {
     SCOPED_TRACE(int(abort));
-    Writer wr;
+    WriterA wr;
     wr.open();
     Swath s = blackSwath();
     wr.output(s);
@@ -361,7 +306,7 @@ TEST(CommandWriterA, DocumentEndsWithEndUnitUnlessAborted) {
 }
 
 TEST(CommandWriterA, ColourBidirectionalValueDoesNotDriftOverPages) {
-  Writer wr;
+  WriterA wr;
   wr.page.dwMediaTypeClass = 2;  // lowered by one at 600 dpi on this media
   wr.startDoc();
   for (int page = 0; page < 15; ++page) {
@@ -377,7 +322,7 @@ TEST(CommandWriterA, ColourBidirectionalValueDoesNotDriftOverPages) {
 }
 
 TEST(CommandWriterA, FailedStartPageNeverSplitsThroughAMissingCopy) {
-  Writer wr;
+  WriterA wr;
   wr.startDoc();
   wr.sink.clear();
   platform::heap::failAllocation(1);
@@ -394,7 +339,7 @@ TEST(CommandWriterA, FailedStartPageNeverSplitsThroughAMissingCopy) {
 }
 
 TEST(CommandWriterA, NegativeLeftOffsetIsComputedSignedAndSentModulo65536) {
-  Writer wr;  // printer id 0: carriage offset −40 with a zero left margin
+  WriterA wr;  // printer id 0: carriage offset −40 with a zero left margin
   wr.startDoc();
   wr.startPage();
   EXPECT_EQ(wr.sink.calls[0][20], 0xF6) << "−40 / 4 = −10";
@@ -420,7 +365,7 @@ TEST(CommandWriterA, NegativeLeftOffsetIsComputedSignedAndSentModulo65536) {
 }
 
 TEST(CommandWriterA, FullCommandBufferIsFlushedNotOverrun) {
-  Writer wr;
+  WriterA wr;
   wr.startDoc();
   wr.startDoc();  // a second start appends another block: more than the buffer holds
   wr.startPage();
@@ -443,7 +388,7 @@ TEST(CommandWriterA, FullCommandBufferIsFlushedNotOverrun) {
 }
 
 TEST(CommandWriterA, EmptySwathOnlyAdvancesThePaper) {
-  Writer wr;
+  WriterA wr;
   wr.open();
   Swath s = blackSwath();
   s.d.wEnd = 0;
@@ -460,7 +405,7 @@ TEST(CommandWriterA, EmptySwathOnlyAdvancesThePaper) {
 TEST(CommandWriterA, PrinterId1EjectsEveryPageDespiteAJoinFlag) {
   for (uint8_t id : {0, 1}) {
     SCOPED_TRACE(int(id));
-    Writer wr(id);
+    WriterA wr(id);
     wr.page.bJoinPages = 1;
     wr.startDoc();
     wr.startPage();
@@ -475,7 +420,7 @@ TEST(CommandWriterA, PrinterId1EjectsEveryPageDespiteAJoinFlag) {
 }
 
 TEST(CommandWriterA, ServiceDueLateInAPageIsDoneByTheNextStartPage) {
-  Writer wr;
+  WriterA wr;
   wr.open();
   Swath s = blackSwath();
   s.d.dwDots[0] = 10000000;     // beyond the black pen's 9,984,000-dot limit

@@ -5,84 +5,21 @@
 // 3,024, left service 13,024, right service 62,908, right limit 62,910).
 #include <gtest/gtest.h>
 
-#include <array>
-
 #include "command_writer_a.h"
 #include "formatter/compression.h"
-#include "global_memory.h"
 #include "support/protocol_a_stream.h"
+#include "support/writer_a_document.h"
 
 namespace qv::formatter {
 namespace {
 
 using testing::Bytes;
-using testing::Sink;
-using testing::splitStream;
+using testing::commands;
+using testing::only;
+using testing::TestSwath;
 using testing::Token;
+using testing::WriterA;
 namespace pa = protocol_a;
-
-constexpr size_t kBufferBytes = 160000;
-constexpr size_t kLeadGroups = 4;
-
-struct TestSwath {
-  Bytes buffer = Bytes(kBufferBytes);
-  SwathDescriptor d{};
-  TestSwath(DWORD pen, uint8_t groupBytes, size_t groups, DWORD dir, WORD start) {
-    d.pBuffer = buffer.data();
-    d.pData = buffer.data() + kLeadGroups * groupBytes;
-    d.wResolution = 600;
-    d.wGroupCount = static_cast<WORD>(groups);
-    d.bGroupBytes = groupBytes;
-    d.dwPen = d.dwNextPen = pen;
-    d.dwDirection = dir;
-    d.dwNextDirection = dir;
-    d.wStart = d.wNextStart = start;
-    d.wEnd = d.wNextEnd = static_cast<WORD>(start + (groups - 1) * 8);
-  }
-  Bytes data() const { return Bytes(d.pData, d.pData + size_t{d.wGroupCount} * d.bGroupBytes); }
-};
-
-struct Doc {
-  Sink sink;
-  CommandWriter* w;
-  std::array<BYTE, kAlignmentRecordBytes> align{10, 10, 10, 10, 7, 7, 7, 7, 10, 10, 10, 10, 0};
-  PageSetup page{};
-  explicit Doc(uint8_t printerId = 0, ModelId m = ModelId::kf) : w(createCommandWriterA(model(m))) {
-    align[kAlignmentPrinterIdByte] = printerId;
-    page.dwPageLength = 3300;
-    page.dwPrintMode = 12;
-    page.dwResolutionCode = 1;
-    page.dwSwathBufferSize = kBufferBytes;
-  }
-  ~Doc() { globalDelete(w); }
-  void startDoc() { ASSERT_EQ(w->StartDoc(align.data(), &sink, Sink::write, 0), 0); }
-  void startPage() { ASSERT_EQ(w->StartPage(page, &sink, Sink::write, 600), 0); }
-  void open() {
-    startDoc();
-    startPage();
-    sink.clear();
-  }
-  void output(TestSwath& s) { w->OutputSwath(s.d, &sink, 600, 4); }
-  std::vector<Token> tokens() {
-    std::string err;
-    auto t = splitStream(sink.all(), &err);
-    EXPECT_EQ(err, "");
-    return t;
-  }
-};
-
-std::vector<Token> only(const std::vector<Token>& all, uint8_t cmd) {
-  std::vector<Token> r;
-  for (const Token& t : all)
-    if (t.cmd() == cmd) r.push_back(t);
-  return r;
-}
-
-std::vector<uint8_t> commands(const std::vector<Token>& all) {
-  std::vector<uint8_t> r;
-  for (const Token& t : all) r.push_back(t.cmd());
-  return r;
-}
 
 TEST(CommandWriterAUnits, PrintModeSelectValue) {
   struct Case {
@@ -112,7 +49,7 @@ TEST(CommandWriterAUnits, PrintModeSelectValue) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Doc doc(c.id, c.model);
+    WriterA doc(c.id, c.model);
     doc.page.dwResolutionCode = c.res;
     doc.page.dwMediaSizeClass = c.sizeClass;
     doc.page.dwMediaTypeClass = c.typeClass;
@@ -151,7 +88,7 @@ TEST(CommandWriterAUnits, PageStartValuesAndTheReserveOfPrinterId1) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Doc doc(c.id);
+    WriterA doc(c.id);
     doc.page.dwResolutionCode = c.res;
     doc.page.dwPrintMode = c.printMode;
     doc.page.dwMediaSizeClass = c.sizeClass;
@@ -210,7 +147,7 @@ TEST(CommandWriterAUnits, PrintSwathFlags) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Doc doc(c.res == 10 ? 1 : 0);
+    WriterA doc(c.res == 10 ? 1 : 0);
     doc.page.dwResolutionCode = c.res;
     doc.page.dwPrintMode = c.pen == kPenPhoto ? 15 : 12;
     doc.open();
@@ -240,7 +177,7 @@ TEST(CommandWriterAUnits, AdvanceAndMoveFlagsByResolution) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Doc doc(c.res == 10 ? 1 : 0);
+    WriterA doc(c.res == 10 ? 1 : 0);
     doc.page.dwResolutionCode = c.res;
     doc.page.dwPrintMode = c.printMode;
     doc.open();
@@ -283,7 +220,7 @@ TEST(CommandWriterAUnits, PostSwathMovePlan) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Doc doc;
+    WriterA doc;
     doc.open();
     TestSwath s(kPenBlack, 26, 4, c.dir, c.start);
     s.d.wNextStart = c.nextStart;
@@ -335,7 +272,7 @@ TEST(CommandWriterAUnits, PreMoveBeforeTheSwath) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Doc doc;
+    WriterA doc;
     doc.open();
     TestSwath first(kPenBlack, 26, 4, kLeftToRight, c.firstStart);
     first.d.wNextEnd = 0;
@@ -352,7 +289,7 @@ TEST(CommandWriterAUnits, PreMoveBeforeTheSwath) {
 }
 
 TEST(CommandWriterAUnits, JoinedPagesSkipEjectAndModeSelect) {
-  Doc doc;
+  WriterA doc;
   doc.page.bJoinPages = 1;
   doc.open();
   TestSwath first(kPenBlack, 26, 4, kLeftToRight, 2000);
@@ -396,7 +333,7 @@ TEST(CommandWriterAUnits, JoinedPagesSkipEjectAndModeSelect) {
 // A joined page's lead that one position unit cannot carry moves the paper
 // before the page's first swath, not after it.
 TEST(CommandWriterAUnits, JoinedPageLeadBeyondOneUnitIsAdvancedBeforeTheSwath) {
-  Doc doc;
+  WriterA doc;
   doc.page.bJoinPages = 1;
   doc.open();
   TestSwath first(kPenBlack, 26, 4, kLeftToRight, 2000);
@@ -420,7 +357,7 @@ TEST(CommandWriterAUnits, JoinedPageLeadBeyondOneUnitIsAdvancedBeforeTheSwath) {
 }
 
 TEST(CommandWriterAUnits, ColourWipeOnceTheCarriageReachesTheRightServicePosition) {
-  Doc doc;
+  WriterA doc;
   doc.open();
   // Each advance of 60,000 rows adds 2 × 60,000 / 12 = 10,000 to both
   // carriage distances, past the colour wipe's 8,000 at once.
@@ -453,7 +390,7 @@ TEST(CommandWriterAUnits, ColourWipeOnceTheCarriageReachesTheRightServicePositio
 // print those stale bytes: the two halves together are the swath, once.
 TEST(CommandWriterAUnits, SplitHalvesNeverCarryStaleCopyBytes) {
   constexpr uint8_t kGb = 26;
-  Doc doc;
+  WriterA doc;
   doc.open();
   TestSwath big(kPenBlack, kGb, 700, kLeftToRight, 2000);
   std::fill(big.buffer.begin(), big.buffer.end(), 0xFF);  // dense, and every walked byte set
@@ -492,7 +429,7 @@ TEST(CommandWriterAUnits, SplitHalvesNeverCarryStaleCopyBytes) {
 }
 
 TEST(CommandWriterAUnits, Special1200SplitHalvesAreComplementaryAndCarryTheAdvanceLast) {
-  Doc doc(1);
+  WriterA doc(1);
   doc.page.dwResolutionCode = 10;
   doc.page.dwPrintMode = 11;
   doc.open();

@@ -9,6 +9,7 @@
 #include "formatter_job.h"
 #include "platform/heap.h"
 #include "support/capturing_writer.h"
+#include "support/test_record.h"
 
 namespace qv::formatter {
 namespace {
@@ -27,14 +28,7 @@ struct OutputCount {
 };
 
 DVDATAREC letterRecord() {
-  DVDATAREC r = {};
-  r.wSwathWidth = 2400;
-  r.bQuality = 2;
-  r.bColorPlanes = 4;
-  r.bBitsPerPixel = 1;
-  r.bCompress = 1;
-  r.bVerticalAdj = r.bHorizontalAdj = 7;
-  r.bColorBidiAlign = r.bMonoBidiAlign = 10;
+  DVDATAREC r = testing::fourPlaneRecord(2400);
   r.dwBottomRasterLineNumber = 3200;
   return r;
 }

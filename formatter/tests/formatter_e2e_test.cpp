@@ -20,12 +20,14 @@
 #include "formatter_job.h"
 #include "platform/heap.h"
 #include "support/capturing_writer.h"
+#include "support/line_stride.h"
 
 namespace qv::formatter {
 namespace {
 
 using testing::Capture;
 using testing::CaptureScope;
+using testing::multiplierOf;
 using Bytes = std::vector<uint8_t>;
 
 struct PageCase {
@@ -51,17 +53,6 @@ constexpr WORD kWidth = 320;        // 1/300 inch: small pages keep the check qu
 constexpr DWORD kLines = 1100;      // output lines of the generated page
 constexpr DWORD kGapFirst = 420;    // a blank stretch longer than the head
 constexpr DWORD kGapEnd = 900;
-
-BYTE multiplierOf(BYTE quality) {
-  switch (quality) {
-    case 0: case 1: return 1;
-    case 2: return 2;
-    case 3: case 4: return 4;
-    case 5: return 8;
-    case 6: return 16;
-    default: return 2;
-  }
-}
 
 WORD widthOf(const PageCase& c) { return c.width ? c.width : kWidth; }
 

@@ -8,6 +8,7 @@
 #include "formatter/formatter_api.h"
 #include "formatter_job.h"
 #include "support/capturing_writer.h"
+#include "support/test_record.h"
 
 namespace qv::formatter {
 namespace {
@@ -20,18 +21,9 @@ const ModelDescriptor& kf() { return model(ModelId::kf); }
 struct Page : ::testing::Test {
   Capture capture;
   CaptureScope scope{capture};
-  DVDATAREC r = {};
+  DVDATAREC r = testing::fourPlaneRecord(320);
   DWORD stride = 0;
   int planes = 4;
-  void SetUp() override {
-    r.wSwathWidth = 320;
-    r.bQuality = 2;
-    r.bColorPlanes = 4;
-    r.bBitsPerPixel = 1;
-    r.bCompress = 1;
-    r.bVerticalAdj = r.bHorizontalAdj = 7;
-    r.bColorBidiAlign = r.bMonoBidiAlign = 10;
-  }
   void TearDown() override {
     if (r.hFormatterJob) FCEndDoc(kf(), &r);
   }

@@ -12,11 +12,14 @@
 #include "decode/decoder.h"
 #include "formatter/formatter_api.h"
 #include "formatter_job.h"
+#include "support/stream_output.h"
+#include "tests/support/line_stride.h"
 
 namespace qv::decode {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using formatter::testing::multiplierOf;
 
 struct PageCase {
   const char* name;
@@ -29,25 +32,6 @@ struct PageCase {
 constexpr WORD kWidth = 240;  // 1/300 inch
 constexpr DWORD kLines = 700;
 constexpr int kPages = 2;
-
-BYTE multiplierOf(BYTE quality) {
-  switch (quality) {
-    case 0:
-    case 1:
-      return 1;
-    case 2:
-      return 2;
-    case 3:
-    case 4:
-      return 4;
-    case 5:
-      return 8;
-    case 6:
-      return 16;
-    default:
-      return 2;
-  }
-}
 
 // The ink of each bit plane of a line, by print-mode code.
 std::vector<Ink> planeInks(int mode) {
@@ -70,12 +54,6 @@ std::vector<Ink> planeInks(int mode) {
   }
 }
 
-DWORD capture(void* ctx, const BYTE* data, DWORD n) {
-  auto* out = static_cast<Bytes*>(ctx);
-  out->insert(out->end(), data, data + n);
-  return n;
-}
-
 class DecoderE2E : public ::testing::TestWithParam<PageCase> {};
 
 TEST_P(DecoderE2E, DecodedDotsAreTheInputPlanes) {
@@ -83,7 +61,7 @@ TEST_P(DecoderE2E, DecodedDotsAreTheInputPlanes) {
   const ModelDescriptor& m = model(c.model);
   Bytes stream;
   DVDATAREC r = {};
-  r.pfnOutput = capture;
+  r.pfnOutput = testing::appendOutput;
   r.pOutputContext = &stream;
   r.wSwathWidth = kWidth;
   r.bQuality = c.quality;

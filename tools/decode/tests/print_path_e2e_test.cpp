@@ -27,11 +27,14 @@
 #include "imaging/core_api.h"
 #include "page_canvas.h"
 #include "platform/test_machine.h"
+#include "support/stream_output.h"
+#include "tests/support/line_stride.h"
 
 namespace qv::decode {
 namespace {
 
 using Bytes = std::vector<uint8_t>;
+using formatter::testing::multiplierOf;
 
 // Caller codes of the job record, as the rendering plug-in sends them.
 constexpr DWORD kDraft = 1, kNormal = 2, kPresentation = 3, kBest = 4;
@@ -66,19 +69,6 @@ struct PageCapture {
   std::array<DWORD, kInkUsageCounters> usage{};
   bool usageRead = false;
 };
-
-BYTE multiplierOf(BYTE quality) {
-  switch (quality) {
-    case 0:
-    case 1: return 1;
-    case 2: return 2;
-    case 3:
-    case 4: return 4;
-    case 5: return 8;
-    case 6: return 16;
-    default: return 2;
-  }
-}
 
 class Tee {
  public:
@@ -137,12 +127,6 @@ class Tee {
 };
 
 thread_local Tee* Tee::current_ = nullptr;
-
-DWORD collect(void* context, const BYTE* data, DWORD length) {
-  auto* out = static_cast<Bytes*>(context);
-  out->insert(out->end(), data, data + length);
-  return length;
-}
 
 // ---------------------------------------------------------------------------
 // Pages: deterministic scenes with what a photo and a printed page hold:
@@ -332,7 +316,7 @@ void runJob(const PrintCase& c, const Expectation& e, JobRun& out) {
   const std::string p = colorDataPath(c.model);
   ASSERT_LT(p.size(), path.size());
   std::memcpy(path.data(), p.data(), p.size());
-  Output_Callback callback{collect, &out.stream};
+  Output_Callback callback{testing::appendOutput, &out.stream};
 
   IPC_Block b{};
   b.pAlignmentValues = alignment.data();
@@ -853,7 +837,7 @@ TEST_P(EnvelopeReplay, BlackPrintsThroughTheColourPen) {
   const ModelDescriptor& m = model(c.model);
   Bytes stream;
   DVDATAREC r = halftoned.record;
-  r.pfnOutput = collect;
+  r.pfnOutput = testing::appendOutput;
   r.pOutputContext = &stream;
   r.hFormatterJob = nullptr;
   r.bMediaSize = kEnvelope10;

@@ -1,0 +1,22 @@
+// The document record most formatter tests start from.
+#pragma once
+
+#include "formatter/dvdatarec.h"
+
+namespace qv::formatter::testing {
+
+// Quality 2, four one-bit planes, compressed; alignments 7 across and down,
+// 10 for both bidirectional values; no page-length limit.
+inline DVDATAREC fourPlaneRecord(WORD swathWidth) {
+  DVDATAREC r = {};
+  r.wSwathWidth = swathWidth;
+  r.bQuality = 2;
+  r.bColorPlanes = 4;
+  r.bBitsPerPixel = 1;
+  r.bCompress = 1;
+  r.bVerticalAdj = r.bHorizontalAdj = 7;
+  r.bColorBidiAlign = r.bMonoBidiAlign = 10;
+  return r;
+}
+
+}  // namespace qv::formatter::testing
