@@ -5,6 +5,7 @@
 #include "halftone_colour_reference.h"
 #include "halftone_colour_steps.h"
 #include "halftone_kernel.h"
+#include "halftone_plane_lanes.h"
 #include "halftone_tables.h"
 
 namespace qv::imaging {
@@ -110,6 +111,57 @@ struct CMY_Mode_11 {
   }
 };
 
+#if defined(QV_HALFTONE_LANES)
+// The three planes side by side in vector lanes: the quality rule with cyan
+// and magenta joined, or kind 11's independent planes.
+template <class R, bool Decays, lanes::Lane_Rule Rule, size_t Rows, size_t Row_Step, bool By_Parity>
+struct CMY_Lanes {
+  template <int S>
+  static void Run(Halftone_Module& m, const uint8_t* in, uint8_t* out, uint32_t line, int32_t x0, int32_t n) {
+    const size_t rb = m.Row_Bytes();
+    Clear_Rows(out, Rows, rb);
+    const size_t w = static_cast<size_t>(m.Width());
+    const int cs = m.Colour_Shift();
+    const lanes::Lane_Plane planes[3] = {
+        lanes::Lane_Plane_Of<R>(m, Plane_Slot::C, in, out, cs),
+        lanes::Lane_Plane_Of<R>(m, Plane_Slot::M, in + w, out + Row_Step * rb, cs),
+        lanes::Lane_Plane_Of<R>(m, Plane_Slot::Y, in + 2 * w, out + 2 * Row_Step * rb, cs)};
+    lanes::Lane_Walk<3, S, kZeroInput<R, Decays>, Rule> walk(planes, m.Noise_Position());
+    const Pass_Plan plan = By_Parity ? Parity_Passes(line) : Plan_Passes(line, m.Two_Pass());
+    if (plan.left_to_right) walk.template Pass<Direction::Left_To_Right>(x0, n);
+    if (plan.right_to_left) walk.template Pass<Direction::Right_To_Left>(x0, n);
+    m.Noise_Position() = walk.Finish();
+  }
+};
+// Two dot sizes in all three planes.
+template <bool Decays>
+struct CMY_Two_Bit_Lanes {
+  template <int S>
+  static void Run(Halftone_Module& m, const uint8_t* in, uint8_t* out, uint32_t line, int32_t x0, int32_t n) {
+    const size_t rb = m.Row_Bytes();
+    Clear_Rows(out, kTwoBitRows, rb);
+    const size_t w = static_cast<size_t>(m.Width());
+    const int cs = m.Colour_Shift();
+    using lanes::Two_Bit_Lane_Plane_Of;
+    const lanes::Lane_Plane planes[3] = {Two_Bit_Lane_Plane_Of(m, Plane_Slot::C, in, out, out + rb, cs),
+                                         Two_Bit_Lane_Plane_Of(m, Plane_Slot::M, in + w, out + 2 * rb, out + 3 * rb, cs),
+                                         Two_Bit_Lane_Plane_Of(m, Plane_Slot::Y, in + 2 * w, out + 4 * rb, out + 5 * rb, cs)};
+    constexpr Zero_Input kZero = Decays ? Zero_Input::Decay_31_32 : Zero_Input::Keep;
+    lanes::Lane_Walk<3, S, kZero, lanes::Lane_Rule::Independent, 3> walk(planes, m.Noise_Position());
+    if (Parity_Passes(line).left_to_right)
+      walk.template Pass<Direction::Left_To_Right>(x0, n);
+    else
+      walk.template Pass<Direction::Right_To_Left>(x0, n);
+    m.Noise_Position() = walk.Finish();
+  }
+};
+
+template <class R, bool Decays>
+using CMY_Quality_Lanes = CMY_Lanes<R, Decays, lanes::Lane_Rule::Joint_Cyan_Magenta, kPlainRows, 1, false>;
+template <bool Decays>
+using CMY_Mode_11_Lanes = CMY_Lanes<T8_N12_W23, Decays, lanes::Lane_Rule::Independent, kTwoBitRows, 2, true>;
+#endif
+
 // The instance for the family's zero-amount rule, at the sub-dot counts given.
 template <template <bool> class K, int... Counts>
 Halftone_Kernel By_Family(const Halftone_Module& m, Halftone_Kernel fallback) {
@@ -117,10 +169,26 @@ Halftone_Kernel By_Family(const Halftone_Module& m, Halftone_Kernel fallback) {
                                     : Instance_For_Sub_Dots<K<false>, Counts...>(m.Dots_Per_Pixel(), fallback);
 }
 
+// The lane form, or the scalar walk in a build without lanes.
 template <class R>
 struct Quality_Of {
   template <bool Decays>
   using Kernel = CMY_Quality<R, Decays>;
+#if defined(QV_HALFTONE_LANES)
+  template <bool Decays>
+  using Lanes = CMY_Quality_Lanes<R, Decays>;
+#endif
+
+  template <int... Counts>
+  static Halftone_Kernel Select(const Halftone_Module& m) {
+#if defined(QV_HALFTONE_LANES)
+    // Tables the lanes cannot hold would take the reference; a test keeps them holdable.
+    if (!(lanes::Lanes_Serve<R>())) return &Halftone_CMY_Reference;
+    return By_Family<Lanes, Counts...>(m, &Halftone_CMY_Reference);
+#else
+    return By_Family<Kernel, Counts...>(m, &Halftone_CMY_Reference);
+#endif
+  }
 };
 template <bool Speed>
 struct Two_Bit_Of {
@@ -139,10 +207,10 @@ Halftone_Kernel Select_Plain(const Halftone_Module& m) {
       switch (m.Table_Set()) {
         // Sub-dots by kind: set 3 at kinds 6 and 11, 5 at 1 and 3, 8 at 4, 5
         // and 7, 11 at 8 and 9.
-        case 3: return By_Family<Quality_Of<T8_N12_W23>::Kernel, 1>(m, &Halftone_CMY_Reference);
-        case 5: return By_Family<Quality_Of<T4_N7_W5>::Kernel, 1, 2>(m, &Halftone_CMY_Reference);
-        case 8: return By_Family<Quality_Of<T1_W8>::Kernel, 1, 2, 4>(m, &Halftone_CMY_Reference);
-        case 11: return By_Family<Quality_Of<T9_W11_Triple>::Kernel, 4, 8>(m, &Halftone_CMY_Reference);
+        case 3: return Quality_Of<T8_N12_W23>::Select<1>(m);
+        case 5: return Quality_Of<T4_N7_W5>::Select<1, 2>(m);
+        case 8: return Quality_Of<T1_W8>::Select<1, 2, 4>(m);
+        case 11: return Quality_Of<T9_W11_Triple>::Select<4, 8>(m);
         default: return &CMY_Folds_Only;
       }
     default:
@@ -158,8 +226,14 @@ Halftone_Kernel Select_Two_Bit(const Halftone_Module& m) {
     case Halftone_Algorithm::Speed_Diffusion_Algorithm:
       return By_Family<Two_Bit_Of<true>::Kernel, 1, 2>(m, &Halftone_CMY_Two_Bit_Reference);
     case Halftone_Algorithm::Quality_Diffusion_Algorithm:
-      if (m.Table_Set() == 1 || m.Table_Set() == 2)
+      if (m.Table_Set() == 1 || m.Table_Set() == 2) {
+#if defined(QV_HALFTONE_LANES)
+        if (!lanes::Lanes_Serve<lanes::Two_Bit_Recipe>()) return &Halftone_CMY_Two_Bit_Reference;
+        return By_Family<CMY_Two_Bit_Lanes, 1, 2>(m, &Halftone_CMY_Two_Bit_Reference);
+#else
         return By_Family<Two_Bit_Of<false>::Kernel, 1, 2>(m, &Halftone_CMY_Two_Bit_Reference);
+#endif
+      }
       return &CMY_Two_Bit_Folds_Only;
     default:
       return &CMY_Two_Bit_No_Dots;
@@ -174,7 +248,12 @@ void CMY_Mode_11_Folds_Only(Halftone_Module& m, const uint8_t* in, uint8_t* out,
 // Setup leaves kind 11 with quality diffusion only.
 Halftone_Kernel Select_Mode_11(const Halftone_Module& m) {
   if (m.Table_Set() != 3) return &CMY_Mode_11_Folds_Only;
+#if defined(QV_HALFTONE_LANES)
+  if (!lanes::Lanes_Serve<T8_N12_W23>()) return &Halftone_CMY_Mode_11_Reference;
+  return By_Family<CMY_Mode_11_Lanes, 1>(m, &Halftone_CMY_Mode_11_Reference);
+#else
   return By_Family<CMY_Mode_11, 1>(m, &Halftone_CMY_Mode_11_Reference);
+#endif
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include "halftone_colour_reference.h"
 #include "halftone_colour_steps.h"
 #include "halftone_kernel.h"
+#include "halftone_plane_lanes.h"
 #include "halftone_tables.h"
 
 namespace qv::imaging {
@@ -125,6 +126,86 @@ struct CMYK_Mode_11 {
   }
 };
 
+#if defined(QV_HALFTONE_LANES)
+// The quality rule with the four planes side by side in vector lanes, cyan
+// and magenta joined in lanes 0 and 1.
+template <class Colour, class Black, bool Decays>
+struct CMYK_Quality_Lanes {
+  static constexpr Zero_Input kZero = kZeroInput<Colour, Decays>;
+  static_assert(kZero == kZeroInput<Black, Decays>, "one zero-amount rule for the lanes");
+
+  template <int S>
+  static void Run(Halftone_Module& m, const uint8_t* in, uint8_t* out, uint32_t line, int32_t x0, int32_t n) {
+    const size_t rb = m.Row_Bytes();
+    Clear_Rows(out, kPlainRows, rb);
+    const size_t w = static_cast<size_t>(m.Width());
+    const int cs = m.Colour_Shift();
+    const lanes::Lane_Plane planes[4] = {
+        lanes::Lane_Plane_Of<Colour>(m, Plane_Slot::C, in, out, cs),
+        lanes::Lane_Plane_Of<Colour>(m, Plane_Slot::M, in + w, out + rb, cs),
+        lanes::Lane_Plane_Of<Colour>(m, Plane_Slot::Y, in + 2 * w, out + 2 * rb, cs),
+        lanes::Lane_Plane_Of<Black>(m, Plane_Slot::K, in + kBlackPlane * w, out + 3 * rb, m.Black_Shift())};
+    lanes::Lane_Walk<4, S, kZero, lanes::Lane_Rule::Joint_Cyan_Magenta> walk(planes, m.Noise_Position());
+    const Pass_Plan plan = Plan_Passes(line, m.Two_Pass());
+    if (plan.left_to_right) walk.template Pass<Direction::Left_To_Right>(x0, n);
+    if (plan.right_to_left) walk.template Pass<Direction::Right_To_Left>(x0, n);
+    m.Noise_Position() = walk.Finish();
+  }
+};
+
+// Two dot sizes in C, M and Y (lanes 0..2) beside black's one, side by side.
+template <bool Decays>
+struct CMYK_Two_Bit_Lanes {
+  template <int S>
+  static void Run(Halftone_Module& m, const uint8_t* in, uint8_t* out, uint32_t line, int32_t x0, int32_t n) {
+    const size_t rb = m.Row_Bytes();
+    Clear_Rows(out, kTwoBitRows, rb);
+    const size_t w = static_cast<size_t>(m.Width());
+    const int cs = m.Colour_Shift();
+    using lanes::Two_Bit_Lane_Plane_Of;
+    const lanes::Lane_Plane planes[4] = {
+        Two_Bit_Lane_Plane_Of(m, Plane_Slot::C, in, out, out + rb, cs),
+        Two_Bit_Lane_Plane_Of(m, Plane_Slot::M, in + w, out + 2 * rb, out + 3 * rb, cs),
+        Two_Bit_Lane_Plane_Of(m, Plane_Slot::Y, in + 2 * w, out + 4 * rb, out + 5 * rb, cs),
+        lanes::Lane_Plane_Of<T8_N12_W23>(m, Plane_Slot::K, in + kBlackPlane * w, out + kTwoBitBlackRow * rb,
+                                         m.Black_Shift())};
+    constexpr Zero_Input kZero = Decays ? Zero_Input::Decay_31_32 : Zero_Input::Keep;
+    static_assert(kZero == kZeroInput<T8_N12_W23, Decays>);
+    lanes::Lane_Walk<4, S, kZero, lanes::Lane_Rule::Independent, 3> walk(planes, m.Noise_Position());
+    if (Parity_Passes(line).left_to_right)
+      walk.template Pass<Direction::Left_To_Right>(x0, n);
+    else
+      walk.template Pass<Direction::Right_To_Left>(x0, n);
+    m.Noise_Position() = walk.Finish();
+  }
+};
+
+// Kind 11 as the four planes side by side in vector lanes; the page that
+// most often comes here (CMYK, Normal, plain paper) spends its halftoning in it.
+template <bool Decays>
+struct CMYK_Mode_11_Lanes {
+  template <int S>
+  static void Run(Halftone_Module& m, const uint8_t* in, uint8_t* out, uint32_t line, int32_t x0, int32_t n) {
+    using R = T8_N12_W23;
+    const size_t rb = m.Row_Bytes();
+    Clear_Rows(out, kTwoBitRows, rb);
+    const size_t w = static_cast<size_t>(m.Width());
+    const int cs = m.Colour_Shift();
+    const lanes::Lane_Plane planes[4] = {
+        lanes::Lane_Plane_Of<R>(m, Plane_Slot::C, in, out, cs),
+        lanes::Lane_Plane_Of<R>(m, Plane_Slot::M, in + w, out + 2 * rb, cs),
+        lanes::Lane_Plane_Of<R>(m, Plane_Slot::Y, in + 2 * w, out + 4 * rb, cs),
+        lanes::Lane_Plane_Of<R>(m, Plane_Slot::K, in + kBlackPlane * w, out + kTwoBitBlackRow * rb, m.Black_Shift())};
+    lanes::Lane_Walk<4, S, kZeroInput<R, Decays>> walk(planes, m.Noise_Position());
+    if (Parity_Passes(line).left_to_right)
+      walk.template Pass<Direction::Left_To_Right>(x0, n);
+    else
+      walk.template Pass<Direction::Right_To_Left>(x0, n);
+    m.Noise_Position() = walk.Finish();
+  }
+};
+#endif
+
 // The instance for the family's zero-amount rule, at the sub-dot counts given.
 template <template <bool> class K, int... Counts>
 Halftone_Kernel By_Family(const Halftone_Module& m, Halftone_Kernel fallback) {
@@ -132,10 +213,26 @@ Halftone_Kernel By_Family(const Halftone_Module& m, Halftone_Kernel fallback) {
                                     : Instance_For_Sub_Dots<K<false>, Counts...>(m.Dots_Per_Pixel(), fallback);
 }
 
+// The lane form, or the scalar walk in a build without lanes.
 template <class Colour, class Black>
 struct Quality_Of {
   template <bool Decays>
   using Kernel = CMYK_Quality<Colour, Black, Decays>;
+#if defined(QV_HALFTONE_LANES)
+  template <bool Decays>
+  using Lanes = CMYK_Quality_Lanes<Colour, Black, Decays>;
+#endif
+
+  template <int... Counts>
+  static Halftone_Kernel Select(const Halftone_Module& m) {
+#if defined(QV_HALFTONE_LANES)
+    // Tables the lanes cannot hold would take the reference; a test keeps them holdable.
+    if (!(lanes::Lanes_Serve<Colour>() && lanes::Lanes_Serve<Black>())) return &Halftone_CMYK_Reference;
+    return By_Family<Lanes, Counts...>(m, &Halftone_CMYK_Reference);
+#else
+    return By_Family<Kernel, Counts...>(m, &Halftone_CMYK_Reference);
+#endif
+  }
 };
 template <bool Speed>
 struct Two_Bit_Of {
@@ -154,11 +251,11 @@ Halftone_Kernel Select_Plain(const Halftone_Module& m) {
       switch (m.Table_Set()) {
         // Sub-dots by kind: set 3 at kind 6, 5 at 1 and 3, 7 at 4 and 5, 8 at
         // 4, 5 and 7, 11 at 8 and 9.
-        case 3: return By_Family<Quality_Of<T8_N12_W23, T8_N12_W23>::Kernel, 1>(m, &Halftone_CMYK_Reference);
-        case 5: return By_Family<Quality_Of<T4_N7_W5, T2_N3_W56>::Kernel, 1, 2>(m, &Halftone_CMYK_Reference);
-        case 7: return By_Family<Quality_Of<T1_W8, T1_W8>::Kernel, 2, 4>(m, &Halftone_CMYK_Reference);
-        case 8: return By_Family<Quality_Of<T1_W8, T0_W89>::Kernel, 1, 2, 4>(m, &Halftone_CMYK_Reference);
-        case 11: return By_Family<Quality_Of<T9_W11_Triple, T11_W11K>::Kernel, 4, 8>(m, &Halftone_CMYK_Reference);
+        case 3: return Quality_Of<T8_N12_W23, T8_N12_W23>::Select<1>(m);
+        case 5: return Quality_Of<T4_N7_W5, T2_N3_W56>::Select<1, 2>(m);
+        case 7: return Quality_Of<T1_W8, T1_W8>::Select<2, 4>(m);
+        case 8: return Quality_Of<T1_W8, T0_W89>::Select<1, 2, 4>(m);
+        case 11: return Quality_Of<T9_W11_Triple, T11_W11K>::Select<4, 8>(m);
         default: return &CMYK_Folds_Only;
       }
     default:
@@ -174,8 +271,15 @@ Halftone_Kernel Select_Two_Bit(const Halftone_Module& m) {
     case Halftone_Algorithm::Speed_Diffusion_Algorithm:
       return By_Family<Two_Bit_Of<true>::Kernel, 1, 2>(m, &Halftone_CMYK_Two_Bit_Reference);
     case Halftone_Algorithm::Quality_Diffusion_Algorithm:
-      if (m.Table_Set() == 2)
+      if (m.Table_Set() == 2) {
+#if defined(QV_HALFTONE_LANES)
+        if (!lanes::Lanes_Serve<lanes::Two_Bit_Recipe>() || !lanes::Lanes_Serve<T8_N12_W23>())
+          return &Halftone_CMYK_Two_Bit_Reference;
+        return By_Family<CMYK_Two_Bit_Lanes, 1, 2>(m, &Halftone_CMYK_Two_Bit_Reference);
+#else
         return By_Family<Two_Bit_Of<false>::Kernel, 1, 2>(m, &Halftone_CMYK_Two_Bit_Reference);
+#endif
+      }
       return &CMYK_Two_Bit_Folds_Only;
     default:
       return &CMYK_Two_Bit_No_Dots;
@@ -185,7 +289,12 @@ Halftone_Kernel Select_Two_Bit(const Halftone_Module& m) {
 // Setup leaves kind 11 with quality diffusion only.
 Halftone_Kernel Select_Mode_11(const Halftone_Module& m) {
   if (m.Table_Set() != 3) return &CMYK_Two_Bit_Folds_Only;
+#if defined(QV_HALFTONE_LANES)
+  if (!lanes::Lanes_Serve<T8_N12_W23>()) return &Halftone_CMYK_Mode_11_Reference;
+  return By_Family<CMYK_Mode_11_Lanes, 1>(m, &Halftone_CMYK_Mode_11_Reference);
+#else
   return By_Family<CMYK_Mode_11, 1>(m, &Halftone_CMYK_Mode_11_Reference);
+#endif
 }
 
 }  // namespace

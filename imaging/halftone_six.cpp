@@ -5,6 +5,7 @@
 #include "halftone_colour_reference.h"
 #include "halftone_colour_steps.h"
 #include "halftone_kernel.h"
+#include "halftone_plane_lanes.h"
 #include "halftone_tables.h"
 
 namespace qv::imaging {
@@ -70,6 +71,41 @@ struct Six_Diffusion {
   }
 };
 
+#if defined(QV_HALFTONE_LANES)
+// The six planes side by side in vector lanes (C, M, Y, K, c, m), the light
+// inks in the lanes four above their dark inks.
+template <class Colour, class Black, bool Decays, bool Light_Rule>
+struct Six_Diffusion_Lanes {
+  static constexpr Zero_Input kZero = kZeroInput<Colour, Decays>;
+  static_assert(kZero == kZeroInput<Black, Decays>, "one zero-amount rule for the lanes");
+
+  template <int S>
+  static void Run(Halftone_Module& m, const uint8_t* in, uint8_t* out, uint32_t line, int32_t first,
+                  int32_t count) {
+    const size_t rb = m.Row_Bytes();
+    const size_t w = static_cast<size_t>(m.Width());
+    Clear_Rows(out, kPlainRows, rb);
+    const auto [x0, n] = Pair_Range(m, first, count);
+    const Pass_Plan plan = Plan_Passes(line, m.Two_Pass());
+    const int cs = m.Colour_Shift();
+    const int bs = m.Black_Shift();
+    using lanes::Lane_Plane_Of;
+    const lanes::Lane_Plane planes[6] = {
+        Lane_Plane_Of<Colour>(m, Plane_Slot::C, in + In_C * w, out + Row_C * rb, cs),
+        Lane_Plane_Of<Colour>(m, Plane_Slot::M, in + In_M * w, out + Row_M * rb, cs),
+        Lane_Plane_Of<Colour>(m, Plane_Slot::Y, in + In_Y * w, out + Row_Y * rb, cs),
+        Lane_Plane_Of<Black>(m, Plane_Slot::K, in + In_K * w, out + Row_K * rb, bs),
+        Lane_Plane_Of<Black>(m, Plane_Slot::c, in + In_c * w, out + Row_c * rb, bs),
+        Lane_Plane_Of<Black>(m, Plane_Slot::m, in + In_m * w, out + Row_m * rb, bs)};
+    constexpr auto kRule = Light_Rule ? lanes::Lane_Rule::Light_Inks : lanes::Lane_Rule::Independent;
+    lanes::Lane_Walk<6, S, kZero, kRule> walk(planes, m.Noise_Position());
+    if (plan.left_to_right) walk.template Pass<Direction::Left_To_Right>(x0, n);
+    if (plan.right_to_left) walk.template Pass<Direction::Right_To_Left>(x0, n);
+    m.Noise_Position() = walk.Finish();
+  }
+};
+#endif
+
 void Six_Folds_Only(Halftone_Module& m, const uint8_t*, uint8_t* out, uint32_t line, int32_t first, int32_t count) {
   Clear_Rows(out, kPlainRows, m.Row_Bytes());
   const auto [x0, n] = Pair_Range(m, first, count);
@@ -125,20 +161,36 @@ Halftone_Kernel By_Family(const Halftone_Module& m, Halftone_Kernel fallback) {
   return fallback;
 }
 
+// The lane form, or the scalar walk in a build without lanes.
 template <class Colour, class Black>
 struct Six_Diffusion_Of {
   template <bool Decays, bool Light_Rule>
   using Kernel = Six_Diffusion<Colour, Black, Decays, Light_Rule>;
+#if defined(QV_HALFTONE_LANES)
+  template <bool Decays, bool Light_Rule>
+  using Lanes = Six_Diffusion_Lanes<Colour, Black, Decays, Light_Rule>;
+#endif
+
+  template <int... Counts>
+  static Halftone_Kernel Select(const Halftone_Module& m) {
+#if defined(QV_HALFTONE_LANES)
+    // Tables the lanes cannot hold would take the reference; a test keeps them holdable.
+    if (!(lanes::Lanes_Serve<Colour>() && lanes::Lanes_Serve<Black>())) return &Halftone_CMYKcm_Reference;
+    return By_Family<Lanes, Counts...>(m, &Halftone_CMYKcm_Reference);
+#else
+    return By_Family<Kernel, Counts...>(m, &Halftone_CMYKcm_Reference);
+#endif
+  }
 };
 
 Halftone_Kernel Select_Plain(const Halftone_Module& m) {
   if (!Is_Diffusion(m.Algorithm())) return &Six_No_Dots;
   switch (m.Table_Set()) {
     // Sub-dots by kind: set 3 at kind 6, 5 at 1 and 3, 8 at 4, 5 and 7, 10 at 8 and 9.
-    case 3: return By_Family<Six_Diffusion_Of<T8_N12_W23, T8_N12_W23>::Kernel, 1>(m, &Halftone_CMYKcm_Reference);
-    case 5: return By_Family<Six_Diffusion_Of<T4_N7_W5, T2_N3_W56>::Kernel, 1, 2>(m, &Halftone_CMYKcm_Reference);
-    case 8: return By_Family<Six_Diffusion_Of<T1_W8, T0_W89>::Kernel, 1, 2, 4>(m, &Halftone_CMYKcm_Reference);
-    case 10: return By_Family<Six_Diffusion_Of<T10_W10C, T11_W11K>::Kernel, 4, 8>(m, &Halftone_CMYKcm_Reference);
+    case 3: return Six_Diffusion_Of<T8_N12_W23, T8_N12_W23>::Select<1>(m);
+    case 5: return Six_Diffusion_Of<T4_N7_W5, T2_N3_W56>::Select<1, 2>(m);
+    case 8: return Six_Diffusion_Of<T1_W8, T0_W89>::Select<1, 2, 4>(m);
+    case 10: return Six_Diffusion_Of<T10_W10C, T11_W11K>::Select<4, 8>(m);
     default: return &Six_Folds_Only;
   }
 }
