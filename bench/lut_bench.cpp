@@ -4,6 +4,7 @@
 // plain reference alongside for scale.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -50,6 +51,33 @@ std::vector<BYTE> flatRow() {
   return px;
 }
 
+// A band of a photograph as the page benchmark prints it: coarser grain
+// than photoRow and a different row each time, so the cache holds what a
+// page leaves in it rather than one row's colours.
+constexpr int kPhotoRows = 64;
+std::vector<BYTE> photoBand() {
+  const auto hash = [](uint32_t a, uint32_t b) {
+    uint32_t h = a * 0x9E3779B1u ^ (b + 0x7F4A7C15u) * 0x85EBCA77u;
+    h ^= h >> 15;
+    h *= 0x2C1B3C6Du;
+    return h ^ (h >> 13);
+  };
+  std::vector<BYTE> px(3 * size_t(kWidth) * kPhotoRows);
+  for (int y = 0; y < kPhotoRows; ++y)
+    for (int x = 0; x < kWidth; ++x) {
+      const double u = double(x) / kWidth, v = 0.4 + double(y) / 5000;
+      const double du = u - 0.5, dv = v - 0.5;
+      const double shade = 1.0 - 0.9 * (du * du + dv * dv);
+      const int grain = int(hash(uint32_t(x), uint32_t(y)) % 25) - 12;
+      const double c[3] = {128 + 110 * std::sin(5.1 * u + 2.3 * v) * shade,
+                           120 + 100 * std::cos(3.7 * u - 4.1 * v + 0.7) * shade,
+                           110 + 120 * std::sin(2.2 * u * v * 7.0 + 1.3) * shade};
+      for (int b = 0; b < 3; ++b)
+        px[3 * (size_t(y) * kWidth + x) + b] = BYTE(std::clamp(int(c[b]) + grain, 0, 255));
+    }
+  return px;
+}
+
 void report(benchmark::State& state) {
   state.SetItemsProcessed(int64_t(state.iterations()) * kWidth);
   state.counters["Mpixel"] =
@@ -73,6 +101,31 @@ void BM_LutEngine(benchmark::State& state) {
   report(state);
 }
 BENCHMARK(BM_LutEngine)->ArgNames({"key", "flat"})->ArgsProduct({{1, 2, 3}, {0, 1}});
+
+// Args: inkset key, kernel (0 portable, 1 AVX2 where the processor has it).
+void BM_LutEnginePhotoBand(benchmark::State& state) {
+  const DWORD key = DWORD(state.range(0));
+  const DWORD planes = Lut_Planes_For_Key(Lut_Converter_Set::Standard, key);
+  const auto table = smoothTable(planes);
+  const auto px = photoBand();
+  std::vector<BYTE> out(size_t(planes) * kWidth);
+  const BYTE* slot = table.data();
+  Color_LUT_Engine* engine = Create_Color_LUT_Engine(key, &slot, kWidth);
+  if (!engine->Use_Kernel(state.range(1) == 0 ? Lut_Kernel::Portable : Lut_Kernel::Avx2)) {
+    Delete_Color_LUT_Engine(engine);
+    state.SkipWithError("kernel not supported here");
+    return;
+  }
+  int row = 0;
+  for (auto _ : state) {
+    engine->Convert(px.data() + 3 * size_t(kWidth) * row, out.data(), 0, kWidth);
+    row = (row + 1) % kPhotoRows;
+    benchmark::DoNotOptimize(out.data());
+  }
+  Delete_Color_LUT_Engine(engine);
+  report(state);
+}
+BENCHMARK(BM_LutEnginePhotoBand)->ArgNames({"key", "avx2"})->ArgsProduct({{1, 2, 3}, {0, 1}});
 
 void BM_LutGrey(benchmark::State& state) {
   std::vector<BYTE> table(256);

@@ -1,76 +1,135 @@
 #include "lut_engine.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <new>
+
+#include "lut_engine_avx2.h"
 
 namespace qv::imaging {
 namespace {
 
 constexpr DWORD kOne = 65536;  // 1.0 in 16.16
-constexpr DWORD kLastNode = kLutGridPoints - 1;
-constexpr DWORD kStep0 = kLutGridPoints * kLutGridPoints;  // 289
-constexpr DWORD kStep1 = kLutGridPoints;                   // 17
+constexpr DWORD kPad = kLutPaddedPoints;
+// Node steps along the axes of the engine's padded grid.
+constexpr DWORD kPadStep0 = kPad * kPad;  // 324
+constexpr DWORD kPadStep1 = kPad;         // 18
 
 // Grid coordinate of a pixel byte: Z = (255 - b) * 2^20 / 255; node index
 // Z >> 16, fraction Z & 0xFFFF. Indexes run over the inverted byte, so byte
 // 255 (no colour) is node 0.
 constexpr DWORD gridZ(DWORD b) { return ((255 - b) << 20) / 255; }
 
+// The same without a division, for the vector kernel: with y = 4112 x,
+// x * 2^20 / 255 = y + (y + 257) / 2^16 for every x up to 255.
+constexpr DWORD gridZByMultiply(DWORD b) {
+  const DWORD y = (255 - b) * 4112;
+  return y + ((y + 257) >> 16);
+}
+constexpr bool gridZByMultiplyHolds() {
+  for (DWORD b = 0; b < 256; ++b)
+    if (gridZByMultiply(b) != gridZ(b)) return false;
+  return true;
+}
+static_assert(gridZByMultiplyHolds());
+
 // P(x, y) = (x * y) >> 16 over values up to 1.0; 64-bit so that 1.0 * 1.0
 // is exactly 1.0.
 constexpr DWORD mul16(DWORD x, DWORD y) { return DWORD((uint64_t(x) * y) >> 16); }
 
 struct Axis_Entry {
-  DWORD offset[3];  // node index times the axis step
-  DWORD step[3];    // the axis step, 0 on the last node
+  DWORD node[3];  // node index times the padded grid's step on each axis
   DWORD fraction;
 };
 
 // Per-byte grid entries, worked out once at compile time.
 constexpr std::array<Axis_Entry, 256> makeAxisTable() {
   std::array<Axis_Entry, 256> t{};
-  constexpr DWORD steps[3] = {kStep0, kStep1, 1};
+  constexpr DWORD steps[3] = {kPadStep0, kPadStep1, 1};
   for (DWORD b = 0; b < 256; ++b) {
     const DWORD z = gridZ(b);
-    const DWORD i = z >> 16;
-    for (int a = 0; a < 3; ++a) {
-      t[b].offset[a] = i * steps[a];
-      t[b].step[a] = i < kLastNode ? steps[a] : 0;
-    }
+    for (int a = 0; a < 3; ++a) t[b].node[a] = (z >> 16) * steps[a];
     t[b].fraction = z & 0xFFFF;
   }
   return t;
 }
 constexpr auto kAxis = makeAxisTable();
 
+// Offsets of the eight corners from the base node, in the order of the
+// weights W000, W001, W010, W011, W100, W101, W110, W111.
+constexpr DWORD kCorner[8] = {0, 1, kPadStep1, kPadStep1 + 1, kPadStep0, kPadStep0 + 1, kPadStep0 + kPadStep1,
+                              kPadStep0 + kPadStep1 + 1};
+
 constexpr DWORD cacheCell(DWORD b0, DWORD b1, DWORD b2) { return (b0 & 15) << 8 | (b1 & 15) << 4 | (b2 & 15); }
 
-// The weighted sums take four planes of a node at once. Every weight is an integer of at most 2^16
-// and every table byte at most 255, and the weights of a pixel sum to at
-// most 2^16, so each product and each partial sum is an integer below 2^24:
-// single-precision floats hold them exactly, in any order of summation, and
-// the truncated result equals the integer one bit for bit.
+// A cell whose colour missed in the current chunk holds this mark and the
+// miss's number until the chunk's misses are worked out.
+constexpr uint64_t kPending = uint64_t{1} << 63;
+
+template <int Planes>
+constexpr DWORD kNodeFloats = Planes <= 4 ? 4 : 8;
+
+// The weighted sums run in single-precision floats. Every weight is an
+// integer of at most 2^16 and every table byte at most 255, and the weights
+// of a pixel sum to at most 2^16, so each product and each partial sum is an
+// integer below 2^24: floats hold them exactly, in any order of summation
+// and through fused multiply-adds, and the truncated result equals the
+// integer one bit for bit.
 typedef float Lane4 __attribute__((vector_size(16)));
 typedef int32_t Int4 __attribute__((vector_size(16)));
-constexpr DWORD kLanes = 4;
-
-template <int Planes>
-constexpr DWORD kNodeVectors = (Planes + kLanes - 1) / kLanes;
-
 typedef uint8_t Byte4 __attribute__((vector_size(4)));
 
-// The planes of a result as the bytes of one word, plane 0 lowest.
-template <int Planes>
-[[gnu::always_inline]] inline uint64_t packSums(const Lane4 (&sum)[kNodeVectors<Planes>]) {
-  uint64_t packed = 0;
-  for (DWORD v = 0; v < kNodeVectors<Planes>; ++v) {
-    const Byte4 bytes = __builtin_convertvector(__builtin_convertvector(sum[v], Int4) >> 16, Byte4);
-    uint32_t word;
-    std::memcpy(&word, &bytes, sizeof word);
-    packed |= uint64_t{word} << (32 * v);
+// The eight weights of a pixel, in the documented order of evaluation:
+// the truncation of each product is part of the result.
+[[gnu::always_inline]] inline void pixelWeights(DWORD b0, DWORD b1, DWORD b2, float (&weight)[8]) {
+  const DWORD f2 = kAxis[b2].fraction, g2 = kOne - f2;
+  if (b0 == b1 && b1 == b2) {
+    // Neutral: only the two diagonal nodes take part.
+    for (float& w : weight) w = 0.0f;
+    weight[0] = float(g2);
+    weight[7] = float(f2);
+    return;
   }
-  return packed;
+  const DWORD f0 = kAxis[b0].fraction, g0 = kOne - f0;
+  const DWORD f1 = kAxis[b1].fraction, g1 = kOne - f1;
+  const DWORD w00 = mul16(g0, g1), a01 = mul16(g0, f1), a10 = mul16(g1, f0), a11 = mul16(f0, f1);
+  // Each converted on its own: gathering the integers into a vector first
+  // costs a failed store forward per pixel.
+  const auto real = [](DWORD w) { return float(int32_t(w)); };
+  weight[0] = real(mul16(w00, g2));
+  weight[1] = real(mul16(w00, f2));
+  weight[2] = real(mul16(a01, g2));
+  weight[3] = real(mul16(a01, f2));
+  weight[4] = real(mul16(a10, g2));
+  weight[5] = real(mul16(a10, f2));
+  weight[6] = real(mul16(a11, g2));
+  weight[7] = real(mul16(a11, f2));
+}
+
+// Interpolates the missed colours tags[0 .. count-1] (b0 << 16 | b1 << 8 |
+// b2) into one word each, plane p in byte p and unused bytes 0.
+template <int Planes>
+void interpolatePortable(const float* nodeFloats, const DWORD* tags, DWORD count, uint64_t* results) {
+  constexpr DWORD V = kNodeFloats<Planes> / 4;
+  const Lane4* nodes = reinterpret_cast<const Lane4*>(nodeFloats);
+  for (DWORD m = 0; m < count; ++m) {
+    const DWORD b0 = tags[m] >> 16, b1 = tags[m] >> 8 & 0xFF, b2 = tags[m] & 0xFF;
+    float weight[8];
+    pixelWeights(b0, b1, b2, weight);
+    const Lane4* base = nodes + (kAxis[b0].node[0] + kAxis[b1].node[1] + kAxis[b2].node[2]) * V;
+    uint64_t packed = 0;
+    for (DWORD v = 0; v < V; ++v) {
+      const auto term = [&](int c) { return base[kCorner[c] * V + v] * weight[c]; };
+      // Summed as a tree, so the eight products do not wait on each other.
+      const Lane4 sum = ((term(0) + term(1)) + (term(2) + term(3))) + ((term(4) + term(5)) + (term(6) + term(7)));
+      const Byte4 bytes = __builtin_convertvector(__builtin_convertvector(sum, Int4) >> 16, Byte4);
+      uint32_t word;
+      std::memcpy(&word, &bytes, sizeof word);
+      packed |= uint64_t{word} << (32 * v);
+    }
+    results[m] = packed;
+  }
 }
 
 BYTE greyValue(const BYTE* table, const BYTE* px) {
@@ -78,7 +137,27 @@ BYTE greyValue(const BYTE* table, const BYTE* px) {
   return table[255 - d];
 }
 
+bool avx2Supported() {
+#if defined(__x86_64__) || defined(__i386__)
+  static const bool supported = [] {
+    __builtin_cpu_init();  // in case a static constructor gets here first
+    return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
+  }();
+  return supported;
+#else
+  return false;
+#endif
+}
+
 }  // namespace
+
+bool Lut_Kernel_Supported(Lut_Kernel kernel) {
+  switch (kernel) {
+    case Lut_Kernel::Portable: return true;
+    case Lut_Kernel::Avx2: return kLutHaveAvx2Kernel && avx2Supported();
+  }
+  return false;
+}
 
 DWORD Lut_Planes_For_Key(Lut_Converter_Set set, DWORD inksetKey) {
   if (set == Lut_Converter_Set::Seven_Ink) {
@@ -91,69 +170,88 @@ DWORD Lut_Planes_For_Key(Lut_Converter_Set set, DWORD inksetKey) {
 
 template <int Planes>
 const float* Color_LUT_Engine::Nodes_For(const BYTE* table) {
-  static_assert(kNodeVectors<Planes> * kLanes <= kLutNodeFloats);
+  constexpr DWORD stride = kNodeFloats<Planes>;
+  static_assert(stride <= kLutNodeFloats);
   if (nodes_for_ != table) {
-    constexpr DWORD stride = kNodeVectors<Planes> * kLanes;
-    for (DWORD n = 0; n < kLutPlaneBytes; ++n)
-      for (DWORD p = 0; p < stride; ++p)
-        nodes_[n * stride + p] = p < DWORD(Planes) ? float(table[p * kLutPlaneBytes + n]) : 0.0f;
+    constexpr DWORD last = kLutGridPoints - 1;
+    float* node = nodes_;
+    for (DWORD j0 = 0; j0 < kPad; ++j0)
+      for (DWORD j1 = 0; j1 < kPad; ++j1)
+        for (DWORD j2 = 0; j2 < kPad; ++j2, node += stride) {
+          const DWORD n = std::min(j0, last) * kLutGridPoints * kLutGridPoints + std::min(j1, last) * kLutGridPoints +
+                          std::min(j2, last);
+          for (DWORD p = 0; p < stride; ++p) node[p] = p < DWORD(Planes) ? float(table[p * kLutPlaneBytes + n]) : 0.0f;
+        }
     nodes_for_ = table;
   }
   return nodes_;
 }
 
-// The colour kernel, one instance per plane count. The weights are formed in
-// the documented order, since the truncation of each product is part of the
-// result; the weighted sums run on the node-major float copy of the table.
-template <int Planes>
+// The colour kernel, one instance per plane count and kernel. A row goes in
+// chunks: first every pixel of the chunk probes the cache in order, exactly
+// as one pixel after another would (a miss takes the cell at once, so a later
+// pixel of the same colour hits it); then the chunk's misses are interpolated
+// together and land in their cells in order; then the planes are written.
+template <int Planes, Lut_Kernel K>
 void lutConvertColor(Color_LUT_Engine& e, const BYTE* pixels, BYTE* output, int start, int end) {
-  constexpr DWORD V = kNodeVectors<Planes>;
-  const Lane4* nodes = reinterpret_cast<const Lane4*>(e.Nodes_For<Planes>(*e.table_slot_));
+  constexpr int kChunk = 256;
+  const float* nodes = e.Nodes_For<Planes>(*e.table_slot_);
   const DWORD stride = e.plane_stride_;
-  for (int k = start; k < end; ++k) {
-    const BYTE* px = pixels + 3 * k;
-    const DWORD b0 = px[0], b1 = px[1], b2 = px[2];
-    const DWORD tag = b0 << 16 | b1 << 8 | b2;
-    const DWORD cell = cacheCell(b0, b1, b2);
-    BYTE* cached = e.cache_out_[cell];
-    uint64_t result;
-    if (e.cache_tags_[cell] == tag) {
-      std::memcpy(&result, cached, sizeof result);
-    } else {
-      e.cache_tags_[cell] = tag;
-      const Axis_Entry& a0 = kAxis[b0];
-      const Axis_Entry& a1 = kAxis[b1];
-      const Axis_Entry& a2 = kAxis[b2];
-      const DWORD base = a0.offset[0] + a1.offset[1] + a2.offset[2];
-      const DWORD s0 = a0.step[0], s1 = a1.step[1], s2 = a2.step[2];
-      const DWORD f2 = a2.fraction, g2 = kOne - f2;
-      Lane4 sum[V];
-      if (b0 == b1 && b1 == b2) {
-        // Neutral: only the two diagonal nodes take part.
-        const Lane4* n0 = nodes + base * V;
-        const Lane4* n1 = nodes + (base + s0 + s1 + s2) * V;
-        const float wg = float(g2), wf = float(f2);
-        for (DWORD v = 0; v < V; ++v) sum[v] = n0[v] * wg + n1[v] * wf;
-      } else {
-        const DWORD f0 = a0.fraction, g0 = kOne - f0;
-        const DWORD f1 = a1.fraction, g1 = kOne - f1;
-        const DWORD w00 = mul16(g0, g1), a01 = mul16(g0, f1), a10 = mul16(g1, f0), a11 = mul16(f0, f1);
-        const DWORD n100 = base + s0, n110 = n100 + s1;
-        const DWORD index[8] = {base, base + s2, base + s1, base + s1 + s2, n100, n100 + s2, n110, n110 + s2};
-        const float weight[8] = {float(mul16(w00, g2)), float(mul16(w00, f2)), float(mul16(a01, g2)),
-                                 float(mul16(a01, f2)), float(mul16(a10, g2)), float(mul16(a10, f2)),
-                                 float(mul16(a11, g2)), float(mul16(a11, f2))};
-        // Summed as a tree, so the eight products do not wait on each other.
-        for (DWORD v = 0; v < V; ++v) {
-          const auto term = [&](int c) { return nodes[index[c] * V + v] * weight[c]; };
-          sum[v] = ((term(0) + term(1)) + (term(2) + term(3))) + ((term(4) + term(5)) + (term(6) + term(7)));
-        }
+  uint64_t result[kChunk];
+  alignas(32) DWORD missTag[kChunk];
+  // Read for every pixel, used only for the pending ones: zeroed once so
+  // that no read meets an indeterminate value.
+  alignas(32) uint64_t missResult[kChunk] = {};
+  WORD missCell[kChunk];
+  for (int first = start; first < end; first += kChunk) {
+    const int n = std::min(kChunk, end - first);
+    const BYTE* px = pixels + 3 * first;
+    DWORD misses = 0;
+    DWORD previousTag = kLutCacheEmpty;
+    uint64_t previous = 0;
+    // A run of one colour repeats the run's first result, which left the
+    // colour in its cell. Otherwise without branches: hits and misses mix
+    // unpredictably on photographs. A hit rewrites its cell with what it
+    // already holds.
+    for (int k = 0; k < n; ++k, px += 3) {
+      const DWORD b0 = px[0], b1 = px[1], b2 = px[2];
+      const DWORD tag = b0 << 16 | b1 << 8 | b2;
+      if (tag == previousTag) {
+        result[k] = previous;
+        continue;
       }
-      result = packSums<Planes>(sum);
-      std::memcpy(cached, &result, sizeof result);
+      const DWORD cell = cacheCell(b0, b1, b2);
+      const DWORD missed = DWORD(e.cache_tags_[cell] != tag);
+      const uint64_t hitMask = uint64_t{missed} - 1;  // all ones on a hit
+      const uint64_t r = (e.cache_out_[cell] & hitMask) | ((kPending | misses) & ~hitMask);
+      e.cache_tags_[cell] = tag;
+      e.cache_out_[cell] = r;
+      result[k] = r;
+      missTag[misses] = tag;
+      missCell[misses] = WORD(cell);
+      misses += missed;
+      previousTag = tag;
+      previous = r;
     }
-    BYTE* out = output + k;
-    for (int p = 0; p < Planes; ++p) out[p * stride] = BYTE(result >> (8 * p));
+    if (misses != 0) {
+      if constexpr (K == Lut_Kernel::Avx2)
+        interpolateAvx2<Planes>(nodes, missTag, misses, missResult);
+      else
+        interpolatePortable<Planes>(nodes, missTag, misses, missResult);
+      for (DWORD m = 0; m < misses; ++m) e.cache_out_[missCell[m]] = missResult[m];
+    }
+    for (int k = 0; k < n; ++k) {
+      const uint64_t r = result[k];
+      const uint64_t pending = uint64_t{0} - (r >> 63);
+      result[k] = (r & ~pending) | (missResult[DWORD(r) % kChunk] & pending);
+    }
+    BYTE* out = output + first;
+    int k = 0;
+    if constexpr (K == Lut_Kernel::Avx2) k = writePlanesAvx2<Planes>(result, n, out, stride);
+    for (; k < n; ++k) {
+#pragma GCC unroll 8
+      for (int p = 0; p < Planes; ++p) out[p * stride + k] = BYTE(result[k] >> (8 * p));
+    }
   }
 }
 
@@ -164,15 +262,29 @@ void greyRow(Color_LUT_Engine& e, const BYTE* pixels, BYTE* output, int start, i
 }
 void nothingRow(Color_LUT_Engine&, const BYTE*, BYTE*, int, int) {}
 
-Lut_Row_Fn chooseConverter(Lut_Converter_Set set, DWORD key) {
-  if (key == 0) return &greyRow;
-  switch (Lut_Planes_For_Key(set, key)) {
-    case 3: return &lutConvertColor<3>;
-    case 4: return &lutConvertColor<4>;
-    case 6: return &lutConvertColor<6>;
-    case 7: return &lutConvertColor<7>;
+template <Lut_Kernel K>
+Lut_Row_Fn colourConverter(DWORD planes) {
+  switch (planes) {
+    case 3: return &lutConvertColor<3, K>;
+    case 4: return &lutConvertColor<4, K>;
+    case 6: return &lutConvertColor<6, K>;
+    case 7: return &lutConvertColor<7, K>;
     default: return &nothingRow;
   }
+}
+
+Lut_Row_Fn colourConverter(Lut_Kernel kernel, DWORD planes) {
+  return kernel == Lut_Kernel::Avx2 ? colourConverter<Lut_Kernel::Avx2>(planes)
+                                    : colourConverter<Lut_Kernel::Portable>(planes);
+}
+
+Lut_Row_Fn chooseConverter(Lut_Converter_Set set, DWORD key, Lut_Kernel kernel) {
+  if (key == 0) return &greyRow;
+  return colourConverter(kernel, Lut_Planes_For_Key(set, key));
+}
+
+Lut_Kernel bestKernel() {
+  return Lut_Kernel_Supported(Lut_Kernel::Avx2) ? Lut_Kernel::Avx2 : Lut_Kernel::Portable;
 }
 
 }  // namespace
@@ -180,9 +292,16 @@ Lut_Row_Fn chooseConverter(Lut_Converter_Set set, DWORD key) {
 Color_LUT_Engine::Color_LUT_Engine(DWORD inksetKey, const BYTE* const* tableSlot, WORD planeStride,
                                    Lut_Converter_Set set)
     : inkset_key_(inksetKey), table_slot_(tableSlot), plane_stride_(planeStride),
-      convert_(chooseConverter(set, inksetKey)) {
+      set_(set), kernel_(bestKernel()), convert_(chooseConverter(set, inksetKey, kernel_)) {
   for (DWORD& t : cache_tags_) t = kLutCacheEmpty;
   std::memset(cache_out_, 0, sizeof cache_out_);
+}
+
+bool Color_LUT_Engine::Use_Kernel(Lut_Kernel kernel) {
+  if (!Lut_Kernel_Supported(kernel)) return false;
+  kernel_ = kernel;
+  convert_ = chooseConverter(set_, inkset_key_, kernel);
+  return true;
 }
 
 int Color_LUT_Engine::Convert(const BYTE* pixels, BYTE* output, WORD start, WORD count) {
@@ -198,17 +317,18 @@ void Color_LUT_Engine::Convert_Grey(const BYTE* pixels, BYTE* output, int start,
   const BYTE* table = *table_slot_;
   for (int k = start; k < end; ++k) output[k] = greyValue(table, pixels + 3 * k);
 }
+// The named converters run the engine's chosen kernel.
 void Color_LUT_Engine::Convert_CMY(const BYTE* pixels, BYTE* output, int start, int end) {
-  lutConvertColor<3>(*this, pixels, output, start, end);
+  colourConverter(kernel_, 3)(*this, pixels, output, start, end);
 }
 void Color_LUT_Engine::Convert_CMYK(const BYTE* pixels, BYTE* output, int start, int end) {
-  lutConvertColor<4>(*this, pixels, output, start, end);
+  colourConverter(kernel_, 4)(*this, pixels, output, start, end);
 }
 void Color_LUT_Engine::Convert_Six(const BYTE* pixels, BYTE* output, int start, int end) {
-  lutConvertColor<6>(*this, pixels, output, start, end);
+  colourConverter(kernel_, 6)(*this, pixels, output, start, end);
 }
 void Color_LUT_Engine::Convert_Seven(const BYTE* pixels, BYTE* output, int start, int end) {
-  lutConvertColor<7>(*this, pixels, output, start, end);
+  colourConverter(kernel_, 7)(*this, pixels, output, start, end);
 }
 
 Color_LUT_Engine* Create_Color_LUT_Engine(DWORD inksetKey, const BYTE* const* tableSlot, WORD planeStride,

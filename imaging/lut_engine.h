@@ -21,9 +21,19 @@ enum class Lut_Converter_Set : uint8_t { Standard, Seven_Ink };
 // Planes a key converts to in a set; 0 when the key converts nothing.
 DWORD Lut_Planes_For_Key(Lut_Converter_Set set, DWORD inksetKey);
 
-// Floats per grid node in the engine's node-major copy of a table: the
-// planes of a node side by side, padded to whole vectors of four.
-constexpr DWORD kLutNodeFloats = 8;
+// The colour kernels: the portable one, and one for processors with AVX2 and
+// FMA. An engine takes the fastest its processor runs; both give the same
+// bytes.
+enum class Lut_Kernel : uint8_t { Portable, Avx2 };
+bool Lut_Kernel_Supported(Lut_Kernel kernel);
+
+// The engine's float copy of a table is a grid of 18 nodes per axis: node 17
+// repeats node 16, so the step to the next node is the same on every axis
+// and the interpolation needs no edge checks (the weight of a repeated node
+// is always 0). The planes of a node lie side by side, padded to 4 or 8.
+constexpr DWORD kLutPaddedPoints = kLutGridPoints + 1;
+constexpr DWORD kLutPaddedNodes = kLutPaddedPoints * kLutPaddedPoints * kLutPaddedPoints;
+constexpr DWORD kLutNodeFloats = 8;  // at most
 
 class Color_LUT_Engine;
 using Lut_Row_Fn = void (*)(Color_LUT_Engine&, const BYTE* pixels, BYTE* output, int start, int end);
@@ -54,8 +64,13 @@ class Color_LUT_Engine {
   void Set_Plane_Stride(WORD stride) { plane_stride_ = stride; }
   const BYTE* Table() const { return *table_slot_; }
 
+  // Chooses the colour kernel (the grey curve has one only); false, and no
+  // change, when this processor cannot run it.
+  bool Use_Kernel(Lut_Kernel kernel);
+  Lut_Kernel Kernel() const { return kernel_; }
+
  private:
-  template <int Planes>
+  template <int Planes, Lut_Kernel K>
   friend void lutConvertColor(Color_LUT_Engine&, const BYTE*, BYTE*, int, int);
   template <int Planes>
   const float* Nodes_For(const BYTE* table);
@@ -63,14 +78,18 @@ class Color_LUT_Engine {
   DWORD inkset_key_;
   const BYTE* const* table_slot_;
   WORD plane_stride_;
-  Lut_Row_Fn convert_;  // chosen once from the key and the set
+  Lut_Converter_Set set_;
+  Lut_Kernel kernel_;
+  Lut_Row_Fn convert_;  // chosen from the key, the set and the kernel
   alignas(64) DWORD cache_tags_[kLutCacheCells];
-  alignas(64) BYTE cache_out_[kLutCacheCells][8];  // kLutMaxPlanes used at most
+  // Plane p of a cell in byte p; byte 7 is never a plane (kLutMaxPlanes is 7),
+  // so a conversion may mark a cell there while its result is being worked out.
+  alignas(64) uint64_t cache_out_[kLutCacheCells];
   // The table at nodes_for_ as floats, node by node, made when a conversion
-  // first meets that table: switching the slot costs one remake of 4913
-  // nodes at the next conversion, not one per pixel.
+  // first meets that table: switching the slot costs one remake of the grid
+  // at the next conversion, not one per pixel.
   const BYTE* nodes_for_ = nullptr;
-  alignas(64) float nodes_[kLutPlaneBytes * kLutNodeFloats];
+  alignas(64) float nodes_[kLutPaddedNodes * kLutNodeFloats];
 };
 
 // Null when memory is exhausted.
