@@ -19,7 +19,7 @@ namespace {
 using testing::Bytes;
 using testing::Dot;
 using testing::JobBuilder;
-using testing::JobSpec;
+using testing::JobSettings;
 using testing::SwathSpec;
 
 std::set<Dot> decodedDots(const DecodedPage& p) {
@@ -35,7 +35,7 @@ std::set<Dot> decodedDots(const DecodedPage& p) {
 
 struct RoundTrip {
   const char* name;
-  JobSpec spec;
+  JobSettings settings;
   std::vector<SwathSpec> swaths;
 };
 
@@ -72,7 +72,7 @@ TEST(Decoder, PlacesEveryDotOfTheWriterStreamWhereItWasLaid) {
   std::mt19937 rng(2024);
   for (const RoundTrip& rt : kRoundTrips) {
     SCOPED_TRACE(rt.name);
-    JobBuilder job(rt.spec);
+    JobBuilder job(rt.settings);
     std::vector<std::set<Dot>> dots;
     std::set<Dot> all;
     for (const SwathSpec& s : rt.swaths) {
@@ -96,9 +96,9 @@ TEST(Decoder, PlacesEveryDotOfTheWriterStreamWhereItWasLaid) {
 }
 
 TEST(Decoder, ReadsSplitSwathsAsOneSetOfDots) {
-  JobSpec spec;
-  spec.printModeCode = 12;
-  JobBuilder job(spec);
+  JobSettings settings;
+  settings.printModeCode = 12;
+  JobBuilder job(settings);
   // A black swath dense enough to be printed in two checkerboard halves.
   const SwathSpec s{2, 300, 1};
   std::set<Dot> dots;
@@ -115,8 +115,8 @@ TEST(Decoder, ReadsSplitSwathsAsOneSetOfDots) {
   EXPECT_EQ(p.swaths[0].decodedDots[3] + p.swaths[1].decodedDots[3], dots.size());
 }
 
-Bytes smallJob(JobSpec spec = {}, bool abort = false) {
-  JobBuilder job(spec);
+Bytes smallJob(JobSettings settings = {}, bool abort = false) {
+  JobBuilder job(settings);
   std::mt19937 rng(1);
   const std::vector<SwathSpec> swaths = {{1, 250, 1}, {2, 260, 2}};
   std::vector<std::set<Dot>> dots;
@@ -138,9 +138,9 @@ TEST(Decoder, AbortedJobDecodesWithoutANormalEnd) {
 }
 
 TEST(Decoder, RejectsMalformedStreamsWithOffsetAndReason) {
-  const JobSpec spec;
-  JobBuilder job(spec);
-  const Bytes good = smallJob(spec);
+  const JobSettings settings;
+  JobBuilder job(settings);
+  const Bytes good = smallJob(settings);
   const size_t raster = findUnit(good, 0x46, 65700);
   const size_t select = findUnit(good, 0x21, 65700);
   ASSERT_LT(raster, good.size());
@@ -187,9 +187,9 @@ TEST(Decoder, RejectsMalformedStreamsWithOffsetAndReason) {
 }
 
 TEST(Decoder, SurvivesRandomDamage) {
-  const JobSpec spec;
-  JobBuilder job(spec);
-  const Bytes good = smallJob(spec);
+  const JobSettings settings;
+  JobBuilder job(settings);
+  const Bytes good = smallJob(settings);
   std::mt19937 rng(77);
   for (int i = 0; i < 300; ++i) {
     Bytes b = good;

@@ -44,40 +44,40 @@ Ink inkOf(uint32_t pen, int c) {
 
 }  // namespace
 
-JobBuilder::JobBuilder(const JobSpec& spec) : spec_(spec) {}
+JobBuilder::JobBuilder(const JobSettings& settings) : job_(settings) {}
 JobBuilder::~JobBuilder() = default;
 
 DecodeSettings JobBuilder::settings() const {
   DecodeSettings s;
-  s.model = &model(spec_.model);
-  s.printerId = spec_.printerId;
-  s.resolutionCode = spec_.resolutionCode;
-  s.leftMargin = spec_.leftMargin;
-  s.topMargin = spec_.topMargin;
-  s.borderless = spec_.borderless;
-  s.overspill = spec_.overspill;
+  s.model = &model(job_.model);
+  s.printerId = job_.printerId;
+  s.resolutionCode = job_.resolutionCode;
+  s.leftMargin = job_.leftMargin;
+  s.topMargin = job_.topMargin;
+  s.borderless = job_.borderless;
+  s.overspill = job_.overspill;
   return s;
 }
 
 std::vector<int32_t> JobBuilder::nozzleRows(uint32_t pen, int c, int32_t planningRow) const {
-  const Geometry g = geometry(spec_.resolutionCode);
+  const Geometry g = geometry(job_.resolutionCode);
   const bool black = pen == kPenBlack;
   const int32_t nozzles =
-      black ? head_a::BlackActiveNozzles(spec_.resolutionCode, spec_.printModeCode, spec_.borderless) : 64;
-  const int32_t offset = black ? head_a::BlackRowOffset(spec_.resolutionCode, spec_.printModeCode, spec_.borderless)
+      black ? head_a::BlackActiveNozzles(job_.resolutionCode, job_.printModeCode, job_.borderless) : 64;
+  const int32_t offset = black ? head_a::BlackRowOffset(job_.resolutionCode, job_.printModeCode, job_.borderless)
                                : head_a::kColourGroupOffsets[c];
-  const int32_t v = spec_.vertical;
+  const int32_t v = job_.vertical;
   int32_t hold = 0;
   if (pen == kPenColour && v < 7) hold = (7 - v) * g.rowsPerBase;
   if (pen != kPenColour && v >= 8 && v <= 13) hold = (v - 7) * g.rowsPerBase;
-  if (spec_.resolutionCode == 0) hold -= hold % 2;
+  if (job_.resolutionCode == 0) hold -= hold % 2;
   std::vector<int32_t> rows;
   for (int32_t n = 0; n < nozzles; ++n) rows.push_back((n - (nozzles - 1) - offset) * g.rowsPerBase + planningRow - hold);
   return rows;
 }
 
 std::set<Dot> JobBuilder::randomDots(const SwathSpec& s, std::mt19937& rng, int count) const {
-  const Geometry g = geometry(spec_.resolutionCode);
+  const Geometry g = geometry(job_.resolutionCode);
   const int colours = s.pen == kPenBlack ? 1 : 3;
   std::set<Dot> dots;
   std::uniform_int_distribution<int> colour(0, colours - 1), px(0, 150);
@@ -92,11 +92,11 @@ std::set<Dot> JobBuilder::randomDots(const SwathSpec& s, std::mt19937& rng, int 
 }
 
 JobBuilder::Laid JobBuilder::lay(const SwathSpec& s, const std::set<Dot>& dots) const {
-  const Geometry g = geometry(spec_.resolutionCode);
+  const Geometry g = geometry(job_.resolutionCode);
   const bool black = s.pen == kPenBlack;
   const int colours = black ? 1 : 3;
   const uint8_t groupBytes = static_cast<uint8_t>(
-      black ? head_a::BlackActiveNozzles(spec_.resolutionCode, spec_.printModeCode, spec_.borderless) / 8 : 24);
+      black ? head_a::BlackActiveNozzles(job_.resolutionCode, job_.printModeCode, job_.borderless) / 8 : 24);
   const uint16_t* order = black ? head_a::kBlackNozzleOrder.data() : head_a::kColourNozzleOrder.data();
   const uint16_t* shift = black ? head_a::kBlackNozzleShift.data() : head_a::kColourNozzleShift.data();
   const int32_t shiftScale = g.nozzleRes / head_a::kShiftResolution;
@@ -146,7 +146,7 @@ JobBuilder::Laid JobBuilder::lay(const SwathSpec& s, const std::set<Dot>& dots) 
   d.wResolution = static_cast<WORD>(g.nozzleRes);
   d.wGroupCount = static_cast<WORD>(groups);
   d.bGroupBytes = groupBytes;
-  d.bCompressible = spec_.compress;
+  d.bCompressible = job_.compress;
   d.dwPen = s.pen;
   d.dwDirection = s.direction;
   const int32_t o = s.subRow * g.unitsPerDot;
@@ -160,23 +160,23 @@ JobBuilder::Laid JobBuilder::lay(const SwathSpec& s, const std::set<Dot>& dots) 
 }
 
 Bytes JobBuilder::build(const std::vector<SwathSpec>& swaths, const std::vector<std::set<Dot>>& dots, bool abort) {
-  const Geometry g = geometry(spec_.resolutionCode);
+  const Geometry g = geometry(job_.resolutionCode);
   Bytes out;
-  CommandWriter* w = createCommandWriterA(model(spec_.model));
+  CommandWriter* w = createCommandWriterA(model(job_.model));
   if (!w) throw std::logic_error("no writer");
-  std::array<BYTE, kAlignmentRecordBytes> align{spec_.colourBidi, spec_.monoBidi, spec_.colourBidi, spec_.monoBidi,
-                                                spec_.horizontal, spec_.vertical, 7, 7, 10, 10, 10, 10,
-                                                spec_.printerId};
+  std::array<BYTE, kAlignmentRecordBytes> align{job_.colourBidi, job_.monoBidi, job_.colourBidi, job_.monoBidi,
+                                                job_.horizontal, job_.vertical, 7, 7, 10, 10, 10, 10,
+                                                job_.printerId};
   w->StartDoc(align.data(), &out, write, 0);
   PageSetup page{};
   page.dwPageLength = 3300;
-  page.wLeftMargin = spec_.leftMargin;
-  page.wTopMargin = spec_.topMargin;
-  page.dwPrintMode = static_cast<DWORD>(spec_.printModeCode);
-  page.dwResolutionCode = static_cast<DWORD>(spec_.resolutionCode);
+  page.wLeftMargin = job_.leftMargin;
+  page.wTopMargin = job_.topMargin;
+  page.dwPrintMode = static_cast<DWORD>(job_.printModeCode);
+  page.dwResolutionCode = static_cast<DWORD>(job_.resolutionCode);
   page.dwSwathBufferSize = kSwathBufferBytes;
-  page.bBorderless = spec_.borderless;
-  for (int i = 0; i < 4; ++i) page.wBorderless[i] = spec_.overspill[i];
+  page.bBorderless = job_.borderless;
+  for (int i = 0; i < 4; ++i) page.wBorderless[i] = job_.overspill[i];
   w->SetDensityCheck(1);
   w->StartPage(page, &out, write, 600);
 

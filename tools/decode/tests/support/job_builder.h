@@ -19,7 +19,7 @@ using Bytes = std::vector<uint8_t>;
 // One dot of the page: ink, row (print rows) and pixel (raster columns).
 using Dot = std::tuple<Ink, int32_t, int32_t>;
 
-struct JobSpec {
+struct JobSettings {
   ModelId model = ModelId::kf;
   uint8_t printerId = 0;
   int32_t resolutionCode = 1;
@@ -40,7 +40,7 @@ struct SwathSpec {
 
 class JobBuilder {
  public:
-  explicit JobBuilder(const JobSpec& spec);
+  explicit JobBuilder(const JobSettings& settings);
   ~JobBuilder();
 
   DecodeSettings settings() const;
@@ -59,7 +59,7 @@ class JobBuilder {
   };
   Laid lay(const SwathSpec& s, const std::set<Dot>& dots) const;
 
-  JobSpec spec_;
+  JobSettings job_;
 };
 
 }  // namespace qv::decode::testing
