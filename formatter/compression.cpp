@@ -1,9 +1,15 @@
 // Swath compression and reconstruction (see the wire table in the header).
 #include "formatter/compression.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdio>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace qv::formatter {
 namespace {
@@ -19,10 +25,11 @@ struct LiteralList {
   void push(uint8_t b) { bytes[count++] = b; }
 };
 
-// One pass over the groups; EvenLiterals pads odd literal lists with a filler.
+// The plain form, one byte at a time: the definition the fast form is held to.
+// EvenLiterals pads odd literal lists with a filler.
 template <bool EvenLiterals>
-uint32_t compressBytes(std::span<uint8_t> out, std::span<const uint8_t> in, uint8_t groupBytes, uint16_t groupCount,
-                       uint32_t inLength, uint8_t direction) noexcept {
+uint32_t compressBytesPlain(std::span<uint8_t> out, std::span<const uint8_t> in, uint8_t groupBytes,
+                            uint16_t groupCount, uint32_t inLength, uint8_t direction) noexcept {
   // A group wider than the literal arrays cannot be coded: send it raw.
   if (groupCount == 0 || groupBytes == 0 || groupBytes > kMaxByteGroupSize) return 0;
   const uint64_t dataBytes = uint64_t{groupBytes} * groupCount;
@@ -70,6 +77,162 @@ uint32_t compressBytes(std::span<uint8_t> out, std::span<const uint8_t> in, uint
   return static_cast<uint32_t>(running);
 }
 
+// The fast form works on bit masks of a whole group: bit i (memory order) of
+// `zero` marks byte i as 0, of `repeat` marks byte i as equal to byte i - 1.
+// The counts of both literal lists follow from the masks, the flag word is
+// the chosen mask bit-reversed, and only the literals are copied.
+constexpr unsigned kMaskWindow = 32;  // bytes the mask kernel reads per group
+
+struct GroupMasks {
+  uint32_t zero;
+  uint32_t repeat;
+};
+
+// Masks of the first kMaskWindow bytes at p (all readable); callers drop the
+// bits past the group.
+inline GroupMasks groupMasks(const uint8_t* p) {
+#if defined(__SSE2__)
+  const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+  const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
+  const __m128i zeros = _mm_setzero_si128();
+  // Each byte beside the one before it; byte 0 meets a 0 whose bit is dropped.
+  const __m128i prevLo = _mm_slli_si128(lo, 1);
+  const __m128i prevHi = _mm_or_si128(_mm_slli_si128(hi, 1), _mm_srli_si128(lo, 15));
+  const uint32_t zero = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(lo, zeros))) |
+                        static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(hi, zeros))) << 16;
+  const uint32_t repeat = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(lo, prevLo))) |
+                          static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(hi, prevHi))) << 16;
+  return {zero, repeat & ~1u};
+#else
+  uint32_t zero = p[0] == 0, repeat = 0;
+  for (unsigned i = 1; i < kMaskWindow; ++i) {
+    zero |= uint32_t{p[i] == 0} << i;
+    repeat |= uint32_t{p[i] == p[i - 1]} << i;
+  }
+  return {zero, repeat};
+#endif
+}
+
+constexpr std::array<uint8_t, 256> makeBitReverseTable() {
+  std::array<uint8_t, 256> t{};
+  for (unsigned b = 0; b < 256; ++b)
+    for (unsigned i = 0; i < 8; ++i)
+      if (b & (1u << i)) t[b] |= static_cast<uint8_t>(0x80u >> i);
+  return t;
+}
+constexpr auto kBitReverse = makeBitReverseTable();
+
+inline uint32_t reverseBits(uint32_t x) {
+  return uint32_t{kBitReverse[x & 0xFF]} << 24 | uint32_t{kBitReverse[(x >> 8) & 0xFF]} << 16 |
+         uint32_t{kBitReverse[(x >> 16) & 0xFF]} << 8 | kBitReverse[x >> 24];
+}
+
+// Set bits of a group mask, without relying on a popcount instruction.
+inline unsigned countBits(uint32_t x) {
+  x = x - ((x >> 1) & 0x55555555u);
+  x = (x & 0x33333333u) + ((x >> 2) & 0x33333333u);
+  x = (x + (x >> 4)) & 0x0F0F0F0Fu;
+  return (x * 0x01010101u) >> 24;
+}
+
+// Entry m lists the positions of the set bits of m, lowest first: a chunk of
+// eight bytes packs its literals through it without a branch per byte.
+struct PackTable {
+  std::array<std::array<uint8_t, 8>, 256> index{};
+  std::array<uint8_t, 256> count{};
+};
+constexpr PackTable makePackTable() {
+  PackTable t{};
+  for (unsigned m = 0; m < 256; ++m) {
+    unsigned n = 0;
+    for (unsigned i = 0; i < 8; ++i)
+      if (m & (1u << i)) t.index[m][n++] = static_cast<uint8_t>(i);
+    t.count[m] = static_cast<uint8_t>(n);
+  }
+  return t;
+}
+constexpr PackTable kPack = makePackTable();
+
+// Copies the bytes of window marked in lits (bits below kMaskWindow) to dst;
+// writes up to eight bytes past the last literal.
+inline uint8_t* packLiterals(uint8_t* dst, const uint8_t* window, uint32_t lits) {
+  for (unsigned c = 0; lits; c += 8, lits >>= 8) {
+    const unsigned m = lits & 0xFF;
+    const uint8_t* src = window + c;
+    const auto& at = kPack.index[m];
+    uint8_t chunk[8];
+    for (unsigned j = 0; j < 8; ++j) chunk[j] = src[at[j]];
+    std::memcpy(dst, chunk, sizeof chunk);
+    dst += kPack.count[m];
+  }
+  return dst;
+}
+
+// Output room a group may need beyond its own coded bytes for packLiterals.
+constexpr size_t kPackSlack = 8;
+
+template <bool EvenLiterals>
+uint32_t compressBytesFast(std::span<uint8_t> out, std::span<const uint8_t> in, uint8_t groupBytes,
+                           uint16_t groupCount, uint32_t inLength, uint8_t direction) noexcept {
+  if (groupCount == 0 || groupBytes == 0 || groupBytes > kMaxByteGroupSize) return 0;
+  const size_t dataBytes = size_t{groupBytes} * groupCount;
+  if (in.size() < dataBytes) return 0;
+  static_assert(kMaxByteGroupSize <= kMaskWindow);
+
+  const unsigned n = groupBytes;
+  const uint32_t groupMask = (1u << n) - 1u;
+  const unsigned reverseShift = kMaskWindow - n;
+  // Groups whose mask window ends inside `in` are read in place; the last few
+  // are read from a zero-padded copy.
+  const size_t directGroups =
+      in.size() >= kMaskWindow ? std::min<size_t>(groupCount, (in.size() - kMaskWindow) / n + 1) : 0;
+  alignas(16) uint8_t padded[kMaskWindow];
+
+  uint64_t running = 0;
+  for (unsigned k = 0; k < groupCount; ++k) {
+    const unsigned g = direction == kDirectionRightToLeft ? groupCount - 1 - k : k;
+    const uint8_t* grp = in.data() + size_t{g} * n;
+    const uint8_t* window = grp;
+    if (g >= directGroups) {
+      std::memset(padded, 0, sizeof padded);
+      std::memcpy(padded, grp, n);
+      window = padded;
+    }
+    const GroupMasks m = groupMasks(window);
+    const uint32_t zeroBits = m.zero & groupMask;
+    const uint32_t repeatBits = m.repeat & groupMask;
+    unsigned zeroCount = n - countBits(zeroBits);
+    unsigned repeatCount = n - countBits(repeatBits);
+    if constexpr (EvenLiterals) {
+      zeroCount += zeroCount & 1u;
+      repeatCount += repeatCount & 1u;
+    }
+    const bool zeroMode = zeroCount < repeatCount;
+    const uint32_t covered = zeroMode ? zeroBits : repeatBits;
+    const unsigned count = zeroMode ? zeroCount : repeatCount;
+    const uint32_t flags = (zeroMode ? kZeroModeFlag : kRepeatModeFlag) | reverseBits(covered) >> reverseShift;
+
+    const uint64_t next = running + kFlagWordBytes + count;
+    if (next >= inLength || next > out.size()) return 0;
+    uint8_t* dst = out.data() + running;
+    dst[0] = static_cast<uint8_t>(flags >> 24);
+    dst[1] = static_cast<uint8_t>(flags >> 16);
+    dst[2] = static_cast<uint8_t>(flags >> 8);
+    dst[3] = static_cast<uint8_t>(flags);
+    dst += kFlagWordBytes;
+    const uint32_t lits = ~covered & groupMask;
+    if (next + kPackSlack <= out.size())
+      dst = packLiterals(dst, window, lits);
+    else
+      for (uint32_t left = lits; left; left &= left - 1) *dst++ = grp[std::countr_zero(left)];
+    if constexpr (EvenLiterals) {
+      if ((n - countBits(covered)) & 1u) *dst = kFiller;
+    }
+    running = next;
+  }
+  return static_cast<uint32_t>(running);
+}
+
 uint32_t loadWord(const uint8_t* p) {
   uint32_t w;
   std::memcpy(&w, p, 4);
@@ -103,12 +266,19 @@ ExpandResult fail(std::string msg) {
 
 uint32_t compressByteGroups(std::span<uint8_t> out, std::span<const uint8_t> in, uint8_t groupBytes,
                             uint16_t groupCount, uint32_t inLength, uint8_t direction) noexcept {
-  return compressBytes<false>(out, in, groupBytes, groupCount, inLength, direction);
+  return compressBytesFast<false>(out, in, groupBytes, groupCount, inLength, direction);
 }
 
 uint32_t compressByteGroupsEven(std::span<uint8_t> out, std::span<const uint8_t> in, uint8_t groupBytes,
                                 uint16_t groupCount, uint32_t inLength, uint8_t direction) noexcept {
-  return compressBytes<true>(out, in, groupBytes, groupCount, inLength, direction);
+  return compressBytesFast<true>(out, in, groupBytes, groupCount, inLength, direction);
+}
+
+uint32_t compressByteGroupsReference(std::span<uint8_t> out, std::span<const uint8_t> in, uint8_t groupBytes,
+                                     uint16_t groupCount, uint32_t inLength, uint8_t direction,
+                                     bool evenLiterals) noexcept {
+  return evenLiterals ? compressBytesPlain<true>(out, in, groupBytes, groupCount, inLength, direction)
+                      : compressBytesPlain<false>(out, in, groupBytes, groupCount, inLength, direction);
 }
 
 uint16_t compressWordGroups(std::span<uint8_t> out, std::span<const uint8_t> in, uint16_t inLength,

@@ -1,16 +1,47 @@
 #include "formatter/pass_mask.h"
 
+#include <cstring>
+
 namespace qv::formatter {
+
+namespace {
+
+// Set bits of eight bytes at once; equals the sum of Dot_Count_Table over them.
+inline int32_t countWordDots(uint64_t x) {
+  x = x - ((x >> 1) & 0x5555555555555555ull);
+  x = (x & 0x3333333333333333ull) + ((x >> 2) & 0x3333333333333333ull);
+  x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0Full;
+  return static_cast<int32_t>((x * 0x0101010101010101ull) >> 56);
+}
+
+}  // namespace
 
 int32_t CountDots(const uint8_t* first, const uint8_t* end) {
   int32_t dots = 0;
-  for (const uint8_t* p = first; p < end; ++p) dots += Dot_Count_Table[*p];
+  const uint8_t* p = first;
+  for (; end - p >= 8; p += 8) {
+    uint64_t x;
+    std::memcpy(&x, p, sizeof x);
+    dots += countWordDots(x);
+  }
+  for (; p < end; ++p) dots += Dot_Count_Table[*p];
   return dots;
 }
 
+
+// Eight bytes at a time while they last, the rest one by one.
 int32_t MaskAndCount(uint8_t pattern, uint8_t* first, uint8_t* end) {
+  const uint64_t wide = pattern * 0x0101010101010101ull;
   int32_t dots = 0;
-  for (uint8_t* p = first; p < end; ++p) {
+  uint8_t* p = first;
+  for (; end - p >= 8; p += 8) {
+    uint64_t x;
+    std::memcpy(&x, p, sizeof x);
+    x &= wide;
+    std::memcpy(p, &x, sizeof x);
+    dots += countWordDots(x);
+  }
+  for (; p < end; ++p) {
     *p &= pattern;
     dots += Dot_Count_Table[*p];
   }

@@ -247,7 +247,15 @@ void RowSlot::OrFrom(const RowSlot& other) {
   }
   first_ = start_ + std::min(first_ - start_, otherFirst);
   end_ = start_ + std::max(end_ - start_, otherEnd);
-  for (ptrdiff_t i = otherFirst; i < otherEnd; ++i) start_[i] |= other.start_[i];
+  ptrdiff_t i = otherFirst;
+  for (; otherEnd - i >= 8; i += 8) {
+    uint64_t a, b;
+    std::memcpy(&a, start_ + i, sizeof a);
+    std::memcpy(&b, other.start_ + i, sizeof b);
+    a |= b;
+    std::memcpy(start_ + i, &a, sizeof a);
+  }
+  for (; i < otherEnd; ++i) start_[i] |= other.start_[i];
 }
 
 // Both spans become the union, widened by one byte on each side where the row

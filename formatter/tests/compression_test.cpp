@@ -142,6 +142,33 @@ TEST(RoundTrip, ByteVariantsExpandBackToTheSwath) {
         }
 }
 
+// The byte coders against the plain reference: every group size, group
+// counts small enough that every group sits near the end of the input, the
+// raw-length limit and an output buffer that runs out part-way.
+TEST(ByteGroups, MatchTheReferenceByteForByte) {
+  std::mt19937 rng(77);
+  for (int kind = 0; kind < 4; ++kind)
+    for (uint8_t size = 1; size <= kMaxByteGroupSize; ++size)
+      for (uint16_t groups : {1, 2, 3, 37, 300})
+        for (bool even : {false, true})
+          for (uint8_t dir : {1, 2}) {
+            SCOPED_TRACE(testing::Message() << "kind " << kind << " size " << int(size) << " groups " << groups
+                                            << " even " << even << " dir " << int(dir));
+            // Exactly sized, so a read past the last group shows under the sanitizers.
+            const Bytes in = makeData(kind, size_t(size) * groups, rng);
+            const uint32_t limits[] = {uint32_t(in.size()), uint32_t(in.size() * 2 + 64), uint32_t(in.size() / 2)};
+            for (uint32_t limit : limits)
+              for (size_t cap : {in.size() * 2 + 64, in.size() / 3}) {
+                Bytes want(cap, 0xEE), got(cap, 0xEE);
+                const uint32_t w = compressByteGroupsReference(want, in, size, groups, limit, dir, even);
+                const uint32_t g = even ? compressByteGroupsEven(got, in, size, groups, limit, dir)
+                                        : compressByteGroups(got, in, size, groups, limit, dir);
+                ASSERT_EQ(g, w) << "limit " << limit << " cap " << cap;
+                EXPECT_TRUE(std::equal(got.begin(), got.begin() + g, want.begin()));
+              }
+          }
+}
+
 // Word-structured data: runs of repeated words, zero words and noise.
 Bytes makeWords(int kind, size_t words, std::mt19937& rng) {
   if (kind < 3) return makeData(kind, 4 * words, rng);

@@ -34,6 +34,30 @@ TEST(DotCountTable, CountsSetBits) {
   for (int b = 0; b < 256; ++b) EXPECT_EQ(Dot_Count_Table[b], __builtin_popcount(b)) << b;
 }
 
+// The word-at-a-time kernels against the table, one byte at a time, at every
+// span length around a word and from unaligned starts.
+TEST(DotCountTable, KernelsMatchTheTableAtOddLengths) {
+  std::vector<uint8_t> data(64);
+  for (size_t i = 0; i < data.size(); ++i) data[i] = static_cast<uint8_t>(i * 151 + 7 * (i >> 3));
+  for (size_t from : {0, 1, 3})
+    for (size_t n = 0; n + from <= 40; ++n)
+      for (uint8_t pattern : {0xFF, 0xAA, 0x49, 0x00}) {
+        SCOPED_TRACE(testing::Message() << "from " << from << " n " << n << " pattern " << int(pattern));
+        std::vector<uint8_t> masked = data;
+        int32_t wantMasked = 0, wantAll = 0;
+        for (size_t i = from; i < from + n; ++i) {
+          wantAll += Dot_Count_Table[data[i]];
+          wantMasked += Dot_Count_Table[data[i] & pattern];
+        }
+        EXPECT_EQ(CountDots(data.data() + from, data.data() + from + n), wantAll);
+        EXPECT_EQ(MaskAndCount(pattern, masked.data() + from, masked.data() + from + n), wantMasked);
+        for (size_t i = 0; i < data.size(); ++i) {
+          const bool inside = i >= from && i < from + n;
+          ASSERT_EQ(masked[i], inside ? data[i] & pattern : data[i]) << i;
+        }
+      }
+}
+
 TEST(PassMask, PeriodsAndPatterns) {
   struct Case {
     MaskKind kind;

@@ -44,7 +44,8 @@ inline constexpr uint8_t kDirectionRightToLeft = 2;
 // raw: the coding would not be shorter than the input, would not fit `out`,
 // the group count is 0, or the group size is outside 1..kMaxByteGroupSize.
 // `inLength` is the raw length the coding must beat; groupBytes × groupCount
-// bytes of `in` are read (0 when `in` is shorter).
+// bytes of `in` are read (0 when `in` is shorter). Bytes of `out` past the
+// coded length may be overwritten.
 
 // Protocol A: byte groups.
 uint32_t compressByteGroups(std::span<uint8_t> out, std::span<const uint8_t> in, uint8_t groupBytes,
@@ -53,6 +54,12 @@ uint32_t compressByteGroups(std::span<uint8_t> out, std::span<const uint8_t> in,
 // Byte groups with every literal list evened out by a 00 filler byte.
 uint32_t compressByteGroupsEven(std::span<uint8_t> out, std::span<const uint8_t> in, uint8_t groupBytes,
                                 uint16_t groupCount, uint32_t inLength, uint8_t direction) noexcept;
+
+// The plain one-byte-at-a-time coder both byte variants are held to: same
+// results, byte for byte, as the two above.
+uint32_t compressByteGroupsReference(std::span<uint8_t> out, std::span<const uint8_t> in, uint8_t groupBytes,
+                                     uint16_t groupCount, uint32_t inLength, uint8_t direction,
+                                     bool evenLiterals) noexcept;
 
 // Word groups of 30 little-endian words; `inLength` is a multiple of 120.
 uint16_t compressWordGroups(std::span<uint8_t> out, std::span<const uint8_t> in, uint16_t inLength,
