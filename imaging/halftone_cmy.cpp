@@ -162,13 +162,6 @@ template <bool Decays>
 using CMY_Mode_11_Lanes = CMY_Lanes<T8_N12_W23, Decays, lanes::Lane_Rule::Independent, kTwoBitRows, 2, true>;
 #endif
 
-// The instance for the family's zero-amount rule, at the sub-dot counts given.
-template <template <bool> class K, int... Counts>
-Halftone_Kernel By_Family(const Halftone_Module& m, Halftone_Kernel fallback) {
-  return m.Rules().zero_input_decay ? Instance_For_Sub_Dots<K<true>, Counts...>(m.Dots_Per_Pixel(), fallback)
-                                    : Instance_For_Sub_Dots<K<false>, Counts...>(m.Dots_Per_Pixel(), fallback);
-}
-
 // The lane form, or the scalar walk in a build without lanes.
 template <class R>
 struct Quality_Of {
@@ -259,12 +252,7 @@ Halftone_Kernel Select_Mode_11(const Halftone_Module& m) {
 }  // namespace
 
 Halftone_Kernel Select_CMY_Kernel(const Halftone_Module& module) {
-  switch (Halftone_Variant(module)) {
-    case Halftone_Kernel_Variant::Two_Bit: return Select_Two_Bit(module);
-    case Halftone_Kernel_Variant::Mode_11: return Select_Mode_11(module);
-    case Halftone_Kernel_Variant::Plain: break;
-  }
-  return Select_Plain(module);
+  return colour::Select_By_Variant<&Select_Plain, &Select_Two_Bit, &Select_Mode_11>(module);
 }
 
 void Halftone_CMY(Halftone_Module& module, const uint8_t* input, uint8_t* output, uint32_t line, int32_t first,

@@ -206,13 +206,6 @@ struct CMYK_Mode_11_Lanes {
 };
 #endif
 
-// The instance for the family's zero-amount rule, at the sub-dot counts given.
-template <template <bool> class K, int... Counts>
-Halftone_Kernel By_Family(const Halftone_Module& m, Halftone_Kernel fallback) {
-  return m.Rules().zero_input_decay ? Instance_For_Sub_Dots<K<true>, Counts...>(m.Dots_Per_Pixel(), fallback)
-                                    : Instance_For_Sub_Dots<K<false>, Counts...>(m.Dots_Per_Pixel(), fallback);
-}
-
 // The lane form, or the scalar walk in a build without lanes.
 template <class Colour, class Black>
 struct Quality_Of {
@@ -300,12 +293,7 @@ Halftone_Kernel Select_Mode_11(const Halftone_Module& m) {
 }  // namespace
 
 Halftone_Kernel Select_CMYK_Kernel(const Halftone_Module& module) {
-  switch (Halftone_Variant(module)) {
-    case Halftone_Kernel_Variant::Two_Bit: return Select_Two_Bit(module);
-    case Halftone_Kernel_Variant::Mode_11: return Select_Mode_11(module);
-    case Halftone_Kernel_Variant::Plain: break;
-  }
-  return Select_Plain(module);
+  return colour::Select_By_Variant<&Select_Plain, &Select_Two_Bit, &Select_Mode_11>(module);
 }
 
 void Halftone_CMYK(Halftone_Module& module, const uint8_t* input, uint8_t* output, uint32_t line, int32_t first,

@@ -484,6 +484,26 @@ Halftone_Kernel Instance_For_Sub_Dots(int dots_per_pixel, Halftone_Kernel fallba
   return found;
 }
 
+// The instance for the family's zero-amount rule, at the sub-dot counts given.
+template <template <bool> class K, int... Counts>
+Halftone_Kernel By_Family(const Halftone_Module& m, Halftone_Kernel fallback) {
+  return m.Rules().zero_input_decay ? Instance_For_Sub_Dots<K<true>, Counts...>(m.Dots_Per_Pixel(), fallback)
+                                    : Instance_For_Sub_Dots<K<false>, Counts...>(m.Dots_Per_Pixel(), fallback);
+}
+
+using Kernel_Selector = Halftone_Kernel (*)(const Halftone_Module&);
+
+// The kernel for the module's variant, from the selector of each variant.
+template <Kernel_Selector Plain, Kernel_Selector Two_Bit, Kernel_Selector Mode_11>
+Halftone_Kernel Select_By_Variant(const Halftone_Module& m) {
+  switch (Halftone_Variant(m)) {
+    case Halftone_Kernel_Variant::Two_Bit: return Two_Bit(m);
+    case Halftone_Kernel_Variant::Mode_11: return Mode_11(m);
+    case Halftone_Kernel_Variant::Plain: break;
+  }
+  return Plain(m);
+}
+
 // Groups of the three- and four-plane kernels: the colour planes C, M, Y at
 // input planes 0, 1, 2 with the colour shift, black with the black shift.
 template <class R, bool Decays>

@@ -172,13 +172,9 @@ TEST(CmyMode11, LevelTwoRowsStayEmptyAndEachPlaneIsTheSinglePlaneRule) {
   }
 }
 
-// Every combination a CMY module can be built with, both families.
-struct Config {
-  bool family_a;
-  uint32_t kind;
-  A algorithm;
-};
+using Config = Kernel_Config;
 
+// Every combination a CMY module can be built with, both families.
 std::vector<Config> All_Configs() {
   std::vector<Config> out;
   for (bool fa : {true, false})
@@ -218,11 +214,7 @@ TEST_P(CmyKernelMatchesReference, BitForBit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryInstance, CmyKernelMatchesReference, testing::ValuesIn(All_Configs()),
-                         [](const testing::TestParamInfo<Config>& info) {
-                           return std::string(info.param.family_a ? "A" : "B") + "_kind" +
-                                  std::to_string(info.param.kind) + "_alg" +
-                                  std::to_string(static_cast<int>(info.param.algorithm));
-                         });
+                         Kernel_Config_Name);
 
 }  // namespace
 }  // namespace qv::imaging

@@ -204,11 +204,7 @@ TEST(SixTwoBit, DarkAmountOf128OrMoreSilencesTheLightInkAndShrinksItsCarry) {
   }
 }
 
-struct Config {
-  bool family_a;
-  uint32_t kind;
-  A algorithm;
-};
+using Config = Kernel_Config;
 
 std::vector<Config> All_Configs() {
   std::vector<Config> out;
@@ -241,11 +237,7 @@ TEST_P(SixKernelMatchesReference, BitForBit) {
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryInstance, SixKernelMatchesReference, testing::ValuesIn(All_Configs()),
-                         [](const testing::TestParamInfo<Config>& info) {
-                           return std::string(info.param.family_a ? "A" : "B") + "_kind" +
-                                  std::to_string(info.param.kind) + "_alg" +
-                                  std::to_string(static_cast<int>(info.param.algorithm));
-                         });
+                         Kernel_Config_Name);
 
 }  // namespace
 }  // namespace qv::imaging

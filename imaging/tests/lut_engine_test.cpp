@@ -1,6 +1,7 @@
 // The LUT engine against its worked values and, bit for bit, against the
 // plain reference, with and without cache hits.
 #include "lut_engine.h"
+#include "support/lut_test_support.h"
 
 #include <gtest/gtest.h>
 
@@ -10,25 +11,9 @@
 namespace qv::imaging {
 namespace {
 
-struct Engine_Set {
-  const char* name;
-  Lut_Converter_Set set;
-  DWORD key;
-  DWORD planes;
-};
-const Engine_Set kColourSets[] = {
-    {"CMY", Lut_Converter_Set::Standard, 1, 3},
-    {"CMYK", Lut_Converter_Set::Standard, 2, 4},
-    {"six inks", Lut_Converter_Set::Standard, 3, 6},
-    {"seven inks", Lut_Converter_Set::Seven_Ink, 1, 7},
-};
-
-std::vector<BYTE> randomTable(DWORD bytes, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::vector<BYTE> t(bytes);
-  for (auto& b : t) b = BYTE(rng());
-  return t;
-}
+using lut_test::Engine_Set;
+using lut_test::kColourSets;
+using lut_test::randomTable;
 
 // Runs an engine over `pixels` into planes of `width` bytes.
 struct Engine_Run {

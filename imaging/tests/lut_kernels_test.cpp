@@ -11,35 +11,20 @@
 #include <vector>
 
 #include "lut_engine.h"
+#include "support/lut_test_support.h"
 
 namespace qv::imaging {
 namespace {
 
-struct Engine_Set {
-  const char* name;
-  Lut_Converter_Set set;
-  DWORD key;
-  DWORD planes;
-};
-const Engine_Set kColourSets[] = {
-    {"CMY", Lut_Converter_Set::Standard, 1, 3},
-    {"CMYK", Lut_Converter_Set::Standard, 2, 4},
-    {"six inks", Lut_Converter_Set::Standard, 3, 6},
-    {"seven inks", Lut_Converter_Set::Seven_Ink, 1, 7},
-};
+using lut_test::Engine_Set;
+using lut_test::kColourSets;
+using lut_test::randomTable;
 
 struct Kernel_Case {
   const char* name;
   Lut_Kernel kernel;
 };
 const Kernel_Case kKernels[] = {{"portable", Lut_Kernel::Portable}, {"avx2", Lut_Kernel::Avx2}};
-
-std::vector<BYTE> randomTable(DWORD bytes, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::vector<BYTE> t(bytes);
-  for (auto& b : t) b = BYTE(rng());
-  return t;
-}
 
 // The cache as documented, in front of the reference conversion.
 class Model_Engine {
