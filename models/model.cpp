@@ -6,16 +6,16 @@ namespace qv {
 namespace {
 
 constexpr std::array<ModelDescriptor, 6> kModels{{
-    {ModelId::kd, Family::A, "kd", true, 6, 600, {1, 3, 4, 6}, {}, {.wideJoin = true}},
-    {ModelId::kf, Family::A, "kf", true, 6, 600, {1, 3, 4, 6}, {}, {.photoSizesByPrinterId = true}},
-    {ModelId::rh, Family::B, "rh", true, 7, 1200, {1, 6, 7, 0},
+    {ModelId::kd, Family::A, "kd", true, 600, {1, 3, 4, 6}, {}, {.wideJoin = true}},
+    {ModelId::kf, Family::A, "kf", true, 600, {1, 3, 4, 6}, {}, {.photoSizesByPrinterId = true}},
+    {ModelId::rh, Family::B, "rh", true, 1200, {1, 6, 7, 0},
      {{0, -1, 1, -1, -1}, ColorQualityRule::PlainNormalDraftAnyInkset, false, true},
      {.pairedLines = true}},
-    {ModelId::rj, Family::B, "rj", true, 6, 1200, {1, 3, 4, 6},
+    {ModelId::rj, Family::B, "rj", true, 1200, {1, 3, 4, 6},
      {{0, 1, 2, 3, -1}, ColorQualityRule::ByQuality, false, false}},
-    {ModelId::rn, Family::B, "rn", true, 6, 600, {1, 3, 4, 6},
+    {ModelId::rn, Family::B, "rn", true, 600, {1, 3, 4, 6},
      {{0, 1, 2, 3, -1}, ColorQualityRule::ByQuality, false, false}},
-    {ModelId::rt, Family::B, "rt", false, 6, 600, {1, 3, 4, 6},
+    {ModelId::rt, Family::B, "rt", false, 600, {1, 3, 4, 6},
      {{0, 1, 2, 3, -1}, ColorQualityRule::ByQuality, false, false}},
 }};
 

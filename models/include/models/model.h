@@ -40,7 +40,6 @@ struct ModelDescriptor {
   Family family;
   std::string_view prefix;  // file-name prefix: "kd" in "qvkdcore.so", "qvkdclr1.dll"
   bool hasCore;             // rt has no imaging core of its own
-  uint8_t maxInkPlanes;     // 7 for rh, else 6
   // Imaging core: render dpi (x and y) of the Best resolution row.
   uint16_t bestRenderDpi;
   // Imaging core: ink planes of inksets 0..3 (rh describes its seven-ink set here).
