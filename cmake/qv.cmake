@@ -74,3 +74,11 @@ function(qv_deliverable name)
   target_link_options(${name} PRIVATE -Wl,--version-script=${vs} -Wl,--no-undefined)
   set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${ARG_EXPORTS})
 endfunction()
+
+# qv_fuzz_target(NAME SOURCES ... LIBS ... SEED_GENERATOR TARGET)
+# One fuzz target per parser of outside input. SOURCES define
+# LLVMFuzzerTestOneInput; SEED_GENERATOR is an executable target that writes
+# a small seed corpus into the folder given as its only argument.
+function(qv_fuzz_target name)
+  cmake_parse_arguments(ARG "" "SEED_GENERATOR" "SOURCES;LIBS" ${ARGN})
+endfunction()
