@@ -15,16 +15,76 @@ int64_t floorEven(int64_t x) { return x - (((x % 2) + 2) % 2); }
 
 uint32_t asLine(int64_t row) { return static_cast<uint32_t>(row); }  // -1 is "before the first line"
 
-bool usesSecondPlaneMask(int32_t printModeCode) {
-  switch (printModeCode) {
-    case 13: case 14: case 18: case 19: case 20: return true;
-    default: return false;
-  }
-}
-
 // A planning step advances at least one row, so this many steps per line can
 // only mean a configuration that never moves; stop rather than spin.
 constexpr int kMaxStepsPerLine = 64;
+
+constexpr int32_t kAnyCode = -1;
+// Model rh's two-bit (16, 17) and four-plane (18, 19) modes, without and with
+// black: their second-bit planes count divided by d.
+constexpr int32_t kModeCmyTwoBitB = 16, kModeCmykTwoBitB = 17, kModeCmyFourPlaneB = 18, kModeCmykFourPlaneB = 19;
+
+// Raw counters as bits of a fold row.
+constexpr uint16_t C(int i) { return static_cast<uint16_t>(1u << i); }
+
+// How the page's six counters are summed from the raw ones, per print-mode
+// code: whole[u] are added as they are, divided[u] each divided by d first
+// (the second-bit planes of the rh modes).
+struct FoldRow {
+  int32_t code;
+  uint16_t whole[kInkUsageCounters];
+  uint16_t divided[kInkUsageCounters];
+};
+constexpr FoldRow kFoldRows[] = {
+    {kModeCmy2Bit, {C(0) | C(1), C(2) | C(3), C(4) | C(5), C(6), C(4), C(5)}, {}},
+    {kModeCmyk2Bit, {C(0) | C(1), C(2) | C(3), C(4) | C(5), C(6), C(4), C(5)}, {}},
+    {kModeCmyTwoBitB, {C(0), C(2), C(4), C(6), C(4), C(5)}, {C(1), C(3), C(5)}},
+    {kModeCmykTwoBitB, {C(0), C(2), C(4), C(6), C(4), C(5)}, {C(1), C(3), C(5)}},
+    {kModeCmyFourPlaneB, {C(0) | C(1), C(4) | C(5), C(8) | C(9), C(12), C(4), C(5)}, {C(2) | C(3), C(6) | C(7), C(10) | C(11)}},
+    {kModeCmykFourPlaneB, {C(0) | C(1), C(4) | C(5), C(8) | C(9), C(12), C(4), C(5)}, {C(2) | C(3), C(6) | C(7), C(10) | C(11)}},
+    {kModeSixColour2Bit, {C(0) | C(1), C(2) | C(3), C(4) | C(5), C(6), C(7), C(8)}, {}},
+    // Every other code reports its raw counters as they are.
+    {kAnyCode, {C(0), C(1), C(2), C(3), C(4), C(5)}, {}},
+};
+
+const FoldRow& foldRowFor(int32_t code) {
+  for (const FoldRow& row : kFoldRows)
+    if (row.code == code) return row;
+  return kFoldRows[std::size(kFoldRows) - 1];
+}
+
+// What a planning step does besides stepping, per resolution code: print
+// composite black through the colour pen (code 12 rows with all three
+// colours), re-mask the black rows of a stretch without colour, and let the
+// black pen's feed limit shorten the step.
+struct StepRow {
+  int32_t resolution;
+  bool composesBlack;
+  bool remasksBlack;
+  bool blackFeedLimit;
+};
+constexpr StepRow kStepRows[] = {
+    {kRes300, true, true, true},
+    {kRes600, false, true, true},
+    {kAnyCode, false, false, false},
+};
+
+const StepRow& stepRowFor(int32_t resolution) {
+  for (const StepRow& row : kStepRows)
+    if (row.resolution == resolution) return row;
+  return kStepRows[std::size(kStepRows) - 1];
+}
+
+// Modes whose odd colour planes (the second bit of each colour) take the
+// configuration's second-plane mask.
+bool usesSecondPlaneMask(int32_t printModeCode) {
+  switch (printModeCode) {
+    case kModeCmy2Bit: case kModeCmyk2Bit: case kModeCmyFourPlaneB: case kModeCmykFourPlaneB:
+    case kModeSixColour2Bit:
+      return true;
+    default: return false;
+  }
+}
 
 }  // namespace
 
@@ -32,25 +92,14 @@ SwathPlanner::~SwathPlanner() { FreeBuffers(); }
 
 void SwathPlanner::FoldCounters(int32_t code, const DWORD c[kRawInkCounters], DWORD d, DWORD u[kInkUsageCounters]) {
   if (d == 0) d = 1;
-  for (int i = 0; i < kInkUsageCounters; ++i) u[i] = c[i];
-  switch (code) {
-    case 13: case 14:
-      u[0] = c[0] + c[1]; u[1] = c[2] + c[3]; u[2] = c[4] + c[5]; u[3] = c[6];
-      break;
-    case 16: case 17:
-      u[0] = c[0] + c[1] / d; u[1] = c[2] + c[3] / d; u[2] = c[4] + c[5] / d; u[3] = c[6];
-      break;
-    case 18: case 19:
-      u[0] = c[0] + c[1] + c[2] / d + c[3] / d;
-      u[1] = c[4] + c[5] + c[6] / d + c[7] / d;
-      u[2] = c[8] + c[9] + c[10] / d + c[11] / d;
-      u[3] = c[12];
-      break;
-    case 20:
-      u[0] = c[0] + c[1]; u[1] = c[2] + c[3]; u[2] = c[4] + c[5]; u[3] = c[6]; u[4] = c[7]; u[5] = c[8];
-      break;
-    default:
-      break;
+  const FoldRow& row = foldRowFor(code);
+  for (int i = 0; i < kInkUsageCounters; ++i) {
+    DWORD sum = 0;
+    for (int k = 0; k < kRawInkCounters; ++k) {
+      if (row.whole[i] & C(k)) sum += c[k];
+      if (row.divided[i] & C(k)) sum += c[k] / d;
+    }
+    u[i] = sum;
   }
 }
 
@@ -104,6 +153,26 @@ bool SwathPlanner::EnsureBuffer(BYTE*& buffer, DWORD& size, DWORD needed) {
 }
 
 BYTE SwathPlanner::StartPage(void* context, DV_OUTPUT_FN output, const PageRequest& page) {
+  ResetPage(context, page);
+  if (!writer_ || !config_) return 0;
+  AdjustPrintMode(page.mediaSizeClass, page.blackOnEnvelopes);
+  compress_ = page.compress;
+  const bool modeChanged = printModeCode_ != previousPrintModeCode_;
+  previousPrintModeCode_ = printModeCode_;
+
+  if (!SetUpConfiguration(page)) return 0;
+  if (!ConfigureWorkRing()) return 0;
+  if (!ConfigureRings(modeChanged)) return 0;
+  if (!EnsureSwathBuffers()) return 0;
+  StartPlanning();
+  if (!EnsureLineBuffers(page.rowBytes)) return 0;
+  PageSetup setup = WriterPageSetup(page);
+  if (writer_->StartPage(setup, context, output, res_.lineBytes) < 0) return 0;
+  pageReady_ = true;
+  return 1;
+}
+
+void SwathPlanner::ResetPage(void* context, const PageRequest& page) {
   pageReady_ = false;
   context_ = context;
   mediaTypeClass_ = page.mediaTypeClass;
@@ -119,17 +188,15 @@ BYTE SwathPlanner::StartPage(void* context, DV_OUTPUT_FN output, const PageReque
   stepTaken_ = false;
   linesStored_ = 0;
   paperAdvance_ = 0;
-  if (!writer_ || !config_) return 0;
+}
 
-  AdjustPrintMode(page.mediaSizeClass, page.blackOnEnvelopes);
-  compress_ = page.compress;
-  const bool modeChanged = printModeCode_ != previousPrintModeCode_;
-  previousPrintModeCode_ = printModeCode_;
-
+// The configuration sets up the page, then the planner reads its records and
+// starts the page's counters afresh.
+bool SwathPlanner::SetUpConfiguration(const PageRequest& page) {
   if (!config_->SetupPage(page.mediaTypeClass, page.resolutionCode, page.documentTypeClass, printModeCode_,
                           page.pageLengthLimit, page.rowBytes, page.borderless, page.overspill[0],
                           page.overspill[1]))
-    return 0;
+    return false;
   writer_->SetDensityCheck(config_->IsSinglePass());
   config_->GetResolutionInfo(res_);
   config_->GetCarriageInfo(carriage_);
@@ -138,17 +205,26 @@ BYTE SwathPlanner::StartPage(void* context, DV_OUTPUT_FN output, const PageReque
   std::memset(delay_.counters, 0, sizeof delay_.counters);
   std::memset(swathCounts_, 0, sizeof swathCounts_);
   ringCount_ = 0;
+  return true;
+}
 
+bool SwathPlanner::ConfigureWorkRing() {
   const BYTE subRows = std::clamp<BYTE>(res_.subRows, 1, kMaxSubRows);
   const DWORD margin = res_.marginBytes;
   subRowBytes_ = static_cast<WORD>((DWORD{res_.lineBytes} + subRows - 1) / subRows);
   // A fetched sub-row grows by the nozzle shift inside a work-ring row.
-  if (DWORD{subRowBytes_} + 2 * margin + 2 > kWorkRowBytes) return 0;
-  if (!workRing_.Configure(kWorkRowBytes, kWorkRows, static_cast<WORD>(margin))) return 0;
+  if (DWORD{subRowBytes_} + 2 * margin + 2 > kWorkRowBytes) return false;
+  return workRing_.Configure(kWorkRowBytes, kWorkRows, static_cast<WORD>(margin));
+}
 
+// One ring per plane of each pen in use, in pen order; a ring is kept from
+// page to page unless the print mode or the pen changed.
+bool SwathPlanner::ConfigureRings(bool modeChanged) {
   // A page started without the previous one ended must not inherit its rows.
   for (RasterRing* ring : rings_)
     if (ring) ring->Reset();
+  const BYTE subRows = std::clamp<BYTE>(res_.subRows, 1, kMaxSubRows);
+  const DWORD margin = res_.marginBytes;
   PenUse uses[2];
   const int penCount = PensInUse(uses);
   const DWORD rowsPerBase = RowsPerBaseRow();
@@ -160,49 +236,64 @@ BYTE SwathPlanner::StartPage(void* context, DV_OUTPUT_FN output, const PageReque
     penFirstRing_[uses[u].index] = ringCount_;
     penRingCount_[uses[u].index] = pen.PlaneCount();
     for (int j = 0; j < pen.PlaneCount(); ++j) {
-      if (ringCount_ >= kMaxRings) return 0;
+      if (ringCount_ >= kMaxRings) return false;
       RasterRing*& ring = rings_[ringCount_];
       if (ring && (modeChanged || ring->Id() != static_cast<DWORD>(pen.Kind()))) {
         globalDelete(ring);
         ring = nullptr;
       }
       if (!ring) ring = globalNew<RasterRing>(static_cast<DWORD>(pen.Kind()), static_cast<WORD>(j / planesPerColour));
-      if (!ring) return 0;
+      if (!ring) return false;
       const DWORD slots = std::min<DWORD>(0xFFFF, DWORD{pen.PlaneRowOffset(static_cast<uint8_t>(j))} * rowsPerBase +
                                                       pen.VerticalOffset() + 16);
       if (!ring->Configure(static_cast<WORD>(slots), res_.lineBytes, static_cast<WORD>(margin), subRows, subRowBytes_,
                            config_->GetShiftTable(pen.Kind()), config_->GetShiftTableLength(pen.Kind()), &workRing_))
-        return 0;
+        return false;
       ringRepeat_[ringCount_] = pen.RepeatCount();
       ++ringCount_;
     }
   }
+  return true;
+}
 
-  // The transposer writes whole byte columns, so the buffer must hold every
-  // column of a sub-row, its nozzle shift and the margins on both sides.
+// The transposer writes whole byte columns, so the buffer must hold every
+// column of a sub-row, its nozzle shift and the margins on both sides.
+bool SwathPlanner::EnsureSwathBuffers() {
+  const DWORD margin = res_.marginBytes;
   const DWORD columnBytes = std::max<DWORD>(carriage_.maxColumnBytes, 1);
   const DWORD bufferSize = std::max((DWORD{res_.swathBytes} + 2 * margin) * columnBytes * 9,
                                     (DWORD{subRowBytes_} + 2 * margin + 3) * 8 * columnBytes);
   if (!EnsureBuffer(swathBuffers_[0], swathBufferCapacity_[0], bufferSize) ||
       !EnsureBuffer(swathBuffers_[1], swathBufferCapacity_[1], bufferSize))
-    return 0;
+    return false;
   swathBufferSize_ = bufferSize;
+  return true;
+}
 
+// Before the first line: the first swath closes at the largest odd row not
+// above the first step.
+void SwathPlanner::StartPlanning() {
   currentRow_ = -1;
   lastLine_ = -1;
   const int64_t s = config_->PrepareNextSwath(kBeforeFirstLine);
   nextClosingRow_ = s >= 1 ? s - ((s - 1) % 2) : 1;
+}
 
+// The zero line, the envelope switch's rows and the special mode's delay lines.
+bool SwathPlanner::EnsureLineBuffers(WORD rowBytes) {
+  const DWORD margin = res_.marginBytes;
   const DWORD zeroBytes = std::max<DWORD>(kWorkRowBytes, DWORD{subRowBytes_} + 8) + 2 * margin;
   if (zeroLineBytes_ < zeroBytes) {
-    if (!EnsureBuffer(zeroLine_, zeroLineBytes_, zeroBytes)) return 0;
+    if (!EnsureBuffer(zeroLine_, zeroLineBytes_, zeroBytes)) return false;
     std::memset(zeroLine_, 0, zeroLineBytes_);
   }
   if (envelope_.active && envelope_.source != 0 &&
       !EnsureBuffer(envelopeRows_, envelopeRowsBytes_, 3 * DWORD{res_.lineBytes}))
-    return 0;
-  if (resolutionCode_ == kResSpecial1200 && !SetUpSpecial(page.rowBytes)) return 0;
+    return false;
+  return resolutionCode_ != kResSpecial1200 || SetUpSpecial(rowBytes);
+}
 
+PageSetup SwathPlanner::WriterPageSetup(const PageRequest& page) const {
   PageSetup setup = {};
   setup.dwPageLength = page.pageLengthLimit;
   setup.dwLineDots = DWORD{page.rowBytes} * 8;
@@ -222,10 +313,7 @@ BYTE SwathPlanner::StartPage(void* context, DV_OUTPUT_FN output, const PageReque
   setup.bEdgeDetect = page.edgeDetect;
   setup.bJoinPages = page.pageOption;
   setup.bBorderless = page.borderless;
-  if (writer_->StartPage(setup, context, output, res_.lineBytes) < 0) return 0;
-
-  pageReady_ = true;
-  return 1;
+  return setup;
 }
 
 BYTE SwathPlanner::AddLine(void* context, const BYTE* line, DWORD lineNumber, DWORD first, DWORD end, DWORD stride) {
@@ -241,9 +329,9 @@ BYTE SwathPlanner::AddLine(void* context, const BYTE* line, DWORD lineNumber, DW
   const int64_t b = int64_t{RowsPerLine()} * (int64_t{lineNumber} + 1) - 1;
   if (b < nextClosingRow_) return 1;
   const WORD h = config_->GetSwathStep();
-  if (resolutionCode_ == kRes300 && printModeCode_ == kModeCmyk && colourDotsSeen_) ComposeBlack(h, b);
-  if ((resolutionCode_ == kRes300 || resolutionCode_ == kRes600) && !colourDotsSeen_ && printModeCode_ != kModeBlack)
-    RemaskBlack(h, b);
+  const StepRow& step = stepRowFor(resolutionCode_);
+  if (step.composesBlack && printModeCode_ == kModeCmyk && colourDotsSeen_) ComposeBlack(h, b);
+  if (step.remasksBlack && !colourDotsSeen_ && printModeCode_ != kModeBlack) RemaskBlack(h, b);
   colourDotsSeen_ = false;
   for (int steps = 0; b >= nextClosingRow_ && steps < kMaxStepsPerLine; ++steps) PlanSwath();
   return 1;
@@ -352,7 +440,7 @@ int64_t SwathPlanner::NozzleRow(const PenDescriptor& pen, uint16_t nozzle, int c
 
 bool SwathPlanner::FitsStep(const PenUse& use) {
   const PenDescriptor& pen = *use.pen;
-  if (pen.Kind() != kPenBlack || (resolutionCode_ != kRes300 && resolutionCode_ != kRes600)) return true;
+  if (pen.Kind() != kPenBlack || !stepRowFor(resolutionCode_).blackFeedLimit) return true;
   const WORD rows = pen.ActiveNozzles();
   WORD limit = rows;
   const int firstRing = penFirstRing_[use.index];

@@ -177,6 +177,16 @@ class SwathPlanner {
     PenDescriptor* pen;
     int index;
   };
+  // The steps of StartPage, in order; each false ends the page set-up.
+  void ResetPage(void* context, const PageRequest& page);
+  bool SetUpConfiguration(const PageRequest& page);
+  bool ConfigureWorkRing();
+  bool ConfigureRings(bool modeChanged);
+  bool EnsureSwathBuffers();
+  void StartPlanning();
+  bool EnsureLineBuffers(WORD rowBytes);
+  PageSetup WriterPageSetup(const PageRequest& page) const;
+
   int PensInUse(PenUse out[2]) const;
   int KindSlot(int32_t kind) const;
   void StoreLine(const BYTE* line, DWORD lineNumber, DWORD first, DWORD end, DWORD stride);
