@@ -281,14 +281,14 @@ TEST_F(Exports, TwoBitCmyFoldsItsCountersOnce) {
   for (int p = 0; p < 6; ++p) line[p * stride + 20] = bytes[p];
   ASSERT_EQ(FCOutputStrip(kf(), &r, line.data(), 0, 20, 21), 1);
   FCEndPage(kf(), &r);
-  DWORD usage[kInkUsageCounters];
-  FCGetInkUsage(kf(), &r, usage);
-  EXPECT_EQ(usage[0], 3u);
-  EXPECT_EQ(usage[1], 7u);
-  EXPECT_EQ(usage[2], 11u);
-  EXPECT_EQ(usage[3], 0u);
-  EXPECT_EQ(usage[4], 5u);
-  EXPECT_EQ(usage[5], 6u);
+  // Code 13 folds bit pairs (u0 = c0 + c1 ...): a fold kept in the raw
+  // counters would turn the second answer into 10, 11, 11, 0, 5, 6.
+  const DWORD want[kInkUsageCounters] = {3, 7, 11, 0, 5, 6};
+  for (int ask = 0; ask < 2; ++ask) {
+    DWORD usage[kInkUsageCounters];
+    FCGetInkUsage(kf(), &r, usage);
+    for (int i = 0; i < kInkUsageCounters; ++i) EXPECT_EQ(usage[i], want[i]) << "ask " << ask << " u" << i;
+  }
 }
 
 // Code 20: only colour-pen swaths have their counters folded, in both models,
