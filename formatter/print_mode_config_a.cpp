@@ -572,10 +572,14 @@ bool PrintModeConfigA::SetupPage(int32_t mediaTypeClass, int32_t resolutionCode,
   FillResolutionInfo(lineBytes);
 
   // Edge stepping needs a page limit; a page shorter than the bottom edge is
-  // bottom edge throughout.
+  // bottom edge throughout. The limit comes in output lines, the steps are
+  // asked with planning rows: at 300 dpi two rows make a line.
   edgeState_ = kEdgeNone;
   hasBottomEdge_ = pageLines != 0;
-  const int64_t above = static_cast<int64_t>(pageLines) - kBottomEdgeRows;
+  const uint64_t rowsPerLine =
+      resolution_.lineResolutionY ? std::max(1, resolution_.rowResolutionY / resolution_.lineResolutionY) : 1;
+  const int64_t pageRows = static_cast<int64_t>(std::min<uint64_t>(uint64_t{pageLines} * rowsPerLine, UINT32_MAX));
+  const int64_t above = pageRows - kBottomEdgeRows;
   const int64_t floored = above >= 0 ? above / kBottomEdgeAlign * kBottomEdgeAlign
                                      : -((-above + kBottomEdgeAlign - 1) / kBottomEdgeAlign) * kBottomEdgeAlign;
   bottomEdge_ = static_cast<int32_t>(std::min<int64_t>(floored, INT32_MAX));

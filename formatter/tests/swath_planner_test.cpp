@@ -198,6 +198,46 @@ TEST_F(Page, BlackOnlyStretchesUseTheAlternateBlackMask) {
   EXPECT_EQ(black->Find(255).PassCount(), 3);
 }
 
+// Paper position (in rows) and step of each swath, from the advances the
+// swaths carry: 1200 paper units per inch over the page's rows per inch.
+struct SwathStep {
+  DWORD row, step;
+};
+std::vector<SwathStep> swathSteps(const Capture& capture, DWORD unitsPerRow) {
+  std::vector<SwathStep> out;
+  DWORD units = 0;
+  for (const auto& s : capture.swaths) {
+    units += s.descriptor.dwAdvanceBefore;
+    out.push_back({units / unitsPerRow, s.descriptor.dwAdvanceAfter / unitsPerRow});
+    units += s.descriptor.dwAdvanceAfter;
+  }
+  return out;
+}
+
+// A borderless 300-dpi page is limited in lines of 1/300 inch and planned in
+// rows of 1/600: 1200 lines are 2400 rows. Between the top edge (575 rows) and
+// the bottom edge ((2400 − 192) rounded down to 32: row 2208) the CMY table
+// steps by 64 rows; only the page's last rows step by the edge's 32.
+TEST_F(Page, Borderless300KeepsTheTableStepUntilItsLastRows) {
+  r.bQuality = 0;
+  r.bColorPlanes = 3;
+  planes = 3;
+  r.bBorderless = 1;
+  r.dwBottomRasterLineNumber = 1200;
+  start();
+  ASSERT_EQ(capture.pages.at(0).dwPrintMode, 11u);
+  for (DWORD y = 0; y <= 1200; ++y) line(y, {0, 1, 2});
+  FCEndPage(kf(), &r);
+  bool edgeStepSeen = false;
+  for (const SwathStep& s : swathSteps(capture, 2)) {
+    if (s.row >= 700 && s.row < 2100) {
+      EXPECT_EQ(s.step, 64u) << "row " << s.row;
+    }
+    if (s.row >= 2208 && s.step == 32) edgeStepSeen = true;
+  }
+  EXPECT_TRUE(edgeStepSeen) << "the bottom edge steps by its edge step";
+}
+
 TEST(InkFold, FoldsTheRawCountersByPrintMode) {
   struct Case {
     int32_t mode;
