@@ -651,10 +651,9 @@ bool PrintModeConfigA::SetupPage(int32_t mediaTypeClass, int32_t resolutionCode,
   secondPen_->SetState(1);
   ApplyVerticalAdjustment();
 
-  const bool fourRowsPerLine = resolutionCode == 2 || resolutionCode == 4 || resolutionCode == 6 ||
-                               resolutionCode == 8 || resolutionCode == 9 || resolutionCode == 10;
-  const uint64_t lines = static_cast<uint64_t>(pageLines) * (fourRowsPerLine ? 4u : 2u);
-  pageLines_ = static_cast<uint32_t>(std::min<uint64_t>(lines, UINT32_MAX));
+  // The planner compares its rows with these: the limit it was given is
+  // already in output lines, so only rows per line remain to scale.
+  pageLines_ = static_cast<uint32_t>(pageRows);
   return masksOk;
 }
 

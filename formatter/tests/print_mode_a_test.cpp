@@ -366,9 +366,10 @@ TEST(PrintModeConfigA, ResolutionInfo) {
     EXPECT_EQ(r.carriageUnitsPerDot, c.want.carriageUnitsPerDot);
     EXPECT_EQ(r.spare, 0x1234) << "left untouched";
     EXPECT_EQ(r.subRows, c.want.subRows);
-    const bool four = c.resolution == kRes1200 || c.resolution == kRes2400 || c.resolution == kRes4800 ||
-                      c.resolution == kResSpecial1200;
-    EXPECT_EQ(config->GetPageLines(), four ? 4000u : 2000u);
+    // The limit arrives in output lines; the planner counts rows, two to a
+    // line at 300 dpi (and the unknown code 3 that prints as it).
+    const bool twoRowsPerLine = c.resolution == kRes300 || c.resolution == 3;
+    EXPECT_EQ(config->GetPageLines(), twoRowsPerLine ? 2000u : 1000u);
   }
   ConfigPtr config = newConfig();
   ASSERT_TRUE(setup(*config, {0, kRes600, 0, kModeCmyk, 0}));

@@ -3,6 +3,7 @@
 // the black-only mask and the ink fold.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "formatter/formatter_api.h"
@@ -236,6 +237,30 @@ TEST_F(Page, Borderless300KeepsTheTableStepUntilItsLastRows) {
     if (s.row >= 2208 && s.step == 32) edgeStepSeen = true;
   }
   EXPECT_TRUE(edgeStepSeen) << "the bottom edge steps by its edge step";
+}
+
+// A single-pass page skips blank rows at its head without printing, but never
+// past the page's end: 1000 lines of 1/300 inch are 2000 rows at 600 dpi, so
+// the skip over the blank stretch leaves the swaths of the page's last lines
+// starting at row 2000 at the latest.
+TEST_F(Page, SinglePassSkipStopsAtThePageEnd) {
+  r.bColorPlanes = 3;
+  planes = 3;
+  r.dwBottomRasterLineNumber = 1000;
+  start();
+  ASSERT_EQ(capture.densityChecks.at(0), 1) << "a single-pass page";
+  const DWORD lastLine = 2000;
+  for (DWORD y = 0; y <= lastLine; ++y) {
+    if (y < 100 || y + 40 > lastLine)
+      line(y, {0, 1, 2});
+    else
+      line(y, {});
+  }
+  FCEndPage(kf(), &r);
+  const std::vector<SwathStep> steps = swathSteps(capture, 2);
+  const auto afterGap = std::find_if(steps.begin(), steps.end(), [](const SwathStep& s) { return s.row > 400; });
+  ASSERT_NE(afterGap, steps.end());
+  EXPECT_LE(afterGap->row, 2000u);
 }
 
 TEST(InkFold, FoldsTheRawCountersByPrintMode) {
