@@ -144,6 +144,10 @@ void FormatterDocument::SwathDone(int32_t penKind, BYTE shiftEntry, const DWORD 
   switch (resolutionCode_) {
     case kRes300: swath.wResolution = 300; break;
     case kRes600: case kRes1200: case kRes2400: case kRes4800: swath.wResolution = 600; break;
+    // The joined head groups fire 1200 dots across; the writer moves the
+    // carriage for that. Left unset, the slot kept whatever an earlier page
+    // of the document wrote into it.
+    case kResSpecial1200: swath.wResolution = 1200; break;
     default: break;
   }
   swath.wGroupCount = static_cast<WORD>((swathEnd_ - swathFirst_) * 8);

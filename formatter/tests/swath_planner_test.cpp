@@ -9,6 +9,7 @@
 #include "formatter/formatter_api.h"
 #include "formatter_job.h"
 #include "support/capturing_writer.h"
+#include "support/line_stride.h"
 #include "support/test_record.h"
 
 namespace qv::formatter {
@@ -261,6 +262,48 @@ TEST_F(Page, SinglePassSkipStopsAtThePageEnd) {
   const auto afterGap = std::find_if(steps.begin(), steps.end(), [](const SwathStep& s) { return s.row > 400; });
   ASSERT_NE(afterGap, steps.end());
   EXPECT_LE(afterGap->row, 2000u);
+}
+
+// Prints one page of lines with every plane filled over bytes [4, 12).
+void printPage(const ModelDescriptor& m, DVDATAREC& r, DWORD lines) {
+  ASSERT_EQ(FCStartPage(m, &r), 1);
+  const DWORD stride = DWORD{static_cast<WORD>((r.wSwathWidth + 7) / 8)} * testing::multiplierOf(r.bQuality);
+  std::vector<BYTE> bytes(size_t{stride} * r.bColorPlanes, 0);
+  for (BYTE p = 0; p < r.bColorPlanes; ++p)
+    for (DWORD b = 4; b < 12; ++b) bytes[p * stride + b] = 0x5A;
+  for (DWORD y = 0; y < lines; ++y) ASSERT_EQ(FCOutputStrip(m, &r, bytes.data(), y, 4, 12), 1) << y;
+  FCEndPage(m, &r);
+}
+
+// The special 1200-dpi mode's swaths are 1200 dpi across, which sets the
+// writer's carriage speed: the value must not depend on what the document
+// printed before (nothing, a 300-dpi page or a 600-dpi page).
+TEST(SwathResolution, Special1200SwathsAre1200AcrossWhateverCameBefore) {
+  for (int before : {-1, 0, 2}) {
+    SCOPED_TRACE(before);
+    for (const ModelDescriptor* m : {&model(ModelId::kd), &kf()}) {
+      SCOPED_TRACE(m->prefix);
+      Capture capture;
+      CaptureScope scope(capture);
+      DVDATAREC r = testing::fourPlaneRecord(320);
+      r.bPrinterId = 1;
+      ASSERT_EQ(startDocWith(*m, &r, testing::makeCapturingWriter), 1);
+      if (before >= 0) {
+        r.bQuality = static_cast<BYTE>(before);
+        printPage(*m, r, 200);
+      }
+      const size_t firstSwath = capture.swaths.size();
+      r.bQuality = 4;
+      r.bColorPlanes = 6;
+      r.bMediaType = 2;
+      printPage(*m, r, 200);
+      ASSERT_EQ(capture.pages.back().dwResolutionCode, static_cast<DWORD>(kResSpecial1200));
+      ASSERT_GT(capture.swaths.size(), firstSwath);
+      for (size_t i = firstSwath; i < capture.swaths.size(); ++i)
+        EXPECT_EQ(capture.swaths[i].descriptor.wResolution, 1200) << "swath " << i;
+      FCEndDoc(*m, &r);
+    }
+  }
 }
 
 TEST(InkFold, FoldsTheRawCountersByPrintMode) {
