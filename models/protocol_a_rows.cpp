@@ -23,7 +23,12 @@ constexpr ProtocolAPrinterRow kBaseRow{
     .rampColour = 3744,
 };
 
-constexpr ProtocolAPrinterRow kLongBlackRow = kBaseRow;
+// Printer id 2 sits its carriage 65 units further right than id 0.
+constexpr ProtocolAPrinterRow kLongBlackRow = [] {
+  ProtocolAPrinterRow row = kBaseRow;
+  row.carriageOffset = 25;
+  return row;
+}();
 
 constexpr ProtocolAPrinterRow kAltStepsRow{
     .carriageOffset = 56,

@@ -364,6 +364,40 @@ TEST(CommandWriterA, NegativeLeftOffsetIsComputedSignedAndSentModulo65536) {
   EXPECT_EQ(swath[0].w23(), 5) << "four groups and one extra";
 }
 
+// The carriage offset is the printer's own: −40 for id 0, 25 for id 2, 56 for
+// id 1 and its second id 3; an unknown id prints as id 0. It moves the page
+// header's left offset (offset / 4) and every raster start position.
+TEST(CommandWriterA, CarriageOffsetByPrinterId) {
+  struct Case {
+    uint8_t id;
+    int16_t headerLeft;
+    uint16_t rasterStart;  // column 8 + offset + column origin + black pen offset
+  };
+  const Case cases[] = {
+      {0, -10, 8 - 40 + 18332 + 3024},
+      {2, 6, 8 + 25 + 18332 + 3024},
+      {1, 14, 8 + 56 + 20269 + 4240},
+      {3, 14, 8 + 56 + 20269 + 4240},
+      {7, -10, 8 - 40 + 18332 + 3024},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(int{c.id});
+    WriterA wr(c.id);
+    wr.startDoc();
+    wr.startPage();
+    const Bytes& header = wr.sink.calls[0];
+    EXPECT_EQ(static_cast<int16_t>(header[20] | header[21] << 8), c.headerLeft);
+    wr.sink.clear();
+    Swath s = blackSwath();
+    s.d.wStart = s.d.wNextStart = 8;
+    s.d.wEnd = s.d.wNextEnd = 8 + 3 * 8;
+    wr.output(s);
+    const auto raster = only(wr.tokens(), pa::kRasterBlock);
+    ASSERT_EQ(raster.size(), 1u);
+    EXPECT_EQ(raster[0].w45(), c.rasterStart);
+  }
+}
+
 TEST(CommandWriterA, FullCommandBufferIsFlushedNotOverrun) {
   WriterA wr;
   wr.startDoc();
