@@ -21,9 +21,10 @@ constexpr int kSide1 = 1;  // left to right
 constexpr int kSide2 = 2;  // right to left
 
 // Paper position of an eject or load, in paper units (1200 per inch).
-constexpr uint16_t kPaperPositionBase = 13200, kPaperPositionSizeClass3 = 16800;
-constexpr uint8_t kPaperPositionSizeClass3Form = 0x00;
-constexpr DWORD kMediaSizeClass3 = 3;
+constexpr uint16_t kPaperPositionBase = 13200, kPaperPositionBanner = 16800;
+constexpr uint8_t kPaperPositionBannerForm = 0x00;
+// Media-size classes: a few small photo sizes, envelopes and small sizes, banners.
+constexpr DWORD kMediaSizePhoto = 1, kMediaSizeEnvelope = 2, kMediaSizeBanner = 3;
 constexpr uint16_t kBorderlessPageStartExtra = 1500;
 constexpr uint32_t kMaxAdvanceUnit = 0xFFFF, kSplitAdvanceAbove = 0x1FFFD;
 
@@ -281,29 +282,32 @@ void CommandWriterA::printModeSelect() {
   uint8_t v;
   if (isAltStepsPrinter()) {
     v = 1;
-    if (resolution_ == kRes300 && ((mediaType_ <= 1 && mediaSize_ == 0) || mediaSize_ == kMediaSizeClass3)) v = 0;
+    if (resolution_ == kRes300 && ((mediaType_ <= 1 && mediaSize_ == 0) || mediaSize_ == kMediaSizeBanner)) v = 0;
     const bool two = model_.modeSelect == PrintModeSelectRule::TwoOnlyForSizeClass1
-                         ? mediaSize_ == 1
-                         : (mediaSize_ == 1 || mediaType_ == 2 || mediaType_ == 5);
+                         ? mediaSize_ == kMediaSizePhoto
+                         : (mediaSize_ == kMediaSizePhoto || mediaType_ == 2 || mediaType_ == 5);
     if (two) v = 2;
   } else {
-    v = (mediaSize_ == 1 || mediaSize_ == 2 || mediaType_ == 3 || mediaType_ == 4 || mediaType_ == 5) ? 1 : 0;
+    v = (mediaSize_ == kMediaSizePhoto || mediaSize_ == kMediaSizeEnvelope || mediaType_ == 3 || mediaType_ == 4 ||
+         mediaType_ == 5)
+            ? 1
+            : 0;
   }
   encoder_.unit(pa::kPrintModeSelect, 0, v, 0, 0, 0);
 }
 
 uint16_t CommandWriterA::paperPositionValue() const {
-  return mediaSize_ == kMediaSizeClass3 ? kPaperPositionSizeClass3
+  return mediaSize_ == kMediaSizeBanner ? kPaperPositionBanner
                                         : lo16(int32_t(kPaperPositionBase + pageLength_ - ejectTotal_));
 }
 
 void CommandWriterA::paperPosition() {
-  const uint8_t form = mediaSize_ == kMediaSizeClass3 ? kPaperPositionSizeClass3Form : pa::kPaperPositionForm;
+  const uint8_t form = mediaSize_ == kMediaSizeBanner ? kPaperPositionBannerForm : pa::kPaperPositionForm;
   encoder_.unitWord(pa::kPaperPosition, form, paperPositionValue(), 0);
 }
 
 void CommandWriterA::paperPositionWithAdvance(uint32_t advance) {
-  const uint8_t form = mediaSize_ == kMediaSizeClass3 ? kPaperPositionSizeClass3Form : pa::kPaperPositionWithAdvance;
+  const uint8_t form = mediaSize_ == kMediaSizeBanner ? kPaperPositionBannerForm : pa::kPaperPositionWithAdvance;
   const uint16_t p = paperPositionValue();
   const uint32_t total = advance + carry_;
   const uint32_t sent = std::min(total, kMaxAdvanceUnit);
@@ -327,8 +331,8 @@ void CommandWriterA::paperAdvance(uint32_t rows) {
 }
 
 int CommandWriterA::pageStartMediaRow() const {
-  if (mediaSize_ == 2) return kSizeClass2;
-  if (mediaSize_ == 1) return kSizeClass1;
+  if (mediaSize_ == kMediaSizeEnvelope) return kSizeClass2;
+  if (mediaSize_ == kMediaSizePhoto) return kSizeClass1;
   if (mediaType_ == 2 || mediaType_ == 3 || mediaType_ == 5) return kTypeClass235;
   return kStandardMedia;
 }
