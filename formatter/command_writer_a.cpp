@@ -128,6 +128,8 @@ int32_t CommandWriterA::StartDoc(const BYTE* alignment, void* context, DV_OUTPUT
 
   k_ = &printerConstants(model_, printerId_);
   carriage_.startDocument(*k_, isAltStepsPrinter());
+  // Until the first page says otherwise, positions use the document's alignment.
+  carriage_.startPage(resolution_, borderlessExtent_[kBorderlessLeftExtent], colourBidi_, monoBidi_, horizontalAdj_);
 
   encoder_.unit(pa::kDocument, pa::kStartOfDocument, 0, 0, 0, 0);
   encoder_.put(downloadBlock_.data(), downloadBlock_.size());
