@@ -24,7 +24,7 @@ struct SwathPositions {
 
 // Maintenance that waits for the carriage at one of the service positions.
 struct ServiceStops {
-  bool service = false;     // at the left service position, reached from anywhere
+  bool service = false;     // a service sequence is due
   bool colourWipe = false;  // at or beyond the right service position
   bool blackWipe = false;   // at or below the left service position
   bool wantsRight() const { return service || colourWipe; }
