@@ -23,8 +23,6 @@ constexpr uint16_t kTopColourFirst = 32;
 constexpr uint16_t kTopBlackFirst = 160;
 constexpr uint16_t kTopPhotoFirst = 32;
 constexpr uint16_t kBottomKeptNozzles = 32;
-constexpr uint8_t kPrinterIdAltSteps = 1;
-constexpr uint8_t kPrinterIdLongBlack = 2;
 constexpr uint8_t kVerticalCentre = 7;
 constexpr uint8_t kVerticalMax = 14;
 
@@ -647,8 +645,7 @@ bool PrintModeConfigA::SetupPage(int32_t mediaTypeClass, int32_t resolutionCode,
   secondPen_->SetState(1);
   ApplyVerticalAdjustment();
 
-  const bool fourRowsPerLine = resolutionCode == 2 || resolutionCode == 4 || resolutionCode == 6 ||
-                               resolutionCode == 8 || resolutionCode == 9 || resolutionCode == 10;
+  const bool fourRowsPerLine = linesPerGridLine(resolutionCode) == 4;
   const uint64_t lines = static_cast<uint64_t>(pageLines) * (fourRowsPerLine ? 4u : 2u);
   pageLines_ = static_cast<uint32_t>(std::min<uint64_t>(lines, UINT32_MAX));
   return masksOk;

@@ -37,18 +37,20 @@ Print_Job::Print_Job(Inkjet_Printer& printer) : page_(new (std::nothrow) Page(pr
 
 Print_Job::~Print_Job() = default;
 
-DWORD Print_Job::Create_Job(Output_Callback* callback, DWORD* jobIdOut, DWORD quality, DWORD documentType) {
+Create_Job_Result Print_Job::Create_Job(Output_Callback* callback, DWORD* jobIdOut, DWORD quality,
+                                         DWORD documentType) {
+  using R = Create_Job_Result;
   const LONG start = stamp();
-  DWORD result = 0;
+  R result = R::Created;
   if (jobIdOut) *jobIdOut = 0;
   if (state_ != Idle && state_ != Job_Ended) {
-    result = 2;
+    result = R::Job_Open;
   } else {
     const DWORD started = printer_.Start_Doc(callback, quality, documentType);
     if (started == Inkjet_Printer::kRefused) {
-      result = 1;
+      result = R::Formatter_Refused;
     } else if (started == Inkjet_Printer::kQualityNotEnabled) {
-      result = 3;
+      result = R::Quality_Not_Enabled;
     } else {
       state_ = Job_Created;
       counter_ = counter_ < kMaxJobId ? counter_ + 1 : 1;
@@ -66,19 +68,20 @@ DWORD Print_Job::Create_Job(Output_Callback* callback, DWORD* jobIdOut, DWORD qu
   return result;
 }
 
-DWORD Print_Job::Start_Page(DWORD jobId, DWORD documentType, DWORD algorithm) {
+Start_Page_Result Print_Job::Start_Page(DWORD jobId, DWORD documentType, DWORD algorithm) {
+  using R = Start_Page_Result;
   const LONG start = stamp();
-  DWORD result = 0;
+  R result = R::Started;
   if (jobId != counter_) {
-    result = 3;
+    result = R::Wrong_Job_Id;
   } else if (state_ != Job_Created && state_ != Page_Ended) {
-    result = 2;
+    result = R::Wrong_State;
   } else if (!page_) {
-    result = 4;
+    result = R::No_Page;
   } else if (page_->Start_Page(quality_, documentType, algorithm) == 0) {
     state_ = Page_Started;
   } else {
-    result = 1;
+    result = R::Page_Refused;
   }
   if (Job_Trace t{printer_.Api_Trace()}) {
     t->Begin_Section("Print_Job::Start_Page");
@@ -89,21 +92,23 @@ DWORD Print_Job::Start_Page(DWORD jobId, DWORD documentType, DWORD algorithm) {
   return result;
 }
 
-DWORD Print_Job::Send_Band(DWORD jobId, Band_Image& image, DWORD x, DWORD y) {
+Send_Band_Result Print_Job::Send_Band(DWORD jobId, Band_Image& image, DWORD x, DWORD y) {
+  using R = Send_Band_Result;
   const LONG start = stamp();
-  DWORD result = 0;
+  R result = R::Sent;
   if (jobId != counter_) {
-    result = 3;
+    result = R::Wrong_Job_Id;
   } else if (state_ != Page_Started && state_ != Band_Sent) {
-    result = 2;
+    result = R::Wrong_State;
   } else if (!page_) {
-    result = 4;
+    result = R::No_Page;
   } else {
-    const DWORD sent = page_->Send_Band(x, y, image);
-    if (sent == Page::kBandSent)
-      state_ = Band_Sent;
-    else
-      result = sent == Page::kBandAboveLastRow ? 5 : sent;
+    switch (page_->Send_Band(x, y, image)) {
+      case Page::kBandSent: state_ = Band_Sent; break;
+      case Page::kBandAboveLastRow: result = R::Band_Above_Last_Row; break;
+      case Page::kNoConverter: result = R::No_Converter; break;
+      default: result = R::Band_Without_Rows; break;
+    }
   }
   if (Job_Trace t{printer_.Api_Trace()}) {
     t->Begin_Section("Print_Job::Send_Band");
@@ -116,15 +121,16 @@ DWORD Print_Job::Send_Band(DWORD jobId, Band_Image& image, DWORD x, DWORD y) {
   return result;
 }
 
-DWORD Print_Job::End_Page(DWORD jobId) {
+End_Page_Result Print_Job::End_Page(DWORD jobId) {
+  using R = End_Page_Result;
   const LONG start = stamp();
-  DWORD result = 0;
+  R result = R::Ended;
   if (jobId != counter_) {
-    result = 2;
+    result = R::Wrong_Job_Id;
   } else if (state_ != Page_Started && state_ != Band_Sent) {
-    result = 1;
+    result = R::Wrong_State;
   } else if (!page_) {
-    result = 3;
+    result = R::No_Page;
   } else {
     state_ = Page_Ended;
     page_->End_Page();
@@ -137,13 +143,14 @@ DWORD Print_Job::End_Page(DWORD jobId) {
   return result;
 }
 
-DWORD Print_Job::End_Job(DWORD jobId) {
+End_Job_Result Print_Job::End_Job(DWORD jobId) {
+  using R = End_Job_Result;
   const LONG start = stamp();
-  DWORD result = 0;
+  R result = R::Ended;
   if (jobId != counter_) {
-    result = 2;
+    result = R::Wrong_Job_Id;
   } else if (state_ != Job_Created && state_ != Page_Ended) {
-    result = 1;
+    result = R::Wrong_State;
   } else {
     state_ = Job_Ended;
     printer_.End_Doc();
