@@ -238,7 +238,7 @@ void deleteBandImage(Block* b) {
 template <class Block>
 BYTE endPage(Block* b) {
   Print_Job* job = jobOf(b);
-  const bool ended = job && job->End_Page(b->dwJobId) == End_Page_Result::Ended;
+  const bool ended = job && job->End_Page(b->dwJobId) == EndPageResult::Ended;
   deleteBandImage(b);
   if (!ended) return kFailure;
   const Ink_Counters& ink = printerOf(b)->Page_Ink();

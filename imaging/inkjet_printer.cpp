@@ -66,11 +66,11 @@ Inkjet_Printer::Inkjet_Printer(const ModelDescriptor& model, const FormatterApi&
   }
 }
 
-Inkjet_Printer::~Inkjet_Printer() { Close_Formatter_Job_Quietly(); }
+Inkjet_Printer::~Inkjet_Printer() { closeFormatterJobQuietly(); }
 
 // The caller's output callback may be gone already and an abandoned job owes
 // the printer nothing: the job ends aborted, its bytes relayed nowhere.
-void Inkjet_Printer::Close_Formatter_Job_Quietly() {
+void Inkjet_Printer::closeFormatterJobQuietly() {
   if (!formatterJobOpen_) return;
   formatterJobOpen_ = false;
   record_->pOutputContext = nullptr;
@@ -106,7 +106,7 @@ void Inkjet_Printer::Set_Job_Aborted_Flag(DWORD value) {
   jobAborted_ = value == 1 ? 1 : 0;
 }
 
-void Inkjet_Printer::Fill_Alignment() {
+void Inkjet_Printer::fillAlignment() {
   DVDATAREC& r = *record_;
   r.bHorizontalAdj = alignment_[0];
   r.bVerticalAdj = alignment_[1];
@@ -117,13 +117,13 @@ void Inkjet_Printer::Fill_Alignment() {
   r.bBlackSkewAdjust = alignment_[6];
 }
 
-void Inkjet_Printer::Fill_Planes() {
+void Inkjet_Printer::fillPlanes() {
   // The seven-ink set is described to the formatter as four colour planes.
   const DWORD planes = Get_Planes_For_Inkset(model_, cartridge_.Get_Inkset());
   record_->bColorPlanes = static_cast<BYTE>(planes == 7 ? 4 : planes);
 }
 
-void Inkjet_Printer::Trace_Call(const char* section, const WORD* rv) {
+void Inkjet_Printer::traceCall(const char* section, const WORD* rv) {
   if (!Traces_Formatter()) return;
   formatterTrace_->Begin_Section(section);
   formatterTrace_->Dump_Record(*record_);
@@ -137,13 +137,13 @@ DWORD Inkjet_Printer::Start_Doc(Output_Callback* callback, DWORD quality, DWORD 
   documentType_ = documentType;
 
   // A document whose start failed still holds the formatter's handle.
-  Close_Formatter_Job_Quietly();
+  closeFormatterJobQuietly();
   DVDATAREC& r = *record_;
   r.hFormatterJob = nullptr;
   r.pOutputContext = callback;
   r.pfnOutput = &Relay_Output;
   r.bCompress = 1;
-  Fill_Alignment();
+  fillAlignment();
   r.bEdgeDetect = edgeDetect_ ? 1 : 0;
   const DWORD planes = Get_Planes_For_Inkset(model_, cartridge_.Get_Inkset());
   switch (planes) {
@@ -154,7 +154,7 @@ DWORD Inkjet_Printer::Start_Doc(Output_Callback* callback, DWORD quality, DWORD 
     case 7: r.wRasterType = 17; break;
     default: break;
   }
-  Fill_Planes();
+  fillPlanes();
   if (rules_.fillsRecordTail && printerId_ >= kFirstPrinterId && printerId_ <= kLastPrinterId)
     r.bPrinterId = static_cast<BYTE>(printerId_ - kFirstPrinterId);
   r.wSwathWidth = kDefaultSwathWidth;
@@ -172,7 +172,7 @@ DWORD Inkjet_Printer::Start_Doc(Output_Callback* callback, DWORD quality, DWORD 
 
   const WORD rv = fc_.startDoc(record_.get());
   formatterJobOpen_ = r.hFormatterJob != nullptr;
-  Trace_Call("FCStartDoc", &rv);
+  traceCall("FCStartDoc", &rv);
   return rv != 0 ? kStarted : kRefused;
 }
 
@@ -209,8 +209,8 @@ DWORD Inkjet_Printer::Start_Page(DWORD top, DWORD left, DWORD bottom, DWORD righ
                          geometry->bottomOverspill};
   }
 
-  Fill_Alignment();
-  Fill_Planes();
+  fillAlignment();
+  fillPlanes();
   r.bMediaType = static_cast<BYTE>(media_.Type());
   if (rules_.glossyColourQuality) {
     const bool glossyColour = media_.Type() == index(Media_Type::Glossy_paper) &&
@@ -228,7 +228,7 @@ DWORD Inkjet_Printer::Start_Page(DWORD top, DWORD left, DWORD bottom, DWORD righ
   if (rules_.fillsRecordTail) r.bPageOption = pageOption_;
 
   const WORD rv = fc_.startPage(record_.get());
-  Trace_Call("FCStartPage", &rv);
+  traceCall("FCStartPage", &rv);
   return rv != 0 ? kStarted : kRefused;
 }
 
@@ -253,7 +253,7 @@ void Inkjet_Printer::Output_Strip(const BYTE* line, DWORD lineBytes, DWORD outpu
 
 void Inkjet_Printer::End_Page() {
   fc_.endPage(record_.get());
-  Trace_Call("FCEndPage", nullptr);
+  traceCall("FCEndPage", nullptr);
   std::array<DWORD, kInkUsageCounters> u{};
   fc_.getInkUsage(record_.get(), u.data());
   switch (cartridge_.Get_Inkset()) {
@@ -270,7 +270,7 @@ void Inkjet_Printer::End_Doc() {
   record_->bAbortJob = jobAborted_ ? 1 : 0;
   fc_.endDoc(record_.get());
   formatterJobOpen_ = false;
-  Trace_Call("FCEndDoc", nullptr);
+  traceCall("FCEndDoc", nullptr);
 }
 
 }  // namespace qv::imaging

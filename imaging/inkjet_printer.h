@@ -88,10 +88,10 @@ class Inkjet_Printer {
 
  private:
   bool Traces_Formatter() const { return formatterTrace_ && formatterTrace_->Is_Enabled(); }
-  void Fill_Alignment();
-  void Fill_Planes();
-  void Trace_Call(const char* section, const WORD* rv);
-  void Close_Formatter_Job_Quietly();
+  void fillAlignment();
+  void fillPlanes();
+  void traceCall(const char* section, const WORD* rv);
+  void closeFormatterJobQuietly();
 
   const ModelDescriptor& model_;
   const CoreRules& rules_ = model_.core;

@@ -37,20 +37,20 @@ Print_Job::Print_Job(Inkjet_Printer& printer) : page_(new (std::nothrow) Page(pr
 
 Print_Job::~Print_Job() = default;
 
-Create_Job_Result Print_Job::Create_Job(Output_Callback* callback, DWORD* jobIdOut, DWORD quality,
+CreateJobResult Print_Job::Create_Job(Output_Callback* callback, DWORD* jobIdOut, DWORD quality,
                                          DWORD documentType) {
-  using R = Create_Job_Result;
+  using R = CreateJobResult;
   const LONG start = stamp();
   R result = R::Created;
   if (jobIdOut) *jobIdOut = 0;
   if (state_ != Idle && state_ != Job_Ended) {
-    result = R::Job_Open;
+    result = R::JobOpen;
   } else {
     const DWORD started = printer_.Start_Doc(callback, quality, documentType);
     if (started == Inkjet_Printer::kRefused) {
-      result = R::Formatter_Refused;
+      result = R::FormatterRefused;
     } else if (started == Inkjet_Printer::kQualityNotEnabled) {
-      result = R::Quality_Not_Enabled;
+      result = R::QualityNotEnabled;
     } else {
       state_ = Job_Created;
       counter_ = counter_ < kMaxJobId ? counter_ + 1 : 1;
@@ -68,20 +68,20 @@ Create_Job_Result Print_Job::Create_Job(Output_Callback* callback, DWORD* jobIdO
   return result;
 }
 
-Start_Page_Result Print_Job::Start_Page(DWORD jobId, DWORD documentType, DWORD algorithm) {
-  using R = Start_Page_Result;
+StartPageResult Print_Job::Start_Page(DWORD jobId, DWORD documentType, DWORD algorithm) {
+  using R = StartPageResult;
   const LONG start = stamp();
   R result = R::Started;
   if (jobId != counter_) {
-    result = R::Wrong_Job_Id;
+    result = R::WrongJobId;
   } else if (state_ != Job_Created && state_ != Page_Ended) {
-    result = R::Wrong_State;
+    result = R::WrongState;
   } else if (!page_) {
-    result = R::No_Page;
+    result = R::NoPage;
   } else if (page_->Start_Page(quality_, documentType, algorithm) == 0) {
     state_ = Page_Started;
   } else {
-    result = R::Page_Refused;
+    result = R::PageRefused;
   }
   if (Job_Trace t{printer_.Api_Trace()}) {
     t->Begin_Section("Print_Job::Start_Page");
@@ -92,22 +92,22 @@ Start_Page_Result Print_Job::Start_Page(DWORD jobId, DWORD documentType, DWORD a
   return result;
 }
 
-Send_Band_Result Print_Job::Send_Band(DWORD jobId, Band_Image& image, DWORD x, DWORD y) {
-  using R = Send_Band_Result;
+SendBandResult Print_Job::Send_Band(DWORD jobId, Band_Image& image, DWORD x, DWORD y) {
+  using R = SendBandResult;
   const LONG start = stamp();
   R result = R::Sent;
   if (jobId != counter_) {
-    result = R::Wrong_Job_Id;
+    result = R::WrongJobId;
   } else if (state_ != Page_Started && state_ != Band_Sent) {
-    result = R::Wrong_State;
+    result = R::WrongState;
   } else if (!page_) {
-    result = R::No_Page;
+    result = R::NoPage;
   } else {
     switch (page_->Send_Band(x, y, image)) {
       case Page::kBandSent: state_ = Band_Sent; break;
-      case Page::kBandAboveLastRow: result = R::Band_Above_Last_Row; break;
-      case Page::kNoConverter: result = R::No_Converter; break;
-      default: result = R::Band_Without_Rows; break;
+      case Page::kBandAboveLastRow: result = R::BandAboveLastRow; break;
+      case Page::kNoConverter: result = R::NoConverter; break;
+      default: result = R::BandWithoutRows; break;
     }
   }
   if (Job_Trace t{printer_.Api_Trace()}) {
@@ -121,16 +121,16 @@ Send_Band_Result Print_Job::Send_Band(DWORD jobId, Band_Image& image, DWORD x, D
   return result;
 }
 
-End_Page_Result Print_Job::End_Page(DWORD jobId) {
-  using R = End_Page_Result;
+EndPageResult Print_Job::End_Page(DWORD jobId) {
+  using R = EndPageResult;
   const LONG start = stamp();
   R result = R::Ended;
   if (jobId != counter_) {
-    result = R::Wrong_Job_Id;
+    result = R::WrongJobId;
   } else if (state_ != Page_Started && state_ != Band_Sent) {
-    result = R::Wrong_State;
+    result = R::WrongState;
   } else if (!page_) {
-    result = R::No_Page;
+    result = R::NoPage;
   } else {
     state_ = Page_Ended;
     page_->End_Page();
@@ -143,14 +143,14 @@ End_Page_Result Print_Job::End_Page(DWORD jobId) {
   return result;
 }
 
-End_Job_Result Print_Job::End_Job(DWORD jobId) {
-  using R = End_Job_Result;
+EndJobResult Print_Job::End_Job(DWORD jobId) {
+  using R = EndJobResult;
   const LONG start = stamp();
   R result = R::Ended;
   if (jobId != counter_) {
-    result = R::Wrong_Job_Id;
+    result = R::WrongJobId;
   } else if (state_ != Job_Created && state_ != Page_Ended) {
-    result = R::Wrong_State;
+    result = R::WrongState;
   } else {
     state_ = Job_Ended;
     printer_.End_Doc();

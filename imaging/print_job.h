@@ -15,20 +15,20 @@ class Band_Image;
 class Inkjet_Printer;
 class Page;
 
-enum class Create_Job_Result : DWORD { Created = 0, Formatter_Refused = 1, Job_Open = 2, Quality_Not_Enabled = 3 };
-enum class Start_Page_Result : DWORD { Started = 0, Page_Refused = 1, Wrong_State = 2, Wrong_Job_Id = 3, No_Page = 4 };
+enum class CreateJobResult : DWORD { Created = 0, FormatterRefused = 1, JobOpen = 2, QualityNotEnabled = 3 };
+enum class StartPageResult : DWORD { Started = 0, PageRefused = 1, WrongState = 2, WrongJobId = 3, NoPage = 4 };
 // Two causes share codes 3 and 4.
-enum class Send_Band_Result : DWORD {
+enum class SendBandResult : DWORD {
   Sent = 0,
-  Wrong_State = 2,
-  Wrong_Job_Id = 3,
-  No_Converter = 3,
-  No_Page = 4,
-  Band_Without_Rows = 4,
-  Band_Above_Last_Row = 5,
+  WrongState = 2,
+  WrongJobId = 3,
+  NoConverter = 3,
+  NoPage = 4,
+  BandWithoutRows = 4,
+  BandAboveLastRow = 5,
 };
-enum class End_Page_Result : DWORD { Ended = 0, Wrong_State = 1, Wrong_Job_Id = 2, No_Page = 3 };
-enum class End_Job_Result : DWORD { Ended = 0, Wrong_State = 1, Wrong_Job_Id = 2 };
+enum class EndPageResult : DWORD { Ended = 0, WrongState = 1, WrongJobId = 2, NoPage = 3 };
+enum class EndJobResult : DWORD { Ended = 0, WrongState = 1, WrongJobId = 2 };
 
 // The documented code of a result.
 template <class Result>
@@ -47,11 +47,11 @@ class Print_Job {
   Print_Job& operator=(const Print_Job&) = delete;
 
   // The id out is written when the job is created and is 0 on every refusal.
-  [[nodiscard]] Create_Job_Result Create_Job(Output_Callback* callback, DWORD* jobIdOut, DWORD quality, DWORD documentType);
-  [[nodiscard]] Start_Page_Result Start_Page(DWORD jobId, DWORD documentType, DWORD algorithm);
-  [[nodiscard]] Send_Band_Result Send_Band(DWORD jobId, Band_Image& image, DWORD x, DWORD y);
-  [[nodiscard]] End_Page_Result End_Page(DWORD jobId);
-  [[nodiscard]] End_Job_Result End_Job(DWORD jobId);
+  [[nodiscard]] CreateJobResult Create_Job(Output_Callback* callback, DWORD* jobIdOut, DWORD quality, DWORD documentType);
+  [[nodiscard]] StartPageResult Start_Page(DWORD jobId, DWORD documentType, DWORD algorithm);
+  [[nodiscard]] SendBandResult Send_Band(DWORD jobId, Band_Image& image, DWORD x, DWORD y);
+  [[nodiscard]] EndPageResult End_Page(DWORD jobId);
+  [[nodiscard]] EndJobResult End_Job(DWORD jobId);
   // The cartridge-install steps have nothing to do.
   void Start_Cart_Install() {}
   void End_Cart_Install() {}

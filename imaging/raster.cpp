@@ -27,7 +27,7 @@ struct Mode {
 
 // Later rules override earlier ones. With the fine modes: 4800 dpi, and one
 // size of dot for CMY and CMYK on Normal plain non-photo pages.
-Mode Fine_Mode(Inkset inkset, uint32_t r, uint32_t p, Document_Type document_type, Media_Type media_type,
+Mode fineMode(Inkset inkset, uint32_t r, uint32_t p, Document_Type document_type, Media_Type media_type,
                    Print_Quality quality) {
   Mode m;
   if (r == p) {
@@ -51,7 +51,7 @@ Mode Fine_Mode(Inkset inkset, uint32_t r, uint32_t p, Document_Type document_typ
   return m;
 }
 
-Mode Basic_Mode(uint32_t r, uint32_t p) {
+Mode basicMode(uint32_t r, uint32_t p) {
   Mode m;
   if (r == p) {
     if (p == 300) m = {6, 0};
@@ -96,10 +96,10 @@ uint16_t Planes_For_Inkset(Inkset inkset) {
 Print_Mode_Choice Choose_Print_Mode(const ModelDescriptor& model, Inkset inkset, uint32_t render_dpi,
                                     uint32_t print_dpi, Halftone_Algorithm algorithm, Document_Type document_type,
                                     Media_Type media_type, Print_Quality quality) {
-  const bool fine_modes = model.core.fineHalftoneModes;
-  const Mode m = fine_modes ? Fine_Mode(inkset, render_dpi, print_dpi, document_type, media_type, quality)
-                            : Basic_Mode(render_dpi, print_dpi);
-  const bool fine = fine_modes && inkset == Inkset::CMYK && quality == Print_Quality::Best &&
+  const bool fineModes = model.core.fineHalftoneModes;
+  const Mode m = fineModes ? fineMode(inkset, render_dpi, print_dpi, document_type, media_type, quality)
+                            : basicMode(render_dpi, print_dpi);
+  const bool fine = fineModes && inkset == Inkset::CMYK && quality == Print_Quality::Best &&
                     media_type == Media_Type::Plain_paper;
   return {m.mode, static_cast<uint16_t>(Planes_For_Inkset(inkset) + m.extra_planes), fine ? kTypeFine : kTypeStandard,
           Module_Algorithm(inkset, print_dpi, algorithm)};
