@@ -103,7 +103,9 @@ DWORD mapColorMode(const ModelDescriptor& model, DWORD code) {
   return 1;
 }
 
-DWORD mapPrinterId(DWORD code) { return code >= 1 && code <= 4 ? code : 0; }
+DWORD mapPrinterId(DWORD code) {
+  return code >= Inkjet_Printer::kFirstPrinterId && code <= Inkjet_Printer::kLastPrinterId ? code : 0;
+}
 
 // The one translation of a job result to the exports' 1 or 0.
 template <class Result>
@@ -202,7 +204,7 @@ BYTE startPage(const CoreBinding& core, Block* b) {
     media.set_right_margin(b->dwRightMargin);
     printer->Set_Page_Option(b->bPageOption == 1);
   } else {
-    // Family B keeps a margin the caller leaves at zero.
+    // The short record keeps a margin the caller leaves at zero.
     if (b->dwTopMargin) media.set_top_margin(b->dwTopMargin);
     if (b->dwLeftMargin) media.set_left_margin(b->dwLeftMargin);
     if (b->dwBottomMargin) media.set_bottom_margin(b->dwBottomMargin);

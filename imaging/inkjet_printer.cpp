@@ -12,9 +12,6 @@ namespace qv::imaging {
 namespace {
 
 constexpr WORD kDefaultSwathWidth = 2400;  // eight inches at 300 dpi
-// The core's printer ids 1..4 are the formatter's 0..3; 0 leaves the record's.
-constexpr DWORD kFirstPrinterId = 1;
-constexpr DWORD kLastPrinterId = 4;
 
 // bQuality and bBitsPerPixel by quality: start of document, and glossy pages
 // with colour ink where the model has glossy rows.
@@ -155,6 +152,7 @@ DWORD Inkjet_Printer::Start_Doc(Output_Callback* callback, DWORD quality, DWORD 
     default: break;
   }
   fillPlanes();
+  // The core's printer ids 1..4 are the formatter's 0..3; 0 leaves the record's.
   if (rules_.fillsRecordTail && printerId_ >= kFirstPrinterId && printerId_ <= kLastPrinterId)
     r.bPrinterId = static_cast<BYTE>(printerId_ - kFirstPrinterId);
   r.wSwathWidth = kDefaultSwathWidth;

@@ -35,6 +35,9 @@ class Inkjet_Printer {
   static constexpr DWORD kStarted = 0;
   static constexpr DWORD kRefused = 1;
   static constexpr DWORD kQualityNotEnabled = 2;
+  // Printer ids the caller may give; 0 (and anything else) is none.
+  static constexpr DWORD kFirstPrinterId = 1;
+  static constexpr DWORD kLastPrinterId = 4;
 
   // Opens both trace monitors where the model traces. Throws std::bad_alloc when memory
   // runs out. colorTableBytes is the resource's size, or unknown for a table
