@@ -1,13 +1,35 @@
 # Build helpers shared by every module.
 
-# The one list of models, with their family. Every deliverable is stamped from it.
-set(QV_MODELS kd kf rh rj rn rt)
-set(QV_FAMILY_kd A)
-set(QV_FAMILY_kf A)
-set(QV_FAMILY_rh B)
-set(QV_FAMILY_rj B)
-set(QV_FAMILY_rn B)
-set(QV_FAMILY_rt B)
+# The models come from the one model table, models/models.def; its QV_MODEL
+# rows give, per model m:
+#   QV_MODELS               every model, in table order
+#   QV_FAMILY_<m>           A or B
+#   QV_CORE_RECORD_<m>      the job record of m's imaging core; unset without a core
+#   QV_FORMATTER_OF_<m>     the model whose formatter is built as qv<m>fmt
+#   QV_DOWNLOAD_BLOCK_<m>   bytes of the resident-program block of m's formatter
+#   QV_CORE_MODELS          the models with an imaging core of their own
+set(QV_MODEL_TABLE ${CMAKE_CURRENT_LIST_DIR}/../models/include/models/models.def)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${QV_MODEL_TABLE})
+file(STRINGS ${QV_MODEL_TABLE} _qv_rows REGEX "^QV_MODEL\\(")
+set(QV_MODELS)
+set(QV_CORE_MODELS)
+foreach(_row ${_qv_rows})
+  if(NOT _row MATCHES "^QV_MODEL\\( *([a-z]+) *, *([AB]) *, *([A-Za-z_]+) *, *([a-z]+) *, *([A-Z0-9]+) *, *([0-9]+) *\\)")
+    message(FATAL_ERROR "models.def: cannot read the row '${_row}'")
+  endif()
+  set(_m ${CMAKE_MATCH_1})
+  list(APPEND QV_MODELS ${_m})
+  set(QV_FAMILY_${_m} ${CMAKE_MATCH_2})
+  if(NOT CMAKE_MATCH_3 STREQUAL "none")
+    set(QV_CORE_RECORD_${_m} ${CMAKE_MATCH_3})
+    list(APPEND QV_CORE_MODELS ${_m})
+  endif()
+  set(QV_FORMATTER_OF_${_m} ${CMAKE_MATCH_4})
+  set(QV_DOWNLOAD_BLOCK_${_m} ${CMAKE_MATCH_6})
+endforeach()
+if(NOT QV_MODELS)
+  message(FATAL_ERROR "models.def: no QV_MODEL rows")
+endif()
 
 # qv_module_library(NAME DIR [DEPS ...])
 # One static library per module from every .cpp directly in DIR (tests/ excluded).

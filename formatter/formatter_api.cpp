@@ -2,6 +2,8 @@
 // checks its record and handle before use; nothing here throws.
 #include "formatter/formatter_api.h"
 
+#include <algorithm>
+
 #include "formatter_job.h"
 #include "global_memory.h"
 
@@ -19,24 +21,21 @@ FormatterJob* jobInUse(DVDATAREC* record) {
   return job;
 }
 
+// Protocols join here as their writers are written; the document refuses to
+// start without a writer.
 CommandWriter* makeProtocolWriter(const ModelDescriptor& model) {
-  return model.isFamilyA() ? createCommandWriterA(model) : nullptr;
+  switch (model.protocol) {
+    case Protocol::A: return createCommandWriterA(model);
+    case Protocol::A2:
+    case Protocol::B:
+    case Protocol::B2: return nullptr;
+  }
+  return nullptr;
 }
 
-struct ResolutionAnswer {
-  BYTE number;
-  SHORT dpi;
-};
-
 ResolutionAnswer resolutionFor(const ModelDescriptor& model, BYTE quality) {
-  switch (quality) {
-    case 0: case 1: return {1, 300};
-    case 2: return {2, 600};
-    case 3: case 4: return {4, 1200};
-    case 5: return {5, static_cast<SHORT>(model.formatter.pairedLines ? 4800 : 2400)};
-    case 6: return model.isFamilyA() ? ResolutionAnswer{6, 4800} : ResolutionAnswer{2, 600};
-    default: return {2, 600};
-  }
+  const auto answers = model.formatter.resolutionAnswers;
+  return answers[std::min<size_t>(quality, answers.size() - 1)];
 }
 
 }  // namespace
@@ -96,7 +95,7 @@ void FCInstallCartridge(const ModelDescriptor&, DVDATAREC*) noexcept {}
 void FCSendCartridgeHome(const ModelDescriptor&, DVDATAREC*) noexcept {}
 
 void FCProductReturns(const ModelDescriptor& model, DVDATAREC* record) noexcept {
-  if (!model.isFamilyA()) return;
+  if (!model.formatter.parksCarriage) return;
   if (FormatterJob* job = jobOf(record)) job->ProductReturns();
 }
 
@@ -118,16 +117,19 @@ struct BoundExports {
 
 }  // namespace
 
+// Each model's table is that of the formatter built under its name.
 const FormatterApi& formatterFor(ModelId id) {
   switch (id) {
-    case ModelId::kd: return BoundExports<ModelId::kd>::table;
-    case ModelId::kf: return BoundExports<ModelId::kf>::table;
-    case ModelId::rh: return BoundExports<ModelId::rh>::table;
-    case ModelId::rj: return BoundExports<ModelId::rj>::table;
-    case ModelId::rn: return BoundExports<ModelId::rn>::table;
-    case ModelId::rt: return BoundExports<ModelId::rt>::table;
+#define QV_MODEL(id, family, record, formatter, ...) \
+  case ModelId::id: return BoundExports<ModelId::formatter>::table;
+#define QV_CORE(...)
+#define QV_FORMATTER(...)
+#include "models/models.def"
+#undef QV_MODEL
+#undef QV_CORE
+#undef QV_FORMATTER
   }
-  return BoundExports<ModelId::kd>::table;
+  return BoundExports<ModelId{}>::table;
 }
 
 }  // namespace qv::formatter

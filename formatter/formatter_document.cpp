@@ -11,8 +11,6 @@ namespace qv::formatter {
 
 namespace {
 
-constexpr int kMediaSizeEnvelope = 2;
-
 // The alignment-record bytes the writer does not read but the record carries.
 constexpr BYTE kRecordTail[6] = {7, 7, 10, 10, 10, 10};
 
@@ -43,7 +41,8 @@ BYTE FormatterDocument::StartDoc(void* context, DV_OUTPUT_FN output, const Align
   writer_ = makeWriter_ ? makeWriter_(model_) : nullptr;
   config_ = NewPrintModeConfig(model_);
   if (!writer_ || !config_) return 0;
-  if (model_.isFamilyA() && (printerId_ == 1 || printerId_ == 2)) {
+  // Printers 1 and 2 report per-nozzle dot counts with each swath.
+  if (printerId_ == kPrinterIdAltSteps || printerId_ == kPrinterIdLongBlack) {
     for (BYTE*& buffer : nozzleBuffers_) {
       buffer = static_cast<BYTE*>(globalAllocate(kNozzleBufferBytes));
       if (!buffer) return 0;
@@ -102,7 +101,7 @@ void FormatterDocument::Park() const {
 
 void FormatterDocument::AdjustPrintMode(int32_t mediaSizeClass, BYTE blackOnEnvelopes) {
   envelope_ = {};
-  if (mediaSizeClass != kMediaSizeEnvelope || blackOnEnvelopes != 0) return;
+  if (mediaSizeClass != kSizeEnvelope || blackOnEnvelopes != 0) return;
   switch (printModeCode_) {
     case kModeBlack:
       printModeCode_ = kModeCmy;

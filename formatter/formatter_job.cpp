@@ -11,39 +11,41 @@ namespace {
 
 constexpr BYTE kSkewAdjustWithoutPattern = 2;
 constexpr BYTE kSkewPattern = 0xF0;
-constexpr BYTE kPrinterIdAlias = 3;  // starts documents as printer id 1
-constexpr int32_t kMediaSizeBanner = 3;
-constexpr int32_t kMediaTypeThickPaper = 2;  // rh pages end 18 lines early on it
+constexpr int32_t kMediaTypeThickPaper = 2;  // cut short by FormatterRules::cutsThickPaper
 constexpr DWORD kThickPaperLines = 18;
+constexpr BYTE kSixPlanes = 6;
+constexpr BYTE kMediaTypeSpecialPhoto = 2;
+constexpr size_t kAboveLastQuality = 7;  // the row of every bQuality above 6
 
-struct QualityRow {
+BYTE printerIdOf(const DVDATAREC& r) { return r.bPrinterId == kPrinterIdAlias ? kPrinterIdAltSteps : r.bPrinterId; }
+
+bool holds(QualityCondition when, const DVDATAREC& r, bool readsRecordTail) {
+  switch (when) {
+    case QualityCondition::Never: return false;
+    case QualityCondition::PlainMedia: return r.bMediaType == 0;
+    case QualityCondition::SpecialSixInkPhoto:
+      return readsRecordTail && printerIdOf(r) == kPrinterIdAltSteps && r.bColorPlanes == kSixPlanes &&
+             r.bMediaType == kMediaTypeSpecialPhoto;
+  }
+  return false;
+}
+
+struct PageQuality {
   BYTE multiplier;
   int32_t resolutionCode;
 };
 
-BYTE printerIdOf(const DVDATAREC& r) { return r.bPrinterId == kPrinterIdAlias ? 1 : r.bPrinterId; }
-
-QualityRow qualityRow(const ModelDescriptor& model, const DVDATAREC& r) {
-  const bool paired = model.formatter.pairedLines;
-  switch (r.bQuality) {
-    case 0: case 1: return {1, 0};
-    case 2: return {2, 1};
-    case 3: case 4:
-      if (paired) return {4, r.bMediaType == 0 ? 3 : 2};
-      if (model.isFamilyA() && printerIdOf(r) == 1 && r.bColorPlanes == 6 && r.bMediaType == 2) return {4, 10};
-      return {4, 2};
-    case 5:
-      if (paired) return {8, r.bMediaType == 0 ? 7 : 8};
-      return {8, 4};
-    case 6: return model.isFamilyA() ? QualityRow{16, 9} : QualityRow{2, 1};
-    default: return {2, 1};
-  }
+PageQuality pageQuality(const FormatterRules& rules, const DVDATAREC& r) {
+  const auto rows = rules.qualityRows;
+  const QualityRow& row = rows[std::min<size_t>(r.bQuality, rows.size() - 1)];
+  return {row.multiplier, holds(row.when, r, rules.readsRecordTail) ? row.codeWhen : row.resolutionCode};
 }
 
-DWORD limitScale(int32_t resolutionCode) {
-  switch (resolutionCode) {
-    case 1: case 3: case 5: case 7: return 2;
-    case 2: case 4: case 6: case 8: case 9: case 10: return 4;
+// The held copy of a paired mode carries every plane of the line.
+DWORD heldPlanes(int32_t printMode) {
+  switch (printMode) {
+    case kModeCmyHigh: return 6;
+    case kModeCmykHigh: return 7;
     default: return 1;
   }
 }
@@ -51,44 +53,24 @@ DWORD limitScale(int32_t resolutionCode) {
 }  // namespace
 
 int32_t mediaSizeClass(const ModelDescriptor& model, BYTE size, BYTE printerId) {
-  if (model.formatter.photoSizesByPrinterId && (size == 18 || size == 19 || size == 22 || size == 51 || size == 52))
-    return printerId == 1 ? 1 : 0;
-  if (size == 7 || size == 8 || size == 35) return 1;
-  if ((size >= 9 && size <= 17) || (size >= 23 && size <= 28) || (size >= 32 && size <= 34) ||
-      (size >= 39 && size <= 46) || size == 253)
-    return 2;
-  if (size == 20 || size == 21 || size == 254) return kMediaSizeBanner;
-  return 0;
+  for (const MediaSizeRow& row : model.formatter.mediaSizeClasses) {
+    if (size < row.first || size > row.last) continue;
+    if (row.printerId >= 0 && row.printerId != printerId) continue;
+    return row.sizeClass;
+  }
+  return kSizeOrdinary;
 }
 
 int32_t printModeCodeFor(const ModelDescriptor& model, BYTE planes, BYTE q, BYTE bpp, BYTE mediaType) {
-  const bool rhRules = model.formatter.pairedLines;
-  switch (planes) {
-    case 1: return 10;
-    case 3:
-    case 4: {
-      const int32_t base = planes == 3 ? 11 : 12;
-      if (q == 0) return base;
-      if (q == 2) {
-        if (rhRules) return planes == 3 ? (mediaType == 0 ? 16 : 18) : (mediaType == 0 ? 17 : 19);
-        if (bpp == 1) return base;
-        if (bpp == 2) return base + 2;
-        return 10;
-      }
-      if (q == 4 || q == 5) return rhRules ? (planes == 3 ? 16 : 17) : base;
-      if (q == 6) return model.isFamilyA() ? base : 10;
-      return 10;
-    }
-    case 6:
-      if (rhRules) return 10;
-      if (q == 2 && bpp == 2) return 20;
-      if (q == 0) return 15;
-      break;
-    default:
-      break;
+  const uint8_t qualityBitOf = qualityBit(std::min<int>(q, kAboveLastQuality));
+  for (const PrintModeRow& row : model.formatter.printModeRows) {
+    if (row.planes != 0 && row.planes != planes) continue;
+    if (!(row.qualities & qualityBitOf)) continue;
+    if (row.bitsPerPixel != 0 && row.bitsPerPixel != bpp) continue;
+    if (row.plainMedia >= 0 && (row.plainMedia == 1) != (mediaType == 0)) continue;
+    return row.code;
   }
-  if (!rhRules && (q == 4 || q == 5 || (q == 6 && model.isFamilyA()))) return 15;
-  return 10;
+  return kModeBlack;
 }
 
 FormatterJob::~FormatterJob() {
@@ -101,7 +83,7 @@ WORD FormatterJob::StartDoc(const ModelDescriptor& model, DVDATAREC* r, CommandW
   r->bBlackSkewPattern = r->bBlackSkewAdjust == kSkewAdjustWithoutPattern ? 0 : kSkewPattern;
   if (!job) return 0;
   r->hFormatterJob = job;
-  job->pairedLines_ = model.formatter.pairedLines;
+  job->rules_ = &model.formatter;
   job->context_ = r->pOutputContext;
   job->document_ = globalNew<FormatterDocument>(model, makeWriter);
   if (!job->document_) {
@@ -117,35 +99,37 @@ WORD FormatterJob::StartDoc(const ModelDescriptor& model, DVDATAREC* r, CommandW
   alignment.colourBidiDraftAlign = r->bColorBidiDraftAlign;
   alignment.monoBidiAlign = r->bMonoBidiAlign;
   alignment.colourBidiAlign = r->bColorBidiAlign;
-  alignment.printerId = model.isFamilyA() ? printerIdOf(*r) : 0;
+  alignment.printerId = model.formatter.readsRecordTail ? printerIdOf(*r) : kPrinterIdPlain;
   return job->document_->StartDoc(r->pOutputContext, r->pfnOutput, alignment) & 0xFF;
 }
 
 WORD FormatterJob::StartPage(const ModelDescriptor& model, DVDATAREC* r) {
-  const QualityRow quality = qualityRow(model, *r);
+  const FormatterRules& rules = model.formatter;
+  const PageQuality quality = pageQuality(rules, *r);
   dotMultiplier_ = quality.multiplier;
   const DWORD lineDots = DWORD{r->wSwathWidth} * dotMultiplier_;
   const int32_t mediaType = r->bMediaType >= 1 && r->bMediaType <= 5 ? r->bMediaType : 0;
-  const int32_t sizeClass = mediaSizeClass(model, r->bMediaSize, printerIdOf(*r));
+  const int32_t sizeClass =
+      mediaSizeClass(model, r->bMediaSize, rules.readsRecordTail ? printerIdOf(*r) : kPrinterIdPlain);
 
   // Computed in 64 bits: a banner page plus its overspills must not wrap.
-  uint64_t limit = sizeClass == kMediaSizeBanner ? 0 : r->dwBottomRasterLineNumber;
+  uint64_t limit = sizeClass == kSizeBanner ? 0 : r->dwBottomRasterLineNumber;
   // The overspills lengthen a page with a limit; "no limit" stays no limit.
-  if (model.isFamilyA() && r->bBorderless && limit != 0) limit += uint64_t{r->wTopOverspill} + r->wBottomOverspill;
-  if (model.formatter.pairedLines && mediaType == kMediaTypeThickPaper && limit != 0)
+  if (rules.readsRecordTail && r->bBorderless && limit != 0) limit += uint64_t{r->wTopOverspill} + r->wBottomOverspill;
+  if (rules.cutsThickPaper && mediaType == kMediaTypeThickPaper && limit != 0)
     limit = limit > kThickPaperLines ? limit - kThickPaperLines : 1;
   const int32_t sourceClass = r->bMediaSource == 0 ? 0 : r->bMediaSource == 3 ? 2 : r->bMediaSource == 5 ? 3 : 1;
   const int32_t documentClass = r->bDocumentType == 2 ? 2 : 0;
   const int32_t printMode = printModeCodeFor(model, r->bColorPlanes, r->bQuality, r->bBitsPerPixel, r->bMediaType);
   r->wRasterType = static_cast<WORD>(printMode);
-  limit *= limitScale(quality.resolutionCode);
+  limit *= linesPerGridLine(quality.resolutionCode);
 
   resolutionCode_ = static_cast<DWORD>(quality.resolutionCode);
   printModeCode_ = static_cast<DWORD>(printMode);
   mediaTypeClass_ = static_cast<DWORD>(mediaType);
   pageLimit_ = static_cast<DWORD>(std::min<uint64_t>(limit, UINT32_MAX));
   const DWORD planeBytes = lineDots / 8;
-  heldSize_ = planeBytes * (printMode == 16 ? 6 : printMode == 17 ? 7 : 1);
+  heldSize_ = planeBytes * heldPlanes(printMode);
   heldNumber_ = -1;
 
   const DWORD rowBytes = (lineDots + 7) / 8;
@@ -181,7 +165,7 @@ WORD FormatterJob::StartPage(const ModelDescriptor& model, DVDATAREC* r) {
   page.rowBytes = rowBytes_;
   page.blackOnEnvelopes = r->bBlackOnEnvelopes;
   page.edgeDetect = r->bEdgeDetect;
-  if (model.isFamilyA()) {
+  if (rules.readsRecordTail) {
     page.pageOption = r->bPageOption;
     page.borderless = r->bBorderless;
     page.overspill[0] = r->wTopOverspill;
@@ -193,7 +177,7 @@ WORD FormatterJob::StartPage(const ModelDescriptor& model, DVDATAREC* r) {
 }
 
 bool FormatterJob::IsPairedMode() const {
-  return pairedLines_ && (resolutionCode_ == 3 || resolutionCode_ == 5 || resolutionCode_ == 7);
+  return rules_ && rules_->holdsEvenLines && isPairedResolution(static_cast<int32_t>(resolutionCode_));
 }
 
 void FormatterJob::Feed(const BYTE* line, DWORD number, DWORD first, DWORD end) {
@@ -215,7 +199,9 @@ WORD FormatterJob::OutputStrip(const BYTE* line, DWORD y, DWORD first, DWORD end
   const bool paired = IsPairedMode();
   const DWORD number = paired ? y / 2 : y;
   const bool holdIt = paired && y % 2 == 0;
-  if (paired && mediaTypeClass_ == kMediaTypeThickPaper && pageLimit_ != 0 && number > pageLimit_) return 1;
+  if (rules_ && rules_->cutsThickPaper && mediaTypeClass_ == kMediaTypeThickPaper && pageLimit_ != 0 &&
+      number > pageLimit_)
+    return 1;
   if (number < nextLine_ || (pageLimit_ != 0 && number > pageLimit_)) return 0;
   if (number == UINT32_MAX) return 0;  // no line can follow it: next line would wrap to 0
 

@@ -62,7 +62,7 @@ class FormatterJob {
   WORD heldEnd_ = 0;
   DWORD heldSize_ = 0;
   DWORD stride_ = 0;
-  bool pairedLines_ = false;
+  const FormatterRules* rules_ = nullptr;
   void* context_ = nullptr;
 };
 

@@ -12,8 +12,15 @@ uint16_t PrintModeConfig::GetBitPlaneIndex(const PenDescriptor& pen, uint32_t li
 
 bool PrintModeConfig::FoldsSwathCounters(int32_t) const { return true; }
 
+// The configuration comes with the protocol's writer; the others join as
+// they are written.
 PrintModeConfig* NewPrintModeConfig(const ModelDescriptor& model) {
-  if (model.isFamilyA()) return globalNew<PrintModeConfigA>();
+  switch (model.protocol) {
+    case Protocol::A: return globalNew<PrintModeConfigA>();
+    case Protocol::A2:
+    case Protocol::B:
+    case Protocol::B2: return nullptr;
+  }
   return nullptr;
 }
 

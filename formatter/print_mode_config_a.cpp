@@ -23,8 +23,6 @@ constexpr uint16_t kTopColourFirst = 32;
 constexpr uint16_t kTopBlackFirst = 160;
 constexpr uint16_t kTopPhotoFirst = 32;
 constexpr uint16_t kBottomKeptNozzles = 32;
-constexpr uint8_t kPrinterIdAltSteps = 1;
-constexpr uint8_t kPrinterIdLongBlack = 2;
 constexpr uint8_t kVerticalCentre = 7;
 constexpr uint8_t kVerticalMax = 14;
 

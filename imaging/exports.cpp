@@ -54,10 +54,14 @@ DWORD mapDocumentType(DWORD code) {
   }
 }
 
+// Caller paper codes of the L and 2L photo sizes.
+constexpr DWORD kPaperCodeL = 34;
+constexpr DWORD kPaperCode2L = 35;
+
 DWORD mapPaperSize(const ModelDescriptor& model, DWORD code) {
   if ((code >= 1 && code <= 3) || (code >= 5 && code <= 33)) return code;
-  if (model.isFamilyA() && code == 34) return paper::Size_L;
-  if (model.isFamilyA() && code == 35) return paper::Size_2L;
+  if (model.core.photoSizesL && code == kPaperCodeL) return paper::Size_L;
+  if (model.core.photoSizesL && code == kPaperCode2L) return paper::Size_2L;
   return paper::Size_Letter;
 }
 
@@ -92,23 +96,31 @@ DWORD mapHalftone(DWORD code) {
   }
 }
 
-// Family B has no colour mode 2.
+// Colour mode 2 exists where the colour tables know it; else it is mode 1.
 DWORD mapColorMode(const ModelDescriptor& model, DWORD code) {
   if (code == 1) return 0;
-  if (code == 2 && model.isFamilyA()) return 2;
+  if (code == 2 && model.colorTables.colourMode2) return 2;
   return 1;
 }
 
-DWORD mapPrinterId(DWORD code) { return code >= 1 && code <= 4 ? code : 0; }
+DWORD mapPrinterId(DWORD code) {
+  return code >= Inkjet_Printer::kFirstPrinterId && code <= Inkjet_Printer::kLastPrinterId ? code : 0;
+}
+
+// The one translation of a job result to the exports' 1 or 0.
+template <class Result>
+BYTE succeeded(Result r) {
+  return codeOf(r) == 0 ? kSuccess : kFailure;
+}
 
 Inkjet_Printer* printerOf(const auto* b) { return static_cast<Inkjet_Printer*>(b->pPrinter); }
 Print_Job* jobOf(const auto* b) { return static_cast<Print_Job*>(b->pJob); }
 RGB_Image_32* bandImageOf(const auto* b) { return static_cast<RGB_Image_32*>(b->pBandImage); }
 
-// Family A: a custom envelope prints with colour ink only.
+// A custom envelope prints with colour ink only, as the other envelopes do.
 template <class Block>
 void applyPaperCode32Rule(const ModelDescriptor& model, Block* b) {
-  if (model.isFamilyA() && b->dwPaperSize == paper::Size_custom_env &&
+  if (model.core.colourOnlyOnEnvelopes && b->dwPaperSize == paper::Size_custom_env &&
       (b->dwInkset == index(Inkset::CMYK) || b->dwInkset == index(Inkset::CMYKcm)))
     b->dwInkset = index(Inkset::CMY);
 }
@@ -168,7 +180,7 @@ BYTE createJob(const CoreBinding& core, Block* b) {
   applyPaperCode32Rule(*core.model, b);
   printer->Ink().Set_Inkset(mapInkset(b->dwInkset));
   printer->Set_Edge_Detect(b->bEdgeDetect != 0);
-  return job->Create_Job(b->pOutputCallback, &b->dwJobId, quality, documentType) == 0 ? kSuccess : kFailure;
+  return succeeded(job->Create_Job(b->pOutputCallback, &b->dwJobId, quality, documentType));
 }
 
 template <class Block>
@@ -192,13 +204,13 @@ BYTE startPage(const CoreBinding& core, Block* b) {
     media.set_right_margin(b->dwRightMargin);
     printer->Set_Page_Option(b->bPageOption == 1);
   } else {
-    // Family B keeps a margin the caller leaves at zero.
+    // The short record keeps a margin the caller leaves at zero.
     if (b->dwTopMargin) media.set_top_margin(b->dwTopMargin);
     if (b->dwLeftMargin) media.set_left_margin(b->dwLeftMargin);
     if (b->dwBottomMargin) media.set_bottom_margin(b->dwBottomMargin);
     if (b->dwRightMargin) media.set_right_margin(b->dwRightMargin);
   }
-  return job->Start_Page(b->dwJobId, documentType, mapHalftone(b->dwHalftone)) == 0 ? kSuccess : kFailure;
+  return succeeded(job->Start_Page(b->dwJobId, documentType, mapHalftone(b->dwHalftone)));
 }
 
 template <class Block>
@@ -216,7 +228,7 @@ BYTE sendRgbImage(const CoreBinding& core, Block* b) {
     image->Rebind(length, height, rowBytes, b->pBandData);
   }
   image->Set_Color_Mode(mapColorMode(*core.model, b->dwColorMode));
-  return job->Send_Band(b->dwJobId, *image, b->dwBandX, b->dwBandY) == 0 ? kSuccess : kFailure;
+  return succeeded(job->Send_Band(b->dwJobId, *image, b->dwBandX, b->dwBandY));
 }
 
 template <class Block>
@@ -228,9 +240,9 @@ void deleteBandImage(Block* b) {
 template <class Block>
 BYTE endPage(Block* b) {
   Print_Job* job = jobOf(b);
-  const DWORD outcome = job ? job->End_Page(b->dwJobId) : 3;
+  const bool ended = job && job->End_Page(b->dwJobId) == EndPageResult::Ended;
   deleteBandImage(b);
-  if (outcome != 0) return kFailure;
+  if (!ended) return kFailure;
   const Ink_Counters& ink = printerOf(b)->Page_Ink();
   switch (b->dwInkset) {
     case index(Inkset::Black): b->dwInkBlack = ink.black; break;
@@ -255,7 +267,7 @@ BYTE endJob(Block* b) {
   Inkjet_Printer* printer = printerOf(b);
   if (!job || !printer) return kFailure;
   printer->Set_Job_Aborted_Flag(b->dwAbortJob);
-  return job->End_Job(b->dwJobId) == 0 ? kSuccess : kFailure;
+  return succeeded(job->End_Job(b->dwJobId));
 }
 
 // Safe on a partly created record: each step runs only when its field is set.

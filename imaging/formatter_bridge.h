@@ -15,8 +15,8 @@ namespace qv::imaging {
 // callback record or no write function the bytes go nowhere and the result is 0.
 DWORD Relay_Output(void* outputCallback, const BYTE* data, DWORD length);
 
-// bMediaSize for a paper-size index; family B leaves the indexes it never
-// produces (38, 39) at `current`.
+// bMediaSize for a paper-size index from the model's table; indexes past a
+// shorter table (38 and 39 where L and 2L are unknown) leave `current`.
 BYTE Media_Size_Code(const ModelDescriptor& model, DWORD paperSize, BYTE current);
 
 // The borderless page: printable area and 2 mm overspill at each edge in

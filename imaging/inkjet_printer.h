@@ -35,12 +35,17 @@ class Inkjet_Printer {
   static constexpr DWORD kStarted = 0;
   static constexpr DWORD kRefused = 1;
   static constexpr DWORD kQualityNotEnabled = 2;
+  // Printer ids the caller may give; 0 (and anything else) is none.
+  static constexpr DWORD kFirstPrinterId = 1;
+  static constexpr DWORD kLastPrinterId = 4;
 
-  // Opens both trace monitors (family A). Throws std::bad_alloc when memory
+  // Opens both trace monitors where the model traces. Throws std::bad_alloc when memory
   // runs out. colorTableBytes is the resource's size, or unknown for a table
   // the caller placed itself.
   Inkjet_Printer(const ModelDescriptor& model, const FormatterApi& formatter, const BYTE* colorTable,
                  DWORD colorTableBytes);
+  // Frees a formatter job still open (destroyed mid-job) without output.
+  ~Inkjet_Printer();
   Inkjet_Printer(const Inkjet_Printer&) = delete;
   Inkjet_Printer& operator=(const Inkjet_Printer&) = delete;
 
@@ -57,7 +62,7 @@ class Inkjet_Printer {
   DWORD Get_Print_Y_Dpi(DWORD quality) const { return Row(quality).printY; }
   Resolution_Row Row(DWORD quality) const;
 
-  // Formatter calls (see formatter_bridge.cpp).
+  // Formatter calls.
   DWORD Start_Doc(Output_Callback* callback, DWORD quality, DWORD documentType);
   DWORD Start_Page(DWORD top, DWORD left, DWORD bottom, DWORD right, DWORD documentType);
   // lineBytes is the size of the line buffer, which bounds the traced line data.
@@ -76,7 +81,7 @@ class Inkjet_Printer {
   DWORD Color_Table_Bytes() const { return colorTableBytes_; }
   DWORD Quality() const { return quality_; }
   DWORD Document_Type() const { return documentType_; }
-  bool Is_Borderless() const { return model_.isFamilyA() && borderless_ != 0; }
+  bool Is_Borderless() const { return rules_.printsBorderless && borderless_ != 0; }
   const Borderless_Values& Borderless() const { return borderlessValues_; }
   const Ink_Counters& Page_Ink() const { return ink_; }
   const DVDATAREC& Record() const { return *record_; }
@@ -86,11 +91,13 @@ class Inkjet_Printer {
 
  private:
   bool Traces_Formatter() const { return formatterTrace_ && formatterTrace_->Is_Enabled(); }
-  void Fill_Alignment();
-  void Fill_Planes();
-  void Trace_Call(const char* section, const WORD* rv);
+  void fillAlignment();
+  void fillPlanes();
+  void traceCall(const char* section, const WORD* rv);
+  void closeFormatterJobQuietly();
 
   const ModelDescriptor& model_;
+  const CoreRules& rules_ = model_.core;
   const FormatterApi& fc_;
   Media_Info media_;
   Cartridge cartridge_;
@@ -107,6 +114,9 @@ class Inkjet_Printer {
   DWORD quality_ = 0;
   DWORD documentType_ = 0;
   std::unique_ptr<DVDATAREC> record_;
+  // The formatter holds a job handle in the record: set by FCStartDoc even
+  // when it fails, freed only by FCEndDoc.
+  bool formatterJobOpen_ = false;
   DWORD printerId_ = 0;
   BYTE borderless_ = 0;
   Borderless_Values borderlessValues_;

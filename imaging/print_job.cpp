@@ -37,18 +37,20 @@ Print_Job::Print_Job(Inkjet_Printer& printer) : page_(new (std::nothrow) Page(pr
 
 Print_Job::~Print_Job() = default;
 
-DWORD Print_Job::Create_Job(Output_Callback* callback, DWORD* jobIdOut, DWORD quality, DWORD documentType) {
+CreateJobResult Print_Job::Create_Job(Output_Callback* callback, DWORD* jobIdOut, DWORD quality,
+                                         DWORD documentType) {
+  using R = CreateJobResult;
   const LONG start = stamp();
-  DWORD result = 0;
+  R result = R::Created;
   if (jobIdOut) *jobIdOut = 0;
   if (state_ != Idle && state_ != Job_Ended) {
-    result = 2;
+    result = R::JobOpen;
   } else {
     const DWORD started = printer_.Start_Doc(callback, quality, documentType);
     if (started == Inkjet_Printer::kRefused) {
-      result = 1;
+      result = R::FormatterRefused;
     } else if (started == Inkjet_Printer::kQualityNotEnabled) {
-      result = 3;
+      result = R::QualityNotEnabled;
     } else {
       state_ = Job_Created;
       counter_ = counter_ < kMaxJobId ? counter_ + 1 : 1;
@@ -66,19 +68,20 @@ DWORD Print_Job::Create_Job(Output_Callback* callback, DWORD* jobIdOut, DWORD qu
   return result;
 }
 
-DWORD Print_Job::Start_Page(DWORD jobId, DWORD documentType, DWORD algorithm) {
+StartPageResult Print_Job::Start_Page(DWORD jobId, DWORD documentType, DWORD algorithm) {
+  using R = StartPageResult;
   const LONG start = stamp();
-  DWORD result = 0;
+  R result = R::Started;
   if (jobId != counter_) {
-    result = 3;
+    result = R::WrongJobId;
   } else if (state_ != Job_Created && state_ != Page_Ended) {
-    result = 2;
+    result = R::WrongState;
   } else if (!page_) {
-    result = 4;
+    result = R::NoPage;
   } else if (page_->Start_Page(quality_, documentType, algorithm) == 0) {
     state_ = Page_Started;
   } else {
-    result = 1;
+    result = R::PageRefused;
   }
   if (Job_Trace t{printer_.Api_Trace()}) {
     t->Begin_Section("Print_Job::Start_Page");
@@ -89,21 +92,23 @@ DWORD Print_Job::Start_Page(DWORD jobId, DWORD documentType, DWORD algorithm) {
   return result;
 }
 
-DWORD Print_Job::Send_Band(DWORD jobId, Band_Image& image, DWORD x, DWORD y) {
+SendBandResult Print_Job::Send_Band(DWORD jobId, Band_Image& image, DWORD x, DWORD y) {
+  using R = SendBandResult;
   const LONG start = stamp();
-  DWORD result = 0;
+  R result = R::Sent;
   if (jobId != counter_) {
-    result = 3;
+    result = R::WrongJobId;
   } else if (state_ != Page_Started && state_ != Band_Sent) {
-    result = 2;
+    result = R::WrongState;
   } else if (!page_) {
-    result = 4;
+    result = R::NoPage;
   } else {
-    const DWORD sent = page_->Send_Band(x, y, image);
-    if (sent == Page::kBandSent)
-      state_ = Band_Sent;
-    else
-      result = sent == Page::kBandAboveLastRow ? 5 : sent;
+    switch (page_->Send_Band(x, y, image)) {
+      case Page::kBandSent: state_ = Band_Sent; break;
+      case Page::kBandAboveLastRow: result = R::BandAboveLastRow; break;
+      case Page::kNoConverter: result = R::NoConverter; break;
+      default: result = R::BandWithoutRows; break;
+    }
   }
   if (Job_Trace t{printer_.Api_Trace()}) {
     t->Begin_Section("Print_Job::Send_Band");
@@ -116,15 +121,16 @@ DWORD Print_Job::Send_Band(DWORD jobId, Band_Image& image, DWORD x, DWORD y) {
   return result;
 }
 
-DWORD Print_Job::End_Page(DWORD jobId) {
+EndPageResult Print_Job::End_Page(DWORD jobId) {
+  using R = EndPageResult;
   const LONG start = stamp();
-  DWORD result = 0;
+  R result = R::Ended;
   if (jobId != counter_) {
-    result = 2;
+    result = R::WrongJobId;
   } else if (state_ != Page_Started && state_ != Band_Sent) {
-    result = 1;
+    result = R::WrongState;
   } else if (!page_) {
-    result = 3;
+    result = R::NoPage;
   } else {
     state_ = Page_Ended;
     page_->End_Page();
@@ -137,13 +143,14 @@ DWORD Print_Job::End_Page(DWORD jobId) {
   return result;
 }
 
-DWORD Print_Job::End_Job(DWORD jobId) {
+EndJobResult Print_Job::End_Job(DWORD jobId) {
+  using R = EndJobResult;
   const LONG start = stamp();
-  DWORD result = 0;
+  R result = R::Ended;
   if (jobId != counter_) {
-    result = 2;
+    result = R::WrongJobId;
   } else if (state_ != Job_Created && state_ != Page_Ended) {
-    result = 1;
+    result = R::WrongState;
   } else {
     state_ = Job_Ended;
     printer_.End_Doc();

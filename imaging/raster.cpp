@@ -13,8 +13,6 @@ namespace {
 constexpr uint16_t kTwoBitExtraPlanes = 3;
 // Widths are 16-bit fields of the raster.
 constexpr uint32_t kMaxRasterWidth = 0xFFFF;
-// Family B rounds the output width up to whole 16-dot words.
-constexpr uint32_t kFamilyBOutputAlign = 16;
 // Module ink value for an ink set it does not know: nothing is allocated or halftoned.
 constexpr uint32_t kNoModuleInk = 4;
 
@@ -27,8 +25,9 @@ struct Mode {
   uint16_t extra_planes = 0;
 };
 
-// Later rules override earlier ones.
-Mode Family_A_Mode(Inkset inkset, uint32_t r, uint32_t p, Document_Type document_type, Media_Type media_type,
+// Later rules override earlier ones. With the fine modes: 4800 dpi, and one
+// size of dot for CMY and CMYK on Normal plain non-photo pages.
+Mode fineMode(Inkset inkset, uint32_t r, uint32_t p, Document_Type document_type, Media_Type media_type,
                    Print_Quality quality) {
   Mode m;
   if (r == p) {
@@ -52,7 +51,7 @@ Mode Family_A_Mode(Inkset inkset, uint32_t r, uint32_t p, Document_Type document
   return m;
 }
 
-Mode Family_B_Mode(uint32_t r, uint32_t p) {
+Mode basicMode(uint32_t r, uint32_t p) {
   Mode m;
   if (r == p) {
     if (p == 300) m = {6, 0};
@@ -97,10 +96,10 @@ uint16_t Planes_For_Inkset(Inkset inkset) {
 Print_Mode_Choice Choose_Print_Mode(const ModelDescriptor& model, Inkset inkset, uint32_t render_dpi,
                                     uint32_t print_dpi, Halftone_Algorithm algorithm, Document_Type document_type,
                                     Media_Type media_type, Print_Quality quality) {
-  const bool family_a = model.isFamilyA();
-  const Mode m = family_a ? Family_A_Mode(inkset, render_dpi, print_dpi, document_type, media_type, quality)
-                          : Family_B_Mode(render_dpi, print_dpi);
-  const bool fine = family_a && inkset == Inkset::CMYK && quality == Print_Quality::Best &&
+  const bool fineModes = model.core.fineHalftoneModes;
+  const Mode m = fineModes ? fineMode(inkset, render_dpi, print_dpi, document_type, media_type, quality)
+                            : basicMode(render_dpi, print_dpi);
+  const bool fine = fineModes && inkset == Inkset::CMYK && quality == Print_Quality::Best &&
                     media_type == Media_Type::Plain_paper;
   return {m.mode, static_cast<uint16_t>(Planes_For_Inkset(inkset) + m.extra_planes), fine ? kTypeFine : kTypeStandard,
           Module_Algorithm(inkset, print_dpi, algorithm)};
@@ -116,11 +115,10 @@ Raster::Raster(const ModelDescriptor& model, Inkset inkset, uint32_t input_width
       last_start_column_(last_start_column),
       print_dpi_(print_dpi),
       render_dpi_(render_dpi),
-      scaled_width_(scaled_width),
-      family_a_(model.isFamilyA()) {
-  if (!family_a_) {
+      scaled_width_(scaled_width) {
+  output_width_ = Round_Up(output_width_, model.core.outputWidthAlign);
+  if (!model.core.printsBorderless) {
     // No borderless printing: the module serves the input row.
-    output_width_ = Round_Up(output_width_, kFamilyBOutputAlign);
     scaling = false;
     scaled_width_ = input_width_;
   }

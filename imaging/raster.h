@@ -150,7 +150,6 @@ class Raster final : public Page_Raster {
   Halftone_Module* halftone_ = nullptr;
   uint32_t scaled_width_;
   bool scaling_ = false;
-  bool family_a_ = true;
   uint32_t print_mode_ = 0;
   uint32_t halftone_type_ = kTypeStandard;
   Halftone_Algorithm module_algorithm_ = Halftone_Algorithm::Quality_Diffusion_Algorithm;

@@ -16,7 +16,7 @@ constexpr Rows kGlossyRows{{{300, 300, 600, 600}, {600, 600, 1200, 1200}, {600, 
 
 Resolution_Row Resolution_For(const ModelDescriptor& model, DWORD quality, bool glossySet) {
   if (quality >= kQualityCount) return {0, 0, 0, 0};
-  if (glossySet && model.isFamilyA()) return kGlossyRows[quality];
+  if (glossySet && model.core.glossyColourQuality) return kGlossyRows[quality];
   Resolution_Row row = kPlainRows[quality];
   if (quality == index(Print_Quality::Best)) row.renderX = row.renderY = model.bestRenderDpi;
   return row;

@@ -200,18 +200,75 @@ TEST(FormatterMediaSize, ClassesBySizeCodeAndModel) {
   }
 }
 
-TEST(FormatterPrintMode, CodesByPlanesQualityAndDepth) {
+// The print-mode code of every formatter: kf stands for family A, rn and rt
+// share one formatter (the first matching row wins).
+TEST(FormatterPrintMode, CodesByPlanesQualityDepthAndMedia) {
   struct Case {
-    BYTE planes, quality, bpp;
-    int32_t code;
+    BYTE planes, quality, bpp, mediaType;
+    int32_t kf, rj, rn, rh;
   };
-  const Case cases[] = {{1, 4, 1, 10},  {3, 0, 1, 11}, {3, 2, 1, 11}, {3, 2, 2, 13}, {3, 2, 3, 10},
-                        {3, 5, 1, 11},  {3, 6, 1, 11}, {4, 0, 1, 12}, {4, 2, 2, 14}, {4, 4, 1, 12},
-                        {6, 2, 2, 20},  {6, 0, 1, 15}, {6, 4, 1, 15}, {6, 6, 1, 15}, {6, 3, 1, 10},
-                        {6, 2, 1, 10},  {3, 1, 1, 10}};
-  for (const Case& c : cases)
-    EXPECT_EQ(printModeCodeFor(kf(), c.planes, c.quality, c.bpp, 0), c.code)
-        << int(c.planes) << " planes, quality " << int(c.quality) << ", depth " << int(c.bpp);
+  const Case cases[] = {
+      {1, 4, 1, 0, 10, 10, 10, 10}, {3, 0, 1, 0, 11, 11, 11, 11}, {3, 2, 1, 0, 11, 11, 11, 16},
+      {3, 2, 1, 3, 11, 11, 11, 18}, {3, 2, 2, 0, 13, 13, 13, 16}, {3, 2, 3, 0, 10, 10, 10, 16},
+      {3, 5, 1, 0, 11, 11, 11, 16}, {3, 6, 1, 0, 11, 10, 10, 10}, {3, 1, 1, 0, 10, 10, 10, 10},
+      {3, 9, 1, 0, 10, 10, 10, 10}, {4, 0, 1, 0, 12, 12, 12, 12}, {4, 2, 2, 0, 14, 14, 14, 17},
+      {4, 2, 1, 2, 12, 12, 12, 19}, {4, 4, 1, 0, 12, 12, 12, 17}, {4, 6, 1, 0, 12, 10, 10, 10},
+      {6, 2, 2, 0, 20, 20, 10, 10}, {6, 0, 1, 0, 15, 15, 10, 10}, {6, 4, 1, 0, 15, 15, 10, 10},
+      {6, 6, 1, 0, 15, 10, 10, 10}, {6, 3, 1, 0, 10, 10, 10, 10}, {6, 2, 1, 0, 10, 10, 10, 10},
+      {2, 5, 1, 0, 15, 15, 10, 10}, {7, 6, 1, 0, 15, 10, 10, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << int(c.planes) << " planes, quality " << int(c.quality) << ", depth "
+                                      << int(c.bpp) << ", media " << int(c.mediaType));
+    EXPECT_EQ(printModeCodeFor(kf(), c.planes, c.quality, c.bpp, c.mediaType), c.kf);
+    EXPECT_EQ(printModeCodeFor(kd(), c.planes, c.quality, c.bpp, c.mediaType), c.kf);
+    EXPECT_EQ(printModeCodeFor(model(ModelId::rj), c.planes, c.quality, c.bpp, c.mediaType), c.rj);
+    EXPECT_EQ(printModeCodeFor(model(ModelId::rn), c.planes, c.quality, c.bpp, c.mediaType), c.rn);
+    EXPECT_EQ(printModeCodeFor(model(ModelId::rt), c.planes, c.quality, c.bpp, c.mediaType), c.rn);
+    EXPECT_EQ(printModeCodeFor(model(ModelId::rh), c.planes, c.quality, c.bpp, c.mediaType), c.rh);
+  }
+}
+
+// What FCStartPage makes of bQuality: resolution code and dot multiplier (seen
+// in the row bytes of a 2400-unit line), by model, printer id, planes and media.
+TEST(FormatterQuality, ResolutionCodeAndMultiplierByModel) {
+  struct Case {
+    ModelId model;
+    BYTE quality, printerId, planes, mediaType;
+    DWORD code, multiplier;
+  };
+  const Case cases[] = {
+      {ModelId::kd, 0, 0, 4, 0, kRes300, 1},          {ModelId::kd, 1, 0, 4, 0, kRes300, 1},
+      {ModelId::kd, 2, 0, 4, 0, kRes600, 2},          {ModelId::kd, 3, 0, 4, 0, kRes1200, 4},
+      {ModelId::kd, 4, 1, 6, 2, kResSpecial1200, 4},  {ModelId::kf, 3, 3, 6, 2, kResSpecial1200, 4},
+      {ModelId::kf, 4, 2, 6, 2, kRes1200, 4},         {ModelId::kf, 4, 1, 4, 2, kRes1200, 4},
+      {ModelId::kf, 4, 1, 6, 1, kRes1200, 4},         {ModelId::kd, 5, 0, 4, 0, kRes2400, 8},
+      {ModelId::kd, 6, 0, 4, 0, kRes4800, 16},        {ModelId::kd, 9, 0, 4, 0, kRes600, 2},
+      {ModelId::rh, 3, 0, 3, 0, kRes1200Paired, 4},   {ModelId::rh, 4, 0, 3, 2, kRes1200, 4},
+      {ModelId::rh, 5, 0, 3, 0, kRes2400Paired, 8},   {ModelId::rh, 5, 0, 3, 1, kRes2400Media, 8},
+      {ModelId::rh, 6, 0, 3, 0, kRes600, 2},          {ModelId::rj, 4, 1, 6, 2, kRes1200, 4},
+      {ModelId::rj, 5, 0, 4, 0, kRes2400, 8},         {ModelId::rn, 6, 0, 4, 0, kRes600, 2},
+      {ModelId::rt, 200, 0, 4, 0, kRes600, 2},
+  };
+  Capture capture;
+  CaptureScope scope{capture};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << model(c.model).prefix << " quality " << int(c.quality) << " id "
+                                      << int(c.printerId) << " planes " << int(c.planes) << " media "
+                                      << int(c.mediaType));
+    const ModelDescriptor& m = model(c.model);
+    DVDATAREC r = letterRecord();
+    r.bQuality = c.quality;
+    r.bPrinterId = c.printerId;
+    r.bColorPlanes = c.planes;
+    r.bMediaType = c.mediaType;
+    startDocWith(m, &r, testing::makeCapturingWriter);
+    ASSERT_NE(r.hFormatterJob, nullptr);
+    FCStartPage(m, &r);
+    EXPECT_EQ(jobOf(r)->ResolutionCode(), c.code);
+    EXPECT_EQ(jobOf(r)->RowBytes(), 2400 * c.multiplier / 8);
+    FCEndDoc(m, &r);
+  }
 }
 
 TEST(FormatterInkUsage, WithoutAHandleAllSixAreZero) {

@@ -225,7 +225,7 @@ TEST_P(FormatterE2E, CapturedSwathsGiveBackEveryDotOnce) {
   const int subRows = std::max<int>(1, res.subRows);
   // At 1200 special the colour groups are joined into wide rows; a black-only
   // page there prints its one plane as it came.
-  const bool special = c.expectResolution == 10 && mode != 10;
+  const bool special = c.expectResolution == kResSpecial1200 && mode != kModeBlack;
   const DWORD joinedBytes = special ? in.rowBytes + (m.formatter.wideJoin ? 536 : 270) : in.rowBytes;
 
   // Output colours: key = pen slot × 3 + colour.

@@ -4,6 +4,8 @@
 
 #include <functional>
 
+#include "formatter/formatter_api.h"
+#include "platform/heap.h"
 #include "print_job.h"
 #include "support/core_harness.h"
 
@@ -86,6 +88,57 @@ TYPED_TEST(Destroy, NullRecordIsRefusedByEveryExport) {
   EXPECT_EQ(imaging::IPCstart_cart_install(core, none), 0);
   EXPECT_EQ(imaging::IPCend_cart_install(core, none), 0);
   imaging::IPCdestroy_printer(core, none);
+}
+
+// Through the real formatter: a printer destroyed with its job still open
+// (the device disabled mid-job), or after a document the formatter refused to
+// start, leaves no formatter memory behind and writes nothing more to the
+// caller, whose callback may already be gone.
+struct Abandoned {
+  const char* name;
+  ModelId model;
+  int steps;  // of: create job, start page, send a band, end page
+  BYTE createJobResult;
+};
+const Abandoned kAbandoned[] = {
+    {"kd, job open", ModelId::kd, 1, 1},
+    {"kd, page open with a band", ModelId::kd, 3, 1},
+    {"kd, page ended", ModelId::kd, 4, 1},
+    {"rh, document refused (no writer)", ModelId::rh, 1, 0},
+};
+
+template <class F>
+void abandonJob(const Abandoned& c) {
+  SCOPED_TRACE(c.name);
+  CoreHarness<F> h(ColorDataKind::Good, c.model);
+  h.core.formatter = &formatter::formatterFor(c.model);
+  h.setPage();
+  const SIZE_T before = platform::heap::bytesInUse();
+  ASSERT_EQ(h.createPrinter(), 1);
+  const std::function<BYTE()> kSteps[] = {[&] { return h.createJob(); }, [&] { return h.startPage(); },
+                                          [&] { return h.sendRows(0, 16, 2, 0, 0, 0); },
+                                          [&] { return h.endPage(); }};
+  ASSERT_EQ(kSteps[0](), c.createJobResult);
+  for (int i = 1; i < c.steps; ++i) ASSERT_EQ(kSteps[i](), 1) << "step " << i;
+  if (c.createJobResult == 0) {
+    // A second attempt frees the handle the first one left.
+    const SIZE_T afterFirst = platform::heap::bytesInUse();
+    ASSERT_EQ(h.createJob(), 0);
+    EXPECT_EQ(platform::heap::bytesInUse(), afterFirst);
+  }
+  const DWORD calls = h.output.calls;
+  h.destroyPrinter();
+  EXPECT_EQ(platform::heap::bytesInUse(), before);
+  EXPECT_EQ(h.output.calls, calls) << "nothing written after the destroy";
+}
+
+TEST(DestroyOpenJob, FreesTheFormatterJobWithoutWriting) {
+  for (const Abandoned& c : kAbandoned) {
+    if (model(c.model).coreRecord == CoreRecord::IPC_Block)
+      abandonJob<FamilyA>(c);
+    else
+      abandonJob<FamilyB>(c);
+  }
 }
 
 }  // namespace

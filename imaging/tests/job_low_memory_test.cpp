@@ -77,7 +77,7 @@ TYPED_TEST(LowMemoryJob, AJobWithoutItsPageRunsDocumentsAndRefusesPages) {
   ASSERT_NE(job, nullptr);
   EXPECT_EQ(job->Current_Page(), nullptr);
   ASSERT_EQ(h.createJob(), 1);
-  EXPECT_EQ(job->Start_Page(h.b.dwJobId, 0, 4), 4u) << "no page object";
+  EXPECT_EQ(job->Start_Page(h.b.dwJobId, 0, 4), imaging::StartPageResult::NoPage);
   EXPECT_EQ(h.startPage(), 0);
   EXPECT_EQ(h.endPage(), 0);
   EXPECT_EQ(h.endJob(), 1);

@@ -11,6 +11,7 @@
 namespace qv::testing {
 namespace {
 
+using imaging::codeOf;
 using imaging::Print_Job;
 
 template <class F>
@@ -32,11 +33,12 @@ struct Direct_Job {
     // What IPCcreate_job would have set before the job's own call.
     static_cast<imaging::Inkjet_Printer*>(h.b.pPrinter)->Ink().Set_Inkset(0);
   }
-  DWORD createJob(DWORD quality = kNormal) { return job->Create_Job(&h.callback, &id, quality, kPhoto); }
-  DWORD startPage(DWORD jobId) { return job->Start_Page(jobId, kPhoto, kAutomatic); }
-  DWORD sendBand(DWORD jobId, DWORD y = 0) { return job->Send_Band(jobId, image, 0, y); }
-  DWORD endPage(DWORD jobId) { return job->End_Page(jobId); }
-  DWORD endJob(DWORD jobId) { return job->End_Job(jobId); }
+  // The documented codes, as the tables below give them.
+  DWORD createJob(DWORD quality = kNormal) { return codeOf(job->Create_Job(&h.callback, &id, quality, kPhoto)); }
+  DWORD startPage(DWORD jobId) { return codeOf(job->Start_Page(jobId, kPhoto, kAutomatic)); }
+  DWORD sendBand(DWORD jobId, DWORD y = 0) { return codeOf(job->Send_Band(jobId, image, 0, y)); }
+  DWORD endPage(DWORD jobId) { return codeOf(job->End_Page(jobId)); }
+  DWORD endJob(DWORD jobId) { return codeOf(job->End_Job(jobId)); }
 
   CoreHarness<F> h;
   Print_Job* job = nullptr;

@@ -105,7 +105,7 @@ TEST(RasterPrintMode, FollowsTheRulesForEveryPageKind) {
 TEST(RasterPrintMode, ConstructedRasterCarriesTheDecisionAndSizes) {
   for (const auto& c : kModeCases) {
     SCOPED_TRACE(c.name);
-    const bool family_b = !model(c.model).isFamilyA();
+    const uint32_t align = model(c.model).core.outputWidthAlign;
     Raster r(model(c.model), c.inkset, c.render * 8, c.print * 8 + 3, c.render * 8, c.render, c.print, false,
              c.render * 8, c.requested, c.document, c.media, c.quality);
     EXPECT_EQ(r.Print_Mode(), c.mode);
@@ -114,8 +114,9 @@ TEST(RasterPrintMode, ConstructedRasterCarriesTheDecisionAndSizes) {
     ASSERT_NE(r.Module(), nullptr);
     EXPECT_EQ(r.Module()->Kind(), c.mode);
     EXPECT_EQ(r.Module()->Width(), static_cast<int32_t>(c.render * 8));
-    // Output rows: whole bytes of the width, which family B first rounds up to 16 dots.
-    const uint32_t width = family_b ? (c.print * 8 + 3 + 15) / 16 * 16 : c.print * 8 + 3;
+    // Output rows: whole bytes of the width, which rj and rn first round up to 16 dots.
+    ASSERT_EQ(align, model(c.model).coreRecord == CoreRecord::IPC_Block_B ? 16u : 1u);
+    const uint32_t width = (c.print * 8 + 3 + align - 1) / align * align;
     EXPECT_EQ(r.Output_Width(), width);
     EXPECT_EQ(r.Row_Bytes(), (width + 7) / 8);
     EXPECT_EQ(r.First_Byte(), 0);

@@ -41,8 +41,9 @@ Expected<T> pick(const std::array<Choice<T>, N>& choices, const std::string& opt
   return Error{"unknown " + option.substr(2) + " '" + value + "' (choose " + names(choices) + ")"};
 }
 
-// Models that print: those whose command stream this build writes.
-bool prints(const ModelDescriptor& m) { return m.hasCore && m.isFamilyA(); }
+// Models that print: a core of their own and a formatter whose protocol this
+// build writes (protocol A so far).
+bool prints(const ModelDescriptor& m) { return m.hasCore && m.protocol == Protocol::A; }
 
 std::string printingModels(const char* separator = ", ") {
   std::string s;

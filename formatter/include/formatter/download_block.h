@@ -19,14 +19,16 @@
 
 namespace qv::formatter {
 
-// The size of the block of models kd and kf; other models carry blocks of
-// their own size.
+// The size of the protocol-A writer's block: the download-block bytes of the
+// kd and kf rows of the model table (a test holds the two together).
 inline constexpr size_t kDownloadBlockBytes = 65668;
 inline constexpr uint8_t kDownloadBlockEscape[2] = {0x1B, 0x5F};
 inline constexpr size_t kDownloadBlockHeaderBytes = 8;
 inline constexpr size_t kDownloadBlockTrailerBytes = 4;
 
-// The model's block; empty for a model without one.
+// The model's block (model.downloadBlockBytes long); empty for a model without one.
 std::span<const uint8_t> downloadBlock(const ModelDescriptor& model);
+// The generated block of a formatter, by the model it is built from.
+std::span<const uint8_t> generatedDownloadBlock(ModelId formatterModel);
 
 }  // namespace qv::formatter

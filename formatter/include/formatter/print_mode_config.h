@@ -13,27 +13,7 @@
 
 namespace qv::formatter {
 
-// Print-mode codes (the formatter derives one per page from planes, quality
-// and bits per pixel).
-enum PrintModeCode : int32_t {
-  kModeBlack = 10,
-  kModeCmy = 11,
-  kModeCmyk = 12,
-  kModeCmy2Bit = 13,
-  kModeCmyk2Bit = 14,
-  kModeSixColour = 15,
-  kModeSixColour2Bit = 20,
-};
-
-// Family-A resolution codes.
-enum ResolutionCode : int32_t {
-  kRes300 = 0,
-  kRes600 = 1,
-  kRes1200 = 2,
-  kRes2400 = 4,     // 2400 across
-  kRes4800 = 9,     // 4800 across
-  kResSpecial1200 = 10,  // printer id 1, six planes, media type 2
-};
+// Print-mode codes, resolution codes and printer ids: models/formatter_tables.h.
 
 // Document-type class of a photo document.
 constexpr int32_t kDocumentPhoto = 2;

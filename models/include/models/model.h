@@ -1,4 +1,6 @@
-// The printer models: one descriptor per model, the only place where models differ.
+// The printer models: one descriptor per model, built from the model table
+// (models/models.def), the only place where models differ. Code asks the
+// rules records (core, formatter) what to do, never the model or its family.
 #pragma once
 
 #include <array>
@@ -6,53 +8,58 @@
 #include <span>
 #include <string_view>
 
+#include "models/core_tables.h"
+#include "models/formatter_tables.h"
+
 namespace qv {
 
 enum class Family : uint8_t { A, B };
 
-enum class ModelId : uint8_t { kd, kf, rh, rj, rn, rt };
-
-// Imaging core: how the quality class of a page's colour tables is chosen.
-enum class ColorQualityRule : uint8_t {
-  PlainNormalDraftForCmyCmyk,  // Normal on plain paper counts as Draft for CMY/CMYK, not PHOTO
-  PlainNormalDraftAnyInkset,   // the same whatever the inkset
-  ByQuality,                   // Draft..Best are classes 0..3
+enum class ModelId : uint8_t {
+#define QV_MODEL(id, ...) id,
+#define QV_CORE(...)
+#define QV_FORMATTER(...)
+#include "models/models.def"
+#undef QV_MODEL
+#undef QV_CORE
+#undef QV_FORMATTER
 };
 
-// Imaging core: colour-table keys and LUT converters of a model.
-struct ColorTableRules {
-  std::array<int8_t, 5> inksetKey{0, 1, 2, 3, -1};  // core inkset 0..4 -> key k0; -1: no table
-  ColorQualityRule qualityRule = ColorQualityRule::PlainNormalDraftForCmyCmyk;
-  bool colourMode2 = true;   // false: table 1 takes the colour class of table 0
-  bool sevenInkLut = false;  // LUT key 1 converts seven planes; keys 2 and 3 nothing
-};
+// The job record of a model's imaging core.
+enum class CoreRecord : uint8_t { none, IPC_Block, IPC_Block_B };
 
-// Formatter (family A): how the two head groups of the special 1200-dpi mode
-// are joined, and which small photo sizes count as media-size class 1.
-struct FormatterRules {
-  bool wideJoin = false;               // joined rows keep 536 bytes past the span; alignment in 2/3 steps
-  bool photoSizesByPrinterId = false;  // sizes 18, 19, 22, 51, 52 are class 1 for printer id 1
-  bool pairedLines = false;            // paired resolution codes: each even line waits for its odd partner
-};
+// The command language of a formatter's writer, named for the writer class:
+// CommandWriterA (protocol A), CommandWriterA2 (protocol A of rn and rt),
+// CommandWriterB (protocol B), CommandWriterB2 (protocol B framing with
+// protocol-A raster data).
+enum class Protocol : uint8_t { A, A2, B, B2 };
 
 struct ModelDescriptor {
   ModelId id;
   Family family;
   std::string_view prefix;  // file-name prefix: "kd" in "qvkdcore.so", "qvkdclr1.dll"
   bool hasCore;             // rt has no imaging core of its own
-  // Imaging core: render dpi (x and y) of the Best resolution row.
+  CoreRecord coreRecord;
+  ModelId formatterModel;   // the formatter built under this model's name (rn: rt's)
+  Protocol protocol;
+  uint32_t downloadBlockBytes;  // the resident-program block of the formatter; 0 none
+
+  CoreRules core;
+  FormatterRules formatter;
+
+  // Read by much of the core; the same values as core.bestRenderDpi,
+  // core.inksetPlanes and core.colorTables.
   uint16_t bestRenderDpi;
-  // Imaging core: ink planes of inksets 0..3 (rh describes its seven-ink set here).
   std::array<uint8_t, 4> inksetPlanes;
+  ColorTableRules colorTables;
+  // The colour-data layouts by inkset key 0..3.
+  const std::array<ColorLayout, 4>& colorDataLayouts() const { return core.colorDataLayouts; }
 
-  // Imaging core: colour tables (family A rules unless the row says otherwise).
-  ColorTableRules colorTables{};
-  FormatterRules formatter{};
-
+  // For rules builders only: logic asks the rules, not the family.
   bool isFamilyA() const { return family == Family::A; }
 };
 
-// Every model, in the order kd, kf, rh, rj, rn, rt.
+// Every model, in table order (kd, kf, rh, rj, rn, rt).
 std::span<const ModelDescriptor> allModels();
 const ModelDescriptor& model(ModelId id);
 // Looked up by prefix ("kd"); nullptr when unknown.
