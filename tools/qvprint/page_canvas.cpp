@@ -47,8 +47,16 @@ void PageCanvas::place(uint32_t imageWidth, uint32_t imageHeight) {
   top_ = (areaHeight_ - scaledHeight_) / 2;
   columns_ = taps(imageWidth, scaledWidth_);
   rows_ = taps(imageHeight, scaledHeight_);
-  raw_.resize(size_t{imageWidth} * 3);
+  // Guard pixels for the padded taps of the last columns.
+  raw_.resize((size_t{imageWidth} + columns_.width) * 3);
   accumulator_.resize(size_t{scaledWidth_} * 3);
+  switch (columns_.width) {
+    case 1: across_ = &scaleAcross<1>; break;
+    case 2: across_ = &scaleAcross<2>; break;
+    case 3: across_ = &scaleAcross<3>; break;
+    case 4: across_ = &scaleAcross<4>; break;
+    default: across_ = &scaleAcrossAnyWidth; break;
+  }
 }
 
 // Destination pixel i covers [i * S, (i + 1) * S) and source pixel j covers
@@ -58,25 +66,63 @@ void PageCanvas::place(uint32_t imageWidth, uint32_t imageHeight) {
 PageCanvas::Taps PageCanvas::taps(uint32_t sourceSize, uint32_t destSize) {
   Taps t;
   t.first.resize(destSize);
-  t.start.resize(size_t{destSize} + 1);
+  t.count.resize(destSize);
   const uint64_t s = sourceSize, d = destSize;
+  std::vector<std::vector<uint32_t>> each(destSize);
   for (uint64_t i = 0; i < d; ++i) {
     const uint64_t lo = i * s, hi = (i + 1) * s;
     t.first[i] = static_cast<uint32_t>(lo / d);
-    t.start[i] = static_cast<uint32_t>(t.weights.size());
+    std::vector<uint32_t>& w = each[i];
     uint32_t sum = 0;
-    size_t largest = t.weights.size();
+    size_t largest = 0;
     for (uint64_t j = t.first[i]; j < s && j * d < hi; ++j) {
       const uint64_t overlap = std::min(hi, (j + 1) * d) - std::max(lo, j * d);
-      const auto w = static_cast<uint32_t>((overlap << kWeightBits) / s);
-      if (t.weights.size() == largest || w > t.weights[largest]) largest = t.weights.size();
-      t.weights.push_back(w);
-      sum += w;
+      w.push_back(static_cast<uint32_t>((overlap << kWeightBits) / s));
+      if (w.back() > w[largest]) largest = w.size() - 1;
+      sum += w.back();
     }
-    t.weights[largest] += kWeightOne - sum;
+    w[largest] += kWeightOne - sum;
+    t.count[i] = static_cast<uint32_t>(w.size());
+    t.width = std::max(t.width, t.count[i]);
   }
-  t.start[destSize] = static_cast<uint32_t>(t.weights.size());
+  t.weights.assign(size_t{destSize} * t.width, 0);
+  for (size_t i = 0; i < destSize; ++i) std::copy(each[i].begin(), each[i].end(), t.weights.begin() + i * t.width);
   return t;
+}
+
+template <uint32_t Width>
+void PageCanvas::scaleAcross(const uint8_t* source, const Taps& taps, uint32_t destWidth, uint16_t* out) {
+  constexpr uint32_t kHalf = 1u << (kAcrossShift - 1);
+  const uint32_t* w = taps.weights.data();
+  for (uint32_t x = 0; x < destWidth; ++x, w += Width, out += 3) {
+    const uint8_t* p = source + size_t{taps.first[x]} * 3;
+    uint32_t r = kHalf, g = kHalf, b = kHalf;
+    for (uint32_t k = 0; k < Width; ++k) {
+      r += w[k] * p[3 * k];
+      g += w[k] * p[3 * k + 1];
+      b += w[k] * p[3 * k + 2];
+    }
+    out[0] = static_cast<uint16_t>(r >> kAcrossShift);
+    out[1] = static_cast<uint16_t>(g >> kAcrossShift);
+    out[2] = static_cast<uint16_t>(b >> kAcrossShift);
+  }
+}
+
+void PageCanvas::scaleAcrossAnyWidth(const uint8_t* source, const Taps& taps, uint32_t destWidth, uint16_t* out) {
+  constexpr uint32_t kHalf = 1u << (kAcrossShift - 1);
+  for (uint32_t x = 0; x < destWidth; ++x, out += 3) {
+    const uint8_t* p = source + size_t{taps.first[x]} * 3;
+    const uint32_t* w = taps.weights.data() + size_t{x} * taps.width;
+    uint32_t r = kHalf, g = kHalf, b = kHalf;
+    for (uint32_t k = 0; k < taps.count[x]; ++k) {
+      r += w[k] * p[3 * k];
+      g += w[k] * p[3 * k + 1];
+      b += w[k] * p[3 * k + 2];
+    }
+    out[0] = static_cast<uint16_t>(r >> kAcrossShift);
+    out[1] = static_cast<uint16_t>(g >> kAcrossShift);
+    out[2] = static_cast<uint16_t>(b >> kAcrossShift);
+  }
 }
 
 Status PageCanvas::scaledSourceRow(uint32_t sourceRow, const uint16_t*& values) {
@@ -85,12 +131,8 @@ Status PageCanvas::scaledSourceRow(uint32_t sourceRow, const uint16_t*& values) 
       values = r.values.data();
       return {};
     }
-  if (sourceRow < nextSourceRow_) {
-    if (Status s = source_.rewind(); !s) return s;
-    nextSourceRow_ = 0;
-    for (ScaledRow& r : cache_) spare_.push_back(std::move(r.values));
-    cache_.clear();
-  }
+  // render() rewinds before it goes back, so a row behind the source is cached.
+  if (sourceRow < nextSourceRow_) return Error{"source row " + std::to_string(sourceRow) + " was passed over"};
   // Rows nobody needs are read past.
   for (; nextSourceRow_ <= sourceRow; ++nextSourceRow_)
     if (Status s = source_.readRow(raw_.data()); !s) return s;
@@ -101,34 +143,34 @@ Status PageCanvas::scaledSourceRow(uint32_t sourceRow, const uint16_t*& values) 
     spare_.pop_back();
   }
   out.resize(size_t{scaledWidth_} * 3);
-  constexpr uint32_t kHalf = 1u << (kAcrossShift - 1);
-  for (uint32_t x = 0; x < scaledWidth_; ++x) {
-    const uint8_t* p = raw_.data() + size_t{columns_.first[x]} * 3;
-    const uint32_t* w = columns_.weights.data() + columns_.start[x];
-    const uint32_t* wEnd = columns_.weights.data() + columns_.start[x + 1];
-    uint32_t r = kHalf, g = kHalf, b = kHalf;
-    for (; w != wEnd; ++w, p += 3) {
-      r += *w * p[0];
-      g += *w * p[1];
-      b += *w * p[2];
-    }
-    out[3 * x] = static_cast<uint16_t>(r >> kAcrossShift);
-    out[3 * x + 1] = static_cast<uint16_t>(g >> kAcrossShift);
-    out[3 * x + 2] = static_cast<uint16_t>(b >> kAcrossShift);
-  }
+  across_(raw_.data(), columns_, scaledWidth_, out.data());
   cache_.push_back({sourceRow, std::move(out)});
   values = cache_.back().values.data();
   return {};
 }
 
 Status PageCanvas::render(uint32_t y, uint8_t* line) {
-  std::fill_n(line, size_t{areaWidth_} * 3, kPaperWhite);
-  if (y < top_ || y >= top_ + scaledHeight_) return {};
+  uint8_t* out = line + size_t{left_} * 3;
+  const size_t n = accumulator_.size();
+  // Only the margins are paper; the image's span is written below.
+  std::fill(line, out, kPaperWhite);
+  std::fill(out + n, line + size_t{areaWidth_} * 3, kPaperWhite);
+  if (y < top_ || y >= top_ + scaledHeight_) {
+    std::fill_n(out, n, kPaperWhite);
+    return {};
+  }
   const uint32_t row = y - top_;
   const uint32_t first = rows_.first[row];
-  const uint32_t count = rows_.count(row);
-  // Rows above this one's first source row are spent for good (unless the
-  // caller goes back, which rewinds the source anyway).
+  const uint32_t count = rows_.count[row];
+  if (first < lowestFirst_) {
+    // Going back: start the source again (an image in memory can).
+    if (Status s = source_.rewind(); !s) return s;
+    nextSourceRow_ = 0;
+    for (ScaledRow& r : cache_) spare_.push_back(std::move(r.values));
+    cache_.clear();
+  }
+  lowestFirst_ = first;
+  // Rows above this one's first source row are spent while rows go down.
   auto spent = std::remove_if(cache_.begin(), cache_.end(), [&](ScaledRow& r) {
     if (r.index >= first) return false;
     spare_.push_back(std::move(r.values));
@@ -136,18 +178,24 @@ Status PageCanvas::render(uint32_t y, uint8_t* line) {
   });
   cache_.erase(spent, cache_.end());
 
-  const uint32_t* weights = rows_.weights.data() + rows_.start[row];
-  uint8_t* out = line + size_t{left_} * 3;
-  const size_t n = accumulator_.size();
+  const uint32_t* weights = rows_.weights.data() + size_t{row} * rows_.width;
+  constexpr uint32_t kHalfDown = 1u << (kDownShift - 1);
+  const uint16_t* a = nullptr;
+  if (Status s = scaledSourceRow(first, a); !s) return s;
   if (count == 1) {
-    const uint16_t* src = nullptr;
-    if (Status s = scaledSourceRow(first, src); !s) return s;
     constexpr uint32_t kHalf = 1u << (kAcrossShift - 1);
-    for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>((src[i] + kHalf) >> kAcrossShift);
+    for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>((a[i] + kHalf) >> kAcrossShift);
     return {};
   }
-  std::fill(accumulator_.begin(), accumulator_.end(), 1u << (kDownShift - 1));
-  for (uint32_t k = 0; k < count; ++k) {
+  const uint16_t* b = nullptr;
+  if (Status s = scaledSourceRow(first + 1, b); !s) return s;  // cached rows keep their buffers
+  const uint32_t wa = weights[0], wb = weights[1];
+  if (count == 2) {
+    for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>((kHalfDown + wa * a[i] + wb * b[i]) >> kDownShift);
+    return {};
+  }
+  for (size_t i = 0; i < n; ++i) accumulator_[i] = kHalfDown + wa * a[i] + wb * b[i];
+  for (uint32_t k = 2; k < count; ++k) {
     const uint16_t* src = nullptr;
     if (Status s = scaledSourceRow(first + k, src); !s) return s;
     const uint32_t w = weights[k];

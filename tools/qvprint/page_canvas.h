@@ -43,13 +43,23 @@ class PageCanvas {
   // Box-filter resampling: each destination pixel averages the source area
   // it covers, which suits both enlarging a small chart (sharp edges) and
   // reducing a photo (no aliasing). Weights are fixed-point fractions of
-  // kWeightOne that sum to exactly kWeightOne per destination pixel.
+  // one that sum to exactly one per destination pixel.
+  //
+  // Across, every destination pixel has the same number of taps (`width`),
+  // the widest any needs, padded with zero weights; the source row carries
+  // that many guard pixels past its end, so the kernel, chosen once per
+  // canvas for its tap count, has no edge checks.
   struct Taps {
-    std::vector<uint32_t> first;   // first source index of destination i
-    std::vector<uint32_t> start;   // destination i's weights are weights[start[i] .. start[i + 1])
-    std::vector<uint32_t> weights;
-    uint32_t count(uint32_t i) const { return start[i + 1] - start[i]; }
+    uint32_t width = 0;           // taps per destination pixel
+    std::vector<uint32_t> first;  // first source index of destination i
+    std::vector<uint32_t> count;  // taps of destination i that carry weight
+    std::vector<uint32_t> weights;  // width per destination, in order
   };
+  using AcrossKernel = void (*)(const uint8_t* source, const Taps& taps, uint32_t destWidth, uint16_t* out);
+  template <uint32_t Width>
+  static void scaleAcross(const uint8_t* source, const Taps& taps, uint32_t destWidth, uint16_t* out);
+  static void scaleAcrossAnyWidth(const uint8_t* source, const Taps& taps, uint32_t destWidth, uint16_t* out);
+
   static Taps taps(uint32_t sourceSize, uint32_t destSize);
   void place(uint32_t imageWidth, uint32_t imageHeight);
   Status scaledSourceRow(uint32_t sourceRow, const uint16_t*& values);
@@ -60,7 +70,9 @@ class PageCanvas {
   uint32_t left_ = 0, top_ = 0, scaledWidth_ = 0, scaledHeight_ = 0;
   Taps columns_, rows_;
   uint32_t nextSourceRow_ = 0;    // the row the source gives next
-  std::vector<uint8_t> raw_;      // one source row as read
+  uint32_t lowestFirst_ = 0;      // the first source row the last output row needed
+  std::vector<uint8_t> raw_;      // one source row as read, and the guard pixels
+  AcrossKernel across_ = nullptr;
   // Source rows already scaled across (fixed point, 8 fraction bits), oldest
   // first; spent buffers are kept for reuse.
   struct ScaledRow {

@@ -13,6 +13,7 @@
 #include "page_canvas.h"
 #include "preview.h"
 #include "progress_meter.h"
+#include "row_pipeline.h"
 
 namespace qv::qvprint {
 namespace {
@@ -87,7 +88,7 @@ Status checkBeforePrinting(const Options& o) {
 
 Status printPages(const Options& o, CorePrintJob& job, StreamSinks& sinks, ProgressMeter& progress) {
   const PageGeometry page = pageFor(o);
-  std::vector<uint8_t> line(size_t{page.printableWidth} * 3);
+  const uint32_t lineBytes = page.printableWidth * 3;
   uint32_t number = 0;
   for (const std::string& path : o.images) {
     ++number;
@@ -95,9 +96,11 @@ Status printPages(const Options& o, CorePrintJob& job, StreamSinks& sinks, Progr
     if (!source) return Error{source.error()};
     if (Status s = job.startPage(page); !s) return s;
     PageCanvas canvas(**source, page.printableWidth, page.printableHeight);
+    RowPipeline lines(canvas);
     for (uint32_t y = 0; y < canvas.height(); ++y) {
-      if (Status s = canvas.render(y, line.data()); !s) return s;
-      if (Status s = job.sendScanLine(line.data(), static_cast<uint32_t>(line.size())); !s) return s;
+      Expected<const uint8_t*> line = lines.next();
+      if (!line) return Error{line.error()};
+      if (Status s = job.sendScanLine(*line, lineBytes); !s) return s;
       if (!sinks.output->failure().empty()) return Error{sinks.output->failure()};
       if (sinks.copy && !sinks.copy->failure().empty()) return Error{sinks.copy->failure()};
       progress.update(number, y + 1, canvas.height());
