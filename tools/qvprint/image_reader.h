@@ -62,6 +62,10 @@ Expected<RgbImage> readImageFile(const std::string& path);
 Expected<RgbImage> readPpm(std::span<const uint8_t> bytes, const std::string& name);
 Expected<RgbImage> readPng(std::span<const uint8_t> bytes, const std::string& name);
 
+// Walks a PNG file's chunks to IEND without decoding them: a file cut short
+// is found before its rows are read.
+Status checkPngFileComplete(const std::string& path);
+
 // The check shared by both readers: "<name>: <w>x<h> image exceeds ...".
 Status checkImageSize(uint64_t width, uint64_t height, const std::string& name);
 

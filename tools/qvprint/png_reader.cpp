@@ -9,7 +9,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -20,6 +22,12 @@ namespace {
 
 constexpr std::array<uint8_t, 8> kPngSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
 constexpr size_t kRgb = 3, kRgba = 4;
+// Deflate packs at most 1032 bytes into one; a file holding fewer
+// compressed bytes than that allows cannot hold the image it claims.
+constexpr uint64_t kMaxDeflateRatio = 1032;
+// Chunk layout: 4-byte big-endian length, 4-byte type, data, 4-byte CRC.
+constexpr uint64_t kChunkHeaderBytes = 8, kChunkCrcBytes = 4;
+constexpr uint32_t kMaxChunkLength = 0x7FFFFFFF;
 
 // Alpha over white, rounded.
 inline uint8_t overWhite(uint32_t v, uint32_t alpha) {
@@ -121,6 +129,8 @@ class PngReader final : public ImageSource {
     png_set_scale_16(png_);
     png_set_gray_to_rgb(png_);
     interlaced_ = png_set_interlace_handling(png_) > 1;
+    // Row bytes as stored, before the transforms: what the data must inflate to.
+    const uint64_t storedBytes = uint64_t{height} * (png_get_rowbytes(png_, info_) + 1);
     png_read_update_info(png_, info_);
     if (png_get_rowbytes(png_, info_) != size_t{width} * channels_)
       return refuse(name_ + ": bad PNG: unsupported pixel layout");
@@ -131,9 +141,12 @@ class PngReader final : public ImageSource {
                       " PNG needs " + std::to_string(bytes) + " bytes decoded whole, over the " +
                       std::to_string(kMaxInterlacedImageBytes) +
                       "-byte limit for interlaced images; save it without interlacing");
-    } else if (channels_ == kRgba) {
-      rowBuffer_.resize(size_t{width} * kRgba);
     }
+    if (in_->remaining() < storedBytes / kMaxDeflateRatio)
+      return refuse(name_ + ": truncated PNG: " + std::to_string(in_->remaining()) + " bytes left cannot hold the " +
+                    std::to_string(width) + "x" + std::to_string(height) + " image's " + std::to_string(storedBytes) +
+                    " bytes of data");
+    if (channels_ == kRgba && !interlaced_) rowBuffer_.resize(size_t{width} * kRgba);
     return true;
   }
 
@@ -172,6 +185,31 @@ class PngReader final : public ImageSource {
 };
 
 }  // namespace
+
+Status checkPngFileComplete(const std::string& path) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!file) return Error{path + ": cannot read image: " + std::strerror(errno)};
+  if (std::fseek(file.get(), 0, SEEK_END) != 0) return Error{path + ": cannot read image: " + std::strerror(errno)};
+  const uint64_t size = static_cast<uint64_t>(std::ftell(file.get()));
+  uint64_t at = kPngSignature.size();
+  for (;;) {
+    std::array<uint8_t, kChunkHeaderBytes> header{};
+    if (at + kChunkHeaderBytes > size || std::fseek(file.get(), static_cast<long>(at), SEEK_SET) != 0 ||
+        std::fread(header.data(), 1, header.size(), file.get()) != header.size())
+      return Error{path + ": truncated PNG: the file ends at byte " + std::to_string(size) + " without an IEND chunk"};
+    const uint32_t length = (uint32_t{header[0]} << 24) | (uint32_t{header[1]} << 16) | (uint32_t{header[2]} << 8) |
+                            header[3];
+    const std::string type(header.begin() + 4, header.end());
+    if (length > kMaxChunkLength)
+      return Error{path + ": bad PNG: chunk length " + std::to_string(length) + " at byte " + std::to_string(at)};
+    const uint64_t end = at + kChunkHeaderBytes + length + kChunkCrcBytes;
+    if (end > size)
+      return Error{path + ": truncated PNG: chunk " + type + " at byte " + std::to_string(at) + " runs to byte " +
+                   std::to_string(end) + ", past the end of the " + std::to_string(size) + "-byte file"};
+    if (type == "IEND") return {};
+    at = end;
+  }
+}
 
 Expected<std::unique_ptr<ImageSource>> openPng(std::unique_ptr<ByteInput> input, const std::string& name) {
   auto reader = std::make_unique<PngReader>(std::move(input), name);

@@ -251,6 +251,9 @@ TEST(PngReader, RefusesMalformedFiles) {
       {"too many pixels", pngClaiming(10000, 10000), "exceeds the 50000000-pixel limit"},
       {"no pixels", pngClaiming(0, 5), "a.png: "},
       // Interlaced images are decoded whole: their size is bounded on its own.
+      // Deflate packs at most 1032:1, so a few bytes cannot hold millions of pixels.
+      {"far too little data for its size", pngClaiming(5000, 3000),
+       "bytes left cannot hold the 5000x3000 image's 45003000 bytes of data"},
       {"interlaced and too big to hold", pngClaiming(4000, 4000, 1),
        "interlaced 4000x4000 PNG needs 48000000 bytes decoded whole, over the 41943040-byte limit"},
   };

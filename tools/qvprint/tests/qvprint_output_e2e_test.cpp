@@ -200,6 +200,10 @@ TEST_F(QvprintOutput, RefusesToWriteOverAnImage) {
 TEST_F(QvprintOutput, ChecksEveryImageAndThePreviewFolderBeforeTheFirstPage) {
   std::ofstream(dir.file("junk.png")) << "not an image";
   std::ofstream(dir.file("short.ppm")) << "P6 4000 3000 255\n";
+  std::vector<uint8_t> png = fileBytes(image);
+  png.resize(png.size() - 30);  // into the image data: the header is sound
+  std::ofstream(dir.file("cut.png"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
   struct Case {
     const char* name;
     std::vector<std::string> tail;
@@ -210,6 +214,7 @@ TEST_F(QvprintOutput, ChecksEveryImageAndThePreviewFolderBeforeTheFirstPage) {
       {"last image is missing", {image, dir.file("none.png")}, dir.file("none.png") + ": cannot read image: no such file"},
       {"last image is shorter than its header says", {image, dir.file("short.ppm")},
        dir.file("short.ppm") + ": truncated PPM: 0 bytes of pixel data, 36000000 expected"},
+      {"last image is a PNG cut short", {image, dir.file("cut.png")}, dir.file("cut.png") + ": truncated PNG: chunk"},
       {"preview folder is missing", {"--preview", dir.file("no/page.png")}, "directory " + dir.file("no") + " does not exist"},
   };
   for (const Case& c : cases) {
@@ -220,16 +225,16 @@ TEST_F(QvprintOutput, ChecksEveryImageAndThePreviewFolderBeforeTheFirstPage) {
       EXPECT_EQ(runChild(args), kExitFailed);
       EXPECT_NE(fileText(stderrPath).find(c.want), std::string::npos) << fileText(stderrPath);
       EXPECT_TRUE(fileBytes(stdoutPath).empty());
-      EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.png", "junk.png", "short.ppm"}));
+      EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.png", "cut.png", "junk.png", "short.ppm"}));
     }
   }
 }
 
-// A page that fails part way (its image damaged past its header) fails the
-// job: exit 1, the image named, and no file.
+// A page that fails part way (its image data damaged, its chunks whole, so
+// only decoding finds it) fails the job: exit 1, the image named, no file.
 TEST_F(QvprintOutput, AJobThatFailsPartWayLeavesNoFile) {
   std::vector<uint8_t> damaged = fileBytes(image);
-  damaged.resize(damaged.size() - 40);  // cut inside the image data
+  damaged[damaged.size() - 40] ^= 0x5A;  // inside the image data
   std::ofstream(dir.file("cut.png"), std::ios::binary)
       .write(reinterpret_cast<const char*>(damaged.data()), static_cast<std::streamsize>(damaged.size()));
   EXPECT_EQ(run(job({dir.file("cut.png"), "-o", dir.file("job.prn")})), kExitFailed);
