@@ -154,9 +154,9 @@ std::string sharedObjectName(std::string_view file) {
 // ours, whatever lies in the driver directory: a module that loads one gets
 // what Windows would give a module without it.
 constexpr std::string_view kSystemLibraries[] = {
-    "advapi32", "comctl32", "comdlg32", "gdi32",   "kernel32", "msvcrt",  "ntdll",
-    "ole32",    "oleaut32", "setupapi", "shell32", "shlwapi",  "user32",  "version",
-    "winspool", "ws2_32",   "cfgmgr32", "newdev",  "mscms",    "compstui", "unidrv",
+    "advapi32", "comctl32", "comdlg32", "cfgmgr32", "gdi32",   "kernel32", "mpr",    "mscms",   "msimg32",
+    "msvcrt",   "netapi32", "newdev",   "ntdll",    "ole32",   "oleaut32", "setupapi", "shell32", "shlwapi",
+    "user32",   "version",  "winspool", "ws2_32",
 };
 
 bool isSystemLibrary(std::string_view file) {
