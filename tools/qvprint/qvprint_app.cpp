@@ -95,7 +95,9 @@ Status printPages(const Options& o, CorePrintJob& job, StreamSinks& sinks, Progr
     Expected<std::unique_ptr<ImageSource>> source = openImageFile(path);
     if (!source) return Error{source.error()};
     if (Status s = job.startPage(page); !s) return s;
-    PageCanvas canvas(**source, page.printableWidth, page.printableHeight);
+    // Three stages at once: rows read and decoded, scaled, sent to the core.
+    PrefetchedSource rows(**source);
+    PageCanvas canvas(rows, page.printableWidth, page.printableHeight);
     RowPipeline lines(canvas);
     for (uint32_t y = 0; y < canvas.height(); ++y) {
       Expected<const uint8_t*> line = lines.next();

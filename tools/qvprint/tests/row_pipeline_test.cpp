@@ -66,6 +66,23 @@ TEST(RowPipeline, AFailedLineArrivesAfterTheLinesBeforeIt) {
   EXPECT_EQ(failed.error(), "row 20 is damaged");
 }
 
+// Rows read ahead arrive as the source gives them, its failure included.
+TEST(RowPipeline, APrefetchedSourceGivesTheSourcesRowsAndFailure) {
+  const RgbImage img = pattern(13, 40);
+  FailingSource source(img, 30);
+  PrefetchedSource ahead(source, 3);
+  EXPECT_EQ(ahead.width(), 13u);
+  EXPECT_EQ(ahead.height(), 40u);
+  std::vector<uint8_t> row(13 * 3);
+  for (uint32_t y = 0; y < 30; ++y) {
+    ASSERT_TRUE(ahead.readRow(row.data())) << y;
+    EXPECT_TRUE(std::equal(row.begin(), row.end(), img.row(y))) << y;
+  }
+  Status failed = ahead.readRow(row.data());
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "row 30 is damaged");
+}
+
 TEST(RowPipeline, StopsItsWorkerWhenDroppedPartWay) {
   const RgbImage img = pattern(13, 400);
   PageCanvas canvas(img, 13, 400);
