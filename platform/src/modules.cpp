@@ -3,6 +3,7 @@
 #include "platform/modules.h"
 
 #include <dlfcn.h>
+#include <link.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "platform/lasterror.h"
 #include "platform/machine.h"
 #include "platform/resource_container.h"
+#include "platform/wide.h"
 
 namespace rc = qv::platform::rc;
 namespace fs = std::filesystem;
@@ -148,6 +150,23 @@ std::string sharedObjectName(std::string_view file) {
   return std::string(file);
 }
 
+// Libraries of the system itself. Their names never resolve to a file of
+// ours, whatever lies in the driver directory: a module that loads one gets
+// what Windows would give a module without it.
+constexpr std::string_view kSystemLibraries[] = {
+    "advapi32", "comctl32", "comdlg32", "cfgmgr32", "gdi32",   "kernel32", "mpr",    "mscms",   "msimg32",
+    "msvcrt",   "netapi32", "newdev",   "ntdll",    "ole32",   "oleaut32", "setupapi", "shell32", "shlwapi",
+    "user32",   "version",  "winspool", "ws2_32",
+};
+
+bool isSystemLibrary(std::string_view file) {
+  const size_t dot = file.find('.');
+  const std::string_view stem = file.substr(0, dot);
+  for (std::string_view name : kSystemLibraries)
+    if (qv::platform::ascii::equalsIgnoreCase(stem, name)) return true;
+  return false;
+}
+
 bool hasDirectory(std::string_view p) {
   return p.find_first_of("\\/") != std::string_view::npos || (p.size() >= 2 && p[1] == ':');
 }
@@ -161,6 +180,9 @@ bool isFile(const std::string& p) {
 // looked for in QV_DRIVER_DIR (the build tree) and then in the machine's
 // driver directory. System library names find no file.
 std::optional<std::string> findSharedObject(std::string_view name) {
+  const size_t lastSeparator = name.find_last_of("\\/:");
+  if (isSystemLibrary(lastSeparator == std::string_view::npos ? name : name.substr(lastSeparator + 1)))
+    return std::nullopt;
   if (hasDirectory(name)) {
     size_t slash = name.find_last_of("\\/:");
     std::string mapped = std::string(name.substr(0, slash + 1)) + sharedObjectName(name.substr(slash + 1));
@@ -214,6 +236,42 @@ HMODULE LoadLibraryExA(LPCSTR path, HANDLE reserved, DWORD flags) {
 }
 
 HMODULE LoadLibraryA(LPCSTR path) { return LoadLibraryExA(path, nullptr, 0); }
+
+HMODULE LoadLibraryExW(LPCWSTR path, HANDLE reserved, DWORD flags) {
+  if (!path) return LoadLibraryExA(nullptr, reserved, flags);
+  std::optional<std::string> narrow = qv::platform::utf16ToUtf8(path);
+  if (!narrow) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  return LoadLibraryExA(narrow->c_str(), reserved, flags);
+}
+
+HMODULE LoadLibraryW(LPCWSTR path) { return LoadLibraryExW(path, nullptr, 0); }
+
+FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
+  std::lock_guard lock(modules().mutex);
+  if (!isLive(module)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  if (!module->shared || !name || IS_INTRESOURCE(name)) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  void* symbol = dlsym(module->shared, name);
+  // dlsym also searches the libraries the module links; Windows finds only
+  // the module's own exports, so the symbol must lie in the module itself.
+  link_map* own = nullptr;
+  link_map* found = nullptr;
+  Dl_info info{};
+  if (!symbol || dlinfo(module->shared, RTLD_DI_LINKMAP, &own) != 0 ||
+      dladdr1(symbol, &info, reinterpret_cast<void**>(&found), RTLD_DL_LINKMAP) == 0 || found != own) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  return reinterpret_cast<FARPROC>(symbol);
+}
 
 BOOL FreeLibrary(HMODULE module) {
   QvModule* m = nullptr;

@@ -9,6 +9,7 @@
 #include "platform/modules.h"
 #include "platform/resource_container.h"
 #include "platform/test_machine.h"
+#include "platform/wide.h"
 
 namespace qv::platform {
 namespace {
@@ -150,6 +151,81 @@ TEST_F(Modules, LibrariesResolveToSharedObjectsInTheDriverDirectory) {
   EXPECT_EQ(GetLastError(), ERROR_BAD_FORMAT);
   EXPECT_EQ(LoadLibraryA("kernel32.dll"), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+}
+
+class SharedModules : public Modules {
+ protected:
+  void SetUp() override {
+    Modules::SetUp();
+    std::filesystem::copy_file(QV_TEST_PLUGIN, machine.writeFile(std::string(kDriverDirectory) + "\\qvtestplugin.so", ""),
+                               std::filesystem::copy_options::overwrite_existing);
+  }
+};
+
+// A system library's name finds nothing even where a file of that name lies.
+TEST_F(SharedModules, SystemLibraryNamesNeverResolveToFiles) {
+  for (const char* file : {"kernel32.so", "WINSPOOL.so", "gdi32.so"})
+    std::filesystem::copy_file(QV_TEST_PLUGIN, machine.writeFile(std::string(kDriverDirectory) + "\\" + file, ""),
+                               std::filesystem::copy_options::overwrite_existing);
+  const std::string inDriverDirectory = std::string(kDriverDirectory) + "\\kernel32.dll";
+  for (const char* name : {"kernel32.dll", "KERNEL32", "winspool.drv", "Gdi32.DLL", inDriverDirectory.c_str()}) {
+    SCOPED_TRACE(name);
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(LoadLibraryA(name), nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+  }
+}
+
+TEST_F(SharedModules, WideNamesLoadTheSameModules) {
+  HMODULE m = LoadLibraryW(u"QvTestPlugin.dll");
+  ASSERT_NE(m, nullptr);
+  EXPECT_NE(GetProcAddress(m, "qvTestPluginAnswer"), nullptr);
+  EXPECT_EQ(FreeLibrary(m), TRUE);
+  const std::u16string full = platform::utf8ToUtf16(std::string(kDriverDirectory) + "\\qvtestplugin.dll");
+  m = LoadLibraryExW(full.c_str(), nullptr, 0);
+  ASSERT_NE(m, nullptr);
+  EXPECT_EQ(FreeLibrary(m), TRUE);
+  const char16_t unpaired[] = {u'q', u'v', 0xD800, u'.', u'd', u'l', u'l', 0};
+  EXPECT_EQ(LoadLibraryW(unpaired), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
+}
+
+TEST_F(SharedModules, GetProcAddressFindsOnlyTheModulesOwnExports) {
+  HMODULE m = LoadLibraryA("qvtestplugin.dll");
+  ASSERT_NE(m, nullptr);
+  FARPROC answer = GetProcAddress(m, "qvTestPluginAnswer");
+  ASSERT_NE(answer, nullptr);
+  EXPECT_EQ(reinterpret_cast<int (*)()>(reinterpret_cast<void (*)()>(answer))(), 42);
+
+  HMODULE data = load(kColourData);
+  ASSERT_NE(data, nullptr);
+  struct Missing {
+    const char* why;
+    HMODULE module;
+    LPCSTR name;
+    DWORD error;
+  };
+  const Missing cases[] = {
+      {"no such export", m, "qvTestPluginQuestion", ERROR_PROC_NOT_FOUND},
+      {"names are case-sensitive", m, "QVTESTPLUGINANSWER", ERROR_PROC_NOT_FOUND},
+      {"an ordinal", m, MAKEINTRESOURCEA(1), ERROR_PROC_NOT_FOUND},
+      {"no name", m, nullptr, ERROR_PROC_NOT_FOUND},
+      {"a function of a library the module links", m, "strlen", ERROR_PROC_NOT_FOUND},
+      {"a data file exports nothing", data, "qvTestPluginAnswer", ERROR_PROC_NOT_FOUND},
+      {"no module", nullptr, "qvTestPluginAnswer", ERROR_INVALID_HANDLE},
+      {"a foreign handle", reinterpret_cast<HMODULE>(&machine), "qvTestPluginAnswer", ERROR_INVALID_HANDLE},
+  };
+  for (const Missing& c : cases) {
+    SCOPED_TRACE(c.why);
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(GetProcAddress(c.module, c.name), nullptr);
+    EXPECT_EQ(GetLastError(), c.error);
+  }
+  EXPECT_EQ(FreeLibrary(data), TRUE);
+  EXPECT_EQ(FreeLibrary(m), TRUE);
+  SetLastError(ERROR_SUCCESS);
+  EXPECT_EQ(GetProcAddress(m, "qvTestPluginAnswer"), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
 }
 
 }  // namespace

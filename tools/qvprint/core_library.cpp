@@ -1,48 +1,60 @@
 #include "core_library.h"
 
-#include <dlfcn.h>
-
 #include <cstdlib>
+
+#include "platform/lasterror.h"
+#include "platform/modules.h"
+#include "platform/wide.h"
 
 namespace qv::qvprint {
 namespace {
 
 template <class Fn>
-bool resolve(void* handle, const char* name, Fn& out, std::string& missing) {
-  out = reinterpret_cast<Fn>(dlsym(handle, name));
+void resolve(HMODULE module, const char* name, Fn& out, std::string& missing) {
+  // Through void(*)(), the generic function pointer, as FARPROC's real type is not Fn's.
+  out = reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
   if (!out && missing.empty()) missing = name;
-  return out != nullptr;
+}
+
+std::string loadFailure(DWORD code) {
+  switch (code) {
+    case ERROR_MOD_NOT_FOUND: return "no such module";
+    case ERROR_BAD_FORMAT: return "not a loadable shared object";
+    default: return "error " + std::to_string(code);
+  }
 }
 
 }  // namespace
 
 Expected<std::unique_ptr<CoreLibrary>> CoreLibrary::load(const std::string& path) {
   std::unique_ptr<CoreLibrary> lib(new CoreLibrary);
-  lib->handle_ = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!lib->handle_) {
-    const char* why = dlerror();
-    return Error{"cannot load the imaging core " + path + ": " + (why ? why : "unknown error")};
-  }
+  const std::u16string wide = platform::utf8ToUtf16(path);
+  lib->module_ = LoadLibraryW(wide.c_str());
+  if (!lib->module_) return Error{"cannot load the imaging core " + path + ": " + loadFailure(GetLastError())};
   CoreExports& e = lib->exports_;
   std::string missing;
-  resolve(lib->handle_, "IPCcreate_printer", e.createPrinter, missing);
-  resolve(lib->handle_, "IPCdestroy_printer", e.destroyPrinter, missing);
-  resolve(lib->handle_, "IPCsend_rgb_image", e.sendRgbImage, missing);
-  resolve(lib->handle_, "IPCend_job", e.endJob, missing);
-  resolve(lib->handle_, "IPCend_page", e.endPage, missing);
-  resolve(lib->handle_, "IPCcreate_job", e.createJob, missing);
-  resolve(lib->handle_, "IPCstart_page", e.startPage, missing);
+  resolve(lib->module_, "IPCcreate_printer", e.createPrinter, missing);
+  resolve(lib->module_, "IPCdestroy_printer", e.destroyPrinter, missing);
+  resolve(lib->module_, "IPCsend_rgb_image", e.sendRgbImage, missing);
+  resolve(lib->module_, "IPCend_job", e.endJob, missing);
+  resolve(lib->module_, "IPCend_page", e.endPage, missing);
+  resolve(lib->module_, "IPCcreate_job", e.createJob, missing);
+  resolve(lib->module_, "IPCstart_page", e.startPage, missing);
   if (!missing.empty()) return Error{"the imaging core " + path + " does not export " + missing};
   return lib;
 }
 
 CoreLibrary::~CoreLibrary() {
-  if (handle_) dlclose(handle_);
+  if (module_) FreeLibrary(module_);
 }
 
 std::string driverDirectory() {
   if (const char* dir = std::getenv("QV_DRIVER_DIR"); dir && *dir) return dir;
   return QV_DEFAULT_DRIVER_DIR;
+}
+
+std::string corePathFor(const std::string& modelPrefix) {
+  return driverDirectory() + "/qv" + modelPrefix + "core.dll";
 }
 
 }  // namespace qv::qvprint

@@ -1,6 +1,6 @@
-// A model's imaging core, loaded by its file name from the driver directory
-// as the rendering plug-in's loader would, and its exports. The core loads
-// its formatter by name itself.
+// A model's imaging core, loaded through the platform's module loader by its
+// Windows name in the driver directory, as the rendering plug-in's loader
+// would, and its exports. The core loads its formatter by name itself.
 #pragma once
 
 #include <memory>
@@ -8,6 +8,7 @@
 
 #include "expected.h"
 #include "imaging/ipc_block.h"
+#include "platform/types.h"
 
 namespace qv::qvprint {
 
@@ -23,7 +24,8 @@ struct CoreExports {
 
 class CoreLibrary {
  public:
-  // Loads the shared object at `path` and resolves every export above.
+  // Loads the module at `path` ("<dir>/qv<m>core.dll", which the loader maps
+  // to the deliverable "qv<m>core.so") and resolves every export above.
   static Expected<std::unique_ptr<CoreLibrary>> load(const std::string& path);
   ~CoreLibrary();
   CoreLibrary(const CoreLibrary&) = delete;
@@ -33,12 +35,16 @@ class CoreLibrary {
 
  private:
   CoreLibrary() = default;
-  void* handle_ = nullptr;
+  HMODULE module_ = nullptr;
   CoreExports exports_;
 };
 
 // Where the deliverables and colour-data files are: $QV_DRIVER_DIR, else the
 // driver directory of the build tree qvprint was built in.
 std::string driverDirectory();
+
+// The Windows name of a model's imaging core ("qvkdcore.dll") in the driver
+// directory.
+std::string corePathFor(const std::string& modelPrefix);
 
 }  // namespace qv::qvprint

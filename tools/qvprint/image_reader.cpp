@@ -1,27 +1,51 @@
 #include "image_reader.h"
 
 #include <algorithm>
-#include <array>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <system_error>
-#include <vector>
 
 namespace qv::qvprint {
 namespace {
 
-constexpr std::array<uint8_t, 8> kPngSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr uint8_t kPngFirstByte = 0x89;
 
-bool startsWith(std::span<const uint8_t> bytes, std::span<const uint8_t> prefix) {
-  return bytes.size() >= prefix.size() && std::equal(prefix.begin(), prefix.end(), bytes.begin());
-}
+class MemorySource final : public ImageSource {
+ public:
+  explicit MemorySource(const RgbImage& image) : image_(image) {
+    width_ = image.width;
+    height_ = image.height;
+  }
+  Status readRow(uint8_t* rgb) override {
+    if (next_ >= height_) return Error{"no rows left in the image"};
+    std::memcpy(rgb, image_.row(next_++), size_t{width_} * 3);
+    return {};
+  }
+  Status rewind() override {
+    next_ = 0;
+    return {};
+  }
 
-bool isPpm(std::span<const uint8_t> bytes) {
-  return bytes.size() >= 2 && bytes[0] == 'P' && (bytes[1] == '6' || bytes[1] == '3');
+ private:
+  const RgbImage& image_;
+  uint32_t next_ = 0;
+};
+
+Expected<RgbImage> readWhole(Expected<std::unique_ptr<ImageSource>> opened) {
+  if (!opened) return Error{opened.error()};
+  ImageSource& source = **opened;
+  RgbImage image;
+  image.width = source.width();
+  image.height = source.height();
+  image.pixels.resize(size_t{image.width} * image.height * 3);
+  for (uint32_t y = 0; y < image.height; ++y)
+    if (Status s = source.readRow(image.pixels.data() + size_t{y} * image.width * 3); !s) return Error{s.error()};
+  return image;
 }
 
 }  // namespace
+
+Status ImageSource::rewind() { return Error{"the image cannot be read again"}; }
+
+std::unique_ptr<ImageSource> imageSourceOf(const RgbImage& image) { return std::make_unique<MemorySource>(image); }
 
 Status checkImageSize(uint64_t width, uint64_t height, const std::string& name) {
   if (width == 0 || height == 0)
@@ -35,29 +59,39 @@ Status checkImageSize(uint64_t width, uint64_t height, const std::string& name) 
   return {};
 }
 
-Expected<RgbImage> readImage(std::span<const uint8_t> bytes, const std::string& name) {
-  if (startsWith(bytes, kPngSignature)) return readPng(bytes, name);
-  if (isPpm(bytes)) return readPpm(bytes, name);
+Expected<std::unique_ptr<ImageSource>> openImage(std::unique_ptr<ByteInput> input, const std::string& name) {
+  // The first byte picks the reader; each checks the rest of its magic.
+  const int first = input->peek();
+  if (first == kPngFirstByte) return openPng(std::move(input), name);
+  if (first == 'P') return openPpm(std::move(input), name);
+  if (!input->failure().empty()) return Error{name + ": cannot read image: " + input->failure()};
   return Error{name + ": not a PNG or PPM (P6/P3) image"};
 }
 
-Expected<RgbImage> readImageFile(const std::string& path) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::file_status st = fs::status(path, ec);
-  if (ec || !fs::exists(st)) return Error{path + ": cannot read image: no such file"};
-  if (!fs::is_regular_file(st)) return Error{path + ": cannot read image: not a regular file"};
-  const uintmax_t size = fs::file_size(path, ec);
-  if (ec) return Error{path + ": cannot read image: " + ec.message()};
-  if (size > kMaxImageFileBytes)
-    return Error{path + ": file of " + std::to_string(size) + " bytes exceeds the " +
-                 std::to_string(kMaxImageFileBytes) + "-byte image file limit"};
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Error{path + ": cannot read image: " + std::strerror(errno)};
-  std::vector<uint8_t> bytes(static_cast<size_t>(size));
-  in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-  if (static_cast<uintmax_t>(in.gcount()) != size) return Error{path + ": cannot read image: short read"};
-  return readImage(bytes, path);
+Expected<std::unique_ptr<ImageSource>> openImageFile(const std::string& path) {
+  Expected<std::unique_ptr<ByteInput>> input = ByteInput::openFile(path);
+  if (!input) return Error{input.error()};
+  const bool png = (*input)->peek() == kPngFirstByte;
+  Expected<std::unique_ptr<ImageSource>> source = openImage(std::move(*input), path);
+  // A PPM's header already told whether its data is all there; a PNG's
+  // chunks are walked to its end, so a cut file fails before any page.
+  if (source && png)
+    if (Status s = checkPngFileComplete(path); !s) return Error{s.error()};
+  return source;
+}
+
+Expected<RgbImage> readImage(std::span<const uint8_t> bytes, const std::string& name) {
+  return readWhole(openImage(ByteInput::fromMemory(bytes), name));
+}
+
+Expected<RgbImage> readImageFile(const std::string& path) { return readWhole(openImageFile(path)); }
+
+Expected<RgbImage> readPpm(std::span<const uint8_t> bytes, const std::string& name) {
+  return readWhole(openPpm(ByteInput::fromMemory(bytes), name));
+}
+
+Expected<RgbImage> readPng(std::span<const uint8_t> bytes, const std::string& name) {
+  return readWhole(openPng(ByteInput::fromMemory(bytes), name));
 }
 
 }  // namespace qv::qvprint

@@ -1,5 +1,11 @@
 #include "output_file.h"
 
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
@@ -12,6 +18,10 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kPartialNameAttempts = 16;
+constexpr int kStandardOutputFd = 1;
+// The core writes in many small blocks; gather them into fewer system calls.
+constexpr size_t kWriteBufferBytes = 256 * 1024;
+constexpr mode_t kNewFileMode = 0666;  // less the umask
 
 std::string randomSuffix() {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -21,58 +31,134 @@ std::string randomSuffix() {
   return s;
 }
 
+std::string errnoText() { return std::strerror(errno); }
+
+// A listening Unix-domain socket takes the stream as a client's.
+int connectSocket(const std::string& path) {
+  sockaddr_un address{};
+  if (path.size() >= sizeof address.sun_path) {
+    errno = ENAMETOOLONG;
+    return -1;
+  }
+  address.sun_family = AF_UNIX;
+  std::memcpy(address.sun_path, path.c_str(), path.size() + 1);
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) != 0) {
+    const int saved = errno;
+    ::close(fd);
+    errno = saved;
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace
 
 Expected<std::unique_ptr<OutputFile>> OutputFile::create(const std::string& path) {
-  std::error_code ec;
   if (path.empty()) return Error{"empty output file name"};
-  if (fs::is_directory(path, ec)) return Error{path + ": is a directory"};
+  std::unique_ptr<OutputFile> out(new OutputFile);
+  out->path_ = path;
+  out->buffer_.resize(kWriteBufferBytes);
+  if (path == kStandardOutputName) {
+    out->kind_ = Kind::StandardOutput;
+    out->partial_ = "standard output";
+    out->fd_ = kStandardOutputFd;
+    return out;
+  }
+
+  struct stat st {};
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return Error{path + ": is a directory"};
+    if (!S_ISREG(st.st_mode)) {
+      out->kind_ = Kind::InPlace;
+      out->partial_ = path;
+      out->fd_ = S_ISSOCK(st.st_mode) ? connectSocket(path) : ::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY);
+      if (out->fd_ < 0) return Error{path + ": cannot open for writing: " + errnoText()};
+      out->ownsFd_ = true;
+      return out;
+    }
+  }
+
+  std::error_code ec;
   fs::path parent = fs::path(path).parent_path();
   if (!parent.empty() && !fs::is_directory(parent, ec))
     return Error{path + ": cannot write: directory " + parent.string() + " does not exist"};
-  std::unique_ptr<OutputFile> out(new OutputFile);
-  out->path_ = path;
-  for (int attempt = 0; attempt < kPartialNameAttempts && !out->file_; ++attempt) {
+  for (int attempt = 0; attempt < kPartialNameAttempts && out->fd_ < 0; ++attempt) {
     out->partial_ = path + ".part-" + randomSuffix();
-    // "x": never reuse or clobber an existing file.
-    out->file_ = std::fopen(out->partial_.c_str(), "wbx");
-    if (!out->file_ && errno != EEXIST) return Error{out->partial_ + ": cannot create: " + std::strerror(errno)};
+    // Exclusive: never reuse or clobber an existing file.
+    out->fd_ = ::open(out->partial_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
+    if (out->fd_ < 0 && errno != EEXIST) return Error{out->partial_ + ": cannot create: " + errnoText()};
   }
-  if (!out->file_) return Error{path + ": cannot create a partial file beside it"};
+  if (out->fd_ < 0) return Error{path + ": cannot create a partial file beside it"};
+  out->ownsFd_ = true;
+  out->cleanup_ = std::make_unique<RemoveOnInterrupt>(out->partial_);
   return out;
 }
 
 OutputFile::~OutputFile() {
-  if (file_) std::fclose(file_);
-  if (!committed_ && !partial_.empty()) {
+  if (ownsFd_ && fd_ >= 0) ::close(fd_);
+  if (kind_ == Kind::File && !committed_ && !partial_.empty()) {
     std::error_code ec;
     fs::remove(partial_, ec);
   }
 }
 
-bool OutputFile::write(const void* data, size_t bytes) {
-  if (!failure_.empty() || !file_) return false;
-  if (bytes == 0) return true;
-  if (std::fwrite(data, 1, bytes, file_) != bytes) {
-    failure_ = partial_ + ": write failed: " + std::strerror(errno);
-    return false;
+bool OutputFile::fail(const std::string& what) {
+  if (failure_.empty()) failure_ = partial_ + ": " + what;
+  return false;
+}
+
+bool OutputFile::drain() {
+  size_t done = 0;
+  while (done < buffered_) {
+    const ssize_t n = ::write(fd_, buffer_.data() + done, buffered_ - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return fail("write failed: " + (n < 0 ? errnoText() : std::string("nothing written")));
+    done += static_cast<size_t>(n);
   }
-  written_ += bytes;
+  buffered_ = 0;
   return true;
+}
+
+bool OutputFile::write(const void* data, size_t bytes) {
+  if (!failure_.empty() || fd_ < 0) return false;
+  const auto* p = static_cast<const uint8_t*>(data);
+  written_ += bytes;
+  while (bytes > 0) {
+    const size_t n = std::min(bytes, buffer_.size() - buffered_);
+    std::memcpy(buffer_.data() + buffered_, p, n);
+    buffered_ += n;
+    p += n;
+    bytes -= n;
+    if (buffered_ == buffer_.size() && !drain()) return false;
+  }
+  return true;
+}
+
+Status OutputFile::flush() {
+  if (failure_.empty() && fd_ >= 0) drain();
+  if (!failure_.empty()) return Error{failure_};
+  return {};
 }
 
 Status OutputFile::commit() {
   if (committed_) return {};
-  if (!file_) return Error{path_ + ": already closed"};
-  if (failure_.empty() && std::fflush(file_) != 0) failure_ = partial_ + ": write failed: " + std::strerror(errno);
-  const int closed = std::fclose(file_);
-  file_ = nullptr;
-  if (failure_.empty() && closed != 0) failure_ = partial_ + ": write failed: " + std::strerror(errno);
+  if (fd_ < 0) return Error{path_ + ": already closed"};
+  if (failure_.empty()) drain();
+  if (ownsFd_) {
+    const int closed = ::close(fd_);
+    if (closed != 0 && failure_.empty()) fail("write failed: " + errnoText());
+  }
+  fd_ = -1;
   if (!failure_.empty()) return Error{failure_};
-  std::error_code ec;
-  fs::rename(partial_, path_, ec);
-  if (ec) return Error{path_ + ": cannot move " + partial_ + " into place: " + ec.message()};
+  if (kind_ == Kind::File) {
+    std::error_code ec;
+    fs::rename(partial_, path_, ec);
+    if (ec) return Error{path_ + ": cannot move " + partial_ + " into place: " + ec.message()};
+  }
   committed_ = true;
+  cleanup_.reset();
   return {};
 }
 

@@ -1,12 +1,22 @@
 #include "page_canvas.h"
 
 #include <algorithm>
-#include <cmath>
+#include <cassert>
 
 namespace qv::qvprint {
 namespace {
 
 constexpr uint8_t kPaperWhite = 0xFF;
+
+// Fixed point: a weight of 1 is 2^16. Across, 8-bit samples times weights
+// summing to 2^16 keep 8 fraction bits (at most 255 * 2^8, a uint16);
+// down, those times weights summing to 2^16 stay below 2^32, and the
+// result drops all 24 fraction bits, rounded. No clamp is needed: every
+// sum is a weighted mean of samples no larger than 255.
+constexpr uint32_t kWeightBits = 16;
+constexpr uint32_t kWeightOne = 1u << kWeightBits;
+constexpr uint32_t kAcrossShift = 8;
+constexpr uint32_t kDownShift = kWeightBits + kWeightBits - kAcrossShift;
 
 uint32_t roundedRatio(uint64_t a, uint64_t b, uint64_t c) {  // round(a * b / c), at least 1
   return static_cast<uint32_t>(std::max<uint64_t>(1, (a * b + c / 2) / c));
@@ -14,79 +24,191 @@ uint32_t roundedRatio(uint64_t a, uint64_t b, uint64_t c) {  // round(a * b / c)
 
 }  // namespace
 
+PageCanvas::PageCanvas(ImageSource& source, uint32_t areaWidth, uint32_t areaHeight)
+    : source_(source), areaWidth_(areaWidth), areaHeight_(areaHeight) {
+  place(source.width(), source.height());
+}
+
 PageCanvas::PageCanvas(const RgbImage& image, uint32_t areaWidth, uint32_t areaHeight)
-    : image_(image), areaWidth_(areaWidth), areaHeight_(areaHeight) {
+    : ownSource_(imageSourceOf(image)), source_(*ownSource_), areaWidth_(areaWidth), areaHeight_(areaHeight) {
+  place(image.width, image.height);
+}
+
+void PageCanvas::place(uint32_t imageWidth, uint32_t imageHeight) {
   // Fit the side that limits: compare w/h with W/H without division.
-  if (uint64_t{areaWidth} * image.height <= uint64_t{areaHeight} * image.width) {
-    scaledWidth_ = areaWidth;
-    scaledHeight_ = std::min(areaHeight, roundedRatio(image.height, areaWidth, image.width));
+  if (uint64_t{areaWidth_} * imageHeight <= uint64_t{areaHeight_} * imageWidth) {
+    scaledWidth_ = areaWidth_;
+    scaledHeight_ = std::min(areaHeight_, roundedRatio(imageHeight, areaWidth_, imageWidth));
   } else {
-    scaledHeight_ = areaHeight;
-    scaledWidth_ = std::min(areaWidth, roundedRatio(image.width, areaHeight, image.height));
+    scaledHeight_ = areaHeight_;
+    scaledWidth_ = std::min(areaWidth_, roundedRatio(imageWidth, areaHeight_, imageHeight));
   }
-  left_ = (areaWidth - scaledWidth_) / 2;
-  top_ = (areaHeight - scaledHeight_) / 2;
-  columns_ = taps(image.width, scaledWidth_);
-  rows_ = taps(image.height, scaledHeight_);
+  left_ = (areaWidth_ - scaledWidth_) / 2;
+  top_ = (areaHeight_ - scaledHeight_) / 2;
+  columns_ = taps(imageWidth, scaledWidth_);
+  rows_ = taps(imageHeight, scaledHeight_);
+  // Guard pixels for the padded taps of the last columns.
+  raw_.resize((size_t{imageWidth} + columns_.width) * 3);
   accumulator_.resize(size_t{scaledWidth_} * 3);
+  switch (columns_.width) {
+    case 1: across_ = &scaleAcross<1>; break;
+    case 2: across_ = &scaleAcross<2>; break;
+    case 3: across_ = &scaleAcross<3>; break;
+    case 4: across_ = &scaleAcross<4>; break;
+    default: across_ = &scaleAcrossAnyWidth; break;
+  }
 }
 
 // Destination pixel i covers [i * S, (i + 1) * S) and source pixel j covers
 // [j * D, (j + 1) * D) on a common axis of S * D units; the overlaps, divided
-// by S, are the weights, and they sum to 1.
-std::vector<PageCanvas::Tap> PageCanvas::taps(uint32_t sourceSize, uint32_t destSize) {
-  std::vector<Tap> out(destSize);
+// by S, are the weights. Each is rounded down to the fixed-point grid and
+// what rounding lost goes to the largest, so they sum to exactly one.
+PageCanvas::Taps PageCanvas::taps(uint32_t sourceSize, uint32_t destSize) {
+  Taps t;
+  t.first.resize(destSize);
+  t.count.resize(destSize);
   const uint64_t s = sourceSize, d = destSize;
+  std::vector<std::vector<uint32_t>> each(destSize);
   for (uint64_t i = 0; i < d; ++i) {
     const uint64_t lo = i * s, hi = (i + 1) * s;
-    Tap& t = out[i];
-    t.first = static_cast<uint32_t>(lo / d);
-    for (uint64_t j = t.first; j < s && j * d < hi; ++j) {
+    t.first[i] = static_cast<uint32_t>(lo / d);
+    std::vector<uint32_t>& w = each[i];
+    uint32_t sum = 0;
+    size_t largest = 0;
+    for (uint64_t j = t.first[i]; j < s && j * d < hi; ++j) {
       const uint64_t overlap = std::min(hi, (j + 1) * d) - std::max(lo, j * d);
-      t.weights.push_back(static_cast<float>(static_cast<double>(overlap) / static_cast<double>(s)));
+      w.push_back(static_cast<uint32_t>((overlap << kWeightBits) / s));
+      if (w.back() > w[largest]) largest = w.size() - 1;
+      sum += w.back();
     }
+    w[largest] += kWeightOne - sum;
+    t.count[i] = static_cast<uint32_t>(w.size());
+    t.width = std::max(t.width, t.count[i]);
   }
-  return out;
+  t.weights.assign(size_t{destSize} * t.width, 0);
+  for (size_t i = 0; i < destSize; ++i) std::copy(each[i].begin(), each[i].end(), t.weights.begin() + i * t.width);
+  return t;
 }
 
-const std::vector<float>& PageCanvas::scaledSourceRow(uint32_t sourceRow) {
-  for (auto& [row, values] : cache_)
-    if (row == sourceRow) return values;
-  // Rows come in order: rows before the one asked for are no longer needed.
-  while (!cache_.empty() && cache_.front().first < sourceRow) cache_.pop_front();
-  std::vector<float> values(size_t{scaledWidth_} * 3);
-  const uint8_t* src = image_.row(sourceRow);
-  for (uint32_t x = 0; x < scaledWidth_; ++x) {
-    const Tap& t = columns_[x];
-    float r = 0, g = 0, b = 0;
-    const uint8_t* p = src + size_t{t.first} * 3;
-    for (float w : t.weights) {
-      r += w * p[0];
-      g += w * p[1];
-      b += w * p[2];
-      p += 3;
+template <uint32_t Width>
+void PageCanvas::scaleAcross(const uint8_t* source, const Taps& taps, uint32_t destWidth, uint16_t* out) {
+  constexpr uint32_t kHalf = 1u << (kAcrossShift - 1);
+  const uint32_t* w = taps.weights.data();
+  for (uint32_t x = 0; x < destWidth; ++x, w += Width, out += 3) {
+    const uint8_t* p = source + size_t{taps.first[x]} * 3;
+    uint32_t r = kHalf, g = kHalf, b = kHalf;
+    for (uint32_t k = 0; k < Width; ++k) {
+      r += w[k] * p[3 * k];
+      g += w[k] * p[3 * k + 1];
+      b += w[k] * p[3 * k + 2];
     }
-    values[3 * x] = r;
-    values[3 * x + 1] = g;
-    values[3 * x + 2] = b;
+    out[0] = static_cast<uint16_t>(r >> kAcrossShift);
+    out[1] = static_cast<uint16_t>(g >> kAcrossShift);
+    out[2] = static_cast<uint16_t>(b >> kAcrossShift);
   }
-  cache_.emplace_back(sourceRow, std::move(values));
-  return cache_.back().second;
+}
+
+void PageCanvas::scaleAcrossAnyWidth(const uint8_t* source, const Taps& taps, uint32_t destWidth, uint16_t* out) {
+  constexpr uint32_t kHalf = 1u << (kAcrossShift - 1);
+  for (uint32_t x = 0; x < destWidth; ++x, out += 3) {
+    const uint8_t* p = source + size_t{taps.first[x]} * 3;
+    const uint32_t* w = taps.weights.data() + size_t{x} * taps.width;
+    uint32_t r = kHalf, g = kHalf, b = kHalf;
+    for (uint32_t k = 0; k < taps.count[x]; ++k) {
+      r += w[k] * p[3 * k];
+      g += w[k] * p[3 * k + 1];
+      b += w[k] * p[3 * k + 2];
+    }
+    out[0] = static_cast<uint16_t>(r >> kAcrossShift);
+    out[1] = static_cast<uint16_t>(g >> kAcrossShift);
+    out[2] = static_cast<uint16_t>(b >> kAcrossShift);
+  }
+}
+
+Status PageCanvas::scaledSourceRow(uint32_t sourceRow, const uint16_t*& values) {
+  for (const ScaledRow& r : cache_)
+    if (r.index == sourceRow) {
+      values = r.values.data();
+      return {};
+    }
+  // render() rewinds before it goes back, so a row behind the source is cached.
+  if (sourceRow < nextSourceRow_) return Error{"source row " + std::to_string(sourceRow) + " was passed over"};
+  // Rows nobody needs are read past.
+  for (; nextSourceRow_ <= sourceRow; ++nextSourceRow_)
+    if (Status s = source_.readRow(raw_.data()); !s) return s;
+
+  std::vector<uint16_t> out;
+  if (!spare_.empty()) {
+    out = std::move(spare_.back());
+    spare_.pop_back();
+  }
+  out.resize(size_t{scaledWidth_} * 3);
+  across_(raw_.data(), columns_, scaledWidth_, out.data());
+  cache_.push_back({sourceRow, std::move(out)});
+  values = cache_.back().values.data();
+  return {};
+}
+
+Status PageCanvas::render(uint32_t y, uint8_t* line) {
+  uint8_t* out = line + size_t{left_} * 3;
+  const size_t n = accumulator_.size();
+  // Only the margins are paper; the image's span is written below.
+  std::fill(line, out, kPaperWhite);
+  std::fill(out + n, line + size_t{areaWidth_} * 3, kPaperWhite);
+  if (y < top_ || y >= top_ + scaledHeight_) {
+    std::fill_n(out, n, kPaperWhite);
+    return {};
+  }
+  const uint32_t row = y - top_;
+  const uint32_t first = rows_.first[row];
+  const uint32_t count = rows_.count[row];
+  if (first < lowestFirst_) {
+    // Going back: start the source again (an image in memory can).
+    if (Status s = source_.rewind(); !s) return s;
+    nextSourceRow_ = 0;
+    for (ScaledRow& r : cache_) spare_.push_back(std::move(r.values));
+    cache_.clear();
+  }
+  lowestFirst_ = first;
+  // Rows above this one's first source row are spent while rows go down.
+  auto spent = std::remove_if(cache_.begin(), cache_.end(), [&](ScaledRow& r) {
+    if (r.index >= first) return false;
+    spare_.push_back(std::move(r.values));
+    return true;
+  });
+  cache_.erase(spent, cache_.end());
+
+  const uint32_t* weights = rows_.weights.data() + size_t{row} * rows_.width;
+  constexpr uint32_t kHalfDown = 1u << (kDownShift - 1);
+  const uint16_t* a = nullptr;
+  if (Status s = scaledSourceRow(first, a); !s) return s;
+  if (count == 1) {
+    constexpr uint32_t kHalf = 1u << (kAcrossShift - 1);
+    for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>((a[i] + kHalf) >> kAcrossShift);
+    return {};
+  }
+  const uint16_t* b = nullptr;
+  if (Status s = scaledSourceRow(first + 1, b); !s) return s;  // cached rows keep their buffers
+  const uint32_t wa = weights[0], wb = weights[1];
+  if (count == 2) {
+    for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>((kHalfDown + wa * a[i] + wb * b[i]) >> kDownShift);
+    return {};
+  }
+  for (size_t i = 0; i < n; ++i) accumulator_[i] = kHalfDown + wa * a[i] + wb * b[i];
+  for (uint32_t k = 2; k < count; ++k) {
+    const uint16_t* src = nullptr;
+    if (Status s = scaledSourceRow(first + k, src); !s) return s;
+    const uint32_t w = weights[k];
+    uint32_t* acc = accumulator_.data();
+    for (size_t i = 0; i < n; ++i) acc[i] += w * src[i];
+  }
+  for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(accumulator_[i] >> kDownShift);
+  return {};
 }
 
 void PageCanvas::renderRow(uint32_t y, uint8_t* line) {
-  std::fill_n(line, size_t{areaWidth_} * 3, kPaperWhite);
-  if (y < top_ || y >= top_ + scaledHeight_) return;
-  const Tap& t = rows_[y - top_];
-  std::fill(accumulator_.begin(), accumulator_.end(), 0.0f);
-  for (size_t k = 0; k < t.weights.size(); ++k) {
-    const std::vector<float>& src = scaledSourceRow(t.first + static_cast<uint32_t>(k));
-    const float w = t.weights[k];
-    for (size_t i = 0; i < accumulator_.size(); ++i) accumulator_[i] += w * src[i];
-  }
-  uint8_t* out = line + size_t{left_} * 3;
-  for (size_t i = 0; i < accumulator_.size(); ++i)
-    out[i] = static_cast<uint8_t>(std::clamp(std::lround(accumulator_[i]), 0L, 255L));
+  [[maybe_unused]] const Status s = render(y, line);
+  assert(s && "a canvas over an image in memory cannot fail");
 }
 
 }  // namespace qv::qvprint

@@ -1,19 +1,26 @@
 // An image laid on the printable area as a print dialog lays it: scaled to
 // fit with its aspect kept, centred, white around it. The area's scan lines
-// are made one at a time, so a page never exists whole in memory.
+// are made one at a time from the few source rows each needs, read from the
+// image as they are needed, so neither the page nor the image is ever whole
+// in memory.
 #pragma once
 
 #include <cstdint>
-#include <deque>
+#include <memory>
 #include <vector>
 
+#include "expected.h"
+#include "image_reader.h"
 #include "rgb_image.h"
 
 namespace qv::qvprint {
 
 class PageCanvas {
  public:
-  // The image must outlive the canvas. Area sides are at least 1.
+  // The source must outlive the canvas and not be read by anyone else.
+  // Area sides are at least 1.
+  PageCanvas(ImageSource& source, uint32_t areaWidth, uint32_t areaHeight);
+  // Over an image in memory, which must outlive the canvas.
   PageCanvas(const RgbImage& image, uint32_t areaWidth, uint32_t areaHeight);
 
   uint32_t width() const { return areaWidth_; }
@@ -25,27 +32,56 @@ class PageCanvas {
   uint32_t imageHeight() const { return scaledHeight_; }
 
   // Row y of the area into `line` (width() * 3 bytes). Rows are asked for
-  // from top to bottom; asking for an earlier row again is allowed but slow.
+  // from top to bottom and may be skipped; an earlier row again needs a
+  // source that can rewind (an image in memory can). Fails when the source
+  // cannot deliver a row it needs.
+  Status render(uint32_t y, uint8_t* line);
+  // render() for a canvas over an image in memory, which cannot fail.
   void renderRow(uint32_t y, uint8_t* line);
 
  private:
   // Box-filter resampling: each destination pixel averages the source area
   // it covers, which suits both enlarging a small chart (sharp edges) and
-  // reducing a photo (no aliasing).
-  struct Tap {
-    uint32_t first = 0;           // first source index
-    std::vector<float> weights;   // of source indexes first, first + 1, ...
+  // reducing a photo (no aliasing). Weights are fixed-point fractions of
+  // one that sum to exactly one per destination pixel.
+  //
+  // Across, every destination pixel has the same number of taps (`width`),
+  // the widest any needs, padded with zero weights; the source row carries
+  // that many guard pixels past its end, so the kernel, chosen once per
+  // canvas for its tap count, has no edge checks.
+  struct Taps {
+    uint32_t width = 0;           // taps per destination pixel
+    std::vector<uint32_t> first;  // first source index of destination i
+    std::vector<uint32_t> count;  // taps of destination i that carry weight
+    std::vector<uint32_t> weights;  // width per destination, in order
   };
-  static std::vector<Tap> taps(uint32_t sourceSize, uint32_t destSize);
-  const std::vector<float>& scaledSourceRow(uint32_t sourceRow);
+  using AcrossKernel = void (*)(const uint8_t* source, const Taps& taps, uint32_t destWidth, uint16_t* out);
+  template <uint32_t Width>
+  static void scaleAcross(const uint8_t* source, const Taps& taps, uint32_t destWidth, uint16_t* out);
+  static void scaleAcrossAnyWidth(const uint8_t* source, const Taps& taps, uint32_t destWidth, uint16_t* out);
 
-  const RgbImage& image_;
+  static Taps taps(uint32_t sourceSize, uint32_t destSize);
+  void place(uint32_t imageWidth, uint32_t imageHeight);
+  Status scaledSourceRow(uint32_t sourceRow, const uint16_t*& values);
+
+  std::unique_ptr<ImageSource> ownSource_;  // for a canvas over an image in memory
+  ImageSource& source_;
   uint32_t areaWidth_, areaHeight_;
   uint32_t left_ = 0, top_ = 0, scaledWidth_ = 0, scaledHeight_ = 0;
-  std::vector<Tap> columns_, rows_;
-  // Source rows already scaled across, oldest first.
-  std::deque<std::pair<uint32_t, std::vector<float>>> cache_;
-  std::vector<float> accumulator_;
+  Taps columns_, rows_;
+  uint32_t nextSourceRow_ = 0;    // the row the source gives next
+  uint32_t lowestFirst_ = 0;      // the first source row the last output row needed
+  std::vector<uint8_t> raw_;      // one source row as read, and the guard pixels
+  AcrossKernel across_ = nullptr;
+  // Source rows already scaled across (fixed point, 8 fraction bits), oldest
+  // first; spent buffers are kept for reuse.
+  struct ScaledRow {
+    uint32_t index;
+    std::vector<uint16_t> values;
+  };
+  std::vector<ScaledRow> cache_;
+  std::vector<std::vector<uint16_t>> spare_;
+  std::vector<uint32_t> accumulator_;
 };
 
 }  // namespace qv::qvprint

@@ -1,122 +1,220 @@
-// PNG images through libpng: any colour type and depth becomes 8-bit RGB;
-// transparency is laid over white paper.
+// PNG images through libpng's row interface: any colour type and depth
+// becomes 8-bit RGB (expand, 16-bit scaled down, grey to RGB), and any
+// transparency is laid over white paper here.
+//
+// A plain PNG is decoded one row per readRow. An Adam7-interlaced PNG only
+// has complete rows after its last pass, so it is decoded whole on open,
+// within kMaxInterlacedImageBytes.
 #include <png.h>
 
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <csetjmp>
-#include <memory>
+#include <cstdio>
+#include <cstring>
+#include <vector>
 
 #include "image_reader.h"
 
 namespace qv::qvprint {
 namespace {
 
-// Everything the reader changes after setjmp lives here, behind a pointer
-// that is set before it, so nothing is indeterminate after a longjmp.
-struct PngRead {
-  std::span<const uint8_t> bytes;
-  size_t pos = 0;
-  std::string error;  // a complete message when `named`, else one to prefix with the name
-  bool named = false;
-  RgbImage image;
-  bool hasAlpha = false;
-  std::vector<uint8_t> rgba;  // only for images with transparency
-  std::vector<png_bytep> rows;
-};
-
-void onError(png_structp png, png_const_charp message) {
-  auto* r = static_cast<PngRead*>(png_get_error_ptr(png));
-  if (r->error.empty()) r->error = std::string("bad PNG: ") + message;
-  png_longjmp(png, 1);
-}
-
-void onWarning(png_structp, png_const_charp) {}
-
-void readBytes(png_structp png, png_bytep out, size_t count) {
-  auto* r = static_cast<PngRead*>(png_get_io_ptr(png));
-  if (count > r->bytes.size() - r->pos) {
-    r->error = "truncated PNG: file ends inside a chunk";
-    png_longjmp(png, 1);
-  }
-  std::copy_n(r->bytes.data() + r->pos, count, out);
-  r->pos += count;
-}
+constexpr std::array<uint8_t, 8> kPngSignature{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+constexpr size_t kRgb = 3, kRgba = 4;
+// Deflate packs at most 1032 bytes into one; a file holding fewer
+// compressed bytes than that allows cannot hold the image it claims.
+constexpr uint64_t kMaxDeflateRatio = 1032;
+// Chunk layout: 4-byte big-endian length, 4-byte type, data, 4-byte CRC.
+constexpr uint64_t kChunkHeaderBytes = 8, kChunkCrcBytes = 4;
+constexpr uint32_t kMaxChunkLength = 0x7FFFFFFF;
 
 // Alpha over white, rounded.
-uint8_t overWhite(uint8_t v, uint8_t alpha) {
-  return static_cast<uint8_t>((uint32_t{v} * alpha + 255u * (255u - alpha) + 127u) / 255u);
+inline uint8_t overWhite(uint32_t v, uint32_t alpha) {
+  return static_cast<uint8_t>((v * alpha + 255u * (255u - alpha) + 127u) / 255u);
 }
 
-struct PngStructs {
-  png_structp png = nullptr;
-  png_infop info = nullptr;
-  ~PngStructs() { png_destroy_read_struct(&png, info ? &info : nullptr, nullptr); }
+void rgbaOverWhite(const uint8_t* in, uint8_t* out, uint32_t pixels) {
+  for (uint32_t i = 0; i < pixels; ++i, in += kRgba, out += kRgb) {
+    const uint32_t a = in[3];
+    out[0] = overWhite(in[0], a);
+    out[1] = overWhite(in[1], a);
+    out[2] = overWhite(in[2], a);
+  }
+}
+
+// Everything the reader changes after a setjmp lives in the object, reached
+// through `this`, so nothing is indeterminate after a longjmp; functions
+// that call setjmp own no objects with destructors.
+class PngReader final : public ImageSource {
+ public:
+  PngReader(std::unique_ptr<ByteInput> input, const std::string& name) : in_(std::move(input)), name_(name) {}
+  ~PngReader() override { png_destroy_read_struct(&png_, info_ ? &info_ : nullptr, nullptr); }
+
+  Status open() {
+    std::array<uint8_t, kPngSignature.size()> signature{};
+    const size_t got = in_->read(signature.data(), signature.size());
+    if (got == signature.size() && signature != kPngSignature) return Error{name_ + ": not a PNG or PPM (P6/P3) image"};
+    if (got != signature.size()) return Error{name_ + ": truncated PNG: file ends inside the signature"};
+    png_ = png_create_read_struct(PNG_LIBPNG_VER_STRING, this, &onError, &onWarning);
+    if (png_) info_ = png_create_info_struct(png_);
+    if (!png_ || !info_) return Error{name_ + ": out of memory reading PNG"};
+    if (!readHeader()) return failure();
+    if (interlaced_ && !readInterlaced()) return failure();
+    return {};
+  }
+
+  Status readRow(uint8_t* rgb) override {
+    if (failed_) return failure();
+    if (row_ >= height_) {
+      error_ = "no rows left in the image";
+      failed_ = true;
+      return failure();
+    }
+    if (interlaced_) {
+      const uint8_t* src = whole_.data() + size_t{row_} * width_ * channels_;
+      if (channels_ == kRgba) rgbaOverWhite(src, rgb, width_);
+      else std::memcpy(rgb, src, size_t{width_} * kRgb);
+    } else if (channels_ == kRgba) {
+      if (!readOneRow(rowBuffer_.data())) return failure();
+      rgbaOverWhite(rowBuffer_.data(), rgb, width_);
+    } else if (!readOneRow(rgb)) {
+      return failure();
+    }
+    ++row_;
+    return {};
+  }
+
+ private:
+  static void onError(png_structp png, png_const_charp message) {
+    auto* r = static_cast<PngReader*>(png_get_error_ptr(png));
+    if (r->error_.empty()) r->error_ = std::string("bad PNG: ") + message;
+    png_longjmp(png, 1);
+  }
+  static void onWarning(png_structp, png_const_charp) {}
+  static void readBytes(png_structp png, png_bytep out, size_t count) {
+    auto* r = static_cast<PngReader*>(png_get_io_ptr(png));
+    if (r->in_->read(out, count) != count) {
+      r->error_ = r->in_->failure().empty() ? "truncated PNG: file ends inside a chunk" : r->in_->failure();
+      png_longjmp(png, 1);
+    }
+  }
+
+  Error failure() {
+    failed_ = true;
+    if (named_) return Error{error_};
+    return Error{name_ + ": " + (error_.empty() ? std::string("bad PNG") : error_)};
+  }
+  bool refuse(const std::string& message) {
+    error_ = message;
+    named_ = true;
+    return false;
+  }
+
+  bool readHeader() {
+    if (setjmp(png_jmpbuf(png_))) return false;
+    png_set_read_fn(png_, this, &readBytes);
+    png_set_sig_bytes(png_, static_cast<int>(kPngSignature.size()));
+    png_read_info(png_, info_);  // up to the first image data; no pixel memory yet
+    const png_uint_32 width = png_get_image_width(png_, info_);
+    const png_uint_32 height = png_get_image_height(png_, info_);
+    if (Status st = checkImageSize(width, height, name_); !st) return refuse(st.error());
+    width_ = width;
+    height_ = height;
+    // Alpha only when the file has transparency; laid over white per row.
+    const bool alpha = (png_get_color_type(png_, info_) & PNG_COLOR_MASK_ALPHA) != 0 ||
+                       png_get_valid(png_, info_, PNG_INFO_tRNS) != 0;
+    channels_ = alpha ? kRgba : kRgb;
+    png_set_expand(png_);
+    png_set_scale_16(png_);
+    png_set_gray_to_rgb(png_);
+    interlaced_ = png_set_interlace_handling(png_) > 1;
+    // Row bytes as stored, before the transforms: what the data must inflate to.
+    const uint64_t storedBytes = uint64_t{height} * (png_get_rowbytes(png_, info_) + 1);
+    png_read_update_info(png_, info_);
+    if (png_get_rowbytes(png_, info_) != size_t{width} * channels_)
+      return refuse(name_ + ": bad PNG: unsupported pixel layout");
+    if (interlaced_) {
+      const uint64_t bytes = uint64_t{width} * height * channels_;
+      if (bytes > kMaxInterlacedImageBytes)
+        return refuse(name_ + ": interlaced " + std::to_string(width) + "x" + std::to_string(height) +
+                      " PNG needs " + std::to_string(bytes) + " bytes decoded whole, over the " +
+                      std::to_string(kMaxInterlacedImageBytes) +
+                      "-byte limit for interlaced images; save it without interlacing");
+    }
+    if (in_->remaining() < storedBytes / kMaxDeflateRatio)
+      return refuse(name_ + ": truncated PNG: " + std::to_string(in_->remaining()) + " bytes left cannot hold the " +
+                    std::to_string(width) + "x" + std::to_string(height) + " image's " + std::to_string(storedBytes) +
+                    " bytes of data");
+    if (channels_ == kRgba && !interlaced_) rowBuffer_.resize(size_t{width} * kRgba);
+    return true;
+  }
+
+  bool readInterlaced() {
+    whole_.resize(size_t{width_} * height_ * channels_);
+    rows_.resize(height_);
+    for (uint32_t y = 0; y < height_; ++y) rows_[y] = whole_.data() + size_t{y} * width_ * channels_;
+    if (setjmp(png_jmpbuf(png_))) return false;
+    png_read_image(png_, rows_.data());
+    png_read_end(png_, nullptr);
+    return true;
+  }
+
+  bool readOneRow(uint8_t* out) {
+    if (setjmp(png_jmpbuf(png_))) return false;
+    png_read_row(png_, out, nullptr);
+    // The file must hold together to its end: a cut or damaged trailer is
+    // as bad as a damaged row.
+    if (row_ + 1 == height_) png_read_end(png_, nullptr);
+    return true;
+  }
+
+  std::unique_ptr<ByteInput> in_;
+  std::string name_;
+  png_structp png_ = nullptr;
+  png_infop info_ = nullptr;
+  size_t channels_ = kRgb;
+  bool interlaced_ = false;
+  uint32_t row_ = 0;
+  std::vector<uint8_t> rowBuffer_;  // one RGBA row of a plain PNG with transparency
+  std::vector<uint8_t> whole_;      // an interlaced PNG, decoded
+  std::vector<png_bytep> rows_;
+  std::string error_;  // a complete message when `named_`, else one to prefix with the name
+  bool named_ = false;
+  bool failed_ = false;
 };
-
-// Returns false with r.error set on failure. Objects with destructors are
-// all owned outside this function, so longjmp skips none.
-bool decode(PngStructs& s, PngRead& r, const std::string& name) {
-  if (setjmp(png_jmpbuf(s.png))) return false;
-  png_set_read_fn(s.png, &r, &readBytes);
-  png_read_info(s.png, s.info);  // up to the first image data; no pixel memory yet
-  const png_uint_32 width = png_get_image_width(s.png, s.info);
-  const png_uint_32 height = png_get_image_height(s.png, s.info);
-  if (Status st = checkImageSize(width, height, name); !st) {
-    r.error = st.error();
-    r.named = true;
-    return false;
-  }
-  // Any depth and colour type to 8-bit RGB, with alpha only when the file
-  // has transparency (then laid over white afterwards).
-  r.hasAlpha = (png_get_color_type(s.png, s.info) & PNG_COLOR_MASK_ALPHA) != 0 ||
-               png_get_valid(s.png, s.info, PNG_INFO_tRNS) != 0;
-  png_set_expand(s.png);
-  png_set_strip_16(s.png);
-  png_set_gray_to_rgb(s.png);
-  png_set_interlace_handling(s.png);
-  png_read_update_info(s.png, s.info);
-  const size_t channels = r.hasAlpha ? 4 : 3;
-  if (png_get_rowbytes(s.png, s.info) != size_t{width} * channels) {
-    r.error = "bad PNG: unsupported pixel layout";
-    return false;
-  }
-  std::vector<uint8_t>& target = r.hasAlpha ? r.rgba : r.image.pixels;
-  target.resize(size_t{width} * height * channels);
-  r.rows.resize(height);
-  for (png_uint_32 y = 0; y < height; ++y) r.rows[y] = target.data() + size_t{y} * width * channels;
-  png_read_image(s.png, r.rows.data());
-  png_read_end(s.png, nullptr);
-  r.image.width = width;
-  r.image.height = height;
-  return true;
-}
 
 }  // namespace
 
-Expected<RgbImage> readPng(std::span<const uint8_t> bytes, const std::string& name) {
-  auto r = std::make_unique<PngRead>();
-  r->bytes = bytes;
-  PngStructs s;
-  s.png = png_create_read_struct(PNG_LIBPNG_VER_STRING, r.get(), &onError, &onWarning);
-  if (s.png) s.info = png_create_info_struct(s.png);
-  if (!s.png || !s.info) return Error{name + ": out of memory reading PNG"};
-  if (!decode(s, *r, name)) {
-    if (r->named) return Error{r->error};
-    return Error{name + ": " + (r->error.empty() ? std::string("bad PNG") : r->error)};
+Status checkPngFileComplete(const std::string& path) {
+  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
+  if (!file) return Error{path + ": cannot read image: " + std::strerror(errno)};
+  if (std::fseek(file.get(), 0, SEEK_END) != 0) return Error{path + ": cannot read image: " + std::strerror(errno)};
+  const uint64_t size = static_cast<uint64_t>(std::ftell(file.get()));
+  uint64_t at = kPngSignature.size();
+  for (;;) {
+    std::array<uint8_t, kChunkHeaderBytes> header{};
+    if (at + kChunkHeaderBytes > size || std::fseek(file.get(), static_cast<long>(at), SEEK_SET) != 0 ||
+        std::fread(header.data(), 1, header.size(), file.get()) != header.size())
+      return Error{path + ": truncated PNG: the file ends at byte " + std::to_string(size) + " without an IEND chunk"};
+    const uint32_t length = (uint32_t{header[0]} << 24) | (uint32_t{header[1]} << 16) | (uint32_t{header[2]} << 8) |
+                            header[3];
+    const std::string type(header.begin() + 4, header.end());
+    if (length > kMaxChunkLength)
+      return Error{path + ": bad PNG: chunk length " + std::to_string(length) + " at byte " + std::to_string(at)};
+    const uint64_t end = at + kChunkHeaderBytes + length + kChunkCrcBytes;
+    if (end > size)
+      return Error{path + ": truncated PNG: chunk " + type + " at byte " + std::to_string(at) + " runs to byte " +
+                   std::to_string(end) + ", past the end of the " + std::to_string(size) + "-byte file"};
+    if (type == "IEND") return {};
+    at = end;
   }
-  RgbImage& image = r->image;
-  if (r->hasAlpha) {
-    const size_t pixels = size_t{image.width} * image.height;
-    image.pixels.resize(pixels * 3);
-    const uint8_t* in = r->rgba.data();
-    uint8_t* out = image.pixels.data();
-    for (size_t i = 0; i < pixels; ++i, in += 4, out += 3) {
-      out[0] = overWhite(in[0], in[3]);
-      out[1] = overWhite(in[1], in[3]);
-      out[2] = overWhite(in[2], in[3]);
-    }
-  }
-  return std::move(image);
+}
+
+Expected<std::unique_ptr<ImageSource>> openPng(std::unique_ptr<ByteInput> input, const std::string& name) {
+  auto reader = std::make_unique<PngReader>(std::move(input), name);
+  if (Status s = reader->open(); !s) return Error{s.error()};
+  return std::unique_ptr<ImageSource>(std::move(reader));
 }
 
 }  // namespace qv::qvprint

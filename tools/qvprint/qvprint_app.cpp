@@ -6,19 +6,29 @@
 
 #include "core_library.h"
 #include "core_print_job.h"
+#include "file_identity.h"
 #include "image_reader.h"
 #include "options.h"
 #include "output_file.h"
 #include "page_canvas.h"
 #include "preview.h"
+#include "progress_meter.h"
+#include "row_pipeline.h"
 
 namespace qv::qvprint {
 namespace {
 
-// The core's output callback: every block goes to the partial output file.
+// Where the core's blocks go: the output, and a scratch copy for the
+// preview when the output cannot be read back (standard output, a device).
+struct StreamSinks {
+  OutputFile* output = nullptr;
+  OutputFile* copy = nullptr;
+};
+
 DWORD writeToOutput(void* context, const BYTE* data, DWORD length) {
-  auto* out = static_cast<OutputFile*>(context);
-  return out->write(data, length) ? length : 0;
+  auto* sinks = static_cast<StreamSinks*>(context);
+  const bool written = sinks->output->write(data, length) && (!sinks->copy || sinks->copy->write(data, length));
+  return written ? length : 0;
 }
 
 struct DriverFiles {
@@ -29,9 +39,9 @@ struct DriverFiles {
 Expected<DriverFiles> findDriverFiles(const ModelDescriptor& model) {
   const std::string dir = driverDirectory();
   const std::string prefix = "qv" + std::string(model.prefix);
-  DriverFiles f{dir + "/" + prefix + "core.so", dir + "/" + prefix + "clr1.dll"};
+  const DriverFiles f{corePathFor(std::string(model.prefix)), dir + "/" + prefix + "clr1.dll"};
   std::error_code ec;
-  for (const std::string& p : {f.core, f.colorData})
+  for (const std::string& p : {dir + "/" + prefix + "core.so", f.colorData})
     if (!std::filesystem::is_regular_file(p, ec))
       return Error{"driver file " + p + " is missing (build the deliverables, or set QV_DRIVER_DIR)"};
   return f;
@@ -39,19 +49,63 @@ Expected<DriverFiles> findDriverFiles(const ModelDescriptor& model) {
 
 PageGeometry pageFor(const Options& o) { return letterPage(renderDpi(*o.model, o.quality)); }
 
-Status printPages(const Options& o, CorePrintJob& job, OutputFile& output) {
-  const PageGeometry page = pageFor(o);
-  std::vector<uint8_t> line(size_t{page.printableWidth} * 3);
+// What can be known wrong before a page is printed is found before the
+// first page: an output or preview that is one of the images, a preview
+// folder that is missing, an image that cannot be opened or whose header is
+// bad.
+Status checkBeforePrinting(const Options& o) {
+  std::vector<std::pair<FileIdentity, std::string>> inputs;
   for (const std::string& path : o.images) {
-    // One image in memory at a time; the page itself streams line by line.
-    Expected<RgbImage> image = readImageFile(path);
-    if (!image) return Error{image.error()};
+    Expected<std::unique_ptr<ImageSource>> source = openImageFile(path);
+    if (!source) return Error{source.error()};
+    if (std::optional<FileIdentity> id = identityOf(path)) inputs.emplace_back(*id, path);
+  }
+  auto clash = [&](const std::optional<FileIdentity>& id) -> const std::string* {
+    if (!id) return nullptr;
+    for (const auto& [input, path] : inputs)
+      if (input == *id) return &path;
+    return nullptr;
+  };
+  const bool toStandardOutput = o.output == kStandardOutputName;
+  const std::optional<FileIdentity> output = toStandardOutput ? identityOfStandardOutput() : identityOf(o.output);
+  if (const std::string* image = clash(output))
+    return Error{(toStandardOutput ? std::string("standard output") : o.output) + ": the output is the image " +
+                 *image + "; refusing to overwrite it"};
+  if (!o.preview) return {};
+  if (!folderOfExists(*o.preview))
+    return Error{*o.preview + ": cannot write the preview: directory " +
+                 std::filesystem::path(*o.preview).parent_path().string() + " does not exist"};
+  for (size_t page = 1; page <= o.images.size(); ++page) {
+    const std::string picture = previewPathOfPage(*o.preview, page);
+    const std::optional<FileIdentity> id = identityOf(picture);
+    if (const std::string* image = clash(id))
+      return Error{picture + ": the preview is the image " + *image + "; refusing to overwrite it"};
+    if (id && output && *id == *output)
+      return Error{picture + ": the preview would overwrite the output " + o.output};
+  }
+  return {};
+}
+
+Status printPages(const Options& o, CorePrintJob& job, StreamSinks& sinks, ProgressMeter& progress) {
+  const PageGeometry page = pageFor(o);
+  const uint32_t lineBytes = page.printableWidth * 3;
+  uint32_t number = 0;
+  for (const std::string& path : o.images) {
+    ++number;
+    Expected<std::unique_ptr<ImageSource>> source = openImageFile(path);
+    if (!source) return Error{source.error()};
     if (Status s = job.startPage(page); !s) return s;
-    PageCanvas canvas(*image, page.printableWidth, page.printableHeight);
+    // Three stages at once: rows read and decoded, scaled, sent to the core.
+    PrefetchedSource rows(**source);
+    PageCanvas canvas(rows, page.printableWidth, page.printableHeight);
+    RowPipeline lines(canvas);
     for (uint32_t y = 0; y < canvas.height(); ++y) {
-      canvas.renderRow(y, line.data());
-      if (Status s = job.sendScanLine(line.data(), static_cast<uint32_t>(line.size())); !s) return s;
-      if (!output.failure().empty()) return Error{output.failure()};
+      Expected<const uint8_t*> line = lines.next();
+      if (!line) return Error{line.error()};
+      if (Status s = job.sendScanLine(*line, lineBytes); !s) return s;
+      if (!sinks.output->failure().empty()) return Error{sinks.output->failure()};
+      if (sinks.copy && !sinks.copy->failure().empty()) return Error{sinks.copy->failure()};
+      progress.update(number, y + 1, canvas.height());
     }
   }
   return job.endDoc();
@@ -64,7 +118,7 @@ int fail(std::ostream& err, const std::string& message) {
 
 }  // namespace
 
-int runQvprint(std::span<const std::string> args, std::ostream& out, std::ostream& err) {
+int runQvprint(std::span<const std::string> args, std::ostream& out, std::ostream& err, const RunContext& context) {
   Expected<Options> parsed = parseOptions(args);
   if (!parsed) {
     err << "qvprint: " << parsed.error() << "\nTry 'qvprint --help'.\n";
@@ -75,30 +129,50 @@ int runQvprint(std::span<const std::string> args, std::ostream& out, std::ostrea
     out << usage();
     return kExitOk;
   }
+  // The stream owns standard output when it goes there.
+  std::ostream& info = o.output == kStandardOutputName ? err : out;
+  if (Status s = checkBeforePrinting(o); !s) return fail(err, s.error());
   Expected<DriverFiles> files = findDriverFiles(*o.model);
   if (!files) return fail(err, files.error());
   Expected<std::unique_ptr<CoreLibrary>> core = CoreLibrary::load(files->core);
   if (!core) return fail(err, core.error());
   Expected<std::unique_ptr<OutputFile>> output = OutputFile::create(o.output);
   if (!output) return fail(err, output.error());
+  StreamSinks sinks{output->get(), nullptr};
+  std::unique_ptr<OutputFile> copy;
+  if (o.preview && (*output)->kind() != OutputFile::Kind::File) {
+    Expected<std::unique_ptr<OutputFile>> scratch = OutputFile::create(*o.preview + ".stream");
+    if (!scratch) return fail(err, scratch.error());
+    copy = std::move(*scratch);
+    sinks.copy = copy.get();
+  }
 
   {
-    CorePrintJob job((*core)->exports(), &writeToOutput, output->get());
+    ProgressMeter progress(err, context.showProgress, static_cast<uint32_t>(o.images.size()));
+    CorePrintJob job((*core)->exports(), &writeToOutput, &sinks);
     JobSettings settings{o.quality, o.mediaType, o.inkset, files->colorData};
     if (Status s = job.startDoc(settings); !s) return fail(err, s.error());
-    if (Status s = printPages(o, job, **output); !s) return fail(err, s.error());
+    Status printed = printPages(o, job, sinks, progress);
+    progress.finish();
+    if (!printed) return fail(err, printed.error());
   }
   if (Status s = (*output)->commit(); !s) return fail(err, s.error());
-  out << "qvprint: " << o.images.size() << (o.images.size() == 1 ? " page" : " pages") << " for model "
-      << o.model->prefix << ", " << (*output)->bytesWritten() << " bytes of command stream in " << o.output << '\n';
+  info << "qvprint: " << o.images.size() << (o.images.size() == 1 ? " page" : " pages") << " for model "
+       << o.model->prefix << ", " << (*output)->bytesWritten() << " bytes of command stream "
+       << (o.output == kStandardOutputName ? std::string("to standard output") : "in " + o.output) << '\n';
 
   if (o.preview) {
-    PreviewRequest request{o.model, o.quality, o.mediaType, o.inkset, pageFor(o), o.output, *o.preview};
+    std::string streamPath = o.output;
+    if (copy) {
+      if (Status s = copy->flush(); !s) return fail(err, s.error());
+      streamPath = copy->partialPath();
+    }
+    PreviewRequest request{o.model, o.quality, o.mediaType, o.inkset, pageFor(o), streamPath, *o.preview};
     Expected<size_t> pages = writePreview(request);
     if (!pages) return fail(err, pages.error());
-    out << "qvprint: preview in " << *o.preview;
-    if (*pages > 1) out << " (pages 2.." << *pages << " in " << previewPathOfPage(*o.preview, 2) << " and on)";
-    out << '\n';
+    info << "qvprint: preview in " << *o.preview;
+    if (*pages > 1) info << " (pages 2.." << *pages << " in " << previewPathOfPage(*o.preview, 2) << " and on)";
+    info << '\n';
   }
   return kExitOk;
 }

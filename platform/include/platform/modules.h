@@ -12,14 +12,30 @@
 constexpr DWORD DONT_RESOLVE_DLL_REFERENCES = 0x00000001;
 constexpr DWORD LOAD_LIBRARY_AS_DATAFILE = 0x00000002;
 
+using INT_PTR = intptr_t;
+using FARPROC = INT_PTR (*)();
+
 // Path is a Windows or host path. With LOAD_LIBRARY_AS_DATAFILE the file is
 // read as a resource container and nothing in it runs: a missing file gives
 // NULL and ERROR_MOD_NOT_FOUND, a file that is not a sound container NULL and
 // ERROR_BAD_FORMAT. Without it, "name.dll" (or "name") is the shared object
 // "name.so" in $QV_DRIVER_DIR, else in the machine's driver directory
-// (kDriverDirectory); a path names its own file. `reserved` must be NULL.
+// (kDriverDirectory); a path names its own file, "dir\name.dll" being
+// "dir/name.so". The names of the system's own libraries (kernel32.dll,
+// winspool.drv ...) never resolve to a file: NULL, ERROR_MOD_NOT_FOUND.
+// `reserved` must be NULL.
 HMODULE LoadLibraryExA(LPCSTR path, HANDLE reserved, DWORD flags);
 HMODULE LoadLibraryA(LPCSTR path);
+// The same for a UTF-16 name; one that no file name can hold (an unpaired
+// surrogate) gives NULL and ERROR_MOD_NOT_FOUND.
+HMODULE LoadLibraryExW(LPCWSTR path, HANDLE reserved, DWORD flags);
+HMODULE LoadLibraryW(LPCWSTR path);
+// The address of a function the module itself exports (not one it merely
+// imports from a library of its own): NULL and ERROR_PROC_NOT_FOUND for a
+// name it does not export, an ordinal (our modules export by name only) or
+// a module loaded as a data file; NULL and ERROR_INVALID_HANDLE for a NULL,
+// freed or foreign module.
+FARPROC GetProcAddress(HMODULE module, LPCSTR name);
 // FreeLibrary(NULL) or of a freed module: FALSE, ERROR_INVALID_HANDLE, nothing else.
 BOOL FreeLibrary(HMODULE module);
 // NULL with ERROR_RESOURCE_TYPE_NOT_FOUND or ERROR_RESOURCE_NAME_NOT_FOUND;

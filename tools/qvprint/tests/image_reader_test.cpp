@@ -6,6 +6,7 @@
 #include <png.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <csetjmp>
 
 #include <filesystem>
@@ -14,6 +15,7 @@
 #include <vector>
 
 #include "png_writer.h"
+#include "support/png_kinds.h"
 
 namespace qv::qvprint {
 namespace {
@@ -87,6 +89,11 @@ std::vector<BadImage> badPpms() {
       {"plain sample above maxval", bytesOf("P3 1 1 7 1 2 8"), "sample 8 exceeds maxval 7"},
       {"plain samples missing", bytesOf("P3 1 1 255 1 2"), "truncated PPM"},
       {"binary sample above maxval", bytesOf("P6 1 1 7\n\x01\x02\x08"), "sample 8 exceeds maxval 7"},
+      // A header's promise is checked against the bytes there before any row is set up.
+      {"big header, no raster", bytesOf("P6 7071 7071 255\n"), "0 bytes of pixel data, 149997123 expected for 7071x7071"},
+      {"big 16-bit header, short raster", bytesOf("P6 7000 7000 65535\n\x01\x02"),
+       "2 bytes of pixel data, 294000000 expected for 7000x7000"},
+      {"big plain header, no text", bytesOf("P3 7071 7071 255\n1 2 3"), "at least 299994245 needed for 7071x7071"},
   };
 }
 
@@ -120,12 +127,12 @@ void appendChunk(std::vector<uint8_t>& out, const char* type, const std::vector<
 
 // A PNG whose header claims the given size, with an empty data chunk: the
 // reader must refuse it before it looks at the data.
-std::vector<uint8_t> pngClaiming(uint32_t width, uint32_t height) {
+std::vector<uint8_t> pngClaiming(uint32_t width, uint32_t height, uint8_t interlace = 0) {
   std::vector<uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
   std::vector<uint8_t> ihdr;
   for (uint32_t v : {width, height})
     for (int s = 24; s >= 0; s -= 8) ihdr.push_back(static_cast<uint8_t>(v >> s));
-  for (uint8_t b : {8, 2, 0, 0, 0}) ihdr.push_back(b);  // 8-bit RGB, no interlace
+  for (uint8_t b : {uint8_t{8}, uint8_t{2}, uint8_t{0}, uint8_t{0}, interlace}) ihdr.push_back(b);  // 8-bit RGB
   appendChunk(out, "IHDR", ihdr);
   appendChunk(out, "IDAT", {});
   appendChunk(out, "IEND", {});
@@ -195,6 +202,39 @@ TEST(PngReader, ConvertsEveryLayoutToRgbOnWhite) {
   }
 }
 
+// Every colour type, depth, transparency and interlacing reads as the same
+// 8-bit RGB picture, row by row as qvprint reads it.
+TEST(PngReader, EveryLayoutReadsAsItsRgbPicture) {
+  for (const test::PngKind& kind : test::pngKinds(23, 17)) {
+    SCOPED_TRACE(kind.name);
+    ASSERT_FALSE(kind.png.empty());
+    auto r = readImage(kind.png, "kind.png");
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->width, 23u);
+    EXPECT_EQ(r->height, 17u);
+    EXPECT_EQ(r->pixels, kind.rgb.pixels);
+  }
+}
+
+// A damaged row is found where it is read, named, and stays an error.
+TEST(PngReader, ADamagedRowFailsTheRowAndEveryOneAfter) {
+  RgbImage img = smallImage();
+  std::vector<uint8_t> png = pngOf(img);
+  // The image data chunk follows the 33 bytes of signature and header; damage its zlib stream.
+  const std::vector<uint8_t> idat{'I', 'D', 'A', 'T'};
+  auto at = std::search(png.begin(), png.end(), idat.begin(), idat.end());
+  ASSERT_NE(at, png.end());
+  at[6] ^= 0xFF;
+  auto source = openPng(ByteInput::fromMemory(png), "damaged.png");
+  ASSERT_TRUE(source) << source.error();  // the header is sound
+  std::vector<uint8_t> row(9);
+  Status first = (*source)->readRow(row.data());
+  Status second = first ? (*source)->readRow(row.data()) : first;
+  ASSERT_FALSE(second);
+  EXPECT_EQ(second.error().rfind("damaged.png: ", 0), 0u) << second.error();
+  EXPECT_FALSE((*source)->readRow(row.data()));
+}
+
 TEST(PngReader, RefusesMalformedFiles) {
   const std::vector<uint8_t> good = pngOf(smallImage());
   std::vector<uint8_t> badCrc = good;
@@ -210,6 +250,12 @@ TEST(PngReader, RefusesMalformedFiles) {
       {"too wide", pngClaiming(30000, 1), "30000x1 image exceeds the 20000-pixel side limit"},
       {"too many pixels", pngClaiming(10000, 10000), "exceeds the 50000000-pixel limit"},
       {"no pixels", pngClaiming(0, 5), "a.png: "},
+      // Interlaced images are decoded whole: their size is bounded on its own.
+      // Deflate packs at most 1032:1, so a few bytes cannot hold millions of pixels.
+      {"far too little data for its size", pngClaiming(5000, 3000),
+       "bytes left cannot hold the 5000x3000 image's 45003000 bytes of data"},
+      {"interlaced and too big to hold", pngClaiming(4000, 4000, 1),
+       "interlaced 4000x4000 PNG needs 48000000 bytes decoded whole, over the 41943040-byte limit"},
   };
   for (const BadImage& c : cases) {
     SCOPED_TRACE(c.name);

@@ -19,6 +19,7 @@
 #include "png_writer.h"
 #include "preview.h"
 #include "qvprint_app.h"
+#include "support/png_kinds.h"
 #include "support/temp_dir.h"
 
 namespace qv::qvprint {
@@ -243,6 +244,30 @@ TEST_F(QvprintCommand, MistakesLeaveNoOutput) {
     EXPECT_NE(err.str().find(c.want), std::string::npos) << err.str();
     EXPECT_EQ(err.str().rfind("qvprint: ", 0), 0u) << err.str();
     EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.png", "broken.png"}));
+  }
+}
+
+std::vector<uint8_t> fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Every PNG layout prints exactly the page its 8-bit RGB equivalent prints.
+TEST_F(QvprintCommand, EveryPngLayoutPrintsAsItsRgbEquivalent) {
+  for (const test::PngKind& kind : test::pngKinds(37, 29)) {
+    SCOPED_TRACE(kind.name);
+    {
+      std::ofstream(dir.file("kind.png"), std::ios::binary)
+          .write(reinterpret_cast<const char*>(kind.png.data()), static_cast<std::streamsize>(kind.png.size()));
+    }
+    ASSERT_TRUE(writePngFile(kind.rgb, dir.file("rgb.png")));
+    ASSERT_EQ(run({"--model", "kd", "--quality", "draft", dir.file("kind.png"), "-o", dir.file("kind.prn")}), kExitOk)
+        << err.str();
+    ASSERT_EQ(run({"--model", "kd", "--quality", "draft", dir.file("rgb.png"), "-o", dir.file("rgb.prn")}), kExitOk)
+        << err.str();
+    const std::vector<uint8_t> printed = fileBytes(dir.file("kind.prn"));
+    EXPECT_TRUE(endsWithEndOfDocument(printed));
+    EXPECT_TRUE(printed == fileBytes(dir.file("rgb.prn")));
   }
 }
 

@@ -1,0 +1,265 @@
+// qvprint end to end against the imaging core alone, on the same full-page
+// image and settings (model kd, Normal, plain paper, CMYK), in one run.
+//
+// The inputs are made at start-up in a temporary folder: a 5100 x 6600
+// photo-like picture (a Letter sheet at 600 dpi, every row inked) as an
+// 8-bit PPM, a 16-bit PPM (twice the file for the same page) and a PNG.
+//
+//   BM_CoreOnly    the page's scan lines, made beforehand and held in
+//                  memory, through the core deliverable's exports into a
+//                  counting callback: the floor qvprint cannot go below
+//   BM_Qvprint/<k> the qvprint program in a child process, from the file
+//                  to a command-stream file; "x_core" is its time over
+//                  BM_CoreOnly's, and "peak_rss_MB" the whole process's
+//                  resident high-water mark
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <png.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <csetjmp>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core_library.h"
+#include "core_print_job.h"
+#include "image_reader.h"
+#include "page_canvas.h"
+#include "page_geometry.h"
+#include "platform/test_machine.h"
+
+extern char** environ;
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace qv::qvprint;
+
+constexpr uint32_t kWidth = 5100, kHeight = 6600;
+
+uint32_t hash(uint32_t a, uint32_t b) {
+  uint32_t h = a * 0x9E3779B1u ^ (b + 0x7F4A7C15u) * 0x85EBCA77u;
+  h ^= h >> 15;
+  h *= 0x2C1B3C6Du;
+  h ^= h >> 13;
+  return h;
+}
+
+// Smooth colour fields with grain: nothing is white, so every line goes to the core.
+void pictureRow(uint32_t y, std::vector<uint16_t>& row) {
+  for (uint32_t x = 0; x < kWidth; ++x) {
+    const double u = double(x) / kWidth, v = double(y) / kHeight;
+    const double du = u - 0.5, dv = v - 0.5, shade = 1.0 - 0.9 * (du * du + dv * dv);
+    const int grain = static_cast<int>(hash(x, y) % 25) - 12;
+    const double c[3] = {128 + 110 * std::sin(5.1 * u + 2.3 * v) * shade,
+                         120 + 100 * std::cos(3.7 * u - 4.1 * v + 0.7) * shade,
+                         110 + 120 * std::sin(15.4 * u * v + 1.3) * shade};
+    for (int k = 0; k < 3; ++k)
+      row[3 * x + k] = static_cast<uint16_t>(std::clamp(static_cast<int>(c[k] * 257) + grain * 257, 0, 65535));
+  }
+}
+
+struct Inputs {
+  std::string dir, ppm8, ppm16, png;
+  std::vector<std::vector<uint8_t>> lines;  // the page's scan lines, as qvprint sends them
+};
+
+bool writePng(const std::string& path) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  std::vector<uint16_t> row(size_t{kWidth} * 3);
+  std::vector<uint8_t> bytes(size_t{kWidth} * 3);
+  if (setjmp(png_jmpbuf(png))) {
+    png_destroy_write_struct(&png, &info);
+    std::fclose(f);
+    return false;
+  }
+  png_init_io(png, f);
+  png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+               PNG_FILTER_TYPE_DEFAULT);
+  png_write_info(png, info);
+  for (uint32_t y = 0; y < kHeight; ++y) {
+    pictureRow(y, row);
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(row[i] >> 8);
+    png_write_row(png, bytes.data());
+  }
+  png_write_end(png, nullptr);
+  png_destroy_write_struct(&png, &info);
+  return std::fclose(f) == 0;
+}
+
+bool writePpms(const std::string& ppm8, const std::string& ppm16) {
+  std::FILE* a = std::fopen(ppm8.c_str(), "wb");
+  std::FILE* b = std::fopen(ppm16.c_str(), "wb");
+  if (!a || !b) return false;
+  std::fprintf(a, "P6\n%u %u\n255\n", kWidth, kHeight);
+  std::fprintf(b, "P6\n%u %u\n65535\n", kWidth, kHeight);
+  std::vector<uint16_t> row(size_t{kWidth} * 3);
+  std::vector<uint8_t> narrow(row.size()), wide(row.size() * 2);
+  for (uint32_t y = 0; y < kHeight; ++y) {
+    pictureRow(y, row);
+    for (size_t i = 0; i < row.size(); ++i) {
+      narrow[i] = static_cast<uint8_t>(row[i] >> 8);
+      wide[2 * i] = static_cast<uint8_t>(row[i] >> 8);
+      wide[2 * i + 1] = static_cast<uint8_t>(row[i]);
+    }
+    std::fwrite(narrow.data(), 1, narrow.size(), a);
+    std::fwrite(wide.data(), 1, wide.size(), b);
+  }
+  return std::fclose(a) == 0 && std::fclose(b) == 0;
+}
+
+const PageGeometry kPage = letterPage(600);
+
+Inputs& inputs() {
+  static Inputs in = [] {
+    Inputs i;
+    i.dir = (fs::temp_directory_path() / ("qvprint-bench-" + std::to_string(::getpid()))).string();
+    fs::create_directories(i.dir);
+    i.ppm8 = i.dir + "/page8.ppm";
+    i.ppm16 = i.dir + "/page16.ppm";
+    i.png = i.dir + "/page.png";
+    if (!writePpms(i.ppm8, i.ppm16) || !writePng(i.png)) std::abort();
+    auto source = openImageFile(i.ppm8);
+    if (!source) std::abort();
+    PageCanvas canvas(**source, kPage.printableWidth, kPage.printableHeight);
+    i.lines.resize(canvas.height(), std::vector<uint8_t>(size_t{canvas.width()} * 3));
+    for (uint32_t y = 0; y < canvas.height(); ++y)
+      if (!canvas.render(y, i.lines[y].data())) std::abort();
+    return i;
+  }();
+  return in;
+}
+
+struct Cleanup {
+  ~Cleanup() {
+    std::error_code ec;
+    fs::remove_all(fs::temp_directory_path() / ("qvprint-bench-" + std::to_string(::getpid())), ec);
+  }
+} gCleanup;
+
+double gCoreSecondsPerPage = 0;
+
+DWORD countBytes(void* context, const BYTE*, DWORD length) {
+  *static_cast<uint64_t*>(context) += length;
+  return length;
+}
+
+void BM_CoreOnly(benchmark::State& state) {
+  Inputs& in = inputs();
+  qv::platform::ScopedMachine machine;
+  auto core = CoreLibrary::load(corePathFor("kd"));
+  if (!core) {
+    state.SkipWithError(core.error().c_str());
+    return;
+  }
+  const JobSettings settings{QualityCode::Normal, 1, 2, driverDirectory() + "/qvkdclr1.dll"};
+  uint64_t bytes = 0;
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    CorePrintJob job((*core)->exports(), &countBytes, &bytes);
+    bool ok = job.startDoc(settings) && job.startPage(kPage);
+    for (const std::vector<uint8_t>& line : in.lines)
+      ok = ok && job.sendScanLine(line.data(), static_cast<uint32_t>(line.size()));
+    ok = ok && job.endDoc();
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (!ok) {
+      state.SkipWithError("the core refused the page");
+      return;
+    }
+  }
+  gCoreSecondsPerPage = seconds / static_cast<double>(state.iterations());
+  state.counters["out_bytes"] = double(bytes) / double(state.iterations());
+}
+
+// One qvprint run in a child process: its wall time, exit status and peak RSS.
+//
+// The peak comes from /usr/bin/time, which forks qvprint from its own small
+// process: a child spawned straight from this one would inherit this
+// process's high-water mark (the held scan lines) across its exec.
+struct ChildRun {
+  double seconds = 0;
+  int status = -1;
+  long maxRssKb = -1;
+};
+
+constexpr const char* kTimeProgram = "/usr/bin/time";
+
+ChildRun runQvprintProcess(const std::string& image, const std::string& output, const std::string& machineRoot,
+                           const std::string& rssFile) {
+  const bool withTime = ::access(kTimeProgram, X_OK) == 0;
+  std::vector<std::string> args;
+  if (withTime) args = {kTimeProgram, "-f", "%M", "-o", rssFile};
+  for (const char* a : {QV_QVPRINT_EXE, "--model", "kd", "--quality", "normal", "--media", "plain", "--inkset", "cmyk"})
+    args.emplace_back(a);
+  args.insert(args.end(), {image, "-o", output});
+  std::vector<char*> argv;
+  for (std::string& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (std::string(*e).rfind("QV_MACHINE=", 0) != 0) env.emplace_back(*e);
+  env.push_back("QV_MACHINE=" + machineRoot);
+  std::vector<char*> envp;
+  for (std::string& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  ChildRun r;
+  const auto start = std::chrono::steady_clock::now();
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  if (spawned != 0 || ::waitpid(pid, &r.status, 0) != pid) return r;
+  r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  if (withTime) {
+    std::ifstream in(rssFile);
+    in >> r.maxRssKb;
+  }
+  return r;
+}
+
+void BM_Qvprint(benchmark::State& state, std::string Inputs::*file) {
+  Inputs& in = inputs();
+  qv::platform::ScopedMachine machine;
+  const std::string output = in.dir + "/job.prn";
+  double seconds = 0;
+  long peakKb = -1;
+  for (auto _ : state) {
+    const ChildRun r = runQvprintProcess(in.*file, output, machine.root(), in.dir + "/rss.txt");
+    if (!WIFEXITED(r.status) || WEXITSTATUS(r.status) != 0) {
+      state.SkipWithError("qvprint failed");
+      return;
+    }
+    seconds += r.seconds;
+    peakKb = std::max(peakKb, r.maxRssKb);
+    state.SetIterationTime(r.seconds);
+  }
+  const double perPage = seconds / static_cast<double>(state.iterations());
+  if (peakKb >= 0) state.counters["peak_rss_MB"] = double(peakKb) / 1024.0;
+  state.counters["input_MB"] = double(fs::file_size(in.*file)) / (1024.0 * 1024.0);
+  if (gCoreSecondsPerPage > 0) state.counters["x_core"] = perPage / gCoreSecondsPerPage;
+  state.counters["out_bytes"] = double(fs::file_size(output));
+}
+
+// The core first: the qvprint runs are measured against it.
+BENCHMARK(BM_CoreOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_Qvprint, ppm8, &Inputs::ppm8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_Qvprint, ppm16, &Inputs::ppm16)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_Qvprint, png, &Inputs::png)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+
+}  // namespace

@@ -1,0 +1,30 @@
+// How far a job has got, for a person watching a terminal: one line on
+// standard error, "page n of N, p%", rewritten in place only when it changes
+// and cleared when the job ends.
+#pragma once
+
+#include <cstdint>
+#include <iosfwd>
+#include <string>
+
+namespace qv::qvprint {
+
+class ProgressMeter {
+ public:
+  // Shows nothing unless `enabled`.
+  ProgressMeter(std::ostream& err, bool enabled, uint32_t pages);
+  ~ProgressMeter();
+
+  // Row `row` of `rows` of page `page` (1-based) is done.
+  void update(uint32_t page, uint32_t row, uint32_t rows);
+  // Clears the line.
+  void finish();
+
+ private:
+  std::ostream& err_;
+  bool enabled_;
+  uint32_t pages_;
+  std::string shown_;
+};
+
+}  // namespace qv::qvprint

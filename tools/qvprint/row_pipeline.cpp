@@ -1,0 +1,82 @@
+#include "row_pipeline.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace qv::qvprint {
+
+RowPipeline::RowPipeline(uint32_t lines, size_t lineBytes, Make make, uint32_t ringLines)
+    : lines_(lines), make_(std::move(make)), ring_(std::max(ringLines, 1u), std::vector<uint8_t>(lineBytes)) {
+  worker_ = std::thread([this] { work(); });
+}
+
+RowPipeline::RowPipeline(PageCanvas& canvas, uint32_t ringLines)
+    : RowPipeline(
+          canvas.height(), size_t{canvas.width()} * 3,
+          [&canvas](uint32_t y, uint8_t* out) { return canvas.render(y, out); }, ringLines) {}
+
+RowPipeline::~RowPipeline() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  changed_.notify_all();
+  worker_.join();
+}
+
+void RowPipeline::work() {
+  const auto ringSize = static_cast<uint32_t>(ring_.size());
+  for (uint32_t i = 0; i < lines_; ++i) {
+    {
+      std::unique_lock lock(mutex_);
+      changed_.wait(lock, [&] { return stop_ || made_ - released_ < ringSize; });
+      if (stop_) return;
+    }
+    // The slot is the worker's alone until made_ passes it.
+    Status s = make_(i, ring_[i % ringSize].data());
+    const bool failed = !s;
+    {
+      std::lock_guard lock(mutex_);
+      if (failed) {
+        failure_ = std::move(s);
+      } else {
+        ++made_;
+      }
+    }
+    changed_.notify_all();
+    if (failed) return;
+  }
+}
+
+Expected<const uint8_t*> RowPipeline::next() {
+  std::unique_lock lock(mutex_);
+  if (handedOut_) {
+    ++released_;
+    handedOut_ = false;
+    changed_.notify_all();
+  }
+  if (released_ >= lines_) return Error{"no lines left"};
+  changed_.wait(lock, [&] { return made_ > released_ || !failure_; });
+  if (made_ > released_) {
+    handedOut_ = true;
+    return ring_[released_ % ring_.size()].data();
+  }
+  return Error{failure_.error()};
+}
+
+PrefetchedSource::PrefetchedSource(ImageSource& source, uint32_t ringLines)
+    : rows_(
+          source.height(), size_t{source.width()} * 3,
+          [&source](uint32_t, uint8_t* out) { return source.readRow(out); }, ringLines) {
+  width_ = source.width();
+  height_ = source.height();
+}
+
+Status PrefetchedSource::readRow(uint8_t* rgb) {
+  Expected<const uint8_t*> row = rows_.next();
+  if (!row) return Error{row.error()};
+  std::memcpy(rgb, *row, size_t{width_} * 3);
+  return {};
+}
+
+}  // namespace qv::qvprint

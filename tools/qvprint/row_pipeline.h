@@ -1,0 +1,69 @@
+// Lines made on a worker thread while the caller takes earlier ones, so two
+// stages take about as long as the slower of them instead of their sum: the
+// image's rows read and decoded on one thread, scaled onto the page on
+// another, and handed to the core on the caller's. Lines wait in a small
+// ring, so memory stays a few lines whatever the page.
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "expected.h"
+#include "image_reader.h"
+#include "page_canvas.h"
+
+namespace qv::qvprint {
+
+inline constexpr uint32_t kPipelineLines = 32;
+
+class RowPipeline {
+ public:
+  // Makes line i (0 <= i < lines) into a buffer of `lineBytes`; called on
+  // the worker, in order.
+  using Make = std::function<Status(uint32_t line, uint8_t* out)>;
+
+  RowPipeline(uint32_t lines, size_t lineBytes, Make make, uint32_t ringLines = kPipelineLines);
+  // The canvas's lines; the canvas must outlive the pipeline and not be
+  // used by anyone else meanwhile.
+  explicit RowPipeline(PageCanvas& canvas, uint32_t ringLines = kPipelineLines);
+  // Stops the worker, whatever it was doing, and waits for it.
+  ~RowPipeline();
+  RowPipeline(const RowPipeline&) = delete;
+  RowPipeline& operator=(const RowPipeline&) = delete;
+
+  // The next line, valid until the next call; the failure of the line that
+  // could not be made; an error past the last line.
+  Expected<const uint8_t*> next();
+
+ private:
+  void work();
+
+  uint32_t lines_;
+  Make make_;
+  std::vector<std::vector<uint8_t>> ring_;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  uint32_t made_ = 0;      // lines finished by the worker
+  uint32_t released_ = 0;  // lines the caller is done with
+  bool handedOut_ = false;
+  bool stop_ = false;
+  Status failure_;
+  std::thread worker_;
+};
+
+// An image whose rows are read ahead on a worker thread. The source must
+// outlive this one and not be read by anyone else meanwhile.
+class PrefetchedSource final : public ImageSource {
+ public:
+  explicit PrefetchedSource(ImageSource& source, uint32_t ringLines = kPipelineLines);
+  Status readRow(uint8_t* rgb) override;
+
+ private:
+  RowPipeline rows_;
+};
+
+}  // namespace qv::qvprint

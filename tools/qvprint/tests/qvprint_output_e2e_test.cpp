@@ -1,0 +1,279 @@
+// Where qvprint's command stream goes, run as a person runs it: standard
+// output, a FIFO, a regular file; what it refuses to write over; what it
+// checks before the first page; what an interrupted or failed job leaves.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <thread>
+
+#include "platform/test_machine.h"
+#include "png_writer.h"
+#include "qvprint_app.h"
+#include "support/temp_dir.h"
+
+extern char** environ;
+
+namespace qv::qvprint {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::vector<uint8_t> fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string fileText(const std::string& path) {
+  const std::vector<uint8_t> b = fileBytes(path);
+  return {b.begin(), b.end()};
+}
+
+RgbImage gradient(uint32_t w, uint32_t h) {
+  RgbImage img;
+  img.width = w;
+  img.height = h;
+  for (uint32_t y = 0; y < h; ++y)
+    for (uint32_t x = 0; x < w; ++x)
+      img.pixels.insert(img.pixels.end(), {static_cast<uint8_t>(x * 255 / w), static_cast<uint8_t>(y * 255 / h), 90});
+  return img;
+}
+
+// The qvprint program in a child process, its standard output and error in
+// files; standard output opened with `outFlags` (append keeps what is there).
+class Child {
+ public:
+  Child(const std::vector<std::string>& args, const std::string& outPath, const std::string& errPath,
+        const std::string& machineRoot, int outFlags = O_WRONLY | O_CREAT | O_TRUNC) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), outFlags, 0644);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    std::vector<std::string> env;
+    for (char** e = environ; *e; ++e)
+      if (std::string(*e).rfind("QV_MACHINE=", 0) != 0) env.emplace_back(*e);
+    env.push_back("QV_MACHINE=" + machineRoot);
+    std::vector<char*> argv{const_cast<char*>(QV_QVPRINT_EXE)}, envp;
+    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    for (std::string& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    spawned_ = posix_spawn(&pid_, QV_QVPRINT_EXE, &actions, nullptr, argv.data(), envp.data()) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+  }
+  ~Child() {
+    if (spawned_ && !waited_) {
+      ::kill(pid_, SIGKILL);
+      wait();
+    }
+  }
+  bool spawned() const { return spawned_; }
+  pid_t pid() const { return pid_; }
+  // The raw wait status.
+  int wait() {
+    int status = 0;
+    if (spawned_ && !waited_ && ::waitpid(pid_, &status, 0) == pid_) {
+      waited_ = true;
+      status_ = status;
+    }
+    return status_;
+  }
+  int exitCode() {
+    const int status = wait();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+ private:
+  pid_t pid_ = -1;
+  bool spawned_ = false, waited_ = false;
+  int status_ = -1;
+};
+
+class QvprintOutput : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    image = dir.file("a.png");
+    ASSERT_TRUE(writePngFile(gradient(64, 48), image));
+  }
+  int run(std::vector<std::string> args) {
+    out.str("");
+    err.str("");
+    return runQvprint(args, out, err);
+  }
+  // Runs the program; its standard output goes to `stdoutPath` unless another
+  // target is given, its standard error to `stderrPath`, both outside `dir`.
+  int runChild(const std::vector<std::string>& args, const std::string& outTarget = {},
+               int outFlags = O_WRONLY | O_CREAT | O_TRUNC) {
+    Child child(args, outTarget.empty() ? stdoutPath : outTarget, stderrPath, machine.root(), outFlags);
+    EXPECT_TRUE(child.spawned());
+    return child.exitCode();
+  }
+  std::vector<std::string> job(std::vector<std::string> tail) {
+    std::vector<std::string> a{"--model", "kd", "--quality", "draft", image};
+    a.insert(a.end(), tail.begin(), tail.end());
+    return a;
+  }
+
+  platform::ScopedMachine machine;
+  test::TempDir dir, side;
+  const std::string stdoutPath = side.file("stdout"), stderrPath = side.file("stderr");
+  std::string image;
+  std::ostringstream out, err;
+};
+
+TEST_F(QvprintOutput, StandardOutputAndAFifoGetTheSameStreamAsAFile) {
+  ASSERT_EQ(run(job({"-o", dir.file("job.prn")})), kExitOk) << err.str();
+  const std::vector<uint8_t> reference = fileBytes(dir.file("job.prn"));
+  ASSERT_GT(reference.size(), 100u);
+
+  // Standard output carries the stream and nothing else; the summary goes to standard error.
+  ASSERT_EQ(runChild(job({"-o", "-"})), kExitOk) << fileText(stderrPath);
+  EXPECT_TRUE(fileBytes(stdoutPath) == reference);
+  EXPECT_NE(fileText(stderrPath).find("bytes of command stream to standard output"), std::string::npos)
+      << fileText(stderrPath);
+
+  // A FIFO is written in place, its reader gets every byte, and it stays a FIFO.
+  const std::string fifo = dir.file("printer.fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::vector<uint8_t> received;
+  std::thread reader([&] {
+    std::ifstream in(fifo, std::ios::binary);
+    received.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  });
+  const int code = run(job({"-o", fifo}));
+  reader.join();
+  ASSERT_EQ(code, kExitOk) << err.str();
+  EXPECT_TRUE(received == reference);
+  EXPECT_TRUE(fs::is_fifo(fifo));
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.png", "job.prn", "printer.fifo"}));
+
+  // With a preview, a stream that cannot be read back is drawn from a copy, which goes away after.
+  ASSERT_EQ(runChild(job({"-o", "-", "--preview", dir.file("page.png")})), kExitOk) << fileText(stderrPath);
+  EXPECT_TRUE(fileBytes(stdoutPath) == reference);
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.png", "job.prn", "page.png", "printer.fifo"}));
+}
+
+// The output and the preview are judged by the file they reach, not by
+// their spelling: a link or another path to an image is still the image.
+TEST_F(QvprintOutput, RefusesToWriteOverAnImage) {
+  ASSERT_EQ(::symlink(image.c_str(), dir.file("soft.png").c_str()), 0);
+  ASSERT_EQ(::link(image.c_str(), dir.file("hard.png").c_str()), 0);
+  const std::vector<uint8_t> original = fileBytes(image);
+  struct Case {
+    const char* name;
+    std::vector<std::string> tail;
+  };
+  const Case cases[] = {
+      {"output is the image", {"-o", image}},
+      {"output by another spelling", {"-o", dir.path() + "/./a.png"}},
+      {"output through a symbolic link", {"-o", dir.file("soft.png")}},
+      {"output through a hard link", {"-o", dir.file("hard.png")}},
+      {"preview through a symbolic link", {"-o", dir.file("job.prn"), "--preview", dir.file("soft.png")}},
+      {"preview through a hard link", {"-o", dir.file("job.prn"), "--preview", dir.file("hard.png")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(run(job(c.tail)), kExitFailed);
+    EXPECT_NE(err.str().find("refusing to overwrite it"), std::string::npos) << err.str();
+    EXPECT_TRUE(fileBytes(image) == original);
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.png", "hard.png", "soft.png"}));
+  }
+  // Standard output opened on the image (without truncating it).
+  EXPECT_EQ(runChild(job({"-o", "-"}), image, O_WRONLY | O_APPEND), kExitFailed);
+  EXPECT_NE(fileText(stderrPath).find("standard output: the output is the image"), std::string::npos)
+      << fileText(stderrPath);
+  EXPECT_TRUE(fileBytes(image) == original);
+}
+
+// Whatever can be known wrong is found before the first page: nothing
+// reaches standard output, and no file appears.
+TEST_F(QvprintOutput, ChecksEveryImageAndThePreviewFolderBeforeTheFirstPage) {
+  std::ofstream(dir.file("junk.png")) << "not an image";
+  std::ofstream(dir.file("short.ppm")) << "P6 4000 3000 255\n";
+  std::vector<uint8_t> png = fileBytes(image);
+  png.resize(png.size() - 30);  // into the image data: the header is sound
+  std::ofstream(dir.file("cut.png"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
+  struct Case {
+    const char* name;
+    std::vector<std::string> tail;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"last image is no image", {image, dir.file("junk.png")}, dir.file("junk.png") + ": not a PNG or PPM"},
+      {"last image is missing", {image, dir.file("none.png")}, dir.file("none.png") + ": cannot read image: no such file"},
+      {"last image is shorter than its header says", {image, dir.file("short.ppm")},
+       dir.file("short.ppm") + ": truncated PPM: 0 bytes of pixel data, 36000000 expected"},
+      {"last image is a PNG cut short", {image, dir.file("cut.png")}, dir.file("cut.png") + ": truncated PNG: chunk"},
+      {"preview folder is missing", {"--preview", dir.file("no/page.png")}, "directory " + dir.file("no") + " does not exist"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const std::string& target : {std::string("-"), dir.file("job.prn")}) {
+      std::vector<std::string> args = job(c.tail);
+      args.insert(args.end(), {"-o", target});
+      EXPECT_EQ(runChild(args), kExitFailed);
+      EXPECT_NE(fileText(stderrPath).find(c.want), std::string::npos) << fileText(stderrPath);
+      EXPECT_TRUE(fileBytes(stdoutPath).empty());
+      EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.png", "cut.png", "junk.png", "short.ppm"}));
+    }
+  }
+}
+
+// A page that fails part way (its image data damaged, its chunks whole, so
+// only decoding finds it) fails the job: exit 1, the image named, no file.
+TEST_F(QvprintOutput, AJobThatFailsPartWayLeavesNoFile) {
+  std::vector<uint8_t> damaged = fileBytes(image);
+  damaged[damaged.size() - 40] ^= 0x5A;  // inside the image data
+  std::ofstream(dir.file("cut.png"), std::ios::binary)
+      .write(reinterpret_cast<const char*>(damaged.data()), static_cast<std::streamsize>(damaged.size()));
+  EXPECT_EQ(run(job({dir.file("cut.png"), "-o", dir.file("job.prn")})), kExitFailed);
+  EXPECT_EQ(err.str().rfind("qvprint: " + dir.file("cut.png") + ": ", 0), 0u) << err.str();
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.png", "cut.png"}));
+}
+
+// SIGTERM (as SIGINT) in the middle of a job removes the partial file, and
+// the process still ends by the signal.
+TEST_F(QvprintOutput, AnInterruptedJobLeavesNoPartialFile) {
+  std::vector<std::string> args{"--model", "kd"};
+  for (int page = 0; page < 40; ++page) args.push_back(image);
+  args.insert(args.end(), {"-o", dir.file("job.prn")});
+  Child child(args, stdoutPath, stderrPath, machine.root());
+  ASSERT_TRUE(child.spawned());
+  auto partialExists = [&] {
+    for (const std::string& e : dir.entries())
+      if (e.rfind("job.prn.part-", 0) == 0) return true;
+    return false;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!partialExists() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  ASSERT_TRUE(partialExists()) << fileText(stderrPath);
+  ASSERT_EQ(::kill(child.pid(), SIGTERM), 0);
+  const int status = child.wait();
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
+  EXPECT_EQ(dir.entries(), std::vector<std::string>{"a.png"});
+}
+
+TEST_F(QvprintOutput, ShowsProgressOnlyWhenAskedFor) {
+  const std::vector<std::string> args = job({image, "-o", dir.file("job.prn")});
+  ASSERT_EQ(runQvprint(args, out, err, RunContext{true}), kExitOk) << err.str();
+  for (const char* want : {"\rqvprint: page 1 of 2, 0%", "page 1 of 2, 49%", "page 2 of 2, 100%"})
+    EXPECT_NE(err.str().find(want), std::string::npos) << want;
+  EXPECT_EQ(err.str().back(), '\r');  // the line is cleared at the end
+  ASSERT_EQ(run(args), kExitOk);
+  EXPECT_EQ(err.str(), "");
+}
+
+}  // namespace
+}  // namespace qv::qvprint

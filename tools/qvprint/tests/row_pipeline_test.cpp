@@ -1,0 +1,97 @@
+// The worker-made lines arrive in order, identical to the canvas's own; a
+// line the image cannot give arrives as its error, after every line before
+// it; and a pipeline dropped part way stops its worker.
+#include "row_pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <vector>
+
+namespace qv::qvprint {
+namespace {
+
+RgbImage pattern(uint32_t w, uint32_t h) {
+  RgbImage img;
+  img.width = w;
+  img.height = h;
+  for (uint32_t i = 0; i < w * h * 3; ++i) img.pixels.push_back(static_cast<uint8_t>(i * 7 + i / 11));
+  return img;
+}
+
+class FailingSource final : public ImageSource {
+ public:
+  FailingSource(const RgbImage& image, uint32_t failAt) : image_(image), failAt_(failAt) {
+    width_ = image.width;
+    height_ = image.height;
+  }
+  Status readRow(uint8_t* rgb) override {
+    if (next_ == failAt_) return Error{"row " + std::to_string(next_) + " is damaged"};
+    std::copy_n(image_.row(next_++), size_t{width_} * 3, rgb);
+    return {};
+  }
+
+ private:
+  const RgbImage& image_;
+  uint32_t failAt_;
+  uint32_t next_ = 0;
+};
+
+TEST(RowPipeline, DeliversTheCanvasLinesInOrder) {
+  const RgbImage img = pattern(13, 40);
+  std::vector<uint8_t> want(21 * 3);
+  for (uint32_t ring : {1u, 3u, kPipelineLines}) {
+    SCOPED_TRACE(ring);
+    PageCanvas reference(img, 21, 50);
+    PageCanvas canvas(img, 21, 50);
+    RowPipeline lines(canvas, ring);
+    for (uint32_t y = 0; y < 50; ++y) {
+      reference.renderRow(y, want.data());
+      Expected<const uint8_t*> line = lines.next();
+      ASSERT_TRUE(line) << line.error();
+      ASSERT_TRUE(std::equal(want.begin(), want.end(), *line)) << "line " << y;
+    }
+    EXPECT_FALSE(lines.next());
+  }
+}
+
+TEST(RowPipeline, AFailedLineArrivesAfterTheLinesBeforeIt) {
+  const RgbImage img = pattern(13, 40);
+  FailingSource source(img, 20);
+  PageCanvas canvas(source, 13, 40);  // same size: line y needs source row y
+  RowPipeline lines(canvas, 4);
+  for (uint32_t y = 0; y < 20; ++y) ASSERT_TRUE(lines.next()) << y;
+  Expected<const uint8_t*> failed = lines.next();
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "row 20 is damaged");
+}
+
+// Rows read ahead arrive as the source gives them, its failure included.
+TEST(RowPipeline, APrefetchedSourceGivesTheSourcesRowsAndFailure) {
+  const RgbImage img = pattern(13, 40);
+  FailingSource source(img, 30);
+  PrefetchedSource ahead(source, 3);
+  EXPECT_EQ(ahead.width(), 13u);
+  EXPECT_EQ(ahead.height(), 40u);
+  std::vector<uint8_t> row(13 * 3);
+  for (uint32_t y = 0; y < 30; ++y) {
+    ASSERT_TRUE(ahead.readRow(row.data())) << y;
+    EXPECT_TRUE(std::equal(row.begin(), row.end(), img.row(y))) << y;
+  }
+  Status failed = ahead.readRow(row.data());
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "row 30 is damaged");
+}
+
+TEST(RowPipeline, StopsItsWorkerWhenDroppedPartWay) {
+  const RgbImage img = pattern(13, 400);
+  PageCanvas canvas(img, 13, 400);
+  {
+    RowPipeline lines(canvas, 2);
+    ASSERT_TRUE(lines.next());
+  }  // the worker waits on a full ring: the destructor must wake and join it
+  SUCCEED();
+}
+
+}  // namespace
+}  // namespace qv::qvprint
