@@ -264,14 +264,20 @@ ExpandResult fail(std::string msg) {
 
 }  // namespace
 
+ByteGroupCoder byteGroupCoder(bool evenLiterals, KernelPath path) {
+  if (path == KernelPath::Reference) return evenLiterals ? &compressBytesPlain<true> : &compressBytesPlain<false>;
+  return evenLiterals ? &compressBytesFast<true> : &compressBytesFast<false>;
+}
+
+// Chosen once per swath.
 uint32_t compressByteGroups(std::span<uint8_t> out, std::span<const uint8_t> in, uint8_t groupBytes,
                             uint16_t groupCount, uint32_t inLength, uint8_t direction) noexcept {
-  return compressBytesFast<false>(out, in, groupBytes, groupCount, inLength, direction);
+  return byteGroupCoder(false, kernelPath())(out, in, groupBytes, groupCount, inLength, direction);
 }
 
 uint32_t compressByteGroupsEven(std::span<uint8_t> out, std::span<const uint8_t> in, uint8_t groupBytes,
                                 uint16_t groupCount, uint32_t inLength, uint8_t direction) noexcept {
-  return compressBytesFast<true>(out, in, groupBytes, groupCount, inLength, direction);
+  return byteGroupCoder(true, kernelPath())(out, in, groupBytes, groupCount, inLength, direction);
 }
 
 uint32_t compressByteGroupsReference(std::span<uint8_t> out, std::span<const uint8_t> in, uint8_t groupBytes,

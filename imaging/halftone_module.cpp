@@ -5,9 +5,7 @@
 #include <new>
 
 #include "halftone_black.h"
-#include "halftone_cmy.h"
-#include "halftone_cmyk.h"
-#include "halftone_six.h"
+#include "halftone_colour_kernels.h"
 #include "halftone_kernel.h"
 #include "halftone_tables.h"
 #include "models/model.h"
@@ -174,21 +172,22 @@ Halftone_Kernel_Variant Halftone_Variant(const Halftone_Module& module) {
 }
 
 Halftone_Kernel Select_Halftone_Kernel(const Halftone_Module& module) {
-  const Halftone_Kernel_Variant variant = Halftone_Variant(module);
+  return Select_Halftone_Kernel(module, kernelPath());
+}
+
+Halftone_Kernel Select_Halftone_Kernel(const Halftone_Module& module, KernelPath path) {
   if (module.Ink() >= kInkCount) return nullptr;
   switch (static_cast<Halftone_Ink>(module.Ink())) {
     case Halftone_Ink::Black:
       // The single-plane kernel serves the plain and two-bit rows alike.
-      return variant == Halftone_Kernel_Variant::Mode_11 ? nullptr : Select_Black_Kernel(module);
-    // The multi-plane families choose their instance from the module and
-    // its variant.
+      return Halftone_Variant(module) == Halftone_Kernel_Variant::Mode_11 ? nullptr
+                                                                          : Select_Black_Kernel(module, path);
     case Halftone_Ink::CMY:
-      return Select_CMY_Kernel(module);
+      return Select_Colour_Kernel<CMY_Planes>(module, path);
     case Halftone_Ink::CMYK:
-      return Select_CMYK_Kernel(module);
+      return Select_Colour_Kernel<CMYK_Planes>(module, path);
     case Halftone_Ink::CMYKcm:
-      // Six planes: no member for kind 11 (the raster never asks for it).
-      return Select_CMYKcm_Kernel(module);
+      return Select_Colour_Kernel<CMYKcm_Planes>(module, path);
   }
   return nullptr;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "core_enums.h"
+#include "models/kernel_path.h"
 
 namespace qv {
 struct ModelDescriptor;
@@ -147,7 +148,9 @@ enum class Halftone_Kernel_Variant {
 Halftone_Kernel_Variant Halftone_Variant(const Halftone_Module& module);
 
 // The kernel for the module's ink set, type and kind: the one place where
-// the kernel families are wired in. Null: nothing is halftoned.
+// the kernel families are wired in. Null: nothing is halftoned. The first
+// form takes the process's kernel path (models/kernel_path.h).
 Halftone_Kernel Select_Halftone_Kernel(const Halftone_Module& module);
+Halftone_Kernel Select_Halftone_Kernel(const Halftone_Module& module, KernelPath path);
 
 }  // namespace qv::imaging

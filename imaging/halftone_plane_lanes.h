@@ -10,8 +10,8 @@
 // Every operation is the 16-bit two's-complement form of the scalar steps in
 // halftone_colour_steps.h, so the results are the same bit for bit;
 // Lane_Tables refuses tables whose thresholds 16 bits cannot hold, and the
-// scalar kernels serve those. Defining QV_HALFTONE_NO_LANES builds without
-// the lanes, so that the scalar kernels can be tested on their own.
+// references serve those. QV_REFERENCE_KERNELS=1 runs the references instead
+// (models/kernel_path.h), so the tests hold the two forms to each other.
 #pragma once
 
 #include <array>
@@ -23,18 +23,13 @@
 #include "halftone_module.h"
 #include "halftone_tables.h"
 
-#if defined(__SSE2__) && !defined(QV_HALFTONE_NO_LANES)
-#include <emmintrin.h>
-#define QV_HALFTONE_LANES 1
-#endif
+#include <emmintrin.h>  // SSE2 is part of every x86-64 processor
 
 // The step and its helpers must fold into the block's loop: as calls, the
 // pixel's fields and the walk's state would go through memory.
 #define QV_LANE [[gnu::always_inline]]
 
 namespace qv::imaging::lanes {
-
-#if defined(QV_HALFTONE_LANES)
 
 constexpr int kBlock = 8;  // sub-dots per output byte
 
@@ -501,8 +496,6 @@ class Lane_Walk {
   __m128i pending_ = _mm_setzero_si128();
   uint32_t position_;
 };
-
-#endif  // QV_HALFTONE_LANES
 
 }  // namespace qv::imaging::lanes
 

@@ -173,7 +173,7 @@ TEST(HalftoneModule, DispatchesTheSinglePlaneKernelExceptAtKindEleven) {
   Module_Ptr black = Make(Halftone_Rules::Family_A(), kBlack, A::Quality_Diffusion_Algorithm, 64, 1, 0);
   ASSERT_NE(black, nullptr);
   EXPECT_EQ(Halftone_Variant(*black), Halftone_Kernel_Variant::Two_Bit);
-  EXPECT_EQ(black->Kernel(), Select_Black_Kernel(*black));
+  EXPECT_EQ(black->Kernel(), Select_Black_Kernel(*black, kernelPath()));
 
   Module_Ptr eleven = Make(Halftone_Rules::Family_A(), kBlack, A::Quality_Diffusion_Algorithm, 64, 1, 11);
   ASSERT_NE(eleven, nullptr);
