@@ -121,15 +121,37 @@ bool Halftone_Module::Setup() {
       (ink_ != static_cast<uint32_t>(Halftone_Ink::CMYK) || (kind_ != 4 && kind_ != 5)))
     return false;
 
-  if (Is_Diffusion(algorithm_) && ink_ < kInkCount) {
-    const size_t length = Error_Line_Length();
-    for (int s = 0; s < kPlaneSlots; ++s) {
-      if (!Uses_Slot(ink_, static_cast<Plane_Slot>(s))) continue;
-      error_line_[s].reset(new (std::nothrow) int16_t[length]());
-      if (!error_line_[s]) return false;
-    }
-  }
+  if (Is_Diffusion(algorithm_) && ink_ < kInkCount && !Allocate_Error_Lines()) return false;
   kernel_ = Select_Halftone_Kernel(*this);
+  return true;
+}
+
+// The lane kernels store a block of one plane's error line and then load
+// the next block of every plane's line; were two lines a multiple of 4 KiB
+// apart (give or take a block), each such load would wait on the other
+// line's store (4K aliasing). Separate allocations land wherever the heap's
+// history puts them, so the time of a page would depend on what the process
+// allocated before it (from another build directory: other path lengths).
+// One block holds every line instead, consecutive lines whole 4 KiB pages
+// plus 256 bytes apart, so no two lines ever come within a block of each
+// other modulo 4 KiB.
+bool Halftone_Module::Allocate_Error_Lines() {
+  constexpr size_t kPageEntries = 4096 / sizeof(int16_t);
+  constexpr size_t kLineStaggerEntries = 256 / sizeof(int16_t);
+  static_assert(kLineStaggerEntries * kPlaneSlots < kPageEntries, "staggers stay within one page");
+  const size_t length = Error_Line_Length();
+  const size_t stride = (length + kPageEntries - 1) / kPageEntries * kPageEntries + kLineStaggerEntries;
+  size_t lines = 0;
+  for (int s = 0; s < kPlaneSlots; ++s) lines += Uses_Slot(ink_, static_cast<Plane_Slot>(s)) ? 1 : 0;
+  if (lines == 0) return true;
+  error_block_.reset(new (std::nothrow) int16_t[lines * stride]());
+  if (!error_block_) return false;
+  int16_t* next = error_block_.get();
+  for (int s = 0; s < kPlaneSlots; ++s) {
+    if (!Uses_Slot(ink_, static_cast<Plane_Slot>(s))) continue;
+    error_line_[s] = next;
+    next += stride;
+  }
   return true;
 }
 

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -147,6 +149,34 @@ TEST(HalftoneModule, AllocatesZeroedErrorLinesForTheInkSetsSlotsOnly) {
   Module_Ptr matrix = Make(Halftone_Rules::Family_A(), kCMYK, A::Bayer_Matrix_Algorithm, 4800, 1, 6);
   ASSERT_NE(matrix, nullptr);
   for (int s = 0; s < kPlaneSlots; ++s) EXPECT_EQ(matrix->Error_Line(static_cast<S>(s)), nullptr);
+}
+
+// The lane kernels store a block of one line and load the next block of
+// every line: lines that met modulo 4 KiB would make those loads wait on the
+// stores (4K aliasing), at a cost that depends on where the heap put them.
+// Every pair of lines keeps at least a block's reach apart modulo 4 KiB, and
+// no line overlaps another, whatever the geometry.
+TEST(HalftoneModule, ErrorLinesNeverMeetModuloFourKilobytes) {
+  constexpr std::ptrdiff_t kPage = 4096;
+  constexpr std::ptrdiff_t kReach = 64;  // bytes a block's loads and stores span, with room
+  for (int32_t width : {5100, 4800, 2048, 61}) {
+    for (uint32_t kind : {11u, 6u, 5u, 8u}) {
+      SCOPED_TRACE(testing::Message() << "width " << width << " kind " << kind);
+      Module_Ptr m = Make(Halftone_Rules::Family_A(), kCMYKcm, A::Quality_Diffusion_Algorithm, width, 1, kind);
+      ASSERT_NE(m, nullptr);
+      const auto line_bytes = static_cast<std::ptrdiff_t>(m->Error_Line_Length() * sizeof(int16_t));
+      for (int a = 0; a < kPlaneSlots; ++a)
+        for (int b = a + 1; b < kPlaneSlots; ++b) {
+          const auto* la = reinterpret_cast<const char*>(m->Error_Line(static_cast<Plane_Slot>(a)));
+          const auto* lb = reinterpret_cast<const char*>(m->Error_Line(static_cast<Plane_Slot>(b)));
+          ASSERT_TRUE(la && lb);
+          const std::ptrdiff_t apart = lb - la;
+          EXPECT_GE(std::abs(apart), line_bytes) << a << " overlaps " << b;
+          const std::ptrdiff_t offset = ((apart % kPage) + kPage) % kPage;
+          EXPECT_TRUE(offset >= kReach && offset <= kPage - kReach) << a << " and " << b << ": " << offset;
+        }
+    }
+  }
 }
 
 TEST(HalftoneModule, NoiseStartRepeatsEvery1024LinesAndNeverGoesNegative) {
