@@ -138,15 +138,11 @@ BYTE greyValue(const BYTE* table, const BYTE* px) {
 }
 
 bool avx2Supported() {
-#if defined(__x86_64__) || defined(__i386__)
   static const bool supported = [] {
     __builtin_cpu_init();  // in case a static constructor gets here first
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
   }();
   return supported;
-#else
-  return false;
-#endif
 }
 
 }  // namespace
@@ -154,7 +150,7 @@ bool avx2Supported() {
 bool Lut_Kernel_Supported(Lut_Kernel kernel) {
   switch (kernel) {
     case Lut_Kernel::Portable: return true;
-    case Lut_Kernel::Avx2: return kLutHaveAvx2Kernel && avx2Supported();
+    case Lut_Kernel::Avx2: return avx2Supported();
   }
   return false;
 }
