@@ -1,5 +1,7 @@
 #include "formatter/bit_transposer.h"
 
+#include <cassert>
+
 #include "transpose_kernels.h"
 
 namespace qv::formatter {
@@ -12,8 +14,9 @@ bool TransposeReference(const uint8_t* const rows[BitTransposer::kRows], uint8_t
                         uint16_t stride, uint16_t bitCount, size_t outRoom, uint32_t perByte) {
   if (bitCount == 0) return false;
   const uint32_t step = 8 / perByte;
-  const uint32_t columns =
-      transpose::FitColumns(((bitCount - 1u) / perByte + 1u) * perByte, stride, outRoom);
+  const uint32_t wanted = ((bitCount - 1u) / perByte + 1u) * perByte;
+  const uint32_t columns = transpose::FitColumns(wanted, stride, outRoom);
+  assert(columns == wanted && "transposed columns pass the end of the swath buffer");
   bool any = false;
   for (uint32_t k = 0; k < columns; ++k) {
     const uint32_t c = firstByte + k / perByte;

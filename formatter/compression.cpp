@@ -7,9 +7,7 @@
 #include <cstdio>
 #include <cstring>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <emmintrin.h>  // SSE2 is part of every x86-64 processor
 
 namespace qv::formatter {
 namespace {
@@ -91,7 +89,6 @@ struct GroupMasks {
 // Masks of the first kMaskWindow bytes at p (all readable); callers drop the
 // bits past the group.
 inline GroupMasks groupMasks(const uint8_t* p) {
-#if defined(__SSE2__)
   const __m128i lo = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
   const __m128i hi = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16));
   const __m128i zeros = _mm_setzero_si128();
@@ -103,14 +100,6 @@ inline GroupMasks groupMasks(const uint8_t* p) {
   const uint32_t repeat = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(lo, prevLo))) |
                           static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(hi, prevHi))) << 16;
   return {zero, repeat & ~1u};
-#else
-  uint32_t zero = p[0] == 0, repeat = 0;
-  for (unsigned i = 1; i < kMaskWindow; ++i) {
-    zero |= uint32_t{p[i] == 0} << i;
-    repeat |= uint32_t{p[i] == p[i - 1]} << i;
-  }
-  return {zero, repeat};
-#endif
 }
 
 constexpr std::array<uint8_t, 256> makeBitReverseTable() {
@@ -264,14 +253,20 @@ ExpandResult fail(std::string msg) {
 
 }  // namespace
 
+ByteGroupCoder byteGroupCoder(bool evenLiterals, KernelPath path) {
+  if (path == KernelPath::Reference) return evenLiterals ? &compressBytesPlain<true> : &compressBytesPlain<false>;
+  return evenLiterals ? &compressBytesFast<true> : &compressBytesFast<false>;
+}
+
+// Chosen once per swath.
 uint32_t compressByteGroups(std::span<uint8_t> out, std::span<const uint8_t> in, uint8_t groupBytes,
                             uint16_t groupCount, uint32_t inLength, uint8_t direction) noexcept {
-  return compressBytesFast<false>(out, in, groupBytes, groupCount, inLength, direction);
+  return byteGroupCoder(false, kernelPath())(out, in, groupBytes, groupCount, inLength, direction);
 }
 
 uint32_t compressByteGroupsEven(std::span<uint8_t> out, std::span<const uint8_t> in, uint8_t groupBytes,
                                 uint16_t groupCount, uint32_t inLength, uint8_t direction) noexcept {
-  return compressBytesFast<true>(out, in, groupBytes, groupCount, inLength, direction);
+  return byteGroupCoder(true, kernelPath())(out, in, groupBytes, groupCount, inLength, direction);
 }
 
 uint32_t compressByteGroupsReference(std::span<uint8_t> out, std::span<const uint8_t> in, uint8_t groupBytes,

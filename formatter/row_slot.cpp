@@ -66,7 +66,7 @@ void deinterleaveGroups<8>(BYTE* const* out, const BYTE* in, size_t groups) {
 }
 
 template <int K>
-void deinterleaveFast(BYTE* const* out, const BYTE* readFrom, const BYTE* readTo, const BYTE* spanStart,
+void deinterleaveFast(BYTE* const* out, BYTE, const BYTE* readFrom, const BYTE* readTo, const BYTE* spanStart,
                       const BYTE* spanEnd) {
   const size_t groups = static_cast<size_t>(spanEnd - spanStart) / K;
   BYTE* at[K];
@@ -155,11 +155,16 @@ void RowSlot::Deinterleave(WORD subRowBytes, const BYTE* readFrom, const BYTE* r
   const size_t a = static_cast<size_t>(first_ - start_);
   BYTE* out[kMaxSubRows];
   for (int j = 0; j < k; ++j) out[j] = start_ + size_t{subRowBytes} * j + a;
-  switch (k) {
-    case 2: deinterleaveFast<2>(out, readFrom, readTo, spanStart, spanEnd); break;
-    case 4: deinterleaveFast<4>(out, readFrom, readTo, spanStart, spanEnd); break;
-    case 8: deinterleaveFast<8>(out, readFrom, readTo, spanStart, spanEnd); break;
-    default: deinterleaveReference(out, k, readFrom, readTo, spanStart, spanEnd); break;
+  deinterleaveKernel(k, kernelPath())(out, k, readFrom, readTo, spanStart, spanEnd);
+}
+
+DeinterleaveKernel deinterleaveKernel(BYTE subRows, KernelPath path) {
+  if (path == KernelPath::Reference) return &deinterleaveReference;
+  switch (subRows) {
+    case 2: return &deinterleaveFast<2>;
+    case 4: return &deinterleaveFast<4>;
+    case 8: return &deinterleaveFast<8>;
+    default: return &deinterleaveReference;
   }
 }
 

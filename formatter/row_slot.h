@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "models/kernel_path.h"
 #include "platform/types.h"
 
 namespace qv::formatter {
@@ -104,5 +105,12 @@ class RowSlot {
 // its byte 0; bytes of the span outside [readFrom, readTo) read as zero.
 void deinterleaveReference(BYTE* const* out, BYTE subRows, const BYTE* readFrom, const BYTE* readTo,
                            const BYTE* spanStart, const BYTE* spanEnd);
+
+// The de-interleave a slot runs for subRows sub-rows on a kernel path: the
+// group kernels for 2, 4 and 8, else (and on the reference path) the bit
+// definition. RowSlot::Deinterleave takes the process's path.
+using DeinterleaveKernel = void (*)(BYTE* const* out, BYTE subRows, const BYTE* readFrom, const BYTE* readTo,
+                                    const BYTE* spanStart, const BYTE* spanEnd);
+DeinterleaveKernel deinterleaveKernel(BYTE subRows, KernelPath path);
 
 }  // namespace qv::formatter

@@ -5,9 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
+#include <emmintrin.h>  // SSE2 is part of every x86-64 processor
 
 namespace qv::formatter::transpose {
 
@@ -30,7 +28,6 @@ inline uint64_t Gather(const uint8_t* const rows[8], size_t c) {
 // Gather for sixteen byte columns c .. c + 15 at once (all readable): a
 // byte-matrix transpose by interleaving rows in pairs, then pairs of pairs.
 inline void Gather16(const uint8_t* const rows[8], size_t c, uint64_t out[16]) {
-#if defined(__SSE2__)
   __m128i a[8];
   for (int i = 0; i < 8; ++i) a[i] = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[i] + c));
   const __m128i p01l = _mm_unpacklo_epi8(a[0], a[1]), p01h = _mm_unpackhi_epi8(a[0], a[1]);
@@ -45,9 +42,6 @@ inline void Gather16(const uint8_t* const rows[8], size_t c, uint64_t out[16]) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * k), _mm_unpacklo_epi32(q[k], q[k + 4]));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(out + 4 * k + 2), _mm_unpackhi_epi32(q[k], q[k + 4]));
   }
-#else
-  for (size_t k = 0; k < 16; ++k) out[k] = Gather(rows, c + k);
-#endif
 }
 
 // 8×8 bit transpose: bit k of byte i moves to bit i of byte k.

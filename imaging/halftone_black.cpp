@@ -227,7 +227,8 @@ Halftone_Kernel Speed_Instance(int s) {
 
 }  // namespace
 
-Halftone_Kernel Select_Black_Kernel(const Halftone_Module& m) {
+Halftone_Kernel Select_Black_Kernel(const Halftone_Module& m, KernelPath path) {
+  if (path == KernelPath::Reference) return &Halftone_Black_Reference;
   switch (m.Algorithm()) {
     case Halftone_Algorithm::Bayer_Matrix_Algorithm:
     case Halftone_Algorithm::Cluster_Matrix_Algorithm:
@@ -249,7 +250,7 @@ Halftone_Kernel Select_Black_Kernel(const Halftone_Module& m) {
 
 void Halftone_Black(Halftone_Module& module, const uint8_t* input, uint8_t* output, uint32_t line, int32_t first,
                     int32_t count) {
-  Select_Black_Kernel(module)(module, input, output, line, first, count);
+  Select_Black_Kernel(module, kernelPath())(module, input, output, line, first, count);
 }
 
 // ---------------------------------------------------------------------------

@@ -12,11 +12,12 @@
 
 namespace qv::imaging {
 
-// The instance for the module's algorithm, table set, sub-dots and family;
-// never null for a Black module.
-Halftone_Kernel Select_Black_Kernel(const Halftone_Module& module);
+// The instance for the module's algorithm, table set, sub-dots and family
+// on the given path; never null for a Black module.
+Halftone_Kernel Select_Black_Kernel(const Halftone_Module& module, KernelPath path);
 
-// Runs the module's single-plane kernel (input plane 0, output row 0, K slot).
+// Runs the single-plane kernel of the process's path (input plane 0, output
+// row 0, K slot).
 void Halftone_Black(Halftone_Module& module, const uint8_t* input, uint8_t* output, uint32_t line, int32_t first,
                     int32_t count);
 

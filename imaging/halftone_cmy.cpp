@@ -2,6 +2,7 @@
 
 #include <cassert>
 
+#include "halftone_colour_kernels.h"
 #include "halftone_colour_reference.h"
 #include "halftone_colour_steps.h"
 #include "halftone_kernel.h"
@@ -19,20 +20,6 @@ const Plane_Slot kColourSlots[3] = {Plane_Slot::C, Plane_Slot::M, Plane_Slot::Y}
 
 // Two-bit and kind-11 lines run one pass, by line parity alone.
 Pass_Plan Parity_Passes(uint32_t line) { return Plan_Passes(line, false); }
-
-template <class R, bool Decays>
-struct CMY_Quality {
-  template <int S>
-  static void Run(Halftone_Module& m, const uint8_t* in, uint8_t* out, uint32_t line, int32_t x0, int32_t n) {
-    const size_t rb = m.Row_Bytes();
-    Clear_Rows(out, kPlainRows, rb);
-    uint8_t* const rows[3] = {out, out + rb, out + 2 * rb};
-    auto cyan_magenta = CM_Group<R, Decays>(m, in, rows);
-    auto yellow = Colour_Plane<R, Decays>(m, 2, in, rows[2]);
-    m.Noise_Position() =
-        Diffuse<S>(Plan_Passes(line, m.Two_Pass()), x0, n, m.Noise_Position(), cyan_magenta, yellow);
-  }
-};
 
 template <bool Decays>
 struct CMY_Speed {
@@ -98,20 +85,6 @@ void CMY_Two_Bit_No_Dots(Halftone_Module& m, const uint8_t*, uint8_t* out, uint3
   Clear_Rows(out, kTwoBitRows, m.Row_Bytes());
 }
 
-template <bool Decays>
-struct CMY_Mode_11 {
-  template <int S>
-  static void Run(Halftone_Module& m, const uint8_t* in, uint8_t* out, uint32_t line, int32_t x0, int32_t n) {
-    const size_t rb = m.Row_Bytes();
-    Clear_Rows(out, kTwoBitRows, rb);
-    auto cyan = Colour_Plane<T8_N12_W23, Decays>(m, 0, in, out);
-    auto magenta = Colour_Plane<T8_N12_W23, Decays>(m, 1, in, out + 2 * rb);
-    auto yellow = Colour_Plane<T8_N12_W23, Decays>(m, 2, in, out + 4 * rb);
-    m.Noise_Position() = Diffuse<S>(Parity_Passes(line), x0, n, m.Noise_Position(), cyan, magenta, yellow);
-  }
-};
-
-#if defined(QV_HALFTONE_LANES)
 // The three planes side by side in vector lanes: the quality rule with cyan
 // and magenta joined, or kind 11's independent planes.
 template <class R, bool Decays, lanes::Lane_Rule Rule, size_t Rows, size_t Row_Step, bool By_Parity>
@@ -160,34 +133,22 @@ template <class R, bool Decays>
 using CMY_Quality_Lanes = CMY_Lanes<R, Decays, lanes::Lane_Rule::Joint_Cyan_Magenta, kPlainRows, 1, false>;
 template <bool Decays>
 using CMY_Mode_11_Lanes = CMY_Lanes<T8_N12_W23, Decays, lanes::Lane_Rule::Independent, kTwoBitRows, 2, true>;
-#endif
 
-// The lane form, or the scalar walk in a build without lanes.
+// The lane form; tables the lanes cannot hold would take the reference (a
+// test keeps them holdable).
 template <class R>
 struct Quality_Of {
   template <bool Decays>
-  using Kernel = CMY_Quality<R, Decays>;
-#if defined(QV_HALFTONE_LANES)
-  template <bool Decays>
   using Lanes = CMY_Quality_Lanes<R, Decays>;
-#endif
 
   template <int... Counts>
   static Halftone_Kernel Select(const Halftone_Module& m) {
-#if defined(QV_HALFTONE_LANES)
-    // Tables the lanes cannot hold would take the reference; a test keeps them holdable.
-    if (!(lanes::Lanes_Serve<R>())) return &Halftone_CMY_Reference;
+    if (!lanes::Lanes_Serve<R>()) return &Halftone_CMY_Reference;
     return By_Family<Lanes, Counts...>(m, &Halftone_CMY_Reference);
-#else
-    return By_Family<Kernel, Counts...>(m, &Halftone_CMY_Reference);
-#endif
   }
 };
-template <bool Speed>
-struct Two_Bit_Of {
-  template <bool Decays>
-  using Kernel = CMY_Two_Bit<Speed, Decays>;
-};
+template <bool Decays>
+using CMY_Speed_Two_Bit = CMY_Two_Bit<true, Decays>;
 
 Halftone_Kernel Select_Plain(const Halftone_Module& m) {
   switch (m.Algorithm()) {
@@ -217,15 +178,11 @@ Halftone_Kernel Select_Two_Bit(const Halftone_Module& m) {
     case Halftone_Algorithm::Cluster_Matrix_Algorithm:
       return &CMY_Two_Bit_Matrix;
     case Halftone_Algorithm::Speed_Diffusion_Algorithm:
-      return By_Family<Two_Bit_Of<true>::Kernel, 1, 2>(m, &Halftone_CMY_Two_Bit_Reference);
+      return By_Family<CMY_Speed_Two_Bit, 1, 2>(m, &Halftone_CMY_Two_Bit_Reference);
     case Halftone_Algorithm::Quality_Diffusion_Algorithm:
       if (m.Table_Set() == 1 || m.Table_Set() == 2) {
-#if defined(QV_HALFTONE_LANES)
         if (!lanes::Lanes_Serve<lanes::Two_Bit_Recipe>()) return &Halftone_CMY_Two_Bit_Reference;
         return By_Family<CMY_Two_Bit_Lanes, 1, 2>(m, &Halftone_CMY_Two_Bit_Reference);
-#else
-        return By_Family<Two_Bit_Of<false>::Kernel, 1, 2>(m, &Halftone_CMY_Two_Bit_Reference);
-#endif
       }
       return &CMY_Two_Bit_Folds_Only;
     default:
@@ -241,33 +198,23 @@ void CMY_Mode_11_Folds_Only(Halftone_Module& m, const uint8_t* in, uint8_t* out,
 // Setup leaves kind 11 with quality diffusion only.
 Halftone_Kernel Select_Mode_11(const Halftone_Module& m) {
   if (m.Table_Set() != 3) return &CMY_Mode_11_Folds_Only;
-#if defined(QV_HALFTONE_LANES)
   if (!lanes::Lanes_Serve<T8_N12_W23>()) return &Halftone_CMY_Mode_11_Reference;
   return By_Family<CMY_Mode_11_Lanes, 1>(m, &Halftone_CMY_Mode_11_Reference);
-#else
-  return By_Family<CMY_Mode_11, 1>(m, &Halftone_CMY_Mode_11_Reference);
-#endif
 }
 
 }  // namespace
 
-Halftone_Kernel Select_CMY_Kernel(const Halftone_Module& module) {
-  return colour::Select_By_Variant<&Select_Plain, &Select_Two_Bit, &Select_Mode_11>(module);
-}
+Halftone_Kernel CMY_Planes::Fast_Plain(const Halftone_Module& m) { return Select_Plain(m); }
+Halftone_Kernel CMY_Planes::Fast_Two_Bit(const Halftone_Module& m) { return Select_Two_Bit(m); }
+Halftone_Kernel CMY_Planes::Fast_Mode_11(const Halftone_Module& m) { return Select_Mode_11(m); }
 
-void Halftone_CMY(Halftone_Module& module, const uint8_t* input, uint8_t* output, uint32_t line, int32_t first,
-                  int32_t count) {
-  Select_Plain(module)(module, input, output, line, first, count);
-}
-
-void Halftone_CMY_Two_Bit(Halftone_Module& module, const uint8_t* input, uint8_t* output, uint32_t line,
-                          int32_t first, int32_t count) {
-  Select_Two_Bit(module)(module, input, output, line, first, count);
-}
-
-void Halftone_CMY_Mode_11(Halftone_Module& module, const uint8_t* input, uint8_t* output, uint32_t line,
-                          int32_t first, int32_t count) {
-  Select_Mode_11(module)(module, input, output, line, first, count);
+Halftone_Kernel CMY_Planes::Reference(Halftone_Kernel_Variant v) {
+  switch (v) {
+    case Halftone_Kernel_Variant::Two_Bit: return &Halftone_CMY_Two_Bit_Reference;
+    case Halftone_Kernel_Variant::Mode_11: return &Halftone_CMY_Mode_11_Reference;
+    case Halftone_Kernel_Variant::Plain: break;
+  }
+  return &Halftone_CMY_Reference;
 }
 
 // ---------------------------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include <type_traits>
 
+#include "halftone_colour_kernels.h"
 #include "halftone_colour_reference.h"
 #include "halftone_colour_steps.h"
 #include "halftone_kernel.h"
@@ -21,22 +22,6 @@ const Plane_Slot kSlots[4] = {Plane_Slot::C, Plane_Slot::M, Plane_Slot::Y, Plane
 
 // Two-bit and kind-11 lines run one pass, by line parity alone.
 Pass_Plan Parity_Passes(uint32_t line) { return Plan_Passes(line, false); }
-
-template <class Colour, class Black, bool Decays>
-struct CMYK_Quality {
-  template <int S>
-  static void Run(Halftone_Module& m, const uint8_t* in, uint8_t* out, uint32_t line, int32_t x0, int32_t n) {
-    const size_t rb = m.Row_Bytes();
-    Clear_Rows(out, kPlainRows, rb);
-    uint8_t* const rows[3] = {out, out + rb, out + 2 * rb};
-    const size_t w = static_cast<size_t>(m.Width());
-    auto cyan_magenta = CM_Group<Colour, Decays>(m, in, rows);
-    auto yellow = Colour_Plane<Colour, Decays>(m, 2, in, rows[2]);
-    auto black = Black_Plane<Black, Decays>(m, in + kBlackPlane * w, out + 3 * rb);
-    m.Noise_Position() =
-        Diffuse<S>(Plan_Passes(line, m.Two_Pass()), x0, n, m.Noise_Position(), cyan_magenta, yellow, black);
-  }
-};
 
 template <bool Decays>
 struct CMYK_Speed {
@@ -111,22 +96,6 @@ void CMYK_Two_Bit_No_Dots(Halftone_Module& m, const uint8_t*, uint8_t* out, uint
   Clear_Rows(out, kTwoBitRows, m.Row_Bytes());
 }
 
-template <bool Decays>
-struct CMYK_Mode_11 {
-  template <int S>
-  static void Run(Halftone_Module& m, const uint8_t* in, uint8_t* out, uint32_t line, int32_t x0, int32_t n) {
-    const size_t rb = m.Row_Bytes();
-    Clear_Rows(out, kTwoBitRows, rb);
-    const size_t w = static_cast<size_t>(m.Width());
-    auto cyan = Colour_Plane<T8_N12_W23, Decays>(m, 0, in, out);
-    auto magenta = Colour_Plane<T8_N12_W23, Decays>(m, 1, in, out + 2 * rb);
-    auto yellow = Colour_Plane<T8_N12_W23, Decays>(m, 2, in, out + 4 * rb);
-    auto black = Black_Plane<T8_N12_W23, Decays>(m, in + kBlackPlane * w, out + kTwoBitBlackRow * rb);
-    m.Noise_Position() = Diffuse<S>(Parity_Passes(line), x0, n, m.Noise_Position(), cyan, magenta, yellow, black);
-  }
-};
-
-#if defined(QV_HALFTONE_LANES)
 // The quality rule with the four planes side by side in vector lanes, cyan
 // and magenta joined in lanes 0 and 1.
 template <class Colour, class Black, bool Decays>
@@ -204,34 +173,22 @@ struct CMYK_Mode_11_Lanes {
     m.Noise_Position() = walk.Finish();
   }
 };
-#endif
 
-// The lane form, or the scalar walk in a build without lanes.
+// The lane form; tables the lanes cannot hold would take the reference (a
+// test keeps them holdable).
 template <class Colour, class Black>
 struct Quality_Of {
   template <bool Decays>
-  using Kernel = CMYK_Quality<Colour, Black, Decays>;
-#if defined(QV_HALFTONE_LANES)
-  template <bool Decays>
   using Lanes = CMYK_Quality_Lanes<Colour, Black, Decays>;
-#endif
 
   template <int... Counts>
   static Halftone_Kernel Select(const Halftone_Module& m) {
-#if defined(QV_HALFTONE_LANES)
-    // Tables the lanes cannot hold would take the reference; a test keeps them holdable.
     if (!(lanes::Lanes_Serve<Colour>() && lanes::Lanes_Serve<Black>())) return &Halftone_CMYK_Reference;
     return By_Family<Lanes, Counts...>(m, &Halftone_CMYK_Reference);
-#else
-    return By_Family<Kernel, Counts...>(m, &Halftone_CMYK_Reference);
-#endif
   }
 };
-template <bool Speed>
-struct Two_Bit_Of {
-  template <bool Decays>
-  using Kernel = CMYK_Two_Bit<Speed, Decays>;
-};
+template <bool Decays>
+using CMYK_Speed_Two_Bit = CMYK_Two_Bit<true, Decays>;
 
 Halftone_Kernel Select_Plain(const Halftone_Module& m) {
   switch (m.Algorithm()) {
@@ -262,16 +219,12 @@ Halftone_Kernel Select_Two_Bit(const Halftone_Module& m) {
     case Halftone_Algorithm::Cluster_Matrix_Algorithm:
       return &CMYK_Two_Bit_Matrix;
     case Halftone_Algorithm::Speed_Diffusion_Algorithm:
-      return By_Family<Two_Bit_Of<true>::Kernel, 1, 2>(m, &Halftone_CMYK_Two_Bit_Reference);
+      return By_Family<CMYK_Speed_Two_Bit, 1, 2>(m, &Halftone_CMYK_Two_Bit_Reference);
     case Halftone_Algorithm::Quality_Diffusion_Algorithm:
       if (m.Table_Set() == 2) {
-#if defined(QV_HALFTONE_LANES)
         if (!lanes::Lanes_Serve<lanes::Two_Bit_Recipe>() || !lanes::Lanes_Serve<T8_N12_W23>())
           return &Halftone_CMYK_Two_Bit_Reference;
         return By_Family<CMYK_Two_Bit_Lanes, 1, 2>(m, &Halftone_CMYK_Two_Bit_Reference);
-#else
-        return By_Family<Two_Bit_Of<false>::Kernel, 1, 2>(m, &Halftone_CMYK_Two_Bit_Reference);
-#endif
       }
       return &CMYK_Two_Bit_Folds_Only;
     default:
@@ -282,33 +235,23 @@ Halftone_Kernel Select_Two_Bit(const Halftone_Module& m) {
 // Setup leaves kind 11 with quality diffusion only.
 Halftone_Kernel Select_Mode_11(const Halftone_Module& m) {
   if (m.Table_Set() != 3) return &CMYK_Two_Bit_Folds_Only;
-#if defined(QV_HALFTONE_LANES)
   if (!lanes::Lanes_Serve<T8_N12_W23>()) return &Halftone_CMYK_Mode_11_Reference;
   return By_Family<CMYK_Mode_11_Lanes, 1>(m, &Halftone_CMYK_Mode_11_Reference);
-#else
-  return By_Family<CMYK_Mode_11, 1>(m, &Halftone_CMYK_Mode_11_Reference);
-#endif
 }
 
 }  // namespace
 
-Halftone_Kernel Select_CMYK_Kernel(const Halftone_Module& module) {
-  return colour::Select_By_Variant<&Select_Plain, &Select_Two_Bit, &Select_Mode_11>(module);
-}
+Halftone_Kernel CMYK_Planes::Fast_Plain(const Halftone_Module& m) { return Select_Plain(m); }
+Halftone_Kernel CMYK_Planes::Fast_Two_Bit(const Halftone_Module& m) { return Select_Two_Bit(m); }
+Halftone_Kernel CMYK_Planes::Fast_Mode_11(const Halftone_Module& m) { return Select_Mode_11(m); }
 
-void Halftone_CMYK(Halftone_Module& module, const uint8_t* input, uint8_t* output, uint32_t line, int32_t first,
-                   int32_t count) {
-  Select_Plain(module)(module, input, output, line, first, count);
-}
-
-void Halftone_CMYK_Two_Bit(Halftone_Module& module, const uint8_t* input, uint8_t* output, uint32_t line,
-                           int32_t first, int32_t count) {
-  Select_Two_Bit(module)(module, input, output, line, first, count);
-}
-
-void Halftone_CMYK_Mode_11(Halftone_Module& module, const uint8_t* input, uint8_t* output, uint32_t line,
-                           int32_t first, int32_t count) {
-  Select_Mode_11(module)(module, input, output, line, first, count);
+Halftone_Kernel CMYK_Planes::Reference(Halftone_Kernel_Variant v) {
+  switch (v) {
+    case Halftone_Kernel_Variant::Two_Bit: return &Halftone_CMYK_Two_Bit_Reference;
+    case Halftone_Kernel_Variant::Mode_11: return &Halftone_CMYK_Mode_11_Reference;
+    case Halftone_Kernel_Variant::Plain: break;
+  }
+  return &Halftone_CMYK_Reference;
 }
 
 // ---------------------------------------------------------------------------

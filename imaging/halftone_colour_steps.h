@@ -212,75 +212,12 @@ struct Single_Plane {
   QV_STEP void Finish() const { p.Finish(); }
 };
 
-// Cyan and magenta of the three-plane quality rule. Where both amounts are
-// highlights (47 or less) the two planes share one decision on their summed
-// carries against the threshold of the summed amount; at most one of them
-// fires, and both split by the weights of the sum. A zero amount decays the
-// plane's carry after its split.
+// Cyan and magenta of the three-plane quality rule (done in the lanes):
+// where both amounts are highlights (47 or less) the two planes share one
+// decision on their summed carries against the threshold of the summed
+// amount; at most one of them fires, and both split by the weights of the
+// sum. A zero amount decays the plane's carry after its split.
 constexpr unsigned kJointHighlightMax = 47;
-
-template <class R, bool Decays>
-struct Joint_Cyan_Magenta {
-  Plane_Io c, m;
-  unsigned vc = 0, vm = 0;
-  bool joint = false;
-  int add_c = 0, add_m = 0;
-  int32_t base_c = 0, base_m = 0;  // the sum's threshold in both when joint
-  const int32_t* noise_c = nullptr;
-  const int32_t* noise_m = nullptr;
-  const Error_Masks* w_c = nullptr;
-  const Error_Masks* w_m = nullptr;
-
-  QV_STEP void Load(int32_t x) {
-    vc = c.in[x];
-    vm = m.in[x];
-    add_c = R::Add(vc, c.shift);
-    add_m = R::Add(vm, m.shift);
-    joint = vc <= kJointHighlightMax && vm <= kJointHighlightMax;
-    const unsigned kc = joint ? vc + vm : vc;
-    const unsigned km = joint ? vc + vm : vm;
-    base_c = R::Base(kc);
-    base_m = R::Base(km);
-    noise_c = R::Noise_Row(kc);
-    noise_m = R::Noise_Row(km);
-    w_c = &R::Weights_For(kc);
-    w_m = &R::Weights_For(km);
-  }
-  template <Direction D>
-  QV_STEP void Step(size_t j, uint32_t position) {
-    int16_t* here_c = c.error_line + j + 1;
-    int16_t* here_m = m.error_line + j + 1;
-    int16_t ac = Wrap16(c.carry + add_c + *here_c);
-    int16_t am = Wrap16(m.carry + add_m + *here_m);
-    const int32_t threshold_c = base_c + noise_c[position];
-    bool fire_c, fire_m;
-    if (joint) {
-      const bool any = static_cast<int32_t>(ac) + static_cast<int32_t>(am) > threshold_c;
-      fire_c = any & (ac > am) & (vc != 0);
-      fire_m = any & !fire_c & (vm != 0);
-    } else {
-      fire_c = Fires(vc, ac, threshold_c);
-      fire_m = Fires(vm, am, base_m + noise_m[position]);
-    }
-    ac = Take_Dot(ac, fire_c, kDotUnit);
-    am = Take_Dot(am, fire_m, kDotUnit);
-    Set_Dot_If(c.row, j, fire_c);
-    Set_Dot_If(m.row, j, fire_m);
-    c.carry = Split_Into<D>(ac, *w_c, here_c);
-    m.carry = Split_Into<D>(am, *w_m, here_m);
-    c.carry = Decay_If_Zero<kZeroInput<R, Decays>>(vc, c.carry);
-    m.carry = Decay_If_Zero<kZeroInput<R, Decays>>(vm, m.carry);
-  }
-  template <Direction D>
-  QV_STEP void Fold(int s, int32_t x0, int32_t n) const {
-    c.Fold<D>(s, x0, n);
-    m.Fold<D>(s, x0, n);
-  }
-  QV_STEP void Finish() const {
-    c.Finish();
-    m.Finish();
-  }
-};
 
 // One colour plane with two dot sizes. The byte is a level bit (128 and
 // above: the small dot is certain, diffusion only decides whether it grows)
@@ -335,61 +272,6 @@ struct Two_Bit_Plane {
   template <Direction D>
   QV_STEP void Fold(int s, int32_t x0, int32_t n) const { p.Fold<D>(s, x0, n); }
   QV_STEP void Finish() const { p.Finish(); }
-};
-
-// A dark ink and the light ink of its hue (six planes). The light ink is
-// decided only where the dark one did not fire at that sub-dot (family A);
-// otherwise it keeps its carry. Every plane decays a zero amount before its
-// split.
-template <class Dark, class Light, bool Decays, bool Light_Rule>
-struct Dark_Light_Pair {
-  Plane_Io d, l;
-  unsigned vd = 0, vl = 0;
-  int add_d = 0, add_l = 0;
-  int32_t base_d = 0, base_l = 0;
-  const int32_t* noise_d = nullptr;
-  const int32_t* noise_l = nullptr;
-  const Error_Masks* w_d = nullptr;
-  const Error_Masks* w_l = nullptr;
-
-  QV_STEP void Load(int32_t x) {
-    vd = d.in[x];
-    vl = l.in[x];
-    add_d = Dark::Add(vd, d.shift);
-    add_l = Light::Add(vl, l.shift);
-    base_d = Dark::Base(vd);
-    base_l = Light::Base(vl);
-    noise_d = Dark::Noise_Row(vd);
-    noise_l = Light::Noise_Row(vl);
-    w_d = &Dark::Weights_For(vd);
-    w_l = &Light::Weights_For(vl);
-  }
-  template <Direction D>
-  QV_STEP void Step(size_t j, uint32_t position) {
-    int16_t* here_d = d.error_line + j + 1;
-    int16_t* here_l = l.error_line + j + 1;
-    int16_t ad = Wrap16(d.carry + add_d + *here_d);
-    int16_t al = Wrap16(l.carry + add_l + *here_l);
-    const bool fire_d = Fires(vd, ad, base_d + noise_d[position]);
-    const bool fire_l = (!Light_Rule || !fire_d) & Fires(vl, al, base_l + noise_l[position]);
-    ad = Take_Dot(ad, fire_d, kDotUnit);
-    al = Take_Dot(al, fire_l, kDotUnit);
-    ad = Decay_If_Zero<kZeroInput<Dark, Decays>>(vd, ad);
-    al = Decay_If_Zero<kZeroInput<Light, Decays>>(vl, al);
-    Set_Dot_If(d.row, j, fire_d);
-    Set_Dot_If(l.row, j, fire_l);
-    d.carry = Split_Into<D>(ad, *w_d, here_d);
-    l.carry = Split_Into<D>(al, *w_l, here_l);
-  }
-  template <Direction D>
-  QV_STEP void Fold(int s, int32_t x0, int32_t n) const {
-    d.Fold<D>(s, x0, n);
-    l.Fold<D>(s, x0, n);
-  }
-  QV_STEP void Finish() const {
-    d.Finish();
-    l.Finish();
-  }
 };
 
 // A two-size dark ink and the light ink of its hue (six planes, two-bit).
@@ -491,28 +373,9 @@ Halftone_Kernel By_Family(const Halftone_Module& m, Halftone_Kernel fallback) {
                                     : Instance_For_Sub_Dots<K<false>, Counts...>(m.Dots_Per_Pixel(), fallback);
 }
 
-using Kernel_Selector = Halftone_Kernel (*)(const Halftone_Module&);
-
-// The kernel for the module's variant, from the selector of each variant.
-template <Kernel_Selector Plain, Kernel_Selector Two_Bit, Kernel_Selector Mode_11>
-Halftone_Kernel Select_By_Variant(const Halftone_Module& m) {
-  switch (Halftone_Variant(m)) {
-    case Halftone_Kernel_Variant::Two_Bit: return Two_Bit(m);
-    case Halftone_Kernel_Variant::Mode_11: return Mode_11(m);
-    case Halftone_Kernel_Variant::Plain: break;
-  }
-  return Plain(m);
-}
-
-// Groups of the three- and four-plane kernels: the colour planes C, M, Y at
-// input planes 0, 1, 2 with the colour shift, black with the black shift.
-template <class R, bool Decays>
-Joint_Cyan_Magenta<R, Decays> CM_Group(Halftone_Module& m, const uint8_t* in, uint8_t* const rows[3]) {
-  const size_t w = static_cast<size_t>(m.Width());
-  const int shift = m.Colour_Shift();
-  return {Plane_Io(m, Plane_Slot::C, in, rows[0], shift), Plane_Io(m, Plane_Slot::M, in + w, rows[1], shift)};
-}
-
+// Planes of the three- and four-plane scalar kernels: the colour planes C,
+// M, Y at input planes 0, 1, 2 with the colour shift, black with the black
+// shift.
 template <class R, bool Decays>
 Single_Plane<R, Decays> Colour_Plane(Halftone_Module& m, int p, const uint8_t* in, uint8_t* row) {
   const Plane_Slot slots[3] = {Plane_Slot::C, Plane_Slot::M, Plane_Slot::Y};

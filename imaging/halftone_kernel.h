@@ -5,8 +5,8 @@
 //
 // How a kernel family plugs in: it provides a selector returning a
 // Halftone_Kernel for a set-up module (its algorithm, table set, sub-dots,
-// Rules() and the Halftone_Kernel_Variant), and Select_Halftone_Kernel calls
-// it for its ink set. The kernel reads input plane p at p * Width(), writes
+// Rules() and the Halftone_Kernel_Variant) and its plain reference, and
+// Select_Halftone_Kernel calls it for its ink set and the kernel path. The kernel reads input plane p at p * Width(), writes
 // row r at r * Row_Bytes(), works on Error_Line/Carry of its slots and
 // advances Noise_Position(); the module has set the line's noise start and
 // clamped [first, first + count) to the output rows before the call.

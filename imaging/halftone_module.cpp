@@ -5,9 +5,7 @@
 #include <new>
 
 #include "halftone_black.h"
-#include "halftone_cmy.h"
-#include "halftone_cmyk.h"
-#include "halftone_six.h"
+#include "halftone_colour_kernels.h"
 #include "halftone_kernel.h"
 #include "halftone_tables.h"
 #include "models/model.h"
@@ -123,15 +121,37 @@ bool Halftone_Module::Setup() {
       (ink_ != static_cast<uint32_t>(Halftone_Ink::CMYK) || (kind_ != 4 && kind_ != 5)))
     return false;
 
-  if (Is_Diffusion(algorithm_) && ink_ < kInkCount) {
-    const size_t length = Error_Line_Length();
-    for (int s = 0; s < kPlaneSlots; ++s) {
-      if (!Uses_Slot(ink_, static_cast<Plane_Slot>(s))) continue;
-      error_line_[s].reset(new (std::nothrow) int16_t[length]());
-      if (!error_line_[s]) return false;
-    }
-  }
+  if (Is_Diffusion(algorithm_) && ink_ < kInkCount && !Allocate_Error_Lines()) return false;
   kernel_ = Select_Halftone_Kernel(*this);
+  return true;
+}
+
+// The lane kernels store a block of one plane's error line and then load
+// the next block of every plane's line; were two lines a multiple of 4 KiB
+// apart (give or take a block), each such load would wait on the other
+// line's store (4K aliasing). Separate allocations land wherever the heap's
+// history puts them, so the time of a page would depend on what the process
+// allocated before it (from another build directory: other path lengths).
+// One block holds every line instead, consecutive lines whole 4 KiB pages
+// plus 256 bytes apart, so no two lines ever come within a block of each
+// other modulo 4 KiB.
+bool Halftone_Module::Allocate_Error_Lines() {
+  constexpr size_t kPageEntries = 4096 / sizeof(int16_t);
+  constexpr size_t kLineStaggerEntries = 256 / sizeof(int16_t);
+  static_assert(kLineStaggerEntries * kPlaneSlots < kPageEntries, "staggers stay within one page");
+  const size_t length = Error_Line_Length();
+  const size_t stride = (length + kPageEntries - 1) / kPageEntries * kPageEntries + kLineStaggerEntries;
+  size_t lines = 0;
+  for (int s = 0; s < kPlaneSlots; ++s) lines += Uses_Slot(ink_, static_cast<Plane_Slot>(s)) ? 1 : 0;
+  if (lines == 0) return true;
+  error_block_.reset(new (std::nothrow) int16_t[lines * stride]());
+  if (!error_block_) return false;
+  int16_t* next = error_block_.get();
+  for (int s = 0; s < kPlaneSlots; ++s) {
+    if (!Uses_Slot(ink_, static_cast<Plane_Slot>(s))) continue;
+    error_line_[s] = next;
+    next += stride;
+  }
   return true;
 }
 
@@ -174,21 +194,22 @@ Halftone_Kernel_Variant Halftone_Variant(const Halftone_Module& module) {
 }
 
 Halftone_Kernel Select_Halftone_Kernel(const Halftone_Module& module) {
-  const Halftone_Kernel_Variant variant = Halftone_Variant(module);
+  return Select_Halftone_Kernel(module, kernelPath());
+}
+
+Halftone_Kernel Select_Halftone_Kernel(const Halftone_Module& module, KernelPath path) {
   if (module.Ink() >= kInkCount) return nullptr;
   switch (static_cast<Halftone_Ink>(module.Ink())) {
     case Halftone_Ink::Black:
       // The single-plane kernel serves the plain and two-bit rows alike.
-      return variant == Halftone_Kernel_Variant::Mode_11 ? nullptr : Select_Black_Kernel(module);
-    // The multi-plane families choose their instance from the module and
-    // its variant.
+      return Halftone_Variant(module) == Halftone_Kernel_Variant::Mode_11 ? nullptr
+                                                                          : Select_Black_Kernel(module, path);
     case Halftone_Ink::CMY:
-      return Select_CMY_Kernel(module);
+      return Select_Colour_Kernel<CMY_Planes>(module, path);
     case Halftone_Ink::CMYK:
-      return Select_CMYK_Kernel(module);
+      return Select_Colour_Kernel<CMYK_Planes>(module, path);
     case Halftone_Ink::CMYKcm:
-      // Six planes: no member for kind 11 (the raster never asks for it).
-      return Select_CMYKcm_Kernel(module);
+      return Select_Colour_Kernel<CMYKcm_Planes>(module, path);
   }
   return nullptr;
 }

@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "core_enums.h"
+#include "models/kernel_path.h"
 
 namespace qv {
 struct ModelDescriptor;
@@ -101,8 +102,8 @@ class Halftone_Module {
   // Error line of a slot, entry 0 being the left guard cell, entry j + 1
   // sub-dot j, entry S x W + 1 the right guard cell; null until Setup
   // allocates the slot.
-  int16_t* Error_Line(Plane_Slot slot) { return error_line_[Slot_Index(slot)].get(); }
-  const int16_t* Error_Line(Plane_Slot slot) const { return error_line_[Slot_Index(slot)].get(); }
+  int16_t* Error_Line(Plane_Slot slot) { return error_line_[Slot_Index(slot)]; }
+  const int16_t* Error_Line(Plane_Slot slot) const { return error_line_[Slot_Index(slot)]; }
   int16_t& Carry(Plane_Slot slot) { return carry_[Slot_Index(slot)]; }
   int16_t Carry(Plane_Slot slot) const { return carry_[Slot_Index(slot)]; }
   // Column of Noise_Table the next sub-dot reads, 0..1023.
@@ -111,6 +112,8 @@ class Halftone_Module {
 
  private:
   static size_t Slot_Index(Plane_Slot slot) { return static_cast<size_t>(slot); }
+  // Zeroed error lines for the ink set's slots; false when memory runs out.
+  [[nodiscard]] bool Allocate_Error_Lines();
 
   Halftone_Rules rules_;
   uint32_t ink_;
@@ -119,7 +122,9 @@ class Halftone_Module {
   uint32_t type_;
   uint32_t kind_;
   uint32_t noise_position_ = 0;
-  std::array<std::unique_ptr<int16_t[]>, kPlaneSlots> error_line_;
+  // The slots' error lines, in one block (see Setup for their placement).
+  std::unique_ptr<int16_t[]> error_block_;
+  std::array<int16_t*, kPlaneSlots> error_line_{};
   std::array<int16_t, kPlaneSlots> carry_{};
   int table_set_ = 0;
   bool two_pass_ = false;
@@ -147,7 +152,9 @@ enum class Halftone_Kernel_Variant {
 Halftone_Kernel_Variant Halftone_Variant(const Halftone_Module& module);
 
 // The kernel for the module's ink set, type and kind: the one place where
-// the kernel families are wired in. Null: nothing is halftoned.
+// the kernel families are wired in. Null: nothing is halftoned. The first
+// form takes the process's kernel path (models/kernel_path.h).
 Halftone_Kernel Select_Halftone_Kernel(const Halftone_Module& module);
+Halftone_Kernel Select_Halftone_Kernel(const Halftone_Module& module, KernelPath path);
 
 }  // namespace qv::imaging

@@ -10,8 +10,8 @@
 // Every operation is the 16-bit two's-complement form of the scalar steps in
 // halftone_colour_steps.h, so the results are the same bit for bit;
 // Lane_Tables refuses tables whose thresholds 16 bits cannot hold, and the
-// scalar kernels serve those. Defining QV_HALFTONE_NO_LANES builds without
-// the lanes, so that the scalar kernels can be tested on their own.
+// references serve those. QV_REFERENCE_KERNELS=1 runs the references instead
+// (models/kernel_path.h), so the tests hold the two forms to each other.
 #pragma once
 
 #include <array>
@@ -23,18 +23,13 @@
 #include "halftone_module.h"
 #include "halftone_tables.h"
 
-#if defined(__SSE2__) && !defined(QV_HALFTONE_NO_LANES)
-#include <emmintrin.h>
-#define QV_HALFTONE_LANES 1
-#endif
+#include <emmintrin.h>  // SSE2 is part of every x86-64 processor
 
 // The step and its helpers must fold into the block's loop: as calls, the
 // pixel's fields and the walk's state would go through memory.
 #define QV_LANE [[gnu::always_inline]]
 
 namespace qv::imaging::lanes {
-
-#if defined(QV_HALFTONE_LANES)
 
 constexpr int kBlock = 8;  // sub-dots per output byte
 
@@ -463,18 +458,24 @@ class Lane_Walk {
     // Left to right, step m settles entry j + m; right to left, entry j + m + 2.
     const size_t first = D == Direction::Left_To_Right ? j : j + 2;
     Columns_To_Rows<N>(out);
-    alignas(16) int16_t bytes[8];
-    _mm_store_si128(reinterpret_cast<__m128i*>(bytes), dots);
+    const uint64_t bytes = Lane_Bytes(dots);
 #pragma GCC unroll 8
     for (int p = 0; p < N; ++p) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(planes_[p].error_line + first), out[p]);
-      planes_[p].row[j / kBlock] |= static_cast<uint8_t>(bytes[p]);  // a second pass adds to the first
+      planes_[p].row[j / kBlock] |= static_cast<uint8_t>(bytes >> (8 * p));  // a second pass adds to the first
     }
     if constexpr (Two_Bit > 0) {
-      _mm_store_si128(reinterpret_cast<__m128i*>(bytes), large_dots);
+      const uint64_t large = Lane_Bytes(large_dots);
 #pragma GCC unroll 8
-      for (int p = 0; p < Two_Bit; ++p) planes_[p].large_row[j / kBlock] |= static_cast<uint8_t>(bytes[p]);
+      for (int p = 0; p < Two_Bit; ++p) planes_[p].large_row[j / kBlock] |= static_cast<uint8_t>(large >> (8 * p));
     }
+  }
+
+  // The low byte of every lane (each 0..255), lane p in byte p, kept in
+  // registers: a round trip through a stack buffer would put the block's
+  // time at the mercy of where the stack lies against the error lines.
+  QV_LANE static uint64_t Lane_Bytes(__m128i v) {
+    return static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(v, v)));
   }
 
   QV_LANE __m128i Gather(size_t index) const {
@@ -501,8 +502,6 @@ class Lane_Walk {
   __m128i pending_ = _mm_setzero_si128();
   uint32_t position_;
 };
-
-#endif  // QV_HALFTONE_LANES
 
 }  // namespace qv::imaging::lanes
 

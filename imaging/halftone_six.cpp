@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "halftone_colour_kernels.h"
 #include "halftone_colour_reference.h"
 #include "halftone_colour_steps.h"
 #include "halftone_kernel.h"
@@ -47,31 +48,6 @@ void Fold_Six(Halftone_Module& m, Pass_Plan plan, int32_t x0, int32_t n) {
   for (Plane_Slot s : kSlots) Fold_Only(m.Error_Line(s), plan, m.Dots_Per_Pixel(), x0, n);
 }
 
-template <class Colour, class Black, bool Decays, bool Light_Rule>
-struct Six_Diffusion {
-  template <int S>
-  static void Run(Halftone_Module& m, const uint8_t* in, uint8_t* out, uint32_t line, int32_t first,
-                  int32_t count) {
-    const size_t rb = m.Row_Bytes();
-    const size_t w = static_cast<size_t>(m.Width());
-    Clear_Rows(out, kPlainRows, rb);
-    const auto [x0, n] = Pair_Range(m, first, count);
-    const Pass_Plan plan = Plan_Passes(line, m.Two_Pass());
-    const int cs = m.Colour_Shift();
-    const int bs = m.Black_Shift();
-    const uint32_t start = m.Noise_Position();
-    using Pair = Dark_Light_Pair<Colour, Black, Decays, Light_Rule>;
-    Pair cyan{Plane_Io(m, Plane_Slot::C, in + In_C * w, out + Row_C * rb, cs),
-              Plane_Io(m, Plane_Slot::c, in + In_c * w, out + Row_c * rb, bs)};
-    Pair magenta{Plane_Io(m, Plane_Slot::M, in + In_M * w, out + Row_M * rb, cs),
-                 Plane_Io(m, Plane_Slot::m, in + In_m * w, out + Row_m * rb, bs)};
-    Single_Plane<Colour, Decays> yellow{Plane_Io(m, Plane_Slot::Y, in + In_Y * w, out + Row_Y * rb, cs)};
-    Single_Plane<Black, Decays> black{Plane_Io(m, Plane_Slot::K, in + In_K * w, out + Row_K * rb, bs)};
-    m.Noise_Position() = Diffuse<S>(plan, x0, n, start, cyan, magenta, yellow, black);
-  }
-};
-
-#if defined(QV_HALFTONE_LANES)
 // The six planes side by side in vector lanes (C, M, Y, K, c, m), the light
 // inks in the lanes four above their dark inks.
 template <class Colour, class Black, bool Decays, bool Light_Rule>
@@ -104,7 +80,6 @@ struct Six_Diffusion_Lanes {
     m.Noise_Position() = walk.Finish();
   }
 };
-#endif
 
 void Six_Folds_Only(Halftone_Module& m, const uint8_t*, uint8_t* out, uint32_t line, int32_t first, int32_t count) {
   Clear_Rows(out, kPlainRows, m.Row_Bytes());
@@ -161,25 +136,17 @@ Halftone_Kernel By_Family(const Halftone_Module& m, Halftone_Kernel fallback) {
   return fallback;
 }
 
-// The lane form, or the scalar walk in a build without lanes.
+// The lane form; tables the lanes cannot hold would take the reference (a
+// test keeps them holdable).
 template <class Colour, class Black>
 struct Six_Diffusion_Of {
   template <bool Decays, bool Light_Rule>
-  using Kernel = Six_Diffusion<Colour, Black, Decays, Light_Rule>;
-#if defined(QV_HALFTONE_LANES)
-  template <bool Decays, bool Light_Rule>
   using Lanes = Six_Diffusion_Lanes<Colour, Black, Decays, Light_Rule>;
-#endif
 
   template <int... Counts>
   static Halftone_Kernel Select(const Halftone_Module& m) {
-#if defined(QV_HALFTONE_LANES)
-    // Tables the lanes cannot hold would take the reference; a test keeps them holdable.
     if (!(lanes::Lanes_Serve<Colour>() && lanes::Lanes_Serve<Black>())) return &Halftone_CMYKcm_Reference;
     return By_Family<Lanes, Counts...>(m, &Halftone_CMYKcm_Reference);
-#else
-    return By_Family<Kernel, Counts...>(m, &Halftone_CMYKcm_Reference);
-#endif
   }
 };
 
@@ -203,23 +170,16 @@ Halftone_Kernel Select_Two_Bit(const Halftone_Module& m) {
 
 }  // namespace
 
-Halftone_Kernel Select_CMYKcm_Kernel(const Halftone_Module& module) {
-  switch (Halftone_Variant(module)) {
-    case Halftone_Kernel_Variant::Two_Bit: return Select_Two_Bit(module);
+Halftone_Kernel CMYKcm_Planes::Fast_Plain(const Halftone_Module& m) { return Select_Plain(m); }
+Halftone_Kernel CMYKcm_Planes::Fast_Two_Bit(const Halftone_Module& m) { return Select_Two_Bit(m); }
+
+Halftone_Kernel CMYKcm_Planes::Reference(Halftone_Kernel_Variant v) {
+  switch (v) {
+    case Halftone_Kernel_Variant::Two_Bit: return &Halftone_CMYKcm_Two_Bit_Reference;
     case Halftone_Kernel_Variant::Mode_11: return nullptr;
     case Halftone_Kernel_Variant::Plain: break;
   }
-  return Select_Plain(module);
-}
-
-void Halftone_CMYKcm(Halftone_Module& module, const uint8_t* input, uint8_t* output, uint32_t line, int32_t first,
-                     int32_t count) {
-  Select_Plain(module)(module, input, output, line, first, count);
-}
-
-void Halftone_CMYKcm_Two_Bit(Halftone_Module& module, const uint8_t* input, uint8_t* output, uint32_t line,
-                             int32_t first, int32_t count) {
-  Select_Two_Bit(module)(module, input, output, line, first, count);
+  return &Halftone_CMYKcm_Reference;
 }
 
 // ---------------------------------------------------------------------------

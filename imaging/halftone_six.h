@@ -2,9 +2,7 @@
 // light m). The colour group (C, M, Y) and the black group (K, c, m) each
 // have their own shift, thresholds and weights; a light ink is decided only
 // where the dark ink of its hue did not fire. Both kernels are error
-// diffusion (speed diffusion runs the same rules). The fast kernels are
-// template instances chosen once per page; each *_Reference is the plain
-// form they must match bit for bit.
+// diffusion (speed diffusion runs the same rules).
 #pragma once
 
 #include <cstdint>
@@ -13,17 +11,9 @@
 
 namespace qv::imaging {
 
-// The instance for the module's variant, algorithm, table set, sub-dots and
-// family; null for the kind-11 variant, which has no six-plane kernel.
-Halftone_Kernel Select_CMYKcm_Kernel(const Halftone_Module& module);
-
-// Rows C, M, Y, c, m, K. Family A widens the pixel range to whole pairs.
-void Halftone_CMYKcm(Halftone_Module& module, const uint8_t* input, uint8_t* output, uint32_t line,
-                     int32_t first, int32_t count);
-// Rows C1, C2, M1, M2, Y1, Y2 (small, large), c, m, K.
-void Halftone_CMYKcm_Two_Bit(Halftone_Module& module, const uint8_t* input, uint8_t* output, uint32_t line,
-                             int32_t first, int32_t count);
-
+// The plain forms of the six-plane kernels (CMYKcm_Planes selects the fast
+// instances): rows C, M, Y, c, m, K (family A widens the pixel range to whole
+// pairs), and C1, C2, M1, M2, Y1, Y2 (small, large), c, m, K.
 void Halftone_CMYKcm_Reference(Halftone_Module& module, const uint8_t* input, uint8_t* output, uint32_t line,
                                int32_t first, int32_t count);
 void Halftone_CMYKcm_Two_Bit_Reference(Halftone_Module& module, const uint8_t* input, uint8_t* output,

@@ -138,15 +138,11 @@ BYTE greyValue(const BYTE* table, const BYTE* px) {
 }
 
 bool avx2Supported() {
-#if defined(__x86_64__) || defined(__i386__)
   static const bool supported = [] {
     __builtin_cpu_init();  // in case a static constructor gets here first
     return __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma");
   }();
   return supported;
-#else
-  return false;
-#endif
 }
 
 }  // namespace
@@ -154,7 +150,7 @@ bool avx2Supported() {
 bool Lut_Kernel_Supported(Lut_Kernel kernel) {
   switch (kernel) {
     case Lut_Kernel::Portable: return true;
-    case Lut_Kernel::Avx2: return kLutHaveAvx2Kernel && avx2Supported();
+    case Lut_Kernel::Avx2: return avx2Supported();
   }
   return false;
 }
@@ -283,16 +279,17 @@ Lut_Row_Fn chooseConverter(Lut_Converter_Set set, DWORD key, Lut_Kernel kernel) 
   return colourConverter(kernel, Lut_Planes_For_Key(set, key));
 }
 
-Lut_Kernel bestKernel() {
+}  // namespace
+
+Lut_Kernel Lut_Kernel_For(KernelPath path) {
+  if (path == KernelPath::Reference) return Lut_Kernel::Portable;
   return Lut_Kernel_Supported(Lut_Kernel::Avx2) ? Lut_Kernel::Avx2 : Lut_Kernel::Portable;
 }
-
-}  // namespace
 
 Color_LUT_Engine::Color_LUT_Engine(DWORD inksetKey, const BYTE* const* tableSlot, WORD planeStride,
                                    Lut_Converter_Set set)
     : inkset_key_(inksetKey), table_slot_(tableSlot), plane_stride_(planeStride),
-      set_(set), kernel_(bestKernel()), convert_(chooseConverter(set, inksetKey, kernel_)) {
+      set_(set), kernel_(Lut_Kernel_For(kernelPath())), convert_(chooseConverter(set, inksetKey, kernel_)) {
   for (DWORD& t : cache_tags_) t = kLutCacheEmpty;
   std::memset(cache_out_, 0, sizeof cache_out_);
 }

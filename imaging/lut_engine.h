@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "color_table.h"
+#include "models/kernel_path.h"
 #include "platform/types.h"
 
 namespace qv::imaging {
@@ -26,6 +27,10 @@ DWORD Lut_Planes_For_Key(Lut_Converter_Set set, DWORD inksetKey);
 // bytes.
 enum class Lut_Kernel : uint8_t { Portable, Avx2 };
 bool Lut_Kernel_Supported(Lut_Kernel kernel);
+// The kernel a new engine takes on a kernel path: the portable one on the
+// reference path or where the processor lacks AVX2. The cache is part of the
+// engine's design, not a fast path: both kernels and both paths use it.
+Lut_Kernel Lut_Kernel_For(KernelPath path);
 
 // The engine's float copy of a table is a grid of 18 nodes per axis: node 17
 // repeats node 16, so the step to the next node is the same on every axis
@@ -65,7 +70,8 @@ class Color_LUT_Engine {
   const BYTE* Table() const { return *table_slot_; }
 
   // Chooses the colour kernel (the grey curve has one only); false, and no
-  // change, when this processor cannot run it.
+  // change, when this processor cannot run it. A new engine starts with
+  // Lut_Kernel_For(kernelPath()).
   bool Use_Kernel(Lut_Kernel kernel);
   Lut_Kernel Kernel() const { return kernel_; }
 

@@ -10,15 +10,11 @@
 
 #include "lut_engine.h"
 
-#if defined(__x86_64__) || defined(__i386__)
 #include <immintrin.h>
 
 #define QV_LUT_AVX2 __attribute__((target("avx2,fma")))
 
 namespace qv::imaging {
-
-inline constexpr bool kLutHaveAvx2Kernel = true;
-
 namespace lut_avx2 {
 
 constexpr int kLanes = 8;
@@ -192,19 +188,3 @@ QV_LUT_AVX2 void interpolateAvx2(const float* nodeFloats, const DWORD* tags, DWO
 }  // namespace qv::imaging
 
 #undef QV_LUT_AVX2
-
-#else
-
-namespace qv::imaging {
-
-inline constexpr bool kLutHaveAvx2Kernel = false;
-
-// Never chosen on these processors.
-template <int Planes>
-void interpolateAvx2(const float*, const DWORD*, DWORD, uint64_t*) {}
-template <int Planes>
-int writePlanesAvx2(const uint64_t*, int, BYTE*, size_t) { return 0; }
-
-}  // namespace qv::imaging
-
-#endif

@@ -161,12 +161,33 @@ TEST(ByteGroups, MatchTheReferenceByteForByte) {
               for (size_t cap : {in.size() * 2 + 64, in.size() / 3}) {
                 Bytes want(cap, 0xEE), got(cap, 0xEE);
                 const uint32_t w = compressByteGroupsReference(want, in, size, groups, limit, dir, even);
-                const uint32_t g = even ? compressByteGroupsEven(got, in, size, groups, limit, dir)
-                                        : compressByteGroups(got, in, size, groups, limit, dir);
+                const uint32_t g = byteGroupCoder(even, KernelPath::Fast)(got, in, size, groups, limit, dir);
                 ASSERT_EQ(g, w) << "limit " << limit << " cap " << cap;
                 EXPECT_TRUE(std::equal(got.begin(), got.begin() + g, want.begin()));
               }
           }
+}
+
+// The kernel path picks the coder: the mask coder, or on the reference path
+// the plain one (what QV_REFERENCE_KERNELS=1 runs in every swath).
+TEST(ByteGroups, ThePathChoosesTheCoder) {
+  std::mt19937 rng(5);
+  const Bytes in = makeData(1, 7 * 41, rng);  // sparse: codes shorter than raw
+  for (bool even : {false, true}) {
+    SCOPED_TRACE(even);
+    const ByteGroupCoder fast = byteGroupCoder(even, KernelPath::Fast);
+    const ByteGroupCoder plain = byteGroupCoder(even, KernelPath::Reference);
+    EXPECT_NE(fast, plain);
+    Bytes want(in.size() * 2, 0xEE), got(in.size() * 2, 0xEE), process(in.size() * 2, 0xEE);
+    const uint32_t w = compressByteGroupsReference(want, in, 7, 41, uint32_t(in.size()), 1, even);
+    ASSERT_GT(w, 0u);
+    EXPECT_EQ(plain(got, in, 7, 41, uint32_t(in.size()), 1), w);
+    EXPECT_EQ(got, want);
+    const uint32_t p = even ? compressByteGroupsEven(process, in, 7, 41, uint32_t(in.size()), 1)
+                            : compressByteGroups(process, in, 7, 41, uint32_t(in.size()), 1);
+    EXPECT_EQ(p, w);
+    EXPECT_TRUE(std::equal(process.begin(), process.begin() + p, want.begin()));
+  }
 }
 
 // Word-structured data: runs of repeated words, zero words and noise.

@@ -76,19 +76,38 @@ TEST(RowSlotStore, DeinterleaveMatchesItsBitDefinitionForEveryK) {
   }
 }
 
+// The group kernels against the bit definition, with spans that start and
+// end inside groups and reads cut short on either side.
 TEST(RowSlotStore, FastDeinterleaveEqualsTheReference) {
   std::mt19937 rng(11);
   for (int k : {2, 3, 4, 5, 8, 16}) {
-    Bytes line(64 * k);
-    for (auto& b : line) b = static_cast<uint8_t>(rng());
-    const auto rows = storeAndRead(line, 0, line.size(), k, line.size());
-    std::vector<Bytes> ref(k, Bytes(64, 0));
-    std::vector<BYTE*> out;
-    for (auto& r : ref) out.push_back(r.data());
-    deinterleaveReference(out.data(), static_cast<BYTE>(k), line.data(), line.data() + line.size(), line.data(),
-                          line.data() + line.size());
-    for (int j = 0; j < k; ++j) EXPECT_EQ(rows[j], ref[j]) << "k " << k << " sub-row " << j;
+    const DeinterleaveKernel fast = deinterleaveKernel(static_cast<BYTE>(k), KernelPath::Fast);
+    for (int trial = 0; trial < 12; ++trial) {
+      Bytes line(64 * k);
+      for (auto& b : line) b = static_cast<uint8_t>(rng());
+      const size_t from = trial < 6 ? 0 : rng() % line.size();
+      const size_t to = trial < 6 ? line.size() : from + rng() % (line.size() - from + 1);
+      std::vector<Bytes> got(k, Bytes(64, 0x5A)), want(k, Bytes(64, 0x5A));
+      std::vector<BYTE*> g, w;
+      for (auto& r : got) g.push_back(r.data());
+      for (auto& r : want) w.push_back(r.data());
+      const BYTE* base = line.data();
+      fast(g.data(), static_cast<BYTE>(k), base + from, base + to, base, base + line.size());
+      deinterleaveReference(w.data(), static_cast<BYTE>(k), base + from, base + to, base, base + line.size());
+      for (int j = 0; j < k; ++j) ASSERT_EQ(got[j], want[j]) << "k " << k << " sub-row " << j << " trial " << trial;
+    }
   }
+}
+
+// The path picks the group kernels or the bit definition; slots run the
+// process's path (QV_REFERENCE_KERNELS).
+TEST(RowSlotStore, ThePathChoosesTheDeinterleave) {
+  for (int k : {2, 4, 8}) {
+    SCOPED_TRACE(k);
+    EXPECT_NE(deinterleaveKernel(static_cast<BYTE>(k), KernelPath::Fast), &deinterleaveReference);
+    EXPECT_EQ(deinterleaveKernel(static_cast<BYTE>(k), KernelPath::Reference), &deinterleaveReference);
+  }
+  EXPECT_EQ(deinterleaveKernel(3, KernelPath::Fast), &deinterleaveReference);
 }
 
 TEST(RowSlotStore, AlignsTheSpanAndRoundsItsLength) {

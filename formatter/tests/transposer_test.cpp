@@ -85,8 +85,6 @@ TEST(BitTransposer, BlankRowsGiveFalse) {
 // The fast kernels against the bit-by-bit reference, at odd widths, offsets and strides.
 TEST(BitTransposer, MatchesReference) {
   std::mt19937 rng(7);
-  const EightRowTransposer eight;
-  const FourRowTransposer four;
   for (int trial = 0; trial < 400; ++trial) {
     const size_t bytes = 1 + rng() % 40;
     Rows rows;
@@ -103,13 +101,23 @@ TEST(BitTransposer, MatchesReference) {
     const size_t room = (left * perByte) * stride;
     std::vector<uint8_t> fast(room, kGuard), ref(room, kGuard);
     const Pointers p(rows);
-    const bool a = isEight ? eight.Transpose(p.p, 0, fast.data(), firstByte, stride, bitCount, room)
-                           : four.Transpose(p.p, 0, fast.data(), firstByte, stride, bitCount, room);
+    const TransposeKernel kernel = isEight ? eightRowTransposeKernel(KernelPath::Fast)
+                                           : fourRowTransposeKernel(KernelPath::Fast);
+    const bool a = kernel(p.p, fast.data(), firstByte, stride, bitCount, room);
     const bool b = isEight ? TransposeEightRowsReference(p.p, ref.data(), firstByte, stride, bitCount, room)
                            : TransposeFourRowsReference(p.p, ref.data(), firstByte, stride, bitCount, room);
     ASSERT_EQ(a, b) << trial;
     ASSERT_EQ(fast, ref) << trial;
   }
+}
+
+// The kernel path picks the gathering kernels or the references; the
+// transposers run the process's path (QV_REFERENCE_KERNELS).
+TEST(BitTransposer, ThePathChoosesTheKernel) {
+  EXPECT_EQ(eightRowTransposeKernel(KernelPath::Reference), &TransposeEightRowsReference);
+  EXPECT_EQ(fourRowTransposeKernel(KernelPath::Reference), &TransposeFourRowsReference);
+  EXPECT_NE(eightRowTransposeKernel(KernelPath::Fast), &TransposeEightRowsReference);
+  EXPECT_NE(fourRowTransposeKernel(KernelPath::Fast), &TransposeFourRowsReference);
 }
 
 // The reference spelled out: column k, bit i is pixel k of row i.

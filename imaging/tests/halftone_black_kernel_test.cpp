@@ -286,6 +286,23 @@ INSTANTIATE_TEST_SUITE_P(EveryInstance, BlackKernelMatchesReference, testing::Va
                                   std::to_string(info.param.kind);
                          });
 
+// The kernel path picks a template instance or the reference, and Setup
+// takes the process's path (QV_REFERENCE_KERNELS).
+TEST(BlackKernel, ThePathChoosesTheForm) {
+  for (const Config& c : All_Configs()) {
+    SCOPED_TRACE(testing::Message() << (c.family_a ? "A" : "B") << " algorithm " << int(c.algorithm) << " kind "
+                                    << c.kind);
+    Module_Ptr m = Make(c.algorithm, 64, c.kind, c.family_a ? Halftone_Rules::Family_A() : Halftone_Rules::Family_B());
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(Select_Black_Kernel(*m, KernelPath::Reference), &Halftone_Black_Reference);
+    const Halftone_Kernel fast = Select_Black_Kernel(*m, KernelPath::Fast);
+    if (m->Algorithm() == A::Quality_Diffusion_Algorithm || m->Algorithm() == A::Speed_Diffusion_Algorithm) {
+      EXPECT_NE(fast, &Halftone_Black_Reference);
+    }
+    EXPECT_EQ(m->Kernel(), kernelPath() == KernelPath::Reference ? &Halftone_Black_Reference : fast);
+  }
+}
+
 TEST(BlackKernel, LinesPastThe16BitRangeHalftoneAsTheirLowBits) {
   for (A algorithm : {A::Bayer_Matrix_Algorithm, A::Quality_Diffusion_Algorithm, A::Speed_Diffusion_Algorithm}) {
     for (uint32_t line : {0u, 1u, 5u, 1000u, 32767u}) {

@@ -1,6 +1,6 @@
 // Three-plane kernels: the joint cyan-magenta highlight rule on single
 // pixels whose outcome is known, the two-bit and kind-11 row rules over
-// random lines, and every fast instance against the plain reference.
+// random lines.
 #include "halftone_cmy.h"
 
 #include <gtest/gtest.h>
@@ -38,7 +38,7 @@ Pixel_Result Run_Pixel(uint8_t vc, uint8_t vm, int carry_c_after_feed, int carry
   std::vector<uint8_t> in(3 * 8, 0), out(3);
   in[0] = vc;
   in[8] = vm;
-  Halftone_CMY(*m, in.data(), out.data(), 1, 0, 1);
+  m->Kernel()(*m, in.data(), out.data(), 1, 0, 1);
   return {(out[0] & 0x80) != 0, (out[1] & 0x80) != 0, (out[2] & 0x80) != 0, m->Carry(Plane_Slot::C),
           m->Carry(Plane_Slot::M)};
 }
@@ -109,7 +109,7 @@ TEST(CmyKernel, NoiseAdvancesOncePerSubDotSharedByThePlanes) {
     const auto in = Random_Line(rng, 3, 64, Ink_Profile::Uniform);
     std::vector<uint8_t> out(3 * m->Row_Bytes());
     m->Noise_Position() = 1000;
-    Halftone_CMY(*m, in.data(), out.data(), 3, 0, 40);
+    m->Kernel()(*m, in.data(), out.data(), 3, 0, 40);
     EXPECT_EQ(m->Noise_Position(), (1000u + static_cast<uint32_t>(c.passes * m->Dots_Per_Pixel() * 40)) % 1024);
   }
 }
@@ -126,7 +126,7 @@ TEST(CmyTwoBit, NeverBothLevelsAndHalfInkStaysSmallUntilCarried) {
       for (uint32_t line = 0; line < 24; ++line) {
         const auto in = Random_Line(rng, 3, 96, line % 2 ? Ink_Profile::Levels : Ink_Profile::Uniform);
         Start_Line(*m, line);
-        Select_CMY_Kernel(*m)(*m, in.data(), out.data(), line, 0, 96);
+        m->Kernel()(*m, in.data(), out.data(), line, 0, 96);
         for (size_t b = 0; b < rb; ++b)
           for (int p = 0; p < 3; ++p) ASSERT_EQ(out[2 * p * rb + b] & out[(2 * p + 1) * rb + b], 0);
       }
@@ -136,7 +136,7 @@ TEST(CmyTwoBit, NeverBothLevelsAndHalfInkStaysSmallUntilCarried) {
   Module_Ptr m = Make_Module(kCMY, A::Quality_Diffusion_Algorithm, 64, kTypeStandard, 0);
   std::vector<uint8_t> in(3 * 64, 128), out(6 * 8);
   Start_Line(*m, 1);
-  Halftone_CMY_Two_Bit(*m, in.data(), out.data(), 1, 0, 64);
+  m->Kernel()(*m, in.data(), out.data(), 1, 0, 64);
   for (int p = 0; p < 3; ++p) {
     EXPECT_EQ(Dot_Count(out.data() + 2 * p * 8, 8), 64u);
     EXPECT_EQ(Dot_Count(out.data() + (2 * p + 1) * 8, 8), 0u);
@@ -146,7 +146,7 @@ TEST(CmyTwoBit, NeverBothLevelsAndHalfInkStaysSmallUntilCarried) {
   const int16_t before = 4064 + 2000;
   lifted->Carry(Plane_Slot::C) = before;
   Start_Line(*lifted, 3);
-  Halftone_CMY_Two_Bit(*lifted, in.data(), out.data(), 3, 0, 1);
+  lifted->Kernel()(*lifted, in.data(), out.data(), 3, 0, 1);
   EXPECT_TRUE(out[8] & 0x80);
   EXPECT_FALSE(out[0] & 0x80);
   EXPECT_EQ(lifted->Carry(Plane_Slot::C) + lifted->Error_Line(Plane_Slot::C)[1], before - 4064);
@@ -163,7 +163,7 @@ TEST(CmyMode11, LevelTwoRowsStayEmptyAndEachPlaneIsTheSinglePlaneRule) {
   for (uint32_t line = 0; line < 16; ++line) {
     const auto in = Random_Line(rng, 3, 128, kAllProfiles[line % 5]);
     Start_Line(*m, line);
-    Select_CMY_Kernel(*m)(*m, in.data(), out.data(), line, 0, 128);
+    m->Kernel()(*m, in.data(), out.data(), line, 0, 128);
     for (int p = 0; p < 3; ++p) EXPECT_EQ(Dot_Count(out.data() + (2 * p + 1) * 16, 16), 0u);
     // Magenta's row equals the single-plane kernel run on magenta alone.
     Start_Line(*k, line);
@@ -171,50 +171,6 @@ TEST(CmyMode11, LevelTwoRowsStayEmptyAndEachPlaneIsTheSinglePlaneRule) {
     EXPECT_EQ(std::vector<uint8_t>(out.begin() + 2 * 16, out.begin() + 3 * 16), black) << line;
   }
 }
-
-using Config = Kernel_Config;
-
-// Every combination a CMY module can be built with, both families.
-std::vector<Config> All_Configs() {
-  std::vector<Config> out;
-  for (bool fa : {true, false})
-    for (uint32_t kind = 0; kind < kKindCount; ++kind)
-      for (A a : {A::Quality_Diffusion_Algorithm, A::Speed_Diffusion_Algorithm, A::Bayer_Matrix_Algorithm,
-                  A::Cluster_Matrix_Algorithm})
-        if (Make_Module(kCMY, a, 64, kTypeStandard, kind, fa ? Halftone_Rules::Family_A() : Halftone_Rules::Family_B()))
-          out.push_back({fa, kind, a});
-  return out;
-}
-
-Halftone_Kernel Reference_For(const Halftone_Module& m) {
-  switch (Halftone_Variant(m)) {
-    case Halftone_Kernel_Variant::Two_Bit: return &Halftone_CMY_Two_Bit_Reference;
-    case Halftone_Kernel_Variant::Mode_11: return &Halftone_CMY_Mode_11_Reference;
-    case Halftone_Kernel_Variant::Plain: break;
-  }
-  return &Halftone_CMY_Reference;
-}
-
-int Rows_For(const Halftone_Module& m) { return Halftone_Variant(m) == Halftone_Kernel_Variant::Plain ? 3 : 6; }
-
-class CmyKernelMatchesReference : public testing::TestWithParam<Config> {};
-
-TEST_P(CmyKernelMatchesReference, BitForBit) {
-  const Config c = GetParam();
-  const Halftone_Rules rules = c.family_a ? Halftone_Rules::Family_A() : Halftone_Rules::Family_B();
-  for (int32_t width : {64, 136}) {
-    Module_Ptr fast = Make_Module(kCMY, c.algorithm, width, kTypeStandard, c.kind, rules);
-    Module_Ptr ref = Make_Module(kCMY, c.algorithm, width, kTypeStandard, c.kind, rules);
-    ASSERT_NE(fast, nullptr);
-    for (uint32_t seed = 1; seed <= 6; ++seed)
-      Expect_Same_As_Reference("width " + std::to_string(width) + " seed " + std::to_string(seed), *fast, *ref,
-                               Select_CMY_Kernel(*fast), Reference_For(*fast), 3, Rows_For(*fast),
-                               seed * 7919u + c.kind);
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(EveryInstance, CmyKernelMatchesReference, testing::ValuesIn(All_Configs()),
-                         Kernel_Config_Name);
 
 }  // namespace
 }  // namespace qv::imaging

@@ -1,7 +1,7 @@
 // Four-plane kernels: black is independent of the colour planes and equals
 // the single-plane kernel; the colour planes equal the three-plane kernel;
-// the black rules of table sets 7 and 11; the two-bit dot units; and every
-// fast instance against the plain reference.
+// the black rules of table sets 7 and 11; the two-bit dot units; and the
+// module's dispatch to the colour kernels.
 #include "halftone_cmyk.h"
 
 #include <gtest/gtest.h>
@@ -66,8 +66,8 @@ TEST(CmykRelations, BlackAloneEqualsTheSinglePlaneKernel) {
       std::fill(in.begin(), in.begin() + 3 * width, 0);
       Start_Line(*four, line);
       Start_Line(*one, line);
-      Select_CMYK_Kernel(*four)(*four, in.data(), out.data(), line, 0, width);
-      Select_Black_Kernel(*one)(*one, in.data() + 3 * width, black.data(), line, 0, width);
+      four->Kernel()(*four, in.data(), out.data(), line, 0, width);
+      one->Kernel()(*one, in.data() + 3 * width, black.data(), line, 0, width);
       EXPECT_EQ(Dot_Count(out.data(), 3 * rb), 0u) << line;
       ASSERT_TRUE(std::equal(black.begin(), black.end(), out.begin() + 3 * static_cast<ptrdiff_t>(rb))) << line;
       if (one->Error_Line(Plane_Slot::K)) {
@@ -114,8 +114,8 @@ TEST(CmykRelations, ColourRowsEqualTheThreePlaneKernelWhateverTheBlack) {
       const std::vector<uint8_t> in = Random_Line(rng, 4, width, kAllProfiles[line % 5]);
       Start_Line(*four, line);
       Start_Line(*three, line);
-      Select_CMYK_Kernel(*four)(*four, in.data(), out.data(), line, 0, width);
-      Select_CMY_Kernel(*three)(*three, in.data(), cmy.data(), line, 0, width);
+      four->Kernel()(*four, in.data(), out.data(), line, 0, width);
+      three->Kernel()(*three, in.data(), cmy.data(), line, 0, width);
       ASSERT_TRUE(std::equal(cmy.begin(), cmy.end(), out.begin())) << line;
       if (three->Error_Line(Plane_Slot::C)) {
         for (Plane_Slot s : {Plane_Slot::C, Plane_Slot::M, Plane_Slot::Y}) {
@@ -151,8 +151,8 @@ TEST(CmykBlackRules, FineTypeBlackIsTheYellowRuleOfSetEight) {
       }
       Start_Line(*four, line);
       Start_Line(*three, line);
-      Halftone_CMYK(*four, in.data(), out.data(), line, 0, width);
-      Halftone_CMY(*three, yellow_only.data(), cmy.data(), line, 0, width);
+      four->Kernel()(*four, in.data(), out.data(), line, 0, width);
+      three->Kernel()(*three, yellow_only.data(), cmy.data(), line, 0, width);
       ASSERT_TRUE(std::equal(out.begin() + 3 * static_cast<ptrdiff_t>(rb), out.end(),
                              cmy.begin() + 2 * static_cast<ptrdiff_t>(rb)))
           << line;
@@ -174,7 +174,7 @@ TEST(CmykBlackRules, SetElevenSendsNothingBehindForSmallAmounts) {
     std::vector<uint8_t> in(4 * 16, 0), out(4 * m->Row_Bytes());
     in[3 * 16 + 1] = k;
     Start_Line(*m, 1);
-    Halftone_CMYK(*m, in.data(), out.data(), 1, 1, 1);
+    m->Kernel()(*m, in.data(), out.data(), 1, 1, 1);
     const int16_t* e = m->Error_Line(Plane_Slot::K);
     int a = -1000;
     bool down_only = true;
@@ -198,7 +198,7 @@ TEST(CmykTwoBit, BlackDotTakes4080AndColourDotTakes4064) {
   in[0] = 255;
   in[3 * 8] = 255;
   Start_Line(*m, 1);
-  Halftone_CMYK_Two_Bit(*m, in.data(), out.data(), 1, 0, 1);
+  m->Kernel()(*m, in.data(), out.data(), 1, 0, 1);
   EXPECT_EQ(out[1] & 0x80, 0x80);  // large cyan
   EXPECT_EQ(out[0] & 0x80, 0);
   EXPECT_EQ(out[6] & 0x80, 0x80);  // black
@@ -218,7 +218,7 @@ TEST(CmykMode11, NoLevelTwoAndNoJointRule) {
   for (uint32_t line = 0; line < 40; ++line) {
     const auto in = Random_Line(rng, 4, 128, line % 2 ? Ink_Profile::Highlights : Ink_Profile::Uniform);
     Start_Line(*m, line);
-    Select_CMYK_Kernel(*m)(*m, in.data(), out.data(), line, 0, 128);
+    m->Kernel()(*m, in.data(), out.data(), line, 0, 128);
     for (size_t r : {1u, 3u, 5u}) ASSERT_EQ(Dot_Count(out.data() + r * rb, rb), 0u);
     for (size_t x = 0; x < 128; ++x)
       both_cm |= in[x] < 48 && in[128 + x] < 48 && Dot(out.data(), x) && Dot(out.data() + 2 * rb, x);
@@ -231,25 +231,24 @@ TEST(CmykMatrix, FullInkFiresEveryPixelInEveryRow) {
     Module_Ptr m = Make_Module(kCMYK, a, 40, kTypeStandard, 6);
     std::vector<uint8_t> in(4 * 40, 255), out(4 * 5);
     for (uint32_t line = 0; line < 16; ++line) {
-      Halftone_CMYK(*m, in.data(), out.data(), line, 0, 40);
+      m->Kernel()(*m, in.data(), out.data(), line, 0, 40);
       EXPECT_EQ(Dot_Count(out.data(), out.size()), 160u);
     }
   }
 }
 
-// The module's dispatcher runs the colour kernels' own instances, and
-// Halftone_Line gives what the instance gives from the same state.
+// The module's dispatcher runs the colour kernels' own instances on the
+// process's path, and Halftone_Line gives what the instance gives from the
+// same state.
 TEST(ColourDispatch, ModulesRunTheColourKernels) {
   struct Case {
     uint32_t ink, type, kind;
-    Halftone_Kernel (*select)(const Halftone_Module&);
     int planes, rows;
   };
   const Case cases[] = {
-      {kCMY, kTypeStandard, 6, &Select_CMY_Kernel, 3, 3},    {kCMY, kTypeStandard, 0, &Select_CMY_Kernel, 3, 6},
-      {kCMY, kTypeStandard, 11, &Select_CMY_Kernel, 3, 6},   {kCMYK, kTypeFine, 5, &Select_CMYK_Kernel, 4, 4},
-      {kCMYK, kTypeStandard, 10, &Select_CMYK_Kernel, 4, 7}, {kCMYK, kTypeStandard, 11, &Select_CMYK_Kernel, 4, 7},
-      {3, kTypeStandard, 9, &Select_CMYKcm_Kernel, 6, 6},    {3, kTypeStandard, 0, &Select_CMYKcm_Kernel, 6, 9},
+      {kCMY, kTypeStandard, 6, 3, 3},   {kCMY, kTypeStandard, 0, 3, 6},  {kCMY, kTypeStandard, 11, 3, 6},
+      {kCMYK, kTypeFine, 5, 4, 4},      {kCMYK, kTypeStandard, 10, 4, 7}, {kCMYK, kTypeStandard, 11, 4, 7},
+      {3, kTypeStandard, 9, 6, 6},      {3, kTypeStandard, 0, 6, 9},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::Message() << "ink " << c.ink << " kind " << c.kind);
@@ -257,7 +256,7 @@ TEST(ColourDispatch, ModulesRunTheColourKernels) {
     Module_Ptr b = Make_Module(c.ink, A::Quality_Diffusion_Algorithm, 64, c.type, c.kind);
     ASSERT_TRUE(a && b);
     ASSERT_NE(a->Kernel(), nullptr);
-    EXPECT_EQ(a->Kernel(), c.select(*a));
+    EXPECT_EQ(a->Kernel(), Select_Halftone_Kernel(*a, kernelPath()));
     std::mt19937 rng(c.kind);
     const size_t bytes = static_cast<size_t>(c.rows) * a->Row_Bytes();
     std::vector<uint8_t> out_a(bytes), out_b(bytes);
@@ -265,7 +264,7 @@ TEST(ColourDispatch, ModulesRunTheColourKernels) {
       const auto in = Random_Line(rng, c.planes, 64, Ink_Profile::Uniform);
       a->Halftone_Line(in.data(), out_a.data(), line, 0, 64);
       Start_Line(*b, line);
-      c.select(*b)(*b, in.data(), out_b.data(), line, 0, 64);
+      b->Kernel()(*b, in.data(), out_b.data(), line, 0, 64);
       ASSERT_TRUE(Same_State(Capture(*a, out_a), Capture(*b, out_b)));
     }
   }
@@ -277,57 +276,6 @@ TEST(ColourDispatch, ModulesRunTheColourKernels) {
   six->Halftone_Line(in.data(), out.data(), 1, 0, 64);
   EXPECT_TRUE(std::all_of(out.begin(), out.end(), [](uint8_t b) { return b == 0x5A; }));
 }
-
-struct Config {
-  bool family_a;
-  uint32_t type;
-  uint32_t kind;
-  A algorithm;
-};
-
-std::vector<Config> All_Configs() {
-  std::vector<Config> out;
-  for (bool fa : {true, false})
-    for (uint32_t type : {kTypeStandard, kTypeFine})
-      for (uint32_t kind = 0; kind < kKindCount; ++kind)
-        for (A a : {A::Quality_Diffusion_Algorithm, A::Speed_Diffusion_Algorithm, A::Bayer_Matrix_Algorithm,
-                    A::Cluster_Matrix_Algorithm})
-          if (Make_Module(kCMYK, a, 64, type, kind, fa ? Halftone_Rules::Family_A() : Halftone_Rules::Family_B()))
-            out.push_back({fa, type, kind, a});
-  return out;
-}
-
-Halftone_Kernel Reference_For(const Halftone_Module& m) {
-  switch (Halftone_Variant(m)) {
-    case Halftone_Kernel_Variant::Two_Bit: return &Halftone_CMYK_Two_Bit_Reference;
-    case Halftone_Kernel_Variant::Mode_11: return &Halftone_CMYK_Mode_11_Reference;
-    case Halftone_Kernel_Variant::Plain: break;
-  }
-  return &Halftone_CMYK_Reference;
-}
-
-class CmykKernelMatchesReference : public testing::TestWithParam<Config> {};
-
-TEST_P(CmykKernelMatchesReference, BitForBit) {
-  const Config c = GetParam();
-  const Halftone_Rules rules = c.family_a ? Halftone_Rules::Family_A() : Halftone_Rules::Family_B();
-  for (int32_t width : {64, 136}) {
-    Module_Ptr fast = Make_Module(kCMYK, c.algorithm, width, c.type, c.kind, rules);
-    Module_Ptr ref = Make_Module(kCMYK, c.algorithm, width, c.type, c.kind, rules);
-    ASSERT_NE(fast, nullptr);
-    const int rows = Halftone_Variant(*fast) == Halftone_Kernel_Variant::Plain ? 4 : 7;
-    for (uint32_t seed = 1; seed <= 6; ++seed)
-      Expect_Same_As_Reference("width " + std::to_string(width) + " seed " + std::to_string(seed), *fast, *ref,
-                               Select_CMYK_Kernel(*fast), Reference_For(*fast), 4, rows, seed * 104729u + c.kind);
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(EveryInstance, CmykKernelMatchesReference, testing::ValuesIn(All_Configs()),
-                         [](const testing::TestParamInfo<Config>& info) {
-                           return std::string(info.param.family_a ? "A" : "B") + "_type" +
-                                  std::to_string(info.param.type) + "_kind" + std::to_string(info.param.kind) +
-                                  "_alg" + std::to_string(static_cast<int>(info.param.algorithm));
-                         });
 
 }  // namespace
 }  // namespace qv::imaging

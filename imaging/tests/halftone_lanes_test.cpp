@@ -9,7 +9,6 @@
 namespace qv::imaging {
 namespace {
 
-#if defined(QV_HALFTONE_LANES)
 using namespace colour;
 
 TEST(HalftoneLanes, EveryRecipeFitsTheLanes) {
@@ -39,7 +38,6 @@ TEST(HalftoneLanes, RecordsCarryTheSplitAndTheThreshold) {
     EXPECT_EQ(r.total_q4, w.down_q4 + w.behind_q4);
   }
 }
-#endif
 
 }  // namespace
 }  // namespace qv::imaging

@@ -6,6 +6,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -149,6 +151,34 @@ TEST(HalftoneModule, AllocatesZeroedErrorLinesForTheInkSetsSlotsOnly) {
   for (int s = 0; s < kPlaneSlots; ++s) EXPECT_EQ(matrix->Error_Line(static_cast<S>(s)), nullptr);
 }
 
+// The lane kernels store a block of one line and load the next block of
+// every line: lines that met modulo 4 KiB would make those loads wait on the
+// stores (4K aliasing), at a cost that depends on where the heap put them.
+// Every pair of lines keeps at least a block's reach apart modulo 4 KiB, and
+// no line overlaps another, whatever the geometry.
+TEST(HalftoneModule, ErrorLinesNeverMeetModuloFourKilobytes) {
+  constexpr std::ptrdiff_t kPage = 4096;
+  constexpr std::ptrdiff_t kReach = 64;  // bytes a block's loads and stores span, with room
+  for (int32_t width : {5100, 4800, 2048, 61}) {
+    for (uint32_t kind : {11u, 6u, 5u, 8u}) {
+      SCOPED_TRACE(testing::Message() << "width " << width << " kind " << kind);
+      Module_Ptr m = Make(Halftone_Rules::Family_A(), kCMYKcm, A::Quality_Diffusion_Algorithm, width, 1, kind);
+      ASSERT_NE(m, nullptr);
+      const auto line_bytes = static_cast<std::ptrdiff_t>(m->Error_Line_Length() * sizeof(int16_t));
+      for (int a = 0; a < kPlaneSlots; ++a)
+        for (int b = a + 1; b < kPlaneSlots; ++b) {
+          const auto* la = reinterpret_cast<const char*>(m->Error_Line(static_cast<Plane_Slot>(a)));
+          const auto* lb = reinterpret_cast<const char*>(m->Error_Line(static_cast<Plane_Slot>(b)));
+          ASSERT_TRUE(la && lb);
+          const std::ptrdiff_t apart = lb - la;
+          EXPECT_GE(std::abs(apart), line_bytes) << a << " overlaps " << b;
+          const std::ptrdiff_t offset = ((apart % kPage) + kPage) % kPage;
+          EXPECT_TRUE(offset >= kReach && offset <= kPage - kReach) << a << " and " << b << ": " << offset;
+        }
+    }
+  }
+}
+
 TEST(HalftoneModule, NoiseStartRepeatsEvery1024LinesAndNeverGoesNegative) {
   Module_Ptr m = Make(Halftone_Rules::Family_A(), kBlack, A::Bayer_Matrix_Algorithm, 64, 1, 6);
   ASSERT_NE(m, nullptr);
@@ -173,7 +203,7 @@ TEST(HalftoneModule, DispatchesTheSinglePlaneKernelExceptAtKindEleven) {
   Module_Ptr black = Make(Halftone_Rules::Family_A(), kBlack, A::Quality_Diffusion_Algorithm, 64, 1, 0);
   ASSERT_NE(black, nullptr);
   EXPECT_EQ(Halftone_Variant(*black), Halftone_Kernel_Variant::Two_Bit);
-  EXPECT_EQ(black->Kernel(), Select_Black_Kernel(*black));
+  EXPECT_EQ(black->Kernel(), Select_Black_Kernel(*black, kernelPath()));
 
   Module_Ptr eleven = Make(Halftone_Rules::Family_A(), kBlack, A::Quality_Diffusion_Algorithm, 64, 1, 11);
   ASSERT_NE(eleven, nullptr);

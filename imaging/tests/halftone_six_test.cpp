@@ -1,7 +1,7 @@
 // Six-plane kernels: row order, the light-ink rule in both families, light
 // inks that behave as the single plane where the dark ink is absent, the
-// independence of yellow and black, pair rounding, the two-bit light rule,
-// and every fast instance against the plain reference.
+// independence of yellow and black, pair rounding and the two-bit light
+// rule.
 #include "halftone_six.h"
 
 #include <gtest/gtest.h>
@@ -43,7 +43,7 @@ TEST(SixRows, EachInputPlaneLandsInItsRow) {
       std::vector<uint8_t> in(6 * 32, 0), out(rows * rb);
       std::fill(in.begin() + c.plane * 32, in.begin() + (c.plane + 1) * 32, 255);
       Start_Line(*m, 1);
-      Select_CMYKcm_Kernel(*m)(*m, in.data(), out.data(), 1, 0, 32);
+      m->Kernel()(*m, in.data(), out.data(), 1, 0, 32);
       const size_t want = kind == 0 ? c.two_bit_row : c.plain_row;
       for (size_t r = 0; r < rows; ++r) EXPECT_EQ(Dot_Count(out.data() + r * rb, rb), r == want ? 32u : 0u) << r;
     }
@@ -68,7 +68,7 @@ Light_Result Dark_And_Light(const Halftone_Rules& rules) {
   in[In_c * 8] = 100;
   in[In_c * 8 + 1] = 100;
   Start_Line(*m, 1);
-  Halftone_CMYKcm(*m, in.data(), out.data(), 1, 0, 2);
+  m->Kernel()(*m, in.data(), out.data(), 1, 0, 2);
   const int16_t* e = m->Error_Line(Plane_Slot::c);
   int total = m->Carry(Plane_Slot::c);
   for (size_t i = 0; i < m->Error_Line_Length(); ++i) total += e[i];
@@ -104,8 +104,8 @@ TEST(SixLightInk, WithoutDarkInkTheLightInkIsTheSinglePlane) {
       std::fill(in.begin(), in.begin() + width, 0);  // no dark cyan
       Start_Line(*six, line);
       Start_Line(*one, line);
-      Select_CMYKcm_Kernel(*six)(*six, in.data(), out.data(), line, 0, width);
-      Select_Black_Kernel(*one)(*one, in.data() + In_c * width, black.data(), line, 0, width);
+      six->Kernel()(*six, in.data(), out.data(), line, 0, width);
+      one->Kernel()(*one, in.data() + In_c * width, black.data(), line, 0, width);
       ASSERT_TRUE(std::equal(black.begin(), black.end(), out.begin() + 3 * static_cast<ptrdiff_t>(rb))) << line;
       ASSERT_EQ(six->Carry(Plane_Slot::c), one->Carry(Plane_Slot::K));
       ASSERT_TRUE(std::equal(one->Error_Line(Plane_Slot::K), one->Error_Line(Plane_Slot::K) + one->Error_Line_Length(),
@@ -133,8 +133,8 @@ TEST(SixPlanes, YellowAndBlackIgnoreTheOtherPlanes) {
       std::copy(in_a.begin() + In_Y * width, in_a.begin() + (In_K + 1) * width, in_b.begin() + In_Y * width);
       Start_Line(*a, line);
       Start_Line(*b, line);
-      Select_CMYKcm_Kernel(*a)(*a, in_a.data(), out_a.data(), line, 0, width);
-      Select_CMYKcm_Kernel(*b)(*b, in_b.data(), out_b.data(), line, 0, width);
+      a->Kernel()(*a, in_a.data(), out_a.data(), line, 0, width);
+      b->Kernel()(*b, in_b.data(), out_b.data(), line, 0, width);
       for (size_t r : {y_rows[0], y_rows[1], k_row})
         ASSERT_TRUE(std::equal(out_a.begin() + r * rb, out_a.begin() + (r + 1) * rb, out_b.begin() + r * rb)) << r;
       for (Plane_Slot s : {Plane_Slot::Y, Plane_Slot::K}) ASSERT_EQ(a->Carry(s), b->Carry(s));
@@ -161,7 +161,7 @@ TEST(SixRange, GeneralKernelWorksOnWholePairsInFamilyAOnly) {
     std::vector<uint8_t> in(6 * 16, 0), out(9 * rb);
     std::fill(in.begin(), in.begin() + 16, 255);
     Start_Line(*m, 1);
-    Select_CMYKcm_Kernel(*m)(*m, in.data(), out.data(), 1, 3, 1);
+    m->Kernel()(*m, in.data(), out.data(), 1, 3, 1);
     EXPECT_EQ(out[c.kind == 0 ? rb : 0], c.want);
   }
 }
@@ -171,7 +171,7 @@ TEST(SixZero, ALineOfZerosSetsNothingAndSmallCarriesDecayAway) {
   for (int s = 0; s < kPlaneSlots; ++s) m->Carry(static_cast<Plane_Slot>(s)) = s % 2 ? 1 : -1;
   std::vector<uint8_t> in(6 * 32, 0), out(6 * 4);
   Start_Line(*m, 1);
-  Halftone_CMYKcm(*m, in.data(), out.data(), 1, 0, 32);
+  m->Kernel()(*m, in.data(), out.data(), 1, 0, 32);
   EXPECT_EQ(Dot_Count(out.data(), out.size()), 0u);
   for (int s = 0; s < kPlaneSlots; ++s) {
     EXPECT_EQ(m->Carry(static_cast<Plane_Slot>(s)), 0);
@@ -191,7 +191,7 @@ TEST(SixTwoBit, DarkAmountOf128OrMoreSilencesTheLightInkAndShrinksItsCarry) {
     size_t light_dots = 0;
     for (uint32_t line = 0; line < 8; ++line) {
       Start_Line(*m, line);
-      Halftone_CMYKcm_Two_Bit(*m, in.data(), out.data(), line, 0, 64);
+      m->Kernel()(*m, in.data(), out.data(), line, 0, 64);
       light_dots += Dot_Count(out.data() + 6 * rb, rb);
       for (size_t b = 0; b < rb; ++b) ASSERT_EQ(out[b] & out[rb + b], 0);  // never both cyan levels
     }
@@ -203,41 +203,6 @@ TEST(SixTwoBit, DarkAmountOf128OrMoreSilencesTheLightInkAndShrinksItsCarry) {
     }
   }
 }
-
-using Config = Kernel_Config;
-
-std::vector<Config> All_Configs() {
-  std::vector<Config> out;
-  for (bool fa : {true, false})
-    for (uint32_t kind = 0; kind < kKindCount; ++kind)
-      for (A a : {A::Quality_Diffusion_Algorithm, A::Speed_Diffusion_Algorithm, A::Bayer_Matrix_Algorithm})
-        if (Module_Ptr m = Make_Module(kSix, a, 64, kTypeStandard, kind,
-                                       fa ? Halftone_Rules::Family_A() : Halftone_Rules::Family_B());
-            m && Select_CMYKcm_Kernel(*m))
-          out.push_back({fa, kind, a});
-  return out;
-}
-
-class SixKernelMatchesReference : public testing::TestWithParam<Config> {};
-
-TEST_P(SixKernelMatchesReference, BitForBit) {
-  const Config c = GetParam();
-  const Halftone_Rules rules = c.family_a ? Halftone_Rules::Family_A() : Halftone_Rules::Family_B();
-  for (int32_t width : {64, 136}) {
-    Module_Ptr fast = Make_Module(kSix, c.algorithm, width, kTypeStandard, c.kind, rules);
-    Module_Ptr ref = Make_Module(kSix, c.algorithm, width, kTypeStandard, c.kind, rules);
-    ASSERT_NE(fast, nullptr);
-    const bool two_bit = Halftone_Variant(*fast) == Halftone_Kernel_Variant::Two_Bit;
-    for (uint32_t seed = 1; seed <= 6; ++seed)
-      Expect_Same_As_Reference("width " + std::to_string(width) + " seed " + std::to_string(seed), *fast, *ref,
-                               Select_CMYKcm_Kernel(*fast),
-                               two_bit ? &Halftone_CMYKcm_Two_Bit_Reference : &Halftone_CMYKcm_Reference, 6,
-                               two_bit ? 9 : 6, seed * 15485863u + c.kind);
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(EveryInstance, SixKernelMatchesReference, testing::ValuesIn(All_Configs()),
-                         Kernel_Config_Name);
 
 }  // namespace
 }  // namespace qv::imaging

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "lut_engine.h"
+#include "models/kernel_path.h"
 #include "support/lut_test_support.h"
 
 namespace qv::imaging {
@@ -163,6 +164,21 @@ TEST(LutKernels, NamedConvertersRunTheChosenKernel) {
     std::vector<BYTE> got(want.size(), 0xEE);
     engine->Convert_CMYK(px.data(), got.data(), 0, kWidth);
     EXPECT_EQ(got, want);
+    Delete_Color_LUT_Engine(engine);
+  }
+}
+
+TEST(LutKernels, ThePathChoosesTheKernelANewEngineStartsWith) {
+  EXPECT_EQ(Lut_Kernel_For(KernelPath::Reference), Lut_Kernel::Portable);
+  EXPECT_EQ(Lut_Kernel_For(KernelPath::Fast),
+            Lut_Kernel_Supported(Lut_Kernel::Avx2) ? Lut_Kernel::Avx2 : Lut_Kernel::Portable);
+  // Engines follow the process's path (QV_REFERENCE_KERNELS), whatever the key.
+  const BYTE* slot = nullptr;
+  for (DWORD key : {0u, 1u, 2u, 3u}) {
+    SCOPED_TRACE(key);
+    Color_LUT_Engine* engine = Create_Color_LUT_Engine(key, &slot, 16);
+    ASSERT_NE(engine, nullptr);
+    EXPECT_EQ(engine->Kernel(), Lut_Kernel_For(kernelPath()));
     Delete_Color_LUT_Engine(engine);
   }
 }

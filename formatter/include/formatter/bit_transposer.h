@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "models/kernel_path.h"
+
 namespace qv::formatter {
 
 class BitTransposer {
@@ -51,5 +53,12 @@ bool TransposeEightRowsReference(const uint8_t* const rows[BitTransposer::kRows]
                                  uint16_t firstByte, uint16_t stride, uint16_t bitCount, size_t outRoom);
 bool TransposeFourRowsReference(const uint8_t* const rows[BitTransposer::kRows], uint8_t* out,
                                 uint16_t firstByte, uint16_t stride, uint16_t bitCount, size_t outRoom);
+
+// The kernel each transposer runs on a kernel path: the gathering one, or on
+// the reference path the bit-by-bit form. Transpose takes the process's path.
+using TransposeKernel = bool (*)(const uint8_t* const rows[BitTransposer::kRows], uint8_t* out, uint16_t firstByte,
+                                 uint16_t stride, uint16_t bitCount, size_t outRoom);
+TransposeKernel eightRowTransposeKernel(KernelPath path);
+TransposeKernel fourRowTransposeKernel(KernelPath path);
 
 }  // namespace qv::formatter

@@ -30,6 +30,8 @@
 #include <span>
 #include <string>
 
+#include "models/kernel_path.h"
+
 namespace qv::formatter {
 
 // The two literal lists of a group live in fixed arrays of this many units.
@@ -60,6 +62,12 @@ uint32_t compressByteGroupsEven(std::span<uint8_t> out, std::span<const uint8_t>
 uint32_t compressByteGroupsReference(std::span<uint8_t> out, std::span<const uint8_t> in, uint8_t groupBytes,
                                      uint16_t groupCount, uint32_t inLength, uint8_t direction,
                                      bool evenLiterals) noexcept;
+
+// A byte-group coder: the fast mask coder (the two above run it) or the plain
+// one, for either literal rule. The two above take the process's kernel path.
+using ByteGroupCoder = uint32_t (*)(std::span<uint8_t> out, std::span<const uint8_t> in, uint8_t groupBytes,
+                                    uint16_t groupCount, uint32_t inLength, uint8_t direction) noexcept;
+ByteGroupCoder byteGroupCoder(bool evenLiterals, KernelPath path);
 
 // Word groups of 30 little-endian words; `inLength` is a multiple of 120.
 uint16_t compressWordGroups(std::span<uint8_t> out, std::span<const uint8_t> in, uint16_t inLength,

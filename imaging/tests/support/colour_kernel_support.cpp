@@ -152,9 +152,4 @@ void Expect_Same_As_Reference(const std::string& what, Halftone_Module& fast_mod
   }
 }
 
-std::string Kernel_Config_Name(const testing::TestParamInfo<Kernel_Config>& info) {
-  return std::string(info.param.family_a ? "A" : "B") + "_kind" + std::to_string(info.param.kind) + "_alg" +
-         std::to_string(static_cast<int>(info.param.algorithm));
-}
-
 }  // namespace qv::imaging::colour_test

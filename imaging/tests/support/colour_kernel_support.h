@@ -71,14 +71,4 @@ void Expect_Same_As_Reference(const std::string& what, Halftone_Module& fast_mod
                               Halftone_Module& reference_module, Halftone_Kernel fast, Halftone_Kernel reference,
                               int planes, int rows, uint32_t seed, int lines = 12);
 
-// One way a CMY or six-ink module can be built, for the tests that run each
-// such module's kernel against its reference.
-struct Kernel_Config {
-  bool family_a;
-  uint32_t kind;
-  Halftone_Algorithm algorithm;
-};
-// Test name of a configuration: family, kind and algorithm.
-std::string Kernel_Config_Name(const testing::TestParamInfo<Kernel_Config>& info);
-
 }  // namespace qv::imaging::colour_test
