@@ -56,15 +56,22 @@ struct Grid {
   bool fine;            // the fine grids start the black-only mode lower
 };
 
-Grid gridFor(int32_t res) {
-  switch (res) {
-    case 1: return {600, 600, 600, 8, 1, 1, false};
-    case 2: return {1200, 1200, 600, 4, 2, 1, true};
-    case 4: return {2400, 1200, 600, 2, 4, 1, true};
-    case 9: return {4800, 1200, 600, 1, 8, 1, true};
-    case kSpecial1200: return {1200, 1200, 600, 4, 2, 1, false};
-    default: return {300, 600, 300, 8, 1, 2, false};
-  }
+struct GridRow {
+  int32_t resolutionCode;
+  Grid grid;
+};
+
+constexpr GridRow kGrids[] = {
+    {kRes300, {300, 600, 300, 8, 1, 2, false}},  {1, {600, 600, 600, 8, 1, 1, false}},
+    {2, {1200, 1200, 600, 4, 2, 1, true}},       {4, {2400, 1200, 600, 2, 4, 1, true}},
+    {9, {4800, 1200, 600, 1, 8, 1, true}},       {kSpecial1200, {1200, 1200, 600, 4, 2, 1, false}},
+};
+
+// Null for a code the protocol-A printers do not print at.
+const Grid* gridFor(int32_t res) {
+  for (const GridRow& row : kGrids)
+    if (row.resolutionCode == res) return &row.grid;
+  return nullptr;
 }
 
 class ProtocolAReader final : public ProtocolReader {
@@ -139,6 +146,11 @@ DecodeResult ProtocolAReader::read(std::span<const uint8_t> stream, const Decode
   DecodeResult r;
   if (settings.printerId > kLastPrinterId) {
     r.error = {0, "printer id " + std::to_string(settings.printerId) + " is not 0, 1, 2 or 3"};
+    return r;
+  }
+  if (!gridFor(settings.resolutionCode)) {
+    r.error = {0, "resolution code " + std::to_string(settings.resolutionCode) +
+                      " is not one protocol A prints at (0, 1, 2, 4, 9, 10)"};
     return r;
   }
   if (set_.printerId == kSecondIdOfPrinter1) set_.printerId = 1;
@@ -227,7 +239,7 @@ bool ProtocolAReader::pageHeader(size_t at) {
   colourBidi_ = static_cast<uint8_t>(le16(h + kHeaderColourBidi));
   monoBidi_ = static_cast<uint8_t>(le16(h + kHeaderMonoBidi));
 
-  grid_ = gridFor(set_.resolutionCode);
+  grid_ = *gridFor(set_.resolutionCode);
   p.dotsAcrossPerInch = grid_.across;
   p.rowsDownPerInch = grid_.rowsDown;
   p.rowsPerLine = grid_.rowsPerLine;

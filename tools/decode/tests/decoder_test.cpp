@@ -201,6 +201,9 @@ TEST(Decoder, RejectsMalformedStreamsWithOffsetAndReason) {
   other.model = &model(ModelId::rh);
   const DecodeResult r = decodeStream(good, other);
   EXPECT_NE(r.error.message.find("no reader"), std::string::npos);
+  DecodeSettings unknownGrid = job.settings();
+  unknownGrid.resolutionCode = 3;
+  EXPECT_NE(decodeStream(good, unknownGrid).error.message.find("resolution code 3 is not one"), std::string::npos);
 }
 
 // Where each byte of a well-formed stream belongs: the start of the unit (or
