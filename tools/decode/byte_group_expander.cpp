@@ -6,7 +6,6 @@
 namespace qv::decode {
 namespace {
 
-constexpr size_t kFlagWordBytes = 4;
 constexpr uint32_t kZeroMode = 1u << 31;
 constexpr uint32_t kRepeatMode = 1u << 30;
 

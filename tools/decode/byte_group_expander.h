@@ -28,6 +28,7 @@ namespace qv::decode {
 // The largest group the coding carries (the coder keeps a group's literals in
 // 28-byte lists); protocol-A pens send at most 26.
 inline constexpr unsigned kMaxCodedGroupBytes = 28;
+inline constexpr size_t kFlagWordBytes = 4;
 
 struct ExpandOutcome {
   bool ok = false;

@@ -498,7 +498,15 @@ bool ProtocolAReader::rasterBlock(size_t at, const uint8_t* u) {
     return fail(at, "print-swath flags " + hex(swath_.flags) + " disagree with the " +
                         (pen == kPenColour ? "colour" : "black or photo") + " pen of its dots-fired units");
 
+  // The lengths are checked before the groups are allocated, so a damaged
+  // group count cannot make a short stream claim megabytes.
   const size_t rawBytes = size_t{swath_.groups} * groupBytes;
+  if (compressed && length < size_t{swath_.groups} * kFlagWordBytes)
+    return fail(at, "compressed swath of " + std::to_string(length) + " bytes cannot hold the flag words of " +
+                        std::to_string(swath_.groups) + " groups");
+  if (!compressed && length != rawBytes)
+    return fail(at, "raw swath of " + std::to_string(length) + " bytes is not " + std::to_string(swath_.groups) +
+                        " groups of " + std::to_string(groupBytes));
   std::vector<uint8_t> groups(rawBytes);
   if (compressed) {
     const ExpandOutcome e = expandByteGroupCoding(data, groupBytes, swath_.groups, groups);
@@ -507,9 +515,6 @@ bool ProtocolAReader::rasterBlock(size_t at, const uint8_t* u) {
       return fail(at_ - length + e.consumed,
                   std::to_string(length - e.consumed) + " coded bytes remain after the swath's last group");
   } else {
-    if (length != rawBytes)
-      return fail(at, "raw swath of " + std::to_string(length) + " bytes is not " + std::to_string(swath_.groups) +
-                          " groups of " + std::to_string(groupBytes));
     std::copy(data.begin(), data.end(), groups.begin());
   }
 

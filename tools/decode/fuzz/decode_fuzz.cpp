@@ -40,6 +40,9 @@ void fuzzGroups(std::span<const uint8_t> in) {
   if (in.size() < kGroupsHeadBytes) return;
   const unsigned groupBytes = in[1];
   const size_t groupCount = size_t{in[2]} << 8 | in[3];
+  // Every group codes to at least its flag word, so a larger output could
+  // never be filled; skipping it keeps each run small.
+  if (groupCount > in.size()) return;
   std::vector<uint8_t> out(size_t{groupBytes} * groupCount);
   const std::span<const uint8_t> coded = in.subspan(kGroupsHeadBytes);
   const ExpandOutcome e = expandByteGroupCoding(coded, groupBytes, groupCount, out);

@@ -111,7 +111,8 @@ struct DecodeResult {
 
 // Receives each page once it is complete (the page read so far when the
 // stream breaks off or is malformed); the decoder frees the page when the
-// sink returns. Returning false stops the decoding with an error.
+// sink returns, unless the sink moved it away to keep it. Returning false
+// stops the decoding with an error.
 using PageSink = std::function<bool(DecodedPage& page)>;
 
 // Reads the whole stream, handing each page to `sink` and keeping none, so
