@@ -246,69 +246,70 @@ std::vector<ByteOwner> owners(const Bytes& s) {
 // a cut decodes exactly when it falls between units.
 TEST(Decoder, ReportsRandomDamageAsACleanErrorOrAPage) {
   for (const bool compress : {true, false}) {
-  SCOPED_TRACE(compress ? "compressed swaths" : "raw swaths");
-  JobSettings settings;
-  settings.compress = compress;
-  JobBuilder job(settings);
-  const Bytes good = smallJob(settings);
-  const std::vector<ByteOwner> own = owners(good);
-  ASSERT_EQ(own.size(), good.size());
-  std::mt19937 rng(77);
-  int errors = 0, decoded = 0;
-  for (int i = 0; i < 300; ++i) {
-    SCOPED_TRACE(i);
-    Bytes b = good;
-    std::vector<size_t> edits;
-    for (int e = 1 + int(rng() % 3); e > 0; --e) {
-      const size_t at = kPageArea + rng() % (b.size() - kPageArea);
-      b[at] ^= uint8_t(1 + rng() % 255);
-      edits.push_back(at);
-    }
-    size_t cut = b.size();
-    if (rng() % 3 == 0) {
-      cut = kPageArea + rng() % (b.size() - kPageArea);
-      b.resize(cut);
-    }
-    std::erase_if(edits, [&](size_t at) { return at >= cut; });
-    // Two edits on one byte may cancel out; what counts is what differs.
-    std::erase_if(edits, [&](size_t at) { return b[at] == good[at]; });
-    const bool cutBetweenUnits = cut == good.size() || own[cut].unit == cut;
-    // The first unit or header that holds damage, and the first unit that
-    // the damage broke (a changed escape, or a sum that no longer matches:
-    // two edits in one unit may keep it).
-    size_t firstDamaged = cut == good.size() ? good.size() : own[cut].unit;
-    size_t firstBroken = b.size();
-    for (size_t at : edits) {
-      const size_t u = own[at].unit;
-      firstDamaged = std::min(firstDamaged, u);
-      const bool whole = u + kUnitBytes <= b.size();
-      if (own[at].summed && (b[u] != 0x1B || !whole || unitSum(&b[u]) != b[u + 7])) firstBroken = std::min(firstBroken, u);
-    }
+    SCOPED_TRACE(compress ? "compressed swaths" : "raw swaths");
+    JobSettings settings;
+    settings.compress = compress;
+    JobBuilder job(settings);
+    const Bytes good = smallJob(settings);
+    const std::vector<ByteOwner> own = owners(good);
+    ASSERT_EQ(own.size(), good.size());
+    std::mt19937 rng(77);
+    int errors = 0, decoded = 0;
+    for (int i = 0; i < 300; ++i) {
+      SCOPED_TRACE(i);
+      Bytes b = good;
+      std::vector<size_t> edits;
+      for (int e = 1 + int(rng() % 3); e > 0; --e) {
+        const size_t at = kPageArea + rng() % (b.size() - kPageArea);
+        b[at] ^= uint8_t(1 + rng() % 255);
+        edits.push_back(at);
+      }
+      size_t cut = b.size();
+      if (rng() % 3 == 0) {
+        cut = kPageArea + rng() % (b.size() - kPageArea);
+        b.resize(cut);
+      }
+      std::erase_if(edits, [&](size_t at) { return at >= cut; });
+      // Two edits on one byte may cancel out; what counts is what differs.
+      std::erase_if(edits, [&](size_t at) { return b[at] == good[at]; });
+      const bool cutBetweenUnits = cut == good.size() || own[cut].unit == cut;
+      // The first unit or header that holds damage, and the first unit that
+      // the damage broke (a changed escape, or a sum that no longer matches:
+      // two edits in one unit may keep it).
+      size_t firstDamaged = cut == good.size() ? good.size() : own[cut].unit;
+      size_t firstBroken = b.size();
+      for (size_t at : edits) {
+        const size_t u = own[at].unit;
+        firstDamaged = std::min(firstDamaged, u);
+        const bool whole = u + kUnitBytes <= b.size();
+        if (own[at].summed && (b[u] != 0x1B || !whole || unitSum(&b[u]) != b[u + 7]))
+          firstBroken = std::min(firstBroken, u);
+      }
 
-    const DecodeResult r = decodeStream(b, job.settings());
-    if (r) {
-      ++decoded;
-      EXPECT_EQ(firstBroken, b.size()) << "a broken unit went unnoticed";
-      EXPECT_TRUE(cutBetweenUnits);
-      EXPECT_EQ(r.job.pages.size(), 1u);
-      EXPECT_EQ(r.job.endedNormally, cut == good.size());
-      continue;
-    }
-    ++errors;
-    EXPECT_FALSE(r.error.message.empty());
-    EXPECT_LE(r.error.offset, b.size());
-    EXPECT_GE(r.error.offset, firstDamaged) << r.error.message;
-    if (firstBroken == firstDamaged) {
-      EXPECT_EQ(r.error.offset, firstBroken) << r.error.message;
-      const bool readAsUnit = b[firstBroken] == 0x1B && b[firstBroken + 1] != 0x2F;
-      if (readAsUnit && firstBroken + kUnitBytes <= b.size()) {
-        EXPECT_NE(r.error.message.find("checksum"), std::string::npos) << r.error.message;
+      const DecodeResult r = decodeStream(b, job.settings());
+      if (r) {
+        ++decoded;
+        EXPECT_EQ(firstBroken, b.size()) << "a broken unit went unnoticed";
+        EXPECT_TRUE(cutBetweenUnits);
+        EXPECT_EQ(r.job.pages.size(), 1u);
+        EXPECT_EQ(r.job.endedNormally, cut == good.size());
+        continue;
+      }
+      ++errors;
+      EXPECT_FALSE(r.error.message.empty());
+      EXPECT_LE(r.error.offset, b.size());
+      EXPECT_GE(r.error.offset, firstDamaged) << r.error.message;
+      if (firstBroken == firstDamaged) {
+        EXPECT_EQ(r.error.offset, firstBroken) << r.error.message;
+        const bool readAsUnit = b[firstBroken] == 0x1B && b[firstBroken + 1] != 0x2F;
+        if (readAsUnit && firstBroken + kUnitBytes <= b.size()) {
+          EXPECT_NE(r.error.message.find("checksum"), std::string::npos) << r.error.message;
+        }
       }
     }
-  }
-  // Both outcomes occur: the damage lands on units and on raster data alike.
-  EXPECT_GT(errors, 30);
-  EXPECT_GT(decoded, 5);
+    // Both outcomes occur: the damage lands on units and on raster data alike.
+    EXPECT_GT(errors, 30);
+    EXPECT_GT(decoded, 5);
   }
 }
 
