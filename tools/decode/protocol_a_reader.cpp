@@ -104,7 +104,9 @@ class ProtocolAReader final : public ProtocolReader {
   bool rasterBlock(size_t at, const uint8_t* u);
   bool place(size_t at, const std::vector<uint8_t>& groups, uint8_t groupBytes, uint32_t pen, int32_t startColumn);
   int32_t positionOffset(uint32_t pen, uint32_t side) const;
+  // Gives the page to the sink and drops it; false when the sink wants no more.
   bool handOn();
+  bool sinkStopped();
   std::string pageName() const { return "page " + std::to_string(pagesRead_); }
 
   std::span<const uint8_t> s_;
@@ -189,10 +191,7 @@ DecodeResult ProtocolAReader::read(std::span<const uint8_t> stream, const Decode
   if (ok && !job_.sawStartOfDocument) ok = fail(0, "no start-of-document unit");
   // What was read of the last page goes on even after a fault, so a reader
   // sees how far the stream got.
-  if (page_) {
-    const bool handed = handOn();
-    ok = ok && handed;
-  }
+  if (page_ && !handOn() && ok) ok = sinkStopped();
   r.ok = ok;
   r.job = std::move(job_);
   if (!ok) r.error = error_;
@@ -202,8 +201,11 @@ DecodeResult ProtocolAReader::read(std::span<const uint8_t> stream, const Decode
 bool ProtocolAReader::handOn() {
   DecodedPage page = std::move(*page_);
   page_.reset();
-  if (!(*sink_)(page)) return fail(at_, "the page receiver stopped the decoding after " + pageName());
-  return true;
+  return (*sink_)(page);
+}
+
+bool ProtocolAReader::sinkStopped() {
+  return fail(at_, "the page receiver stopped the decoding after " + pageName());
 }
 
 // Page header (little-endian numbers; layout in protocol_a_units.h):
@@ -221,13 +223,11 @@ bool ProtocolAReader::pageHeader(size_t at) {
       std::memcmp(h + kHeaderLetters, kHeaderModelLetters, sizeof kHeaderModelLetters) != 0 || h[kHeaderZero] != 0)
     return fail(at, "malformed page header lead");
   if (swath_.present) return fail(at, "page header between a print-swath unit and its raster block");
-  if (page_ && !handOn()) return false;
+  if (page_ && !handOn()) return sinkStopped();
   at_ += kHeaderBytes;
-  ++pagesRead_;
-  ++job_.pageCount;
 
   DecodedPage p;
-  p.index = pagesRead_ - 1;
+  p.index = pagesRead_;
   p.printModeCode = le16(h + kHeaderPrintMode);
   p.lineBytes = le16(h + kHeaderLineBytes);
   printMode_ = p.printModeCode;
@@ -284,6 +284,8 @@ bool ProtocolAReader::pageHeader(size_t at) {
   runPen_ = lastPen_ = 0;
   reported_ = {};
   page_.emplace(std::move(p));
+  ++pagesRead_;
+  ++job_.pageCount;
   return true;
 }
 
