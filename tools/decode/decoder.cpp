@@ -27,15 +27,30 @@ const char* inkName(Ink ink) {
   return kNames[static_cast<size_t>(ink)];
 }
 
-DecodeResult decodeStream(std::span<const uint8_t> stream, const DecodeSettings& settings) {
+DecodeResult decodeStreamPages(std::span<const uint8_t> stream, const DecodeSettings& settings,
+                               const PageSink& sink) {
   DecodeResult r;
   if (!settings.model) {
     r.error = {0, "no model given"};
     return r;
   }
+  if (!sink) {
+    r.error = {0, "no page receiver given"};
+    return r;
+  }
   for (const ReaderRow& row : kReaders)
-    if (row.model == settings.model->id) return row.make()->read(stream, settings);
+    if (row.model == settings.model->id) return row.make()->read(stream, settings, sink);
   r.error = {0, "no reader for the command protocol of model " + std::string(settings.model->prefix)};
+  return r;
+}
+
+DecodeResult decodeStream(std::span<const uint8_t> stream, const DecodeSettings& settings) {
+  std::vector<DecodedPage> pages;
+  DecodeResult r = decodeStreamPages(stream, settings, [&](DecodedPage& page) {
+    pages.push_back(std::move(page));
+    return true;
+  });
+  r.job.pages = std::move(pages);
   return r;
 }
 

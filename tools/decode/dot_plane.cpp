@@ -24,4 +24,10 @@ bool DotPlane::test(uint32_t row, uint32_t column) const {
   return r[column / 8] & (0x80 >> (column % 8));
 }
 
+size_t DotPlane::heldBytes() const {
+  size_t n = rows_.capacity() * sizeof(rows_[0]);
+  for (const std::vector<uint8_t>& r : rows_) n += r.capacity();
+  return n;
+}
+
 }  // namespace qv::decode

@@ -85,25 +85,25 @@ int main(int argc, char** argv) {
   }
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 
-  const qv::decode::DecodeResult r = qv::decode::decodeStream(bytes, set);
-  int page = 0;
-  for (const auto& p : r.job.pages) {
-    ++page;
-    std::printf("page %d: print-mode code %d, %u x %u dpi, %zu swaths", page, p.printModeCode, p.dotsAcrossPerInch,
+  // Pages are reported and drawn as they are decoded and then dropped, so a
+  // long stream needs the memory of one page.
+  std::string pngError;
+  const qv::decode::DecodeResult r = qv::decode::decodeStreamPages(bytes, set, [&](qv::decode::DecodedPage& p) {
+    const size_t page = p.index + 1;
+    std::printf("page %zu: print-mode code %d, %u x %u dpi, %zu swaths", page, p.printModeCode, p.dotsAcrossPerInch,
                 p.rowsDownPerInch, p.swaths.size());
     for (size_t i = 0; i < qv::decode::kInkCount; ++i)
       if (p.planes[i].count())
         std::printf(", %s %llu", qv::decode::inkName(static_cast<qv::decode::Ink>(i)),
                     static_cast<unsigned long long>(p.planes[i].count()));
     std::printf("\n");
-    if (!pngPrefix.empty()) {
-      const std::string path = pngPrefix + "-" + std::to_string(page) + ".png";
-      std::string err;
-      if (!qv::decode::writePagePng(p, path, &err)) {
-        std::fprintf(stderr, "decode: %s\n", err.c_str());
-        return 1;
-      }
-    }
+    if (pngPrefix.empty()) return true;
+    const std::string path = pngPrefix + "-" + std::to_string(page) + ".png";
+    return qv::decode::writePagePng(p, path, &pngError);
+  });
+  if (!pngError.empty()) {
+    std::fprintf(stderr, "decode: %s\n", pngError.c_str());
+    return 1;
   }
   if (!r) {
     std::fprintf(stderr, "decode: %s: offset %zu: %s\n", input.c_str(), r.error.offset, r.error.message.c_str());

@@ -1,32 +1,45 @@
-// Protocol A read back (units drawn in formatter/protocol_a.h): every unit's
-// checksum is verified, each swath is expanded and every nozzle's bits are
-// placed at their page row and column, undoing the nozzle shifts, the print
-// direction and the paper advances.
+// Protocol A read back: every unit's checksum is verified, each swath is
+// expanded and every nozzle's bits are placed at their page row and column,
+// undoing the nozzle shifts, the print direction and the paper advances. Each
+// page is handed on as soon as the next page header or the stream's end
+// closes it, so only one page is held at a time.
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
-#include "formatter/compression.h"
-#include "formatter/download_block.h"
-#include "formatter/protocol_a.h"
-#include "formatter/protocol_a_model.h"
+#include "byte_group_expander.h"
 #include "models/nozzle_tables_a.h"
+#include "protocol_a_printer.h"
+#include "protocol_a_units.h"
 #include "protocol_reader.h"
 
 namespace qv::decode {
 namespace {
 
-namespace pa = formatter::protocol_a;
-using formatter::PrinterConstants;
+using namespace unit_a;
 
 constexpr uint32_t kPenColour = 1, kPenBlack = 2, kPenPhoto = 5;
 constexpr uint32_t kLeftToRight = 1, kRightToLeft = 2;
-constexpr int kChannels = 7;
 constexpr uint32_t kPaperUnitsPerInch = 1200;
 constexpr uint32_t kCarriageUnitsPerInch = 4800;
 constexpr int32_t kHeadBaseRows = 600;
-constexpr int32_t kSpecial1200 = 10;
-constexpr int32_t kColumnOriginSlack = 8192;  // a carriage position this far left of column 0 wrapped
+constexpr int32_t kRes300 = 0, kSpecial1200 = 10;
+constexpr int32_t kBlackOnlyMode = 10;
+constexpr int32_t kColumnOriginSlack = 8192;
+// A swath's dots lie at most this many rows above its reference nozzle (the
+// head's 247 rows of 600-dpi pitch, at two rows each on the fine grids).
+constexpr int64_t kHeadReachRows = 600;  // a carriage position this far left of column 0 wrapped
+constexpr uint8_t kLastPrinterId = 3;
+constexpr uint8_t kSecondIdOfPrinter1 = 3;
+// The borderless extents: top and bottom in 1/300 inch × 4 paper units,
+// left and right × 16 carriage units; the printer starts a borderless line
+// this far further right.
+constexpr int32_t kBorderlessTopScale = 4, kBorderlessLeftScale = 16, kBorderlessCarriageShift = 84;
+constexpr int32_t kMarginTopScale = 4, kMarginLeftScale = 16;
+constexpr int32_t kLeftOffsetScale = 4;
+// The black-only mode starts its top this much lower: 68 at the fine grids, else 40.
+constexpr int32_t kBlackOnlyTopFine = 68, kBlackOnlyTop = 40;
 
 std::string hex(unsigned v, int digits = 2) {
   char b[16];
@@ -34,32 +47,38 @@ std::string hex(unsigned v, int digits = 2) {
   return b;
 }
 
-// The page grid of a resolution code (the formatter's resolution record).
+// The page grid of a resolution code: plane columns and rows per inch, the
+// nozzle pitch of the swaths, and how a carriage column splits into sub-rows.
 struct Grid {
-  uint16_t across, linesDown, rasterAcross, rowsDown, nozzleRes;
+  uint16_t across, rowsDown, nozzleRes;
   uint8_t unitsPerDot, subRows;
+  uint8_t rowsPerLine;  // print rows of one raster line
+  bool fine;            // the fine grids start the black-only mode lower
 };
 
-Grid gridFor(int32_t res) {
-  switch (res) {
-    case 1: return {600, 600, 600, 600, 600, 8, 1};
-    case 2: return {1200, 1200, 1200, 1200, 600, 4, 2};
-    case 4: return {2400, 1200, 2400, 1200, 600, 2, 4};
-    case 9: return {4800, 1200, 4800, 1200, 600, 1, 8};
-    case kSpecial1200: return {1200, 1200, 600, 1200, 600, 4, 2};
-    default: return {300, 300, 300, 600, 300, 8, 1};
-  }
+struct GridRow {
+  int32_t resolutionCode;
+  Grid grid;
+};
+
+constexpr GridRow kGrids[] = {
+    {kRes300, {300, 600, 300, 8, 1, 2, false}},  {1, {600, 600, 600, 8, 1, 1, false}},
+    {2, {1200, 1200, 600, 4, 2, 1, true}},       {4, {2400, 1200, 600, 2, 4, 1, true}},
+    {9, {4800, 1200, 600, 1, 8, 1, true}},       {kSpecial1200, {1200, 1200, 600, 4, 2, 1, false}},
+};
+
+// Null for a code the protocol-A printers do not print at.
+const Grid* gridFor(int32_t res) {
+  for (const GridRow& row : kGrids)
+    if (row.resolutionCode == res) return &row.grid;
+  return nullptr;
 }
 
 class ProtocolAReader final : public ProtocolReader {
  public:
-  DecodeResult read(std::span<const uint8_t> stream, const DecodeSettings& settings) override;
+  DecodeResult read(std::span<const uint8_t> stream, const DecodeSettings& settings, const PageSink& sink) override;
 
  private:
-  struct Failure {
-    size_t offset;
-    std::string message;
-  };
   struct PendingSwath {
     bool present = false;
     uint8_t flags = 0;
@@ -69,34 +88,48 @@ class ProtocolAReader final : public ProtocolReader {
   };
 
   bool fail(size_t at, std::string msg) {
-    failure_ = {at, std::move(msg)};
+    error_ = {at, std::move(msg)};
     return false;
   }
   bool pageHeader(size_t at);
   bool unit(size_t at, const uint8_t* u);
-  bool startOfDocument(size_t at);
+  bool document(size_t at, const uint8_t* u);
+  bool residentProgram();
+  bool paperPosition(const uint8_t* u);
+  bool paperAdvance(size_t at, const uint8_t* u);
   bool pageStart(size_t at, const uint8_t* u);
   bool dotsFired(size_t at, const uint8_t* u);
+  bool printSwath(size_t at, const uint8_t* u);
+  bool advanceAndMove(size_t at, const uint8_t* u);
   bool rasterBlock(size_t at, const uint8_t* u);
   bool place(size_t at, const std::vector<uint8_t>& groups, uint8_t groupBytes, uint32_t pen, int32_t startColumn);
   int32_t positionOffset(uint32_t pen, uint32_t side) const;
-  DecodedPage* page() { return job_.pages.empty() ? nullptr : &job_.pages.back(); }
+  // Gives the page to the sink and drops it; false when the sink wants no more.
+  bool handOn();
+  bool sinkStopped();
+  std::string pageName() const { return "page " + std::to_string(pagesRead_); }
 
   std::span<const uint8_t> s_;
   size_t at_ = 0;
   DecodeSettings set_;
-  const formatter::ProtocolAModel* model_ = nullptr;
-  const PrinterConstants* k_ = nullptr;
+  const PrinterGeometry* k_ = nullptr;
+  const PageSink* sink_ = nullptr;
   DecodedJob job_;
-  Failure failure_;
+  DecodeError error_;
 
-  // Page state, from the page header and the settings.
+  // The page being read, from its header on.
+  std::optional<DecodedPage> page_;
+  size_t pagesRead_ = 0;
   Grid grid_{};
   int32_t printMode_ = 0;
   uint8_t vAdj_ = 7, hAdj_ = 7, colourBidi_ = 10, monoBidi_ = 10;
   int32_t leftOffset_ = 0, topOffset_ = 0;
   int32_t borderlessTop_ = 0, borderlessLeft_ = 0;
+  uint32_t sheetRows_ = 0, sheetColumns_ = 0;
   bool pageStarted_ = false;
+  // Set from the page start to the page's first swath: a paper position
+  // with advance in between repeats the lead the page start already gave.
+  bool leadGiven_ = false;
   int64_t paperY_ = 0;  // paper units since the top of the page's print area
 
   // Swath state.
@@ -107,203 +140,291 @@ class ProtocolAReader final : public ProtocolReader {
   PendingSwath swath_;
 };
 
-DecodeResult ProtocolAReader::read(std::span<const uint8_t> stream, const DecodeSettings& settings) {
+DecodeResult ProtocolAReader::read(std::span<const uint8_t> stream, const DecodeSettings& settings,
+                                   const PageSink& sink) {
   s_ = stream;
   set_ = settings;
-  model_ = formatter::protocolAModel(*settings.model);
+  sink_ = &sink;
   DecodeResult r;
-  if (!model_) {
-    r.error = {0, "model " + std::string(settings.model->prefix) + " does not speak protocol A"};
-    return r;
-  }
-  if (settings.printerId > 3) {
+  if (settings.printerId > kLastPrinterId) {
     r.error = {0, "printer id " + std::to_string(settings.printerId) + " is not 0, 1, 2 or 3"};
     return r;
   }
-  // Id 3 is the second id of the printer with id 1.
-  if (set_.printerId == 3) set_.printerId = 1;
-  k_ = &formatter::printerConstants(*model_, settings.printerId);
+  if (!gridFor(settings.resolutionCode)) {
+    r.error = {0, "resolution code " + std::to_string(settings.resolutionCode) +
+                      " is not one protocol A prints at (0, 1, 2, 4, 9, 10)"};
+    return r;
+  }
+  if (set_.printerId == kSecondIdOfPrinter1) set_.printerId = 1;
+  k_ = printerGeometry(settings.model->id, set_.printerId == 1 ? PrinterBuild::Id1 : PrinterBuild::Ids0And2);
+  if (!k_) {
+    r.error = {0, "model " + std::string(settings.model->prefix) + " does not speak protocol A"};
+    return r;
+  }
 
   bool ok = true;
   while (ok && at_ < s_.size()) {
     const size_t start = at_;
-    if (s_[at_] != pa::kEscape) {
+    if (s_[at_] != kEscape) {
       ok = fail(start, "expected an escape (0x1B), found " + hex(s_[at_]));
       break;
     }
-    if (s_.size() - at_ >= 2 && s_[at_ + 1] == pa::kPageHeaderLead[1]) {
+    if (s_.size() - at_ >= 2 && s_[at_ + 1] == kHeaderSecondByte) {
       ok = pageHeader(start);
       continue;
     }
-    if (s_.size() - at_ < pa::kUnitBytes) {
-      ok = fail(start, "stream ends inside a command unit (" + std::to_string(s_.size() - at_) + " of 8 bytes)");
+    if (s_.size() - at_ < kUnitBytes) {
+      ok = fail(start, "stream ends inside a command unit (" + std::to_string(s_.size() - at_) + " of " +
+                           std::to_string(kUnitBytes) + " bytes)");
       break;
     }
     const uint8_t* u = s_.data() + at_;
-    if (pa::unitChecksum(u) != u[pa::kChecksumByte]) {
-      ok = fail(start, "command " + hex(u[1]) + " has checksum " + hex(u[7]) + ", expected " +
-                           hex(pa::unitChecksum(u)));
+    if (unitSum(u) != u[kSumByte]) {
+      ok = fail(start, "command " + hex(u[kCommandByte]) + " has checksum " + hex(u[kSumByte]) + ", expected " +
+                           hex(unitSum(u)));
       break;
     }
-    at_ += pa::kUnitBytes;
+    at_ += kUnitBytes;
     ok = unit(start, u);
   }
   if (ok && swath_.present) ok = fail(s_.size(), "print-swath unit without its raster block at the end of the stream");
   if (ok && !job_.sawStartOfDocument) ok = fail(0, "no start-of-document unit");
+  // What was read of the last page goes on even after a fault, so a reader
+  // sees how far the stream got.
+  if (page_ && !handOn() && ok) ok = sinkStopped();
   r.ok = ok;
   r.job = std::move(job_);
-  if (!ok) r.error = {failure_.offset, failure_.message};
+  if (!ok) r.error = error_;
   return r;
 }
 
+bool ProtocolAReader::handOn() {
+  DecodedPage page = std::move(*page_);
+  page_.reset();
+  return (*sink_)(page);
+}
+
+bool ProtocolAReader::sinkStopped() {
+  return fail(at_, "the page receiver stopped the decoding after " + pageName());
+}
+
+// Page header (little-endian numbers; layout in protocol_a_units.h):
+//
+//   0   1B 2F 81 00 20 "NV" 00     8  print-mode code   10  bytes per raster line
+//   12  mode byte A                14 sheet across       16 sheet length (1/300 inch)
+//   18  mode byte B                20 left offset / 4    22 top offset / 2
+//   24  vertical adj.   26 horizontal adj.   28 colour bidi   30 mono bidi
 bool ProtocolAReader::pageHeader(size_t at) {
-  if (s_.size() - at < pa::kPageHeaderBytes)
-    return fail(at, "stream ends inside a page header (" + std::to_string(s_.size() - at) + " of 32 bytes)");
+  if (s_.size() - at < kHeaderBytes)
+    return fail(at, "stream ends inside a page header (" + std::to_string(s_.size() - at) + " of " +
+                        std::to_string(kHeaderBytes) + " bytes)");
   const uint8_t* h = s_.data() + at;
-  if (std::memcmp(h, pa::kPageHeaderLead, sizeof pa::kPageHeaderLead) != 0 || h[5] != 'N' || h[6] != 'V' || h[7] != 0)
+  if (std::memcmp(h, kHeaderLead, sizeof kHeaderLead) != 0 ||
+      std::memcmp(h + kHeaderLetters, kHeaderModelLetters, sizeof kHeaderModelLetters) != 0 || h[kHeaderZero] != 0)
     return fail(at, "malformed page header lead");
   if (swath_.present) return fail(at, "page header between a print-swath unit and its raster block");
-  at_ += pa::kPageHeaderBytes;
-  auto le = [&](size_t o) { return uint16_t(h[o] | h[o + 1] << 8); };
+  if (page_ && !handOn()) return sinkStopped();
+  at_ += kHeaderBytes;
 
   DecodedPage p;
-  p.printModeCode = le(8);
-  p.lineBytes = le(10);
+  p.index = pagesRead_;
+  p.printModeCode = le16(h + kHeaderPrintMode);
+  p.lineBytes = le16(h + kHeaderLineBytes);
   printMode_ = p.printModeCode;
-  if (printMode_ < 10 || printMode_ > 20) return fail(at + 8, "print-mode code " + std::to_string(printMode_) + " is outside 10..20");
-  vAdj_ = static_cast<uint8_t>(le(24));
-  hAdj_ = static_cast<uint8_t>(le(26));
-  colourBidi_ = static_cast<uint8_t>(le(28));
-  monoBidi_ = static_cast<uint8_t>(le(30));
+  if (printMode_ < kMinPrintMode || printMode_ > kMaxPrintMode)
+    return fail(at + kHeaderPrintMode, "print-mode code " + std::to_string(printMode_) + " is outside " +
+                                           std::to_string(kMinPrintMode) + ".." + std::to_string(kMaxPrintMode));
+  vAdj_ = static_cast<uint8_t>(le16(h + kHeaderVertical));
+  hAdj_ = static_cast<uint8_t>(le16(h + kHeaderHorizontal));
+  colourBidi_ = static_cast<uint8_t>(le16(h + kHeaderColourBidi));
+  monoBidi_ = static_cast<uint8_t>(le16(h + kHeaderMonoBidi));
 
-  grid_ = gridFor(set_.resolutionCode);
+  grid_ = *gridFor(set_.resolutionCode);
   p.dotsAcrossPerInch = grid_.across;
   p.rowsDownPerInch = grid_.rowsDown;
-  p.rowsPerLine = static_cast<uint16_t>(grid_.rowsDown / grid_.linesDown);
+  p.rowsPerLine = grid_.rowsPerLine;
   p.joinedRows = set_.resolutionCode == kSpecial1200;
 
+  // The sheet bounds the page: its raster line across, the header's sheet
+  // length down. Every dot must land on it.
+  const uint16_t down = le16(h + kHeaderSheetDown);
+  const uint64_t columns = uint64_t{p.lineBytes} * 8;
+  const uint64_t rows = uint64_t{down} * grid_.rowsDown / kSheetUnitsPerInch;
+  if (columns > DotPlane::kMaxColumns)
+    return fail(at + kHeaderLineBytes, "page header's raster line of " + std::to_string(p.lineBytes) +
+                                           " bytes is wider than the " + std::to_string(DotPlane::kMaxColumns) +
+                                           " columns a page holds");
+  if (rows == 0 || rows > DotPlane::kMaxRows)
+    return fail(at + kHeaderSheetDown, "page header's sheet length " + std::to_string(down) + " (1/300 inch) is " +
+                                           std::to_string(rows) + " rows, not within 1.." +
+                                           std::to_string(DotPlane::kMaxRows));
+  sheetColumns_ = static_cast<uint32_t>(columns);
+  sheetRows_ = static_cast<uint32_t>(rows);
+  p.sheetColumns = sheetColumns_;
+  p.sheetRows = sheetRows_;
+
   const bool bl = set_.borderless;
-  borderlessTop_ = bl ? set_.overspill[0] * 4 : 0;
-  borderlessLeft_ = bl ? set_.overspill[2] * 16 : 0;
-  int32_t top = set_.topMargin * 4 + k_->topConstant;
-  if (printMode_ == 10) top += (set_.resolutionCode == 2 || set_.resolutionCode == 4 || set_.resolutionCode == 9) ? 68 : 40;
-  int32_t left = set_.leftMargin * 16;
+  borderlessTop_ = bl ? set_.overspill[0] * kBorderlessTopScale : 0;
+  borderlessLeft_ = bl ? set_.overspill[2] * kBorderlessLeftScale : 0;
+  int32_t top = set_.topMargin * kMarginTopScale + k_->topConstant;
+  if (printMode_ == kBlackOnlyMode) top += grid_.fine ? kBlackOnlyTopFine : kBlackOnlyTop;
+  int32_t left = set_.leftMargin * kMarginLeftScale;
   if (bl) top = left = 0;
-  left += k_->carriageOffset + (bl ? 84 : 0);
+  left += k_->carriageOffset + (bl ? kBorderlessCarriageShift : 0);
   topOffset_ = top;
   leftOffset_ = left;
-  if (static_cast<int16_t>(le(20)) != static_cast<int16_t>(left / 4))
-    return fail(at + 20, "page header left offset " + std::to_string(static_cast<int16_t>(le(20))) +
-                             " does not match the settings' " + std::to_string(left / 4));
+  const int16_t sentLeft = static_cast<int16_t>(le16(h + kHeaderLeftOffset));
+  if (sentLeft != static_cast<int16_t>(left / kLeftOffsetScale))
+    return fail(at + kHeaderLeftOffset, "page header left offset " + std::to_string(sentLeft) +
+                                            " does not match the settings' " + std::to_string(left / kLeftOffsetScale));
 
   pageStarted_ = false;
+  leadGiven_ = false;
   paperY_ = 0;
   runPen_ = lastPen_ = 0;
   reported_ = {};
-  job_.pages.push_back(std::move(p));
+  page_.emplace(std::move(p));
+  ++pagesRead_;
+  ++job_.pageCount;
   return true;
 }
 
 bool ProtocolAReader::unit(size_t at, const uint8_t* u) {
-  const uint8_t cmd = u[1];
-  if (cmd != pa::kDotsFired) maintenanceRun_ = false;
-  const uint16_t w23 = uint16_t(u[3] << 8 | u[4]);
-  const uint16_t w45 = uint16_t(u[5] << 8 | u[6]);
-  if (!job_.sawStartOfDocument && !(cmd == pa::kDocument && u[2] == pa::kStartOfDocument))
+  const uint8_t cmd = u[kCommandByte];
+  if (cmd != kDotsFired) maintenanceRun_ = false;
+  if (!job_.sawStartOfDocument && !(cmd == kDocument && u[kP1] == kDocumentStart))
     return fail(at, "command " + hex(cmd) + " before the start-of-document unit");
   if (job_.endedNormally) return fail(at, "command after the end-of-document unit");
-  if (swath_.present && cmd != pa::kAdvanceAndMove && cmd != pa::kRasterBlock)
+  if (swath_.present && cmd != kAdvanceMove && cmd != kRasterBlock)
     return fail(at, "command " + hex(cmd) + " between a print-swath unit and its raster block");
 
   switch (cmd) {
-    case pa::kDocument:
-      if (u[2] == pa::kStartOfDocument) return startOfDocument(at);
-      if (u[2] == pa::kEndOfDocument) {
-        job_.endedNormally = true;
-        if (at_ != s_.size())
-          return fail(at_, std::to_string(s_.size() - at_) + " bytes follow the end-of-document unit");
-        return true;
-      }
-      return fail(at, "document command with p1 " + hex(u[2]));
-    case pa::kPrintModeSelect:
-      if (u[3] > 2) return fail(at, "print-mode select value " + std::to_string(u[3]) + " is not 0, 1 or 2");
+    case kDocument:
+      return document(at, u);
+    // Mode select:  1B 21 | 00 | mode 0..2 | 00 00 00 | sum
+    case kModeSelect:
+      if (u[kP2] > kMaxModeSelect)
+        return fail(at, "print-mode select value " + std::to_string(u[kP2]) + " is not 0, 1 or 2");
       return true;
-    case pa::kPaperPosition:
-      paperY_ += w45;  // the plain form carries 0
-      return true;
-    case pa::kPaperAdvance:
-      if (u[2] != pa::kPaperAdvanceForm) return fail(at, "paper advance with p1 " + hex(u[2]));
-      paperY_ += w23;
-      return true;
-    case pa::kPageStart:
+    case kPaperPosition:
+      return paperPosition(u);
+    case kPaperAdvance:
+      return paperAdvance(at, u);
+    case kPageStart:
       return pageStart(at, u);
-    case pa::kCarriageHome:
-    case pa::kCarriageMove:
+    // Carriage home:  1B 33 | 00 00 00 00 00 | sum
+    // Carriage move:  1B 31 | speed flags (+04 rightward) | target / 32 (u16) | 00 00 | sum
+    // The carriage's travel shows in each raster block's own start position.
+    case kCarriageHome:
+    case kCarriageMove:
       return true;
-    case pa::kService:
-    case pa::kServiceAction:
+    // Service:         1B 30 | B/32  A/32  D/32  C/32  counts | sum
+    // Service action:  1B 32 | action (2 bytes) | 00 00 00 | sum
+    // Both are followed by dots-fired units that spit or wipe, not print.
+    case kService:
+    case kServiceAction:
       maintenanceRun_ = true;
       return true;
-    case pa::kDotsFired:
+    case kDotsFired:
       return dotsFired(at, u);
-    case pa::kPrintSwath:
-      if (!page() || !pageStarted_) return fail(at, "print-swath unit before the page start");
-      swath_ = {true, u[2], w23, (u[2] & pa::kSwathLeftToRight) ? kLeftToRight : kRightToLeft, paperY_};
-      return true;
-    case pa::kAdvanceAndMove:
-      if (!swath_.present) return fail(at, "advance-and-move unit without a print-swath unit");
-      paperY_ += w45;
-      return true;
-    case pa::kRasterBlock:
+    case kPrintSwath:
+      return printSwath(at, u);
+    case kAdvanceMove:
+      return advanceAndMove(at, u);
+    case kRasterBlock:
       return rasterBlock(at, u);
     default:
       return fail(at, "unknown command " + hex(cmd));
   }
 }
 
-bool ProtocolAReader::startOfDocument(size_t at) {
-  if (job_.sawStartOfDocument) return fail(at, "second start-of-document unit");
-  job_.sawStartOfDocument = true;
-  const std::span<const uint8_t> want = formatter::downloadBlock(*set_.model);
-  if (s_.size() - at_ < want.size() || s_.size() - at_ < 2)
-    return fail(at_, "stream ends inside the download block (" + std::to_string(s_.size() - at_) + " of " +
-                         std::to_string(want.size()) + " bytes)");
+// Document:  1B 2A | 80 start / 82 end | 00 00 00 00 | sum
+// The start is followed by the resident-program block; the end is the last
+// unit of the stream.
+bool ProtocolAReader::document(size_t at, const uint8_t* u) {
+  if (u[kP1] == kDocumentStart) {
+    if (job_.sawStartOfDocument) return fail(at, "second start-of-document unit");
+    job_.sawStartOfDocument = true;
+    return residentProgram();
+  }
+  if (u[kP1] == kDocumentEnd) {
+    job_.endedNormally = true;
+    if (at_ != s_.size()) return fail(at_, std::to_string(s_.size() - at_) + " bytes follow the end-of-document unit");
+    return true;
+  }
+  return fail(at, "document command with p1 " + hex(u[kP1]));
+}
+
+// Resident program (layout in protocol_a_units.h):
+//   1B 5F | model letters (2) | body length n (u32 BE) | body (n) | body sum (u32 BE)
+bool ProtocolAReader::residentProgram() {
+  const size_t left = s_.size() - at_;
+  if (left < kProgramHeadBytes)
+    return fail(at_, "stream ends inside the download block's head (" + std::to_string(left) + " of " +
+                         std::to_string(kProgramHeadBytes) + " bytes)");
   const uint8_t* b = s_.data() + at_;
-  if (b[0] != formatter::kDownloadBlockEscape[0] || b[1] != formatter::kDownloadBlockEscape[1])
-    return fail(at_, "download block does not begin with its escape");
-  if (!std::equal(want.begin(), want.end(), b))
-    return fail(at_, "download block differs from model " + std::string(set_.model->prefix) + "'s");
-  at_ += want.size();
+  if (b[0] != kProgramEscape[0] || b[1] != kProgramEscape[1])
+    return fail(at_, "download block does not begin with its escape 1B 5F");
+  const std::string_view letters(reinterpret_cast<const char*>(b + 2), 2);
+  if (letters != set_.model->prefix)
+    return fail(at_ + 2, "download block is model '" + std::string(letters) + "''s, not " +
+                             std::string(set_.model->prefix) + "'s");
+  const uint64_t body = be32(b + 4);
+  if (left - kProgramHeadBytes < body + kProgramTailBytes)
+    return fail(at_ + 4, "download block announces a body of " + std::to_string(body) + " bytes, " +
+                             std::to_string(left - kProgramHeadBytes) + " remain with its sum");
+  uint32_t sum = 0;
+  for (size_t i = 0; i < body; ++i) sum += b[kProgramHeadBytes + i];
+  const uint32_t sent = be32(b + kProgramHeadBytes + body);
+  if (sum != sent)
+    return fail(at_ + kProgramHeadBytes + body,
+                "download block body sums to " + hex(sum, 8) + ", its trailer says " + hex(sent, 8));
+  at_ += kProgramHeadBytes + body + kProgramTailBytes;
   return true;
 }
 
+// Paper position:  1B 22 | form (80, C0 with advance; 00 for size class 3) | position (u16) | advance (u16) | sum
+// The position ejects or loads the sheet; only the advance moves the print
+// area. Right after a page start the advance is that page's lead again.
+bool ProtocolAReader::paperPosition(const uint8_t* u) {
+  if (!leadGiven_) paperY_ += be16(u + kP4);
+  return true;
+}
+
+// Paper advance:  1B 23 | 80 | rows (u16) | 00 00 | sum
+bool ProtocolAReader::paperAdvance(size_t at, const uint8_t* u) {
+  if (u[kP1] != kAdvanceForm) return fail(at, "paper advance with p1 " + hex(u[kP1]));
+  paperY_ += be16(u + kP2);
+  return true;
+}
+
+// Page start:  1B 65 | 00 | 4 or 6 | 00 00 00 | sum
+//   then (outside the sum)  value 1 (u16 BE) | value 2 (u16 BE) [| left extent + 1500 (u16 BE)]
 bool ProtocolAReader::pageStart(size_t at, const uint8_t* u) {
-  if (!page()) return fail(at, "page start without a page header");
-  const size_t n = u[3];
-  if (n != pa::kPageStartDataBytes && n != pa::kPageStartBorderlessDataBytes)
-    return fail(at, "page start announces " + std::to_string(n) + " data bytes, not 4 or 6");
+  if (!page_) return fail(at, "page start without a page header");
+  const size_t n = u[kP2];
+  if (n != kPageStartData && n != kPageStartBorderlessData)
+    return fail(at, "page start announces " + std::to_string(n) + " data bytes, not " +
+                        std::to_string(kPageStartData) + " or " + std::to_string(kPageStartBorderlessData));
   if (s_.size() - at_ < n) return fail(at_, "stream ends inside the page-start data");
   const uint8_t* d = s_.data() + at_;
   at_ += n;
-  const uint16_t v2 = uint16_t(d[2] << 8 | d[3]);
-  formatter::PageStartMedia row = formatter::kStandardMedia;
-  if (set_.mediaSizeClass == 2)
-    row = formatter::kSizeClass2;
-  else if (set_.mediaSizeClass == 1)
-    row = formatter::kSizeClass1;
-  else if (set_.mediaTypeClass == 2 || set_.mediaTypeClass == 3 || set_.mediaTypeClass == 5)
-    row = formatter::kTypeClass235;
-  // Value 2 = base + the first swath's advance + the top offset − the top
-  // overspill; what is left of it is where the first swath prints.
-  paperY_ = int64_t{v2} - k_->pageStart2[row] - topOffset_ + borderlessTop_;
+  const uint16_t value2 = be16(d + 2);
+  const uint16_t base = k_->paperStart[static_cast<size_t>(paperStartRow(set_.mediaSizeClass, set_.mediaTypeClass))];
+  // Value 2 = base + the lead to the first swath + the top offset − the top
+  // overspill; the lead is what is left.
+  paperY_ = int64_t{value2} - base - topOffset_ + borderlessTop_;
   pageStarted_ = true;
+  leadGiven_ = true;
   return true;
 }
 
+// Dots fired:  1B 80 | channel 1..7 | count (u32 BE) | sum
 bool ProtocolAReader::dotsFired(size_t at, const uint8_t* u) {
-  const uint8_t ch = u[2];
-  if (ch < 1 || ch > kChannels) return fail(at, "dots-fired channel " + std::to_string(ch) + " is not 1..7");
-  const uint32_t count = uint32_t(u[3]) << 24 | uint32_t(u[4]) << 16 | uint32_t(u[5]) << 8 | u[6];
+  const uint8_t ch = u[kP1];
+  if (ch < 1 || ch > kChannels)
+    return fail(at, "dots-fired channel " + std::to_string(ch) + " is not 1.." + std::to_string(kChannels));
+  const uint32_t count = be32(u + kP2);
   if (maintenanceRun_) {
     job_.maintenanceDots[ch - 1] += count;
     return true;
@@ -314,33 +435,54 @@ bool ProtocolAReader::dotsFired(size_t at, const uint8_t* u) {
   return true;
 }
 
+// Print swath:  1B 40 | flags (01 rightward, 80 colour pen, speed, density) | groups (u16) | end / 32 (u16) | sum
+bool ProtocolAReader::printSwath(size_t at, const uint8_t* u) {
+  if (!page_ || !pageStarted_) return fail(at, "print-swath unit before the page start");
+  const uint8_t flags = u[kP1];
+  swath_ = {true, flags, be16(u + kP2), (flags & kSwathRightward) ? kLeftToRight : kRightToLeft, paperY_};
+  leadGiven_ = false;
+  return true;
+}
+
+// Advance and move:  1B 42 | move flags | target / 32 (u16, 0 = none) | advance (u16) | sum
+// The advance takes effect after the swath prints.
+bool ProtocolAReader::advanceAndMove(size_t at, const uint8_t* u) {
+  if (!swath_.present) return fail(at, "advance-and-move unit without a print-swath unit");
+  paperY_ += be16(u + kP4);
+  return true;
+}
+
 int32_t ProtocolAReader::positionOffset(uint32_t pen, uint32_t side) const {
   const int32_t res = set_.resolutionCode;
   const bool id1 = set_.printerId == 1;
-  int32_t p = formatter::kHomePosition + k_->columnReference - borderlessLeft_;
+  int32_t p = kHomePosition + k_->columnReference - borderlessLeft_;
   auto s16 = [](int32_t v) { return static_cast<int32_t>(static_cast<int16_t>(static_cast<uint16_t>(v))); };
   if (pen != kPenColour) {
-    p += k_->blackPhotoPenOffset;
+    p += k_->blackPhotoPen;
     if (side == kRightToLeft) {
       const int32_t m = monoBidi_;
-      p += s16(res != 0 ? 4 * (k_->k3 + m) - 40 : id1 ? (k_->k3 + m - 10) * 208 / 20 : 4 * (k_->k3 + k_->k1 + m) - 40);
+      p += s16(res != kRes300 ? 4 * (k_->k3 + m) - 40
+                              : id1 ? (k_->k3 + m - 10) * 208 / 20 : 4 * (k_->k3 + k_->k1 + m) - 40);
     }
   } else {
-    p += -k_->colourPenOffset + s16(8 * (hAdj_ + k_->colourShift - 7 + (res == 0 ? 1 : 0)));
+    p += -k_->colourPen + s16(8 * (hAdj_ + k_->colourTrim - 7 + (res == kRes300 ? 1 : 0)));
     if (side == kRightToLeft) {
       const int32_t v = colourBidi_;
-      p += s16(res != 0 ? 4 * (k_->k3 + v) - 40 : id1 ? (k_->k3 + v - 10) * 208 / 30 : 4 * (k_->k3 + k_->k2 + v) - 40);
+      p += s16(res != kRes300 ? 4 * (k_->k3 + v) - 40
+                              : id1 ? (k_->k3 + v - 10) * 208 / 30 : 4 * (k_->k3 + k_->k2 + v) - 40);
     }
   }
   return p;
 }
 
+// Raster block:  1B 46 | 40 if compressed + length bits 16..21 | length bits 0..15 (u16) | start position (u16) | sum
+//   then (outside the sum) the swath's data, `length` bytes, groups in the order the carriage meets them
 bool ProtocolAReader::rasterBlock(size_t at, const uint8_t* u) {
   if (!swath_.present) return fail(at, "raster block without a print-swath unit");
-  if (u[2] & 0x80) return fail(at, "raster block p1 " + hex(u[2]) + " sets an unknown flag");
-  const bool compressed = u[2] & pa::kRasterCompressedFlag;
-  const uint32_t length = uint32_t(u[2] & 0x3F) << 16 | uint32_t(u[3]) << 8 | u[4];
-  const uint16_t start16 = uint16_t(u[5] << 8 | u[6]);
+  if (u[kP1] & kRasterUnknownFlag) return fail(at, "raster block p1 " + hex(u[kP1]) + " sets an unknown flag");
+  const bool compressed = u[kP1] & kRasterCompressed;
+  const uint32_t length = uint32_t(u[kP1] & kRasterLengthHigh) << 16 | be16(u + kP2);
+  const uint16_t start16 = be16(u + kP4);
   if (s_.size() - at_ < length)
     return fail(at_, "raster block announces " + std::to_string(length) + " bytes, " + std::to_string(s_.size() - at_) +
                          " remain");
@@ -349,27 +491,32 @@ bool ProtocolAReader::rasterBlock(size_t at, const uint8_t* u) {
 
   const uint32_t pen = runPen_ ? runPen_ : lastPen_;
   if (pen == 0) return fail(at, "swath without dots-fired units: its pen is unknown");
-  const bool borderless = set_.borderless;
   const uint8_t groupBytes = pen == kPenBlack
-      ? static_cast<uint8_t>(head_a::BlackActiveNozzles(set_.resolutionCode, printMode_, borderless) / 8)
+      ? static_cast<uint8_t>(head_a::BlackActiveNozzles(set_.resolutionCode, printMode_, set_.borderless) / 8)
       : static_cast<uint8_t>(head_a::kColourGroups * head_a::kColourNozzles / 8);
-  const bool colourFlag = swath_.flags & pa::kSwathColour;
+  const bool colourFlag = swath_.flags & kSwathColourPen;
+  // At resolution code 10 the colour flag tells the pass, not the pen.
   if (set_.resolutionCode != kSpecial1200 && colourFlag != (pen == kPenColour))
     return fail(at, "print-swath flags " + hex(swath_.flags) + " disagree with the " +
                         (pen == kPenColour ? "colour" : "black or photo") + " pen of its dots-fired units");
 
+  // The lengths are checked before the groups are allocated, so a damaged
+  // group count cannot make a short stream claim megabytes.
   const size_t rawBytes = size_t{swath_.groups} * groupBytes;
+  if (compressed && length < size_t{swath_.groups} * kFlagWordBytes)
+    return fail(at, "compressed swath of " + std::to_string(length) + " bytes cannot hold the flag words of " +
+                        std::to_string(swath_.groups) + " groups");
+  if (!compressed && length != rawBytes)
+    return fail(at, "raw swath of " + std::to_string(length) + " bytes is not " + std::to_string(swath_.groups) +
+                        " groups of " + std::to_string(groupBytes));
   std::vector<uint8_t> groups(rawBytes);
   if (compressed) {
-    const formatter::ExpandResult e = formatter::expandByteGroups(data, groupBytes, swath_.groups, false, groups);
-    if (!e) return fail(at_ - length, "compressed swath: " + e.error);
+    const ExpandOutcome e = expandByteGroupCoding(data, groupBytes, swath_.groups, groups);
+    if (!e.ok) return fail(at_ - length + e.failedAt, "compressed swath: " + e.error);
     if (e.consumed != length)
       return fail(at_ - length + e.consumed,
                   std::to_string(length - e.consumed) + " coded bytes remain after the swath's last group");
   } else {
-    if (length != rawBytes)
-      return fail(at, "raw swath of " + std::to_string(length) + " bytes is not " + std::to_string(swath_.groups) +
-                          " groups of " + std::to_string(groupBytes));
     std::copy(data.begin(), data.end(), groups.begin());
   }
 
@@ -381,7 +528,6 @@ bool ProtocolAReader::rasterBlock(size_t at, const uint8_t* u) {
   if (position - offset < -kColumnOriginSlack) position += 0x10000;
   const int32_t column = position - offset - leftOffset_;
 
-  DecodedPage& pg = *page();
   SwathRecord rec;
   rec.offset = at;
   rec.pen = pen;
@@ -394,8 +540,12 @@ bool ProtocolAReader::rasterBlock(size_t at, const uint8_t* u) {
   if (swath_.paperY % upr != 0)
     return fail(at, "paper position " + std::to_string(swath_.paperY) + " is not a whole number of " +
                         std::to_string(grid_.rowsDown) + "-dpi rows");
-  rec.planningRow = static_cast<int32_t>(swath_.paperY / upr) - 1;
-  pg.swaths.push_back(rec);
+  const int64_t planningRow = swath_.paperY / upr - 1;
+  if (planningRow > int64_t{sheetRows_} + kHeadReachRows)
+    return fail(at, pageName() + ": swath at row " + std::to_string(planningRow) + " lies below the " +
+                        std::to_string(sheetRows_) + "-row sheet");
+  rec.planningRow = static_cast<int32_t>(planningRow);
+  page_->swaths.push_back(rec);
 
   lastPen_ = pen;
   runPen_ = 0;
@@ -407,7 +557,7 @@ bool ProtocolAReader::rasterBlock(size_t at, const uint8_t* u) {
 
 bool ProtocolAReader::place(size_t at, const std::vector<uint8_t>& groups, uint8_t groupBytes, uint32_t pen,
                             int32_t startColumn) {
-  DecodedPage& pg = *page();
+  DecodedPage& pg = *page_;
   SwathRecord& rec = pg.swaths.back();
   const int32_t res = set_.resolutionCode;
   const int32_t m = static_cast<int32_t>(kCarriageUnitsPerInch / grid_.nozzleRes);
@@ -432,7 +582,7 @@ bool ProtocolAReader::place(size_t at, const std::vector<uint8_t>& groups, uint8
   int32_t hold = 0;
   if (pen == kPenColour && v < 7) hold = (7 - v) * rowsPerBase;
   if (pen != kPenColour && v >= 8 && v <= 13) hold = (v - 7) * rowsPerBase;
-  if (res == 0) hold -= hold % 2;
+  if (res == kRes300) hold -= hold % 2;
   static constexpr Ink kColourInks[3] = {Ink::Cyan, Ink::Magenta, Ink::Yellow};
   static constexpr Ink kPhotoInks[3] = {Ink::LightCyan, Ink::LightMagenta, Ink::Black};
   static constexpr int kColourChannels[3] = {1, 2, 3};
@@ -467,8 +617,15 @@ bool ProtocolAReader::place(size_t at, const std::vector<uint8_t>& groups, uint8
         const Ink ink = black ? Ink::Black : pen == kPenPhoto ? kPhotoInks[c] : kColourInks[c];
         const int channel = black ? 4 : pen == kPenPhoto ? kPhotoChannels[c] : kColourChannels[c];
         ++rec.decodedDots[channel - 1];
-        if (row < 0 || pixel < 0 || !pg.plane(ink).set(static_cast<uint32_t>(row), static_cast<uint32_t>(pixel)))
+        if (row < 0 || pixel < 0) {
           ++pg.dotsOffPage;
+          continue;
+        }
+        if (static_cast<uint32_t>(row) >= sheetRows_ || static_cast<uint32_t>(pixel) >= sheetColumns_)
+          return fail(at, pageName() + ": " + inkName(ink) + " dot at row " + std::to_string(row) + ", column " +
+                              std::to_string(pixel) + " lies beyond the " + std::to_string(sheetColumns_) + " x " +
+                              std::to_string(sheetRows_) + " sheet");
+        pg.plane(ink).set(static_cast<uint32_t>(row), static_cast<uint32_t>(pixel));
       }
     }
   }

@@ -12,7 +12,8 @@ namespace qv::decode {
 class ProtocolReader {
  public:
   virtual ~ProtocolReader() = default;
-  virtual DecodeResult read(std::span<const uint8_t> stream, const DecodeSettings& settings) = 0;
+  // Reads the stream as decodeStreamPages does; settings.model is set.
+  virtual DecodeResult read(std::span<const uint8_t> stream, const DecodeSettings& settings, const PageSink& sink) = 0;
 };
 
 std::unique_ptr<ProtocolReader> makeProtocolAReader();

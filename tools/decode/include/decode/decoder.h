@@ -7,6 +7,11 @@
 //   if (!r) report(r.error.offset, r.error.message);
 //   r.job.pages[0].plane(Ink::Cyan).test(row, column);
 //
+// A stream of any length is read in the memory of one page with the
+// streaming form, which hands each page on as soon as it is complete:
+//
+//   decodeStreamPages(bytes, s, [&](DecodedPage& page) { show(page); return true; });
+//
 // The protocol is chosen by the model; each protocol has its own reader
 // behind the same result.
 #pragma once
@@ -14,6 +19,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <vector>
@@ -59,11 +65,17 @@ struct SwathRecord {
 };
 
 struct DecodedPage {
+  size_t index = 0;  // 0 for the stream's first page
   int32_t printModeCode = 0;
   uint16_t lineBytes = 0;
   uint16_t dotsAcrossPerInch = 0;  // columns of the planes
   uint16_t rowsDownPerInch = 0;    // rows of the planes
   uint16_t rowsPerLine = 1;        // rows that one raster line of the page spans
+  // The sheet the page header describes, in plane columns and rows (its
+  // raster line across, its sheet length down): every dot lies on it (a dot
+  // beyond it is an error), so it bounds the planes.
+  uint32_t sheetColumns = 0;
+  uint32_t sheetRows = 0;
   // At resolution code 10 each colour-pen row joins two planes: the cyan,
   // magenta and yellow planes then hold the joined rows (the colour at its
   // pixel, its light partner a fixed distance to the right), as the head
@@ -81,6 +93,7 @@ struct DecodedJob {
   std::vector<DecodedPage> pages;
   bool sawStartOfDocument = false;
   bool endedNormally = false;  // the stream ends with the end-of-document unit
+  size_t pageCount = 0;        // pages read, whether kept in `pages` or handed on
   std::array<uint64_t, 7> maintenanceDots{};  // dots fired by service and wipes
 };
 
@@ -96,8 +109,20 @@ struct DecodeResult {
   explicit operator bool() const { return ok; }
 };
 
-// Reads the whole stream. Malformed input gives !ok with the offset and a
+// Receives each page once it is complete (the page read so far when the
+// stream breaks off or is malformed); the decoder frees the page when the
+// sink returns, unless the sink moved it away to keep it. Returning false
+// stops the decoding with an error.
+using PageSink = std::function<bool(DecodedPage& page)>;
+
+// Reads the whole stream, handing each page to `sink` and keeping none, so
+// memory stays that of one page whatever the stream's length; the result's
+// job.pages stays empty. Malformed input gives !ok with the offset and a
 // message naming the bad value; it never reads beyond the stream.
+[[nodiscard]] DecodeResult decodeStreamPages(std::span<const uint8_t> stream, const DecodeSettings& settings,
+                                             const PageSink& sink);
+
+// Reads the whole stream and keeps every page in job.pages.
 [[nodiscard]] DecodeResult decodeStream(std::span<const uint8_t> stream, const DecodeSettings& settings);
 
 // Renders a page on white, each ink in its colour; empty on failure.

@@ -160,6 +160,10 @@ JobBuilder::Laid JobBuilder::lay(const SwathSpec& s, const std::set<Dot>& dots) 
 }
 
 Bytes JobBuilder::build(const std::vector<SwathSpec>& swaths, const std::vector<std::set<Dot>>& dots, bool abort) {
+  return buildPages({{swaths, dots}}, abort);
+}
+
+Bytes JobBuilder::buildPages(const std::vector<PageSpec>& pages, bool abort) {
   const Geometry g = geometry(job_.resolutionCode);
   Bytes out;
   CommandWriter* w = createCommandWriterA(model(job_.model));
@@ -168,42 +172,46 @@ Bytes JobBuilder::build(const std::vector<SwathSpec>& swaths, const std::vector<
                                                 job_.horizontal, job_.vertical, 7, 7, 10, 10, 10, 10,
                                                 job_.printerId};
   w->StartDoc(align.data(), &out, write, 0);
-  PageSetup page{};
-  page.dwPageLength = 3300;
-  page.wLeftMargin = job_.leftMargin;
-  page.wTopMargin = job_.topMargin;
-  page.dwPrintMode = static_cast<DWORD>(job_.printModeCode);
-  page.dwResolutionCode = static_cast<DWORD>(job_.resolutionCode);
-  page.dwSwathBufferSize = kSwathBufferBytes;
-  page.bBorderless = job_.borderless;
-  for (int i = 0; i < 4; ++i) page.wBorderless[i] = job_.overspill[i];
-  w->SetDensityCheck(1);
-  w->StartPage(page, &out, write, 600);
+  for (const PageSpec& spec : pages) {
+    const std::vector<SwathSpec>& swaths = spec.swaths;
+    PageSetup page{};
+    page.dwPageLength = 3300;
+    page.wLeftMargin = job_.leftMargin;
+    page.wTopMargin = job_.topMargin;
+    page.dwPrintMode = static_cast<DWORD>(job_.printModeCode);
+    page.dwResolutionCode = static_cast<DWORD>(job_.resolutionCode);
+    page.dwSwathBufferSize = kSwathBufferBytes;
+    page.bBorderless = job_.borderless;
+    page.bJoinPages = job_.joinPages;
+    for (int i = 0; i < 4; ++i) page.wBorderless[i] = job_.overspill[i];
+    w->SetDensityCheck(1);
+    w->StartPage(page, &out, write, job_.lineBytes);
 
-  std::vector<Laid> laid;
-  for (size_t i = 0; i < swaths.size(); ++i) laid.push_back(lay(swaths[i], dots[i]));
-  int32_t paper = 0;
-  for (size_t i = 0; i < laid.size(); ++i) {
-    SwathDescriptor& d = laid[i].d;
-    const int32_t at = (swaths[i].row + 1) * g.upr;
-    if (i == 0) d.dwAdvanceBefore = static_cast<DWORD>(at);
-    paper = at;
-    if (i + 1 < laid.size()) {
-      const SwathDescriptor& n = laid[i + 1].d;
-      d.wNextStart = n.wStart;
-      d.wNextEnd = n.wEnd;
-      d.dwNextPen = n.dwPen;
-      d.dwNextDirection = n.dwDirection;
-      d.dwAdvanceAfter = static_cast<DWORD>((swaths[i + 1].row + 1) * g.upr - paper);
-    } else {
-      d.wNextStart = d.wStart;
-      d.wNextEnd = d.wEnd;
-      d.dwNextPen = d.dwPen;
-      d.dwNextDirection = d.dwDirection == 1 ? 2 : 1;
+    std::vector<Laid> laid;
+    for (size_t i = 0; i < swaths.size(); ++i) laid.push_back(lay(swaths[i], spec.dots[i]));
+    int32_t paper = 0;
+    for (size_t i = 0; i < laid.size(); ++i) {
+      SwathDescriptor& d = laid[i].d;
+      const int32_t at = (swaths[i].row + 1) * g.upr;
+      if (i == 0) d.dwAdvanceBefore = static_cast<DWORD>(at);
+      paper = at;
+      if (i + 1 < laid.size()) {
+        const SwathDescriptor& n = laid[i + 1].d;
+        d.wNextStart = n.wStart;
+        d.wNextEnd = n.wEnd;
+        d.dwNextPen = n.dwPen;
+        d.dwNextDirection = n.dwDirection;
+        d.dwAdvanceAfter = static_cast<DWORD>((swaths[i + 1].row + 1) * g.upr - paper);
+      } else {
+        d.wNextStart = d.wStart;
+        d.wNextEnd = d.wEnd;
+        d.dwNextPen = d.dwPen;
+        d.dwNextDirection = d.dwDirection == 1 ? 2 : 1;
+      }
     }
+    for (Laid& l : laid) w->OutputSwath(l.d, &out, 600, 4);
+    w->EndPage(&out);
   }
-  for (Laid& l : laid) w->OutputSwath(l.d, &out, 600, 4);
-  w->EndPage(&out);
   w->EndDoc(&out, abort ? 1 : 0);
   formatter::globalDelete(w);
   return out;

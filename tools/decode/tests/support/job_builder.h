@@ -29,6 +29,8 @@ struct JobSettings {
   bool borderless = false;
   std::array<uint16_t, 4> overspill{};
   bool compress = true;
+  bool joinPages = false;     // pages follow on one sheet without an eject
+  uint16_t lineBytes = 600;   // bytes per raster line: the width of the page's sheet
 };
 
 struct SwathSpec {
@@ -36,6 +38,12 @@ struct SwathSpec {
   int32_t row;         // planning row
   uint32_t direction;  // 1, 2
   int32_t subRow = 0;
+};
+
+// A page's swaths and the dots each prints.
+struct PageSpec {
+  std::vector<SwathSpec> swaths;
+  std::vector<std::set<Dot>> dots;
 };
 
 class JobBuilder {
@@ -51,6 +59,8 @@ class JobBuilder {
 
   // Writes a document of one page with these swaths, each printing its dots.
   Bytes build(const std::vector<SwathSpec>& swaths, const std::vector<std::set<Dot>>& dots, bool abort = false);
+  // Writes a document of these pages.
+  Bytes buildPages(const std::vector<PageSpec>& pages, bool abort = false);
 
  private:
   struct Laid {

@@ -1,0 +1,70 @@
+// Byte-group expansion of compressed protocol-A swaths.
+#include "byte_group_expander.h"
+
+#include "protocol_a_units.h"
+
+namespace qv::decode {
+namespace {
+
+constexpr uint32_t kZeroMode = 1u << 31;
+constexpr uint32_t kRepeatMode = 1u << 30;
+
+std::string hex32(uint32_t v) {
+  static constexpr char kDigits[] = "0123456789ABCDEF";
+  std::string s = "0x";
+  for (int shift = 28; shift >= 0; shift -= 4) s += kDigits[(v >> shift) & 0xF];
+  return s;
+}
+
+}  // namespace
+
+ExpandOutcome expandByteGroupCoding(std::span<const uint8_t> coded, unsigned groupBytes, size_t groupCount,
+                                    std::span<uint8_t> out) {
+  ExpandOutcome r;
+  auto fail = [&](size_t at, std::string message) {
+    r.failedAt = at;
+    r.error = std::move(message);
+    return r;
+  };
+  if (groupBytes == 0 || groupBytes > kMaxCodedGroupBytes)
+    return fail(0, "group of " + std::to_string(groupBytes) + " bytes is outside 1.." +
+                       std::to_string(kMaxCodedGroupBytes));
+  if (out.size() < uint64_t{groupBytes} * groupCount)
+    return fail(0, "room for " + std::to_string(out.size()) + " bytes, not " + std::to_string(groupCount) +
+                       " groups of " + std::to_string(groupBytes));
+  const uint32_t groupBits = (1u << groupBytes) - 1;
+  const uint32_t firstByteBit = 1u << (groupBytes - 1);
+  size_t at = 0;
+  for (size_t g = 0; g < groupCount; ++g) {
+    if (coded.size() - at < kFlagWordBytes)
+      return fail(at, "coded data ends before the flag word of group " + std::to_string(g));
+    const size_t flagAt = at;
+    const uint32_t flags = unit_a::be32(coded.data() + at);
+    at += kFlagWordBytes;
+    const uint32_t mode = flags & (kZeroMode | kRepeatMode);
+    const uint32_t bits = flags & ~(kZeroMode | kRepeatMode);
+    if (mode != kZeroMode && mode != kRepeatMode)
+      return fail(flagAt, "flag word " + hex32(flags) + " of group " + std::to_string(g) +
+                              " marks " + (mode ? "both modes" : "no mode"));
+    if ((bits & ~groupBits) || (mode == kRepeatMode && (bits & firstByteBit)))
+      return fail(flagAt, "flag word " + hex32(flags) + " of group " + std::to_string(g) + " marks bytes a " +
+                              std::to_string(groupBytes) + "-byte group cannot take from " +
+                              (mode == kZeroMode ? "zero" : "repeat") + " mode");
+    uint8_t* dst = out.data() + g * groupBytes;
+    for (unsigned i = 0; i < groupBytes; ++i) {
+      const bool marked = bits & (1u << (groupBytes - 1 - i));
+      if (marked) {
+        dst[i] = mode == kZeroMode ? 0 : dst[i - 1];
+        continue;
+      }
+      if (at >= coded.size())
+        return fail(at, "coded data ends inside the literals of group " + std::to_string(g));
+      dst[i] = coded[at++];
+    }
+  }
+  r.ok = true;
+  r.consumed = at;
+  return r;
+}
+
+}  // namespace qv::decode

@@ -1,0 +1,62 @@
+// Fuzz target of the decoder: any bytes must give a clean error or decoded
+// pages, never a crash, an overrun or a hang.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+#include "../byte_group_expander.h"
+#include "decode/decoder.h"
+#include "decode_fuzz_input.h"
+
+namespace {
+
+using namespace qv::decode;
+using namespace qv::decode::fuzzing;
+
+void fuzzStream(std::span<const uint8_t> in) {
+  if (in.size() < kStreamHeadBytes) return;
+  DecodeSettings s;
+  s.model = &qv::model(in[1] % 2 ? qv::ModelId::kf : qv::ModelId::kd);
+  s.printerId = in[2] % 4;
+  s.resolutionCode = kFuzzResolutions[in[3] % kFuzzResolutions.size()];
+  s.borderless = in[4] & 1;
+  s.mediaSizeClass = (in[4] >> 1) & 3;
+  s.mediaTypeClass = (in[4] >> 3) & 7;
+  uint64_t dots = 0;
+  const DecodeResult r = decodeStreamPages(in.subspan(kStreamHeadBytes), s, [&](DecodedPage& page) {
+    for (const DotPlane& p : page.planes) {
+      // Whatever was placed lies on the page's sheet.
+      if (p.rows() > page.sheetRows || p.columns() > page.sheetColumns) __builtin_trap();
+      dots += p.count();
+    }
+    return true;
+  });
+  if (!r.ok && r.error.message.empty()) __builtin_trap();  // every failure says why
+  (void)dots;
+}
+
+void fuzzGroups(std::span<const uint8_t> in) {
+  if (in.size() < kGroupsHeadBytes) return;
+  const unsigned groupBytes = in[1];
+  const size_t groupCount = size_t{in[2]} << 8 | in[3];
+  // Every group codes to at least its flag word, so a larger output could
+  // never be filled; skipping it keeps each run small.
+  if (groupCount > in.size()) return;
+  std::vector<uint8_t> out(size_t{groupBytes} * groupCount);
+  const std::span<const uint8_t> coded = in.subspan(kGroupsHeadBytes);
+  const ExpandOutcome e = expandByteGroupCoding(coded, groupBytes, groupCount, out);
+  if (e.ok ? e.consumed > coded.size() : e.error.empty()) __builtin_trap();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  const std::span<const uint8_t> in(data, size);
+  if (in[0] % 2 == kStreamInput)
+    fuzzStream(in);
+  else
+    fuzzGroups(in);
+  return 0;
+}

@@ -1,0 +1,97 @@
+// decode_fuzz_seeds FOLDER: writes a few valid inputs of the decoder's fuzz
+// target: short jobs of the real writer (their resident-program block cut to
+// an empty body, which the decoder takes, so mutations reach the page) and
+// hand-coded swaths for the expander.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "decode_fuzz_input.h"
+#include "support/job_builder.h"
+
+namespace {
+
+using namespace qv::decode;
+using namespace qv::decode::fuzzing;
+using testing::Bytes;
+using testing::Dot;
+using testing::JobBuilder;
+using testing::JobSettings;
+using testing::SwathSpec;
+
+constexpr size_t kHeaderBytes = 32, kUnitBytes = 8;
+constexpr size_t kBlockLengthAt = 4, kBlockLengthBytes = 4, kBlockHeadBytes = 8, kBlockTailBytes = 4;
+
+// The job with its resident-program block replaced by one of no body: the
+// same escape and letters, a length of 0 and a sum of 0.
+Bytes withEmptyProgram(const Bytes& s) {
+  const size_t at = kHeaderBytes + kUnitBytes;
+  const uint8_t* len = s.data() + at + kBlockLengthAt;
+  const size_t body = size_t{len[0]} << 24 | size_t{len[1]} << 16 | size_t{len[2]} << 8 | len[3];
+  Bytes out(s.begin(), s.begin() + static_cast<ptrdiff_t>(at + kBlockLengthAt));
+  out.insert(out.end(), kBlockLengthBytes + kBlockTailBytes, 0);
+  out.insert(out.end(), s.begin() + static_cast<ptrdiff_t>(at + kBlockHeadBytes + body + kBlockTailBytes), s.end());
+  return out;
+}
+
+struct StreamSeed {
+  const char* name;
+  JobSettings job;
+  uint8_t resolutionIndex;
+  std::vector<SwathSpec> swaths;
+};
+
+bool write(const std::filesystem::path& path, const Bytes& bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return static_cast<bool>(out);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: decode_fuzz_seeds FOLDER\n");
+    return 2;
+  }
+  const std::filesystem::path dir = argv[1];
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) {
+    std::fprintf(stderr, "decode_fuzz_seeds: cannot make %s: %s\n", argv[1], ec.message().c_str());
+    return 1;
+  }
+
+  const StreamSeed streams[] = {
+      {"stream_600_colour_black", {qv::ModelId::kf, 0, 1, 12}, 1, {{1, 250, 1}, {2, 260, 2}}},
+      {"stream_1200_id1_raw", {qv::ModelId::kd, 1, 2, 12, 0, 0, 10, 10, 7, 7, false, {}, false}, 2,
+       {{1, 500, 2, 1}, {2, 520, 1, 0}}},
+      {"stream_300_photo", {qv::ModelId::kd, 2, 0, 15}, 0, {{5, 262, 2}}},
+  };
+  std::mt19937 rng(5);
+  for (const StreamSeed& seed : streams) {
+    JobBuilder job(seed.job);
+    std::vector<std::set<Dot>> dots;
+    for (const SwathSpec& s : seed.swaths) dots.push_back(job.randomDots(s, rng, 40));
+    Bytes input = {kStreamInput, static_cast<uint8_t>(seed.job.model == qv::ModelId::kf ? 1 : 0), seed.job.printerId,
+                   seed.resolutionIndex, 0};
+    const Bytes stream = withEmptyProgram(job.build(seed.swaths, dots));
+    input.insert(input.end(), stream.begin(), stream.end());
+    if (!write(dir / seed.name, input)) {
+      std::fprintf(stderr, "decode_fuzz_seeds: cannot write %s\n", seed.name);
+      return 1;
+    }
+  }
+
+  // Two 8-byte groups: all zero (zero mode, every bit), then eight 11s
+  // (repeat mode: the first a literal, seven repeats).
+  const Bytes groups = {kGroupsInput, 8, 0, 2, 0x80, 0, 0, 0xFF, 0x40, 0, 0, 0x7F, 0x11};
+  if (!write(dir / "groups_zero_and_repeat", groups)) {
+    std::fprintf(stderr, "decode_fuzz_seeds: cannot write groups_zero_and_repeat\n");
+    return 1;
+  }
+  return 0;
+}
