@@ -100,8 +100,8 @@ struct DecodeResult {
 // message naming the bad value; it never reads beyond the stream.
 [[nodiscard]] DecodeResult decodeStream(std::span<const uint8_t> stream, const DecodeSettings& settings);
 
-// Renders a page on white, each ink in its colour; empty on failure.
-// Columns and rows are the planes' own.
+// Writes the page's picture (decode/page_render.h) at the planes' line
+// resolution; false, with the reason in *error, when the file fails.
 [[nodiscard]] bool writePagePng(const DecodedPage& page, const std::string& path, std::string* error);
 
 }  // namespace qv::decode
