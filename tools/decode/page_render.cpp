@@ -9,7 +9,9 @@
 namespace qv::decode {
 namespace {
 
-constexpr int32_t kCmyTwoBit = 13, kCmykTwoBit = 14, kSixColourTwoBit = 20;
+constexpr int32_t kCmyTwoBit = 13, kCmykTwoBit = 14, kSixColour = 15, kSixColourTwoBit = 20;
+
+bool hasSixInks(int32_t code) { return code == kSixColour || code == kSixColourTwoBit; }
 // Cyan, magenta and yellow, the first inks of the decoder's order, ride the
 // colour pen; only they come in two sizes.
 constexpr size_t kColourPenInks = 3;
@@ -63,8 +65,9 @@ Picture renderPage(const DecodedPage& page, const PictureFrame& frame) {
   const uint64_t across = std::max<uint32_t>(1, page.dotsAcrossPerInch);
   const uint64_t down = std::max<uint32_t>(1, page.rowsDownPerInch);
   const bool twoSizes = hasTwoDropSizes(page.printModeCode);
-  const auto colourDrop = static_cast<float>(ink::dropCells(page.dotsAcrossPerInch, true));
-  const auto otherDrop = static_cast<float>(ink::dropCells(page.dotsAcrossPerInch, false));
+  const bool six = hasSixInks(page.printModeCode);
+  const auto colourDrop = static_cast<float>(ink::dropCells(page.dotsAcrossPerInch, true, six));
+  const auto otherDrop = static_cast<float>(ink::dropCells(page.dotsAcrossPerInch, false, six));
 
   auto cellStart = [&](uint64_t p, uint64_t perInch) { return p * perInch / ppi; };
   uint32_t planeColumns = 0, planeRows = 0;
@@ -110,13 +113,18 @@ Picture renderPage(const DecodedPage& page, const PictureFrame& frame) {
     if (!any) continue;
     const float rows = static_cast<float>(row1 - row0);
     uint8_t* out = pic.rgb.data() + size_t{py} * pic.width * 3;
+    // Ink beyond what covers a pixel wets its neighbour, up to half of it:
+    // halftoning never lays full ink evenly in every pixel, and a pixel short
+    // of a dot next to one with a dot too many is still covered on paper.
+    std::array<float, kInkCount> spill{};
     for (uint32_t px = 0; px < pic.width; ++px) {
       const uint64_t col0 = cellStart(px, across);
       const uint64_t col1 = std::max(col0 + 1, cellStart(px + 1, across));
       const float cells = rows * static_cast<float>(col1 - col0);
       ink::Filter t{1, 1, 1};
       for (size_t i = 0; i < kInkCount; ++i) {
-        const float a = area[size_t{px} * kInkCount + i];
+        const float a = area[size_t{px} * kInkCount + i] + spill[i];
+        spill[i] = std::clamp(a - cells, 0.0f, cells / 2);
         if (a > 0) t = ink::covered(t, ink::kInks[i], std::min(1.0f, a / cells));
       }
       const double light[3] = {t.r, t.g, t.b};

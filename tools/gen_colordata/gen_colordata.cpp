@@ -84,6 +84,8 @@ std::array<Layout, 4> layoutsOf(const qv::ModelDescriptor& m) {
 constexpr double kMediaInkLimit[6] = {2.8, 2.9, 3.0, 2.8, 2.8, 2.8};
 constexpr double kQualityInkScale[4] = {0.96, 0.98, 1.00, 1.00};
 constexpr double kQualityBlackShift[4] = {-0.20, -0.08, 0.0, 0.04};
+constexpr int kPlainMedia = 0;
+constexpr int kBestClass = 3;
 // Region tone preference (1..3): a gentle overall gamma.
 constexpr double kRegionTone[3] = {1.00, 0.96, 1.04};
 
@@ -99,12 +101,14 @@ Intent intentOf(int colourClass, int table) {
 }
 
 struct Params {
+  double blackDensity;  // black dots the halftoning lays per unit of amount, against the usual
   double inkLimit;
   double toneLimit;  // the limit the grey tones are made for: the lowest of any quality
   double blackStart;
   double tone;
   double chroma;
   bool lightBlack;  // seven-ink set: light black in the highlights
+  bool blackOnly;   // greys in black alone until black runs out
 };
 
 Params paramsOf(int media, int colourClass, int quality, int table, int region) {
@@ -116,6 +120,8 @@ Params paramsOf(int media, int colourClass, int quality, int table, int region) 
   p.tone = kRegionTone[region - 1];
   p.chroma = in.chroma;
   p.lightBlack = quality > 0;  // draft merges ink pairs, so it does without
+  p.blackDensity = 1;
+  p.blackOnly = quality == 0;
   return p;
 }
 
@@ -165,7 +171,7 @@ std::array<double, 7> planesFor(Layout layout, const Params& p, const Amounts& a
   switch (layout) {
     case Layout::Grey: out = {a.k}; break;
     case Layout::CMY: out = {a.c, a.m, a.y}; break;
-    case Layout::CMYK: out = {a.c, a.m, a.y, a.k}; break;
+    case Layout::CMYK: out = {a.c, a.m, a.y, a.k / p.blackDensity}; break;
     case Layout::Six: out = {cd, md, a.y, a.k, cl, ml}; break;
     case Layout::Seven: out = {cd, cl, md, ml, a.y, kl, kd}; break;
   }
@@ -179,14 +185,15 @@ double totalOf(const std::array<double, 7>& planes) {
 }
 
 // What the planes look like on paper.
-ink::Lab look(Layout layout, const std::array<double, 7>& pl) {
+ink::Lab look(Layout layout, const std::array<double, 7>& pl, double blackDensity) {
   ink::Filter t{1, 1, 1};
   auto lay = [&](const ink::Filter& f, double v) { t = ink::covered(t, f, std::clamp(v, 0.0, 1.0)); };
   switch (layout) {
     case Layout::Grey: lay(ink::kBlack, pl[0]); break;
     case Layout::CMY: lay(ink::kCyan, pl[0]), lay(ink::kMagenta, pl[1]), lay(ink::kYellow, pl[2]); break;
     case Layout::CMYK:
-      lay(ink::kCyan, pl[0]), lay(ink::kMagenta, pl[1]), lay(ink::kYellow, pl[2]), lay(ink::kBlack, pl[3]);
+      lay(ink::kCyan, pl[0]), lay(ink::kMagenta, pl[1]), lay(ink::kYellow, pl[2]);
+      lay(ink::kBlack, pl[3] * blackDensity);
       break;
     case Layout::Six:
       lay(ink::kCyan, pl[0]), lay(ink::kMagenta, pl[1]), lay(ink::kYellow, pl[2]), lay(ink::kBlack, pl[3]);
@@ -200,7 +207,9 @@ ink::Lab look(Layout layout, const std::array<double, 7>& pl) {
   return ink::labOfLinear(t);
 }
 
-ink::Lab lookOf(Layout layout, const Params& p, const Amounts& a) { return look(layout, planesFor(layout, p, a)); }
+ink::Lab lookOf(Layout layout, const Params& p, const Amounts& a) {
+  return look(layout, planesFor(layout, p, a), p.blackDensity);
+}
 
 // C, M and Y that make, over the given black, a neutral of lightness L.
 // Damped Newton steps inside the unit cube; false when the cube holds none.
@@ -251,7 +260,9 @@ bool solveNeutral(Layout layout, const Params& p, double targetL, Amounts* a) {
   return false;
 }
 
-// Black-only lightness of amount k, and the amount that gives L.
+double blackAloneL() { return ink::labOfLinear(ink::covered({1, 1, 1}, ink::kBlack, 1)).L; }
+
+// The black amount that gives L on its own.
 double blackAmountFor(double targetL) {
   double lo = 0, hi = 1;
   for (int i = 0; i < 50; ++i) {
@@ -287,18 +298,25 @@ class GreyAxis {
  public:
   static constexpr int kSteps = 512;
   GreyAxis(Layout layout, const Params& p) {
-    const double dark = darkestL(layout, p, p.toneLimit);
+    // With black ink the darkest grey is black alone: the 300-dpi pages lay
+    // no colour under full black, and every quality keeps the same tones.
+    const double dark = layout == Layout::CMY ? darkestL(layout, p, p.toneLimit) : blackAloneL();
     Amounts a{};
     for (int i = 0; i <= kSteps; ++i) {
       const double g = double(i) / kSteps;
       // Aim: the input grey's L* between the darkest neutral and paper white.
       const double input = std::pow(1 - g, p.tone);
       const double aim = dark + (100 - dark) * inputLightness(input) / 100;
-      a.k = layout == Layout::CMY ? 0 : blackFor(g, p.blackStart);
       // Black alone must not pass the aim: hold it back where it would.
+      // Draft greys are black alone as far as black reaches: 300-dpi pages
+      // print black under colour as colour, so no colour goes under it.
+      a.k = layout == Layout::CMY ? 0 : p.blackOnly ? 1 : blackFor(g, p.blackStart);
       if (a.k > 0) a.k = std::min(a.k, blackAmountFor(aim));
+      if (p.blackOnly && layout != Layout::CMY && a.k < 1) a.c = a.m = a.y = 0;
       if (i == 0) {
         a = {};
+      } else if (p.blackOnly && layout != Layout::CMY && a.k < 1) {
+        // black alone is on its aim
       } else if (!solveNeutral(layout, p, aim, &a)) {
         Amounts fresh{g, g, g, a.k};
         solveNeutral(layout, p, aim, &fresh);  // the closest it gets
@@ -473,7 +491,10 @@ int main(int argc, char** argv) {
         const std::array<int, 7> id{int(layout), keys[1], keys[2], keys[3], keys[4], region, 0};
         auto it = made.find(id);
         if (it == made.end()) {
-          const Params p = paramsOf(keys[1], keys[2], keys[3], keys[4], region);
+          Params p = paramsOf(keys[1], keys[2], keys[3], keys[4], region);
+          // The fine halftone of four inks at Best on plain paper lays black as
+          // densely as the colours, twice the usual.
+          if (layout == Layout::CMYK && keys[1] == kPlainMedia && keys[3] == kBestClass) p.blackDensity = 2;
           it = made.emplace(id, layout == Layout::Grey ? greyTable(p) : colourTable(layout, p)).first;
         }
         return it->second;

@@ -43,14 +43,16 @@ inline constexpr std::array<Filter, 6> kInks{kCyan, kMagenta, kYellow, kBlack, k
 
 // Dot cells one drop covers on a print grid. The heads fire drops sized to
 // the grid's halftoning, so that full ink just covers the paper: a colour-pen
-// drop (cyan, magenta, yellow) fills its cell up to 600 dpi across, two cells
-// at 1200, four at 2400 and 16/3 at 4800 (those grids lay one colour dot in
-// 2, 4 and 16/3 cells at full ink). Black and the light inks ride the black
-// and photo pens, whose drops on the grids finer than 600 are twice as large
-// and laid half as densely.
-constexpr double dropCells(unsigned dotsAcross, bool colourPen) {
-  const double colour = dotsAcross <= 600 ? 1 : dotsAcross >= 4800 ? 16.0 / 3 : dotsAcross / 600.0;
-  return colourPen || dotsAcross <= 600 ? colour : 2 * colour;
+// drop (cyan, magenta, yellow) fills its cell up to 600 dpi across, 2 cells at
+// 1200, 4 at 2400 and 16/3 at 4800 (those grids lay one colour dot in 2, 4 and
+// 16/3 cells at full ink; at 4800 the six-ink halftoning lays them more
+// sparsely, one in 8, and the drops are larger). Black and the light inks ride the black and photo
+// pens, whose drops on the finer grids are larger and laid more sparsely: 4
+// cells at 1200, 8 at 2400 and 16 at 4800.
+constexpr double dropCells(unsigned dotsAcross, bool colourPen, bool sixInks) {
+  if (dotsAcross <= 600) return 1;
+  if (dotsAcross >= 4800) return colourPen ? (sixInks ? 8 : 16.0 / 3) : 16;
+  return (colourPen ? 1 : 2) * dotsAcross / 600.0;
 }
 
 // Share of its dot cell that the small drop of a two-bit mode covers; the
