@@ -302,6 +302,7 @@ class GreyAxis {
     // no colour under full black, and every quality keeps the same tones.
     const double dark = layout == Layout::CMY ? darkestL(layout, p, p.toneLimit) : blackAloneL();
     Amounts a{};
+    std::array<bool, kSteps + 1> unsolved{};
     for (int i = 0; i <= kSteps; ++i) {
       const double g = double(i) / kSteps;
       // Aim: the input grey's L* between the darkest neutral and paper white.
@@ -318,11 +319,32 @@ class GreyAxis {
       } else if (p.blackOnly && layout != Layout::CMY && a.k < 1) {
         // black alone is on its aim
       } else if (!solveNeutral(layout, p, aim, &a)) {
-        Amounts fresh{g, g, g, a.k};
-        solveNeutral(layout, p, aim, &fresh);  // the closest it gets
-        a = fresh;
+        // Newton steps can stall on the kinks of the light-ink split: start
+        // afresh from other points before settling for the closest.
+        bool solved = false;
+        for (const double start : {1.0, 0.5, 1.5, 0.25}) {
+          Amounts fresh{std::min(1.0, g * start), std::min(1.0, g * start), std::min(1.0, g * start), a.k};
+          if ((solved = solveNeutral(layout, p, aim, &fresh))) {
+            a = fresh;
+            break;
+          }
+        }
+        unsolved[i] = !solved;
       }
       axis_[i] = a;
+    }
+    // A grey the solver missed takes the mix between its solved neighbours.
+    for (int i = 1; i < kSteps; ++i) {
+      if (!unsolved[i]) continue;
+      int j = i;
+      while (j < kSteps && unsolved[j]) ++j;
+      const Amounts &from = axis_[i - 1], &to = axis_[j];
+      for (int k = i; k < j; ++k) {
+        const double f = double(k - i + 1) / (j - i + 1);
+        axis_[k] = {from.c + (to.c - from.c) * f, from.m + (to.m - from.m) * f, from.y + (to.y - from.y) * f,
+                    from.k + (to.k - from.k) * f};
+      }
+      i = j;
     }
   }
   Amounts at(double g) const {
