@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -81,7 +82,7 @@ std::array<Layout, 4> layoutsOf(const qv::ModelDescriptor& m) {
 
 // Media: total-ink limit in full-ink units. Quality class: its share of the
 // limit and its shift of the black start.
-constexpr double kMediaInkLimit[6] = {2.8, 2.9, 3.0, 2.8, 2.8, 2.8};
+constexpr double kMediaInkLimit[6] = {2.8, 2.9, 3.1, 2.8, 2.8, 2.8};
 constexpr double kQualityInkScale[4] = {0.96, 0.98, 1.00, 1.00};
 constexpr double kQualityBlackShift[4] = {-0.20, -0.08, 0.0, 0.04};
 constexpr int kPlainMedia = 0;
@@ -109,6 +110,7 @@ struct Params {
   double chroma;
   bool lightBlack;  // seven-ink set: light black in the highlights
   bool blackOnly;   // greys in black alone until black runs out
+  bool noBlack;     // greys in colour alone
 };
 
 Params paramsOf(int media, int colourClass, int quality, int table, int region) {
@@ -122,6 +124,7 @@ Params paramsOf(int media, int colourClass, int quality, int table, int region) 
   p.lightBlack = quality > 0;  // draft merges ink pairs, so it does without
   p.blackDensity = 1;
   p.blackOnly = quality == 0;
+  p.noBlack = false;
   return p;
 }
 
@@ -276,7 +279,7 @@ double blackAmountFor(double targetL) {
 // there is black, then the darkest C, M and Y that stay neutral and within it.
 double darkestL(Layout layout, const Params& p, double limit) {
   if (layout == Layout::Grey) return ink::labOfLinear(ink::covered({1, 1, 1}, ink::kBlack, 1)).L;
-  const double black = layout == Layout::CMY ? 0 : 1;
+  const double black = layout == Layout::CMY || p.noBlack ? 0 : 1;
   double lo = 0, hi = lookOf(layout, p, {0, 0, 0, black}).L;
   Amounts seed{0, 0, 0, black};
   for (int i = 0; i < 40; ++i) {
@@ -300,7 +303,8 @@ class GreyAxis {
   GreyAxis(Layout layout, const Params& p) {
     // With black ink the darkest grey is black alone: the 300-dpi pages lay
     // no colour under full black, and every quality keeps the same tones.
-    const double dark = layout == Layout::CMY ? darkestL(layout, p, p.toneLimit) : blackAloneL();
+    const bool black = layout != Layout::CMY && !p.noBlack;
+    const double dark = black ? blackAloneL() : darkestL(layout, p, p.toneLimit);
     Amounts a{};
     std::array<bool, kSteps + 1> unsolved{};
     for (int i = 0; i <= kSteps; ++i) {
@@ -311,12 +315,12 @@ class GreyAxis {
       // Black alone must not pass the aim: hold it back where it would.
       // Draft greys are black alone as far as black reaches: 300-dpi pages
       // print black under colour as colour, so no colour goes under it.
-      a.k = layout == Layout::CMY ? 0 : p.blackOnly ? 1 : blackFor(g, p.blackStart);
+      a.k = !black ? 0 : p.blackOnly ? 1 : blackFor(g, p.blackStart);
       if (a.k > 0) a.k = std::min(a.k, blackAmountFor(aim));
-      if (p.blackOnly && layout != Layout::CMY && a.k < 1) a.c = a.m = a.y = 0;
+      if (p.blackOnly && black && a.k < 1) a.c = a.m = a.y = 0;
       if (i == 0) {
         a = {};
-      } else if (p.blackOnly && layout != Layout::CMY && a.k < 1) {
+      } else if (p.blackOnly && black && a.k < 1) {
         // black alone is on its aim
       } else if (!solveNeutral(layout, p, aim, &a)) {
         // Newton steps can stall on the kinks of the light-ink split: start
@@ -373,12 +377,22 @@ double softLimit(double added, double headroom) {
 }
 
 // Ink amounts of one grid node (r, g, b in 0..1).
-std::array<double, 7> inksFor(Layout layout, const Params& p, const GreyAxis& grey, double r, double g,
-                              double b) {
+// Colour nodes of the tables whose greys are black alone take their grey
+// component in colour instead, the more so the more colourful they are: the
+// 300-dpi pages print black on a row that carries all three colours as those
+// colours, which would stain a dark colour with the third ink.
+std::array<double, 7> inksFor(Layout layout, const Params& p, const GreyAxis& grey, const GreyAxis* colourGrey,
+                              double r, double g, double b) {
   auto darkness = [&](double v) { return 1 - std::pow(v, p.tone); };
   const double dc = darkness(r), dm = darkness(g), dy = darkness(b);
   const double gd = std::min({dc, dm, dy});
-  const Amounts base = grey.at(gd);
+  Amounts base = grey.at(gd);
+  if (colourGrey) {
+    const double w = std::clamp((std::max({dc, dm, dy}) - gd) / 0.25, 0.0, 1.0);
+    const Amounts c = colourGrey->at(gd);
+    base = {base.c + (c.c - base.c) * w, base.m + (c.m - base.m) * w, base.y + (c.y - base.y) * w,
+            base.k * (1 - w)};
+  }
   auto curve = [&](double d) { return 1 - std::pow(1 - d, p.chroma); };
   const Amounts extra{curve(dc) - curve(gd), curve(dm) - curve(gd), curve(dy) - curve(gd), 0};
   auto with = [&](double s) {
@@ -420,13 +434,17 @@ std::vector<uint8_t> greyTable(const Params& p) {
 std::vector<uint8_t> colourTable(Layout layout, const Params& p) {
   const int planes = planesOf(layout);
   const GreyAxis grey(layout, p);
+  Params colourOnly = p;
+  colourOnly.noBlack = true;
+  const bool stainable = p.blackOnly && layout != Layout::CMY;
+  const std::unique_ptr<GreyAxis> colourGrey = stainable ? std::make_unique<GreyAxis>(layout, colourOnly) : nullptr;
   std::vector<uint8_t> t(size_t(planes) * kPlaneBytes);
   for (int i0 = 0; i0 < kGrid; ++i0)
     for (int i1 = 0; i1 < kGrid; ++i1)
       for (int i2 = 0; i2 < kGrid; ++i2) {
         // Node index 0 is byte 255, index 16 byte 0.
         auto value = [](int i) { return (255 - i * 255.0 / 16) / 255; };
-        const auto inks = inksFor(layout, p, grey, value(i0), value(i1), value(i2));
+        const auto inks = inksFor(layout, p, grey, colourGrey.get(), value(i0), value(i1), value(i2));
         const int node = i0 * kGrid * kGrid + i1 * kGrid + i2;
         for (int pl = 0; pl < planes; ++pl) t[size_t(pl) * kPlaneBytes + node] = quantise(inks[pl]);
       }
