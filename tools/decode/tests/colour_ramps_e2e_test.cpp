@@ -153,12 +153,16 @@ double hueDistance(double a, double b) {
 }
 double deltaE(const ink::Lab& a, const ink::Lab& b) { return std::hypot(a.L - b.L, a.a - b.a, a.b - b.b); }
 
-std::vector<Case> allCases() {
+// Every model that prints x every quality x every inkset x plain and glossy,
+// narrowed by `keep`.
+template <class Keep>
+std::vector<Case> casesWhere(Keep keep) {
   std::vector<Case> cases;
   for (const char* m : {"kd", "kf"})
     for (QualityCode q : {QualityCode::Draft, QualityCode::Normal, QualityCode::Presentation, QualityCode::Best})
       for (uint32_t k = 0; k < 4; ++k)
-        for (uint32_t media : {kPlain, kGlossy}) cases.push_back({m, q, media, k});
+        for (uint32_t media : {kPlain, kGlossy})
+          if (const Case c{m, q, media, k}; keep(c)) cases.push_back(c);
   return cases;
 }
 
@@ -166,6 +170,10 @@ class ColourRamps : public ::testing::TestWithParam<Case> {
  protected:
   platform::ScopedMachine machine_;
 };
+// Black ink prints the grey ramp only.
+class ColourInkRamps : public ColourRamps {};
+// Compared on the Draft case.
+class DraftAndNormal : public ColourRamps {};
 
 // Greys: neutral in every step, the darkest step dark, every step on its aim:
 // the input grey's L* scaled between that darkest L* and paper white.
@@ -184,8 +192,7 @@ TEST_P(ColourRamps, GreysAreNeutralAndOnTone) {
 // Primaries and secondaries: each step moves away from paper white, darker and
 // no less colourful than the one before, right up to the last; the hue holds
 // along the ramp; the six full colours go round the hue circle in order.
-TEST_P(ColourRamps, RampsKeepHueAndGrowToFullInk) {
-  if (GetParam().inkset == kBlackInkset) GTEST_SKIP() << "black ink prints the grey ramp only";
+TEST_P(ColourInkRamps, RampsKeepHueAndGrowToFullInk) {
   const Measured& lab = measured(GetParam());
   for (int ramp = C; ramp < kRamps; ++ramp) {
     const auto& r = lab[ramp];
@@ -210,9 +217,8 @@ TEST_P(ColourRamps, RampsKeepHueAndGrowToFullInk) {
 }
 
 // Draft and Normal differ in resolution, halftone and drop sizes, not in tone.
-TEST_P(ColourRamps, DraftLooksLikeNormal) {
+TEST_P(DraftAndNormal, LookAlike) {
   const Case& c = GetParam();
-  if (c.quality != QualityCode::Draft) GTEST_SKIP() << "compared on the Draft case";
   const Measured& draft = measured(c);
   const Measured& normal = measured({c.model, QualityCode::Normal, c.media, c.inkset});
   for (int ramp = 0; ramp < (c.inkset == kBlackInkset ? 1 : kRamps); ++ramp)
@@ -220,8 +226,15 @@ TEST_P(ColourRamps, DraftLooksLikeNormal) {
       EXPECT_LE(deltaE(draft[ramp][step], normal[ramp][step]), 8.0) << kRampNames[ramp] << " step " << step * 10;
 }
 
-INSTANTIATE_TEST_SUITE_P(PrintingModels, ColourRamps, ::testing::ValuesIn(allCases()),
-                         [](const auto& info) { return caseName(info.param); });
+auto nameOf = [](const auto& info) { return caseName(info.param); };
+INSTANTIATE_TEST_SUITE_P(PrintingModels, ColourRamps, ::testing::ValuesIn(casesWhere([](const Case&) { return true; })),
+                         nameOf);
+INSTANTIATE_TEST_SUITE_P(PrintingModels, ColourInkRamps,
+                         ::testing::ValuesIn(casesWhere([](const Case& c) { return c.inkset != kBlackInkset; })),
+                         nameOf);
+INSTANTIATE_TEST_SUITE_P(PrintingModels, DraftAndNormal,
+                         ::testing::ValuesIn(casesWhere([](const Case& c) { return c.quality == QualityCode::Draft; })),
+                         nameOf);
 
 }  // namespace
 }  // namespace qv::decode
