@@ -1,5 +1,4 @@
-// Renders a decoded page as a PNG: white paper, each ink's dots in its colour,
-// overlapping inks multiplied as inks on paper do.
+// Writes a decoded page as a PNG, drawn by the page renderer.
 #include <png.h>
 
 #include <algorithm>
@@ -8,17 +7,10 @@
 #include <vector>
 
 #include "decode/decoder.h"
+#include "decode/page_render.h"
 
 namespace qv::decode {
 namespace {
-
-struct Rgb {
-  uint8_t r, g, b;
-};
-
-// Ink colours in the order of Ink.
-constexpr Rgb kInkColours[kInkCount] = {
-    {0, 174, 239}, {236, 0, 140}, {255, 236, 0}, {20, 20, 20}, {128, 214, 247}, {245, 128, 197}};
 
 struct FileCloser {
   void operator()(FILE* f) const { std::fclose(f); }
@@ -56,29 +48,11 @@ bool writePagePng(const DecodedPage& page, const std::string& path, std::string*
     if (error) *error = m;
     return false;
   };
-  uint32_t width = 1, height = 1;
-  for (const DotPlane& p : page.planes) {
-    width = std::max(width, p.columns());
-    height = std::max(height, p.rows());
-  }
-  std::vector<uint8_t> rgb(size_t{width} * height * 3, 255);
-  for (size_t ink = 0; ink < kInkCount; ++ink) {
-    const DotPlane& p = page.planes[ink];
-    if (p.count() == 0) continue;
-    const Rgb c = kInkColours[ink];
-    for (uint32_t y = 0; y < p.rows(); ++y)
-      for (uint32_t x = 0; x < p.columns(); ++x) {
-        if (!p.test(y, x)) continue;
-        uint8_t* px = &rgb[(size_t{y} * width + x) * 3];
-        px[0] = static_cast<uint8_t>(px[0] * c.r / 255);
-        px[1] = static_cast<uint8_t>(px[1] * c.g / 255);
-        px[2] = static_cast<uint8_t>(px[2] * c.b / 255);
-      }
-  }
+  const Picture pic = renderPage(page, ownFrame(page));
 
   std::unique_ptr<FILE, FileCloser> f(std::fopen(path.c_str(), "wb"));
   if (!f) return setError("cannot create " + path);
-  if (!writeRgb(f.get(), rgb.data(), width, height)) return setError("writing " + path + " failed");
+  if (!writeRgb(f.get(), pic.rgb.data(), pic.width, pic.height)) return setError("writing " + path + " failed");
   if (std::fflush(f.get()) != 0) return setError("writing " + path + " failed");
   return true;
 }

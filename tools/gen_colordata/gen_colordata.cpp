@@ -5,25 +5,39 @@
 //
 //   gen_colordata <out-dir> <tagged-out-dir>
 //
-// The tables come from a small printer model: complement RGB, saturation per
-// rendering intent, grey component replacement with a black start and under
-// colour removal that depend on media, quality and intent, a dot-gain
-// linearisation per medium, a total-ink limit per medium and quality, and a
-// light-ink split for the six- and seven-ink sets. The model keeps neutrals
-// neutral (every step treats C, M and Y alike on the grey axis) and keeps
-// each ink non-decreasing along the ramps from white to the primaries.
+// The tables are calibrated against the ink model the pictures are drawn
+// with (decode/ink_model.h): every halftoning mode lays ink in proportion to
+// the table's amount, so a table amount is a share of the paper the ink
+// covers, and the inks filter the light one after another.
+//
+// - Greys: for each input grey the inks are solved so that the mix is
+//   neutral and its L* is the input's L* scaled between paper white and the
+//   darkest neutral the inkset reaches under the medium's ink limit. Black
+//   starts at a grey that depends on quality and intent; C, M and Y make up
+//   the rest.
+// - Colours: the grey component of a node is printed as that grey, and each
+//   ink adds what its channel holds beyond it, along a curve that reaches full
+//   ink at the primary, so ramps keep growing up to 100 %. Beyond a knee below
+//   the ink limit the added ink is compressed smoothly, never cut flat.
+// - Six and seven inks: an ink amount is split into the light ink in the
+//   highlights handing over to the dark ink by the mid-tones.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "decode/ink_model.h"
+#include "models/model.h"
 #include "platform/resource_container.h"
 
 namespace {
+
+namespace ink = qv::decode::ink;
 
 constexpr int kDims[5] = {4, 6, 2, 4, 2};  // inkset, media, colour class, quality class, table
 constexpr int kEntries = 4 * 6 * 2 * 4 * 2;
@@ -33,21 +47,6 @@ constexpr uint16_t kResourceId = 101;
 
 // Ink layouts of the table sets.
 enum class Layout { Grey, CMY, CMYK, Six, Seven };
-
-struct ModelColour {
-  const char* prefix;
-  Layout byKey[4];  // inkset key k0 -> layout
-};
-
-// rh keys its tables 0 grey and 1 seven inks; its keys 2 and 3 are never
-// looked up but are filled like everyone's so every entry has both tables.
-constexpr ModelColour kModels[] = {
-    {"kd", {Layout::Grey, Layout::CMY, Layout::CMYK, Layout::Six}},
-    {"kf", {Layout::Grey, Layout::CMY, Layout::CMYK, Layout::Six}},
-    {"rh", {Layout::Grey, Layout::Seven, Layout::CMYK, Layout::Six}},
-    {"rj", {Layout::Grey, Layout::CMY, Layout::CMYK, Layout::Six}},
-    {"rn", {Layout::Grey, Layout::CMY, Layout::CMYK, Layout::Six}},
-};
 
 int planesOf(Layout l) {
   switch (l) {
@@ -61,48 +60,71 @@ int planesOf(Layout l) {
 }
 size_t bytesOf(Layout l) { return l == Layout::Grey ? 256 : size_t(planesOf(l)) * kPlaneBytes; }
 
-// Media: total-ink limit (in full-ink units) and the dot-gain exponent of
-// the linearisation. Plain, coated, glossy, transparency, iron-on, card.
-constexpr double kMediaInkLimit[6] = {2.0, 2.4, 3.0, 2.6, 2.4, 2.2};
-constexpr double kMediaDotGain[6] = {1.40, 1.25, 1.08, 1.00, 1.30, 1.35};
-// Quality class: scale of the ink limit, black start shift, black-only density.
-constexpr double kQualityInkScale[4] = {0.75, 0.90, 1.00, 1.06};
+// The layout of each inkset key, from the model's own description: the
+// planes of the core inksets that map to the key. Keys no inkset uses still
+// get the tables of the standard set, so every entry holds a table.
+std::array<Layout, 4> layoutsOf(const qv::ModelDescriptor& m) {
+  std::array<Layout, 4> byKey{Layout::Grey, Layout::CMY, Layout::CMYK, Layout::Six};
+  for (size_t inkset = 0; inkset < m.inksetPlanes.size(); ++inkset) {
+    const int key = m.colorTables.inksetKey[inkset];
+    if (key < 0 || key > 3) continue;
+    switch (m.inksetPlanes[inkset]) {
+      case 1: byKey[key] = Layout::Grey; break;
+      case 3: byKey[key] = Layout::CMY; break;
+      case 4: byKey[key] = Layout::CMYK; break;
+      case 6: byKey[key] = Layout::Six; break;
+      case 7: byKey[key] = Layout::Seven; break;
+      default: break;
+    }
+  }
+  return byKey;
+}
+
+// Media: total-ink limit in full-ink units. Quality class: its share of the
+// limit and its shift of the black start.
+constexpr double kMediaInkLimit[6] = {2.8, 2.9, 3.1, 2.8, 2.8, 2.8};
+constexpr double kQualityInkScale[4] = {0.96, 0.98, 1.00, 1.00};
 constexpr double kQualityBlackShift[4] = {-0.20, -0.08, 0.0, 0.04};
-constexpr double kQualityGreyDensity[4] = {0.85, 0.95, 1.0, 1.0};
+constexpr int kPlainMedia = 0;
+constexpr int kBestClass = 3;
 // Region tone preference (1..3): a gentle overall gamma.
 constexpr double kRegionTone[3] = {1.00, 0.96, 1.04};
 
 struct Intent {
-  double saturation;  // chroma scale about the neutral axis
-  double blackStart;  // grey component at which black begins
+  double chroma;      // exponent of the ink curves: above 1 puts more ink in early
+  double blackStart;  // grey at which black begins
 };
 // Table 0 renders photographs: late black, natural chroma. Table 1 renders
 // graphics: earlier black and stronger chroma, more so in colour class 1.
 Intent intentOf(int colourClass, int table) {
   if (table == 0) return {1.00, 0.40};
-  return colourClass == 1 ? Intent{1.18, 0.20} : Intent{1.08, 0.25};
+  return colourClass == 1 ? Intent{1.25, 0.20} : Intent{1.12, 0.25};
 }
 
 struct Params {
+  double blackDensity;  // black dots the halftoning lays per unit of amount, against the usual
   double inkLimit;
-  double dotGain;
+  double toneLimit;  // the limit the grey tones are made for: the lowest of any quality
   double blackStart;
   double tone;
-  double greyDensity;
-  double saturation;
-  bool photoBlack;  // seven-ink set: light black in the highlights
+  double chroma;
+  bool lightBlack;  // seven-ink set: light black in the highlights
+  bool blackOnly;   // greys in black alone until black runs out
+  bool noBlack;     // greys in colour alone
 };
 
 Params paramsOf(int media, int colourClass, int quality, int table, int region) {
   const Intent in = intentOf(colourClass, table);
   Params p{};
   p.inkLimit = kMediaInkLimit[media] * kQualityInkScale[quality];
-  p.dotGain = kMediaDotGain[media];
+  p.toneLimit = kMediaInkLimit[media] * kQualityInkScale[0];
   p.blackStart = std::clamp(in.blackStart + kQualityBlackShift[quality], 0.05, 0.40);
   p.tone = kRegionTone[region - 1];
-  p.greyDensity = kQualityGreyDensity[quality];
-  p.saturation = in.saturation;
-  p.photoBlack = quality > 0;  // draft merges ink pairs, so it does without
+  p.chroma = in.chroma;
+  p.lightBlack = quality > 0;  // draft merges ink pairs, so it does without
+  p.blackDensity = 1;
+  p.blackOnly = quality == 0;
+  p.noBlack = false;
   return p;
 }
 
@@ -111,114 +133,318 @@ double smoothstep(double t) {
   return t * t * (3 - 2 * t);
 }
 
-// Black for a grey component g: 0 below the start, rising smoothly to 1.
-// The start is at most 0.4 so that under colour removal of 0.4 x K never
-// makes C, M or Y fall along the grey axis (slope of K stays below 2.5).
+// Black for a grey of darkness g: 0 below the start, rising smoothly to 1.
 double blackFor(double g, double start) { return smoothstep((g - start) / (1 - start)); }
 
-// Splits an effective amount v into a dark and a light ink of a third of its
-// strength: the light ink alone up to v = 0.3, then the dark one takes over.
-constexpr double kLightStrength = 0.3;
+// Splits an amount into a dark ink and its light partner: the light ink alone
+// up to the amount it matches at full cover, then handing over to the dark ink,
+// gone by the time the dark ink reaches half (where two-bit halftoning stops
+// laying light ink under dark).
+constexpr double kLightAlone = ink::kLightStrength;
+constexpr double kLightGone = 0.5;
 void splitLight(double v, double* dark, double* light) {
-  if (v <= kLightStrength) {
-    *light = v / kLightStrength;
+  v = std::clamp(v, 0.0, 1.0);
+  if (v <= kLightAlone) {
+    *light = v / kLightAlone;
     *dark = 0;
-    return;
+  } else if (v < kLightGone) {
+    *light = 1 - (v - kLightAlone) / (kLightGone - kLightAlone);
+    *dark = v - ink::kLightStrength * *light;
+  } else {
+    *light = 0;
+    *dark = v;
   }
-  *light = 1 - 0.7 * (v - kLightStrength) / (1 - kLightStrength);
-  *dark = v - kLightStrength * *light;
 }
 
-// The nudge keeps values that are exact halves in theory (a limit shared
-// equally) from rounding apart by floating-point noise.
-uint8_t quantise(double v) { return uint8_t(std::lround(std::clamp(v, 0.0, 1.0) * 255 + 1e-7)); }
+// Amounts in the ink model's terms: c, m, y, k, each 0..1, light inks folded in.
+struct Amounts {
+  double c = 0, m = 0, y = 0, k = 0;
+};
 
-// Ink amounts of one grid node (byte values r, g, b in 0..1) for a layout,
-// in the layout's plane order:
+// The layout's planes, in its plane order:
 //   CMY: C M Y; CMYK: C M Y K; Six: C M Y K c m; Seven: C c M m Y k K.
-std::array<double, 7> inksFor(Layout layout, const Params& p, double r, double g, double b) {
-  // Chroma about the mean keeps neutrals exactly neutral.
-  const double mean = (r + g + b) / 3;
-  auto sat = [&](double x) { return std::clamp(mean + (x - mean) * p.saturation, 0.0, 1.0); };
-  auto tone = [&](double x) { return std::pow(x, p.tone); };
-  double c = 1 - tone(sat(r)), m = 1 - tone(sat(g)), y = 1 - tone(sat(b));
-  auto lin = [&](double v) { return std::pow(std::clamp(v, 0.0, 1.0), p.dotGain); };
-
+std::array<double, 7> planesFor(Layout layout, const Params& p, const Amounts& a) {
   std::array<double, 7> out{};
-  double k = 0, pk = 0;
-  if (layout != Layout::CMY) {
-    const double grey = std::min({c, m, y});
-    k = blackFor(grey, p.blackStart);
-    if (layout == Layout::Seven && p.photoBlack) {
-      double dark = 0;
-      splitLight(grey, &dark, &pk);
-      pk *= 0.6 * (1 - k);  // fades out as black takes the shadows
-    }
-    const double ucr = 0.4 * k + 0.1 * pk;
-    c = std::max(0.0, c - ucr);
-    m = std::max(0.0, m - ucr);
-    y = std::max(0.0, y - ucr);
+  double cd = a.c, cl = 0, md = a.m, ml = 0, kd = a.k, kl = 0;
+  if (layout == Layout::Six || layout == Layout::Seven) {
+    splitLight(a.c, &cd, &cl);
+    splitLight(a.m, &md, &ml);
   }
-  c = lin(c);
-  m = lin(m);
-  y = lin(y);
-  k = lin(k);
-
-  // Total-ink limit: black is kept, the colour inks give way together.
-  auto limit = [&](double colourSum, double fixed) {
-    return colourSum + fixed > p.inkLimit && colourSum > 0 ? std::max(0.0, p.inkLimit - fixed) / colourSum : 1.0;
-  };
+  if (layout == Layout::Seven && p.lightBlack) splitLight(a.k, &kd, &kl);
   switch (layout) {
-    case Layout::Grey: break;
-    case Layout::CMY: {
-      const double s = limit(c + m + y, 0);
-      out = {c * s, m * s, y * s};
-      break;
-    }
-    case Layout::CMYK: {
-      const double s = limit(c + m + y, k);
-      out = {c * s, m * s, y * s, k};
-      break;
-    }
-    case Layout::Six: {
-      double cd, cl, md, ml;
-      splitLight(c, &cd, &cl);
-      splitLight(m, &md, &ml);
-      const double s = limit(cd + cl + md + ml + y, k);
-      out = {cd * s, md * s, y * s, k, cl * s, ml * s};
-      break;
-    }
-    case Layout::Seven: {
-      double cd, cl, md, ml;
-      splitLight(c, &cd, &cl);
-      splitLight(m, &md, &ml);
-      const double s = limit(cd + cl + md + ml + y, k + pk);
-      out = {cd * s, cl * s, md * s, ml * s, y * s, pk, k};
-      break;
-    }
+    case Layout::Grey: out = {a.k}; break;
+    case Layout::CMY: out = {a.c, a.m, a.y}; break;
+    case Layout::CMYK: out = {a.c, a.m, a.y, a.k / p.blackDensity}; break;
+    case Layout::Six: out = {cd, md, a.y, a.k, cl, ml}; break;
+    case Layout::Seven: out = {cd, cl, md, ml, a.y, kl, kd}; break;
   }
   return out;
 }
 
+double totalOf(const std::array<double, 7>& planes) {
+  double t = 0;
+  for (double v : planes) t += v;
+  return t;
+}
+
+// What the planes look like on paper.
+ink::Lab look(Layout layout, const std::array<double, 7>& pl, double blackDensity) {
+  ink::Filter t{1, 1, 1};
+  auto lay = [&](const ink::Filter& f, double v) { t = ink::covered(t, f, std::clamp(v, 0.0, 1.0)); };
+  switch (layout) {
+    case Layout::Grey: lay(ink::kBlack, pl[0]); break;
+    case Layout::CMY: lay(ink::kCyan, pl[0]), lay(ink::kMagenta, pl[1]), lay(ink::kYellow, pl[2]); break;
+    case Layout::CMYK:
+      lay(ink::kCyan, pl[0]), lay(ink::kMagenta, pl[1]), lay(ink::kYellow, pl[2]);
+      lay(ink::kBlack, pl[3] * blackDensity);
+      break;
+    case Layout::Six:
+      lay(ink::kCyan, pl[0]), lay(ink::kMagenta, pl[1]), lay(ink::kYellow, pl[2]), lay(ink::kBlack, pl[3]);
+      lay(ink::kLightCyan, pl[4]), lay(ink::kLightMagenta, pl[5]);
+      break;
+    case Layout::Seven:
+      lay(ink::kCyan, pl[0]), lay(ink::kLightCyan, pl[1]), lay(ink::kMagenta, pl[2]), lay(ink::kLightMagenta, pl[3]);
+      lay(ink::kYellow, pl[4]), lay(ink::kLightBlack, pl[5]), lay(ink::kBlack, pl[6]);
+      break;
+  }
+  return ink::labOfLinear(t);
+}
+
+ink::Lab lookOf(Layout layout, const Params& p, const Amounts& a) {
+  return look(layout, planesFor(layout, p, a), p.blackDensity);
+}
+
+// C, M and Y that make, over the given black, a neutral of lightness L.
+// Damped Newton steps inside the unit cube; false when the cube holds none.
+bool solveNeutral(Layout layout, const Params& p, double targetL, Amounts* a) {
+  if (layout == Layout::Grey) return false;
+  Amounts x = *a;
+  auto residual = [&](const Amounts& v) {
+    const ink::Lab l = lookOf(layout, p, v);
+    return std::array<double, 3>{l.L - targetL, l.a, l.b};
+  };
+  for (int iter = 0; iter < 60; ++iter) {
+    const auto r = residual(x);
+    if (std::fabs(r[0]) < 0.02 && std::hypot(r[1], r[2]) < 0.05) {
+      *a = x;
+      return true;
+    }
+    double j[3][3];
+    const double h = 1e-5;
+    for (int col = 0; col < 3; ++col) {
+      Amounts d = x;
+      double* v = col == 0 ? &d.c : col == 1 ? &d.m : &d.y;
+      const double base = *v;
+      *v = base < 0.5 ? base + h : base - h;
+      const auto rd = residual(d);
+      const double step = *v - base;
+      for (int row = 0; row < 3; ++row) j[row][col] = (rd[row] - r[row]) / step;
+    }
+    // Solve J dx = -r by Cramer's rule.
+    auto det3 = [](double m[3][3]) {
+      return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
+             m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
+    };
+    const double det = det3(j);
+    if (std::fabs(det) < 1e-12) return false;
+    double dx[3];
+    for (int col = 0; col < 3; ++col) {
+      double m[3][3];
+      for (int row = 0; row < 3; ++row)
+        for (int c2 = 0; c2 < 3; ++c2) m[row][c2] = c2 == col ? -r[row] : j[row][c2];
+      dx[col] = det3(m) / det;
+    }
+    const double longest = std::max({std::fabs(dx[0]), std::fabs(dx[1]), std::fabs(dx[2])});
+    const double damp = longest > 0.2 ? 0.2 / longest : 1.0;
+    x.c = std::clamp(x.c + damp * dx[0], 0.0, 1.0);
+    x.m = std::clamp(x.m + damp * dx[1], 0.0, 1.0);
+    x.y = std::clamp(x.y + damp * dx[2], 0.0, 1.0);
+  }
+  return false;
+}
+
+double blackAloneL() { return ink::labOfLinear(ink::covered({1, 1, 1}, ink::kBlack, 1)).L; }
+
+// The black amount that gives L on its own.
+double blackAmountFor(double targetL) {
+  double lo = 0, hi = 1;
+  for (int i = 0; i < 50; ++i) {
+    const double mid = (lo + hi) / 2;
+    (ink::labOfLinear(ink::covered({1, 1, 1}, ink::kBlack, mid)).L > targetL ? lo : hi) = mid;
+  }
+  return (lo + hi) / 2;
+}
+
+// The darkest neutral of a layout within an ink limit: full black where
+// there is black, then the darkest C, M and Y that stay neutral and within it.
+double darkestL(Layout layout, const Params& p, double limit) {
+  if (layout == Layout::Grey) return ink::labOfLinear(ink::covered({1, 1, 1}, ink::kBlack, 1)).L;
+  const double black = layout == Layout::CMY || p.noBlack ? 0 : 1;
+  double lo = 0, hi = lookOf(layout, p, {0, 0, 0, black}).L;
+  Amounts seed{0, 0, 0, black};
+  for (int i = 0; i < 40; ++i) {
+    const double mid = (lo + hi) / 2;
+    Amounts a = seed;
+    const bool ok = solveNeutral(layout, p, mid, &a) && totalOf(planesFor(layout, p, a)) <= limit;
+    if (ok) {
+      hi = mid;
+      seed = a;
+    } else {
+      lo = mid;
+    }
+  }
+  return hi;
+}
+
+// The grey axis of a table: amounts for a fine scale of darkness 0..1.
+class GreyAxis {
+ public:
+  static constexpr int kSteps = 512;
+  GreyAxis(Layout layout, const Params& p) {
+    // With black ink the darkest grey is black alone: the 300-dpi pages lay
+    // no colour under full black, and every quality keeps the same tones.
+    const bool black = layout != Layout::CMY && !p.noBlack;
+    const double dark = black ? blackAloneL() : darkestL(layout, p, p.toneLimit);
+    Amounts a{};
+    std::array<bool, kSteps + 1> unsolved{};
+    for (int i = 0; i <= kSteps; ++i) {
+      const double g = double(i) / kSteps;
+      // Aim: the input grey's L* between the darkest neutral and paper white.
+      const double input = std::pow(1 - g, p.tone);
+      const double aim = dark + (100 - dark) * inputLightness(input) / 100;
+      // Black alone must not pass the aim: hold it back where it would.
+      // Draft greys are black alone as far as black reaches: 300-dpi pages
+      // print black under colour as colour, so no colour goes under it.
+      a.k = !black ? 0 : p.blackOnly ? 1 : blackFor(g, p.blackStart);
+      if (a.k > 0) a.k = std::min(a.k, blackAmountFor(aim));
+      if (p.blackOnly && black && a.k < 1) a.c = a.m = a.y = 0;
+      if (i == 0) {
+        a = {};
+      } else if (p.blackOnly && black && a.k < 1) {
+        // black alone is on its aim
+      } else if (!solveNeutral(layout, p, aim, &a)) {
+        // Newton steps can stall on the kinks of the light-ink split: start
+        // afresh from other points before settling for the closest.
+        bool solved = false;
+        for (const double start : {1.0, 0.5, 1.5, 0.25}) {
+          Amounts fresh{std::min(1.0, g * start), std::min(1.0, g * start), std::min(1.0, g * start), a.k};
+          if ((solved = solveNeutral(layout, p, aim, &fresh))) {
+            a = fresh;
+            break;
+          }
+        }
+        unsolved[i] = !solved;
+      }
+      axis_[i] = a;
+    }
+    // A grey the solver missed takes the mix between its solved neighbours.
+    for (int i = 1; i < kSteps; ++i) {
+      if (!unsolved[i]) continue;
+      int j = i;
+      while (j < kSteps && unsolved[j]) ++j;
+      const Amounts &from = axis_[i - 1], &to = axis_[j];
+      for (int k = i; k < j; ++k) {
+        const double f = double(k - i + 1) / (j - i + 1);
+        axis_[k] = {from.c + (to.c - from.c) * f, from.m + (to.m - from.m) * f, from.y + (to.y - from.y) * f,
+                    from.k + (to.k - from.k) * f};
+      }
+      i = j;
+    }
+  }
+  Amounts at(double g) const {
+    const double pos = std::clamp(g, 0.0, 1.0) * kSteps;
+    const int i = std::min(int(pos), kSteps - 1);
+    const double f = pos - i;
+    const Amounts &a = axis_[i], &b = axis_[i + 1];
+    return {a.c + (b.c - a.c) * f, a.m + (b.m - a.m) * f, a.y + (b.y - a.y) * f, a.k + (b.k - a.k) * f};
+  }
+
+ private:
+  static double inputLightness(double value) {
+    const double y = ink::srgbDecode(value);
+    return ink::labOfLinear({y, y, y}).L;
+  }
+  std::array<Amounts, kSteps + 1> axis_{};
+};
+
+// Added ink beyond the knee approaches the headroom without reaching it.
+double softLimit(double added, double headroom) {
+  if (headroom <= 0) return 0;
+  const double knee = headroom - std::min(headroom / 2, 0.5);
+  if (added <= knee) return added;
+  const double span = headroom - knee;
+  return knee + span * std::tanh((added - knee) / span);
+}
+
+// Ink amounts of one grid node (r, g, b in 0..1).
+// Colour nodes of the tables whose greys are black alone take their grey
+// component in colour instead, the more so the more colourful they are: the
+// 300-dpi pages print black on a row that carries all three colours as those
+// colours, which would stain a dark colour with the third ink.
+std::array<double, 7> inksFor(Layout layout, const Params& p, const GreyAxis& grey, const GreyAxis* colourGrey,
+                              double r, double g, double b) {
+  auto darkness = [&](double v) { return 1 - std::pow(v, p.tone); };
+  const double dc = darkness(r), dm = darkness(g), dy = darkness(b);
+  const double gd = std::min({dc, dm, dy});
+  Amounts base = grey.at(gd);
+  if (colourGrey) {
+    const double w = std::clamp((std::max({dc, dm, dy}) - gd) / 0.25, 0.0, 1.0);
+    const Amounts c = colourGrey->at(gd);
+    base = {base.c + (c.c - base.c) * w, base.m + (c.m - base.m) * w, base.y + (c.y - base.y) * w,
+            base.k * (1 - w)};
+  }
+  auto curve = [&](double d) { return 1 - std::pow(1 - d, p.chroma); };
+  const Amounts extra{curve(dc) - curve(gd), curve(dm) - curve(gd), curve(dy) - curve(gd), 0};
+  auto with = [&](double s) {
+    return Amounts{std::min(1.0, base.c + s * extra.c), std::min(1.0, base.m + s * extra.m),
+                   std::min(1.0, base.y + s * extra.y), base.k};
+  };
+  const double baseTotal = totalOf(planesFor(layout, p, base));
+  const double fullTotal = totalOf(planesFor(layout, p, with(1)));
+  double s = 1;
+  const double wanted = baseTotal + softLimit(fullTotal - baseTotal, p.inkLimit - baseTotal);
+  if (fullTotal > wanted + 1e-9) {
+    double lo = 0, hi = 1;
+    for (int i = 0; i < 40; ++i) {
+      const double mid = (lo + hi) / 2;
+      (totalOf(planesFor(layout, p, with(mid))) > wanted ? hi : lo) = mid;
+    }
+    s = lo;
+  }
+  return planesFor(layout, p, with(s));
+}
+
+// The nudge keeps values that are exact halves in theory from rounding apart
+// by floating-point noise.
+uint8_t quantise(double v) { return uint8_t(std::lround(std::clamp(v, 0.0, 1.0) * 255 + 1e-7)); }
+
 std::vector<uint8_t> greyTable(const Params& p) {
   std::vector<uint8_t> t(256);
+  const double dark = ink::labOfLinear(ink::covered({1, 1, 1}, ink::kBlack, 1)).L;
   for (int i = 0; i < 256; ++i) {
     // Index = 255 - lightness: 0 is white, 255 black.
-    const double darkness = 1 - std::pow(1 - i / 255.0, p.tone);
-    t[i] = quantise(std::pow(darkness, p.dotGain) * p.greyDensity);
+    const double value = std::pow(1 - i / 255.0, p.tone);
+    const double y = ink::srgbDecode(value);
+    const double aim = dark + (100 - dark) * ink::labOfLinear({y, y, y}).L / 100;
+    t[i] = i == 0 ? 0 : quantise(blackAmountFor(aim));
   }
   return t;
 }
 
 std::vector<uint8_t> colourTable(Layout layout, const Params& p) {
   const int planes = planesOf(layout);
+  const GreyAxis grey(layout, p);
+  Params colourOnly = p;
+  colourOnly.noBlack = true;
+  const bool stainable = p.blackOnly && layout != Layout::CMY;
+  const std::unique_ptr<GreyAxis> colourGrey = stainable ? std::make_unique<GreyAxis>(layout, colourOnly) : nullptr;
   std::vector<uint8_t> t(size_t(planes) * kPlaneBytes);
   for (int i0 = 0; i0 < kGrid; ++i0)
     for (int i1 = 0; i1 < kGrid; ++i1)
       for (int i2 = 0; i2 < kGrid; ++i2) {
         // Node index 0 is byte 255, index 16 byte 0.
         auto value = [](int i) { return (255 - i * 255.0 / 16) / 255; };
-        const auto inks = inksFor(layout, p, value(i0), value(i1), value(i2));
+        const auto inks = inksFor(layout, p, grey, colourGrey.get(), value(i0), value(i1), value(i2));
         const int node = i0 * kGrid * kGrid + i1 * kGrid + i2;
         for (int pl = 0; pl < planes; ++pl) t[size_t(pl) * kPlaneBytes + node] = quantise(inks[pl]);
       }
@@ -290,23 +516,39 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string outDir = argv[1], taggedDir = argv[2];
-  for (const ModelColour& m : kModels) {
+  // Tables of one (layout, keys, region) are the same for every model: make each once.
+  std::map<std::array<int, 7>, std::vector<uint8_t>> made;
+  const qv::ModelDescriptor* standard = nullptr;
+  const qv::ModelDescriptor* seven = nullptr;
+  for (const qv::ModelDescriptor& m : qv::allModels()) {
+    if (!m.hasCore) continue;
+    if (m.colorTables.sevenInkLut && !seven) seven = &m;
+    if (!m.colorTables.sevenInkLut && !standard) standard = &m;
+    const std::array<Layout, 4> layouts = layoutsOf(m);
     for (int region = 1; region <= 3; ++region) {
       auto block = buildBlock([&](const int keys[5]) {
-        const Layout layout = m.byKey[keys[0]];
-        const Params p = paramsOf(keys[1], keys[2], keys[3], keys[4], region);
-        return layout == Layout::Grey ? greyTable(p) : colourTable(layout, p);
+        const Layout layout = layouts[keys[0]];
+        const std::array<int, 7> id{int(layout), keys[1], keys[2], keys[3], keys[4], region, 0};
+        auto it = made.find(id);
+        if (it == made.end()) {
+          Params p = paramsOf(keys[1], keys[2], keys[3], keys[4], region);
+          // The fine halftone of four inks at Best on plain paper lays black as
+          // densely as the colours, twice the usual.
+          if (layout == Layout::CMYK && keys[1] == kPlainMedia && keys[3] == kBestClass) p.blackDensity = 2;
+          it = made.emplace(id, layout == Layout::Grey ? greyTable(p) : colourTable(layout, p)).first;
+        }
+        return it->second;
       });
-      const std::string path = outDir + "/qv" + m.prefix + "clr" + std::to_string(region) + ".dll";
+      const std::string path = outDir + "/qv" + std::string(m.prefix) + "clr" + std::to_string(region) + ".dll";
       if (!writeContainer(path, std::move(block))) return 1;
     }
   }
   // Tagged: the standard key layout and the seven-ink one.
-  const ModelColour& standard = kModels[0];
-  const ModelColour& seven = kModels[2];
-  for (const auto* m : {&standard, &seven}) {
-    auto block = buildBlock([&](const int keys[5]) { return taggedTable(m->byKey[keys[0]], keys); });
-    const std::string name = m == &seven ? "/tagged_seven.dll" : "/tagged_standard.dll";
+  for (const qv::ModelDescriptor* m : {standard, seven}) {
+    if (!m) continue;
+    const std::array<Layout, 4> layouts = layoutsOf(*m);
+    auto block = buildBlock([&](const int keys[5]) { return taggedTable(layouts[keys[0]], keys); });
+    const std::string name = m->colorTables.sevenInkLut ? "/tagged_seven.dll" : "/tagged_standard.dll";
     if (!writeContainer(taggedDir + name, std::move(block))) return 1;
   }
   return 0;

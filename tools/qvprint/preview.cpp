@@ -7,6 +7,7 @@
 #include <iterator>
 #include <vector>
 
+#include "decode/page_render.h"
 #include "png_writer.h"
 
 namespace qv::qvprint {
@@ -24,21 +25,6 @@ constexpr std::array<ResolutionCodes, 4> kResolutionCodes{{{0, 1}, {1, 2}, {2, 4
 // The job-record code of glossy media, and of the black-only inkset.
 constexpr uint32_t kGlossyMedia = 3;
 constexpr uint32_t kBlackInkset = 0;
-
-// A drop covers about a 1/600-inch square however finely the head addresses
-// it: on a finer grid each dot darkens more than its own cell.
-constexpr uint32_t kDropDpi = 600;
-
-struct InkColour {
-  float r, g, b;  // what the ink leaves of white light, 0..1
-};
-// In the decoder's ink order: cyan, magenta, yellow, black, light cyan, light magenta.
-constexpr std::array<InkColour, decode::kInkCount> kInkColours{{{0.00f, 0.68f, 0.94f},
-                                                               {0.93f, 0.00f, 0.55f},
-                                                               {1.00f, 0.93f, 0.00f},
-                                                               {0.08f, 0.08f, 0.08f},
-                                                               {0.50f, 0.84f, 0.97f},
-                                                               {0.96f, 0.50f, 0.77f}}};
 
 }  // namespace
 
@@ -61,61 +47,19 @@ decode::DecodeSettings decodeSettingsFor(const PreviewRequest& r) {
 }
 
 // The planes start at the printable area's corner; the picture shows the
-// whole sheet. Each picture pixel takes the fraction of its cell that each
-// ink's drops cover, and the inks filter the light one after another, as on
-// paper.
+// whole sheet, drawn by the decoder's page renderer.
 RgbImage drawPreview(const decode::DecodedPage& page, const PageGeometry& sheet) {
+  decode::PictureFrame frame;
+  frame.width = static_cast<uint32_t>(uint64_t{sheet.physicalWidth} * kPreviewDpi / sheet.renderDpi);
+  frame.height = static_cast<uint32_t>(uint64_t{sheet.physicalHeight} * kPreviewDpi / sheet.renderDpi);
+  frame.pixelsPerInch = kPreviewDpi;
+  frame.left = uint64_t{sheet.offsetX} * std::max<uint32_t>(1, page.dotsAcrossPerInch) / sheet.renderDpi;
+  frame.top = uint64_t{sheet.offsetY} * std::max<uint32_t>(1, page.rowsDownPerInch) / sheet.renderDpi;
+  decode::Picture picture = decode::renderPage(page, frame);
   RgbImage img;
-  img.width = static_cast<uint32_t>(uint64_t{sheet.physicalWidth} * kPreviewDpi / sheet.renderDpi);
-  img.height = static_cast<uint32_t>(uint64_t{sheet.physicalHeight} * kPreviewDpi / sheet.renderDpi);
-  img.pixels.assign(size_t{img.width} * img.height * 3, 0xFF);
-  const uint64_t across = std::max<uint32_t>(1, page.dotsAcrossPerInch);
-  const uint64_t down = std::max<uint32_t>(1, page.rowsDownPerInch);
-  // The printable area's corner on the sheet, in dots of the planes.
-  const uint64_t left = uint64_t{sheet.offsetX} * across / sheet.renderDpi;
-  const uint64_t top = uint64_t{sheet.offsetY} * down / sheet.renderDpi;
-  const uint64_t sheetColumns = uint64_t{img.width} * across / kPreviewDpi;
-  const float dropCells = static_cast<float>(std::max<uint64_t>(1, across / kDropDpi) * std::max<uint64_t>(1, down / kDropDpi));
-
-  std::array<std::vector<uint32_t>, decode::kInkCount> hits;
-  for (auto& h : hits) h.resize(img.width);
-  std::vector<float> light(size_t{img.width} * 3);
-  for (uint32_t py = 0; py < img.height; ++py) {
-    const uint64_t row0 = uint64_t{py} * down / kPreviewDpi;
-    const uint64_t row1 = uint64_t{py + 1} * down / kPreviewDpi;
-    for (auto& h : hits) std::fill(h.begin(), h.end(), 0u);
-    bool any = false;
-    for (size_t ink = 0; ink < decode::kInkCount; ++ink) {
-      const decode::DotPlane& plane = page.planes[ink];
-      if (plane.count() == 0) continue;
-      const uint64_t columns = std::min<uint64_t>(plane.columns(), sheetColumns > left ? sheetColumns - left : 0);
-      for (uint64_t sy = std::max(row0, top); sy < row1 && sy - top < plane.rows(); ++sy)
-        for (uint64_t x = 0; x < columns; ++x)
-          if (plane.test(static_cast<uint32_t>(sy - top), static_cast<uint32_t>(x))) {
-            ++hits[ink][static_cast<size_t>((x + left) * kPreviewDpi / across)];
-            any = true;
-          }
-    }
-    if (!any) continue;
-    const float rows = static_cast<float>(std::max<uint64_t>(1, row1 - row0));
-    std::fill(light.begin(), light.end(), 1.0f);
-    for (uint32_t px = 0; px < img.width; ++px) {
-      const uint64_t col0 = uint64_t{px} * across / kPreviewDpi;
-      const uint64_t col1 = uint64_t{px + 1} * across / kPreviewDpi;
-      const float cell = rows * static_cast<float>(std::max<uint64_t>(1, col1 - col0));
-      float* l = &light[size_t{px} * 3];
-      for (size_t ink = 0; ink < decode::kInkCount; ++ink) {
-        if (hits[ink][px] == 0) continue;
-        const float coverage = std::min(1.0f, static_cast<float>(hits[ink][px]) * dropCells / cell);
-        const InkColour& c = kInkColours[ink];
-        l[0] *= 1.0f - coverage * (1.0f - c.r);
-        l[1] *= 1.0f - coverage * (1.0f - c.g);
-        l[2] *= 1.0f - coverage * (1.0f - c.b);
-      }
-    }
-    uint8_t* out = img.pixels.data() + size_t{py} * img.width * 3;
-    for (size_t i = 0; i < light.size(); ++i) out[i] = static_cast<uint8_t>(light[i] * 255.0f + 0.5f);
-  }
+  img.width = picture.width;
+  img.height = picture.height;
+  img.pixels = std::move(picture.rgb);
   return img;
 }
 

@@ -1,6 +1,6 @@
 // The picture of what the printer would place: the command stream decoded
-// back into dots per ink and drawn at a viewing resolution, each ink in its
-// colour on white paper, so halftoned areas read as the tones they make.
+// back into dots per ink and drawn at a viewing resolution by the decoder's
+// page renderer, so halftoned areas read as the tones they make.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,7 @@
 // Draws qvprint's sample page: a deterministic test chart with a hue and
-// lightness field, ink and primary ramps, grey steps, black text and thin
-// lines, the things a colour inkjet's imaging path should reproduce.
+// lightness field, ink, primary and grey ramps, photo-like ramps (skin, sky,
+// foliage, a sunset), grey steps, black text and thin lines, the things a
+// colour inkjet's imaging path should reproduce.
 //
 // usage: qvprint_sample_chart OUT.png
 #include <algorithm>
@@ -15,7 +16,7 @@ namespace {
 using qv::qvprint::RgbImage;
 
 constexpr uint32_t kWidth = 800;
-constexpr uint32_t kHeight = 1000;
+constexpr uint32_t kHeight = 1160;
 
 struct Rgb {
   uint8_t r, g, b;
@@ -129,6 +130,25 @@ RgbImage drawChart() {
   for (const Ramp& r : kRamps) {
     text(img, 40, y + 6, 3, r.name);
     for (uint32_t x = 0; x < 680; ++x) fill(img, 80 + x, y, 1, 30, mix(Rgb{255, 255, 255}, r.end, x / 679.0));
+    y += 40;
+  }
+
+  // Photo-like ramps: each runs from a highlight through the colour to its
+  // shadow, as skin, sky, foliage and a sunset do in pictures.
+  struct Tone {
+    std::string_view name;
+    Rgb highlight, mid, shadow;
+  };
+  constexpr Tone kTones[] = {{"S", {255, 236, 222}, {224, 166, 128}, {92, 52, 34}},
+                             {"A", {232, 242, 255}, {110, 160, 222}, {18, 40, 92}},
+                             {"F", {226, 240, 200}, {104, 150, 60}, {22, 46, 16}},
+                             {"N", {255, 236, 160}, {240, 120, 60}, {70, 20, 60}}};
+  for (const Tone& t : kTones) {
+    text(img, 40, y + 6, 3, t.name);
+    for (uint32_t x = 0; x < 680; ++x) {
+      const double u = x / 679.0;
+      fill(img, 80 + x, y, 1, 30, u < 0.5 ? mix(t.highlight, t.mid, u * 2) : mix(t.mid, t.shadow, (u - 0.5) * 2));
+    }
     y += 40;
   }
 

@@ -125,8 +125,8 @@ using PageSink = std::function<bool(DecodedPage& page)>;
 // Reads the whole stream and keeps every page in job.pages.
 [[nodiscard]] DecodeResult decodeStream(std::span<const uint8_t> stream, const DecodeSettings& settings);
 
-// Renders a page on white, each ink in its colour; empty on failure.
-// Columns and rows are the planes' own.
+// Writes the page's picture (decode/page_render.h) at the planes' line
+// resolution; false, with the reason in *error, when the file fails.
 [[nodiscard]] bool writePagePng(const DecodedPage& page, const std::string& path, std::string* error);
 
 }  // namespace qv::decode

@@ -1,0 +1,138 @@
+#include "decode/page_render.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+
+#include "decode/ink_model.h"
+
+namespace qv::decode {
+namespace {
+
+constexpr int32_t kCmyTwoBit = 13, kCmykTwoBit = 14, kSixColour = 15, kSixColourTwoBit = 20;
+
+bool hasSixInks(int32_t code) { return code == kSixColour || code == kSixColourTwoBit; }
+// Cyan, magenta and yellow, the first inks of the decoder's order, ride the
+// colour pen; only they come in two sizes.
+constexpr size_t kColourPenInks = 3;
+
+// sRGB bytes of linear light, in steps fine enough for the darkest tones.
+constexpr size_t kEncodeSteps = 4096;
+const std::array<uint8_t, kEncodeSteps + 1>& encodeTable() {
+  static const auto table = [] {
+    std::array<uint8_t, kEncodeSteps + 1> t{};
+    for (size_t i = 0; i <= kEncodeSteps; ++i)
+      t[i] = static_cast<uint8_t>(std::lround(ink::srgbEncode(static_cast<double>(i) / kEncodeSteps) * 255));
+    return t;
+  }();
+  return table;
+}
+
+uint8_t bitAt(std::span<const uint8_t> bits, size_t byte) { return byte < bits.size() ? bits[byte] : 0; }
+
+}  // namespace
+
+bool hasTwoDropSizes(int32_t code) { return code == kCmyTwoBit || code == kCmykTwoBit || code == kSixColourTwoBit; }
+
+PictureFrame ownFrame(const DecodedPage& page) {
+  const uint32_t across = std::max<uint32_t>(1, page.dotsAcrossPerInch);
+  const uint32_t down = std::max<uint32_t>(1, page.rowsDownPerInch);
+  const uint32_t ppi = std::max<uint32_t>(1, std::min(across, down / std::max<uint32_t>(1, page.rowsPerLine)));
+  uint32_t columns = 1, rows = 1;
+  for (const DotPlane& p : page.planes) {
+    columns = std::max(columns, p.columns());
+    rows = std::max(rows, p.rows());
+  }
+  PictureFrame f;
+  f.pixelsPerInch = ppi;
+  f.width = static_cast<uint32_t>(std::max<uint64_t>(1, (uint64_t{columns} * ppi + across - 1) / across));
+  f.height = static_cast<uint32_t>(std::max<uint64_t>(1, (uint64_t{rows} * ppi + down - 1) / down));
+  return f;
+}
+
+// Each picture pixel covers a block of dot cells. Every ink covers the share
+// of the block that its drops cover (never more than all of it), and within
+// a pixel the inks fall on one another at random, so the light let through is
+// the product over inks of (1 - coverage x absorption); the pixel is that in
+// linear light, written as sRGB.
+Picture renderPage(const DecodedPage& page, const PictureFrame& frame) {
+  Picture pic;
+  pic.width = frame.width;
+  pic.height = frame.height;
+  pic.rgb.assign(size_t{pic.width} * pic.height * 3, 0xFF);
+  if (pic.width == 0 || pic.height == 0 || frame.pixelsPerInch == 0) return pic;
+  const uint64_t ppi = frame.pixelsPerInch;
+  const uint64_t across = std::max<uint32_t>(1, page.dotsAcrossPerInch);
+  const uint64_t down = std::max<uint32_t>(1, page.rowsDownPerInch);
+  const bool twoSizes = hasTwoDropSizes(page.printModeCode);
+  const bool six = hasSixInks(page.printModeCode);
+  const auto colourDrop = static_cast<float>(ink::dropCells(page.dotsAcrossPerInch, true, six));
+  const auto otherDrop = static_cast<float>(ink::dropCells(page.dotsAcrossPerInch, false, six));
+
+  auto cellStart = [&](uint64_t p, uint64_t perInch) { return p * perInch / ppi; };
+  uint32_t planeColumns = 0, planeRows = 0;
+  for (const DotPlane& p : page.planes) {
+    planeColumns = std::max(planeColumns, p.columns());
+    planeRows = std::max(planeRows, p.rows());
+  }
+  std::vector<uint32_t> columnOfDot(planeColumns);  // picture column of each plane column
+  for (uint32_t x = 0; x < planeColumns; ++x)
+    columnOfDot[x] = static_cast<uint32_t>(std::min<uint64_t>((x + frame.left) * ppi / across, pic.width));
+
+  const auto& encode = encodeTable();
+  std::vector<float> area(size_t{pic.width} * kInkCount);  // drop area per pixel and ink, in cells
+  for (uint32_t py = 0; py < pic.height; ++py) {
+    const uint64_t row0 = cellStart(py, down);
+    const uint64_t row1 = std::max(row0 + 1, cellStart(py + 1, down));
+    if (row1 <= frame.top || row0 >= frame.top + planeRows) continue;
+    std::fill(area.begin(), area.end(), 0.0f);
+    bool any = false;
+    for (uint64_t sr = std::max(row0, frame.top); sr < row1 && sr - frame.top < planeRows; ++sr) {
+      const auto r = static_cast<uint32_t>(sr - frame.top);
+      for (size_t i = 0; i < kInkCount; ++i) {
+        const std::span<const uint8_t> bits = page.planes[i].rowBits(r);
+        const std::span<const uint8_t> again = page.planes[i].repeatedBits(r);
+        const bool colourPen = i < kColourPenInks;
+        const float drop = colourPen ? colourDrop : otherDrop;
+        const float smallDrop = drop * static_cast<float>(ink::kSmallDropArea);
+        const bool sized = twoSizes && colourPen;
+        for (size_t j = 0; j < bits.size(); ++j) {
+          if (!bits[j]) continue;
+          for (int b = 0; b < 8; ++b) {
+            const uint8_t bit = static_cast<uint8_t>(0x80 >> b);
+            if (!(bits[j] & bit)) continue;
+            const uint32_t px = columnOfDot[j * 8 + static_cast<size_t>(b)];
+            if (px >= pic.width) continue;
+            const bool small = sized && !(bitAt(again, j) & bit);
+            area[size_t{px} * kInkCount + i] += small ? smallDrop : drop;
+            any = true;
+          }
+        }
+      }
+    }
+    if (!any) continue;
+    const float rows = static_cast<float>(row1 - row0);
+    uint8_t* out = pic.rgb.data() + size_t{py} * pic.width * 3;
+    // Ink beyond what covers a pixel wets its neighbour, up to half of it:
+    // halftoning never lays full ink evenly in every pixel, and a pixel short
+    // of a dot next to one with a dot too many is still covered on paper.
+    std::array<float, kInkCount> spill{};
+    for (uint32_t px = 0; px < pic.width; ++px) {
+      const uint64_t col0 = cellStart(px, across);
+      const uint64_t col1 = std::max(col0 + 1, cellStart(px + 1, across));
+      const float cells = rows * static_cast<float>(col1 - col0);
+      ink::Filter t{1, 1, 1};
+      for (size_t i = 0; i < kInkCount; ++i) {
+        const float a = area[size_t{px} * kInkCount + i] + spill[i];
+        spill[i] = std::clamp(a - cells, 0.0f, cells / 2);
+        if (a > 0) t = ink::covered(t, ink::kInks[i], std::min(1.0f, a / cells));
+      }
+      const double light[3] = {t.r, t.g, t.b};
+      for (int c = 0; c < 3; ++c)
+        out[px * 3 + c] = encode[static_cast<size_t>(std::clamp(light[c], 0.0, 1.0) * kEncodeSteps + 0.5)];
+    }
+  }
+  return pic;
+}
+
+}  // namespace qv::decode
