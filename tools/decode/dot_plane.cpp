@@ -35,12 +35,10 @@ bool DotPlane::test(uint32_t row, uint32_t column) const {
 size_t DotPlane::heldBytes() const {
   size_t n = rows_.capacity() * sizeof(rows_[0]);
   for (const std::vector<uint8_t>& r : rows_) n += r.capacity();
+  n += repeats_.capacity() * sizeof(repeats_[0]);
+  for (const std::vector<uint8_t>& r : repeats_) n += r.capacity();
   return n;
 }
-
-}  // namespace qv::decode
-
-namespace qv::decode {
 
 bool DotPlane::repeated(uint32_t row, uint32_t column) const {
   if (row >= repeats_.size()) return false;
