@@ -74,16 +74,24 @@ Expected<size_t> writePreview(const PreviewRequest& r) {
   std::ifstream in(r.streamPath, std::ios::binary);
   if (!in) return Error{r.streamPath + ": cannot read the command stream for the preview"};
   const std::vector<uint8_t> stream((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  const decode::DecodeResult decoded = decode::decodeStream(stream, decodeSettingsFor(r));
+  // Page by page: each page's planes are freed once its picture is written.
+  size_t pages = 0;
+  std::string failure;
+  const decode::DecodeResult decoded =
+      decode::decodeStreamPages(stream, decodeSettingsFor(r), [&](decode::DecodedPage& page) {
+        const RgbImage picture = drawPreview(page, r.page);
+        if (Status s = writePngFile(picture, previewPathOfPage(r.pngPath, ++pages)); !s) {
+          failure = s.error();
+          return false;
+        }
+        return true;
+      });
+  if (!failure.empty()) return Error{failure};
   if (!decoded)
     return Error{"preview: the decoder rejected " + r.streamPath + " at byte " + std::to_string(decoded.error.offset) +
                  ": " + decoded.error.message};
-  if (decoded.job.pages.empty()) return Error{"preview: " + r.streamPath + " holds no page"};
-  for (size_t i = 0; i < decoded.job.pages.size(); ++i) {
-    const RgbImage picture = drawPreview(decoded.job.pages[i], r.page);
-    if (Status s = writePngFile(picture, previewPathOfPage(r.pngPath, i + 1)); !s) return Error{s.error()};
-  }
-  return decoded.job.pages.size();
+  if (pages == 0) return Error{"preview: " + r.streamPath + " holds no page"};
+  return pages;
 }
 
 }  // namespace qv::qvprint
