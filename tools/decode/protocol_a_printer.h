@@ -30,8 +30,9 @@ struct PrinterGeometry {
 // The carriage's home, where every position is counted from.
 inline constexpr int32_t kHomePosition = 8192;
 
-// Printer ids 0 and 2 share a build, id 1 has its own; id 3 names the printer of id 1.
-enum class PrinterBuild : uint8_t { Ids0And2, Id1 };
+// Each printer id is a build of its own (ids 0 and 2 differ only in the
+// carriage offset); id 3 names the printer of id 1.
+enum class PrinterBuild : uint8_t { Id0, Id1, Id2 };
 
 // Null when the model is not a protocol-A printer.
 const PrinterGeometry* printerGeometry(ModelId model, PrinterBuild build);

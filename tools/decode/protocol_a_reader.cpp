@@ -156,7 +156,8 @@ DecodeResult ProtocolAReader::read(std::span<const uint8_t> stream, const Decode
     return r;
   }
   if (set_.printerId == kSecondIdOfPrinter1) set_.printerId = 1;
-  k_ = printerGeometry(settings.model->id, set_.printerId == 1 ? PrinterBuild::Id1 : PrinterBuild::Ids0And2);
+  static constexpr PrinterBuild kBuilds[] = {PrinterBuild::Id0, PrinterBuild::Id1, PrinterBuild::Id2};
+  k_ = printerGeometry(settings.model->id, kBuilds[set_.printerId]);
   if (!k_) {
     r.error = {0, "model " + std::string(settings.model->prefix) + " does not speak protocol A"};
     return r;
