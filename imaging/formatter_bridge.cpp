@@ -15,7 +15,6 @@ constexpr DWORD kGridDpi = 300;
 constexpr uint64_t kOverspillPerDpiNum = 7874;
 constexpr uint64_t kOverspillPerDpiDen = 100000;
 
-constexpr BYTE kUnchanged = 0xFF;  // sentinel in kMediaSizeB for "keep the current code"
 constexpr std::array<BYTE, paper::kCount> kMediaSizeA{
     0, 6, 16, 1, 2, 3, 4, 9, 18, 21, 20, 19, 8, 24, 10, 11, 12, 13, 15, 14,
     17, 23, 40, 41, 42, 43, 44, 45, 46, 255, 36, 38, 253, 254, 47, 50, 48, 19, 51, 52};

@@ -16,7 +16,7 @@
 
 #include "ascii.h"
 #include "platform/lasterror.h"
-#include "platform/machine.h"
+#include "machine.h"
 #include "platform/resource_container.h"
 
 namespace rc = qv::platform::rc;
