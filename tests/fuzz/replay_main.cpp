@@ -68,6 +68,8 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "%s: cannot read %s\n", argv[0], f.c_str());
       return 1;
     }
+    // Named first, so the last name before a crash report is the culprit.
+    std::fprintf(stderr, "%s\n", f.c_str());
     // A copy of exactly the file's size, so a read past the end shows under the sanitizers.
     std::vector<uint8_t> input(bytes);
     LLVMFuzzerTestOneInput(input.empty() ? nullptr : input.data(), input.size());
