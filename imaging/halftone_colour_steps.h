@@ -479,11 +479,9 @@ inline void Matrix_Two_Bit_Plane(const uint8_t* in, uint8_t* small_row, uint8_t*
 // built); any other count takes the fallback (the reference form).
 template <class K, int... Counts>
 Halftone_Kernel Instance_For_Sub_Dots(int dots_per_pixel, Halftone_Kernel fallback) {
-  constexpr int counts[] = {Counts...};
-  constexpr Halftone_Kernel kernels[] = {&K::template Run<Counts>...};
-  for (size_t i = 0; i < sizeof...(Counts); ++i)
-    if (dots_per_pixel == counts[i]) return kernels[i];
-  return fallback;
+  Halftone_Kernel found = fallback;
+  (void)((dots_per_pixel == Counts ? (found = &K::template Run<Counts>, true) : false) || ...);
+  return found;
 }
 
 // The instance for the family's zero-amount rule, at the sub-dot counts given.
