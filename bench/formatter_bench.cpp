@@ -5,10 +5,10 @@
 #include <random>
 #include <vector>
 
-#include "../formatter/byte_ring.h"
-#include "../formatter/formatter_job.h"
-#include "../formatter/global_memory.h"
-#include "../formatter/row_slot.h"
+#include "byte_ring.h"
+#include "formatter_job.h"
+#include "global_memory.h"
+#include "row_slot.h"
 #include "formatter/formatter_api.h"
 
 namespace {

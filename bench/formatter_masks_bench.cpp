@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "formatter/bit_transposer.h"
-#include "formatter/mask_factory.h"
+#include "bit_transposer.h"
+#include "mask_factory.h"
 
 namespace qv::formatter {
 namespace {

@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "../imaging/halftone_black.h"
-#include "../imaging/halftone_module.h"
+#include "halftone_black.h"
+#include "halftone_module.h"
 
 namespace qv::imaging {
 namespace {

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "../imaging/lut_engine.h"
+#include "lut_engine.h"
 
 namespace {
 

@@ -33,10 +33,10 @@
 #include <utility>
 #include <vector>
 
-#include "../imaging/core_enums.h"
-#include "../imaging/halftone_module.h"
-#include "../imaging/raster.h"
-#include "../imaging/resolution_table.h"
+#include "core_enums.h"
+#include "halftone_module.h"
+#include "raster.h"
+#include "resolution_table.h"
 #include "formatter/formatter_api.h"
 #include "imaging/core_api.h"
 #include "models/model.h"

@@ -33,43 +33,91 @@ endif()
 
 # qv_module_library(NAME DIR [DEPS ...])
 # One static library per module from every .cpp directly in DIR (tests/ excluded).
+# Only DIR/include is public. NAME_internal hands the module's own folder to
+# its tests and benchmarks, so reaching past the public headers is declared
+# in one place instead of by include paths into another module's folder.
 function(qv_module_library name dir)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
   file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${dir}/include PRIVATE ${dir})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})
+  qv_internal_interface(${name}_internal ${dir})
 endfunction()
 
-# qv_module_tests(DIR LIBS ... [LABELS ...])
+# qv_internal_interface(NAME DIR)
+# An INTERFACE target giving only DIR as include path; it links no library,
+# so a test may pair it with another build of the same sources.
+function(qv_internal_interface name dir)
+  add_library(${name} INTERFACE)
+  target_include_directories(${name} INTERFACE ${dir})
+endfunction()
+
+# qv_module_tests(DIR LIBS ... [INTERNAL targets ...] [LABELS ...])
 # Every tests/*_test.cpp becomes its own executable, so one broken test file
-# cannot keep the others from building. Files under tests/support/ are shared
-# helpers linked into each.
+# cannot keep the others from building. Files under tests/support/ are
+# compiled once into <module>_test_support, which each test links. The tests
+# see the internals of the module in DIR: <lib>_internal of each of LIBS built
+# from DIR, plus any INTERNAL targets given.
 function(qv_module_tests dir)
-  cmake_parse_arguments(ARG "" "" "LIBS;LABELS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;LABELS;INTERNAL" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${dir}/tests/*_test.cpp)
-  file(GLOB support CONFIGURE_DEPENDS ${dir}/tests/support/*.cpp)
   get_filename_component(mod ${dir} NAME)
   set(labels fast)
   if(ARG_LABELS)
     set(labels ${ARG_LABELS})
   endif()
+  set(internal ${ARG_INTERNAL})
+  foreach(lib ${ARG_LIBS})
+    if(TARGET ${lib} AND TARGET ${lib}_internal)
+      get_target_property(libdir ${lib} SOURCE_DIR)
+      if(libdir STREQUAL dir)
+        list(APPEND internal ${lib}_internal)
+      endif()
+    endif()
+  endforeach()
+  qv_test_support(${mod} ${dir} LIBS ${ARG_LIBS} INTERNAL ${internal})
   foreach(t ${tests})
     get_filename_component(base ${t} NAME_WE)
     set(exe ${mod}_${base})
-    add_executable(${exe} ${t} ${support})
-    target_include_directories(${exe} PRIVATE ${dir} ${dir}/tests)
-    target_link_libraries(${exe} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock GTest::gtest_main)
+    add_executable(${exe} ${t})
+    target_link_libraries(${exe} PRIVATE ${mod}_test_support ${ARG_LIBS} GTest::gtest_main)
     # Tests tagged e2e in their file name get the slow label.
     if(base MATCHES "e2e")
       set(tl e2e)
     else()
       set(tl ${labels})
     endif()
-    gtest_discover_tests(${exe} TEST_PREFIX "${mod}." PROPERTIES LABELS "${tl}"
-                         ENVIRONMENT "QV_BUILD_DIR=${CMAKE_BINARY_DIR}"
-                         DISCOVERY_TIMEOUT 60)
+    qv_discover_tests(${exe} "${mod}." "${tl}")
   endforeach()
+endfunction()
+
+# qv_test_support(MOD DIR LIBS ... [INTERNAL target])
+# <MOD>_test_support: the module's test helpers (DIR/tests/support/*.cpp)
+# built once, with DIR/tests on the include path and GoogleTest. Its objects
+# come from <MOD>_test_support_objects, which links nothing, so a second build
+# of the module's library can be tested with the same helpers (see imaging).
+function(qv_test_support mod dir)
+  cmake_parse_arguments(ARG "" "" "LIBS;INTERNAL" ${ARGN})
+  file(GLOB support CONFIGURE_DEPENDS ${dir}/tests/support/*.cpp)
+  if(support)
+    add_library(${mod}_test_support_objects OBJECT ${support})
+    target_include_directories(${mod}_test_support_objects PUBLIC ${dir}/tests)
+    target_link_libraries(${mod}_test_support_objects PUBLIC ${ARG_LIBS} ${ARG_INTERNAL} GTest::gtest GTest::gmock)
+    add_library(${mod}_test_support STATIC $<TARGET_OBJECTS:${mod}_test_support_objects>)
+    set_target_properties(${mod}_test_support PROPERTIES LINKER_LANGUAGE CXX)
+  else()
+    add_library(${mod}_test_support INTERFACE)
+  endif()
+  target_include_directories(${mod}_test_support INTERFACE ${dir}/tests)
+  target_link_libraries(${mod}_test_support INTERFACE ${ARG_LIBS} ${ARG_INTERNAL} GTest::gtest GTest::gmock)
+endfunction()
+
+# qv_discover_tests(EXE PREFIX LABELS)
+function(qv_discover_tests exe prefix labels)
+  gtest_discover_tests(${exe} TEST_PREFIX "${prefix}" PROPERTIES LABELS "${labels}"
+                       ENVIRONMENT "QV_BUILD_DIR=${CMAKE_BINARY_DIR}"
+                       DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # qv_deliverable(NAME MODEL SOURCE EXPORTS LIBS ...)
@@ -100,7 +148,55 @@ endfunction()
 # qv_fuzz_target(NAME SOURCES ... LIBS ... SEED_GENERATOR TARGET)
 # One fuzz target per parser of outside input. SOURCES define
 # LLVMFuzzerTestOneInput; SEED_GENERATOR is an executable target that writes
-# a small seed corpus into the folder given as its only argument.
+# a small seed corpus into the folder given as its only argument; the build
+# runs it into <binary dir>/NAME_seeds.
+# With QV_FUZZ (clang) the target is a libFuzzer program: ctest replays the
+# seeds (fuzz.NAME.seeds) and fuzzes for QV_FUZZ_SECONDS (fuzz.NAME.run),
+# both labelled fuzz. Without it the target links our replay main, and a fast
+# test runs every seed through it, so each target builds and its seeds pass
+# in every build (the asan build among them).
 function(qv_fuzz_target name)
   cmake_parse_arguments(ARG "" "SEED_GENERATOR" "SOURCES;LIBS" ${ARGN})
+  if(NOT ARG_SOURCES OR NOT ARG_SEED_GENERATOR)
+    message(FATAL_ERROR "qv_fuzz_target(${name}): SOURCES and SEED_GENERATOR are required")
+  endif()
+  if(ARG_UNPARSED_ARGUMENTS)
+    message(FATAL_ERROR "qv_fuzz_target(${name}): unexpected arguments ${ARG_UNPARSED_ARGUMENTS}")
+  endif()
+
+  # The corpus is rewritten whole when the generator changes, so no seed
+  # of an older generator lingers.
+  set(seeds ${CMAKE_CURRENT_BINARY_DIR}/${name}_seeds)
+  set(stamp ${CMAKE_CURRENT_BINARY_DIR}/${name}_seeds.stamp)
+  add_custom_command(OUTPUT ${stamp}
+    COMMAND ${CMAKE_COMMAND} -E rm -rf ${seeds}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${seeds}
+    COMMAND ${ARG_SEED_GENERATOR} ${seeds}
+    COMMAND ${CMAKE_COMMAND} -E touch ${stamp}
+    DEPENDS ${ARG_SEED_GENERATOR}
+    COMMENT "Writing the seeds of ${name}"
+    VERBATIM)
+  add_custom_target(${name}_corpus DEPENDS ${stamp})
+
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  add_dependencies(${name} ${name}_corpus)
+  add_dependencies(qv_fuzz_targets ${name})
+
+  if(QV_FUZZ)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    set(work ${CMAKE_CURRENT_BINARY_DIR}/${name}_work)
+    add_test(NAME fuzz.${name}.seeds COMMAND ${name} -runs=0 ${seeds})
+    # New inputs go to a work folder, never into the generated seeds; a
+    # crashing input is kept in the artifact folder for replay.
+    file(MAKE_DIRECTORY ${work}/corpus ${work}/artifacts)
+    add_test(NAME fuzz.${name}.run
+             COMMAND ${name} -max_total_time=${QV_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048
+                     -artifact_prefix=${work}/artifacts/ ${work}/corpus ${seeds})
+    set_tests_properties(fuzz.${name}.seeds fuzz.${name}.run PROPERTIES LABELS fuzz)
+  else()
+    target_link_libraries(${name} PRIVATE qv_fuzz_replay)
+    add_test(NAME fuzz.${name}.seeds COMMAND ${name} ${seeds})
+    set_tests_properties(fuzz.${name}.seeds PROPERTIES LABELS fast)
+  endif()
 endfunction()

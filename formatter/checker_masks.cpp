@@ -1,4 +1,4 @@
-#include "formatter/checker_masks.h"
+#include "checker_masks.h"
 
 namespace qv::formatter {
 

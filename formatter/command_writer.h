@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "formatter/dvdatarec.h"
-#include "formatter/pen.h"
+#include "pen.h"
 #include "models/model.h"
 
 namespace qv::formatter {

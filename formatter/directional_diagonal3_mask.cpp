@@ -1,4 +1,4 @@
-#include "formatter/directional_diagonal3_mask.h"
+#include "directional_diagonal3_mask.h"
 
 namespace qv::formatter {
 

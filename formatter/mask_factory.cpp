@@ -1,8 +1,8 @@
-#include "formatter/mask_factory.h"
+#include "mask_factory.h"
 
-#include "formatter/checker_masks.h"
-#include "formatter/directional_diagonal3_mask.h"
-#include "formatter/pattern_masks.h"
+#include "checker_masks.h"
+#include "directional_diagonal3_mask.h"
+#include "pattern_masks.h"
 #include "global_memory.h"
 
 namespace qv::formatter {

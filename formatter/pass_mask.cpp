@@ -1,4 +1,4 @@
-#include "formatter/pass_mask.h"
+#include "pass_mask.h"
 
 #include <cstring>
 

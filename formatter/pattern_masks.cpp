@@ -1,4 +1,4 @@
-#include "formatter/pattern_masks.h"
+#include "pattern_masks.h"
 
 namespace qv::formatter {
 

@@ -1,6 +1,6 @@
-#include "formatter/print_mode_config.h"
+#include "print_mode_config.h"
 
-#include "formatter/print_mode_config_a.h"
+#include "print_mode_config_a.h"
 #include "global_memory.h"
 
 namespace qv::formatter {

@@ -1,8 +1,8 @@
-#include "formatter/print_mode_config_a.h"
+#include "print_mode_config_a.h"
 
 #include <algorithm>
 
-#include "formatter/mask_factory.h"
+#include "mask_factory.h"
 #include "global_memory.h"
 #include "models/nozzle_tables_a.h"
 

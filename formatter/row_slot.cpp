@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "byte_ring.h"
-#include "formatter/pass_mask.h"
+#include "pass_mask.h"
 #include "transpose_kernels.h"
 
 namespace qv::formatter {

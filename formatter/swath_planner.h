@@ -9,7 +9,7 @@
 
 #include "byte_ring.h"
 #include "command_writer.h"
-#include "formatter/print_mode_config.h"
+#include "print_mode_config.h"
 #include "raster_ring.h"
 
 namespace qv::formatter {

@@ -362,7 +362,7 @@ inline void Matrix_Two_Bit_Plane(const uint8_t* in, uint8_t* small_row, uint8_t*
 template <class K, int... Counts>
 Halftone_Kernel Instance_For_Sub_Dots(int dots_per_pixel, Halftone_Kernel fallback) {
   Halftone_Kernel found = fallback;
-  ((dots_per_pixel == Counts ? (found = &K::template Run<Counts>, true) : false) || ...);
+  (void)((dots_per_pixel == Counts ? (found = &K::template Run<Counts>, true) : false) || ...);
   return found;
 }
 

@@ -41,7 +41,7 @@ QV_LUT_AVX2 inline __m256i mul16(__m256i x, __m256i y) {
 // Weights of eight colours, corner by corner in the order W000 .. W111 (the
 // documented order of the truncating products), and each colour's base node
 // in the padded grid.
-QV_LUT_AVX2 [[gnu::always_inline]] inline void weights(const DWORD* tags, float (&weight)[8][kLanes], DWORD (&base)[kLanes]) {
+[[gnu::always_inline]] QV_LUT_AVX2 inline void weights(const DWORD* tags, float (&weight)[8][kLanes], DWORD (&base)[kLanes]) {
   const __m256i byteMask = _mm256_set1_epi32(0xFF);
   const __m256i fractionMask = _mm256_set1_epi32(0xFFFF);
   const __m256i one = _mm256_set1_epi32(65536);

@@ -143,8 +143,9 @@ class Raster final : public Page_Raster {
   uint16_t plane_count_ = 0;
   Line_Scaler scaler_;
   uint32_t last_start_column_;
-  uint32_t print_dpi_;
-  uint32_t render_dpi_;
+  // Kept with the documented fields; nothing reads them after construction.
+  [[maybe_unused]] uint32_t print_dpi_;
+  [[maybe_unused]] uint32_t render_dpi_;
   size_t row_offset_[kMaxRasterRows] = {};
   size_t plane_offset_[kMaxRasterRows] = {};
   Halftone_Module* halftone_ = nullptr;

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, when any is missing.
 set -euo pipefail
-pkgs=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev libpng-dev pkg-config python3)
+# clang-14 with its runtime libraries builds the clang and fuzz presets
+# (libFuzzer and the sanitizers' runtimes come with libclang-rt-14-dev).
+pkgs=(g++ cmake make libgtest-dev libgmock-dev libbenchmark-dev libpng-dev pkg-config python3
+      clang-14 libclang-rt-14-dev)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -1,14 +1,14 @@
-#include "formatter/pass_mask.h"
+#include "pass_mask.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
-#include "formatter/checker_masks.h"
-#include "formatter/directional_diagonal3_mask.h"
-#include "formatter/mask_factory.h"
-#include "formatter/pattern_masks.h"
+#include "checker_masks.h"
+#include "directional_diagonal3_mask.h"
+#include "mask_factory.h"
+#include "pattern_masks.h"
 #include "platform/heap.h"
 
 namespace qv::formatter {

@@ -1,4 +1,4 @@
-#include "formatter/pen.h"
+#include "pen.h"
 
 #include <gtest/gtest.h>
 

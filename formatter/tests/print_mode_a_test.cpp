@@ -1,11 +1,11 @@
-#include "formatter/print_mode_config_a.h"
+#include "print_mode_config_a.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
-#include "formatter/mask_factory.h"
+#include "mask_factory.h"
 #include "models/nozzle_tables_a.h"
 #include "platform/heap.h"
 

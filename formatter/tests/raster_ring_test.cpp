@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "byte_ring.h"
-#include "formatter/mask_factory.h"
+#include "mask_factory.h"
 #include "platform/heap.h"
 #include "raster_ring.h"
 #include "row_slot.h"

@@ -1,4 +1,4 @@
-#include "formatter/bit_transposer.h"
+#include "bit_transposer.h"
 
 #include <gtest/gtest.h>
 

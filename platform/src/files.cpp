@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/lasterror.h"
-#include "platform/machine.h"
+#include "machine.h"
 
 namespace qv::platform {
 

@@ -1,5 +1,5 @@
 // The machine root: chosen once from the environment, or set by tests.
-#include "platform/machine.h"
+#include "machine.h"
 
 #include <atomic>
 #include <cerrno>

@@ -17,7 +17,7 @@
 
 #include "ascii.h"
 #include "platform/lasterror.h"
-#include "platform/machine.h"
+#include "machine.h"
 #include "platform/resource_container.h"
 #include "platform/wide.h"
 

@@ -11,7 +11,7 @@
 
 #include "ascii.h"
 #include "platform/lasterror.h"
-#include "platform/machine.h"
+#include "machine.h"
 
 namespace {
 

@@ -105,7 +105,14 @@ bool ResourceKey::matches(const ResourceKey& other) const {
   return ascii::equalsIgnoreCase(name, other.name);
 }
 
-std::string ResourceKey::display() const { return isId() ? "#" + std::to_string(id) : name; }
+// Appended in place: GCC 12 at -O3 misreads `"#" + std::to_string(id)` as an
+// overlapping copy (-Wrestrict) and fails a warnings-as-errors build.
+std::string ResourceKey::display() const {
+  if (!isId()) return name;
+  std::string out(1, '#');
+  out.append(std::to_string(id));
+  return out;
+}
 
 std::optional<ResourceKey> parseResourceKey(std::string_view text) {
   if (text.empty()) return std::nullopt;

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "platform/machine.h"
+#include "machine.h"
 
 namespace qv::platform {
 

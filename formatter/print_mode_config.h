@@ -7,8 +7,8 @@
 
 #include <cstdint>
 
-#include "formatter/pass_mask.h"
-#include "formatter/pen.h"
+#include "pass_mask.h"
+#include "pen.h"
 #include "models/model.h"
 
 namespace qv::formatter {

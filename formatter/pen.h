@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "formatter/bit_transposer.h"
+#include "bit_transposer.h"
 
 namespace qv::formatter {
 

@@ -6,8 +6,8 @@
 
 #include <cstdint>
 
-#include "formatter/bit_transposer.h"
-#include "formatter/print_mode_config.h"
+#include "bit_transposer.h"
+#include "print_mode_config.h"
 
 namespace qv::formatter {
 

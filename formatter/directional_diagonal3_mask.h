@@ -3,7 +3,7 @@
 // nozzles in one swath are two bytes out of step. The row's phase is unused.
 #pragma once
 
-#include "formatter/pass_mask.h"
+#include "pass_mask.h"
 
 namespace qv::formatter {
 

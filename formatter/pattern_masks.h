@@ -3,7 +3,7 @@
 // print every dot once; Dense3Mask prints every dot twice over its three.
 #pragma once
 
-#include "formatter/pass_mask.h"
+#include "pass_mask.h"
 
 namespace qv::formatter {
 

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "formatter/pass_mask.h"
+#include "pass_mask.h"
 
 namespace qv::formatter {
 

@@ -2,7 +2,7 @@
 // that neighbouring swaths or row pairs print complementary halves.
 #pragma once
 
-#include "formatter/pass_mask.h"
+#include "pass_mask.h"
 
 namespace qv::formatter {
 
