@@ -8,7 +8,7 @@
 #include <cstdint>
 
 #include "command_writer.h"
-#include "formatter/print_mode_config.h"
+#include "print_mode_config.h"
 #include "formatter/protocol_a_model.h"
 #include "unit_encoder.h"
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <iterator>
 
-#include "formatter/print_mode_config.h"
+#include "print_mode_config.h"
 #include "formatter/protocol_a.h"
 
 namespace qv::formatter {
