@@ -5,10 +5,10 @@
 #include <random>
 #include <vector>
 
-#include "byte_ring.h"
+#include "planning/byte_ring.h"
 #include "formatter_job.h"
 #include "global_memory.h"
-#include "row_slot.h"
+#include "planning/row_slot.h"
 #include "formatter/formatter_api.h"
 
 namespace {

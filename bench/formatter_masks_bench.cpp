@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "bit_transposer.h"
-#include "mask_factory.h"
+#include "masks/bit_transposer.h"
+#include "masks/mask_factory.h"
 
 namespace qv::formatter {
 namespace {

@@ -9,8 +9,8 @@
 #include <random>
 #include <vector>
 
-#include "halftone_black.h"
-#include "halftone_module.h"
+#include "halftone/halftone_black.h"
+#include "halftone/halftone_module.h"
 
 namespace qv::imaging {
 namespace {

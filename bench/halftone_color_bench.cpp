@@ -11,10 +11,10 @@
 #include <random>
 #include <vector>
 
-#include "halftone_cmy.h"
-#include "halftone_cmyk.h"
-#include "halftone_module.h"
-#include "halftone_six.h"
+#include "halftone/halftone_cmy.h"
+#include "halftone/halftone_cmyk.h"
+#include "halftone/halftone_module.h"
+#include "halftone/halftone_six.h"
 #include "bench_support.h"
 #include "imaging/core_api.h"
 #include "models/model.h"

@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-#include "lut_engine.h"
+#include "colour/lut_engine.h"
 
 namespace {
 

@@ -33,10 +33,10 @@
 #include <utility>
 #include <vector>
 
-#include "core_enums.h"
-#include "halftone_module.h"
-#include "raster.h"
-#include "resolution_table.h"
+#include "job/core_enums.h"
+#include "halftone/halftone_module.h"
+#include "raster/raster.h"
+#include "job/resolution_table.h"
 #include "formatter/formatter_api.h"
 #include "imaging/core_api.h"
 #include "models/model.h"

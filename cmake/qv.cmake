@@ -38,7 +38,10 @@ endif()
 # in one place instead of by include paths into another module's folder.
 function(qv_module_library name dir)
   cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  # Sources sit in facility subfolders; tests, fuzz targets and the
+  # deliverables' thin export files are built elsewhere.
+  file(GLOB_RECURSE srcs CONFIGURE_DEPENDS ${dir}/*.cpp)
+  list(FILTER srcs EXCLUDE REGEX "^${dir}/(tests|deliverable|include)/")
   add_library(${name} STATIC ${srcs})
   target_include_directories(${name} PUBLIC ${dir}/include PRIVATE ${dir})
   target_link_libraries(${name} PUBLIC ${ARG_DEPS})

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "formatter/dvdatarec.h"
-#include "pen.h"
+#include "modes/pen.h"
 #include "models/model.h"
 
 namespace qv::formatter {

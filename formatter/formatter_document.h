@@ -6,7 +6,7 @@
 
 #include "command_writer.h"
 #include "models/model.h"
-#include "swath_planner.h"
+#include "planning/swath_planner.h"
 
 namespace qv::formatter {
 

@@ -1,4 +1,4 @@
-#include "command_writer_a.h"
+#include "protocol_a/command_writer_a.h"
 
 #include <gtest/gtest.h>
 

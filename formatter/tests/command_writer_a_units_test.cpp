@@ -5,7 +5,7 @@
 // 3,024, left service 13,024, right service 62,908, right limit 62,910).
 #include <gtest/gtest.h>
 
-#include "command_writer_a.h"
+#include "protocol_a/command_writer_a.h"
 #include "formatter/compression.h"
 #include "support/protocol_a_stream.h"
 #include "support/writer_a_document.h"

@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "formatter/formatter_api.h"
-#include "print_mode_config_a.h"
+#include "modes/print_mode_config_a.h"
 #include "formatter_job.h"
 #include "platform/heap.h"
 #include "support/capturing_writer.h"

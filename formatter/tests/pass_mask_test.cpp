@@ -1,14 +1,14 @@
-#include "pass_mask.h"
+#include "masks/pass_mask.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
-#include "checker_masks.h"
-#include "directional_diagonal3_mask.h"
-#include "mask_factory.h"
-#include "pattern_masks.h"
+#include "masks/checker_masks.h"
+#include "masks/directional_diagonal3_mask.h"
+#include "masks/mask_factory.h"
+#include "masks/pattern_masks.h"
 #include "platform/heap.h"
 
 namespace qv::formatter {

@@ -1,4 +1,4 @@
-#include "pen.h"
+#include "modes/pen.h"
 
 #include <gtest/gtest.h>
 

@@ -1,11 +1,11 @@
-#include "print_mode_config_a.h"
+#include "modes/print_mode_config_a.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <vector>
 
-#include "mask_factory.h"
+#include "masks/mask_factory.h"
 #include "models/nozzle_tables_a.h"
 #include "platform/heap.h"
 

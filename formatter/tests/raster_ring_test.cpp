@@ -6,11 +6,11 @@
 #include <random>
 #include <vector>
 
-#include "byte_ring.h"
-#include "mask_factory.h"
+#include "planning/byte_ring.h"
+#include "masks/mask_factory.h"
 #include "platform/heap.h"
-#include "raster_ring.h"
-#include "row_slot.h"
+#include "planning/raster_ring.h"
+#include "planning/row_slot.h"
 
 namespace qv::formatter {
 namespace {

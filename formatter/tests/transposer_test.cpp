@@ -1,4 +1,4 @@
-#include "bit_transposer.h"
+#include "masks/bit_transposer.h"
 
 #include <gtest/gtest.h>
 

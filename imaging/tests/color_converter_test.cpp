@@ -1,15 +1,15 @@
 // The band image and its colour converter: which table a page converts
 // with (read back from the tagged colour data), creation once per page,
 // retry after a failure, and what reaches the raster.
-#include "color_converter.h"
+#include "colour/color_converter.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "rgb_image_32.h"
+#include "colour/rgb_image_32.h"
 #include "support/color_test_support.h"
-#include "trace_monitor_base.h"
+#include "trace/trace_monitor_base.h"
 
 namespace qv::imaging {
 namespace {

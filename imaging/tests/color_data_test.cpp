@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "color_table.h"
+#include "colour/color_table.h"
 #include "decode/ink_model.h"
-#include "lut_engine.h"
+#include "colour/lut_engine.h"
 #include "support/color_test_support.h"
 
 namespace qv::imaging {

@@ -1,6 +1,6 @@
 // The colour-table resource: lookups, refusal of damaged blocks without
 // reading past them, and the choice of a page's two tables.
-#include "color_table.h"
+#include "colour/color_table.h"
 
 #include <gtest/gtest.h>
 

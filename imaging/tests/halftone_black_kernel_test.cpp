@@ -1,6 +1,6 @@
 // Single-plane kernels: the matrix, speed and quality rules on lines whose
 // outcome is known, and every fast instance against the plain reference.
-#include "halftone_black.h"
+#include "halftone/halftone_black.h"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <random>
 #include <vector>
 
-#include "halftone_kernel.h"
-#include "halftone_module.h"
-#include "halftone_tables.h"
+#include "halftone/halftone_kernel.h"
+#include "halftone/halftone_module.h"
+#include "halftone/halftone_tables.h"
 
 namespace qv::imaging {
 namespace {

@@ -1,15 +1,15 @@
 // Three-plane kernels: the joint cyan-magenta highlight rule on single
 // pixels whose outcome is known, the two-bit and kind-11 row rules over
 // random lines.
-#include "halftone_cmy.h"
+#include "halftone/halftone_cmy.h"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-#include "halftone_black.h"
-#include "halftone_module.h"
-#include "halftone_tables.h"
+#include "halftone/halftone_black.h"
+#include "halftone/halftone_module.h"
+#include "halftone/halftone_tables.h"
 #include "support/colour_kernel_support.h"
 
 namespace qv::imaging {

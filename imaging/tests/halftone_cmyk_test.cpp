@@ -2,18 +2,18 @@
 // the single-plane kernel; the colour planes equal the three-plane kernel;
 // the black rules of table sets 7 and 11; the two-bit dot units; and the
 // module's dispatch to the colour kernels.
-#include "halftone_cmyk.h"
+#include "halftone/halftone_cmyk.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "halftone_black.h"
-#include "halftone_cmy.h"
-#include "halftone_module.h"
-#include "halftone_six.h"
-#include "halftone_tables.h"
+#include "halftone/halftone_black.h"
+#include "halftone/halftone_cmy.h"
+#include "halftone/halftone_module.h"
+#include "halftone/halftone_six.h"
+#include "halftone/halftone_tables.h"
 #include "support/colour_kernel_support.h"
 
 namespace qv::imaging {

@@ -8,9 +8,9 @@
 #include <bit>
 #include <cmath>
 
-#include "page.h"
-#include "print_job.h"
-#include "raster.h"
+#include "job/page.h"
+#include "job/print_job.h"
+#include "raster/raster.h"
 #include "support/core_harness.h"
 
 namespace qv::testing {

@@ -1,14 +1,14 @@
 // The multi-plane kernel families, typed over their plane sets: every
 // instance a module can be built with against its plain reference at odd
 // widths, and the kernel path really choosing between the two forms.
-#include "halftone_colour_kernels.h"
+#include "halftone/halftone_colour_kernels.h"
 
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
 
-#include "halftone_module.h"
+#include "halftone/halftone_module.h"
 #include "models/kernel_path.h"
 #include "support/colour_kernel_support.h"
 

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "halftone_black.h"
-#include "halftone_cmy.h"
-#include "halftone_cmyk.h"
-#include "halftone_module.h"
-#include "halftone_six.h"
-#include "halftone_tables.h"
+#include "halftone/halftone_black.h"
+#include "halftone/halftone_cmy.h"
+#include "halftone/halftone_cmyk.h"
+#include "halftone/halftone_module.h"
+#include "halftone/halftone_six.h"
+#include "halftone/halftone_tables.h"
 #include "support/colour_kernel_support.h"
 
 namespace qv::imaging {

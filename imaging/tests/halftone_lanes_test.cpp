@@ -2,7 +2,7 @@
 // fitting the 16-bit form, its kernels would quietly fall back to the slow
 // reference. (Their bit-for-bit agreement with the reference is checked by
 // the kernel families' own tests.)
-#include "halftone_plane_lanes.h"
+#include "halftone/halftone_plane_lanes.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // Halftone module set-up and dispatch: derived values per kind, algorithm
 // substitutions and refusals of each family, error-line allocation and the
 // per-line noise start.
-#include "halftone_module.h"
+#include "halftone/halftone_module.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 #include <memory>
 #include <vector>
 
-#include "halftone_black.h"
-#include "halftone_tables.h"
+#include "halftone/halftone_black.h"
+#include "halftone/halftone_tables.h"
 
 namespace qv::imaging {
 namespace {

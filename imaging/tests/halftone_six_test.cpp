@@ -2,16 +2,16 @@
 // inks that behave as the single plane where the dark ink is absent, the
 // independence of yellow and black, pair rounding and the two-bit light
 // rule.
-#include "halftone_six.h"
+#include "halftone/halftone_six.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <vector>
 
-#include "halftone_black.h"
-#include "halftone_module.h"
-#include "halftone_tables.h"
+#include "halftone/halftone_black.h"
+#include "halftone/halftone_module.h"
+#include "halftone/halftone_tables.h"
 #include "support/colour_kernel_support.h"
 
 namespace qv::imaging {

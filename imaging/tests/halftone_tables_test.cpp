@@ -1,6 +1,6 @@
 // Invariants of the shared halftone tables: the fixed entries, the noise
 // multiset, the threshold anchors and shapes, and the weight rows.
-#include "halftone_tables.h"
+#include "halftone/halftone_tables.h"
 
 #include <gtest/gtest.h>
 

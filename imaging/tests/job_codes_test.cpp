@@ -2,10 +2,10 @@
 // page and the formatter record after the exports that use them.
 #include <gtest/gtest.h>
 
-#include "inkjet_printer.h"
-#include "page.h"
-#include "print_job.h"
-#include "rgb_image_32.h"
+#include "job/inkjet_printer.h"
+#include "job/page.h"
+#include "job/print_job.h"
+#include "colour/rgb_image_32.h"
 #include "support/core_harness.h"
 
 namespace qv::testing {

@@ -6,7 +6,7 @@
 
 #include "formatter/formatter_api.h"
 #include "platform/heap.h"
-#include "print_job.h"
+#include "job/print_job.h"
 #include "support/core_harness.h"
 
 namespace qv::testing {

@@ -6,10 +6,10 @@
 #include <filesystem>
 #include <new>
 
-#include "api_trace_monitor.h"
-#include "formatter_trace_monitor.h"
-#include "page.h"
-#include "print_job.h"
+#include "trace/api_trace_monitor.h"
+#include "trace/formatter_trace_monitor.h"
+#include "job/page.h"
+#include "job/print_job.h"
 #include "support/core_harness.h"
 
 namespace {

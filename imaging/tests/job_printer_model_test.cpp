@@ -2,9 +2,9 @@
 // margins on the 300-dpi grid and plane counts.
 #include <gtest/gtest.h>
 
-#include "cartridge.h"
-#include "inkjet_printer.h"
-#include "margin.h"
+#include "job/cartridge.h"
+#include "job/inkjet_printer.h"
+#include "job/margin.h"
 #include "support/core_harness.h"
 
 namespace qv::testing {

@@ -2,10 +2,10 @@
 // it writes on their way to the caller.
 #include <gtest/gtest.h>
 
-#include "formatter_bridge.h"
-#include "inkjet_printer.h"
-#include "page.h"
-#include "print_job.h"
+#include "job/formatter_bridge.h"
+#include "job/inkjet_printer.h"
+#include "job/page.h"
+#include "job/print_job.h"
 #include "support/core_harness.h"
 
 namespace qv::testing {

@@ -2,9 +2,9 @@
 // every state, job ids, and calls on a record without a job.
 #include <gtest/gtest.h>
 
-#include "inkjet_printer.h"
-#include "page.h"
-#include "print_job.h"
+#include "job/inkjet_printer.h"
+#include "job/page.h"
+#include "job/print_job.h"
 #include "support/core_harness.h"
 
 namespace qv::testing {

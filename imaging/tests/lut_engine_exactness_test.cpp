@@ -2,7 +2,7 @@
 // plain reference: tables at full ink (the largest sums), pixels on grid
 // nodes (a weight of 1.0), every neutral and every corner colour, and a
 // table switched between rows.
-#include "lut_engine.h"
+#include "colour/lut_engine.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The LUT engine against its worked values and, bit for bit, against the
 // plain reference, with and without cache hits.
-#include "lut_engine.h"
+#include "colour/lut_engine.h"
 #include "support/lut_test_support.h"
 
 #include <gtest/gtest.h>

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "lut_engine.h"
+#include "colour/lut_engine.h"
 
 namespace qv::imaging {
 namespace {

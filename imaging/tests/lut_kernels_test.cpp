@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "lut_engine.h"
+#include "colour/lut_engine.h"
 #include "models/kernel_path.h"
 #include "support/lut_test_support.h"
 

@@ -3,9 +3,9 @@
 // pixel row becomes output lines 2r and 2r + 1.
 #include <gtest/gtest.h>
 
-#include "page.h"
-#include "print_job.h"
-#include "raster.h"
+#include "job/page.h"
+#include "job/print_job.h"
+#include "raster/raster.h"
 #include "support/core_harness.h"
 
 namespace qv::testing {

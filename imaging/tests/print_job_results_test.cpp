@@ -3,9 +3,9 @@
 // checks (job id before state), and the codes of the page's failures.
 #include <gtest/gtest.h>
 
-#include "inkjet_printer.h"
-#include "print_job.h"
-#include "rgb_image_32.h"
+#include "job/inkjet_printer.h"
+#include "job/print_job.h"
+#include "colour/rgb_image_32.h"
 #include "support/core_harness.h"
 
 namespace qv::testing {

@@ -1,6 +1,6 @@
 // The borderless line scaler: periods, line mapping and column stretching,
 // with the worked figures of a 600-dpi page.
-#include "line_scaler.h"
+#include "raster/line_scaler.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The raster per line: storing converted planes, halftoning, the dot span
 // handed to the formatter, and the borderless scaled rows.
-#include "raster.h"
+#include "raster/raster.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The raster's page decisions: print mode, plane count, halftone type and
 // algorithm from ink set, resolutions, quality, media and document type, and
 // what construction accepts or refuses.
-#include "raster.h"
+#include "raster/raster.h"
 
 #include <gtest/gtest.h>
 

@@ -7,11 +7,11 @@
 #include <fstream>
 #include <sstream>
 
-#include "page.h"
-#include "print_job.h"
-#include "raster.h"
+#include "job/page.h"
+#include "job/print_job.h"
+#include "raster/raster.h"
 #include "support/core_harness.h"
-#include "trace_monitor.h"
+#include "trace/trace_monitor.h"
 
 namespace qv::testing {
 namespace {

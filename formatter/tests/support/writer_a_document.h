@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "command_writer_a.h"
+#include "protocol_a/command_writer_a.h"
 #include "global_memory.h"
 #include "support/protocol_a_stream.h"
 

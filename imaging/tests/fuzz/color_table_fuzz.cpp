@@ -8,9 +8,9 @@
 #include <cstdint>
 #include <vector>
 
-#include "color_table.h"
+#include "colour/color_table.h"
 #include "fuzz_check.h"
-#include "lut_engine.h"
+#include "colour/lut_engine.h"
 #include "models/model.h"
 
 namespace qv::imaging {

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "color_table.h"
-#include "raster.h"
+#include "colour/color_table.h"
+#include "raster/raster.h"
 
 namespace qv::imaging::testing {
 

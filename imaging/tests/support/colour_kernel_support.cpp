@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <sstream>
 
-#include "halftone_tables.h"
+#include "halftone/halftone_tables.h"
 
 namespace qv::imaging::colour_test {
 

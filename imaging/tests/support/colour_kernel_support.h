@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "halftone_module.h"
+#include "halftone/halftone_module.h"
 
 namespace qv::imaging::colour_test {
 

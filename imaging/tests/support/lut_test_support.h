@@ -5,7 +5,7 @@
 #include <random>
 #include <vector>
 
-#include "lut_engine.h"
+#include "colour/lut_engine.h"
 
 namespace qv::imaging::lut_test {
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "resolution_table.h"
+#include "job/resolution_table.h"
 
 namespace qv::qvprint {
 namespace {

@@ -9,7 +9,7 @@
 #include <tuple>
 #include <vector>
 
-#include "command_writer_a.h"
+#include "protocol_a/command_writer_a.h"
 #include "decode/decoder.h"
 
 namespace qv::decode::testing {

@@ -1,0 +1,29 @@
+#include "modes/print_mode_config.h"
+
+#include "modes/print_mode_config_a.h"
+#include "global_memory.h"
+
+namespace qv::formatter {
+
+uint16_t PrintModeConfig::GetBitPlaneIndex(const PenDescriptor& pen, uint32_t line, uint8_t colour,
+                                           uint16_t bit) const {
+  return static_cast<uint16_t>(GetPlaneIndex(pen, line, colour) + (bit == 2 ? 1 : 0));
+}
+
+bool PrintModeConfig::FoldsSwathCounters(int32_t) const { return true; }
+
+// The configuration comes with the protocol's writer; the others join as
+// they are written.
+PrintModeConfig* NewPrintModeConfig(const ModelDescriptor& model) {
+  switch (model.protocol) {
+    case Protocol::A: return globalNew<PrintModeConfigA>();
+    case Protocol::A2:
+    case Protocol::B:
+    case Protocol::B2: return nullptr;
+  }
+  return nullptr;
+}
+
+void DeletePrintModeConfig(PrintModeConfig* config) { globalDelete(config); }
+
+}  // namespace qv::formatter
