@@ -1,6 +1,5 @@
-// Every deliverable loads by its file name, resolves its dependencies, and
-// exports exactly the names of its export list.
-#include <dlfcn.h>
+// Every deliverable loads by its file name through the platform's loader,
+// resolves its dependencies, and exports exactly the names of its export list.
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -10,6 +9,9 @@
 
 #include "elf_exports.h"
 #include "imaging/ipc_block.h"
+#include "models/model.h"
+#include "platform/lasterror.h"
+#include "platform/modules.h"
 
 namespace {
 
@@ -28,9 +30,10 @@ struct Deliverable {
 
 std::vector<Deliverable> deliverables() {
   std::vector<Deliverable> all;
-  for (const char* m : {"kd", "kf", "rh", "rj", "rn", "rt"}) {
-    all.push_back({std::string("qv") + m + "fmt.so", "formatter/deliverable/fmt.exports"});
-    if (std::string(m) != "rt") all.push_back({std::string("qv") + m + "core.so", "imaging/deliverable/core.exports"});
+  for (const qv::ModelDescriptor& m : qv::allModels()) {
+    const std::string prefix(m.prefix);
+    all.push_back({"qv" + prefix + "fmt.so", "formatter/deliverable/fmt.exports"});
+    if (m.hasCore) all.push_back({"qv" + prefix + "core.so", "imaging/deliverable/core.exports"});
   }
   return all;
 }
@@ -49,20 +52,20 @@ TEST(Deliverables, ExportExactlyTheirList) {
 TEST(Deliverables, LoadWithTheirDependencies) {
   for (const auto& d : deliverables()) {
     SCOPED_TRACE(d.file);
-    void* h = dlopen(driverPath(d.file).c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(h, nullptr) << dlerror();
-    for (const auto& name : exportList(d.exports)) EXPECT_NE(dlsym(h, name.c_str()), nullptr) << name;
-    dlclose(h);
+    HMODULE h = LoadLibraryA(driverPath(d.file).c_str());
+    ASSERT_NE(h, nullptr) << "error " << GetLastError();
+    for (const auto& name : exportList(d.exports)) EXPECT_NE(GetProcAddress(h, name.c_str()), nullptr) << name;
+    EXPECT_TRUE(FreeLibrary(h));
   }
 }
 
 TEST(Deliverables, CoreRefusesAMissingColourDataFileThroughItsExports) {
-  void* h = dlopen(driverPath("qvkdcore.so").c_str(), RTLD_NOW | RTLD_LOCAL);
-  ASSERT_NE(h, nullptr) << dlerror();
+  HMODULE h = LoadLibraryA(driverPath("qvkdcore.so").c_str());
+  ASSERT_NE(h, nullptr) << "error " << GetLastError();
   using Create = BYTE (*)(IPC_Block*);
   using Destroy = void (*)(IPC_Block*);
-  auto create = reinterpret_cast<Create>(dlsym(h, "IPCcreate_printer"));
-  auto destroy = reinterpret_cast<Destroy>(dlsym(h, "IPCdestroy_printer"));
+  auto create = reinterpret_cast<Create>(reinterpret_cast<void (*)()>(GetProcAddress(h, "IPCcreate_printer")));
+  auto destroy = reinterpret_cast<Destroy>(reinterpret_cast<void (*)()>(GetProcAddress(h, "IPCdestroy_printer")));
   ASSERT_TRUE(create && destroy);
   IPC_Block block{};
   BYTE align[kAlignmentValueCount]{};
@@ -73,7 +76,7 @@ TEST(Deliverables, CoreRefusesAMissingColourDataFileThroughItsExports) {
   EXPECT_EQ(block.pPrinter, nullptr);
   EXPECT_EQ(block.pJob, nullptr);
   destroy(&block);
-  dlclose(h);
+  EXPECT_TRUE(FreeLibrary(h));
 }
 
 }  // namespace

@@ -90,7 +90,7 @@ TEST_P(DecoderE2E, DecodedDotsAreTheInputPlanes) {
   // Resolution code 10 joins each colour with its light partner, this many
   // bytes to the right, at horizontal alignment 7.
   const bool joined = res == 10;
-  const DWORD joinBytes = c.model == ModelId::kd ? 265 : 264;
+  const DWORD joinBytes = model(c.model).formatter.wideJoin ? 265 : 264;
   const std::vector<Ink> inks = planeInks(mode);
   const DWORD rowBytes = job->RowBytes();
   const DWORD stride = DWORD{static_cast<WORD>((kWidth + 7) / 8)} * multiplierOf(c.quality);
