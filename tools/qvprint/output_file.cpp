@@ -86,13 +86,18 @@ Expected<std::unique_ptr<OutputFile>> OutputFile::create(const std::string& path
     return Error{path + ": cannot write: directory " + parent.string() + " does not exist"};
   for (int attempt = 0; attempt < kPartialNameAttempts && out->fd_ < 0; ++attempt) {
     out->partial_ = path + ".part-" + randomSuffix();
+    // Watched before it exists, so an interrupt between creating and
+    // watching cannot leave it behind; a name already taken is let go.
+    out->cleanup_ = std::make_unique<RemoveOnInterrupt>(out->partial_);
     // Exclusive: never reuse or clobber an existing file.
     out->fd_ = ::open(out->partial_.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, kNewFileMode);
-    if (out->fd_ < 0 && errno != EEXIST) return Error{out->partial_ + ": cannot create: " + errnoText()};
+    if (out->fd_ >= 0) break;
+    const int error = errno;
+    out->cleanup_.reset();
+    if (error != EEXIST) return Error{out->partial_ + ": cannot create: " + std::strerror(error)};
   }
   if (out->fd_ < 0) return Error{path + ": cannot create a partial file beside it"};
   out->ownsFd_ = true;
-  out->cleanup_ = std::make_unique<RemoveOnInterrupt>(out->partial_);
   return out;
 }
 
