@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "formatter/protocol_a.h"
+#include "protocol_a/protocol_a.h"
 
 namespace qv::formatter {
 namespace pa = protocol_a;
@@ -33,7 +33,7 @@ bool isRampKindOne(int32_t res) {
 
 uint8_t CarriagePlanner::classFlag(SpeedClass speed) { return kClassFlag[speed]; }
 
-void CarriagePlanner::startDocument(const PrinterConstants& k, bool altStepsPrinter) {
+void CarriagePlanner::startDocument(const ProtocolAPrinterRow& k, bool altStepsPrinter) {
   k_ = &k;
   altStepsPrinter_ = altStepsPrinter;
   position_ = spanLow_ = spanHigh_ = kHomePosition;

@@ -9,7 +9,7 @@
 
 #include "command_writer.h"
 #include "modes/print_mode_config.h"
-#include "formatter/protocol_a_model.h"
+#include "protocol_a/protocol_a_model.h"
 #include "protocol_a/unit_encoder.h"
 
 namespace qv::formatter {
@@ -58,7 +58,7 @@ class CarriagePlanner {
   explicit CarriagePlanner(UnitEncoder& encoder) : encoder_(encoder) {}
 
   // The printer's constants; the carriage is at home.
-  void startDocument(const PrinterConstants& k, bool altStepsPrinter);
+  void startDocument(const ProtocolAPrinterRow& k, bool altStepsPrinter);
   // What pos() needs of the page: its resolution code (the ramp kind), its
   // borderless left extent and the alignment values.
   void startPage(int32_t resolutionCode, int32_t borderlessLeft, uint8_t colourBidi, uint8_t monoBidi,
@@ -72,7 +72,7 @@ class CarriagePlanner {
   int32_t position() const { return position_; }
   int32_t rightLimit() const { return rightLimit_; }
   int32_t columnOrigin() const { return columnOrigin_; }
-  const PrinterConstants& constants() const { return *k_; }
+  const ProtocolAPrinterRow& constants() const { return *k_; }
 
   void home();
   void move(int32_t target, bool right, SpeedClass speed);
@@ -115,7 +115,7 @@ class CarriagePlanner {
   bool swathIsColour() const { return swathPen_ == kPenColour; }
 
   UnitEncoder& encoder_;
-  const PrinterConstants* k_ = nullptr;
+  const ProtocolAPrinterRow* k_ = nullptr;
   bool altStepsPrinter_ = false;
   int32_t rightLimit_ = 0, columnOrigin_ = 0, leftLimit_ = 0;
 

@@ -9,7 +9,7 @@
 
 #include "formatter/compression.h"
 #include "formatter/download_block.h"
-#include "formatter/protocol_a.h"
+#include "protocol_a/protocol_a.h"
 #include "global_memory.h"
 
 namespace qv::formatter {
@@ -90,13 +90,13 @@ bool isSixColour(int32_t printMode) { return printMode == kModeSixColour || prin
 }  // namespace
 
 CommandWriter* createCommandWriterA(const ModelDescriptor& model) {
-  const ProtocolAModel* row = protocolAModel(model);
+  const ProtocolARow* row = protocolAModel(model);
   const std::span<const uint8_t> block = downloadBlock(model);
   if (!row || block.size() != kDownloadBlockBytes) return nullptr;
   return globalNew<CommandWriterA>(*row, block);
 }
 
-CommandWriterA::CommandWriterA(const ProtocolAModel& model, std::span<const uint8_t> downloadBlock)
+CommandWriterA::CommandWriterA(const ProtocolARow& model, std::span<const uint8_t> downloadBlock)
     : model_(model), k_(&model.base), downloadBlock_(downloadBlock) {}
 
 CommandWriterA::~CommandWriterA() {

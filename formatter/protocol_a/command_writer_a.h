@@ -10,7 +10,7 @@
 
 #include "protocol_a/carriage_planner.h"
 #include "command_writer.h"
-#include "formatter/protocol_a_model.h"
+#include "protocol_a/protocol_a_model.h"
 #include "protocol_a/maintenance_schedule.h"
 #include "protocol_a/unit_encoder.h"
 
@@ -27,7 +27,7 @@ class CommandWriterA final : public CommandWriter {
   static constexpr unsigned kDensityWindowGroups = 600;
 
   // The model must have a protocol-A row (protocolAModel) and a download block.
-  CommandWriterA(const ProtocolAModel& model, std::span<const uint8_t> downloadBlock);
+  CommandWriterA(const ProtocolARow& model, std::span<const uint8_t> downloadBlock);
   ~CommandWriterA() override;
   CommandWriterA(const CommandWriterA&) = delete;
   CommandWriterA& operator=(const CommandWriterA&) = delete;
@@ -70,8 +70,8 @@ class CommandWriterA final : public CommandWriter {
   bool isSpecial1200() const { return resolution_ == kResSpecial1200; }
   int pageStartMediaRow() const;
 
-  const ProtocolAModel& model_;
-  const PrinterConstants* k_ = nullptr;
+  const ProtocolARow& model_;
+  const ProtocolAPrinterRow* k_ = nullptr;
   std::span<const uint8_t> downloadBlock_;
 
   UnitEncoder encoder_;

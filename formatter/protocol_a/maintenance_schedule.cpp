@@ -4,7 +4,7 @@
 #include <iterator>
 
 #include "modes/print_mode_config.h"
-#include "formatter/protocol_a.h"
+#include "protocol_a/protocol_a.h"
 
 namespace qv::formatter {
 namespace pa = protocol_a;
@@ -158,7 +158,7 @@ void MaintenanceSchedule::act(uint32_t serviceTotal, uint32_t pageLength) {
     }
     return;
   }
-  const PrinterConstants& k = carriage_.constants();
+  const ProtocolAPrinterRow& k = carriage_.constants();
   if (colourWipePending_ && carriage_.position() >= k.rightService) {
     encoder_.unit(pa::kServiceAction, pa::kColourWipe[0], pa::kColourWipe[1], 0, 0, 0);
     for (uint8_t ch = kCyan; ch <= kYellow; ++ch) dotsFired(ch, kWipeColourDots);

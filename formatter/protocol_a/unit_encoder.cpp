@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "formatter/protocol_a.h"
+#include "protocol_a/protocol_a.h"
 #include "global_memory.h"
 
 namespace qv::formatter {

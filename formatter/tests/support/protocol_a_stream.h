@@ -8,7 +8,7 @@
 
 #include "formatter/dvdatarec.h"
 #include "formatter/download_block.h"
-#include "formatter/protocol_a.h"
+#include "protocol_a/protocol_a.h"
 
 namespace qv::formatter::testing {
 

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "formatter/protocol_a_model.h"
+#include "protocol_a/protocol_a_model.h"
 #include "global_memory.h"
 #include "models/nozzle_tables_a.h"
 

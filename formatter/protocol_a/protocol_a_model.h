@@ -10,22 +10,12 @@
 
 namespace qv::formatter {
 
-using PrinterConstants = ProtocolAPrinterRow;
-using ProtocolAModel = ProtocolARow;
-using qv::PageStartMedia;
-using qv::kStandardMedia;
-using qv::kSizeClass1;
-using qv::kTypeClass235;
-using qv::kSizeClass2;
-using qv::kPageStartMediaRows;
-using qv::PrintModeSelectRule;
-
 // The row of a protocol-A model; null for the other models.
-const ProtocolAModel* protocolAModel(const ModelDescriptor& model);
+const ProtocolARow* protocolAModel(const ModelDescriptor& model);
 
 // Printer ids 0, 1, 2; 3 is the second id of the printer with id 1; any other
 // id prints as 0.
-const PrinterConstants& printerConstants(const ProtocolAModel& model, uint8_t printerId);
+const ProtocolAPrinterRow& printerConstants(const ProtocolARow& model, uint8_t printerId);
 
 inline constexpr int32_t kHomePosition = 8192;
 inline constexpr int32_t kPositionStep = 32;
