@@ -112,7 +112,7 @@ const std::array<uint16_t, 640> kBlackNozzleOrder2 = {
     33, 353, 73, 393, 113, 433, 153, 473, 181, 501, 221, 541, 261, 581, 301, 621
 };
 
-const std::array<std::array<uint16_t, 160>, 3> kColourNozzleShift = {{
+const std::array<std::array<uint16_t, 160>, 3> kColourShiftTables = {{
     {
         2, 0, 2, 0, 2, 0, 2, 0, 2, 0, 2, 0, 2, 0, 2, 0,
         2, 0, 2, 0, 2, 0, 2, 0, 2, 0, 2, 0, 2, 0, 2, 0,
@@ -151,7 +151,7 @@ const std::array<std::array<uint16_t, 160>, 3> kColourNozzleShift = {{
     },
 }};
 
-const std::array<std::array<uint16_t, 640>, 3> kBlackNozzleShift = {{
+const std::array<std::array<uint16_t, 640>, 3> kBlackShifts = {{
     {
         20, 19, 21, 20, 20, 19, 21, 20, 20, 19, 21, 20, 20, 19, 21, 20,
         20, 19, 21, 20, 20, 19, 21, 20, 20, 19, 21, 20, 20, 19, 21, 20,

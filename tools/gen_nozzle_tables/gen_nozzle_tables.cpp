@@ -189,9 +189,9 @@ std::string generate() {
   emit(os, "kColourNozzleOrder", colour);
   emit(os, "kBlackNozzleOrder1", black1);
   emit(os, "kBlackNozzleOrder2", black2);
-  emit(os, "kColourNozzleShift",
+  emit(os, "kColourShiftTables",
        {colourNozzleShift(2, 0, 1), colourNozzleShift(2, 0, 1), colourNozzleShift(0, 1, 2)});
-  emit(os, "kBlackNozzleShift",
+  emit(os, "kBlackShifts",
        {blackNozzleShift({a, a, b, b}), blackNozzleShift({a, c, b, d}), blackNozzleShift({e, c, f, d})});
   os << "}  // namespace qv::head_rh\n";
   return os.str();
