@@ -22,12 +22,6 @@ constexpr uint16_t kHeadResolution = 600;
 constexpr int32_t kThickPaper = 2;
 constexpr CarriageInfo kCarriage{2400, 4800, 2, 80, 3};
 
-// The head's tables, read in this one place.
-const uint16_t* colourNozzleOrder() { return head_rh::kColourNozzleOrder.data(); }
-const uint16_t* blackNozzleOrder(int table) {
-  return (table == 0 ? head_rh::kBlackNozzleOrder1 : head_rh::kBlackNozzleOrder2).data();
-}
-
 int32_t penOfPass(char c) { return c == 'C' ? kPenColour : kPenBlack; }
 
 // Pen settings per print-mode code once the pens are built: enabled,
@@ -325,8 +319,8 @@ bool PrintModeConfigRh::SetupPage(int32_t mediaTypeClass, int32_t resolutionCode
   colour.activeNozzles = GetNozzleCount(resolutionCode, kPenColour);
   colour.colourCount = head_rh::kColours;
   colour.columnBytes = kColourColumnBytes;
-  colour.nozzleOrder = colourNozzleOrder();
-  for (int c = 0; c < head_rh::kColours; ++c) colour.shiftTables[c] = head_rh::kColourNozzleShift[static_cast<size_t>(c)].data();
+  colour.nozzleOrder = head_rh::colourNozzleOrder().data();
+  for (int c = 0; c < head_rh::kColours; ++c) colour.shiftTables[c] = head_rh::kColourShifts[static_cast<size_t>(c)];
   colour.planeCount = colourPlanes_;
   colour.kind = kPenColour;
   colour.repeatCount = GetRepeatCount(resolutionCode, kPenColour);
@@ -338,14 +332,14 @@ bool PrintModeConfigRh::SetupPage(int32_t mediaTypeClass, int32_t resolutionCode
   colour.coloursPerColumn = 1;
   colour.mergeRowPairs = colourMerge_;
 
-  const modes_rh::BlackTables tables = modes_rh::blackTablesFor(blackSkewAdjust_, resolutionCode);
+  const head_rh::BlackTables tables = head_rh::blackTablesFor(blackSkewAdjust_, resolutionCode == kRes300);
   PenSettings black{};
   GetPenLayout(black.colourOffsets, kPenBlack);
   black.activeNozzles = GetNozzleCount(resolutionCode, kPenBlack);
   black.colourCount = 1;
   black.columnBytes = kBlackColumnBytes;
-  black.nozzleOrder = blackNozzleOrder(tables.order);
-  black.shiftTables[0] = head_rh::kBlackNozzleShift[static_cast<size_t>(tables.shift)].data();
+  black.nozzleOrder = head_rh::blackNozzleOrder(tables.order).data();
+  black.shiftTables[0] = head_rh::kBlackShifts[static_cast<size_t>(tables.shift)].data();
   black.planeCount = 1;
   black.kind = kPenBlack;
   black.repeatCount = GetRepeatCount(resolutionCode, kPenBlack);

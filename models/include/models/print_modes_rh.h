@@ -135,19 +135,6 @@ inline const ModeRow& selectRow(std::span<const ModeRow> rows, int32_t code, boo
   return rows.back();
 }
 
-// Which black nozzle-order table (0 first, 1 second) and shift table (0..2)
-// a page takes: skew adjustment 2, or 300 dpi, the first of each; adjustment
-// 0 or 1 the second order with the third shift; any other the second of each.
-struct BlackTables {
-  int order;
-  int shift;
-};
-constexpr BlackTables blackTablesFor(uint8_t skewAdjust, int32_t resolutionCode) {
-  if (skewAdjust == 2 || resolutionCode == kRes300) return {0, 0};
-  if (skewAdjust <= 1) return {1, 2};
-  return {1, 1};
-}
-
 // Active nozzles per colour (colour pen) and of the black pen.
 struct NozzleCounts {
   uint16_t colour, black;
