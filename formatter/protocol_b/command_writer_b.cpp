@@ -527,7 +527,7 @@ bool CommandWriterB::IsSwathTooDense(const SwathDescriptor& swath, DWORD swathBy
 // first pass prints rows 1, 3, 5, .., the second rows 0, 2, 4, .. Without a
 // split copy (its allocation failed) the swath prints whole.
 void CommandWriterB::SplitSwath(SwathDescriptor& swath, DWORD, DWORD) {
-  if (!split_ || !swath.pBuffer || swath.bRowBytes == 0) return;
+  if (!split_ || !swath.pBuffer || !swath.pData || swath.pData < swath.pBuffer || swath.bRowBytes == 0) return;
   const size_t rowBytes = swath.bRowBytes;
   const size_t span = std::min<size_t>(splitSize_, pageSwathBufferSize_);
   std::memset(split_, 0, span);

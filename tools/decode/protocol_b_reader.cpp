@@ -63,7 +63,7 @@ constexpr int32_t kMediaTypeSpecial = 2;
 constexpr int32_t kPlaneLead[3] = {97, 55, 0}, kPlaneLeadLowRes[3] = {48, 27, 0};
 // Print-mode codes whose two pens both print (the vertical adjustment moves them).
 constexpr int32_t kModeBlack = 10, kModeCmy = 11, kModeCmy2Bit = 13, kModeCmyHigh = 16, kModeCmyMedia = 18;
-constexpr int32_t kModeCmyk = 12, kModeCmykMedia = 19, kMinPrintMode = 10, kMaxPrintMode = 19;
+constexpr int32_t kModeCmykMedia = 19, kMinPrintMode = 10, kMaxPrintMode = 19;
 constexpr int32_t kVerticalCentre = 7, kVerticalMax = 14;
 
 std::string hex(unsigned v) {
@@ -257,11 +257,11 @@ bool ProtocolBReader::pageHeader(size_t at) {
   p.dotsAcrossPerInch = grid_->across;
   p.rowsDownPerInch = grid_->rowsDown;
   p.rowsPerLine = grid_->rowsPerLine;
-  // The sheet: the raster line across, the page length (in lines; 0 = no
-  // limit) down.
+  // The sheet: the raster line across, the page-length limit (the last line
+  // accepted; 0 = no limit) down.
   const uint64_t columns = uint64_t{p.lineBytes} * 8;
   const uint16_t length = le16(h + 16);
-  const uint64_t rows = length ? uint64_t{length} * grid_->rowsPerLine : DotPlane::kMaxRows;
+  const uint64_t rows = length ? (uint64_t{length} + 1) * grid_->rowsPerLine : DotPlane::kMaxRows;
   if (columns == 0 || columns > DotPlane::kMaxColumns)
     return fail(at + 10, "page header's raster line of " + std::to_string(p.lineBytes) + " bytes is not within 1.." +
                              std::to_string(DotPlane::kMaxColumns / 8));
