@@ -182,6 +182,7 @@ TEST(FormatterResolution, AnswersByQuality) {
   BYTE number = 0;
   SHORT dpi = 0;
   FCGetResolution(model(ModelId::rh), &r, &number, &dpi);
+  EXPECT_EQ(number, 5);
   EXPECT_EQ(dpi, 4800);
 }
 
