@@ -235,7 +235,11 @@ void FormatterDocument::SwathDoneRowMajor(int32_t penKind, BYTE shiftEntry, cons
   const DWORD first = swathFirst_;
   const DWORD end = std::max<DWORD>(swathEnd_, first);
   swath.pBuffer = swathBuffers_[current_];
-  swath.pData = swath.pBuffer + rowBytes * (dotsPerByte * first + DWORD{res_.marginBytes} * 8);
+  // pData is the swath's first column: past the margin block before the
+  // first colour (the pen offset) and the margin columns of the row.
+  const PenDescriptor* pen = pens_[colour ? 0 : 1];
+  const DWORD leadBytes = pen ? PenOffset(*pen, 0) : 0;
+  swath.pData = swath.pBuffer + leadBytes + rowBytes * (dotsPerByte * first + DWORD{res_.marginBytes} * 8);
   swath.wGroupCount = static_cast<WORD>((end - first) * dotsPerByte);
   swath.bGroupBytes = static_cast<BYTE>(rowBytes);
   swath.bRowBytes = static_cast<BYTE>(rowBytes);

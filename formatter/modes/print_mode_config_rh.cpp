@@ -260,12 +260,15 @@ bool PrintModeConfigRh::SetupModes2400() {
 void PrintModeConfigRh::FillResolutionInfo(uint16_t b) {
   switch (resolutionCode_) {
     case kRes600: resolution_ = {600, 600, 600, 600, 600, 600, b, 4, 600, 600, 0, 8, 1}; break;
-    case kRes1200: resolution_ = {1200, 1200, 1200, 1200, 600, 600, b, 4, 600, 600, 0, 4, 1}; break;
-    case kRes1200Paired: resolution_ = {1200, 600, 1200, 600, 600, 600, b, 4, 600, 600, 0, 4, 1}; break;
-    case kRes2400Paired: resolution_ = {2400, 600, 2400, 600, 600, 600, b, 4, 600, 600, 0, 2, 1}; break;
-    case kRes2400Media: resolution_ = {2400, 1200, 2400, 1200, 600, 600, b, 4, 600, 600, 0, 2, 1}; break;
+    case kRes1200: resolution_ = {1200, 1200, 1200, 1200, 600, 600, b, 4, 600, 600, 0, 4, 2}; break;
+    case kRes1200Paired: resolution_ = {1200, 600, 1200, 600, 600, 600, b, 4, 600, 600, 0, 4, 2}; break;
+    case kRes2400Paired: resolution_ = {2400, 600, 2400, 600, 600, 600, b, 4, 600, 600, 0, 2, 4}; break;
+    case kRes2400Media: resolution_ = {2400, 1200, 2400, 1200, 600, 600, b, 4, 600, 600, 0, 2, 4}; break;
     default: resolution_ = {300, 300, 300, 600, 300, 600, b, 4, 300, 300, 0, 8, 1}; break;
   }
+  // The head's nozzles lie 600 to the inch across: a finer row prints as
+  // sub-rows of every second or fourth dot, one per swath as the shift
+  // table picks them (the record itself carries no sub-row count).
 }
 
 void PrintModeConfigRh::GetResolutionInfo(ResolutionInfo& out) const {

@@ -62,17 +62,16 @@ class CapturingWriter final : public CommandWriter {
     sink_->swaths.push_back(std::move(captured));
     return 0;
   }
-  // The planes lie a margin's rows past pData, each plane's block
-  // (swathBytes + 2 × margin) × 8 rows after the one before.
+  // The planes start at pData, each plane's block (swathBytes + 2 × margin)
+  // × 8 rows after the one before.
   static void capturePlanes(const SwathDescriptor& swath, DWORD swathBytes, DWORD margin, CapturedSwath& out) {
     const size_t rowBytes = swath.bRowBytes;
     if (swath.dwPen != kPenColour) {
-      const uint8_t* start = swath.pData + margin * 8 * rowBytes;
-      out.planes.emplace_back(start, start + swath.wRows * rowBytes);
+      out.planes.emplace_back(swath.pData, swath.pData + swath.wRows * rowBytes);
       return;
     }
     for (int c = 0; c < kSwathPlanes; ++c) {
-      const size_t row = margin * 8 + (swathBytes + 2 * margin) * 8 * c + swath.wPlaneStart[c];
+      const size_t row = (swathBytes + 2 * margin) * 8 * c + swath.wPlaneStart[c];
       const uint8_t* start = swath.pData + row * rowBytes;
       out.planes.emplace_back(start, start + swath.wPlaneRows[c] * rowBytes);
     }
