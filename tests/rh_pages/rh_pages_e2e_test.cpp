@@ -24,7 +24,10 @@ struct PageCase {
   const char* name;
   BYTE quality, mediaType, planes, documentType;
   int32_t resolution, mode;
+  BYTE mediaSize = 0;  // 11: an envelope, whose black prints through the colour pen
 };
+
+constexpr BYTE kEnvelope = 11;
 
 constexpr WORD kWidth = 320;        // 1/300 inch
 constexpr DWORD kPageLength = 600;  // 1/300 inch: two inches
@@ -158,6 +161,7 @@ Printed printPage(const PageCase& c, unsigned seed) {
   r.bHorizontalAdj = 7;
   r.bColorBidiAlign = r.bMonoBidiAlign = r.bColorBidiDraftAlign = r.bMonoBidiDraftAlign = 10;
   r.bBlackSkewAdjust = 2;
+  r.bMediaSize = c.mediaSize;
   EXPECT_EQ(formatter::FCStartDoc(rh, &r), 1);
   EXPECT_EQ(formatter::FCStartPage(rh, &r), 1);
   auto* job = static_cast<FormatterJob*>(r.hFormatterJob);
@@ -194,6 +198,19 @@ Printed printPage(const PageCase& c, unsigned seed) {
   formatter::FCEndPage(rh, &r);
   formatter::FCEndDoc(rh, &r);
   return result;
+}
+
+// An envelope's black goes into each colour: what the page should print.
+Page envelopeSwitched(Page page) {
+  for (OutputLine& o : page.out) {
+    if (o.black.empty()) continue;
+    for (Bytes& colour : o.colour) {
+      if (colour.empty()) colour.assign(o.black.size(), 0);
+      for (size_t i = 0; i < colour.size(); ++i) colour[i] |= o.black[i];
+    }
+    o.black.clear();
+  }
+  return page;
 }
 
 void expectSameDots(const Page& page, const decode::DecodedPage& got, const std::string& name) {
@@ -241,6 +258,7 @@ TEST(RhPages, DecodeToTheDotsThatWentIn) {
       {"2400 paired colour and black", 5, 0, 4, 0, 7, 17},
       {"2400 colour and black", 5, 1, 4, 0, 8, 17},
       {"2400 colour", 5, 1, 3, 0, 8, 16},
+      {"300 envelope", 0, 0, 4, 0, 0, 12, kEnvelope},
   };
   for (const PageCase& c : cases) {
     SCOPED_TRACE(c.name);
@@ -249,11 +267,13 @@ TEST(RhPages, DecodeToTheDotsThatWentIn) {
     settings.model = &model(ModelId::rh);
     settings.resolutionCode = c.resolution;
     settings.mediaTypeClass = c.mediaType;
+    settings.mediaSizeClass = c.mediaSize == kEnvelope ? 2 : 0;
     const decode::DecodeResult result = decode::decodeStream(printed.stream, settings);
     ASSERT_TRUE(result) << result.error.offset << ": " << result.error.message;
     ASSERT_EQ(result.job.pages.size(), 1u);
     EXPECT_TRUE(result.job.endedNormally);
-    expectSameDots(printed.page, result.job.pages[0], c.name);
+    expectSameDots(c.mediaSize == kEnvelope ? envelopeSwitched(printed.page) : printed.page, result.job.pages[0],
+                   c.name);
   }
 }
 
