@@ -182,3 +182,9 @@ void resetPeak() {
 }
 
 }  // namespace qv::platform::heap
+
+HLOCAL LocalFree(HLOCAL mem) {
+  if (!mem) return nullptr;
+  SetLastError(ERROR_INVALID_HANDLE);
+  return mem;
+}

@@ -369,3 +369,9 @@ void failNextLoadResource() { failLoadResourceOnce.store(true); }
 void failNextLockResource() { failLockResourceOnce.store(true); }
 
 }  // namespace qv::platform::modules
+
+INT LoadStringW(HINSTANCE, UINT, LPWSTR buffer, INT maxChars) {
+  if (buffer && maxChars > 0) buffer[0] = 0;
+  SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+  return 0;
+}

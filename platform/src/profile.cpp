@@ -233,3 +233,8 @@ UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR 
 UINT GetProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue) {
   return GetPrivateProfileIntA(section, key, defaultValue, kUserProfile);
 }
+
+DWORD GetPrivateProfileStringW(LPCWSTR, LPCWSTR, LPCWSTR, LPWSTR out, DWORD outSize, LPCWSTR) {
+  if (out && outSize) out[0] = 0;
+  return 0;
+}
