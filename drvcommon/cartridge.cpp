@@ -17,8 +17,18 @@ constexpr CartridgeKind kKindsA[] = {
 // Family B knows the first six kinds with the same codes.
 constexpr std::span<const CartridgeKind> kKindsB(kKindsA, 6);
 
-constexpr CartridgeRules kRulesA{kKindsA, 10, 6, 5, true};
-constexpr CartridgeRules kRulesB{kKindsB, 7, 5, 4, false};
+constexpr const char16_t* kInkLevelsA[] = {
+    u"LevelK",      u"LevelK2",     u"LevelK0",     u"LevelC",    u"LevelC2",   u"LevelC0",
+    u"LevelM",      u"LevelM2",     u"LevelM0",     u"LevelY",    u"LevelY2",   u"LevelY0",
+    u"LevelPhotoK", u"LevelPhotoC", u"LevelPhotoM", u"LevelAltC", u"LevelAltM", u"LevelAltY",
+};
+constexpr const char16_t* kInkLevelsB[] = {
+    u"LevelK", u"LevelK2", u"LevelC",      u"LevelC2",     u"LevelM",      u"LevelM2",
+    u"LevelY", u"LevelY2", u"LevelPhotoK", u"LevelPhotoC", u"LevelPhotoM",
+};
+
+constexpr CartridgeRules kRulesA{kKindsA, 10, 6, 5, true, kInkLevelsA};
+constexpr CartridgeRules kRulesB{kKindsB, 7, 5, 4, false, kInkLevelsB};
 
 bool knows(const CartridgeRules& r, DWORD type) {
   return std::any_of(r.kinds.begin(), r.kinds.end(), [&](const CartridgeKind& k) { return k.type == type; });

@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "platform/com.h"
 #include "platform/lasterror.h"
 
 namespace qv::drv {
 namespace {
 
-constexpr HRESULT kOk = 0;
-constexpr HRESULT kFail = static_cast<HRESULT>(0x80004005u);
 
 constexpr DWORD kDefaultUseQualityItem = 1;
 constexpr DWORD kDefaultQuality = 1;
@@ -44,7 +43,7 @@ void fillDefaults(PrivateDevmode& dm) {
 
 HRESULT fail() {
   SetLastError(ERROR_INVALID_PARAMETER);
-  return kFail;
+  return E_FAIL;
 }
 
 bool outputFits(const DevmodeParams& p) { return p.privateOut && p.privateOutBytes >= kPrivateDevmodeSize; }
@@ -89,7 +88,7 @@ void validatePrivateDevmode(PrivateDevmode& dm) {
   dm.dwPrintQualityShown = dm.dwPrintQuality;
 }
 
-BOOL adjustResolution(const PublicDevmodeQuality* in, PublicDevmodeQuality* out, const PrivateDevmode* priv,
+BOOL adjustResolution(const DEVMODEW* in, DEVMODEW* out, const PrivateDevmode* priv,
                       bool res600) {
   if (!in || !out || !priv) return FALSE;
   const SHORT best = res600 ? kDpiNormal : kDpiBest;
@@ -118,13 +117,13 @@ HRESULT DevMode(DWORD mode, DevmodeParams* params, bool res600) {
   switch (mode) {
     case OEMDM_SIZE:
       p.cbBufSize = kPrivateDevmodeSize;
-      return kOk;
+      return S_OK;
     case OEMDM_DEFAULT: {
       if (!outputFits(p)) return fail();
       PrivateDevmode dm = readPrivateDevmode({p.privateOut, kPrivateDevmodeSize});
       fillDefaults(dm);
       store(dm, p);
-      return kOk;
+      return S_OK;
     }
     case OEMDM_CONVERT:
     case OEMDM_MERGE: {
@@ -137,7 +136,7 @@ HRESULT DevMode(DWORD mode, DevmodeParams* params, bool res600) {
       else
         validatePrivateDevmode(out);
       store(out, p);
-      return adjustResolution(p.publicIn, p.publicOut, &out, res600) ? kOk : fail();
+      return adjustResolution(p.publicIn, p.publicOut, &out, res600) ? S_OK : fail();
     }
     default:
       return fail();

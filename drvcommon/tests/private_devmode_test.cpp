@@ -17,13 +17,14 @@ PrivateDevmode block(DWORD signature, DWORD version, DWORD validated, DWORD use,
 struct Outcome {
   HRESULT hr;
   PrivateDevmode out;
-  PublicDevmodeQuality pub;
+  DEVMODEW pub;
 };
 
 Outcome runDevMode(DWORD mode, const void* in, DWORD inBytes, SHORT docQuality, bool res600 = false) {
   BYTE out[36];
   std::memset(out, 0xEE, sizeof out);
-  PublicDevmodeQuality pubIn{docQuality, 0};
+  DEVMODEW pubIn{};
+  pubIn.dmPrintQuality = docQuality;
   Outcome r{};
   DevmodeParams p{0, &pubIn, &r.pub, static_cast<const BYTE*>(in), inBytes, out, sizeof out};
   r.hr = DevMode(mode, &p, res600);
@@ -113,7 +114,7 @@ TEST(PrivateDevmode, RefusesMissingBlocks) {
   const PrivateDevmode in = privateDevmodeDefaults();
   BYTE out[36];
   BYTE small[20];
-  PublicDevmodeQuality pub;
+  DEVMODEW pub{};
   struct Case { const char* name; DWORD mode; DevmodeParams p; };
   const Case cases[] = {
       {"unknown mode", 5, {0, &pub, &pub, reinterpret_cast<const BYTE*>(&in), 36, out, 36}},

@@ -55,6 +55,8 @@ struct CartridgeRules {
   DWORD invalidCombination;  // the combination of any pair not listed
   DWORD combinationCount;    // entries of the alignment count table (combinations 0..n-1)
   bool hasAltColour;         // combination 4 exists
+  // Registry value names of the used-ink totals (InkLevels), in their order.
+  std::span<const char16_t* const> inkLevelNames;
 };
 
 const CartridgeRules& cartridgeRulesFor(const ModelDescriptor& model);

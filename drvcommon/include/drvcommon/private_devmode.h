@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <span>
 
+#include "platform/devmode.h"
 #include "platform/types.h"
 
 namespace qv::drv {
@@ -39,23 +40,13 @@ inline constexpr DWORD OEMDM_DEFAULT = 2;
 inline constexpr DWORD OEMDM_CONVERT = 3;
 inline constexpr DWORD OEMDM_MERGE = 4;
 
-inline constexpr SHORT DMRES_DRAFT = -1;
-inline constexpr SHORT DMRES_LOW = -2;
-inline constexpr SHORT DMRES_MEDIUM = -3;
-inline constexpr SHORT DMRES_HIGH = -4;
-
-// The public devmode fields the handler reads and sets.
-struct PublicDevmodeQuality {
-  SHORT dmPrintQuality = 0;
-  SHORT dmYResolution = 0;
-};
-
-// The parameters of a DevMode call as Unidrv hands them over; the blocks
-// are views of caller memory, any of which may be missing.
+// The parameters of a DevMode call as the framework hands them over; the
+// blocks are caller memory, any of which may be missing. The private blocks
+// come with their sizes, so a short block of another driver is never read past.
 struct DevmodeParams {
   DWORD cbBufSize = 0;  // set by the size and convert calls
-  const PublicDevmodeQuality* publicIn = nullptr;
-  PublicDevmodeQuality* publicOut = nullptr;
+  const DEVMODEW* publicIn = nullptr;
+  DEVMODEW* publicOut = nullptr;
   const BYTE* privateIn = nullptr;
   DWORD privateInBytes = 0;
   BYTE* privateOut = nullptr;
@@ -69,7 +60,7 @@ PrivateDevmode readPrivateDevmode(std::span<const BYTE> bytes);
 void convertPrivateDevmode(const PrivateDevmode& in, PrivateDevmode& out);
 void validatePrivateDevmode(PrivateDevmode& dm);
 // 0 when a block is missing.
-BOOL adjustResolution(const PublicDevmodeQuality* in, PublicDevmodeQuality* out, const PrivateDevmode* priv,
+BOOL adjustResolution(const DEVMODEW* in, DEVMODEW* out, const PrivateDevmode* priv,
                       bool res600);
 
 // S_OK, or E_FAIL with ERROR_INVALID_PARAMETER. res600: the model supports

@@ -34,8 +34,9 @@ void fuzzPacket(const uint8_t* data, size_t size) {
 
 void fuzzDevmode(const uint8_t* data, size_t size) {
   BYTE out[kPrivateDevmodeSize] = {};
-  PublicDevmodeQuality pubIn{static_cast<SHORT>(size ? data[0] - 8 : 0), 0};
-  PublicDevmodeQuality pubOut;
+  DEVMODEW pubIn{};
+  pubIn.dmPrintQuality = static_cast<SHORT>(size ? data[0] - 8 : 0);
+  DEVMODEW pubOut{};
   DevmodeParams p{0, &pubIn, &pubOut, data, static_cast<DWORD>(size), out, sizeof out};
   QV_FUZZ_CHECK(DevMode(OEMDM_MERGE, &p, size & 1) == 0);
   PrivateDevmode dm;
