@@ -86,11 +86,12 @@ HANDLE PipeClient::open(DWORD* failure) const {
     }
     // Another client holds the single instance; wait our turn, but not
     // without end: a monitor that never frees the pipe answers busy.
-    if (std::chrono::steady_clock::now() >= deadline) {
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
       *failure = PIPE_BUSY;
       return nullptr;
     }
-    WaitNamedPipeW(name_.pipe.c_str(), NMPWAIT_USE_DEFAULT_WAIT);
+    WaitNamedPipeW(name_.pipe.c_str(), static_cast<DWORD>(std::min<int64_t>(left.count(), kPipeWaitMs)));
   }
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <optional>
 #include <string>
 
 #include "drvcommon/store_lock.h"
@@ -84,14 +85,20 @@ std::u16string escapeKeyName(std::u16string name) {
 }
 
 // The printer-data string as stored: no terminator is promised, so it ends
-// at the first NUL within the returned byte count.
-std::u16string friendlyName(HANDLE printer) {
+// at the first NUL within the returned byte count. Empty when the printer
+// has no such value; nothing when the value cannot be read (too long, not
+// a string), which must not fall back to the shared key.
+std::optional<std::u16string> friendlyName(HANDLE printer) {
   std::array<BYTE, kFriendlyNameBytes> raw{};
   DWORD needed = 0;
   DWORD type = 0;
   const DWORD rc = GetPrinterDataW(printer, const_cast<LPWSTR>(kFriendlyNameValue), &type, raw.data(),
                                    kFriendlyNameBytes, &needed);
-  if (rc != ERROR_SUCCESS || type != REG_SZ) return {};
+  if (rc == ERROR_FILE_NOT_FOUND) return std::u16string();
+  if (rc != ERROR_SUCCESS || type != REG_SZ) {
+    SetLastError(rc != ERROR_SUCCESS ? rc : kErrorInvalidData);
+    return std::nullopt;
+  }
   const size_t chars = std::min<size_t>(needed, kFriendlyNameBytes) / sizeof(WCHAR);
   std::u16string name(chars, u'\0');
   std::memcpy(name.data(), raw.data(), chars * sizeof(WCHAR));
@@ -123,8 +130,9 @@ BOOL GetPrinterRegistryPath(LPCWSTR printer, HANDLE handle, std::u16string* path
   }
   ScopedPrinter p(printer, handle);
   if (!p) return FALSE;
-  std::u16string name = friendlyName(p.get());
-  *path = std::u16string(kStoreRoot) + (name.empty() ? std::u16string(kSharedStoreName) : escapeKeyName(name));
+  const std::optional<std::u16string> name = friendlyName(p.get());
+  if (!name) return FALSE;
+  *path = std::u16string(kStoreRoot) + (name->empty() ? std::u16string(kSharedStoreName) : escapeKeyName(*name));
   return TRUE;
 }
 

@@ -41,6 +41,8 @@ inline constexpr size_t kPipeResultBytes = 4;
 inline constexpr size_t kSendFileReplyBytes = 8;
 // How long a client keeps waiting for a pipe that stays busy, in all.
 inline constexpr std::chrono::milliseconds kPipeBusyDeadline{60000};
+// One wait for the pipe: the monitor's default time-out.
+inline constexpr int64_t kPipeWaitMs = 5000;
 
 struct PipeName {
   std::u16string port;
