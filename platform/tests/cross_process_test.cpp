@@ -1,0 +1,68 @@
+// Separate processes on one machine: the registry seen by a reader in
+// another process, read-modify-write kept whole by the named mutex, and a
+// mutex freed when its holder dies.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/child_process.h"
+#include "platform/handles.h"
+#include "platform/registry.h"
+#include "platform/sync.h"
+#include "platform/test_machine.h"
+
+namespace qv::platform {
+namespace {
+
+using testing::ChildProcess;
+
+class CrossProcess : public ::testing::Test {
+ protected:
+  ScopedMachine machine;
+  std::unique_ptr<ChildProcess> helper(std::vector<std::string> args) {
+    auto c = std::make_unique<ChildProcess>(QV_MACHINE_HELPER, args, machine.root());
+    EXPECT_TRUE(c->started());
+    return c;
+  }
+};
+
+TEST_F(CrossProcess, AnotherProcessReadsWhatThisOneWrote) {
+  EXPECT_EQ(helper({"reg-read", "Total"})->readLine(), "missing");
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\QvTest", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr),
+            0);
+  const DWORD v = 1234;
+  ASSERT_EQ(RegSetValueExW(key, u"Total", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v), 0);
+  RegCloseKey(key);
+  EXPECT_EQ(helper({"reg-read", "TOTAL"})->readLine(), "1234");
+}
+
+TEST_F(CrossProcess, NamedMutexKeepsReadModifyWriteWholeAcrossProcesses) {
+  constexpr int kProcesses = 4, kTimes = 40;
+  std::vector<std::unique_ptr<ChildProcess>> writers;
+  for (int i = 0; i < kProcesses; ++i) writers.push_back(helper({"reg-add", std::to_string(kTimes), "1"}));
+  for (auto& w : writers) EXPECT_EQ(w->wait(), 0);
+  EXPECT_EQ(helper({"reg-read", "Total"})->readLine(), std::to_string(kProcesses * kTimes));
+}
+
+TEST_F(CrossProcess, MutexOfADeadHolderComesBackAbandoned) {
+  auto holder = helper({"mutex-hold", "Global\\QvTestHeld"});
+  ASSERT_EQ(holder->readLine(), "held");
+  HANDLE m = OpenMutexW(MUTEX_ALL_ACCESS, FALSE, u"QvTestHeld");
+  ASSERT_NE(m, nullptr) << "the holder's mutex exists, under either prefix";
+  EXPECT_EQ(WaitForSingleObject(m, 50), WAIT_TIMEOUT);
+  holder->kill();
+  EXPECT_EQ(WaitForSingleObject(m, 5000), WAIT_ABANDONED);
+  EXPECT_TRUE(ReleaseMutex(m));
+  EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0) << "released cleanly: not abandoned again";
+  EXPECT_TRUE(ReleaseMutex(m));
+  EXPECT_TRUE(CloseHandle(m));
+  EXPECT_EQ(OpenMutexW(MUTEX_ALL_ACCESS, FALSE, u"QvTestHeld"), nullptr) << "no process has it open any more";
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+}  // namespace
+}  // namespace qv::platform
