@@ -6,6 +6,8 @@
 #include "drvcommon/pipe_client.h"
 #include "platform/files.h"
 #include "platform/handles.h"
+#include "platform/heap.h"
+#include "platform/security.h"
 #include "platform/lasterror.h"
 #include "platform/pipes.h"
 
@@ -28,8 +30,13 @@ ScriptedPipeServer::ScriptedPipeServer(std::u16string_view portName, std::vector
   PipeName n;
   if (!n.Build(portName)) return;
   name_ = n.pipe;
+  // The descriptor the monitor gives its pipe.
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kMonitorPipeSddl, SDDL_REVISION_1, &sd, nullptr)) return;
+  SECURITY_ATTRIBUTES sa{sizeof(SECURITY_ATTRIBUTES), sd, FALSE};
   HANDLE h = CreateNamedPipeW(name_.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1,
-                              kRequestRoom, kRequestRoom, kDefaultTimeOutMs, nullptr);
+                              kRequestRoom, kRequestRoom, kDefaultTimeOutMs, &sa);
+  LocalFree(sd);
   if (h == INVALID_HANDLE_VALUE) return;
   pipe_ = h;
   thread_ = std::thread([this] { serve(); });
