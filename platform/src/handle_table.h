@@ -16,6 +16,13 @@ struct Object {
   virtual void closing() {}
 };
 
+// An object ReadFile and WriteFile work on (a file, either end of a pipe).
+// Each returns false with the Windows error in *error.
+struct Stream : Object {
+  virtual bool read(void* buffer, DWORD toRead, DWORD* read, DWORD* error) = 0;
+  virtual bool write(const void* buffer, DWORD toWrite, DWORD* written, DWORD* error) = 0;
+};
+
 // NULL when out of memory.
 HANDLE add(std::shared_ptr<Object> object);
 std::shared_ptr<Object> find(HANDLE handle);

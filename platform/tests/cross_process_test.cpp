@@ -8,7 +8,11 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include <unistd.h>
+
+#include "platform/files.h"
 #include "platform/handles.h"
+#include "platform/pipes.h"
 #include "platform/registry.h"
 #include "platform/sync.h"
 #include "platform/test_machine.h"
@@ -62,6 +66,42 @@ TEST_F(CrossProcess, MutexOfADeadHolderComesBackAbandoned) {
   EXPECT_TRUE(CloseHandle(m));
   EXPECT_EQ(OpenMutexW(MUTEX_ALL_ACCESS, FALSE, u"QvTestHeld"), nullptr) << "no process has it open any more";
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(CrossProcess, PipeServerInOneProcessAnswersAClientInAnother) {
+  auto server = helper({"pipe-serve", "\\\\.\\pipe\\Daltrop Inkjet Printer Pipe USB001", "3", "-"});
+  ASSERT_EQ(server->readLine(), "ready");
+  const std::string uid = std::to_string(::geteuid());
+  const std::string admin = ::geteuid() == 0 ? "1" : "0";
+  // This process is the client; the server names our user and process.
+  HANDLE pipe = CreateFileW(u"\\\\.\\PIPE\\daltrop inkjet printer pipe usb001", GENERIC_READ | GENERIC_WRITE, 0,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(pipe, INVALID_HANDLE_VALUE) << GetLastError();
+  DWORD put = 0, got = 0;
+  ASSERT_TRUE(WriteFile(pipe, "status?", 7, &put, nullptr));
+  char buf[256];
+  ASSERT_TRUE(ReadFile(pipe, buf, sizeof buf, &got, nullptr));
+  EXPECT_EQ(std::string(buf, got), "status?|uid=" + uid + "|admin=" + admin + "|pid=" + std::to_string(::getpid()));
+  CloseHandle(pipe);
+  // A client process that acts as a plain user is known as one.
+  auto client = helper({"pipe-call", "\\\\.\\pipe\\Daltrop Inkjet Printer Pipe USB001", "hi", "1"});
+  auto line = client->readLine();
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->substr(0, line->find("|pid=")), "hi|uid=" + uid + "|admin=0");
+  EXPECT_EQ(line->substr(line->find("|pid=") + 5), std::to_string(client->pid()));
+  EXPECT_EQ(helper({"pipe-call", "\\\\.\\pipe\\Daltrop Inkjet Printer Pipe USB001", "x", "0"})->readLine()->substr(0, 2),
+            "x|");
+  EXPECT_EQ(server->wait(), 0);
+}
+
+TEST_F(CrossProcess, PipeDescriptorRefusesClientsItDoesNotGrant) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to be an administrator";
+  auto server = helper({"pipe-serve", "\\\\.\\pipe\\qv admins", "1", "D:(A;;GA;;;BA)(A;;GA;;;SY)"});
+  ASSERT_EQ(server->readLine(), "ready");
+  EXPECT_EQ(helper({"pipe-call", "\\\\.\\pipe\\qv admins", "x", "1"})->readLine(),
+            "error " + std::to_string(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(helper({"pipe-call", "\\\\.\\pipe\\qv admins", "x", "0"})->readLine()->substr(0, 2), "x|");
+  EXPECT_EQ(server->wait(), 0);
 }
 
 }  // namespace

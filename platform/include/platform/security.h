@@ -11,6 +11,7 @@
 
 #include <cstdint>
 
+#include "platform/heap.h"  // LocalFree of the descriptors made here
 #include "platform/types.h"
 
 constexpr ACCESS_MASK DELETE = 0x00010000;

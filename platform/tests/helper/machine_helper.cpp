@@ -5,13 +5,24 @@
 //                                       times, under the named mutex when LOCK is 1
 //   machine_helper reg-read NAME        prints the DWORD value or "missing"
 //   machine_helper mutex-hold NAME      takes the mutex, prints "held", waits to be killed
+//   machine_helper pipe-serve NAME COUNT SDDL
+//                                       serves COUNT clients ("-": no descriptor), answering
+//                                       each "<request>|uid=U|admin=A|pid=P"
+//   machine_helper pipe-call NAME TEXT PLAIN
+//                                       sends TEXT (as a plain user when PLAIN is 1) and
+//                                       prints the answer, or "error N"
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <string_view>
 #include <thread>
 
+#include <unistd.h>
+
+#include "platform/files.h"
 #include "platform/handles.h"
+#include "platform/pipes.h"
+#include "platform/security.h"
 #include "platform/registry.h"
 #include "platform/sync.h"
 #include "platform/wide.h"
@@ -22,7 +33,7 @@ constexpr const char16_t* kTestKey = u"Software\\QvTest";
 constexpr const char16_t* kStoreLock = u"Global\\QvTestStoreLock";
 
 int usage() {
-  std::fprintf(stderr, "usage: machine_helper reg-add TIMES LOCK | reg-read NAME | mutex-hold NAME\n");
+  std::fprintf(stderr, "usage: machine_helper reg-add TIMES LOCK | reg-read NAME | mutex-hold NAME | pipe-serve NAME COUNT SDDL | pipe-call NAME TEXT PLAIN\n");
   return 2;
 }
 
@@ -76,6 +87,61 @@ int mutexHold(const std::string& name) {
   for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
 }
 
+std::u16string wide(const char* s) { return qv::platform::utf8ToUtf16(s); }
+
+int pipeServe(const std::string& name, int count, const std::string& sddl) {
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  if (sddl != "-" && !ConvertStringSecurityDescriptorToSecurityDescriptorW(wide(sddl.c_str()).c_str(),
+                                                                           SDDL_REVISION_1, &sd, nullptr))
+    return 1;
+  SECURITY_ATTRIBUTES sa{sizeof sa, sd, FALSE};
+  HANDLE pipe = CreateNamedPipeW(wide(name.c_str()).c_str(), PIPE_ACCESS_DUPLEX,
+                                 PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 4096, 4096, 5000, &sa);
+  if (pipe == INVALID_HANDLE_VALUE) {
+    std::printf("error %u\n", GetLastError());
+    return 1;
+  }
+  std::printf("ready\n");
+  std::fflush(stdout);
+  for (int i = 0; i < count; ++i) {
+    if (!ConnectNamedPipe(pipe, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) return 1;
+    char buf[4096];
+    DWORD got = 0, put = 0;
+    qv::platform::security::Caller who;
+    ULONG pid = 0;
+    if (ReadFile(pipe, buf, sizeof buf, &got, nullptr) && qv::platform::pipes::clientCaller(pipe, &who) &&
+        GetNamedPipeClientProcessId(pipe, &pid)) {
+      const std::string reply = std::string(buf, got) + "|uid=" + std::to_string(who.uid) +
+                                "|admin=" + (who.administrator ? "1" : "0") + "|pid=" + std::to_string(pid);
+      WriteFile(pipe, reply.data(), static_cast<DWORD>(reply.size()), &put, nullptr);
+    }
+    DisconnectNamedPipe(pipe);
+  }
+  CloseHandle(pipe);
+  LocalFree(sd);
+  return 0;
+}
+
+int pipeCall(const std::string& name, const std::string& text, bool plain) {
+  qv::platform::security::actAsPlainUser(plain);
+  HANDLE pipe = CreateFileW(wide(name.c_str()).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (pipe == INVALID_HANDLE_VALUE) {
+    std::printf("error %u\n", GetLastError());
+    return 0;
+  }
+  DWORD put = 0, got = 0;
+  char buf[4096];
+  if (!WriteFile(pipe, text.data(), static_cast<DWORD>(text.size()), &put, nullptr) ||
+      !ReadFile(pipe, buf, sizeof buf, &got, nullptr)) {
+    std::printf("error %u\n", GetLastError());
+  } else {
+    std::printf("%s\n", std::string(buf, got).c_str());
+  }
+  CloseHandle(pipe);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -84,5 +150,7 @@ int main(int argc, char** argv) {
   if (cmd == "reg-add" && argc == 4) return regAdd(std::atoi(argv[2]), std::string_view(argv[3]) == "1");
   if (cmd == "reg-read") return regRead(argv[2]);
   if (cmd == "mutex-hold") return mutexHold(argv[2]);
+  if (cmd == "pipe-serve" && argc == 5) return pipeServe(argv[2], std::atoi(argv[3]), argv[4]);
+  if (cmd == "pipe-call" && argc == 5) return pipeCall(argv[2], argv[3], std::string_view(argv[4]) == "1");
   return usage();
 }
