@@ -24,6 +24,23 @@ const BYTE kOneAttributeQuery[] = {3, 0x81, 0x00, 0x02};
 
 }  // namespace
 
+BOOL takeReplyPacket(const BYTE* bytes, size_t count, const BidiPacket& request, BidiPacket& reply) {
+  reply.Clear();
+  const BYTE* end = bytes + count;
+  const BYTE* start = std::find(bytes, end, kPacketStart);
+  if (start == end) return TRUE;  // the monitor answered without a packet
+  const size_t left = static_cast<size_t>(end - start);
+  if (left < kPacketHeadBytes) return FALSE;
+  const size_t declared = size_t{start[1]} << 8 | start[2];
+  // The packet must be whole: its three head bytes and the declared rest.
+  if (kPacketHeadBytes + declared > left) return FALSE;
+  BidiPacket candidate;
+  candidate.Parse(start, left);
+  if (!candidate.Matches(request)) return FALSE;
+  reply = candidate;
+  return (reply.head().classByte & kClassContinued) ? FALSE : TRUE;
+}
+
 void BidiSession::init(LPCWSTR givenName, LPCWSTR printer, HANDLE handle) {
   client_.reset();
   printer_.clear();
@@ -61,20 +78,7 @@ BOOL BidiSession::Transact(BidiPacket& request, BidiPacket& reply, DWORD* result
   if (result) *result = code;
   if (code != PIPE_OK_DATA) return FALSE;
 
-  reply.Clear();
-  const auto start = std::find(in.begin(), in.begin() + got, kPacketStart);
-  if (start == in.begin() + got) return TRUE;  // the monitor answered without a packet
-  const size_t offset = static_cast<size_t>(start - in.begin());
-  const size_t left = got - offset;
-  if (left < kPacketHeadBytes) return FALSE;
-  const size_t declared = size_t{in[offset + 1]} << 8 | in[offset + 2];
-  // The packet must be whole: its three head bytes and the declared rest.
-  if (kPacketHeadBytes + declared > left) return FALSE;
-  BidiPacket candidate;
-  candidate.Parse(in.data() + offset, left);
-  if (!candidate.Matches(request)) return FALSE;
-  reply = candidate;
-  return (reply.head().classByte & kClassContinued) ? FALSE : TRUE;
+  return takeReplyPacket(in.data(), got, request, reply);
 }
 
 WORD BidiSession::Query(BidiPacket& request, BidiPacket& reply, DWORD* result) {

@@ -48,6 +48,11 @@ class BidiSession {
   std::unique_ptr<PipeClient> client_;
 };
 
+// The reply bytes of a transact request (after the result code): the first
+// packet in them, when whole and answering `request`, goes to `reply`. 1 when
+// it did and is complete, or when no packet came at all; 0 otherwise.
+BOOL takeReplyPacket(const BYTE* bytes, size_t count, const BidiPacket& request, BidiPacket& reply);
+
 // Asks the printer for one attribute; the value of the reply's first field
 // goes to *value (kNoFieldValue without one). The number of reply fields.
 WORD QueryStatusField(HMODULE module, LPCWSTR printer, HANDLE handle, WORD attribute, DWORD* value);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "drvcommon/bidi_packet.h"
+#include "drvcommon/bidi_session.h"
 #include "drvcommon/private_devmode.h"
 #include "fuzz_check.h"
 
@@ -27,6 +28,15 @@ void fuzzPacket(const uint8_t* data, size_t size) {
   BidiPacket copy;
   copy = p;
   QV_FUZZ_CHECK(copy.Matches(p));
+  // The same bytes as a pipe reply to the status query.
+  BidiPacket request;
+  const BYTE sig[] = {3, 0x81, 0x00, 0xFF};
+  request.BuildHeader(0x50, kCommandAttributes, sig);
+  BidiPacket reply;
+  if (takeReplyPacket(data, size, request, reply) && !reply.empty()) {
+    QV_FUZZ_CHECK(reply.Matches(request) && !(reply.head().classByte & kClassContinued));
+    reply.ParseFields();
+  }
   // Appending what was received must stay inside the buffer.
   copy.AppendBytes(data, size);
   QV_FUZZ_CHECK(copy.used() <= kMaxPacketBytes);
