@@ -3,6 +3,7 @@
 // mutex freed when its holder dies.
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,8 +26,8 @@ using testing::ChildProcess;
 class CrossProcess : public ::testing::Test {
  protected:
   ScopedMachine machine;
-  std::unique_ptr<ChildProcess> helper(std::vector<std::string> args) {
-    auto c = std::make_unique<ChildProcess>(QV_MACHINE_HELPER, args, machine.root());
+  std::unique_ptr<ChildProcess> helper(std::vector<std::string> args, std::vector<std::string> env = {}) {
+    auto c = std::make_unique<ChildProcess>(QV_MACHINE_HELPER, args, machine.root(), env);
     EXPECT_TRUE(c->started());
     return c;
   }
@@ -92,6 +93,20 @@ TEST_F(CrossProcess, PipeServerInOneProcessAnswersAClientInAnother) {
   EXPECT_EQ(helper({"pipe-call", "\\\\.\\pipe\\Daltrop Inkjet Printer Pipe USB001", "x", "0"})->readLine()->substr(0, 2),
             "x|");
   EXPECT_EQ(server->wait(), 0);
+}
+
+TEST_F(CrossProcess, MessageBoxesOfAnotherProcessAreScriptedOrFailAtOnce) {
+  const std::string record = machine.root() + "/boxes.txt";
+  EXPECT_EQ(helper({"message-box", "Communication Not Available"},
+                   {"QV_DIALOG_ANSWERS=4,2", "QV_DIALOG_RECORD=" + record})
+                ->readLine(),
+            "4");
+  std::ifstream f(record);
+  std::string line;
+  ASSERT_TRUE(std::getline(f, line));
+  EXPECT_EQ(line, "QV kd\tCommunication Not Available\t5\t4");
+  // Nobody to ask: the box gives up at once instead of hanging the process.
+  EXPECT_EQ(helper({"message-box", "busy"})->readLine(), "0");
 }
 
 TEST_F(CrossProcess, PipeDescriptorRefusesClientsItDoesNotGrant) {

@@ -2,9 +2,15 @@
 // test answers it from a script (a box the script does not expect fails at
 // once instead of waiting for a person), a person answers it on the terminal,
 // and a process with neither gets the failure MessageBoxW reports.
+//
+// A process started by a test takes its script from the environment:
+// QV_DIALOG_ANSWERS ("1,4": IDOK, then IDRETRY) and QV_DIALOG_RECORD (a file
+// to which each box is appended as one line "caption<TAB>text<TAB>type<TAB>answer",
+// UTF-8, type and answer in decimal).
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -70,6 +76,11 @@ class ScriptedAnswers {
   std::vector<ShownBox> shown() const;
   // Answers not used yet.
   size_t remaining() const;
+
+  struct State;
+
+ private:
+  std::shared_ptr<State> state_;
 };
 
 }  // namespace qv::platform::dialogs

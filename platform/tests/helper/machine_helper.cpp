@@ -8,6 +8,7 @@
 //   machine_helper pipe-serve NAME COUNT SDDL
 //                                       serves COUNT clients ("-": no descriptor), answering
 //                                       each "<request>|uid=U|admin=A|pid=P"
+//   machine_helper message-box TEXT      shows a Retry/Cancel box, prints the answer
 //   machine_helper pipe-call NAME TEXT PLAIN
 //                                       sends TEXT (as a plain user when PLAIN is 1) and
 //                                       prints the answer, or "error N"
@@ -19,6 +20,7 @@
 
 #include <unistd.h>
 
+#include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/handles.h"
 #include "platform/pipes.h"
@@ -150,6 +152,10 @@ int main(int argc, char** argv) {
   if (cmd == "reg-add" && argc == 4) return regAdd(std::atoi(argv[2]), std::string_view(argv[3]) == "1");
   if (cmd == "reg-read") return regRead(argv[2]);
   if (cmd == "mutex-hold") return mutexHold(argv[2]);
+  if (cmd == "message-box") {
+    std::printf("%d\n", MessageBoxW(nullptr, wide(argv[2]).c_str(), u"QV kd", MB_RETRYCANCEL));
+    return 0;
+  }
   if (cmd == "pipe-serve" && argc == 5) return pipeServe(argv[2], std::atoi(argv[3]), argv[4]);
   if (cmd == "pipe-call" && argc == 5) return pipeCall(argv[2], argv[3], std::string_view(argv[4]) == "1");
   return usage();

@@ -14,8 +14,10 @@ namespace qv::platform::testing {
 
 class ChildProcess {
  public:
-  // Runs `program` with `args`, QV_MACHINE set to `machineRoot`.
-  ChildProcess(const std::string& program, const std::vector<std::string>& args, const std::string& machineRoot);
+  // Runs `program` with `args`, QV_MACHINE set to `machineRoot` and the
+  // extra "NAME=value" entries added; its input is /dev/null.
+  ChildProcess(const std::string& program, const std::vector<std::string>& args, const std::string& machineRoot,
+               const std::vector<std::string>& extraEnvironment = {});
   ~ChildProcess();
   ChildProcess(const ChildProcess&) = delete;
   ChildProcess& operator=(const ChildProcess&) = delete;
