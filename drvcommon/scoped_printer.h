@@ -12,8 +12,8 @@ class ScopedPrinter {
   ScopedPrinter(LPCWSTR name, HANDLE handle, ACCESS_MASK access = PRINTER_ACCESS_USE) : handle_(handle) {
     if (handle_ || !name) return;
     PRINTER_DEFAULTSW defaults{nullptr, nullptr, access};
-    if (OpenPrinterW(const_cast<LPWSTR>(name), &handle_, &defaults)) owned_ = true;
-    else handle_ = nullptr;
+    owned_ = OpenPrinterW(const_cast<LPWSTR>(name), &handle_, &defaults) != 0;
+    if (!owned_) handle_ = nullptr;
   }
   ~ScopedPrinter() {
     if (owned_) ClosePrinter(handle_);
