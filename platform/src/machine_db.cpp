@@ -51,6 +51,11 @@ struct Connection {
 struct Connections {
   std::mutex mutex;  // one transaction at a time per process: calls share the connection
   std::map<std::string, Connection> byRoot;
+  // At exit; a connection inherited over fork() is the parent's to close.
+  ~Connections() {
+    for (auto& [root, c] : byRoot)
+      if (c.db && c.pid == ::getpid()) sqlite3_close_v2(c.db);
+  }
 };
 
 Connections& connections() {

@@ -3,6 +3,7 @@
 // change made by another process is seen at once.
 #include "platform/registry.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -212,7 +213,7 @@ LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR keyClass, 
       if (!given) return code(ERROR_INVALID_SECURITY_DESCR);
     }
     std::optional<std::u16string> className;
-    if (keyClass) className.emplace(wide::view(keyClass).substr(0, kMaxKeyNameChars));
+    if (keyClass) className.emplace(keyClass, std::min(wide::boundedLength(keyClass, kMaxKeyNameChars), kMaxKeyNameChars));
     int64_t found = 0;
     bool created = false;
     const DWORD e = db::transact(true, [&](db::Transaction& t) -> DWORD {

@@ -532,7 +532,9 @@ BOOL GetPrinterDriverDirectoryW(LPWSTR serverName, LPWSTR environment, DWORD lev
   return sp::guarded([&]() -> BOOL {
     if (serverName && serverName[0]) return sp::failWith(ERROR_INVALID_PARAMETER);
     if (environment && environment[0] &&
-        !wide::equalsIgnoreCase(wide::view(environment).substr(0, sp::kEnvironment.size() + 1), sp::kEnvironment))
+        !wide::equalsIgnoreCase(
+            std::u16string_view(environment, wide::boundedLength(environment, sp::kEnvironment.size())),
+            sp::kEnvironment))
       return sp::failWith(ERROR_INVALID_ENVIRONMENT);
     if (level != 1) return sp::failWith(ERROR_INVALID_LEVEL);
     if (!needed) return sp::failWith(ERROR_INVALID_PARAMETER);
