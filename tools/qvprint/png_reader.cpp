@@ -9,9 +9,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <csetjmp>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -187,16 +185,22 @@ class PngReader final : public ImageSource {
 }  // namespace
 
 Status checkPngFileComplete(const std::string& path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) return Error{path + ": cannot read image: " + std::strerror(errno)};
-  if (std::fseek(file.get(), 0, SEEK_END) != 0) return Error{path + ": cannot read image: " + std::strerror(errno)};
-  const uint64_t size = static_cast<uint64_t>(std::ftell(file.get()));
+  // Read front to back, chunk data passed over: the files worth checking
+  // hold thousands of small data chunks, and a seek and read for each costs
+  // more than reading the file through one large buffer.
+  Expected<std::unique_ptr<ByteInput>> opened = ByteInput::openFile(path);
+  if (!opened) return Error{opened.error()};
+  ByteInput& in = **opened;
+  const uint64_t size = in.remaining();
+  auto cut = [&]() -> Status {
+    if (!in.failure().empty()) return Error{path + ": cannot read image: " + in.failure()};
+    return Error{path + ": truncated PNG: the file ends at byte " + std::to_string(size) + " without an IEND chunk"};
+  };
   uint64_t at = kPngSignature.size();
+  if (!in.skip(at)) return cut();
   for (;;) {
     std::array<uint8_t, kChunkHeaderBytes> header{};
-    if (at + kChunkHeaderBytes > size || std::fseek(file.get(), static_cast<long>(at), SEEK_SET) != 0 ||
-        std::fread(header.data(), 1, header.size(), file.get()) != header.size())
-      return Error{path + ": truncated PNG: the file ends at byte " + std::to_string(size) + " without an IEND chunk"};
+    if (in.read(header.data(), header.size()) != header.size()) return cut();
     const uint32_t length = (uint32_t{header[0]} << 24) | (uint32_t{header[1]} << 16) | (uint32_t{header[2]} << 8) |
                             header[3];
     const std::string type(header.begin() + 4, header.end());
@@ -207,6 +211,7 @@ Status checkPngFileComplete(const std::string& path) {
       return Error{path + ": truncated PNG: chunk " + type + " at byte " + std::to_string(at) + " runs to byte " +
                    std::to_string(end) + ", past the end of the " + std::to_string(size) + "-byte file"};
     if (type == "IEND") return {};
+    if (!in.skip(length + kChunkCrcBytes)) return cut();
     at = end;
   }
 }

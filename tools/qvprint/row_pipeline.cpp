@@ -6,7 +6,10 @@
 namespace qv::qvprint {
 
 RowPipeline::RowPipeline(uint32_t lines, size_t lineBytes, Make make, uint32_t ringLines)
-    : lines_(lines), make_(std::move(make)), ring_(std::max(ringLines, 1u), std::vector<uint8_t>(lineBytes)) {
+    : lines_(lines),
+      make_(std::move(make)),
+      ring_(std::max(ringLines, 1u), std::vector<uint8_t>(lineBytes)),
+      resumeAt_(static_cast<uint32_t>(ring_.size()) - std::max(static_cast<uint32_t>(ring_.size()) / 2, 1u)) {
   worker_ = std::thread([this] { work(); });
 }
 
@@ -29,12 +32,17 @@ void RowPipeline::work() {
   for (uint32_t i = 0; i < lines_; ++i) {
     {
       std::unique_lock lock(mutex_);
-      changed_.wait(lock, [&] { return stop_ || made_ - released_ < ringSize; });
+      if (made_ - released_ == ringSize) {
+        workerWaiting_ = true;
+        changed_.wait(lock, [&] { return stop_ || made_ - released_ <= resumeAt_; });
+        workerWaiting_ = false;
+      }
       if (stop_) return;
     }
     // The slot is the worker's alone until made_ passes it.
     Status s = make_(i, ring_[i % ringSize].data());
     const bool failed = !s;
+    bool wake = failed;
     {
       std::lock_guard lock(mutex_);
       if (failed) {
@@ -42,8 +50,9 @@ void RowPipeline::work() {
       } else {
         ++made_;
       }
+      wake = wake || readerWaiting_;
     }
-    changed_.notify_all();
+    if (wake) changed_.notify_all();
     if (failed) return;
   }
 }
@@ -53,10 +62,14 @@ Expected<const uint8_t*> RowPipeline::next() {
   if (handedOut_) {
     ++released_;
     handedOut_ = false;
-    changed_.notify_all();
+    if (workerWaiting_ && made_ - released_ <= resumeAt_) changed_.notify_all();
   }
   if (released_ >= lines_) return Error{"no lines left"};
-  changed_.wait(lock, [&] { return made_ > released_ || !failure_; });
+  if (made_ == released_ && failure_) {
+    readerWaiting_ = true;
+    changed_.wait(lock, [&] { return made_ > released_ || !failure_; });
+    readerWaiting_ = false;
+  }
   if (made_ > released_) {
     handedOut_ = true;
     return ring_[released_ % ring_.size()].data();

@@ -47,9 +47,15 @@ class RowPipeline {
   std::vector<std::vector<uint8_t>> ring_;
   std::mutex mutex_;
   std::condition_variable changed_;
+  // A worker that found the ring full sleeps until half of it is free, and
+  // the caller wakes it only then: the worker makes lines in runs, not one
+  // wake-up per line taken. A waiting caller is woken by the next line.
+  uint32_t resumeAt_;   // lines held at most when the worker resumes
   uint32_t made_ = 0;      // lines finished by the worker
   uint32_t released_ = 0;  // lines the caller is done with
   bool handedOut_ = false;
+  bool workerWaiting_ = false;
+  bool readerWaiting_ = false;
   bool stop_ = false;
   Status failure_;
   std::thread worker_;
