@@ -27,6 +27,16 @@ constexpr uint64_t kMaxDeflateRatio = 1032;
 constexpr uint64_t kChunkHeaderBytes = 8, kChunkCrcBytes = 4;
 constexpr uint32_t kMaxChunkLength = 0x7FFFFFFF;
 
+// The IEND chunk: no data, its type, and the CRC of that type.
+constexpr std::array<uint8_t, 12> kIendChunk{0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+
+bool endsWithIend(ByteInput& in) {
+  const uint64_t size = in.remaining();
+  if (size < kPngSignature.size() + kIendChunk.size() || !in.skip(size - kIendChunk.size())) return false;
+  std::array<uint8_t, kIendChunk.size()> tail{};
+  return in.read(tail.data(), tail.size()) == tail.size() && tail == kIendChunk;
+}
+
 // Alpha over white, rounded.
 inline uint8_t overWhite(uint32_t v, uint32_t alpha) {
   return static_cast<uint8_t>((v * alpha + 255u * (255u - alpha) + 127u) / 255u);
@@ -185,9 +195,17 @@ class PngReader final : public ImageSource {
 }  // namespace
 
 Status checkPngFileComplete(const std::string& path) {
-  // Read front to back, chunk data passed over: the files worth checking
-  // hold thousands of small data chunks, and a seek and read for each costs
-  // more than reading the file through one large buffer.
+  // A file that ends in the IEND chunk was not cut short, as its last bytes
+  // show at once; damage further in is found as it is decoded. Any other
+  // ending is walked chunk by chunk, to say where the file was cut (or to
+  // accept bytes after IEND).
+  {
+    Expected<std::unique_ptr<ByteInput>> opened = ByteInput::openFile(path);
+    if (!opened) return Error{opened.error()};
+    if (endsWithIend(**opened)) return {};
+  }
+  // Front to back, chunk data passed over: a seek and a read for each of
+  // thousands of small data chunks cost more than one large buffer.
   Expected<std::unique_ptr<ByteInput>> opened = ByteInput::openFile(path);
   if (!opened) return Error{opened.error()};
   ByteInput& in = **opened;

@@ -5,15 +5,22 @@
 
 namespace qv::qvprint {
 
-RowPipeline::RowPipeline(uint32_t lines, size_t lineBytes, Make make, uint32_t ringLines)
+uint32_t pipelineLinesFor(size_t lineBytes) {
+  const size_t fit = kPipelineBytes / std::max<size_t>(lineBytes, 1);
+  return static_cast<uint32_t>(std::clamp<size_t>(fit, kMinPipelineLines, kMaxPipelineLines));
+}
+
+RowPipeline::RowPipeline(uint32_t lines, size_t lineBytes, Make make, std::optional<uint32_t> ringLines)
     : lines_(lines),
       make_(std::move(make)),
-      ring_(std::max(ringLines, 1u), std::vector<uint8_t>(lineBytes)),
+      // Never more slots than lines: a short page needs no more.
+      ring_(std::clamp(ringLines.value_or(pipelineLinesFor(lineBytes)), 1u, std::max(lines, 1u)),
+            std::vector<uint8_t>(lineBytes)),
       resumeAt_(static_cast<uint32_t>(ring_.size()) - std::max(static_cast<uint32_t>(ring_.size()) / 2, 1u)) {
   worker_ = std::thread([this] { work(); });
 }
 
-RowPipeline::RowPipeline(PageCanvas& canvas, uint32_t ringLines)
+RowPipeline::RowPipeline(PageCanvas& canvas, std::optional<uint32_t> ringLines)
     : RowPipeline(
           canvas.height(), size_t{canvas.width()} * 3,
           [&canvas](uint32_t y, uint8_t* out) { return canvas.render(y, out); }, ringLines) {}
@@ -77,7 +84,7 @@ Expected<const uint8_t*> RowPipeline::next() {
   return Error{failure_.error()};
 }
 
-PrefetchedSource::PrefetchedSource(ImageSource& source, uint32_t ringLines)
+PrefetchedSource::PrefetchedSource(ImageSource& source, std::optional<uint32_t> ringLines)
     : rows_(
           source.height(), size_t{source.width()} * 3,
           [&source](uint32_t, uint8_t* out) { return source.readRow(out); }, ringLines) {

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <functional>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -18,7 +19,14 @@
 
 namespace qv::qvprint {
 
-inline constexpr uint32_t kPipelineLines = 32;
+// A ring holds about kPipelineBytes of lines: a stage can run many lines
+// ahead of the next, so one thread held off a busy machine's processors
+// for a while does not stall the others at once; memory stays a few
+// megabytes whatever the width.
+inline constexpr size_t kPipelineBytes = size_t{4} << 20;
+inline constexpr uint32_t kMinPipelineLines = 16, kMaxPipelineLines = 1024;
+// The lines of `lineBytes` a ring holds by default.
+uint32_t pipelineLinesFor(size_t lineBytes);
 
 class RowPipeline {
  public:
@@ -26,10 +34,11 @@ class RowPipeline {
   // the worker, in order.
   using Make = std::function<Status(uint32_t line, uint8_t* out)>;
 
-  RowPipeline(uint32_t lines, size_t lineBytes, Make make, uint32_t ringLines = kPipelineLines);
+  // The ring holds `ringLines` lines, by default pipelineLinesFor(lineBytes).
+  RowPipeline(uint32_t lines, size_t lineBytes, Make make, std::optional<uint32_t> ringLines = std::nullopt);
   // The canvas's lines; the canvas must outlive the pipeline and not be
   // used by anyone else meanwhile.
-  explicit RowPipeline(PageCanvas& canvas, uint32_t ringLines = kPipelineLines);
+  explicit RowPipeline(PageCanvas& canvas, std::optional<uint32_t> ringLines = std::nullopt);
   // Stops the worker, whatever it was doing, and waits for it.
   ~RowPipeline();
   RowPipeline(const RowPipeline&) = delete;
@@ -65,7 +74,7 @@ class RowPipeline {
 // outlive this one and not be read by anyone else meanwhile.
 class PrefetchedSource final : public ImageSource {
  public:
-  explicit PrefetchedSource(ImageSource& source, uint32_t ringLines = kPipelineLines);
+  explicit PrefetchedSource(ImageSource& source, std::optional<uint32_t> ringLines = std::nullopt);
   Status readRow(uint8_t* rgb) override;
 
  private:

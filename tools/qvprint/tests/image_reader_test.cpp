@@ -301,6 +301,8 @@ TEST(ImageFile, CheckFindsAPngCutShort) {
   appendChunk(big, "prVt", std::vector<uint8_t>(kBigChunkData, 0x5A));
   const size_t bigEnd = big.size();
   big.insert(big.end(), plain.end() - kIendBytes, plain.end());
+  std::vector<uint8_t> withTrailer = big;
+  withTrailer.insert(withTrailer.end(), {'t', 'a', 'i', 'l'});
   struct Case {
     const char* name;
     std::vector<uint8_t> bytes;
@@ -309,6 +311,7 @@ TEST(ImageFile, CheckFindsAPngCutShort) {
   const std::vector<Case> cases = {
       {"sound", plain, ""},
       {"sound, with a chunk larger than the read buffer", big, ""},
+      {"sound, with bytes after IEND", withTrailer, ""},
       {"cut inside the large chunk", {big.begin(), big.begin() + bigEnd - 5},
        "truncated PNG: chunk prVt at byte " + std::to_string(bigAt) + " runs to byte " + std::to_string(bigEnd) +
            ", past the end of the " + std::to_string(bigEnd - 5) + "-byte file"},
