@@ -13,10 +13,12 @@ uint32_t pipelineLinesFor(size_t lineBytes) {
 RowPipeline::RowPipeline(uint32_t lines, size_t lineBytes, Make make, std::optional<uint32_t> ringLines)
     : lines_(lines),
       make_(std::move(make)),
+      lineBytes_(lineBytes),
       // Never more slots than lines: a short page needs no more.
-      ring_(std::clamp(ringLines.value_or(pipelineLinesFor(lineBytes)), 1u, std::max(lines, 1u)),
-            std::vector<uint8_t>(lineBytes)),
-      resumeAt_(static_cast<uint32_t>(ring_.size()) - std::max(static_cast<uint32_t>(ring_.size()) / 2, 1u)) {
+      ringLines_(std::clamp(ringLines.value_or(pipelineLinesFor(lineBytes)), 1u, std::max(lines, 1u))),
+      // Left unfilled: the worker's first writes bring its pages in, not the caller.
+      ring_(std::make_unique_for_overwrite<uint8_t[]>(ringLines_ * lineBytes)),
+      resumeAt_(ringLines_ - std::max(ringLines_ / 2, 1u)) {
   worker_ = std::thread([this] { work(); });
 }
 
@@ -35,11 +37,10 @@ RowPipeline::~RowPipeline() {
 }
 
 void RowPipeline::work() {
-  const auto ringSize = static_cast<uint32_t>(ring_.size());
   for (uint32_t i = 0; i < lines_; ++i) {
     {
       std::unique_lock lock(mutex_);
-      if (made_ - released_ == ringSize) {
+      if (made_ - released_ == ringLines_) {
         workerWaiting_ = true;
         changed_.wait(lock, [&] { return stop_ || made_ - released_ <= resumeAt_; });
         workerWaiting_ = false;
@@ -47,7 +48,7 @@ void RowPipeline::work() {
       if (stop_) return;
     }
     // The slot is the worker's alone until made_ passes it.
-    Status s = make_(i, ring_[i % ringSize].data());
+    Status s = make_(i, slot(i));
     const bool failed = !s;
     bool wake = failed;
     {
@@ -79,7 +80,7 @@ Expected<const uint8_t*> RowPipeline::next() {
   }
   if (made_ > released_) {
     handedOut_ = true;
-    return ring_[released_ % ring_.size()].data();
+    return slot(released_);
   }
   return Error{failure_.error()};
 }

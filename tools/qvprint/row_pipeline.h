@@ -8,6 +8,7 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -23,7 +24,7 @@ namespace qv::qvprint {
 // ahead of the next, so one thread held off a busy machine's processors
 // for a while does not stall the others at once; memory stays a few
 // megabytes whatever the width.
-inline constexpr size_t kPipelineBytes = size_t{4} << 20;
+inline constexpr size_t kPipelineBytes = size_t{2} << 20;
 inline constexpr uint32_t kMinPipelineLines = 16, kMaxPipelineLines = 1024;
 // The lines of `lineBytes` a ring holds by default.
 uint32_t pipelineLinesFor(size_t lineBytes);
@@ -50,16 +51,19 @@ class RowPipeline {
 
  private:
   void work();
+  uint8_t* slot(uint32_t line) { return ring_.get() + size_t{line % ringLines_} * lineBytes_; }
 
   uint32_t lines_;
   Make make_;
-  std::vector<std::vector<uint8_t>> ring_;
+  size_t lineBytes_;
+  uint32_t ringLines_;
+  std::unique_ptr<uint8_t[]> ring_;
   std::mutex mutex_;
   std::condition_variable changed_;
   // A worker that found the ring full sleeps until half of it is free, and
   // the caller wakes it only then: the worker makes lines in runs, not one
   // wake-up per line taken. A waiting caller is woken by the next line.
-  uint32_t resumeAt_;   // lines held at most when the worker resumes
+  uint32_t resumeAt_;      // lines held at most when the worker resumes
   uint32_t made_ = 0;      // lines finished by the worker
   uint32_t released_ = 0;  // lines the caller is done with
   bool handedOut_ = false;
