@@ -33,7 +33,10 @@ std::vector<Deliverable> deliverables() {
   for (const qv::ModelDescriptor& m : qv::allModels()) {
     const std::string prefix(m.prefix);
     all.push_back({"qv" + prefix + "fmt.so", "formatter/deliverable/fmt.exports"});
-    if (m.hasCore) all.push_back({"qv" + prefix + "core.so", "imaging/deliverable/core.exports"});
+    const bool recordB = m.coreRecord == qv::CoreRecord::IPC_Block_B;
+    if (m.hasCore)
+      all.push_back({"qv" + prefix + "core.so",
+                     recordB ? "imaging/deliverable/core_b.exports" : "imaging/deliverable/core.exports"});
   }
   return all;
 }
