@@ -85,8 +85,12 @@ function(qv_module_tests dir)
     set(exe ${mod}_${base})
     add_executable(${exe} ${t})
     target_link_libraries(${exe} PRIVATE ${mod}_test_support ${ARG_LIBS} GTest::gtest_main)
-    # Tests tagged e2e in their file name get the slow label.
-    if(base MATCHES "e2e")
+    # Tests tagged e2e in their file name get the slow label; calibration
+    # sweeps (colour judged over many pages) get theirs too, so the sanitizer
+    # run can leave them to the default build, whose code they share.
+    if(base MATCHES "calibration")
+      set(tl e2e calibration)
+    elseif(base MATCHES "e2e")
       set(tl e2e)
     else()
       set(tl ${labels})
