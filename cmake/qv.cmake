@@ -148,7 +148,12 @@ function(qv_deliverable name)
   set(vs ${CMAKE_CURRENT_BINARY_DIR}/${name}.map)
   list(JOIN exported ";\n    " body)
   file(WRITE ${vs} "{\n  global:\n    ${body};\n  local: *;\n};\n")
-  target_link_options(${name} PRIVATE -Wl,--version-script=${vs} -Wl,--no-undefined)
+  target_link_options(${name} PRIVATE -Wl,--version-script=${vs})
+  # clang leaves the sanitizer runtime to the program that loads the library,
+  # so under sanitizers its references stay open until load time.
+  if(NOT (CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND CMAKE_CXX_FLAGS MATCHES "-fsanitize"))
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
   set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${ARG_EXPORTS})
 endfunction()
 

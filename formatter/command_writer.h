@@ -44,6 +44,7 @@ struct PageSetup {
 };
 
 constexpr int kSwathDotCounters = 6;
+constexpr int kSwathPlanes = 3;  // colour planes of a protocol-B colour swath
 
 // One finished swath. The data are wGroupCount groups of bGroupBytes bytes:
 // one group is one dot column across the pen's nozzles, the first byte
@@ -70,6 +71,15 @@ struct SwathDescriptor {
   DWORD dwNextDirection;
   BYTE bEvenPass;             // 1 when the last row assembled was even
   const BYTE* pNozzleDots;    // dots per nozzle (208 entries), or null
+
+  // Protocol B. Its data are rows of bRowBytes bytes, one row per dot column
+  // across (every nozzle of one colour plane), left to right. pData is the
+  // swath's first column; a colour swath holds its three planes one after
+  // another, each (swathBytes + 2 × marginBytes) × 8 rows from the last.
+  WORD wRows;                       // black: columns of the swath
+  WORD wPlaneRows[kSwathPlanes];    // colour: columns of planes 0, 1, 2
+  WORD wPlaneStart[kSwathPlanes];   // colour: each plane's first column, counted from pData's
+  BYTE bRowBytes;                   // 20 colour, 80 black
 };
 
 // The writer of one document. Calling order: StartDoc; per page
@@ -84,9 +94,11 @@ class CommandWriter {
   virtual int32_t EndPage(void* context) = 0;
   // Writes the end-of-document command unless abort is 1; frees the buffers. 0 always.
   virtual int32_t EndDoc(void* context, BYTE abort) = 0;
-  // 0 ok, −1 when a buffer cannot be had (nothing is written then).
+  // 0 ok, −1 when a buffer cannot be had (protocol A then writes nothing,
+  // protocol B still writes the page's commands).
   virtual int32_t StartPage(PageSetup& page, void* context, DV_OUTPUT_FN output, WORD lineBytes) = 0;
-  // alignment: kAlignmentRecordBytes bytes. 0 ok, −1 when a buffer cannot be had.
+  // alignment: kAlignmentRecordBytes bytes (protocol B reads the first six).
+  // 0 ok, −1 when a buffer cannot be had.
   virtual int32_t StartDoc(const BYTE* alignment, void* context, DV_OUTPUT_FN output, BYTE flag) = 0;
   virtual bool IsSwathTooDense(const SwathDescriptor& swath, DWORD a, DWORD b) = 0;
   virtual void SplitSwath(SwathDescriptor& swath, DWORD a, DWORD b) = 0;
@@ -107,5 +119,7 @@ using CommandWriterFactory = CommandWriter* (*)(const ModelDescriptor& model);
 
 // The protocol-A writer of models kd and kf; defined beside CommandWriterA.
 CommandWriter* createCommandWriterA(const ModelDescriptor& model);
+// The protocol-B writer of model rh; defined beside CommandWriterB.
+CommandWriter* createCommandWriterB(const ModelDescriptor& model);
 
 }  // namespace qv::formatter

@@ -26,8 +26,8 @@ FormatterJob* jobInUse(DVDATAREC* record) {
 CommandWriter* makeProtocolWriter(const ModelDescriptor& model) {
   switch (model.protocol) {
     case Protocol::A: return createCommandWriterA(model);
+    case Protocol::B: return createCommandWriterB(model);
     case Protocol::A2:
-    case Protocol::B:
     case Protocol::B2: return nullptr;
   }
   return nullptr;

@@ -43,13 +43,21 @@ class FormatterDocument final : public SwathPlanner {
 
   // The record the writer's StartDoc reads, from the alignment values.
   static void BuildAlignmentRecord(const AlignmentInput& in, BYTE out[kAlignmentRecordBytes]);
+  // The six-byte record of the draft-alignment writers (the rest zero): draft
+  // and final bidirectional values, horizontal, vertical + 3, unlimited.
+  static void BuildDraftAlignmentRecord(const AlignmentInput& in, BYTE out[kAlignmentRecordBytes]);
 
  protected:
   void SwathDone(int32_t penKind, BYTE shiftEntry, const DWORD counters[kRawInkCounters]) override;
   void AdjustPrintMode(int32_t mediaSizeClass, BYTE blackOnEnvelopes) override;
   DWORD PenOffset(const PenDescriptor& pen, int colour) const override;
+  WORD PhaseCount(int32_t penKind) const override;
 
  private:
+  BYTE StartDocDraftAligned(DV_OUTPUT_FN output, const AlignmentInput& alignment);
+  // The swath hand-over of the row-major writers.
+  void SwathDoneRowMajor(int32_t penKind, BYTE shiftEntry, const DWORD counters[kRawInkCounters]);
+
   const ModelDescriptor& model_;
   CommandWriterFactory makeWriter_;
 };

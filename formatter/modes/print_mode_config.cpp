@@ -1,6 +1,7 @@
 #include "modes/print_mode_config.h"
 
 #include "modes/print_mode_config_a.h"
+#include "modes/print_mode_config_rh.h"
 #include "global_memory.h"
 
 namespace qv::formatter {
@@ -12,14 +13,11 @@ uint16_t PrintModeConfig::GetBitPlaneIndex(const PenDescriptor& pen, uint32_t li
 
 bool PrintModeConfig::FoldsSwathCounters(int32_t) const { return true; }
 
-// The configuration comes with the protocol's writer; the others join as
-// they are written.
 PrintModeConfig* NewPrintModeConfig(const ModelDescriptor& model) {
-  switch (model.protocol) {
-    case Protocol::A: return globalNew<PrintModeConfigA>();
-    case Protocol::A2:
-    case Protocol::B:
-    case Protocol::B2: return nullptr;
+  switch (model.formatter.printModes) {
+    case PrintModeSet::ThreeGroupHead: return globalNew<PrintModeConfigA>();
+    case PrintModeSet::LongHead: return globalNew<PrintModeConfigRh>();
+    case PrintModeSet::None: return nullptr;
   }
   return nullptr;
 }

@@ -32,7 +32,7 @@ struct ResolutionInfo {
   uint16_t subRowBytes;          // bytes of one sub-row of a stored row
   uint16_t spare;                // left untouched by GetResolutionInfo
   uint16_t carriageUnitsPerDot;
-  uint8_t subRows;               // sub-rows a stored row splits into (1 for family B)
+  uint8_t subRows;               // sub-rows a stored row splits into (dots across over nozzle columns)
 };
 
 struct CarriageInfo {

@@ -203,7 +203,7 @@ bool SwathPlanner::SetUpConfiguration(const PageRequest& page) {
   config_->GetPens(pens_);
   std::memset(raw_, 0, sizeof raw_);
   std::memset(delay_.counters, 0, sizeof delay_.counters);
-  std::memset(swathCounts_, 0, sizeof swathCounts_);
+  RestartSwathCounts();
   ringCount_ = 0;
   return true;
 }
@@ -500,7 +500,7 @@ void SwathPlanner::PlanSwath() {
     const int32_t kind = use.pen->Kind();
     if (kind != config_->GetPassPen()) continue;
     const bool prints = FitsStep(use);
-    pageEnding_ = config_->IsEdgeStepping();
+    if (!pageEndPrintsEveryPass_) pageEnding_ = config_->IsEdgeStepping();
     const int firstRing = penFirstRing_[use.index];
     const int rings = penRingCount_[use.index];
     if (!prints && !pageEnding_) {
@@ -540,7 +540,7 @@ void SwathPlanner::AssembleSwath(const PenUse& use, DWORD counters[kRawInkCounte
   BYTE* nozzleDots = nozzleBuffers_[current_];
   if (nozzleDots) std::memset(nozzleDots, 0, std::min<size_t>(pen.NozzleCount(), kNozzleBufferBytes));
 
-  const WORD phaseCount = swathCounts_[KindSlot(pen.Kind())];
+  const WORD phaseCount = PhaseCount(pen.Kind());
   const WORD columnBytes = pen.ColumnBytes();
   const WORD groups = static_cast<WORD>(columnBytes / std::max<WORD>(1, pen.ColoursPerColumn()));
   const uint16_t* order = pen.NozzleOrder();
@@ -633,6 +633,14 @@ void SwathPlanner::AssembleSwath(const PenUse& use, DWORD counters[kRawInkCounte
   for (int i = 0; i < kRawInkCounters; ++i) counters[i] = static_cast<DWORD>(std::max(0, dots[i]));
 }
 
+void SwathPlanner::RestartSwathCounts() {
+  std::memset(swathCounts_, 0, sizeof swathCounts_);
+  colourPhaseCount_ = 0;
+  phaseFlag_ = 0;
+}
+
+WORD SwathPlanner::PhaseCount(int32_t penKind) const { return swathCounts_[KindSlot(penKind)]; }
+
 void SwathPlanner::WriteWaiting() {
   SwathDescriptor& waiting = slots_[waiting_];
   waiting.wNextStart = waiting.wStart;
@@ -701,7 +709,7 @@ int64_t SwathPlanner::SkipLines(void* context, DWORD count) {
       currentRow_ = std::max(currentRow_, resumeRow);
       stepTaken_ = false;
       nextClosingRow_ = floorEven(currentRow_ + config_->PrepareNextSwath(asLine(currentRow_))) + 1;
-      std::memset(swathCounts_, 0, sizeof swathCounts_);
+      RestartSwathCounts();
     }
   } else if (special) {
     FeedBlankDelayLines(std::min<DWORD>(count, static_cast<DWORD>(2 * delay_.depth)));

@@ -90,6 +90,10 @@ class SwathPlanner {
   virtual void SwathDone(int32_t penKind, BYTE shiftEntry, const DWORD counters[kRawInkCounters]) = 0;
   virtual void AdjustPrintMode(int32_t mediaSizeClass, BYTE blackOnEnvelopes) = 0;
   virtual DWORD PenOffset(const PenDescriptor& pen, int colour) const = 0;
+  // The swath count a pen kind's masks take their phase from: by default the
+  // swaths of that kind on the page so far.
+  virtual WORD PhaseCount(int32_t penKind) const;
+  int KindSlot(int32_t kind) const;
 
   // Hands the waiting swath, completed with the next swath's values, to the writer.
   void WriteWaiting();
@@ -147,6 +151,13 @@ class SwathPlanner {
   BYTE* envelopeRows_ = nullptr;  // the three target planes with the source ORed in
   DWORD envelopeRowsBytes_ = 0;
   WORD swathCounts_[3] = {};  // colour, black, photo
+  // Row-major swaths: colour swaths counted for the mask phase (restarted when
+  // the phase flag flips) and the one-unit carriage offset of the colour swaths.
+  WORD colourPhaseCount_ = 0;
+  BYTE phaseFlag_ = 0;
+  // Set by the document: a pass prints while the page ends, and the
+  // configuration is not asked for edge stepping.
+  bool pageEndPrintsEveryPass_ = false;
   ResolutionInfo res_ = {};
   CarriageInfo carriage_ = {};
   PenDescriptor* pens_[2] = {};
@@ -188,7 +199,8 @@ class SwathPlanner {
   PageSetup WriterPageSetup(const PageRequest& page) const;
 
   int PensInUse(PenUse out[2]) const;
-  int KindSlot(int32_t kind) const;
+  // The swath counts restart at each page set-up and each repositioning.
+  void RestartSwathCounts();
   void StoreLine(const BYTE* line, DWORD lineNumber, DWORD first, DWORD end, DWORD stride);
   void StoreSpecialLine(const BYTE* line, DWORD lineNumber, DWORD first, DWORD end, DWORD stride);
   // Resolution code 10 with the colour pen's three planes: the two plane

@@ -182,6 +182,7 @@ TEST(FormatterResolution, AnswersByQuality) {
   BYTE number = 0;
   SHORT dpi = 0;
   FCGetResolution(model(ModelId::rh), &r, &number, &dpi);
+  EXPECT_EQ(number, 5);
   EXPECT_EQ(dpi, 4800);
 }
 
@@ -394,7 +395,7 @@ TEST(FormatterHeldLine, IsSizedFromTheLineAndRefusedWhenTheHeapRefuses) {
   r.bMediaType = 0;
   r.bColorPlanes = 3;
   const SIZE_T before = heap::bytesInUse();
-  EXPECT_EQ(FCStartDoc(rh, &r), 0);  // no family-B writer here
+  EXPECT_EQ(FCStartDoc(rh, &r), 1);
   ASSERT_NE(r.hFormatterJob, nullptr);
   heap::failAllocation(1);
   EXPECT_EQ(FCStartPage(rh, &r), 0);

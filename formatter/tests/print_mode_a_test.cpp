@@ -58,8 +58,8 @@ std::vector<int> passPens(PrintModeConfig& c, int n) {
   return pens;
 }
 
-TEST(PrintModeConfigA, FamilyBHasNoConfigurationYet) {
-  EXPECT_EQ(NewPrintModeConfig(model(ModelId::rh)), nullptr);
+TEST(PrintModeConfigA, ModelsWithoutAConfigurationGetNone) {
+  EXPECT_EQ(NewPrintModeConfig(model(ModelId::rj)), nullptr);
   ConfigPtr kf(static_cast<PrintModeConfigA*>(NewPrintModeConfig(model(ModelId::kf))));
   EXPECT_TRUE(kf);
 }

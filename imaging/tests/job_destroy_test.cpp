@@ -104,7 +104,8 @@ const Abandoned kAbandoned[] = {
     {"kd, job open", ModelId::kd, 1, 1},
     {"kd, page open with a band", ModelId::kd, 3, 1},
     {"kd, page ended", ModelId::kd, 4, 1},
-    {"rh, document refused (no writer)", ModelId::rh, 1, 0},
+    {"rh, page open with a band", ModelId::rh, 3, 1},
+    {"rj, document refused (no writer)", ModelId::rj, 1, 0},
 };
 
 template <class F>

@@ -9,14 +9,14 @@ namespace qv::decode {
 namespace {
 
 struct ReaderRow {
-  ModelId model;
+  Protocol protocol;
   std::unique_ptr<ProtocolReader> (*make)();
 };
 
 // Further protocols join this table as their readers are written.
 constexpr std::array<ReaderRow, 2> kReaders{{
-    {ModelId::kd, makeProtocolAReader},
-    {ModelId::kf, makeProtocolAReader},
+    {Protocol::A, makeProtocolAReader},
+    {Protocol::B, makeProtocolBReader},
 }};
 
 }  // namespace
@@ -39,7 +39,7 @@ DecodeResult decodeStreamPages(std::span<const uint8_t> stream, const DecodeSett
     return r;
   }
   for (const ReaderRow& row : kReaders)
-    if (row.model == settings.model->id) return row.make()->read(stream, settings, sink);
+    if (row.protocol == settings.model->protocol) return row.make()->read(stream, settings, sink);
   r.error = {0, "no reader for the command protocol of model " + std::string(settings.model->prefix)};
   return r;
 }

@@ -17,5 +17,6 @@ class ProtocolReader {
 };
 
 std::unique_ptr<ProtocolReader> makeProtocolAReader();
+std::unique_ptr<ProtocolReader> makeProtocolBReader();
 
 }  // namespace qv::decode

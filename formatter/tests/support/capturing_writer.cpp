@@ -41,8 +41,12 @@ class CapturingWriter final : public CommandWriter {
   void SetDensityCheck(BYTE enabled) override {
     if (sink_) sink_->densityChecks.push_back(enabled);
   }
-  void SetBlackSkewPattern(DWORD) override {}
-  void SetBlackSkewAdjust(DWORD) override {}
+  void SetBlackSkewPattern(DWORD pattern) override {
+    if (sink_) sink_->skewPattern = pattern;
+  }
+  void SetBlackSkewAdjust(DWORD adjust) override {
+    if (sink_) sink_->skewAdjust = adjust;
+  }
   int32_t OutputSwath(SwathDescriptor& swath, void*, DWORD swathBytes, DWORD marginBytes) override {
     if (!sink_) return 0;
     CapturedSwath captured;
@@ -53,9 +57,24 @@ class CapturingWriter final : public CommandWriter {
     if (sink_->keepData) {
       captured.data.assign(swath.pData, swath.pData + size_t{swath.wGroupCount} * swath.bGroupBytes);
       if (swath.pNozzleDots) captured.nozzleDots.assign(swath.pNozzleDots, swath.pNozzleDots + kNozzleDotsBytes);
+      if (swath.bRowBytes) capturePlanes(swath, swathBytes, marginBytes, captured);
     }
     sink_->swaths.push_back(std::move(captured));
     return 0;
+  }
+  // The planes start at pData, each plane's block (swathBytes + 2 × margin)
+  // × 8 rows after the one before.
+  static void capturePlanes(const SwathDescriptor& swath, DWORD swathBytes, DWORD margin, CapturedSwath& out) {
+    const size_t rowBytes = swath.bRowBytes;
+    if (swath.dwPen != kPenColour) {
+      out.planes.emplace_back(swath.pData, swath.pData + swath.wRows * rowBytes);
+      return;
+    }
+    for (int c = 0; c < kSwathPlanes; ++c) {
+      const size_t row = (swathBytes + 2 * margin) * 8 * c + swath.wPlaneStart[c];
+      const uint8_t* start = swath.pData + row * rowBytes;
+      out.planes.emplace_back(start, start + swath.wPlaneRows[c] * rowBytes);
+    }
   }
   void Park(void*) override {
     if (sink_) ++sink_->parks;

@@ -14,6 +14,9 @@ struct CapturedSwath {
   SwathDescriptor descriptor;            // as handed to OutputSwath
   std::vector<uint8_t> data;             // wGroupCount × bGroupBytes bytes from pData
   std::vector<uint8_t> nozzleDots;       // the per-nozzle dots, when the swath had them
+  // Row-major swaths (bRowBytes set): each plane's rows of bRowBytes, where
+  // a protocol-B writer reads them (a black swath has one plane).
+  std::vector<std::vector<uint8_t>> planes;
   int page = 0;
   uint32_t swathBytes = 0, marginBytes = 0;
 };
@@ -24,6 +27,7 @@ struct Capture {
   std::vector<CapturedSwath> swaths;
   std::vector<uint8_t> densityChecks;    // SetDensityCheck per page
   int startDocs = 0, endPages = 0, endDocs = 0, parks = 0;
+  int64_t skewPattern = -1, skewAdjust = -1;  // as the document set them
   int abortFlag = -1;
   bool keepData = true;                  // false: count swaths only
   int32_t failStartPage = 0;             // non-zero: StartPage answers −1

@@ -112,6 +112,13 @@ struct PrintModeRow {
 
 namespace qv {
 
+// The print-mode configuration a formatter runs with, named for its head.
+enum class PrintModeSet : uint8_t {
+  None,            // none written yet: the document does not start
+  ThreeGroupHead,  // three 64-nozzle colour groups, 208-nozzle black or photo pen
+  LongHead,        // 160-nozzle colours, 320-nozzle two-column black, end-of-page steps
+};
+
 // The formatter of a model, as rules named for what they decide.
 struct FormatterRules {
   // By bQuality; the last row serves every higher value.
@@ -132,6 +139,22 @@ struct FormatterRules {
   // Special 1200 mode: joined rows keep 536 bytes past the span and the
   // horizontal alignment moves the join in two-thirds steps.
   bool wideJoin = false;
+  PrintModeSet printModes = PrintModeSet::None;
+  // The writer's alignment record is the six bytes of draft and final
+  // bidirectional values, horizontal and vertical + 3, unlimited; the black
+  // skew values go to the writer and the configuration.
+  bool draftAlignmentRecord = false;
+  // On envelopes the two-bit black modes drop their black too (17 to 16, 19
+  // to 18), its plane ORed into each colour's first plane.
+  bool envelopeFoldsTwoBitModes = false;
+  // Swaths are handed over as rows of nozzle columns: the colours lie one
+  // after another in the swath buffer, short colour spans are widened, and
+  // the mask phase follows the swath counts (with a one-unit carriage offset
+  // alternating at 2400 dpi).
+  bool rowMajorSwaths = false;
+  // A pass prints at the end of a page whatever the step allows; no
+  // configuration is asked for edge stepping.
+  bool endPagePrintsEveryPass = false;
 };
 
 // The tables the model rows name.

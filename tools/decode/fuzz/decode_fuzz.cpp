@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "../byte_group_expander.h"
+#include "../word_group_expander.h"
 #include "decode/decoder.h"
 #include "decode_fuzz_input.h"
 
@@ -17,9 +18,12 @@ using namespace qv::decode::fuzzing;
 void fuzzStream(std::span<const uint8_t> in) {
   if (in.size() < kStreamHeadBytes) return;
   DecodeSettings s;
-  s.model = &qv::model(in[1] % 2 ? qv::ModelId::kf : qv::ModelId::kd);
+  static constexpr qv::ModelId kModels[kFuzzModels] = {qv::ModelId::kd, qv::ModelId::kf, qv::ModelId::rh};
+  const uint8_t m = in[1] % kFuzzModels;
+  s.model = &qv::model(kModels[m]);
   s.printerId = in[2] % 4;
-  s.resolutionCode = kFuzzResolutions[in[3] % kFuzzResolutions.size()];
+  s.resolutionCode = m == kModelRh ? kFuzzResolutionsB[in[3] % kFuzzResolutionsB.size()]
+                                   : kFuzzResolutions[in[3] % kFuzzResolutions.size()];
   s.borderless = in[4] & 1;
   s.mediaSizeClass = (in[4] >> 1) & 3;
   s.mediaTypeClass = (in[4] >> 3) & 7;
@@ -49,14 +53,24 @@ void fuzzGroups(std::span<const uint8_t> in) {
   if (e.ok ? e.consumed > coded.size() : e.error.empty()) __builtin_trap();
 }
 
+void fuzzWords(std::span<const uint8_t> in) {
+  if (in.size() < kGroupsHeadBytes) return;
+  const size_t groups = size_t{in[2]} << 8 | in[3];
+  if (groups * 4 > in.size()) return;  // each group codes to at least its flag word
+  std::vector<uint8_t> out(groups * kWordGroupBytes);
+  const WordExpandOutcome e = expandWordGroupCoding(in.subspan(kGroupsHeadBytes), in[1] & 1, out);
+  if (!e.ok && e.error.empty()) __builtin_trap();
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
   const std::span<const uint8_t> in(data, size);
-  if (in[0] % 2 == kStreamInput)
-    fuzzStream(in);
-  else
-    fuzzGroups(in);
+  switch (in[0] % kInputKinds) {
+    case kStreamInput: fuzzStream(in); break;
+    case kGroupsInput: fuzzGroups(in); break;
+    default: fuzzWords(in); break;
+  }
   return 0;
 }

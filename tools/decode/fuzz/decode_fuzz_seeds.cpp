@@ -11,6 +11,7 @@
 
 #include "decode_fuzz_input.h"
 #include "support/job_builder.h"
+#include "support/job_builder_b.h"
 
 namespace {
 
@@ -20,7 +21,10 @@ using testing::Bytes;
 using testing::Dot;
 using testing::JobBuilder;
 using testing::JobSettings;
+using testing::JobBuilderB;
+using testing::JobSettingsB;
 using testing::SwathSpec;
+using testing::SwathSpecB;
 
 constexpr size_t kHeaderBytes = 32, kUnitBytes = 8;
 constexpr size_t kBlockLengthAt = 4, kBlockLengthBytes = 4, kBlockHeadBytes = 8, kBlockTailBytes = 4;
@@ -84,6 +88,37 @@ int main(int argc, char** argv) {
       std::fprintf(stderr, "decode_fuzz_seeds: cannot write %s\n", seed.name);
       return 1;
     }
+  }
+
+  // Protocol B: compressed colour and black in both directions at 600 dpi,
+  // raw 1200-dpi sub-rows.
+  struct StreamSeedB {
+    const char* name;
+    JobSettingsB job;
+    uint8_t resolutionIndex;
+    std::vector<SwathSpecB> swaths;
+  };
+  const StreamSeedB streamsB[] = {
+      {"stream_b_600", {}, 1, {{1, 200, 1}, {2, 230, 2}}},
+      {"stream_b_1200_raw", {.resolutionCode = 2, .compress = false, .lineBytes = 1200}, 2, {{1, 300, 2, 1}, {2, 335, 1}}},
+  };
+  for (const StreamSeedB& seed : streamsB) {
+    JobBuilderB job(seed.job);
+    std::vector<std::set<Dot>> dots;
+    for (const SwathSpecB& s : seed.swaths) dots.push_back(job.randomDots(s, rng, 40));
+    Bytes input = {kStreamInput, kModelRh, 0, seed.resolutionIndex, 0};
+    const Bytes stream = job.build(seed.swaths, dots);
+    input.insert(input.end(), stream.begin(), stream.end());
+    if (!write(dir / seed.name, input)) {
+      std::fprintf(stderr, "decode_fuzz_seeds: cannot write %s\n", seed.name);
+      return 1;
+    }
+  }
+  // One word group of zeros, right to left: its flag word alone.
+  const Bytes words = {kWordsInput, 1, 0, 1, 0xFF, 0xFF, 0xFF, 0xBF};
+  if (!write(dir / "words_zero_group", words)) {
+    std::fprintf(stderr, "decode_fuzz_seeds: cannot write words_zero_group\n");
+    return 1;
   }
 
   // Two 8-byte groups: all zero (zero mode, every bit), then eight 11s
