@@ -285,6 +285,7 @@ TEST(RhPages, DecodeToTheDotsThatWentIn) {
       {"2400 paired colour and black", 5, 0, 4, 0, 7, 17},
       {"2400 colour and black", 5, 1, 4, 0, 8, 17},
       {"2400 colour", 5, 1, 3, 0, 8, 16},
+      {"2400 colour and black, one direction", 5, 2, 4, 0, 8, 17},
       {"300 envelope", 0, 0, 4, 0, 0, 12, kEnvelope},
       {"600 colour and black, row pairs merged", 2, 0, 4, 0, 1, 17},
       {"600 colour, row pairs merged", 2, 0, 3, 1, 1, 16},
