@@ -295,9 +295,21 @@ bool takeCopy(RowSlot& a, RowSlot& b) {
   return false;
 }
 
-void trimMergedSpans(RowSlot& a, RowSlot& b) {
-  if (a.First() < a.End() && *a.First() == 0) a.SetSpan(a.Start(), a.First() + 1, a.End(), a.Limit());
-  if (a.End() > a.First() && a.End()[-1] == 0) a.SetSpan(a.Start(), a.First(), a.End() - 1, a.Limit());
+// A byte leaves the span only when every sub-row has it clear: where the row
+// edge left no room to widen, the last byte may hold dots in its odd pixels
+// alone, and the merge may set an odd pixel just left of the first byte.
+bool clearInEverySubRow(const BYTE* byte, size_t subRowBytes, BYTE subRows) {
+  for (BYTE j = 0; j < std::max<BYTE>(subRows, 1); ++j)
+    if (byte[j * subRowBytes] != 0) return false;
+  return true;
+}
+
+void trimMergedSpans(RowSlot& a, RowSlot& b, size_t subRowBytes) {
+  const BYTE subRows = subRowBytes ? a.SubRows() : 1;
+  if (a.First() < a.End() && clearInEverySubRow(a.First(), subRowBytes, subRows))
+    a.SetSpan(a.Start(), a.First() + 1, a.End(), a.Limit());
+  if (a.End() > a.First() && clearInEverySubRow(a.End() - 1, subRowBytes, subRows))
+    a.SetSpan(a.Start(), a.First(), a.End() - 1, a.Limit());
   b.SetSpan(b.Start(), b.Start() + (a.First() - a.Start()), b.Start() + (a.End() - a.Start()), b.Limit());
 }
 }  // namespace
@@ -318,7 +330,7 @@ void RowSlot::Merge(RowSlot& other) {
     a[i] = b[i] = static_cast<BYTE>(r >> 8);
     carry = (v >> 7) & 1u;
   }
-  trimMergedSpans(*this, other);
+  trimMergedSpans(*this, other, 0);
 }
 
 void RowSlot::MergeInterleaved(RowSlot& other, WORD subRowBytes) {
@@ -344,7 +356,7 @@ void RowSlot::MergeInterleaved(RowSlot& other, WORD subRowBytes) {
     a[i + s] = b[i + s] = static_cast<BYTE>(r1 >> 8);
     carry = (v1 >> 7) & 1u;
   }
-  trimMergedSpans(*this, other);
+  trimMergedSpans(*this, other, s);
 }
 
 void RowSlot::Clear() {

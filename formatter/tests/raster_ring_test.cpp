@@ -332,6 +332,37 @@ TEST(RowSlotMerge, BlankPartnersCopyAndTwoRowsSmear) {
   EXPECT_EQ(f.Start()[1], 0x18);
 }
 
+// Two sub-rows of two bytes: the trimmed span keeps a byte that only the
+// odd pixels (sub-row 1) hold, at the row's edge and left of the first byte.
+TEST(RowSlotMerge, InterleavedTrimKeepsOddPixels) {
+  struct Case {
+    const char* name;
+    Bytes odd, even;
+    ptrdiff_t first, end;  // the span, in sub-row bytes
+    BYTE oddPixels[2];     // sub-row 1 after the merge
+  };
+  const Case cases[] = {
+      // Pixel 31 lies in the last byte, where the row has no room to widen.
+      {"edge", {0, 0, 0, 0x01}, {0x80, 0, 0, 0}, 0, 2, {0x00, 0x01}},
+      // Both rows hold pixel 16 and one holds 17: pixel 15 becomes set.
+      {"left", {0, 0, 0xC0, 0}, {0, 0, 0x80, 0}, 0, 2, {0x01, 0x80}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ByteRing store;
+    ASSERT_TRUE(store.Configure(8, 4, 4));
+    RowSlot a, b;
+    a.Store(store, 1, 2, 2, c.odd.data(), c.odd.data() + 4, c.odd.data(), c.odd.data() + 4);
+    b.Store(store, 0, 2, 2, c.even.data(), c.even.data() + 4, c.even.data(), c.even.data() + 4);
+    a.MergeInterleaved(b, 2);
+    EXPECT_EQ(a.First() - a.Start(), c.first);
+    EXPECT_EQ(a.End() - a.Start(), c.end);
+    EXPECT_EQ(a.Start()[2], c.oddPixels[0]);
+    EXPECT_EQ(a.Start()[3], c.oddPixels[1]);
+    EXPECT_EQ(b.End() - b.Start(), c.end);
+  }
+}
+
 TEST(ByteRingConfigure, ZeroesEverythingWhenTheHeapRefuses) {
   ByteRing ring;
   qv::platform::heap::failAllocation(1);

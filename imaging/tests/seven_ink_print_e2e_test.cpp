@@ -4,7 +4,8 @@
 // document type decodes; black pages decode to exactly the halftoned dots
 // (at paired resolutions the odd line of a pair, which carries both); on
 // the seven-ink pages every decoded dot of an ink comes from that ink's
-// rows, except where noted below.
+// rows, after the formatter's composite black at 300 dpi and its row-pair
+// merge, except where noted below.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -19,6 +20,7 @@
 #include "job/print_job.h"
 #include "raster/raster.h"
 #include "support/color_test_support.h"
+#include "row_pair_merge.h"
 #include "support/core_harness.h"
 
 namespace qv::testing {
@@ -47,6 +49,7 @@ class Tee {
   DWORD keptBytes = 0;  // rows x row bytes of each Raster_Line
   int32_t resolution = -1;
   int32_t printMode = -1;  // the formatter's print-mode code of the page
+  int documentClass = -1;
   std::map<DWORD, Strip> strips;
 
  private:
@@ -55,6 +58,7 @@ class Tee {
   static WORD startPage(DVDATAREC* r) {
     const WORD result = real().startPage(r);
     current_->printMode = r->wRasterType;
+    current_->documentClass = r->bDocumentType;
     if (result & 0xFF)
       current_->resolution =
           static_cast<int32_t>(static_cast<const formatter::FormatterJob*>(r->hFormatterJob)->ResolutionCode());
@@ -164,54 +168,108 @@ TEST(SevenInkPrintPath, PagesDecodeToTheirHalftonedDots) {
             return even == tee.strips.end() ? nullptr : &even->second;
           };
           const DWORD lines = (tee.strips.rbegin()->first + 1) / (paired ? 2 : 1) + 1;
-          // Rows of each decoded ink: black only, or colour pairs and black
-          // (thirteen rows: the even rows, the odd ones stay clear).
-          const int step = planes == 13 ? 2 : 1;
+          // Rows of each decoded ink, by the formatter's print mode: black
+          // only; code 12 takes one row per ink (the core's merged rows);
+          // else two bit planes per colour and black (thirteen rows: the
+          // even rows, the odd ones stay clear).
           struct InkRows {
             decode::Ink ink;
             std::vector<size_t> rows;
           };
+          const decode::Ink colours[3] = {decode::Ink::Cyan, decode::Ink::Magenta, decode::Ink::Yellow};
           std::vector<InkRows> inks;
           if (planes == 1) {
             inks.push_back({decode::Ink::Black, {0}});
+          } else if (tee.printMode == 12) {
+            for (size_t k = 0; k < 3; ++k) inks.push_back({colours[k], {k}});
+            inks.push_back({decode::Ink::Black, {3}});
           } else {
-            const decode::Ink colours[3] = {decode::Ink::Cyan, decode::Ink::Magenta, decode::Ink::Yellow};
-            for (size_t k = 0; k < 3; ++k)
-              inks.push_back({colours[k], {2 * k * step, (2 * k + 1) * step}});
-            inks.push_back({decode::Ink::Black, {6 * size_t(step)}});
+            const size_t step = planes == 13 ? 2 : 1;
+            for (size_t k = 0; k < 3; ++k) inks.push_back({colours[k], {2 * k * step, (2 * k + 1) * step}});
+            inks.push_back({decode::Ink::Black, {6 * step}});
           }
+          auto rowOf = [&](const Strip* s, size_t row) {
+            Bytes bits(rowBytes, 0);
+            if (s) std::copy_n(s->rows.begin() + static_cast<ptrdiff_t>(row * rowBytes), rowBytes, bits.begin());
+            return bits;
+          };
+          auto holdsDots = [](const Bytes& row) { return std::any_of(row.begin(), row.end(), [](BYTE b) { return b; }); };
+
+          // What each ink's rows print on output line y. exact: the line is
+          // known dot for dot; else (two planes a colour, without a merge)
+          // the union of the colour's planes bounds what may print.
+          struct Want {
+            Bytes row;
+            bool exact = true;
+          };
+          // 300 dpi, code 12: a line whose three colours all hold dots
+          // prints its black through the colour pen, ORed into each colour.
+          const bool composesBlack = tee.resolution == 0 && tee.printMode == 12;
+          auto composed = [&](size_t ink, DWORD y) {
+            const Strip* s = lineFor(y);
+            Bytes row = rowOf(s, inks[ink].rows[0]);
+            if (!composesBlack) return row;
+            const Bytes black = rowOf(s, inks[3].rows[0]);
+            bool folds = holdsDots(black);
+            for (size_t k = 0; k < 3 && folds; ++k) folds = holdsDots(rowOf(s, inks[k].rows[0]));
+            if (!folds) return row;
+            if (ink == 3) return Bytes(rowBytes, 0);
+            for (DWORD i = 0; i < rowBytes; ++i) row[i] |= black[i];
+            return row;
+          };
+          // Codes 16 and 17 at 600 dpi and paired 1200 dpi on documents
+          // other than photos: the colour pen merges each pair of output
+          // lines; even lines print a colour's second plane, odd ones its
+          // first.
+          const bool merges = (tee.resolution == 1 || tee.resolution == 3) &&
+                              (tee.printMode == 16 || tee.printMode == 17) && tee.documentClass != 2;
+          const unsigned subRows = tee.resolution == 3 ? 2 : 1;
+          // At paired 1200 dpi which plane a row prints is not modelled: the
+          // merged union of both planes bounds what may print there.
+          const bool exactPlanes = tee.resolution == 1;
+          auto wantFor = [&](size_t ink, DWORD y) -> Want {
+            const InkRows& rows = inks[ink];
+            if (rows.rows.size() == 1) return {composed(ink, y), true};
+            auto both = [&](DWORD line) {
+              Bytes row = rowOf(lineFor(line), rows.rows[0]);
+              const Bytes second = rowOf(lineFor(line), rows.rows[1]);
+              for (DWORD i = 0; i < rowBytes; ++i) row[i] |= second[i];
+              return row;
+            };
+            if (merges) {
+              const DWORD even = y - y % 2;
+              if (!exactPlanes) return {decode::testing::mergedRowPair(both(even), both(even + 1), subRows), false};
+              const size_t plane = rows.rows[y % 2 ? 0 : 1];
+              return {decode::testing::mergedRowPair(rowOf(lineFor(even), plane), rowOf(lineFor(even + 1), plane),
+                                                     subRows),
+                      true};
+            }
+            return {both(y), false};
+          };
           uint64_t missing = 0, extra = 0, wanted = 0;
-          for (const InkRows& ink : inks) {
-            const decode::DotPlane& plane = page.plane(ink.ink);
+          for (size_t ink = 0; ink < inks.size(); ++ink) {
+            const decode::DotPlane& plane = page.plane(inks[ink].ink);
             for (DWORD y = 0; y < lines; ++y) {
-              const Strip* s = lineFor(y);
+              const Want want = wantFor(ink, y);
               for (uint32_t rep = 0; rep < page.rowsPerLine; ++rep) {
                 const uint32_t r = y * page.rowsPerLine + rep;
                 for (DWORD x = 0; x < rowBytes * 8; ++x) {
-                  bool want = false;
-                  for (size_t row : ink.rows) want |= s && bitAt(s->rows, row, rowBytes, x);
+                  const bool wants = bitAt(want.row, 0, rowBytes, x);
                   const bool have = plane.test(r, x);
-                  wanted += want;
-                  // A colour with two rows prints from either on a line:
-                  // only a decoded dot its rows do not hold is a fault there.
-                  if (have && !want) ++extra;
-                  if (want && !have && ink.rows.size() == 1) ++missing;
+                  wanted += wants;
+                  if (have && !wants) ++extra;
+                  if (wants && !have && want.exact) ++missing;
                 }
               }
             }
           }
           EXPECT_GT(wanted, 0u);
           EXPECT_GT(page.plane(decode::Ink::Black).count() + page.plane(decode::Ink::Cyan).count(), 0u);
-          // Left open, these seven-ink pages only decode: Draft goes to the
-          // formatter's four-plane mode (the merged rows), which rewrites
-          // black at 300 dpi; and graphic or business pages on plain paper
-          // at Normal and Presentation, and Best pages on other media, print
-          // dots on lines whose rows do not hold them.
-          const bool plainNonPhoto = media == kMediaPlain && documentType != 0 &&
-                                     (q.code == kQualityNormal || q.code == kQualityPresentation);
+          // Left open: Best pages on other media (2400 dpi, printed in one
+          // direction) decode with a colour's dots two pixels right of its
+          // rows; they only decode.
           const bool bestOnMedia = q.code == kQualityBest && media != kMediaPlain;
-          const bool exact = planes == 1 || (q.code != kQualityDraft && !plainNonPhoto && !bestOnMedia);
-          if (!exact) continue;
+          if (planes != 1 && bestOnMedia) continue;
           EXPECT_EQ(extra, 0u) << "print mode " << tee.printMode;
           EXPECT_EQ(missing, 0u);
         }
