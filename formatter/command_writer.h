@@ -121,5 +121,7 @@ using CommandWriterFactory = CommandWriter* (*)(const ModelDescriptor& model);
 CommandWriter* createCommandWriterA(const ModelDescriptor& model);
 // The protocol-B writer of model rh; defined beside CommandWriterB.
 CommandWriter* createCommandWriterB(const ModelDescriptor& model);
+// The protocol-A writer of models rn and rt; defined beside CommandWriterA2.
+CommandWriter* createCommandWriterA2(const ModelDescriptor& model);
 
 }  // namespace qv::formatter

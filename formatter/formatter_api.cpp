@@ -27,7 +27,7 @@ CommandWriter* makeProtocolWriter(const ModelDescriptor& model) {
   switch (model.protocol) {
     case Protocol::A: return createCommandWriterA(model);
     case Protocol::B: return createCommandWriterB(model);
-    case Protocol::A2:
+    case Protocol::A2: return createCommandWriterA2(model);
     case Protocol::B2: return nullptr;
   }
   return nullptr;
