@@ -59,7 +59,7 @@ std::vector<int> passPens(PrintModeConfig& c, int n) {
 }
 
 TEST(PrintModeConfigA, ModelsWithoutAConfigurationGetNone) {
-  EXPECT_EQ(NewPrintModeConfig(model(ModelId::rj)), nullptr);
+  EXPECT_EQ(NewPrintModeConfig(model(ModelId::rn)), nullptr);
   ConfigPtr kf(static_cast<PrintModeConfigA*>(NewPrintModeConfig(model(ModelId::kf))));
   EXPECT_TRUE(kf);
 }

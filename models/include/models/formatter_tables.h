@@ -117,6 +117,7 @@ enum class PrintModeSet : uint8_t {
   None,            // none written yet: the document does not start
   ThreeGroupHead,  // three 64-nozzle colour groups, 208-nozzle black or photo pen
   LongHead,        // 160-nozzle colours, 320-nozzle two-column black, end-of-page steps
+  ThreeGroupHeadB, // the three-group head without edge steps, directions overridable from the profile
 };
 
 // The formatter of a model, as rules named for what they decide.
