@@ -80,7 +80,8 @@ uint16_t PrintModeConfigRj::GetNozzleCount(int32_t resolutionCode, int32_t penKi
 }
 
 void PrintModeConfigRj::GetPenLayout(int32_t out[PenSettings::kMaxColours], int32_t penKind) const {
-  if (penKind != kPenBlack) {
+  // Without a photo pen every kind but the colour pen's is laid out as black.
+  if (penKind == kPenColour || (tables_.photoPen && penKind != kPenBlack)) {
     for (int c = 0; c < head_a::kColourGroups; ++c) out[c] = head_a::kColourGroupOffsets[static_cast<size_t>(c)];
     return;
   }
@@ -101,7 +102,7 @@ PassMask* PrintModeConfigRj::GetMask(int32_t penKind, uint16_t colourGroup) cons
   using namespace modes_rj;
   switch (penKind) {
     case kPenColour: return masks_[colourGroup == 0 ? kColour0 : colourGroup == 1 ? kColour1 : kColour2];
-    case kPenPhotoB: return masks_[kPhoto];
+    case kPenPhotoB: return tables_.photoPen ? masks_[kPhoto] : masks_[kBlackAlt];
     case kPenBlack: return masks_[altBlackMask_ ? kBlackAlt : kBlackMain];
     default: return masks_[kBlackAlt];
   }
@@ -118,8 +119,9 @@ void PrintModeConfigRj::SetVerticalAdjustment(uint8_t value) {
 }
 
 int32_t PrintModeConfigRj::ChooseDirection(int32_t penKind) {
-  const int32_t mode = penKind == kPenColour ? colourDirection_ : penKind == kPenPhotoB ? photoDirection_
-                                                                                         : blackDirection_;
+  const int32_t mode = penKind == kPenColour                         ? colourDirection_
+                       : penKind == kPenPhotoB && tables_.photoPen ? photoDirection_
+                                                                   : blackDirection_;
   lastDirection_ = directionOf(mode, lastDirection_);
   return lastDirection_;
 }
@@ -196,11 +198,11 @@ bool PrintModeConfigRj::ApplyTable(const modes_rj::ModeTable& table) {
   return ok;
 }
 
-bool PrintModeConfigRj::SetupModes300() { return ApplyTable(modes_rj::kTable300); }
-bool PrintModeConfigRj::SetupModes600() { return ApplyTable(modes_rj::kTable600); }
-bool PrintModeConfigRj::SetupModes600Media() { return ApplyTable(modes_rj::kTable600Media); }
-bool PrintModeConfigRj::SetupModes1200() { return ApplyTable(modes_rj::kTable1200); }
-bool PrintModeConfigRj::SetupModes2400() { return ApplyTable(modes_rj::kTable2400); }
+bool PrintModeConfigRj::SetupModes300() { return ApplyTable(tables_.t300); }
+bool PrintModeConfigRj::SetupModes600() { return ApplyTable(tables_.t600); }
+bool PrintModeConfigRj::SetupModes600Media() { return ApplyTable(tables_.t600Media); }
+bool PrintModeConfigRj::SetupModes1200() { return ApplyTable(tables_.t1200); }
+bool PrintModeConfigRj::SetupModes2400() { return ApplyTable(tables_.t2400); }
 
 void PrintModeConfigRj::FillResolutionInfo(uint16_t b) {
   switch (TableResolution()) {
@@ -224,6 +226,7 @@ PenDescriptor* PrintModeConfigRj::BuildPen(PenDescriptor* pen, const PenSettings
 }
 
 void PrintModeConfigRj::ApplyDirectionOverride() {
+  if (!tables_.directionOverride) return;
   // Read at every page so that a change takes effect from the next page.
   const auto value = static_cast<uint8_t>(GetProfileIntA(kOverrideSection, kOverrideKey, 0) & 0xFF);
   const modes_rj::DirectionOverride o = modes_rj::directionOverride(value);

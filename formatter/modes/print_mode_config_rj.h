@@ -25,7 +25,8 @@ class PrintModeConfigRj : public PrintModeConfig {
   static constexpr const char* kOverrideSection = "Daltrop_Test";
   static constexpr const char* kOverrideKey = "PrintDirection";
 
-  PrintModeConfigRj() = default;
+  // The tables of the model: rj's own, or those of the head without a photo pen.
+  explicit PrintModeConfigRj(const modes_rj::HeadTables& tables = modes_rj::kHeadRj) : tables_(tables) {}
   ~PrintModeConfigRj() override;
   PrintModeConfigRj(const PrintModeConfigRj&) = delete;
   PrintModeConfigRj& operator=(const PrintModeConfigRj&) = delete;
@@ -87,6 +88,8 @@ class PrintModeConfigRj : public PrintModeConfig {
   uint16_t StepAt(uint16_t index) const;
   void FillResolutionInfo(uint16_t lineBytes);
   static PenDescriptor* BuildPen(PenDescriptor* pen, const PenSettings& settings);
+
+  const modes_rj::HeadTables& tables_;
 
   // Page inputs.
   int32_t printModeCode_ = kModeBlack;

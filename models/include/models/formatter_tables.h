@@ -118,6 +118,7 @@ enum class PrintModeSet : uint8_t {
   ThreeGroupHead,  // three 64-nozzle colour groups, 208-nozzle black or photo pen
   LongHead,        // 160-nozzle colours, 320-nozzle two-column black, end-of-page steps
   ThreeGroupHeadB, // the three-group head without edge steps, directions overridable from the profile
+  ThreeGroupHeadTwoPens,  // the same head with a colour and a black pen only, directions from the tables
 };
 
 // The formatter of a model, as rules named for what they decide.

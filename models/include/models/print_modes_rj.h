@@ -184,3 +184,17 @@ constexpr DirectionOverride directionOverride(uint8_t value) {
 }
 
 }  // namespace qv::modes_rj
+
+namespace qv::modes_rj {
+
+// The tables of one model of the three-group head in its family-B form, and
+// what its head carries besides the colour and black pens.
+struct HeadTables {
+  ModeTable t300, t600, t600Media, t1200, t2400;
+  bool photoPen;           // kind 3 prints through its own mask, layout and direction
+  bool directionOverride;  // reads the print-direction test override at every page
+};
+
+inline constexpr HeadTables kHeadRj{kTable300, kTable600, kTable600Media, kTable1200, kTable2400, true, true};
+
+}  // namespace qv::modes_rj
