@@ -119,7 +119,6 @@ int32_t CommandWriterA2::StartPage(PageSetup& page, void* context, DV_OUTPUT_FN 
   else if (isFineResolution(resolution_) && (mediaType == 0 || mediaType == 2) && colourBidi_ > 0)
     --colourBidi_;
 
-  pageLength_ = page.dwPageLength * (resolution_ == 1 ? 2 : isFineResolution(resolution_) ? 1 : 4);
   topOffset_ = page.wTopMargin * kTopScale + kTopConstant;
   if (printMode_ == kModeBlackOnly) topOffset_ += isFineResolution(resolution_) ? kBlackTopExtraFine : kBlackTopExtra;
   page.wLeftMargin = static_cast<WORD>(page.wLeftMargin * kLeftScale);

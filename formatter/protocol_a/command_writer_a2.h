@@ -36,7 +36,8 @@ class CommandWriterA2 final : public CommandWriter {
   int32_t StartDoc(const BYTE* alignment, void* context, DV_OUTPUT_FN output, BYTE flag) override;
   bool IsSwathTooDense(const SwathDescriptor& swath, DWORD a, DWORD b) override;
   void SplitSwath(SwathDescriptor& swath, DWORD a, DWORD b) override;
-  void SetDensityCheck(BYTE enabled) override { densityCheck_ = enabled; }
+  // Every swath is checked for density whatever the flag says.
+  void SetDensityCheck(BYTE) override {}
   void SetBlackSkewPattern(DWORD) override {}
   void SetBlackSkewAdjust(DWORD) override {}
   int32_t OutputSwath(SwathDescriptor& swath, void* context, DWORD swathBytes, DWORD marginBytes) override;
@@ -75,7 +76,6 @@ class CommandWriterA2 final : public CommandWriter {
 
   int32_t printMode_ = 0, resolution_ = 0;
   DWORD mediaSize_ = 0;
-  uint32_t pageLength_ = 0;
   WORD lineBytes_ = 0;
   int32_t leftOffset_ = 0, topOffset_ = 0;
   uint32_t carry_ = 0;
@@ -88,7 +88,6 @@ class CommandWriterA2 final : public CommandWriter {
   uint16_t colourDistance_ = 0, blackDistance_ = 0;
   uint32_t swathDots_ = 0;
 
-  BYTE densityCheck_ = 1;  // kept; every swath is checked
   bool firstPage_ = false, firstSwath_ = false, secondHalfPending_ = false;
 
   SwathPositions cur_{};
