@@ -121,5 +121,7 @@ using CommandWriterFactory = CommandWriter* (*)(const ModelDescriptor& model);
 CommandWriter* createCommandWriterA(const ModelDescriptor& model);
 // The protocol-B writer of model rh; defined beside CommandWriterB.
 CommandWriter* createCommandWriterB(const ModelDescriptor& model);
+// The protocol-B2 writer of model rj; defined beside CommandWriterB2.
+CommandWriter* createCommandWriterB2(const ModelDescriptor& model);
 
 }  // namespace qv::formatter

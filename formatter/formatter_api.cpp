@@ -27,8 +27,8 @@ CommandWriter* makeProtocolWriter(const ModelDescriptor& model) {
   switch (model.protocol) {
     case Protocol::A: return createCommandWriterA(model);
     case Protocol::B: return createCommandWriterB(model);
-    case Protocol::A2:
-    case Protocol::B2: return nullptr;
+    case Protocol::B2: return createCommandWriterB2(model);
+    case Protocol::A2: return nullptr;
   }
   return nullptr;
 }

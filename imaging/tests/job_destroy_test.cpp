@@ -105,7 +105,8 @@ const Abandoned kAbandoned[] = {
     {"kd, page open with a band", ModelId::kd, 3, 1},
     {"kd, page ended", ModelId::kd, 4, 1},
     {"rh, page open with a band", ModelId::rh, 3, 1},
-    {"rj, document refused (no writer)", ModelId::rj, 1, 0},
+    {"rj, page open with a band", ModelId::rj, 3, 1},
+    {"rn, document refused (no writer)", ModelId::rn, 1, 0},
 };
 
 template <class F>
