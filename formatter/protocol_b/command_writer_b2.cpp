@@ -97,6 +97,7 @@ int32_t CommandWriterB2::StartPage(PageSetup& page, void* context, DV_OUTPUT_FN 
   context_ = context;
   output_ = output;
   setupDonePending_ = true;
+  pageSeen_ = true;
   printMode_ = page.dwPrintMode;
   resolution_ = page.dwResolutionCode;
   mediaSize_ = page.dwMediaSizeClass;
@@ -289,7 +290,7 @@ int32_t CommandWriterB2::EndPage(void* context) {
 
 int32_t CommandWriterB2::EndDoc(void* context, BYTE abort) {
   context_ = context;
-  if (resolution_ == kRes300) {
+  if (pageSeen_ && resolution_ == kRes300) {
     const uint8_t off = 0;
     out().control(pb::b2::kVariant, &off, 1);
   }
@@ -298,6 +299,7 @@ int32_t CommandWriterB2::EndDoc(void* context, BYTE abort) {
   globalRelease(split_);
   comp_ = split_ = nullptr;
   splitSize_ = 0;
+  pageSeen_ = false;
   return 0;
 }
 

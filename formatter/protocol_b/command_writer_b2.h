@@ -65,6 +65,7 @@ class CommandWriterB2 final : public CommandWriter {
   BYTE densityCheck_ = 1;
   bool setupDonePending_ = false;
   bool firstPage_ = false;
+  bool pageSeen_ = false;  // 'v' 0 closes only a document that had a page at 300 dpi
   bool secondHalfPending_ = false;
 };
 

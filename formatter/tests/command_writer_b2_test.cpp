@@ -297,6 +297,11 @@ TEST(CommandWriterB2, DocumentEnds) {
     expected.insert(expected.end(), c.tail.begin(), c.tail.end());
     EXPECT_EQ(w.sink.calls, expected);
   }
+  // A document without pages has no resolution to close.
+  WriterB2 w;
+  w.startDoc();
+  w.w->EndDoc(&w.sink, 0);
+  EXPECT_EQ(w.sink.calls, std::vector<Bytes>{kEndOfDocument});
 }
 
 TEST(CommandWriterB2, FailedSplitCopyWritesNothingAndIsNotRecorded) {
