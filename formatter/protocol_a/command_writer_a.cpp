@@ -9,8 +9,8 @@
 
 #include "formatter/compression.h"
 #include "formatter/download_block.h"
+#include "protocol_a/column_groups.h"
 #include "protocol_a/protocol_a.h"
-#include "protocol_a/swath_split.h"
 #include "global_memory.h"
 
 namespace qv::formatter {
@@ -366,10 +366,10 @@ void CommandWriterA::pageStartUnit(SwathDescriptor& swath) {
   encoder_.put(data, dataBytes);
 }
 
-bool CommandWriterA::IsSwathTooDense(const SwathDescriptor& swath, DWORD, DWORD) { return swathTooDense(swath); }
+bool CommandWriterA::IsSwathTooDense(const SwathDescriptor& swath, DWORD, DWORD) { return penWindowTooDense(swath); }
 
 void CommandWriterA::SplitSwath(SwathDescriptor& swath, DWORD, DWORD) {
-  if (splitSwathInto(swath, split_, std::min(splitSize_, pageSwathBufferSize_))) secondHalfPending_ = true;
+  if (splitColumnsCheckerboard(swath, split_, std::min(splitSize_, pageSwathBufferSize_))) secondHalfPending_ = true;
 }
 
 void CommandWriterA::addExtraGroups(SwathDescriptor& swath) {

@@ -12,7 +12,6 @@
 #include "command_writer.h"
 #include "protocol_a/protocol_a_model.h"
 #include "protocol_a/maintenance_schedule.h"
-#include "protocol_a/swath_split.h"
 #include "protocol_a/unit_encoder.h"
 
 namespace qv::formatter {

@@ -9,8 +9,8 @@
 #include "formatter/compression.h"
 #include "formatter/download_block.h"
 #include "global_memory.h"
+#include "protocol_a/column_groups.h"
 #include "protocol_a/protocol_a.h"
-#include "protocol_a/swath_split.h"
 
 namespace qv::formatter {
 namespace pa = protocol_a;
@@ -290,10 +290,10 @@ int32_t CommandWriterA2::EndDoc(void* context, BYTE abort) {
   return 0;
 }
 
-bool CommandWriterA2::IsSwathTooDense(const SwathDescriptor& swath, DWORD, DWORD) { return swathTooDense(swath); }
+bool CommandWriterA2::IsSwathTooDense(const SwathDescriptor& swath, DWORD, DWORD) { return penWindowTooDense(swath); }
 
 void CommandWriterA2::SplitSwath(SwathDescriptor& swath, DWORD, DWORD) {
-  if (splitSwathInto(swath, split_, splitSize_)) secondHalfPending_ = true;
+  if (splitColumnsCheckerboard(swath, split_, splitSize_)) secondHalfPending_ = true;
 }
 
 int32_t CommandWriterA2::OutputSwath(SwathDescriptor& swath, void* context, DWORD a, DWORD b) {

@@ -157,6 +157,12 @@ struct FormatterRules {
   // A pass prints at the end of a page whatever the step allows; no
   // configuration is asked for edge stepping.
   bool endPagePrintsEveryPass = false;
+  // The writer's alignment record is six bytes: the final bidirectional
+  // values twice, horizontal and vertical; limits 20, 10 and 14 with 10, 5
+  // and the vertical centre for a value above them.
+  bool shortAlignmentRecord = false;
+  // The vertical adjustment that moves neither pen.
+  uint8_t verticalCentre = 7;
 };
 
 // The tables the model rows name.
