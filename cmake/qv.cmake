@@ -85,8 +85,12 @@ function(qv_module_tests dir)
     set(exe ${mod}_${base})
     add_executable(${exe} ${t})
     target_link_libraries(${exe} PRIVATE ${mod}_test_support ${ARG_LIBS} GTest::gtest_main)
-    # Tests tagged e2e in their file name get the slow label.
-    if(base MATCHES "e2e")
+    # Tests tagged e2e in their file name get the slow label; calibration
+    # sweeps (colour judged over many pages) get theirs too, so the sanitizer
+    # run can leave them to the default build, whose code they share.
+    if(base MATCHES "calibration")
+      set(tl e2e calibration)
+    elseif(base MATCHES "e2e")
       set(tl e2e)
     else()
       set(tl ${labels})
@@ -144,7 +148,12 @@ function(qv_deliverable name)
   set(vs ${CMAKE_CURRENT_BINARY_DIR}/${name}.map)
   list(JOIN exported ";\n    " body)
   file(WRITE ${vs} "{\n  global:\n    ${body};\n  local: *;\n};\n")
-  target_link_options(${name} PRIVATE -Wl,--version-script=${vs} -Wl,--no-undefined)
+  target_link_options(${name} PRIVATE -Wl,--version-script=${vs})
+  # clang leaves the sanitizer runtime to the program that loads the library,
+  # so under sanitizers its references stay open until load time.
+  if(NOT (CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND CMAKE_CXX_FLAGS MATCHES "-fsanitize"))
+    target_link_options(${name} PRIVATE -Wl,--no-undefined)
+  endif()
   set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${ARG_EXPORTS})
 endfunction()
 

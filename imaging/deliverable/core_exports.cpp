@@ -5,8 +5,8 @@
 
 namespace {
 
-const qv::FormatterApi kFormatter{&FCStartDoc, &FCStartPage, &FCOutputStrip,
-                                  &FCEndPage,  &FCGetInkUsage, &FCEndDoc};
+const qv::FormatterApi kFormatter{&FCStartDoc, &FCStartPage,   &FCOutputStrip,   &FCEndPage,
+                                  &FCGetInkUsage, &FCEndDoc, &FCProductReturns};
 const qv::imaging::CoreBinding kCore{&qv::model(qv::ModelId::QV_MODEL_ID), &kFormatter};
 
 using Block = QV_IPC_BLOCK_TYPE;

@@ -34,6 +34,10 @@ extern const int32_t Threshold_Table_9[kInkLevels];
 extern const int32_t Threshold_Table_10[kInkLevels];
 extern const int32_t Threshold_Table_11[kInkLevels];
 extern const int32_t Threshold_Table_13[kInkLevels];
+// The seven-ink 3:2 kernels' own tables, named by their largest entry.
+extern const int32_t Seven_Ink_Threshold_680[kInkLevels];
+extern const int32_t Seven_Ink_Threshold_2125[kInkLevels];
+extern const int32_t Seven_Ink_Threshold_4165[kInkLevels];
 
 // Noise-class tables: the Noise_Table row (0, 1 or 2) for each ink amount.
 extern const int32_t Noise_Class_Table_3[kInkLevels];
@@ -59,6 +63,9 @@ extern const Error_Weights Weight_Table_W8[kInkLevels];    // colour planes, tab
 extern const Error_Weights Weight_Table_W11[kInkLevels];   // colour planes, table set 11
 extern const Error_Weights Weight_Table_W11K[kInkLevels];  // black plane, table set 11; black group, table set 10
 extern const Error_Weights Weight_Table_W10C[kInkLevels];  // colour group, table set 10
+extern const Error_Weights Weight_Table_F[kInkLevels];     // seven inks, 3:2 kernels (with 680)
+extern const Error_Weights Weight_Table_G[kInkLevels];     // seven inks, 3:2 kernels (with 2125)
+extern const Error_Weights Weight_Table_H[kInkLevels];     // seven inks, 3:2 kernels (with 4165)
 
 // The same rows as masks (0 or -1) for kernels that split without
 // multiplying: down = (q2 & down_q2) + (q3 & down_q3) + (q4 & down_q4) +
@@ -76,6 +83,9 @@ extern const Error_Masks Weight_Table_W8_Masks[kInkLevels];
 extern const Error_Masks Weight_Table_W11_Masks[kInkLevels];
 extern const Error_Masks Weight_Table_W11K_Masks[kInkLevels];
 extern const Error_Masks Weight_Table_W10C_Masks[kInkLevels];
+extern const Error_Masks Weight_Table_F_Masks[kInkLevels];
+extern const Error_Masks Weight_Table_G_Masks[kInkLevels];
+extern const Error_Masks Weight_Table_H_Masks[kInkLevels];
 
 struct Error_Split {
   int16_t down;

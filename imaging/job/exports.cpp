@@ -339,4 +339,13 @@ QV_CORE_EXPORTS(IPC_Block_B)
 
 #undef QV_CORE_EXPORTS
 
+BYTE IPCmark_frame(IPC_Block_B* b) noexcept {
+  Inkjet_Printer* printer = b ? printerOf(b) : nullptr;
+  if (!printer) return kFailure;
+  return guarded([&] {
+    printer->Product_Returns();
+    return kSuccess;
+  });
+}
+
 }  // namespace qv::imaging

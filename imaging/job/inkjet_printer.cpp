@@ -264,6 +264,10 @@ void Inkjet_Printer::End_Page() {
   }
 }
 
+void Inkjet_Printer::Product_Returns() {
+  if (record_ && fc_.productReturns) fc_.productReturns(record_.get());
+}
+
 void Inkjet_Printer::End_Doc() {
   record_->bAbortJob = jobAborted_ ? 1 : 0;
   fc_.endDoc(record_.get());

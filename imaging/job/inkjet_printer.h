@@ -69,6 +69,8 @@ class Inkjet_Printer {
   void Output_Strip(const BYTE* line, DWORD lineBytes, DWORD outputLine, DWORD firstByte, DWORD endByte);
   void End_Page();
   void End_Doc();
+  // Hands the formatter record to the formatter's product-return step.
+  void Product_Returns();
 
   const ModelDescriptor& Model() const { return model_; }
   Media_Info& Media() { return media_; }

@@ -5,6 +5,7 @@
 #include "job/band_image.h"
 #include "job/formatter_bridge.h"
 #include "job/inkjet_printer.h"
+#include "halftone7/seven_ink_raster.h"
 #include "job/margin.h"
 #include "raster/raster.h"
 
@@ -50,18 +51,26 @@ DWORD Page::Start_Page(DWORD quality, DWORD documentType, DWORD algorithm) {
   if (!started) return 1;
 
   try {
-    raster_ = std::make_unique<Raster>(
-        printer_.Model(), asEnum(printer_.Ink().Get_Inkset(), Inkset::Unknown), inputWidth_, outputWidth_, right_,
-        res.renderX, res.printX, borderless, borderless ? bv.scaledWidth : res.renderX * kLineInches,
-        asEnum(algorithm, Halftone_Algorithm::Automatic_Algorithm), asEnum(documentType, Document_Type::BUSINESS),
-        asEnum(mediaType_, Media_Type::Greeting_Card), asEnum(quality, Print_Quality::Even_Better));
+    if (printer_.Model().core.sevenInkRaster) {
+      raster_ = std::make_unique<Seven_Ink_Raster>(printer_.Ink().Get_Inkset(), inputWidth_, outputWidth_, right_,
+                                                   algorithm, documentType, mediaType_, quality);
+    } else {
+      auto standard = std::make_unique<Raster>(
+          printer_.Model(), asEnum(printer_.Ink().Get_Inkset(), Inkset::Unknown), inputWidth_, outputWidth_, right_,
+          res.renderX, res.printX, borderless, borderless ? bv.scaledWidth : res.renderX * kLineInches,
+          asEnum(algorithm, Halftone_Algorithm::Automatic_Algorithm), asEnum(documentType, Document_Type::BUSINESS),
+          asEnum(mediaType_, Media_Type::Greeting_Card), asEnum(quality, Print_Quality::Even_Better));
+      standard_ = standard.get();
+      raster_ = std::move(standard);
+    }
   } catch (const std::exception&) {
     // No raster: close the formatter's page again so the job can go on.
     raster_.reset();
+    standard_ = nullptr;
     printer_.End_Page();
     return 1;
   }
-  if (borderless) raster_->Set_Scaling(bv.left, bv.right, bv.top, bv.bottom, bv.width, bv.height, bv.scaledWidth);
+  if (borderless && standard_) standard_->Set_Scaling(bv.left, bv.right, bv.top, bv.bottom, bv.width, bv.height, bv.scaledWidth);
   return 0;
 }
 
@@ -80,17 +89,17 @@ DWORD Page::Send_Band(DWORD x, DWORD y, Band_Image& image) {
   if (image.Height() == 0) return kBandWithoutRows;
 
   const bool borderless = printer_.Is_Borderless();
-  Raster& raster = *raster_;
+  Page_Raster& raster = *raster_;
   const uint8_t* buffer = nullptr;
   for (DWORD m = 0; m < image.Height(); ++m) {
     const DWORD r = y + m;
     image.Convert_Row(m, x);
     if (res.renderY == res.printY) {
-      if (borderless) {
+      if (borderless && standard_) {
         uint16_t first = 0, end = 0;
         uint32_t out = 0;
         bool repeat = false;
-        raster.Halftone_Scaled_Row(&buffer, &first, &end, r, &out, &repeat, true);
+        standard_->Halftone_Scaled_Row(&buffer, &first, &end, r, &out, &repeat, true);
         if (first < end) Emit(buffer, out, first, end);
         if (repeat) Emit(buffer, out + 1, first, end);
       } else {
@@ -99,15 +108,15 @@ DWORD Page::Send_Band(DWORD x, DWORD y, Band_Image& image) {
       }
     } else if (res.renderY < res.printY) {
       for (const DWORD line : {2 * r, 2 * r + 1}) {
-        if (borderless) {
+        if (borderless && standard_) {
           uint16_t first = 0, end = 0;
           uint32_t out = 0;
           bool repeat = false;
-          raster.Halftone_Scaled_Row(&buffer, &first, &end, line, &out, &repeat, true);
+          standard_->Halftone_Scaled_Row(&buffer, &first, &end, line, &out, &repeat, true);
           if (first < end) Emit(buffer, out, first, end);
           if (repeat) {
             uint32_t again = 0;
-            raster.Halftone_Scaled_Row(&buffer, &first, &end, out + 1, &again, &repeat, false);
+            standard_->Halftone_Scaled_Row(&buffer, &first, &end, out + 1, &again, &repeat, false);
             if (first < end) Emit(buffer, again, first, end);
           }
         } else {
@@ -125,6 +134,7 @@ DWORD Page::Send_Band(DWORD x, DWORD y, Band_Image& image) {
 
 void Page::End_Page() {
   raster_.reset();
+  standard_ = nullptr;
   lastRow_ = 0;
   printer_.End_Page();
 }

@@ -11,6 +11,7 @@ namespace qv::imaging {
 
 class Band_Image;
 class Inkjet_Printer;
+class Page_Raster;
 class Raster;
 
 class Page {
@@ -38,7 +39,9 @@ class Page {
   DWORD Last_Row() const { return lastRow_; }
   bool Has_Raster() const { return raster_ != nullptr; }
   DWORD Algorithm() const { return algorithm_; }
-  const Raster* Current_Raster() const { return raster_.get(); }
+  // The page's raster when it is the standard one (nullptr on a seven-ink page).
+  const Raster* Current_Raster() const { return standard_; }
+  const Page_Raster* Current_Page_Raster() const { return raster_.get(); }
 
  private:
   void Emit(const BYTE* line, DWORD outputLine, DWORD firstByte, DWORD endByte);
@@ -48,7 +51,8 @@ class Page {
   DWORD lastRow_ = 0;
   DWORD inputWidth_ = 0;
   DWORD outputWidth_ = 0;
-  std::unique_ptr<Raster> raster_;
+  std::unique_ptr<Page_Raster> raster_;
+  Raster* standard_ = nullptr;  // raster_ when the model takes the standard raster
   DWORD mediaType_ = 0;
   DWORD quality_ = 0;
   DWORD documentType_ = 0;

@@ -8,6 +8,7 @@
 #include <new>
 #include <unordered_map>
 
+#include "local_heap.h"
 #include "platform/lasterror.h"
 
 namespace {
@@ -182,3 +183,41 @@ void resetPeak() {
 }
 
 }  // namespace qv::platform::heap
+
+namespace {
+
+struct LocalBlocks {
+  std::mutex mutex;
+  std::unordered_map<void*, size_t> live;
+};
+
+LocalBlocks& localBlocks() {
+  static LocalBlocks b;
+  return b;
+}
+
+}  // namespace
+
+void* qv::platform::localAlloc(size_t bytes) {
+  void* p = std::calloc(1, bytes ? bytes : 1);
+  if (!p) return nullptr;
+  std::lock_guard lock(localBlocks().mutex);
+  try {
+    localBlocks().live.emplace(p, bytes);
+  } catch (const std::bad_alloc&) {
+    std::free(p);
+    return nullptr;
+  }
+  return p;
+}
+
+HLOCAL LocalFree(HLOCAL mem) {
+  if (!mem) return nullptr;
+  std::lock_guard lock(localBlocks().mutex);
+  if (localBlocks().live.erase(mem) == 0) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return mem;
+  }
+  std::free(mem);
+  return nullptr;
+}

@@ -5,6 +5,7 @@
 #include <dlfcn.h>
 #include <link.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -203,6 +204,19 @@ std::optional<std::string> findSharedObject(std::string_view name) {
   return std::nullopt;
 }
 
+// A symbol the shared object itself defines (dlsym also searches the
+// libraries it links; Windows finds only a module's own exports).
+void* ownSymbol(void* handle, const char* name) {
+  void* symbol = dlsym(handle, name);
+  link_map* own = nullptr;
+  link_map* found = nullptr;
+  Dl_info info{};
+  if (!symbol || dlinfo(handle, RTLD_DI_LINKMAP, &own) != 0 ||
+      dladdr1(symbol, &info, reinterpret_cast<void**>(&found), RTLD_DL_LINKMAP) == 0 || found != own)
+    return nullptr;
+  return symbol;
+}
+
 HMODULE loadSharedObject(LPCSTR name) {
   std::optional<std::string> path = findSharedObject(name);
   if (!path) {
@@ -216,6 +230,18 @@ HMODULE loadSharedObject(LPCSTR name) {
   }
   auto m = std::make_unique<QvModule>();
   m->shared = handle;
+  // Its own resources, when it carries a container: viewed in place, valid
+  // while the object stays loaded (until FreeLibrary).
+  if (void* symbol = ownSymbol(handle, rc::kEmbeddedContainerSymbol)) {
+    const auto* embedded = static_cast<const rc::EmbeddedContainer*>(symbol);
+    m->resources = rc::ContainerView::parse({embedded->bytes, static_cast<size_t>(embedded->size)}, nullptr);
+    if (!m->resources) {
+      dlclose(handle);
+      SetLastError(ERROR_BAD_FORMAT);
+      return nullptr;
+    }
+    for (const rc::ContainerEntry& e : m->resources->entries()) m->handles.push_back({m.get(), &e});
+  }
   return registerModule(std::move(m));
 }
 
@@ -259,14 +285,8 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
     SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;
   }
-  void* symbol = dlsym(module->shared, name);
-  // dlsym also searches the libraries the module links; Windows finds only
-  // the module's own exports, so the symbol must lie in the module itself.
-  link_map* own = nullptr;
-  link_map* found = nullptr;
-  Dl_info info{};
-  if (!symbol || dlinfo(module->shared, RTLD_DI_LINKMAP, &own) != 0 ||
-      dladdr1(symbol, &info, reinterpret_cast<void**>(&found), RTLD_DL_LINKMAP) == 0 || found != own) {
+  void* symbol = ownSymbol(module->shared, name);
+  if (!symbol) {
     SetLastError(ERROR_PROC_NOT_FOUND);
     return nullptr;
   }
@@ -369,3 +389,41 @@ void failNextLoadResource() { failLoadResourceOnce.store(true); }
 void failNextLockResource() { failLockResourceOnce.store(true); }
 
 }  // namespace qv::platform::modules
+
+INT LoadStringW(HINSTANCE module, UINT id, LPWSTR buffer, INT maxChars) {
+  if (!buffer || maxChars < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (maxChars > 0) buffer[0] = 0;
+  std::lock_guard lock(modules().mutex);
+  if (!module) {
+    // The process's own image carries no resources.
+    SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+    return 0;
+  }
+  if (!isLive(module)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  if (!module->resources) {
+    SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
+    return 0;
+  }
+  std::optional<std::span<const uint8_t>> text;
+  if (id <= 0xFFFF) text = rc::findString(*module->resources, static_cast<uint16_t>(id));
+  if (!text) {
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return 0;
+  }
+  const size_t length = text->size() / 2;
+  if (maxChars == 0) {
+    // The string in place: container data is aligned, so its units are too.
+    *reinterpret_cast<const WCHAR**>(buffer) = reinterpret_cast<const WCHAR*>(text->data());
+    return static_cast<INT>(length);
+  }
+  const size_t n = std::min(length, static_cast<size_t>(maxChars) - 1);
+  for (size_t i = 0; i < n; ++i) buffer[i] = static_cast<WCHAR>((*text)[2 * i] | ((*text)[2 * i + 1] << 8));
+  buffer[n] = 0;
+  return static_cast<INT>(n);
+}

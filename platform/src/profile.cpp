@@ -4,7 +4,9 @@
 #include "platform/profile.h"
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,6 +14,7 @@
 #include "ascii.h"
 #include "platform/lasterror.h"
 #include "machine.h"
+#include "platform/wide.h"
 
 namespace {
 
@@ -147,30 +150,60 @@ std::string keyNames(std::string_view text, std::string_view section) {
 
 // Copy a single value: at most outSize - 1 characters and a NUL; the result
 // is the number of characters copied.
-DWORD copyValue(std::string_view value, LPSTR out, DWORD outSize) {
+template <class Char>
+DWORD copyValue(std::basic_string_view<Char> value, Char* out, DWORD outSize) {
   size_t n = value.size() < outSize - 1 ? value.size() : outSize - 1;
-  std::memcpy(out, value.data(), n);
-  out[n] = '\0';
+  std::copy_n(value.data(), n, out);
+  out[n] = 0;
   return static_cast<DWORD>(n);
 }
 
 // Copy a NUL-separated list with its final double NUL. A list that does not
 // fit is cut after outSize - 2 characters, ends in two NULs and the result is
 // outSize - 2, as on Windows.
-DWORD copyList(std::string_view list, LPSTR out, DWORD outSize) {
+template <class Char>
+DWORD copyList(std::basic_string_view<Char> list, Char* out, DWORD outSize) {
   if (outSize < 2) {
-    out[0] = '\0';
+    out[0] = 0;
     return 0;
   }
   if (list.size() + 1 <= outSize) {
-    std::memcpy(out, list.data(), list.size());
-    out[list.size()] = '\0';
+    std::copy_n(list.data(), list.size(), out);
+    out[list.size()] = 0;
     return static_cast<DWORD>(list.empty() ? 0 : list.size());
   }
-  std::memcpy(out, list.data(), outSize - 2);
-  out[outSize - 2] = '\0';
-  out[outSize - 1] = '\0';
+  std::copy_n(list.data(), outSize - 2, out);
+  out[outSize - 2] = 0;
+  out[outSize - 1] = 0;
   return outSize - 2;
+}
+
+// Text files written by Windows tools come as UTF-16LE with a byte-order
+// mark, as UTF-8, or in the ANSI code page; the reader works on UTF-8.
+bool isUtf8(std::string_view s) {
+  for (size_t i = 0; i < s.size();) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    const size_t more = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 9;
+    if (more == 9 || i + more >= s.size() + (more ? 0 : 1)) return false;
+    for (size_t k = 1; k <= more; ++k)
+      if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80) return false;
+    i += more + 1;
+  }
+  return true;
+}
+
+std::string asUtf8(const std::string& raw) {
+  if (raw.size() >= 2 && static_cast<unsigned char>(raw[0]) == 0xFF && static_cast<unsigned char>(raw[1]) == 0xFE) {
+    std::u16string u;
+    for (size_t i = 2; i + 1 < raw.size(); i += 2)
+      u.push_back(static_cast<char16_t>(static_cast<unsigned char>(raw[i]) | (static_cast<unsigned char>(raw[i + 1]) << 8)));
+    return qv::platform::utf16ToUtf8(u).value_or(std::string());
+  }
+  if (raw.size() >= 3 && raw.compare(0, 3, "\xEF\xBB\xBF") == 0) return raw.substr(3);
+  if (isUtf8(raw)) return raw;
+  std::u16string latin1(raw.begin(), raw.end());
+  for (size_t i = 0; i < raw.size(); ++i) latin1[i] = static_cast<unsigned char>(raw[i]);
+  return qv::platform::utf16ToUtf8(latin1).value_or(std::string());
 }
 
 // Leading blanks, an optional sign and decimal digits; no digits → nothing.
@@ -203,8 +236,8 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
   std::optional<std::string> text = readProfile(fileName);
   if (!text) SetLastError(ERROR_FILE_NOT_FOUND);
 
-  if (!section) return copyList(text ? sectionNames(*text) : std::string(), out, outSize);
-  if (!key) return copyList(text ? keyNames(*text, section) : std::string(), out, outSize);
+  if (!section) return copyList<char>(text ? sectionNames(*text) : std::string(), out, outSize);
+  if (!key) return copyList<char>(text ? keyNames(*text, section) : std::string(), out, outSize);
 
   std::optional<std::string> value;
   if (text) value = findValue(*text, section, key);
@@ -214,7 +247,7 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
     while (!d.empty() && (d.back() == ' ' || d.back() == '\t')) d.remove_suffix(1);
     value = std::string(d);
   }
-  return copyValue(*value, out, outSize);
+  return copyValue<char>(*value, out, outSize);
 }
 
 UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR fileName) {
@@ -232,4 +265,38 @@ UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR 
 
 UINT GetProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue) {
   return GetPrivateProfileIntA(section, key, defaultValue, kUserProfile);
+}
+
+DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPWSTR out, DWORD outSize,
+                               LPCWSTR fileName) {
+  using qv::platform::utf16ToUtf8;
+  using qv::platform::utf8ToUtf16;
+  if (!out || outSize == 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  try {
+    // Names that no UTF-8 can hold (unpaired surrogates) name nothing.
+    auto narrow = [](LPCWSTR s) { return s ? utf16ToUtf8(s).value_or(std::string("\x01")) : std::string(); };
+    const std::string file = fileName ? narrow(fileName) : std::string(kUserProfile);
+    std::optional<std::string> text = readProfile(file.c_str());
+    if (text) {
+      text = asUtf8(*text);
+    } else {
+      SetLastError(ERROR_FILE_NOT_FOUND);
+    }
+    if (!section) return copyList<char16_t>(utf8ToUtf16(text ? sectionNames(*text) : std::string()), out, outSize);
+    if (!key)
+      return copyList<char16_t>(utf8ToUtf16(text ? keyNames(*text, narrow(section)) : std::string()), out, outSize);
+    std::optional<std::string> value;
+    if (text) value = findValue(*text, narrow(section), narrow(key));
+    if (value) return copyValue<char16_t>(utf8ToUtf16(*value), out, outSize);
+    std::u16string_view d = defaultValue ? std::u16string_view(defaultValue) : std::u16string_view();
+    while (!d.empty() && (d.back() == u' ' || d.back() == u'\t')) d.remove_suffix(1);
+    return copyValue<char16_t>(d, out, outSize);
+  } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    out[0] = 0;
+    return 0;
+  }
 }

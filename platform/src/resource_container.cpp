@@ -25,6 +25,7 @@
 // alignment; it checks every range against the total size.
 #include "platform/resource_container.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -277,6 +278,45 @@ bool ContainerWriter::writeFile(const std::string& hostPath, std::string* why) c
     return fail(why, "cannot rename " + temp + " to " + hostPath + ": " + ec.message());
   }
   return true;
+}
+
+void addStringTable(ContainerWriter& writer, const std::map<uint16_t, std::u16string>& strings) {
+  std::map<uint16_t, std::vector<uint8_t>> blocks;
+  for (unsigned block = 0; block <= 0xFFFFu / kStringsPerBlock; ++block) {
+    auto first = strings.lower_bound(static_cast<uint16_t>(block * kStringsPerBlock));
+    if (first == strings.end() || first->first >= (block + 1) * kStringsPerBlock) continue;
+    std::vector<uint8_t> data;
+    for (unsigned i = 0; i < kStringsPerBlock; ++i) {
+      auto it = strings.find(static_cast<uint16_t>(block * kStringsPerBlock + i));
+      const std::u16string empty;
+      const std::u16string& text = it == strings.end() ? empty : it->second;
+      const size_t n = std::min<size_t>(text.size(), 0xFFFF);
+      data.push_back(static_cast<uint8_t>(n));
+      data.push_back(static_cast<uint8_t>(n >> 8));
+      for (size_t k = 0; k < n; ++k) {
+        data.push_back(static_cast<uint8_t>(text[k]));
+        data.push_back(static_cast<uint8_t>(text[k] >> 8));
+      }
+    }
+    writer.add(ResourceKey::number(kStringTableType), ResourceKey::number(static_cast<uint16_t>(block + 1)),
+               std::move(data));
+  }
+}
+
+std::optional<std::span<const uint8_t>> findString(const ContainerView& view, uint16_t id) {
+  const ContainerEntry* block = view.find(ResourceKey::number(kStringTableType),
+                                          ResourceKey::number(static_cast<uint16_t>(id / kStringsPerBlock + 1)));
+  if (!block) return std::nullopt;
+  const std::span<const uint8_t> data = view.data(*block);
+  size_t at = 0;
+  for (unsigned i = 0; i <= id % kStringsPerBlock; ++i) {
+    if (at + 2 > data.size()) return std::nullopt;
+    const size_t bytes = 2 * get16(data, at);
+    if (at + 2 + bytes > data.size()) return std::nullopt;
+    if (i == id % kStringsPerBlock) return bytes ? std::optional(data.subspan(at + 2, bytes)) : std::nullopt;
+    at += 2 + bytes;
+  }
+  return std::nullopt;
 }
 
 }  // namespace qv::platform::rc

@@ -35,7 +35,10 @@ std::vector<Deliverable> deliverables() {
   for (const qv::ModelDescriptor& m : qv::allModels()) {
     const std::string prefix(m.prefix);
     all.push_back({"qv" + prefix + "fmt.so", "formatter/deliverable/fmt.exports"});
-    if (m.hasCore) all.push_back({"qv" + prefix + "core.so", "imaging/deliverable/core.exports"});
+    const bool recordB = m.coreRecord == qv::CoreRecord::IPC_Block_B;
+    if (m.hasCore)
+      all.push_back({"qv" + prefix + "core.so",
+                     recordB ? "imaging/deliverable/core_b.exports" : "imaging/deliverable/core.exports"});
   }
   return all;
 }
@@ -59,6 +62,42 @@ TEST(Deliverables, LoadWithTheirDependencies) {
     for (const auto& name : exportList(d.exports)) EXPECT_NE(GetProcAddress(h, name.c_str()), nullptr) << name;
     EXPECT_TRUE(FreeLibrary(h));
   }
+}
+
+// A family-B core hands IPCmark_frame to its formatter's product-return
+// step, which there writes nothing; without a printer the call does nothing.
+TEST(Deliverables, FamilyBCoreMarksAFrameThroughItsExports) {
+  HMODULE h = LoadLibraryA(driverPath("qvrhcore.so").c_str());
+  ASSERT_NE(h, nullptr) << "error " << GetLastError();
+  using Call = BYTE (*)(IPC_Block_B*);
+  using Destroy = void (*)(IPC_Block_B*);
+  auto proc = [&](const char* name) { return reinterpret_cast<void (*)()>(GetProcAddress(h, name)); };
+  auto create = reinterpret_cast<Call>(proc("IPCcreate_printer"));
+  auto markFrame = reinterpret_cast<Call>(proc("IPCmark_frame"));
+  auto destroy = reinterpret_cast<Destroy>(proc("IPCdestroy_printer"));
+  ASSERT_TRUE(create && markFrame && destroy);
+  IPC_Block_B block{};
+  BYTE align[kAlignmentValueCount]{};
+  char path[kColorDataPathBytes] = {};
+  const std::string colourData = driverPath("qvrhclr1.dll");
+  ASSERT_LT(colourData.size(), sizeof path);
+  colourData.copy(path, colourData.size());
+  DWORD written = 0;
+  Output_Callback callback{[](void* context, const BYTE*, DWORD length) {
+                             *static_cast<DWORD*>(context) += length;
+                             return length;
+                           },
+                           &written};
+  block.pAlignmentValues = align;
+  block.pColorDataPath = path;
+  block.pOutputCallback = &callback;
+  EXPECT_EQ(markFrame(&block), 0);
+  ASSERT_EQ(create(&block), 1);
+  EXPECT_EQ(markFrame(&block), 1);
+  EXPECT_EQ(written, 0u);
+  destroy(&block);
+  EXPECT_EQ(markFrame(&block), 0);
+  EXPECT_TRUE(FreeLibrary(h));
 }
 
 TEST(Deliverables, CoreRefusesAMissingColourDataFileThroughItsExports) {

@@ -24,6 +24,8 @@
 #include <utility>
 #include <vector>
 
+#include "frozen_source_main.h"
+
 namespace {
 
 constexpr int kLevels = 256;
@@ -220,6 +222,25 @@ const std::vector<WeightTable> kWeightTables = {
       {"58-88", "2q4", "q4"},
       {"89-163,185-255", "q3", "q3"},
       {"164-184", "q3+q4", "q3"}}},
+    // Rule sets of the seven-ink 3:2 kernels.
+    {"Weight_Table_F",
+     {{"0-10", "q4", "q4"}, {"11-60", "q3", "q3"}, {"61-110", "q3", "q3+q4"}, {"111-150", "q3", "q2"},
+      {"151-255", "q3", "q2+q4"}}},
+    {"Weight_Table_G",
+     {{"0-12", "q4", "q4"},
+      {"13-15", "q4", "2q4"},
+      {"16-30", "q3", "q3"},
+      {"31-60", "q3", "q3+q4"},
+      {"61-170", "q3", "q2"},
+      {"171-255", "q3", "q2+q4"}}},
+    {"Weight_Table_H",
+     {{"0-1", "q4", "q4"},
+      {"2-8", "q4", "2q4"},
+      {"9-12", "q3", "q3"},
+      {"13-34", "q3", "q3+q4"},
+      {"35-51", "q3", "q2"},
+      {"52-250", "q3", "q2+q4"},
+      {"251-255", "q2", "q2"}}},
 };
 
 // ---------------------------------------------------------------- threshold tables
@@ -281,6 +302,20 @@ const std::vector<ThresholdTable> kThresholdTables = {
      {{0, 0},      {1, 101},    {2, 165},    {4, 283},    {8, 481},    {16, 911},   {32, 1163},
       {64, 1493},  {96, 1909},  {127, 3813}, {128, 1},    {160, 1149}, {192, 1467}, {224, 1881},
       {255, 3807}}},
+    // Three tables only the seven-ink 3:2 kernels read, named by their largest
+    // entry: the given low entries, the entries at 64, 128 and 192, the top.
+    {"Seven_Ink_Threshold_680",
+     {{0, 0},    {1, 15},    {2, 39},    {3, 63},    {4, 79},    {5, 103},   {6, 112},   {7, 124},
+      {8, 138},  {9, 147},   {10, 153},  {11, 107},  {12, 115},  {13, 122},  {14, 128},  {15, 138},
+      {64, 286}, {128, 341}, {192, 512}, {255, 680}}},
+    {"Seven_Ink_Threshold_2125",
+     {{0, 0},    {1, 39},    {2, 79},    {3, 127},   {4, 167},   {5, 207},   {6, 255},   {7, 293},
+      {8, 331},  {9, 376},   {10, 410},  {11, 445},  {12, 484},  {13, 362},  {14, 387},  {15, 416},
+      {64, 770}, {128, 1108}, {192, 1600}, {255, 2125}}},
+    {"Seven_Ink_Threshold_4165",
+     {{0, 0},     {1, 77},     {2, 167},    {3, 170},    {4, 223},    {5, 282},    {6, 341},
+      {7, 394},   {8, 452},    {9, 383},    {10, 423},   {11, 467},   {12, 511},   {13, 441},
+      {14, 476},  {15, 511},   {64, 1402},  {128, 2132}, {192, 3220}, {250, 4165}, {255, 4080}}},
 };
 
 // a + (b - a) * num / den, rounded half away from zero, in exact integers.
@@ -462,32 +497,4 @@ std::string generate() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  try {
-    const std::string text = generate();
-    if (argc == 3 && std::string(argv[1]) == "--check") {
-      std::ifstream in(argv[2], std::ios::binary);
-      std::stringstream frozen;
-      frozen << in.rdbuf();
-      if (!in || frozen.str() != text) {
-        std::cerr << argv[2] << " differs from the generator's output; regenerate it\n";
-        return 1;
-      }
-      return 0;
-    }
-    if (argc != 2) {
-      std::cerr << "usage: gen_halftone_tables <out.cpp> | --check <file.cpp>\n";
-      return 2;
-    }
-    std::ofstream out(argv[1], std::ios::binary);
-    out << text;
-    if (!out.flush()) {
-      std::cerr << "cannot write " << argv[1] << "\n";
-      return 1;
-    }
-    return 0;
-  } catch (const std::exception& e) {
-    std::cerr << "gen_halftone_tables: " << e.what() << "\n";
-    return 1;
-  }
-}
+int main(int argc, char** argv) { return qv::tools::frozenSourceMain(argc, argv, "gen_halftone_tables", generate); }

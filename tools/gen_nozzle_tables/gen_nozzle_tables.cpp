@@ -35,6 +35,8 @@
 #include <string>
 #include <vector>
 
+#include "frozen_source_main.h"
+
 namespace {
 
 constexpr int kColourNozzles = 160;
@@ -199,32 +201,4 @@ std::string generate() {
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  try {
-    const std::string text = generate();
-    if (argc == 3 && std::string(argv[1]) == "--check") {
-      std::ifstream in(argv[2], std::ios::binary);
-      std::stringstream frozen;
-      frozen << in.rdbuf();
-      if (!in || frozen.str() != text) {
-        std::cerr << argv[2] << " differs from the generator's output; regenerate it\n";
-        return 1;
-      }
-      return 0;
-    }
-    if (argc != 2) {
-      std::cerr << "usage: gen_nozzle_tables <out.cpp> | --check <file.cpp>\n";
-      return 2;
-    }
-    std::ofstream out(argv[1], std::ios::binary);
-    out << text;
-    if (!out.flush()) {
-      std::cerr << "cannot write " << argv[1] << "\n";
-      return 1;
-    }
-    return 0;
-  } catch (const std::exception& e) {
-    std::cerr << "gen_nozzle_tables: " << e.what() << "\n";
-    return 1;
-  }
-}
+int main(int argc, char** argv) { return qv::tools::frozenSourceMain(argc, argv, "gen_nozzle_tables", generate); }

@@ -82,4 +82,25 @@ size_t ByteInput::read(uint8_t* out, size_t count) {
   return done;
 }
 
+bool ByteInput::skip(uint64_t count) {
+  const auto buffered = static_cast<uint64_t>(end_ - pos_);
+  if (count <= buffered) {
+    pos_ += count;
+    return true;
+  }
+  if (!file_ || !failure_.empty() || count > remaining()) {
+    pos_ = end_;
+    return false;
+  }
+  // What lies beyond the buffer is never read: a large chunk costs one seek.
+  const uint64_t beyond = count - buffered;
+  if (std::fseek(file_, static_cast<long>(beyond), SEEK_CUR) != 0) {
+    failure_ = std::string("seek failed: ") + std::strerror(errno);
+    return false;
+  }
+  consumed_ += static_cast<uint64_t>(end_ - begin_) + beyond;
+  begin_ = pos_ = end_ = buffer_.data();
+  return true;
+}
+
 }  // namespace qv::qvprint

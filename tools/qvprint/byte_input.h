@@ -27,6 +27,9 @@ class ByteInput {
 
   // Up to `count` bytes; fewer only at the end of the data or on a read error.
   size_t read(uint8_t* out, size_t count);
+  // Passes over `count` bytes without handing them out; a file seeks past
+  // what is not already buffered. False when the data ends first.
+  bool skip(uint64_t count);
   // The next byte, or -1 at the end.
   int get() {
     if (pos_ == end_ && !refill()) return -1;

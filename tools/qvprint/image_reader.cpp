@@ -71,13 +71,18 @@ Expected<std::unique_ptr<ImageSource>> openImage(std::unique_ptr<ByteInput> inpu
 Expected<std::unique_ptr<ImageSource>> openImageFile(const std::string& path) {
   Expected<std::unique_ptr<ByteInput>> input = ByteInput::openFile(path);
   if (!input) return Error{input.error()};
+  return openImage(std::move(*input), path);
+}
+
+Status checkImageFile(const std::string& path) {
+  Expected<std::unique_ptr<ByteInput>> input = ByteInput::openFile(path);
+  if (!input) return Error{input.error()};
   const bool png = (*input)->peek() == kPngFirstByte;
-  Expected<std::unique_ptr<ImageSource>> source = openImage(std::move(*input), path);
+  if (Expected<std::unique_ptr<ImageSource>> source = openImage(std::move(*input), path); !source)
+    return Error{source.error()};
   // A PPM's header already told whether its data is all there; a PNG's
   // chunks are walked to its end, so a cut file fails before any page.
-  if (source && png)
-    if (Status s = checkPngFileComplete(path); !s) return Error{s.error()};
-  return source;
+  return png ? checkPngFileComplete(path) : Status{};
 }
 
 Expected<RgbImage> readImage(std::span<const uint8_t> bytes, const std::string& name) {

@@ -49,10 +49,13 @@ class ImageSource {
 // An image already in memory, which must outlive the source.
 std::unique_ptr<ImageSource> imageSourceOf(const RgbImage& image);
 
-// Opens the image and reads its header: what fails here fails before any
-// page is printed. `name` only labels the messages.
+// Opens the image and reads its header; damage further in is found as the
+// rows are read. `name` only labels the messages.
 Expected<std::unique_ptr<ImageSource>> openImage(std::unique_ptr<ByteInput> input, const std::string& name);
 Expected<std::unique_ptr<ImageSource>> openImageFile(const std::string& path);
+// All that can be known wrong with an image file without decoding it: its
+// header, and a PNG cut short. For checking every image before the first page.
+Status checkImageFile(const std::string& path);
 Expected<std::unique_ptr<ImageSource>> openPpm(std::unique_ptr<ByteInput> input, const std::string& name);
 Expected<std::unique_ptr<ImageSource>> openPng(std::unique_ptr<ByteInput> input, const std::string& name);
 

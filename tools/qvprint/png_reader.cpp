@@ -9,9 +9,7 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <csetjmp>
-#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -28,6 +26,16 @@ constexpr uint64_t kMaxDeflateRatio = 1032;
 // Chunk layout: 4-byte big-endian length, 4-byte type, data, 4-byte CRC.
 constexpr uint64_t kChunkHeaderBytes = 8, kChunkCrcBytes = 4;
 constexpr uint32_t kMaxChunkLength = 0x7FFFFFFF;
+
+// The IEND chunk: no data, its type, and the CRC of that type.
+constexpr std::array<uint8_t, 12> kIendChunk{0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+
+bool endsWithIend(ByteInput& in) {
+  const uint64_t size = in.remaining();
+  if (size < kPngSignature.size() + kIendChunk.size() || !in.skip(size - kIendChunk.size())) return false;
+  std::array<uint8_t, kIendChunk.size()> tail{};
+  return in.read(tail.data(), tail.size()) == tail.size() && tail == kIendChunk;
+}
 
 // Alpha over white, rounded.
 inline uint8_t overWhite(uint32_t v, uint32_t alpha) {
@@ -187,16 +195,30 @@ class PngReader final : public ImageSource {
 }  // namespace
 
 Status checkPngFileComplete(const std::string& path) {
-  std::unique_ptr<std::FILE, int (*)(std::FILE*)> file(std::fopen(path.c_str(), "rb"), &std::fclose);
-  if (!file) return Error{path + ": cannot read image: " + std::strerror(errno)};
-  if (std::fseek(file.get(), 0, SEEK_END) != 0) return Error{path + ": cannot read image: " + std::strerror(errno)};
-  const uint64_t size = static_cast<uint64_t>(std::ftell(file.get()));
+  // A file that ends in the IEND chunk was not cut short, as its last bytes
+  // show at once; damage further in is found as it is decoded. Any other
+  // ending is walked chunk by chunk, to say where the file was cut (or to
+  // accept bytes after IEND).
+  {
+    Expected<std::unique_ptr<ByteInput>> opened = ByteInput::openFile(path);
+    if (!opened) return Error{opened.error()};
+    if (endsWithIend(**opened)) return {};
+  }
+  // Front to back, chunk data passed over: a seek and a read for each of
+  // thousands of small data chunks cost more than one large buffer.
+  Expected<std::unique_ptr<ByteInput>> opened = ByteInput::openFile(path);
+  if (!opened) return Error{opened.error()};
+  ByteInput& in = **opened;
+  const uint64_t size = in.remaining();
+  auto cut = [&]() -> Status {
+    if (!in.failure().empty()) return Error{path + ": cannot read image: " + in.failure()};
+    return Error{path + ": truncated PNG: the file ends at byte " + std::to_string(size) + " without an IEND chunk"};
+  };
   uint64_t at = kPngSignature.size();
+  if (!in.skip(at)) return cut();
   for (;;) {
     std::array<uint8_t, kChunkHeaderBytes> header{};
-    if (at + kChunkHeaderBytes > size || std::fseek(file.get(), static_cast<long>(at), SEEK_SET) != 0 ||
-        std::fread(header.data(), 1, header.size(), file.get()) != header.size())
-      return Error{path + ": truncated PNG: the file ends at byte " + std::to_string(size) + " without an IEND chunk"};
+    if (in.read(header.data(), header.size()) != header.size()) return cut();
     const uint32_t length = (uint32_t{header[0]} << 24) | (uint32_t{header[1]} << 16) | (uint32_t{header[2]} << 8) |
                             header[3];
     const std::string type(header.begin() + 4, header.end());
@@ -207,6 +229,7 @@ Status checkPngFileComplete(const std::string& path) {
       return Error{path + ": truncated PNG: chunk " + type + " at byte " + std::to_string(at) + " runs to byte " +
                    std::to_string(end) + ", past the end of the " + std::to_string(size) + "-byte file"};
     if (type == "IEND") return {};
+    if (!in.skip(length + kChunkCrcBytes)) return cut();
     at = end;
   }
 }

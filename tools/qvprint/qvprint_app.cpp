@@ -56,8 +56,7 @@ PageGeometry pageFor(const Options& o) { return letterPage(renderDpi(*o.model, o
 Status checkBeforePrinting(const Options& o) {
   std::vector<std::pair<FileIdentity, std::string>> inputs;
   for (const std::string& path : o.images) {
-    Expected<std::unique_ptr<ImageSource>> source = openImageFile(path);
-    if (!source) return Error{source.error()};
+    if (Status s = checkImageFile(path); !s) return s;
     if (std::optional<FileIdentity> id = identityOf(path)) inputs.emplace_back(*id, path);
   }
   auto clash = [&](const std::optional<FileIdentity>& id) -> const std::string* {

@@ -5,12 +5,24 @@
 
 namespace qv::qvprint {
 
-RowPipeline::RowPipeline(uint32_t lines, size_t lineBytes, Make make, uint32_t ringLines)
-    : lines_(lines), make_(std::move(make)), ring_(std::max(ringLines, 1u), std::vector<uint8_t>(lineBytes)) {
+uint32_t pipelineLinesFor(size_t lineBytes) {
+  const size_t fit = kPipelineBytes / std::max<size_t>(lineBytes, 1);
+  return static_cast<uint32_t>(std::clamp<size_t>(fit, kMinPipelineLines, kMaxPipelineLines));
+}
+
+RowPipeline::RowPipeline(uint32_t lines, size_t lineBytes, Make make, std::optional<uint32_t> ringLines)
+    : lines_(lines),
+      make_(std::move(make)),
+      lineBytes_(lineBytes),
+      // Never more slots than lines: a short page needs no more.
+      ringLines_(std::clamp(ringLines.value_or(pipelineLinesFor(lineBytes)), 1u, std::max(lines, 1u))),
+      // Left unfilled: the worker's first writes bring its pages in, not the caller.
+      ring_(std::make_unique_for_overwrite<uint8_t[]>(ringLines_ * lineBytes)),
+      resumeAt_(ringLines_ - std::max(ringLines_ / 2, 1u)) {
   worker_ = std::thread([this] { work(); });
 }
 
-RowPipeline::RowPipeline(PageCanvas& canvas, uint32_t ringLines)
+RowPipeline::RowPipeline(PageCanvas& canvas, std::optional<uint32_t> ringLines)
     : RowPipeline(
           canvas.height(), size_t{canvas.width()} * 3,
           [&canvas](uint32_t y, uint8_t* out) { return canvas.render(y, out); }, ringLines) {}
@@ -25,16 +37,20 @@ RowPipeline::~RowPipeline() {
 }
 
 void RowPipeline::work() {
-  const auto ringSize = static_cast<uint32_t>(ring_.size());
   for (uint32_t i = 0; i < lines_; ++i) {
     {
       std::unique_lock lock(mutex_);
-      changed_.wait(lock, [&] { return stop_ || made_ - released_ < ringSize; });
+      if (made_ - released_ == ringLines_) {
+        workerWaiting_ = true;
+        changed_.wait(lock, [&] { return stop_ || made_ - released_ <= resumeAt_; });
+        workerWaiting_ = false;
+      }
       if (stop_) return;
     }
     // The slot is the worker's alone until made_ passes it.
-    Status s = make_(i, ring_[i % ringSize].data());
+    Status s = make_(i, slot(i));
     const bool failed = !s;
+    bool wake = failed;
     {
       std::lock_guard lock(mutex_);
       if (failed) {
@@ -42,8 +58,9 @@ void RowPipeline::work() {
       } else {
         ++made_;
       }
+      wake = wake || readerWaiting_;
     }
-    changed_.notify_all();
+    if (wake) changed_.notify_all();
     if (failed) return;
   }
 }
@@ -53,18 +70,22 @@ Expected<const uint8_t*> RowPipeline::next() {
   if (handedOut_) {
     ++released_;
     handedOut_ = false;
-    changed_.notify_all();
+    if (workerWaiting_ && made_ - released_ <= resumeAt_) changed_.notify_all();
   }
   if (released_ >= lines_) return Error{"no lines left"};
-  changed_.wait(lock, [&] { return made_ > released_ || !failure_; });
+  if (made_ == released_ && failure_) {
+    readerWaiting_ = true;
+    changed_.wait(lock, [&] { return made_ > released_ || !failure_; });
+    readerWaiting_ = false;
+  }
   if (made_ > released_) {
     handedOut_ = true;
-    return ring_[released_ % ring_.size()].data();
+    return slot(released_);
   }
   return Error{failure_.error()};
 }
 
-PrefetchedSource::PrefetchedSource(ImageSource& source, uint32_t ringLines)
+PrefetchedSource::PrefetchedSource(ImageSource& source, std::optional<uint32_t> ringLines)
     : rows_(
           source.height(), size_t{source.width()} * 3,
           [&source](uint32_t, uint8_t* out) { return source.readRow(out); }, ringLines) {

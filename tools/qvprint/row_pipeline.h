@@ -8,7 +8,9 @@
 #include <condition_variable>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -18,7 +20,14 @@
 
 namespace qv::qvprint {
 
-inline constexpr uint32_t kPipelineLines = 32;
+// A ring holds about kPipelineBytes of lines: a stage can run many lines
+// ahead of the next, so one thread held off a busy machine's processors
+// for a while does not stall the others at once; memory stays a few
+// megabytes whatever the width.
+inline constexpr size_t kPipelineBytes = size_t{2} << 20;
+inline constexpr uint32_t kMinPipelineLines = 16, kMaxPipelineLines = 1024;
+// The lines of `lineBytes` a ring holds by default.
+uint32_t pipelineLinesFor(size_t lineBytes);
 
 class RowPipeline {
  public:
@@ -26,10 +35,11 @@ class RowPipeline {
   // the worker, in order.
   using Make = std::function<Status(uint32_t line, uint8_t* out)>;
 
-  RowPipeline(uint32_t lines, size_t lineBytes, Make make, uint32_t ringLines = kPipelineLines);
+  // The ring holds `ringLines` lines, by default pipelineLinesFor(lineBytes).
+  RowPipeline(uint32_t lines, size_t lineBytes, Make make, std::optional<uint32_t> ringLines = std::nullopt);
   // The canvas's lines; the canvas must outlive the pipeline and not be
   // used by anyone else meanwhile.
-  explicit RowPipeline(PageCanvas& canvas, uint32_t ringLines = kPipelineLines);
+  explicit RowPipeline(PageCanvas& canvas, std::optional<uint32_t> ringLines = std::nullopt);
   // Stops the worker, whatever it was doing, and waits for it.
   ~RowPipeline();
   RowPipeline(const RowPipeline&) = delete;
@@ -41,15 +51,24 @@ class RowPipeline {
 
  private:
   void work();
+  uint8_t* slot(uint32_t line) { return ring_.get() + size_t{line % ringLines_} * lineBytes_; }
 
   uint32_t lines_;
   Make make_;
-  std::vector<std::vector<uint8_t>> ring_;
+  size_t lineBytes_;
+  uint32_t ringLines_;
+  std::unique_ptr<uint8_t[]> ring_;
   std::mutex mutex_;
   std::condition_variable changed_;
+  // A worker that found the ring full sleeps until half of it is free, and
+  // the caller wakes it only then: the worker makes lines in runs, not one
+  // wake-up per line taken. A waiting caller is woken by the next line.
+  uint32_t resumeAt_;      // lines held at most when the worker resumes
   uint32_t made_ = 0;      // lines finished by the worker
   uint32_t released_ = 0;  // lines the caller is done with
   bool handedOut_ = false;
+  bool workerWaiting_ = false;
+  bool readerWaiting_ = false;
   bool stop_ = false;
   Status failure_;
   std::thread worker_;
@@ -59,7 +78,7 @@ class RowPipeline {
 // outlive this one and not be read by anyone else meanwhile.
 class PrefetchedSource final : public ImageSource {
  public:
-  explicit PrefetchedSource(ImageSource& source, uint32_t ringLines = kPipelineLines);
+  explicit PrefetchedSource(ImageSource& source, std::optional<uint32_t> ringLines = std::nullopt);
   Status readRow(uint8_t* rgb) override;
 
  private:

@@ -1,15 +1,22 @@
 // rescomp: packs files into a resource container.
 //
-//   rescomp OUTPUT NAME TYPE INPUT [NAME TYPE INPUT ...]
+//   rescomp OUTPUT (NAME TYPE INPUT | --strings FILE) ...
 //
 // NAME and TYPE are "#nnn" for a numeric id (1..65535) or a text name.
+// A strings file (UTF-8) gives the module's string table, one string a line:
+// a decimal id 0..65535, one blank or tab, and the text, in which \n, \t
+// and \\ stand for a line feed, a tab and a backslash. Empty lines and lines
+// starting with ';' are skipped.
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/resource_container.h"
+#include "platform/wide.h"
 
 namespace rc = qv::platform::rc;
 
@@ -19,8 +26,56 @@ constexpr int kFirstTriple = 2;
 constexpr int kTripleSize = 3;
 
 int usage() {
-  std::fprintf(stderr, "usage: rescomp OUTPUT NAME TYPE INPUT [NAME TYPE INPUT ...]\n");
+  std::fprintf(stderr, "usage: rescomp OUTPUT (NAME TYPE INPUT | --strings FILE) ...\n");
   return 2;
+}
+
+constexpr size_t kMaxStringUnits = 0xFFFF;
+
+// Reads a strings file into `out`; false with a message naming the line.
+bool readStrings(const char* path, std::map<uint16_t, std::u16string>& out) {
+  std::ifstream f(path, std::ios::binary);
+  if (!f) {
+    std::fprintf(stderr, "rescomp: cannot read %s\n", path);
+    return false;
+  }
+  std::string line;
+  for (int number = 1; std::getline(f, line); ++number) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (line.empty() || line[0] == ';') continue;
+    size_t i = 0;
+    unsigned long id = 0;
+    while (i < line.size() && line[i] >= '0' && line[i] <= '9' && id <= 0xFFFF) id = id * 10 + (line[i++] - '0');
+    if (i == 0 || id > 0xFFFF || i >= line.size() || (line[i] != ' ' && line[i] != '\t')) {
+      std::fprintf(stderr, "rescomp: %s:%d: expected an id 0..65535, a blank and the text\n", path, number);
+      return false;
+    }
+    std::string text;
+    for (size_t k = i + 1; k < line.size(); ++k) {
+      if (line[k] != '\\' || k + 1 == line.size()) {
+        text.push_back(line[k]);
+        continue;
+      }
+      const char e = line[++k];
+      if (e == 'n') text.push_back('\n');
+      else if (e == 't') text.push_back('\t');
+      else if (e == '\\') text.push_back('\\');
+      else {
+        std::fprintf(stderr, "rescomp: %s:%d: unknown escape \\%c\n", path, number, e);
+        return false;
+      }
+    }
+    std::u16string wide = qv::platform::utf8ToUtf16(text);
+    if (wide.empty() || wide.size() > kMaxStringUnits) {
+      std::fprintf(stderr, "rescomp: %s:%d: string %lu is empty or too long\n", path, number, id);
+      return false;
+    }
+    if (!out.emplace(static_cast<uint16_t>(id), std::move(wide)).second) {
+      std::fprintf(stderr, "rescomp: %s:%d: string %lu is given twice\n", path, number, id);
+      return false;
+    }
+  }
+  return true;
 }
 
 bool readInput(const char* path, std::vector<uint8_t>& out) {
@@ -33,10 +88,17 @@ bool readInput(const char* path, std::vector<uint8_t>& out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < kFirstTriple + kTripleSize || (argc - kFirstTriple) % kTripleSize != 0) return usage();
+  if (argc < kFirstTriple + 2) return usage();
   const std::string output = argv[1];
   rc::ContainerWriter writer;
+  std::map<uint16_t, std::u16string> strings;
   for (int i = kFirstTriple; i < argc; i += kTripleSize) {
+    if (std::string(argv[i]) == "--strings") {
+      if (i + 1 >= argc || !readStrings(argv[i + 1], strings)) return i + 1 >= argc ? usage() : 1;
+      i -= 1;  // a pair, not a triple
+      continue;
+    }
+    if (i + kTripleSize > argc) return usage();
     const char* nameArg = argv[i];
     const char* typeArg = argv[i + 1];
     const char* input = argv[i + 2];
@@ -61,6 +123,7 @@ int main(int argc, char** argv) {
     }
     writer.add(std::move(*type), std::move(*name), std::move(data));
   }
+  rc::addStringTable(writer, strings);
   std::string why;
   if (!writer.writeFile(output, &why)) {
     std::fprintf(stderr, "rescomp: %s: %s\n", output.c_str(), why.c_str());

@@ -27,6 +27,8 @@ struct FormatterApi {
   FC_END_PAGE endPage;
   FC_GET_INK_USAGE getInkUsage;
   FC_END_DOC endDoc;
+  // Reached only through the family-B cores' IPCmark_frame; may be absent.
+  FC_PRODUCT_RETURNS productReturns = nullptr;
 };
 
 }  // namespace qv

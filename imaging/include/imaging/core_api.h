@@ -35,5 +35,8 @@ BYTE IPCcreate_job(const CoreBinding& core, IPC_Block_B* block) noexcept;
 BYTE IPCstart_page(const CoreBinding& core, IPC_Block_B* block) noexcept;
 BYTE IPCstart_cart_install(const CoreBinding& core, IPC_Block_B* block) noexcept;
 BYTE IPCend_cart_install(const CoreBinding& core, IPC_Block_B* block) noexcept;
+// The formatter's product-return step for the block's printer: 0 without a
+// printer (and no formatter call), else 1 whatever the formatter did.
+BYTE IPCmark_frame(IPC_Block_B* block) noexcept;
 
 }  // namespace qv::imaging

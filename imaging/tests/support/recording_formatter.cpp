@@ -21,8 +21,10 @@ WORD fcOutputStrip(DVDATAREC* r, const BYTE* l, DWORD y, DWORD f, DWORD e) { ret
 void fcEndPage(DVDATAREC* r) { rec().onEndPage(r); }
 void fcGetInkUsage(DVDATAREC* r, DWORD* u) { rec().onGetInkUsage(r, u); }
 void fcEndDoc(DVDATAREC* r) { rec().onEndDoc(r); }
+void fcProductReturns(DVDATAREC* r) { rec().onProductReturns(r); }
 
-const FormatterApi kApi{&fcStartDoc, &fcStartPage, &fcOutputStrip, &fcEndPage, &fcGetInkUsage, &fcEndDoc};
+const FormatterApi kApi{&fcStartDoc, &fcStartPage, &fcOutputStrip, &fcEndPage, &fcGetInkUsage, &fcEndDoc,
+                        &fcProductReturns};
 
 }  // namespace
 
@@ -34,6 +36,7 @@ const char* fcKindName(FcKind kind) {
     case FcKind::EndPage: return "EndPage";
     case FcKind::GetInkUsage: return "GetInkUsage";
     case FcKind::EndDoc: return "EndDoc";
+    case FcKind::ProductReturns: return "ProductReturns";
   }
   return "?";
 }
@@ -150,5 +153,7 @@ void RecordingFormatter::onEndDoc(DVDATAREC* r) {
   write(r, endDocBytes());
   r->hFormatterJob = nullptr;
 }
+
+void RecordingFormatter::onProductReturns(DVDATAREC* r) { calls.push_back({FcKind::ProductReturns, *r, 0, 0, 0, {}}); }
 
 }  // namespace qv::testing

@@ -17,7 +17,7 @@
 
 namespace qv::testing {
 
-enum class FcKind { StartDoc, StartPage, OutputStrip, EndPage, GetInkUsage, EndDoc };
+enum class FcKind { StartDoc, StartPage, OutputStrip, EndPage, GetInkUsage, EndDoc, ProductReturns };
 const char* fcKindName(FcKind kind);
 
 struct FcCall {
@@ -79,6 +79,7 @@ class RecordingFormatter {
   void onEndPage(DVDATAREC* r);
   void onGetInkUsage(DVDATAREC* r, DWORD* usage);
   void onEndDoc(DVDATAREC* r);
+  void onProductReturns(DVDATAREC* r);  // recorded; writes nothing, as the family-B formatters
 
  private:
   void write(DVDATAREC* r, const std::vector<BYTE>& bytes);

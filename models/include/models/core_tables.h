@@ -62,6 +62,8 @@ struct CoreRules {
   bool fineHalftoneModes = false;
   // The API and formatter trace monitors exist.
   bool traces = false;
+  // Pages go through the seven-ink raster and its halftone module.
+  bool sevenInkRaster = false;
   // The raster's output width is rounded up to whole words of this many dots.
   uint16_t outputWidthAlign = 1;
 };

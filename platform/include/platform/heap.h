@@ -24,6 +24,11 @@ HGLOBAL GlobalHandle(LPCVOID pointer);
 HGLOBAL GlobalFree(HGLOBAL mem);  // NULL on success (also for NULL), the handle on failure
 SIZE_T GlobalSize(HGLOBAL mem);
 
+// Frees a block the platform handed out to be freed this way (a security
+// descriptor). NULL on success (also for NULL); the handle, with
+// ERROR_INVALID_HANDLE, for anything else.
+HLOCAL LocalFree(HLOCAL mem);
+
 namespace qv::platform::heap {
 
 // Fail the allocation that is the k-th from now (1 = the next); 0 disarms.

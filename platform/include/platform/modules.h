@@ -46,9 +46,19 @@ HGLOBAL LoadResource(HMODULE module, HRSRC resource);
 LPVOID LockResource(HGLOBAL resourceData);
 DWORD SizeofResource(HMODULE module, HRSRC resource);
 
+// String `id` of the module's string table (resource type 6, RT_STRING:
+// block id / 16 + 1 holds sixteen strings, each a 16-bit length and that many
+// UTF-16 characters). Copies at most maxChars − 1 characters and a
+// terminator and returns the characters copied; maxChars 0 stores a pointer
+// to the read-only string (not terminated) into the buffer and returns its
+// length. 0 with ERROR_RESOURCE_NAME_NOT_FOUND (or the module's error) when
+// there is no such string; a NULL module is the process's own, which has none.
+INT LoadStringW(HINSTANCE module, UINT id, LPWSTR buffer, INT maxChars);
+
 // MAKEINTRESOURCE: a resource id passed where a name is expected.
 inline LPCSTR MAKEINTRESOURCEA(WORD id) { return reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(id)); }
 inline bool IS_INTRESOURCE(LPCSTR name) { return (reinterpret_cast<ULONG_PTR>(name) >> 16) == 0; }
+inline LPCSTR const RT_STRING = MAKEINTRESOURCEA(6);
 
 namespace qv::platform::modules {
 

@@ -9,3 +9,9 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
                                DWORD outSize, LPCSTR fileName);
 // The per-user profile (WIN.INI).
 UINT GetProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue);
+
+// The UTF-16 form of GetPrivateProfileStringA: the same lookup and the same
+// result (characters copied, without the terminator; size − 1 when cut, or
+// size − 2 when a list of names is cut). `fileName` is a Windows path.
+DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValue, LPWSTR out, DWORD outSize,
+                               LPCWSTR fileName);

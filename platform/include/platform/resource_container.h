@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <span>
 #include <string>
@@ -80,5 +81,24 @@ class ContainerWriter {
   };
   std::vector<Item> items_;
 };
+
+// String tables, as the module's string resources: the strings with ids
+// 16k .. 16k + 15 form one block, a resource of type 6 named k + 1; a block
+// holds sixteen entries, each a 16-bit count and that many UTF-16LE units
+// (count 0: no string of that id).
+inline constexpr uint16_t kStringTableType = 6;
+inline constexpr unsigned kStringsPerBlock = 16;
+void addStringTable(ContainerWriter& writer, const std::map<uint16_t, std::u16string>& strings);
+// The UTF-16LE bytes of string `id`; nothing when there is no such string
+// or its block is cut short.
+std::optional<std::span<const uint8_t>> findString(const ContainerView& view, uint16_t id);
+
+// A shared object carries its container as this exported object, which
+// qv_embed_resources (tools/rescomp) generates; the module loader views it.
+struct EmbeddedContainer {
+  const uint8_t* bytes;
+  uint64_t size;
+};
+inline constexpr const char* kEmbeddedContainerSymbol = "qvResourceContainer";
 
 }  // namespace qv::platform::rc

@@ -25,6 +25,14 @@ using LPVOID = void*;
 using LPCVOID = const void*;
 using SIZE_T = size_t;
 using ULONG_PTR = uintptr_t;
+using LONG_PTR = intptr_t;
+using PBYTE = BYTE*;
+using LPBYTE = BYTE*;
+using LPDWORD = DWORD*;
+using PDWORD = DWORD*;
+using PULONG = ULONG*;
+using LPBOOL = BOOL*;
+using ACCESS_MASK = DWORD;
 
 using HANDLE = void*;
 struct QvModule;
@@ -33,6 +41,12 @@ using HINSTANCE = HMODULE;
 struct QvResourceInfo;
 using HRSRC = QvResourceInfo*;
 using HGLOBAL = void*;
+using HLOCAL = void*;
+struct QvWindow;
+using HWND = QvWindow*;
+
+// Handles of kernel objects (pipes, files, mutexes) that failed to open.
+inline HANDLE const INVALID_HANDLE_VALUE = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));
 
 constexpr BOOL TRUE = 1;
 constexpr BOOL FALSE = 0;

@@ -45,6 +45,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const rc::ContainerEntry* found = view->find(e.type, e.name);
     QV_FUZZ_CHECK(found != nullptr && found->type.matches(e.type) && found->name.matches(e.name));
     writer.add(e.type, e.name, std::vector<uint8_t>(payload.begin(), payload.end()));
+    // A string block's strings lie within its data.
+    if (e.type.isId() && e.type.id == rc::kStringTableType && e.name.isId()) {
+      for (unsigned i = 0; i < rc::kStringsPerBlock; ++i) {
+        const unsigned id = (e.name.id - 1u) * rc::kStringsPerBlock + i;
+        if (id > 0xFFFF) break;
+        if (auto s = rc::findString(*view, static_cast<uint16_t>(id))) {
+          const auto block = view->data(*view->find(e.type, e.name));
+          QV_FUZZ_CHECK(s->data() >= block.data() && s->data() + s->size() <= block.data() + block.size());
+          QV_FUZZ_CHECK(s->size() % 2 == 0 && !s->empty());
+        }
+      }
+    }
   }
 
   // What was read is written again; the copy must read back entry for entry.

@@ -46,6 +46,12 @@ int main(int argc, char** argv) {
   mixed.add(rc::ResourceKey::number(65535), rc::ResourceKey::text("x"), ramp(17));
   seeds.write("mixed_keys", pack(mixed));
 
+  rc::ContainerWriter strings;
+  rc::addStringTable(strings, {{52, u"This functionality is not available while printer is busy."},
+                               {87, u"Communication Not Available"},
+                               {95, u"x"}});
+  seeds.write("string_table", pack(strings));
+
   rc::ContainerWriter same;
   same.add(rc::ResourceKey::text("abc"), rc::ResourceKey::text("Name"), ramp(5));
   same.add(rc::ResourceKey::text("ABC"), rc::ResourceKey::text("name"), ramp(9));

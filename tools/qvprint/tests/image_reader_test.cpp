@@ -286,6 +286,58 @@ TEST(ImageReaders, SurviveEveryTruncationAndHeaderDamage) {
   }
 }
 
+// The check before printing walks a PNG's chunks without decoding them,
+// passing over chunks larger than its read buffer; a file cut anywhere fails
+// with where it ends, a sound one passes.
+TEST(ImageFile, CheckFindsAPngCutShort) {
+  const std::string dir = ::testing::TempDir() + "/qvprint_image_check";
+  std::filesystem::create_directories(dir);
+  const std::vector<uint8_t> plain = pngOf(smallImage());
+  // The header is read up to the image data; what follows is only walked.
+  constexpr size_t kIendBytes = 12;
+  constexpr size_t kBigChunkData = 700 * 1024;
+  std::vector<uint8_t> big(plain.begin(), plain.end() - kIendBytes);
+  const size_t bigAt = big.size();
+  appendChunk(big, "prVt", std::vector<uint8_t>(kBigChunkData, 0x5A));
+  const size_t bigEnd = big.size();
+  big.insert(big.end(), plain.end() - kIendBytes, plain.end());
+  std::vector<uint8_t> withTrailer = big;
+  withTrailer.insert(withTrailer.end(), {'t', 'a', 'i', 'l'});
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    std::string want;  // empty: the check passes
+  };
+  const std::vector<Case> cases = {
+      {"sound", plain, ""},
+      {"sound, with a chunk larger than the read buffer", big, ""},
+      {"sound, with bytes after IEND", withTrailer, ""},
+      {"cut inside the large chunk", {big.begin(), big.begin() + bigEnd - 5},
+       "truncated PNG: chunk prVt at byte " + std::to_string(bigAt) + " runs to byte " + std::to_string(bigEnd) +
+           ", past the end of the " + std::to_string(bigEnd - 5) + "-byte file"},
+      {"cut after the large chunk", {big.begin(), big.begin() + bigEnd},
+       "truncated PNG: the file ends at byte " + std::to_string(bigEnd) + " without an IEND chunk"},
+      {"IEND cut short", {big.begin(), big.end() - 2},
+       "truncated PNG: chunk IEND at byte " + std::to_string(big.size() - kIendBytes)},
+      {"cut inside a chunk header", {big.begin(), big.begin() + bigEnd + 3},
+       "truncated PNG: the file ends at byte " + std::to_string(bigEnd + 3) + " without an IEND chunk"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string path = dir + "/check.png";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(c.bytes.data()),
+                                                static_cast<std::streamsize>(c.bytes.size()));
+    Status s = checkImageFile(path);
+    if (c.want.empty()) {
+      EXPECT_TRUE(s) << s.error();
+      continue;
+    }
+    ASSERT_FALSE(s);
+    EXPECT_EQ(s.error().rfind(path + ": " + c.want, 0), 0u) << s.error();
+  }
+  std::filesystem::remove_all(dir);
+}
+
 TEST(ImageFile, NamesTheFileThatCannotBeRead) {
   const std::string dir = ::testing::TempDir() + "/qvprint_image_file";
   std::filesystem::create_directories(dir);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 namespace qv::qvprint {
@@ -40,8 +41,8 @@ class FailingSource final : public ImageSource {
 TEST(RowPipeline, DeliversTheCanvasLinesInOrder) {
   const RgbImage img = pattern(13, 40);
   std::vector<uint8_t> want(21 * 3);
-  for (uint32_t ring : {1u, 3u, kPipelineLines}) {
-    SCOPED_TRACE(ring);
+  for (std::optional<uint32_t> ring : {std::optional<uint32_t>(1), {2}, {3}, {64}, {}}) {
+    SCOPED_TRACE(ring.value_or(0));
     PageCanvas reference(img, 21, 50);
     PageCanvas canvas(img, 21, 50);
     RowPipeline lines(canvas, ring);

@@ -1,0 +1,69 @@
+// The kernels of the seven-ink module and the one step of the engine they all
+// share. Each works on the module's error state for pixels [s, s + n) of one
+// line, already clamped to the width; the module has cleared the rows when
+// the pass is a clear one and set the line's noise start.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+#include "halftone/halftone_kernel.h"
+#include "halftone/halftone_tables.h"
+#include "halftone7/seven_ink_halftone_module.h"
+
+namespace qv::imaging::seven {
+
+// A recipe as data: its threshold table, the noise row of each ink value
+// (nullptr: always row 0) and its rule set as 256 rows of split weights.
+struct Recipe_Tables {
+  const int32_t* threshold;
+  const int32_t* noise_class;
+  const Error_Weights* rules;
+};
+const Recipe_Tables& Recipe(Recipe_Id id);
+
+// One dot of one plane: accumulate, decide, take 4080 for a dot, split into
+// the cell below (c) and the cell behind (b). All sums wrap at 16 bits.
+inline bool Step(int add, unsigned v, const Recipe_Tables& r, uint32_t p, int16_t& running, int16_t* cells,
+                 size_t c, size_t b) {
+  int16_t e = Wrap16(running + add + cells[c]);
+  const int32_t row = r.noise_class ? r.noise_class[v] : 0;
+  const int32_t t = Noise_Table[row][p] + r.threshold[v];
+  const bool dot = e > t && v != 0;
+  if (dot) e = Wrap16(e - kDotUnit);
+  const Error_Split s = Split_Error(e, r.rules[v]);
+  cells[c] = s.down;
+  cells[b] = Wrap16(cells[b] + s.behind);
+  running = Wrap16(e - s.down - s.behind);
+  return dot;
+}
+
+// The value a lane reads at pixel x: its plane, or 3:1 of its pair.
+inline unsigned Lane_Value(const Seven_Ink_Lane& lane, const uint8_t* input, size_t width, int32_t x) {
+  const unsigned a = input[lane.plane * width + static_cast<size_t>(x)];
+  if (lane.merged_with == kUnused) return a;
+  const unsigned b = input[static_cast<size_t>(lane.merged_with) * width + static_cast<size_t>(x)];
+  return (3 * a + b) / 4;
+}
+
+inline int Lane_Shift(const Seven_Ink_Halftone_Module& m, const Seven_Ink_Lane& lane) {
+  return lane.plane6_shift ? m.Plane6_Shift() : m.Colour_Shift();
+}
+
+// Error diffusion at full resolution, plain scalar form.
+void Diffuse_Reference(Seven_Ink_Halftone_Module& m, const uint8_t* input, uint8_t* output, uint32_t line,
+                       int32_t s, int32_t n);
+// The same, all lanes of a dot position in one vector step; bit for bit the
+// reference. `merge_scratch` holds 3 x width bytes for the merged rows.
+void Diffuse_Fast(Seven_Ink_Halftone_Module& m, const uint8_t* input, uint8_t* output, uint32_t line, int32_t s,
+                  int32_t n, uint8_t* merge_scratch);
+// Whether Diffuse_Fast takes the vector form for a layout (else it runs the reference).
+bool Lanes_Serve(const Seven_Ink_Layout& layout);
+// The Bayer or cluster matrix, one dot per pixel, left to right.
+void Matrix_Path(Seven_Ink_Halftone_Module& m, const uint8_t* input, uint8_t* output, uint32_t line, int32_t s,
+                 int32_t n);
+// 3:2 horizontal upscaling with error diffusion.
+void Upscale(Seven_Ink_Halftone_Module& m, const uint8_t* input, uint8_t* output, uint32_t line, int32_t s,
+             int32_t n);
+
+}  // namespace qv::imaging::seven

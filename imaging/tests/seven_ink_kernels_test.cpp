@@ -1,0 +1,76 @@
+// The fast seven-ink kernels against their plain references, bit for bit:
+// random lines at odd widths and spans, every diffusion mode and dot kind,
+// lines in page order with their merge passes; dots, error lines, running
+// errors and noise positions must all agree.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "halftone7/seven_ink_halftone_module.h"
+#include "halftone7/seven_ink_kernels.h"
+
+namespace qv::imaging {
+namespace {
+
+struct Mode_Case {
+  uint32_t mode;
+  int32_t dot_kind;
+};
+const Mode_Case kModes[] = {{0, 0},  {1, 1},  {2, 1},  {2, 6},  {3, 1},  {4, 2},  {5, 2},
+                            {6, 3},  {9, 6},  {10, 7}, {9, 2},  {11, 0}, {12, 1}, {13, 4},
+                            {14, 2}, {15, 3}, {18, 6}, {19, 7}, {18, 1}};
+
+// Random ink with runs of paper white and full ink, as pages have them.
+uint8_t inkValue(std::mt19937& rng) {
+  switch (rng() % 4) {
+    case 0: return 0;
+    case 1: return 255;
+    default: return static_cast<uint8_t>(rng());
+  }
+}
+
+void expectSameState(const Seven_Ink_Halftone_Module& a, const Seven_Ink_Halftone_Module& b) {
+  ASSERT_EQ(a.Noise_Position(), b.Noise_Position());
+  for (int s = 0; s < kSevenInkSlots; ++s) {
+    ASSERT_EQ(a.Running_Error(s), b.Running_Error(s)) << "slot " << s;
+    for (size_t i = 0; i < a.Error_Line_Length(); ++i)
+      ASSERT_EQ(a.Error_Line(s)[i], b.Error_Line(s)[i]) << "slot " << s << " cell " << i;
+  }
+}
+
+TEST(SevenInkKernels, EveryDiffusionModeTakesTheVectorForm) {
+  for (const Mode_Case& c : kModes) EXPECT_TRUE(seven::Lanes_Serve(Layout_For_Mode(c.mode))) << c.mode;
+}
+
+TEST(SevenInkKernels, FastMatchesReferenceBitForBit) {
+  std::mt19937 rng(20261214);
+  for (const Mode_Case& c : kModes)
+    for (int16_t width : {int16_t{1}, int16_t{7}, int16_t{16}, int16_t{37}, int16_t{203}})
+      for (int32_t algorithm : {0, 1}) {
+        SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " kind " << c.dot_kind << " width " << width
+                                        << " algorithm " << algorithm);
+        auto fast = Create_Seven_Ink_Module(algorithm, width, c.mode, c.dot_kind, KernelPath::Fast);
+        auto reference = Create_Seven_Ink_Module(algorithm, width, c.mode, c.dot_kind, KernelPath::Reference);
+        ASSERT_TRUE(fast && reference);
+        std::vector<uint8_t> in(size_t{kSevenInkPlanes} * static_cast<size_t>(width));
+        std::vector<uint8_t> outFast(fast->Output_Bytes()), outReference(reference->Output_Bytes());
+        // Page order with pairs, a skipped line, and partial spans.
+        const uint32_t lines[] = {0, 1, 2, 3, 5, 6, 7, 8, 4, 9};
+        for (uint32_t line : lines) {
+          for (auto& v : in) v = inkValue(rng);
+          int32_t start = 0, count = width;
+          if (line >= 7) {
+            start = static_cast<int32_t>(rng() % static_cast<uint32_t>(width));
+            count = static_cast<int32_t>(rng() % static_cast<uint32_t>(width + 2)) - 1;
+          }
+          fast->Halftone_Line(in.data(), outFast.data(), line, start, count);
+          reference->Halftone_Line(in.data(), outReference.data(), line, start, count);
+          ASSERT_EQ(outFast, outReference) << "line " << line;
+          expectSameState(*fast, *reference);
+        }
+      }
+}
+
+}  // namespace
+}  // namespace qv::imaging

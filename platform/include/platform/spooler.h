@@ -1,0 +1,206 @@
+// The print spooler's database: printers (with their printer data and
+// devmode), ports, jobs and the driver directory, kept in the machine's
+// database so the framework host, the spooler and the UI see the same
+// queues. Every call is one transaction.
+//
+// Calls that fill a caller's buffer follow the two-call pattern: with a
+// buffer too small (or NULL with size 0) they fail with
+// ERROR_INSUFFICIENT_BUFFER and set *needed, which the second call allocates.
+// Level-2 records are laid out as one block: the record first, then its
+// strings and devmode, which its pointers point into.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/devmode.h"
+#include "platform/security.h"
+#include "platform/types.h"
+
+constexpr ACCESS_MASK PRINTER_ACCESS_ADMINISTER = 0x00000004;
+constexpr ACCESS_MASK PRINTER_ACCESS_USE = 0x00000008;
+constexpr ACCESS_MASK PRINTER_ALL_ACCESS = STANDARD_RIGHTS_REQUIRED | PRINTER_ACCESS_ADMINISTER | PRINTER_ACCESS_USE;
+
+constexpr DWORD PRINTER_ATTRIBUTE_QUEUED = 0x00000001;
+constexpr DWORD PRINTER_ATTRIBUTE_DEFAULT = 0x00000004;
+constexpr DWORD PRINTER_ATTRIBUTE_SHARED = 0x00000008;
+constexpr DWORD PRINTER_ATTRIBUTE_NETWORK = 0x00000010;
+constexpr DWORD PRINTER_ATTRIBUTE_LOCAL = 0x00000040;
+constexpr DWORD PRINTER_ATTRIBUTE_ENABLE_BIDI = 0x00000800;
+
+constexpr DWORD JOB_CONTROL_PAUSE = 1;
+constexpr DWORD JOB_CONTROL_RESUME = 2;
+constexpr DWORD JOB_CONTROL_CANCEL = 3;
+constexpr DWORD JOB_CONTROL_RESTART = 4;
+constexpr DWORD JOB_CONTROL_DELETE = 5;
+
+constexpr DWORD JOB_STATUS_PAUSED = 0x00000001;
+constexpr DWORD JOB_STATUS_ERROR = 0x00000002;
+constexpr DWORD JOB_STATUS_DELETING = 0x00000004;
+constexpr DWORD JOB_STATUS_SPOOLING = 0x00000008;
+constexpr DWORD JOB_STATUS_PRINTING = 0x00000010;
+constexpr DWORD JOB_STATUS_OFFLINE = 0x00000020;
+constexpr DWORD JOB_STATUS_PAPEROUT = 0x00000040;
+constexpr DWORD JOB_STATUS_PRINTED = 0x00000080;
+constexpr DWORD JOB_STATUS_DELETED = 0x00000100;
+
+struct PRINTER_DEFAULTSW {
+  LPWSTR pDatatype;
+  LPDEVMODEW pDevMode;
+  ACCESS_MASK DesiredAccess;
+};
+using LPPRINTER_DEFAULTSW = PRINTER_DEFAULTSW*;
+
+struct PRINTER_INFO_2W {
+  LPWSTR pServerName;
+  LPWSTR pPrinterName;
+  LPWSTR pShareName;
+  LPWSTR pPortName;
+  LPWSTR pDriverName;
+  LPWSTR pComment;
+  LPWSTR pLocation;
+  LPDEVMODEW pDevMode;
+  LPWSTR pSepFile;
+  LPWSTR pPrintProcessor;
+  LPWSTR pDatatype;
+  LPWSTR pParameters;
+  PSECURITY_DESCRIPTOR pSecurityDescriptor;
+  DWORD Attributes;
+  DWORD Priority;
+  DWORD DefaultPriority;
+  DWORD StartTime;
+  DWORD UntilTime;
+  DWORD Status;
+  DWORD cJobs;
+  DWORD AveragePPM;
+};
+using PPRINTER_INFO_2W = PRINTER_INFO_2W*;
+
+struct SYSTEMTIME {
+  WORD wYear;
+  WORD wMonth;
+  WORD wDayOfWeek;
+  WORD wDay;
+  WORD wHour;
+  WORD wMinute;
+  WORD wSecond;
+  WORD wMilliseconds;
+};
+
+struct JOB_INFO_2W {
+  DWORD JobId;
+  LPWSTR pPrinterName;
+  LPWSTR pMachineName;
+  LPWSTR pUserName;
+  LPWSTR pDocument;
+  LPWSTR pNotifyName;
+  LPWSTR pDatatype;
+  LPWSTR pPrintProcessor;
+  LPWSTR pParameters;
+  LPWSTR pDriverName;
+  LPDEVMODEW pDevMode;
+  LPWSTR pStatus;
+  PSECURITY_DESCRIPTOR pSecurityDescriptor;
+  DWORD Status;
+  DWORD Priority;
+  DWORD Position;
+  DWORD StartTime;
+  DWORD UntilTime;
+  DWORD TotalPages;
+  DWORD Size;
+  SYSTEMTIME Submitted;
+  DWORD Time;
+  DWORD PagesPrinted;
+};
+using PJOB_INFO_2W = JOB_INFO_2W*;
+
+// Opens a printer of this machine by name (compared without regard to case;
+// "\\server\name" for a connection). defaults->DesiredAccess (when given)
+// is kept with the handle; no printer security is enforced yet.
+// FALSE with ERROR_INVALID_PRINTER_NAME for NULL or an unknown name,
+// ERROR_INVALID_PARAMETER for a NULL handle pointer.
+BOOL OpenPrinterW(LPWSTR printerName, HANDLE* printer, LPPRINTER_DEFAULTSW defaults);
+// FALSE with ERROR_INVALID_HANDLE when the handle is not an open printer.
+BOOL ClosePrinter(HANDLE printer);
+
+// Level 2 only (else ERROR_INVALID_LEVEL). The printer as it is now; a
+// printer removed since it was opened gives ERROR_INVALID_PRINTER_NAME.
+BOOL GetPrinterW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed);
+
+// Printer data by value name (compared without regard to case). Returns the
+// error code (and sets no last error): ERROR_FILE_NOT_FOUND for a missing
+// value, ERROR_MORE_DATA with *needed when `size` is too small,
+// ERROR_INVALID_HANDLE. *type (when given) receives the value's type.
+DWORD GetPrinterDataW(HANDLE printer, LPWSTR valueName, LPDWORD type, LPBYTE data, DWORD size, LPDWORD needed);
+
+// Level 2 only. ERROR_INVALID_PARAMETER for a job id the printer does not
+// hold.
+BOOL GetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed);
+
+// Up to `count` jobs from queue position `firstJob` (0 = the first), in
+// queue order, level 2 only. Past the end: TRUE with *returned 0 (and
+// *needed 0). A buffer too small for them: ERROR_INSUFFICIENT_BUFFER,
+// *needed set, *returned 0.
+BOOL EnumJobsW(HANDLE printer, DWORD firstJob, DWORD count, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
+               LPDWORD returned);
+
+// Level 0 with a command: pause and resume set and clear JOB_STATUS_PAUSED;
+// cancel and delete remove a job at once, or mark it JOB_STATUS_DELETING while
+// it is printing (the spooler removes it when it stops). ERROR_INVALID_PARAMETER
+// for an unknown job or command, ERROR_INVALID_LEVEL for other levels.
+BOOL SetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE info, DWORD command);
+
+// The local machine's printer-driver directory,
+// "C:\WINDOWS\system32\spool\drivers\w32x86" (the driver files are in
+// its "3" folder), created when missing. `serverName` must be NULL or empty;
+// `environment` NULL, empty or "Windows NT x86" (else
+// ERROR_INVALID_ENVIRONMENT); level 1 only. `size` and *needed are in bytes,
+// the terminator included.
+BOOL GetPrinterDriverDirectoryW(LPWSTR serverName, LPWSTR environment, DWORD level, LPBYTE buffer, DWORD size,
+                                LPDWORD needed);
+
+// The spooler's administration, used by the setup of a test machine and by
+// the command qvadmin; not a Windows interface. Names are UTF-16.
+namespace qv::platform::spooler {
+
+struct PrinterSpec {
+  std::u16string name;
+  std::u16string port;    // must exist (addPort)
+  std::u16string driver;
+  std::u16string serverName;  // set for a connection to another computer's printer
+  std::u16string shareName;
+  std::u16string comment;
+  std::u16string location;
+  DWORD attributes = PRINTER_ATTRIBUTE_LOCAL;
+  DWORD status = 0;
+  std::vector<uint8_t> devmode;  // a DEVMODEW and its private bytes, or empty
+};
+
+struct JobSpec {
+  std::u16string document;
+  std::u16string user;
+  std::u16string machine;
+  std::u16string datatype = u"RAW";
+  DWORD status = 0;
+  DWORD priority = 1;
+  DWORD totalPages = 0;
+  DWORD size = 0;
+};
+
+// Each returns false and sets the last error on failure (ERROR_ALREADY_EXISTS
+// for a name taken, ERROR_INVALID_PRINTER_NAME for an unknown printer,
+// ERROR_INVALID_PARAMETER for an unknown port or empty name).
+bool addPort(const std::u16string& name);
+bool addPrinter(const PrinterSpec& printer);
+bool deletePrinter(const std::u16string& name);
+// REG_SZ, REG_BINARY or REG_DWORD bytes as given.
+bool setPrinterData(const std::u16string& printer, const std::u16string& valueName, DWORD type,
+                    const std::vector<uint8_t>& data);
+// Queues a job at the end of the printer's queue; its id (ids never repeat
+// on a machine), or nothing.
+std::optional<DWORD> addJob(const std::u16string& printer, const JobSpec& job);
+bool setJobStatus(DWORD jobId, DWORD status);
+
+}  // namespace qv::platform::spooler

@@ -1,0 +1,123 @@
+// Separate processes on one machine: the registry seen by a reader in
+// another process, read-modify-write kept whole by the named mutex, and a
+// mutex freed when its holder dies.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "support/child_process.h"
+#include <unistd.h>
+
+#include "platform/files.h"
+#include "platform/handles.h"
+#include "platform/pipes.h"
+#include "platform/registry.h"
+#include "platform/sync.h"
+#include "platform/test_machine.h"
+
+namespace qv::platform {
+namespace {
+
+using testing::ChildProcess;
+
+class CrossProcess : public ::testing::Test {
+ protected:
+  ScopedMachine machine;
+  std::unique_ptr<ChildProcess> helper(std::vector<std::string> args, std::vector<std::string> env = {}) {
+    auto c = std::make_unique<ChildProcess>(QV_MACHINE_HELPER, args, machine.root(), env);
+    EXPECT_TRUE(c->started());
+    return c;
+  }
+};
+
+TEST_F(CrossProcess, AnotherProcessReadsWhatThisOneWrote) {
+  EXPECT_EQ(helper({"reg-read", "Total"})->readLine(), "missing");
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\QvTest", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr),
+            0);
+  const DWORD v = 1234;
+  ASSERT_EQ(RegSetValueExW(key, u"Total", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v), 0);
+  RegCloseKey(key);
+  EXPECT_EQ(helper({"reg-read", "TOTAL"})->readLine(), "1234");
+}
+
+TEST_F(CrossProcess, NamedMutexKeepsReadModifyWriteWholeAcrossProcesses) {
+  constexpr int kProcesses = 4, kTimes = 40;
+  std::vector<std::unique_ptr<ChildProcess>> writers;
+  for (int i = 0; i < kProcesses; ++i) writers.push_back(helper({"reg-add", std::to_string(kTimes), "1"}));
+  for (auto& w : writers) EXPECT_EQ(w->wait(), 0);
+  EXPECT_EQ(helper({"reg-read", "Total"})->readLine(), std::to_string(kProcesses * kTimes));
+}
+
+TEST_F(CrossProcess, MutexOfADeadHolderComesBackAbandoned) {
+  auto holder = helper({"mutex-hold", "Global\\QvTestHeld"});
+  ASSERT_EQ(holder->readLine(), "held");
+  HANDLE m = OpenMutexW(MUTEX_ALL_ACCESS, FALSE, u"QvTestHeld");
+  ASSERT_NE(m, nullptr) << "the holder's mutex exists, under either prefix";
+  EXPECT_EQ(WaitForSingleObject(m, 50), WAIT_TIMEOUT);
+  holder->kill();
+  EXPECT_EQ(WaitForSingleObject(m, 5000), WAIT_ABANDONED);
+  EXPECT_TRUE(ReleaseMutex(m));
+  EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_OBJECT_0) << "released cleanly: not abandoned again";
+  EXPECT_TRUE(ReleaseMutex(m));
+  EXPECT_TRUE(CloseHandle(m));
+  EXPECT_EQ(OpenMutexW(MUTEX_ALL_ACCESS, FALSE, u"QvTestHeld"), nullptr) << "no process has it open any more";
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+TEST_F(CrossProcess, PipeServerInOneProcessAnswersAClientInAnother) {
+  auto server = helper({"pipe-serve", "\\\\.\\pipe\\Daltrop Inkjet Printer Pipe USB001", "3", "-"});
+  ASSERT_EQ(server->readLine(), "ready");
+  const std::string uid = std::to_string(::geteuid());
+  const std::string admin = ::geteuid() == 0 ? "1" : "0";
+  // This process is the client; the server names our user and process.
+  HANDLE pipe = CreateFileW(u"\\\\.\\PIPE\\daltrop inkjet printer pipe usb001", GENERIC_READ | GENERIC_WRITE, 0,
+                            nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(pipe, INVALID_HANDLE_VALUE) << GetLastError();
+  DWORD put = 0, got = 0;
+  ASSERT_TRUE(WriteFile(pipe, "status?", 7, &put, nullptr));
+  char buf[256];
+  ASSERT_TRUE(ReadFile(pipe, buf, sizeof buf, &got, nullptr));
+  EXPECT_EQ(std::string(buf, got), "status?|uid=" + uid + "|admin=" + admin + "|pid=" + std::to_string(::getpid()));
+  CloseHandle(pipe);
+  // A client process that acts as a plain user is known as one.
+  auto client = helper({"pipe-call", "\\\\.\\pipe\\Daltrop Inkjet Printer Pipe USB001", "hi", "1"});
+  auto line = client->readLine();
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->substr(0, line->find("|pid=")), "hi|uid=" + uid + "|admin=0");
+  EXPECT_EQ(line->substr(line->find("|pid=") + 5), std::to_string(client->pid()));
+  EXPECT_EQ(helper({"pipe-call", "\\\\.\\pipe\\Daltrop Inkjet Printer Pipe USB001", "x", "0"})->readLine()->substr(0, 2),
+            "x|");
+  EXPECT_EQ(server->wait(), 0);
+}
+
+TEST_F(CrossProcess, MessageBoxesOfAnotherProcessAreScriptedOrFailAtOnce) {
+  const std::string record = machine.root() + "/boxes.txt";
+  EXPECT_EQ(helper({"message-box", "Communication Not Available"},
+                   {"QV_DIALOG_ANSWERS=4,2", "QV_DIALOG_RECORD=" + record})
+                ->readLine(),
+            "4");
+  std::ifstream f(record);
+  std::string line;
+  ASSERT_TRUE(std::getline(f, line));
+  EXPECT_EQ(line, "QV kd\tCommunication Not Available\t5\t4");
+  // Nobody to ask: the box gives up at once instead of hanging the process.
+  EXPECT_EQ(helper({"message-box", "busy"})->readLine(), "0");
+}
+
+TEST_F(CrossProcess, PipeDescriptorRefusesClientsItDoesNotGrant) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to be an administrator";
+  auto server = helper({"pipe-serve", "\\\\.\\pipe\\qv admins", "1", "D:(A;;GA;;;BA)(A;;GA;;;SY)"});
+  ASSERT_EQ(server->readLine(), "ready");
+  EXPECT_EQ(helper({"pipe-call", "\\\\.\\pipe\\qv admins", "x", "1"})->readLine(),
+            "error " + std::to_string(ERROR_ACCESS_DENIED));
+  EXPECT_EQ(helper({"pipe-call", "\\\\.\\pipe\\qv admins", "x", "0"})->readLine()->substr(0, 2), "x|");
+  EXPECT_EQ(server->wait(), 0);
+}
+
+}  // namespace
+}  // namespace qv::platform

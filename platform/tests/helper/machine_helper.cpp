@@ -1,0 +1,162 @@
+// machine_helper: the other process of the platform's cross-process tests.
+// It works on the machine named by QV_MACHINE and prints what it finds.
+//
+//   machine_helper reg-add TIMES LOCK   add 1 to Software\QvTest "Total" TIMES
+//                                       times, under the named mutex when LOCK is 1
+//   machine_helper reg-read NAME        prints the DWORD value or "missing"
+//   machine_helper mutex-hold NAME      takes the mutex, prints "held", waits to be killed
+//   machine_helper pipe-serve NAME COUNT SDDL
+//                                       serves COUNT clients ("-": no descriptor), answering
+//                                       each "<request>|uid=U|admin=A|pid=P"
+//   machine_helper message-box TEXT      shows a Retry/Cancel box, prints the answer
+//   machine_helper pipe-call NAME TEXT PLAIN
+//                                       sends TEXT (as a plain user when PLAIN is 1) and
+//                                       prints the answer, or "error N"
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include <unistd.h>
+
+#include "platform/dialogs.h"
+#include "platform/files.h"
+#include "platform/handles.h"
+#include "platform/pipes.h"
+#include "platform/security.h"
+#include "platform/registry.h"
+#include "platform/sync.h"
+#include "platform/wide.h"
+
+namespace {
+
+constexpr const char16_t* kTestKey = u"Software\\QvTest";
+constexpr const char16_t* kStoreLock = u"Global\\QvTestStoreLock";
+
+int usage() {
+  std::fprintf(stderr, "usage: machine_helper reg-add TIMES LOCK | reg-read NAME | mutex-hold NAME | pipe-serve NAME COUNT SDDL | pipe-call NAME TEXT PLAIN\n");
+  return 2;
+}
+
+bool addOnce() {
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kTestKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) != 0)
+    return false;
+  DWORD v = 0, size = sizeof v;
+  RegQueryValueExW(key, u"Total", nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size);
+  ++v;
+  // Give another process the chance to read the old total in between.
+  std::this_thread::yield();
+  const bool ok = RegSetValueExW(key, u"Total", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v) == 0;
+  RegCloseKey(key);
+  return ok;
+}
+
+int regAdd(int times, bool locked) {
+  HANDLE lock = locked ? CreateMutexW(nullptr, FALSE, kStoreLock) : nullptr;
+  if (locked && !lock) return 1;
+  for (int i = 0; i < times; ++i) {
+    if (lock && WaitForSingleObject(lock, INFINITE) == WAIT_FAILED) return 1;
+    const bool ok = addOnce();
+    if (lock) ReleaseMutex(lock);
+    if (!ok) return 1;
+  }
+  if (lock) CloseHandle(lock);
+  return 0;
+}
+
+int regRead(const std::string& name) {
+  HKEY key = nullptr;
+  DWORD v = 0, size = sizeof v;
+  const std::u16string wname = qv::platform::utf8ToUtf16(name);
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kTestKey, 0, KEY_READ, &key) != 0 ||
+      RegQueryValueExW(key, wname.c_str(), nullptr, nullptr, reinterpret_cast<BYTE*>(&v), &size) != 0) {
+    std::printf("missing\n");
+  } else {
+    std::printf("%u\n", v);
+  }
+  if (key) RegCloseKey(key);
+  return 0;
+}
+
+int mutexHold(const std::string& name) {
+  const std::u16string wname = qv::platform::utf8ToUtf16(name);
+  HANDLE m = CreateMutexW(nullptr, TRUE, wname.c_str());
+  if (!m) return 1;
+  std::printf("held\n");
+  std::fflush(stdout);
+  for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
+}
+
+std::u16string wide(const char* s) { return qv::platform::utf8ToUtf16(s); }
+
+int pipeServe(const std::string& name, int count, const std::string& sddl) {
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  if (sddl != "-" && !ConvertStringSecurityDescriptorToSecurityDescriptorW(wide(sddl.c_str()).c_str(),
+                                                                           SDDL_REVISION_1, &sd, nullptr))
+    return 1;
+  SECURITY_ATTRIBUTES sa{sizeof sa, sd, FALSE};
+  HANDLE pipe = CreateNamedPipeW(wide(name.c_str()).c_str(), PIPE_ACCESS_DUPLEX,
+                                 PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1, 4096, 4096, 5000, &sa);
+  if (pipe == INVALID_HANDLE_VALUE) {
+    std::printf("error %u\n", GetLastError());
+    return 1;
+  }
+  std::printf("ready\n");
+  std::fflush(stdout);
+  for (int i = 0; i < count; ++i) {
+    if (!ConnectNamedPipe(pipe, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) return 1;
+    char buf[4096];
+    DWORD got = 0, put = 0;
+    qv::platform::security::Caller who;
+    ULONG pid = 0;
+    if (ReadFile(pipe, buf, sizeof buf, &got, nullptr) && qv::platform::pipes::clientCaller(pipe, &who) &&
+        GetNamedPipeClientProcessId(pipe, &pid)) {
+      const std::string reply = std::string(buf, got) + "|uid=" + std::to_string(who.uid) +
+                                "|admin=" + (who.administrator ? "1" : "0") + "|pid=" + std::to_string(pid);
+      WriteFile(pipe, reply.data(), static_cast<DWORD>(reply.size()), &put, nullptr);
+    }
+    DisconnectNamedPipe(pipe);
+  }
+  CloseHandle(pipe);
+  LocalFree(sd);
+  return 0;
+}
+
+int pipeCall(const std::string& name, const std::string& text, bool plain) {
+  qv::platform::security::actAsPlainUser(plain);
+  HANDLE pipe = CreateFileW(wide(name.c_str()).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (pipe == INVALID_HANDLE_VALUE) {
+    std::printf("error %u\n", GetLastError());
+    return 0;
+  }
+  DWORD put = 0, got = 0;
+  char buf[4096];
+  if (!WriteFile(pipe, text.data(), static_cast<DWORD>(text.size()), &put, nullptr) ||
+      !ReadFile(pipe, buf, sizeof buf, &got, nullptr)) {
+    std::printf("error %u\n", GetLastError());
+  } else {
+    std::printf("%s\n", std::string(buf, got).c_str());
+  }
+  CloseHandle(pipe);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return usage();
+  const std::string_view cmd = argv[1];
+  if (cmd == "reg-add" && argc == 4) return regAdd(std::atoi(argv[2]), std::string_view(argv[3]) == "1");
+  if (cmd == "reg-read") return regRead(argv[2]);
+  if (cmd == "mutex-hold") return mutexHold(argv[2]);
+  if (cmd == "message-box") {
+    std::printf("%d\n", MessageBoxW(nullptr, wide(argv[2]).c_str(), u"QV kd", MB_RETRYCANCEL));
+    return 0;
+  }
+  if (cmd == "pipe-serve" && argc == 5) return pipeServe(argv[2], std::atoi(argv[3]), argv[4]);
+  if (cmd == "pipe-call" && argc == 5) return pipeCall(argv[2], argv[3], std::string_view(argv[4]) == "1");
+  return usage();
+}

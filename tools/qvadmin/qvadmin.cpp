@@ -1,0 +1,199 @@
+// qvadmin: sets up the machine's spooler (ports, printers, printer data,
+// jobs) for tests and for a person trying the driver, and lists it.
+//
+//   qvadmin add-port NAME
+//   qvadmin add-printer NAME --port PORT [--driver D] [--server S] [--share S]
+//                       [--comment C] [--location L] [--bidi] [--status N]
+//   qvadmin delete-printer NAME
+//   qvadmin set-data PRINTER VALUE (--sz TEXT | --sz0 TEXT | --dword N | --binary HEX)
+//   qvadmin add-job PRINTER [--document D] [--user U] [--status N] [--pages N] [--size N]
+//                                                  prints the new job's id
+//   qvadmin set-job-status ID STATUS
+//   qvadmin list PRINTER                           one line per job: id position status document
+//
+// Numbers may be decimal or 0x-hexadecimal. --sz stores the text without a
+// terminator, --sz0 with one. The machine is QV_MACHINE's (or the default).
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/lasterror.h"
+#include "platform/registry.h"
+#include "platform/spooler.h"
+#include "platform/wide.h"
+
+namespace sp = qv::platform::spooler;
+using qv::platform::utf16ToUtf8;
+using qv::platform::utf8ToUtf16;
+
+namespace {
+
+int usage() {
+  std::fprintf(stderr,
+               "usage: qvadmin add-port NAME\n"
+               "       qvadmin add-printer NAME --port PORT [--driver D] [--server S] [--share S] [--comment C]\n"
+               "                           [--location L] [--bidi] [--status N]\n"
+               "       qvadmin delete-printer NAME\n"
+               "       qvadmin set-data PRINTER VALUE (--sz TEXT | --sz0 TEXT | --dword N | --binary HEX)\n"
+               "       qvadmin add-job PRINTER [--document D] [--user U] [--status N] [--pages N] [--size N]\n"
+               "       qvadmin set-job-status ID STATUS\n"
+               "       qvadmin list PRINTER\n");
+  return 2;
+}
+
+int failed(const char* what) {
+  std::fprintf(stderr, "qvadmin: %s failed (error %u)\n", what, GetLastError());
+  return 1;
+}
+
+std::optional<DWORD> number(const std::string& s) {
+  if (s.empty()) return std::nullopt;
+  errno = 0;
+  char* end = nullptr;
+  const unsigned long long v = std::strtoull(s.c_str(), &end, 0);
+  if (errno || *end || v > UINT32_MAX || s[0] == '-') return std::nullopt;
+  return static_cast<DWORD>(v);
+}
+
+std::optional<std::vector<uint8_t>> hexBytes(const std::string& s) {
+  if (s.size() % 2) return std::nullopt;
+  std::vector<uint8_t> out;
+  for (size_t i = 0; i < s.size(); i += 2) {
+    auto v = number("0x" + s.substr(i, 2));
+    if (!v || s[i] == 'x' || s[i + 1] == 'x') return std::nullopt;
+    out.push_back(static_cast<uint8_t>(*v));
+  }
+  return out;
+}
+
+// "--name value" pairs and "--flag" switches after the positional words.
+struct Options {
+  std::map<std::string, std::string> values;
+  bool parse(int argc, char** argv, int from, const std::vector<std::string>& flags) {
+    for (int i = from; i < argc; ++i) {
+      std::string a = argv[i];
+      if (a.rfind("--", 0) != 0) return false;
+      bool isFlag = false;
+      for (const auto& f : flags) isFlag |= (a == f);
+      if (isFlag) {
+        values[a] = "1";
+      } else if (i + 1 < argc) {
+        values[a] = argv[++i];
+      } else {
+        return false;
+      }
+    }
+    return true;
+  }
+  std::u16string text(const std::string& key) const {
+    auto it = values.find(key);
+    return it == values.end() ? std::u16string() : utf8ToUtf16(it->second);
+  }
+  bool has(const std::string& key) const { return values.count(key) != 0; }
+  // Missing: the default; present but not a number: nothing.
+  std::optional<DWORD> num(const std::string& key, DWORD def) const {
+    auto it = values.find(key);
+    return it == values.end() ? std::optional<DWORD>(def) : number(it->second);
+  }
+};
+
+int addPrinter(int argc, char** argv) {
+  Options o;
+  if (argc < 3 || !o.parse(argc, argv, 3, {"--bidi"}) || !o.has("--port")) return usage();
+  sp::PrinterSpec p;
+  p.name = utf8ToUtf16(argv[2]);
+  p.port = o.text("--port");
+  p.driver = o.text("--driver");
+  p.serverName = o.text("--server");
+  p.shareName = o.text("--share");
+  p.comment = o.text("--comment");
+  p.location = o.text("--location");
+  if (o.has("--bidi")) p.attributes |= PRINTER_ATTRIBUTE_ENABLE_BIDI;
+  auto status = o.num("--status", 0);
+  if (!status) return usage();
+  p.status = *status;
+  return sp::addPrinter(p) ? 0 : failed("add-printer");
+}
+
+int setData(int argc, char** argv) {
+  if (argc != 6) return usage();
+  const std::string kind = argv[4], arg = argv[5];
+  DWORD type = REG_SZ;
+  std::vector<uint8_t> bytes;
+  if (kind == "--sz" || kind == "--sz0") {
+    std::u16string t = utf8ToUtf16(arg);
+    if (kind == "--sz0") t.push_back(u'\0');
+    for (char16_t c : t) bytes.insert(bytes.end(), {static_cast<uint8_t>(c), static_cast<uint8_t>(c >> 8)});
+  } else if (kind == "--dword") {
+    auto v = number(arg);
+    if (!v) return usage();
+    type = REG_DWORD;
+    for (int i = 0; i < 4; ++i) bytes.push_back(static_cast<uint8_t>(*v >> (8 * i)));
+  } else if (kind == "--binary") {
+    auto b = hexBytes(arg);
+    if (!b) return usage();
+    type = REG_BINARY;
+    bytes = *b;
+  } else {
+    return usage();
+  }
+  return sp::setPrinterData(utf8ToUtf16(argv[2]), utf8ToUtf16(argv[3]), type, bytes) ? 0 : failed("set-data");
+}
+
+int addJob(int argc, char** argv) {
+  Options o;
+  if (argc < 3 || !o.parse(argc, argv, 3, {})) return usage();
+  sp::JobSpec j;
+  j.document = o.has("--document") ? o.text("--document") : u"document";
+  j.user = o.has("--user") ? o.text("--user") : u"user";
+  auto status = o.num("--status", 0), pages = o.num("--pages", 1), size = o.num("--size", 0);
+  if (!status || !pages || !size) return usage();
+  j.status = *status;
+  j.totalPages = *pages;
+  j.size = *size;
+  auto id = sp::addJob(utf8ToUtf16(argv[2]), j);
+  if (!id) return failed("add-job");
+  std::printf("%u\n", *id);
+  return 0;
+}
+
+int list(const char* printerName) {
+  std::u16string name = utf8ToUtf16(printerName);
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(name.data(), &printer, nullptr)) return failed("open the printer");
+  DWORD needed = 0, returned = 0;
+  EnumJobsW(printer, 0, UINT32_MAX, 2, nullptr, 0, &needed, &returned);
+  std::vector<uint8_t> buf(needed);
+  const bool ok = EnumJobsW(printer, 0, UINT32_MAX, 2, buf.data(), needed, &needed, &returned);
+  ClosePrinter(printer);
+  if (!ok) return failed("list");
+  const auto* jobs = reinterpret_cast<const JOB_INFO_2W*>(buf.data());
+  for (DWORD i = 0; i < returned; ++i)
+    std::printf("%u %u 0x%x %s\n", jobs[i].JobId, jobs[i].Position, jobs[i].Status,
+                utf16ToUtf8(jobs[i].pDocument).value_or("?").c_str());
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 3) return usage();
+  const std::string cmd = argv[1];
+  if (cmd == "add-port" && argc == 3) return sp::addPort(utf8ToUtf16(argv[2])) ? 0 : failed("add-port");
+  if (cmd == "add-printer") return addPrinter(argc, argv);
+  if (cmd == "delete-printer" && argc == 3)
+    return sp::deletePrinter(utf8ToUtf16(argv[2])) ? 0 : failed("delete-printer");
+  if (cmd == "set-data") return setData(argc, argv);
+  if (cmd == "add-job") return addJob(argc, argv);
+  if (cmd == "set-job-status" && argc == 4) {
+    auto id = number(argv[2]), status = number(argv[3]);
+    if (!id || !status) return usage();
+    return sp::setJobStatus(*id, *status) ? 0 : failed("set-job-status");
+  }
+  if (cmd == "list" && argc == 3) return list(argv[2]);
+  return usage();
+}

@@ -1,0 +1,81 @@
+// qvadmin, run as its own process on the test's machine: what it sets up is
+// what the spooler calls in this process see.
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/registry.h"
+#include "platform/spooler.h"
+#include "platform/test_machine.h"
+
+namespace {
+
+class QvAdmin : public ::testing::Test {
+ protected:
+  qv::platform::ScopedMachine machine;
+
+  // The command's exit status and its output.
+  std::pair<int, std::string> run(const std::string& args) {
+    const std::string command = "QV_MACHINE='" + machine.root() + "' " QV_ADMIN " " + args + " 2>/dev/null";
+    FILE* p = ::popen(command.c_str(), "r");
+    std::string out;
+    char buf[256];
+    while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    const int st = ::pclose(p);
+    return {WIFEXITED(st) ? WEXITSTATUS(st) : -1, out};
+  }
+};
+
+TEST_F(QvAdmin, SetsUpPrintersDataAndJobsForOtherProcesses) {
+  ASSERT_EQ(run("add-port USB001").first, 0);
+  ASSERT_EQ(run("add-printer 'QV kd' --port USB001 --driver 'QV kd Series' --bidi").first, 0);
+  ASSERT_EQ(run("set-data 'QV kd' OriginalFriendlyName --sz 'QV kd Series USB001'").first, 0);
+  ASSERT_EQ(run("set-data 'QV kd' Flags --dword 0x11").first, 0);
+  const auto first = run("add-job 'QV kd' --document one --status 0x1");
+  const auto second = run("add-job 'QV kd' --document two");
+  ASSERT_EQ(first.first, 0);
+  ASSERT_EQ(run("set-job-status " + std::to_string(std::stoul(second.second)) + " 0x10").first, 0);
+  EXPECT_EQ(run("list 'QV kd'").second, std::to_string(std::stoul(first.second)) + " 1 0x1 one\n" +
+                                            std::to_string(std::stoul(second.second)) + " 2 0x10 two\n");
+
+  std::u16string name = u"QV kd";
+  HANDLE printer = nullptr;
+  ASSERT_TRUE(OpenPrinterW(name.data(), &printer, nullptr));
+  DWORD needed = 0;
+  GetPrinterW(printer, 2, nullptr, 0, &needed);
+  std::vector<uint8_t> buf(needed);
+  ASSERT_TRUE(GetPrinterW(printer, 2, buf.data(), needed, &needed));
+  const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buf.data());
+  EXPECT_EQ(std::u16string(info->pDriverName), u"QV kd Series");
+  EXPECT_TRUE(info->Attributes & PRINTER_ATTRIBUTE_ENABLE_BIDI);
+  EXPECT_EQ(info->cJobs, 2u);
+  std::u16string value = u"OriginalFriendlyName";
+  std::vector<uint8_t> data(520);
+  DWORD type = 0;
+  ASSERT_EQ(GetPrinterDataW(printer, value.data(), &type, data.data(), 520, &needed), 0u);
+  EXPECT_EQ(needed, 2 * std::u16string(u"QV kd Series USB001").size()) << "--sz stores no terminator";
+  value = u"Flags";
+  ASSERT_EQ(GetPrinterDataW(printer, value.data(), &type, data.data(), 520, &needed), 0u);
+  EXPECT_EQ(type, REG_DWORD);
+  EXPECT_EQ(data[0], 0x11);
+  ClosePrinter(printer);
+}
+
+TEST_F(QvAdmin, RefusesWhatItCannotDo) {
+  const char* kBad[] = {"add-printer X",  // no port
+                        "add-printer X --port NOWHERE",
+                        "set-data X V --dword 12",  // no such printer
+                        "set-data X V --dword twelve",
+                        "set-data X V --binary 0g",
+                        "add-job X",
+                        "set-job-status 99 1",
+                        "frobnicate X"};
+  for (const char* args : kBad) EXPECT_NE(run(args).first, 0) << args;
+}
+
+}  // namespace
