@@ -113,13 +113,16 @@ class CommandWriter {
 };
 
 // Makes the writer a document owns, from the global heap (globalNew); null
-// when memory runs out or the model has no writer here. The document destroys
-// it with globalDelete.
+// when memory runs out. The document destroys it with globalDelete.
 using CommandWriterFactory = CommandWriter* (*)(const ModelDescriptor& model);
 
 // The protocol-A writer of models kd and kf; defined beside CommandWriterA.
 CommandWriter* createCommandWriterA(const ModelDescriptor& model);
 // The protocol-B writer of model rh; defined beside CommandWriterB.
 CommandWriter* createCommandWriterB(const ModelDescriptor& model);
+// The protocol-A writer of models rn and rt; defined beside CommandWriterA2.
+CommandWriter* createCommandWriterA2(const ModelDescriptor& model);
+// The protocol-B2 writer of model rj; defined beside CommandWriterB2.
+CommandWriter* createCommandWriterB2(const ModelDescriptor& model);
 
 }  // namespace qv::formatter

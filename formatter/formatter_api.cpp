@@ -21,14 +21,13 @@ FormatterJob* jobInUse(DVDATAREC* record) {
   return job;
 }
 
-// Protocols join here as their writers are written; the document refuses to
-// start without a writer.
+// Null only when memory runs out; the document then refuses to start.
 CommandWriter* makeProtocolWriter(const ModelDescriptor& model) {
   switch (model.protocol) {
     case Protocol::A: return createCommandWriterA(model);
     case Protocol::B: return createCommandWriterB(model);
-    case Protocol::A2:
-    case Protocol::B2: return nullptr;
+    case Protocol::A2: return createCommandWriterA2(model);
+    case Protocol::B2: return createCommandWriterB2(model);
   }
   return nullptr;
 }

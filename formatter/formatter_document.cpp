@@ -17,6 +17,10 @@ constexpr BYTE kRecordTail[6] = {7, 7, 10, 10, 10, 10};
 BYTE clampAdjustment(BYTE v) { return v > kMaxAdjustment ? kMiddleAdjustment : v; }
 BYTE clampBidi(BYTE v) { return v > kMaxBidiAlign ? kMiddleBidiAlign : v; }
 
+// Short records limit the horizontal value to 10, 5 standing for a larger one.
+constexpr BYTE kShortMaxHorizontal = 10;
+constexpr BYTE kShortMiddleHorizontal = 5;
+
 // The draft-alignment record carries the vertical value moved up by 3, so
 // that the record's 4 is the configuration's centre 7.
 constexpr BYTE kVerticalRecordLift = 3;
@@ -72,6 +76,30 @@ BYTE FormatterDocument::StartDocDraftAligned(DV_OUTPUT_FN output, const Alignmen
   return 1;
 }
 
+void FormatterDocument::BuildShortAlignmentRecord(const AlignmentInput& in, BYTE verticalCentre,
+                                                  BYTE out[kAlignmentRecordBytes]) {
+  std::memset(out, 0, kAlignmentRecordBytes);
+  const BYTE colourBidi = clampBidi(in.colourBidiAlign);
+  const BYTE monoBidi = clampBidi(in.monoBidiAlign);
+  out[0] = colourBidi;
+  out[1] = monoBidi;
+  out[2] = colourBidi;
+  out[3] = monoBidi;
+  out[4] = in.horizontalAdj > kShortMaxHorizontal ? kShortMiddleHorizontal : in.horizontalAdj;
+  // Past its limit the vertical value takes this head's own centre, not
+  // family A's 7, which would move the colour pen.
+  out[5] = in.verticalAdj > kMaxAdjustment ? verticalCentre : in.verticalAdj;
+}
+
+BYTE FormatterDocument::StartDocShortRecord(DV_OUTPUT_FN output, const AlignmentInput& alignment) {
+  BYTE record[kAlignmentRecordBytes];
+  BuildShortAlignmentRecord(alignment, model_.formatter.verticalCentre, record);
+  if (writer_->StartDoc(record, context_, output, 0) < 0) return 0;
+  config_->SetVerticalAdjustment(record[5]);
+  horizontalAlign_ = record[4];
+  return 1;
+}
+
 void FormatterDocument::BuildAlignmentRecord(const AlignmentInput& in, BYTE out[kAlignmentRecordBytes]) {
   const BYTE colourBidi = clampBidi(in.colourBidiAlign);
   const BYTE monoBidi = clampBidi(in.monoBidiAlign);
@@ -92,6 +120,7 @@ BYTE FormatterDocument::StartDoc(void* context, DV_OUTPUT_FN output, const Align
   config_ = NewPrintModeConfig(model_);
   if (!writer_ || !config_) return 0;
   if (model_.formatter.draftAlignmentRecord) return StartDocDraftAligned(output, alignment);
+  if (model_.formatter.shortAlignmentRecord) return StartDocShortRecord(output, alignment);
   // Printers 1 and 2 report per-nozzle dot counts with each swath.
   if (printerId_ == kPrinterIdAltSteps || printerId_ == kPrinterIdLongBlack) {
     for (BYTE*& buffer : nozzleBuffers_) {

@@ -46,6 +46,10 @@ class FormatterDocument final : public SwathPlanner {
   // The six-byte record of the draft-alignment writers (the rest zero): draft
   // and final bidirectional values, horizontal, vertical + 3, unlimited.
   static void BuildDraftAlignmentRecord(const AlignmentInput& in, BYTE out[kAlignmentRecordBytes]);
+  // The six-byte record of the short-record writers (the rest zero), each
+  // value limited; a vertical value past its limit becomes the centre.
+  static void BuildShortAlignmentRecord(const AlignmentInput& in, BYTE verticalCentre,
+                                        BYTE out[kAlignmentRecordBytes]);
 
  protected:
   void SwathDone(int32_t penKind, BYTE shiftEntry, const DWORD counters[kRawInkCounters]) override;
@@ -55,6 +59,7 @@ class FormatterDocument final : public SwathPlanner {
 
  private:
   BYTE StartDocDraftAligned(DV_OUTPUT_FN output, const AlignmentInput& alignment);
+  BYTE StartDocShortRecord(DV_OUTPUT_FN output, const AlignmentInput& alignment);
   // The swath hand-over of the row-major writers.
   void SwathDoneRowMajor(int32_t penKind, BYTE shiftEntry, const DWORD counters[kRawInkCounters]);
 

@@ -2,6 +2,8 @@
 
 #include "modes/print_mode_config_a.h"
 #include "modes/print_mode_config_rh.h"
+#include "modes/print_mode_config_rj.h"
+#include "models/print_modes_rt.h"
 #include "global_memory.h"
 
 namespace qv::formatter {
@@ -17,6 +19,8 @@ PrintModeConfig* NewPrintModeConfig(const ModelDescriptor& model) {
   switch (model.formatter.printModes) {
     case PrintModeSet::ThreeGroupHead: return globalNew<PrintModeConfigA>();
     case PrintModeSet::LongHead: return globalNew<PrintModeConfigRh>();
+    case PrintModeSet::ThreeGroupHeadB: return globalNew<PrintModeConfigRj>();
+    case PrintModeSet::ThreeGroupHeadTwoPens: return globalNew<PrintModeConfigRj>(modes_rt::kHeadRt);
     case PrintModeSet::None: return nullptr;
   }
   return nullptr;

@@ -9,6 +9,7 @@
 
 #include "formatter/compression.h"
 #include "formatter/download_block.h"
+#include "protocol_a/column_groups.h"
 #include "protocol_a/protocol_a.h"
 #include "global_memory.h"
 
@@ -64,9 +65,6 @@ constexpr PageStartReserveRow kPageStartReserves[] = {
 // Extra blank groups every swath gains, and the carriage units of a group.
 constexpr int32_t kExtraGroups = 1, kExtraGroupsSpecial1200 = 2;
 constexpr int32_t kGroupUnits300 = 16, kGroupUnits = 8;
-
-// The split halves take alternate bits of alternate groups.
-constexpr uint8_t kSplitKeepEven = 0xAA, kSplitKeepOdd = 0x55;
 
 uint16_t lo16(int32_t v) { return static_cast<uint16_t>(static_cast<uint32_t>(v)); }
 
@@ -368,38 +366,10 @@ void CommandWriterA::pageStartUnit(SwathDescriptor& swath) {
   encoder_.put(data, dataBytes);
 }
 
-bool CommandWriterA::IsSwathTooDense(const SwathDescriptor& swath, DWORD, DWORD) {
-  if (swath.dwPen == kPenColour || !swath.pData || swath.bGroupBytes == 0) return false;
-  const uint32_t limit = swath.dwPen == kPenBlack ? kBlackWindowDots : kOtherWindowDots;
-  for (unsigned g0 = 0; g0 < swath.wGroupCount; g0 += kDensityWindowGroups) {
-    const unsigned groups = std::min<unsigned>(kDensityWindowGroups, swath.wGroupCount - g0);
-    const uint8_t* p = swath.pData + size_t{g0} * swath.bGroupBytes;
-    uint32_t dots = 0;
-    for (size_t i = 0; i < size_t{groups} * swath.bGroupBytes; ++i) dots += static_cast<uint32_t>(std::popcount(p[i]));
-    if (dots > limit) return true;
-  }
-  return false;
-}
+bool CommandWriterA::IsSwathTooDense(const SwathDescriptor& swath, DWORD, DWORD) { return penWindowTooDense(swath); }
 
 void CommandWriterA::SplitSwath(SwathDescriptor& swath, DWORD, DWORD) {
-  // Without a copy (its allocation failed) the swath prints whole.
-  if (!split_ || swath.bGroupBytes == 0 || !swath.pBuffer) return;
-  const uint32_t size = std::min(splitSize_, pageSwathBufferSize_);
-  const uint64_t dataEnd = uint64_t(swath.pData - swath.pBuffer) + uint64_t{swath.wGroupCount} * swath.bGroupBytes;
-  // The walk leaves the buffer's last two groups alone, and the copy may hold
-  // an earlier page's bytes there: a swath reaching into them prints whole.
-  const int64_t groups = int64_t{size / swath.bGroupBytes} - 2;
-  if (swath.pData < swath.pBuffer || groups <= 0 || dataEnd > uint64_t(groups) * swath.bGroupBytes) return;
-  secondHalfPending_ = true;
-  for (int64_t g = 0; g < groups; ++g) {
-    const uint8_t keep = g % 2 ? kSplitKeepOdd : kSplitKeepEven;
-    uint8_t* src = swath.pBuffer + g * swath.bGroupBytes;
-    uint8_t* dst = split_ + g * swath.bGroupBytes;
-    for (unsigned i = 0; i < swath.bGroupBytes; ++i) {
-      dst[i] = static_cast<uint8_t>(src[i] & ~keep);
-      src[i] &= keep;
-    }
-  }
+  if (splitColumnsCheckerboard(swath, split_, std::min(splitSize_, pageSwathBufferSize_))) secondHalfPending_ = true;
 }
 
 void CommandWriterA::addExtraGroups(SwathDescriptor& swath) {

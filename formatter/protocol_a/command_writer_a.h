@@ -22,9 +22,6 @@ class CommandWriterA final : public CommandWriter {
   static constexpr size_t kCompressionBufferBytes = 140000;
   // A compressed swath at resolution code 10 must stay below this.
   static constexpr uint32_t kSpecial1200CompressedLimit = 115141;
-  static constexpr uint32_t kBlackWindowDots = 62400;  // 300 × 208
-  static constexpr uint32_t kOtherWindowDots = 57600;  // 300 × 192
-  static constexpr unsigned kDensityWindowGroups = 600;
 
   // The model must have a protocol-A row (protocolAModel) and a download block.
   CommandWriterA(const ProtocolARow& model, std::span<const uint8_t> downloadBlock);

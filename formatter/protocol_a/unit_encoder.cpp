@@ -10,8 +10,11 @@ namespace pa = protocol_a;
 
 UnitEncoder::~UnitEncoder() { close(); }
 
-bool UnitEncoder::open() {
-  if (!buffer_) buffer_ = static_cast<uint8_t*>(globalAllocate(kBufferBytes));
+bool UnitEncoder::open(size_t capacity) {
+  if (!buffer_) {
+    capacity_ = capacity < kBufferBytes ? capacity : kBufferBytes;
+    buffer_ = static_cast<uint8_t*>(globalAllocate(capacity_));
+  }
   return buffer_ != nullptr;
 }
 
@@ -34,8 +37,8 @@ void UnitEncoder::flush() {
 void UnitEncoder::put(const uint8_t* bytes, size_t n) {
   if (!buffer_) return;  // no document open: nothing can be written
   // A full buffer goes out early rather than overrunning.
-  if (length_ + n > kBufferBytes) flush();
-  if (n > kBufferBytes) {
+  if (length_ + n > capacity_) flush();
+  if (n > capacity_) {
     emit(bytes, n);
     return;
   }

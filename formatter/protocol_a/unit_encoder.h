@@ -19,8 +19,9 @@ class UnitEncoder {
   UnitEncoder(const UnitEncoder&) = delete;
   UnitEncoder& operator=(const UnitEncoder&) = delete;
 
-  // Allocates the buffer once; false when the heap refuses.
-  bool open();
+  // Allocates the buffer once, of `capacity` bytes (at most kBufferBytes);
+  // false when the heap refuses.
+  bool open(size_t capacity = kBufferBytes);
   // Frees the buffer; anything still in it is dropped.
   void close();
   bool isOpen() const { return buffer_ != nullptr; }
@@ -52,6 +53,7 @@ class UnitEncoder {
   void* context_ = nullptr;
   uint8_t* buffer_ = nullptr;
   size_t length_ = 0;
+  size_t capacity_ = kBufferBytes;
 };
 
 }  // namespace qv::formatter

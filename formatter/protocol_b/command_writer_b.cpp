@@ -8,6 +8,7 @@
 #include "formatter/compression.h"
 #include "global_memory.h"
 #include "models/formatter_tables.h"
+#include "protocol_b/output_b.h"
 #include "protocol_b/protocol_b.h"
 
 namespace qv::formatter {
@@ -135,14 +136,10 @@ CommandWriterB::~CommandWriterB() {
   globalRelease(split_);
 }
 
-void CommandWriterB::out(const uint8_t* bytes, size_t n) const {
-  if (output_ && n) output_(context_, bytes, static_cast<DWORD>(n));
-}
+void CommandWriterB::out(const uint8_t* bytes, size_t n) const { pb::Output{output_, context_}.bytes(bytes, n); }
 
 void CommandWriterB::control(uint8_t command, const uint8_t* data, size_t n) const {
-  uint8_t c[pb::kControlBytes + 10] = {pb::kLead[0], pb::kLead[1], pb::kControl, command};
-  if (n) std::memcpy(c + pb::kControlBytes, data, n);
-  out(c, pb::kControlBytes + n);
+  pb::Output{output_, context_}.control(command, data, n);
 }
 
 int32_t CommandWriterB::StartDoc(const BYTE* alignment, void* context, DV_OUTPUT_FN output, BYTE /*flag*/) {
@@ -255,17 +252,7 @@ void CommandWriterB::advance(uint32_t rows) const {
   continuations(rows);
 }
 
-// 0xFFFF rows each while more than 0xFFFF remain, then the remainder.
-void CommandWriterB::continuations(uint32_t rows) const {
-  for (;;) {
-    const uint32_t n = std::min<uint32_t>(rows, pb::kMaxAdvanceField);
-    const uint8_t c[pb::kContinuationBytes] = {pb::kLead[0], pb::kLead[1], pb::kAdvanceContinuation,
-                                               static_cast<uint8_t>(n >> 8), static_cast<uint8_t>(n)};
-    out(c, sizeof c);
-    if (rows <= pb::kMaxAdvanceField) return;
-    rows -= n;
-  }
-}
+void CommandWriterB::continuations(uint32_t rows) const { pb::Output{output_, context_}.continuations(rows); }
 
 uint16_t CommandWriterB::penOffset(DWORD pen) const { return pen == kPenColour ? colourPenOffset_ : blackPenOffset_; }
 

@@ -79,4 +79,31 @@ inline constexpr uint8_t kNoBlock = 0xFF;
 // Density levels of the swath header, by dot index 0..97.
 inline constexpr size_t kDensityLevels = 98;
 
+// Protocol B2: the same framing with column-group raster data.
+//   1B 2A 81 00 1C ...       page header, 28 bytes (LE numbers):
+//      0 lead | 5 "ZA" | 7 00 | 8 01 00 | 10 bytes per raster line | 12 mode value A
+//     14 line dots | 16 page length | 18 mode value B | 20 left margin × 8 | 22 top value
+//     24 vertical adj. | 26 08 00
+//   1B 2A 07 76 v            'v': 1 on a first page at 300 dpi, 0 ending such a document
+//   1B 2A 07 73 c            's' media source '0' or '1'      1B 2A 07 74 01  't' sheet mode
+//   1B 2A 6D 00 14 aa aa 02 00 bb bb   'm' media set-up
+//   1B 2A 07 63 'c' set-up done       1B 2A 07 65 'e' end of page
+//   1B 2A 24 ...             swath command: 34-byte header (BE numbers), then its data:
+//      0 1B 2A 24 | 3 u32 length incl. header | 7 pen code | 8 direction | 9 black or photo
+//     10 group bytes | 11 coverage in 64ths | 12 compressed | 13 groups | 15 start | 17 end
+//     19 advance after | 21 three dot counts / 64 | 27 next pen code | 28 next direction
+//     29 next black or photo | 30 next start | 32 next end
+namespace b2 {
+inline constexpr size_t kPageHeaderBytes = 28;
+inline constexpr uint8_t kPageHeaderLead[5] = {0x1B, 0x2A, 0x81, 0x00, 0x1C};
+inline constexpr char kModelLetters[2] = {'Z', 'A'};
+inline constexpr uint8_t kMediaSetupLead[5] = {0x1B, 0x2A, 0x6D, 0x00, 0x14};
+inline constexpr size_t kMediaSetupBytes = 11;
+inline constexpr uint8_t kSwathLead[3] = {0x1B, 0x2A, 0x24};
+inline constexpr size_t kSwathHeaderBytes = 34;
+enum Control : uint8_t { kVariant = 'v', kMediaSource = 's', kSheetMode = 't', kSetupDone = 'c', kEndOfPage = 'e' };
+// Pen codes of the swath header.
+inline constexpr uint8_t kPenCode300 = 1, kPenCodeColour = 5, kPenCodeOther = 3;
+}  // namespace b2
+
 }  // namespace qv::formatter::protocol_b

@@ -400,6 +400,15 @@ const PageCase kCases[] = {
     // 642 bytes in eight.
     {"kd_2400_cmyk_uneven_subrows", ModelId::kd, 0, 5, 4, 1, 0, 0, 0, 7, 4, 12, 0, 0, 322, true},
     {"kf_4800_six_uneven_subrows", ModelId::kf, 0, 6, 6, 1, 0, 0, 0, 7, 9, 15, 0, 0, 321, true},
+    // The colour-and-black head of rn and rt (one formatter) at 300 and 600 dpi.
+    {"rt_300_black", ModelId::rt, 0, 0, 1, 1, 0, 0, 0, 8, 0, 10},
+    {"rn_300_cmyk", ModelId::rn, 0, 0, 4, 1, 0, 0, 0, 8, 0, 12},
+    {"rt_600_cmy", ModelId::rt, 0, 2, 3, 1, 0, 0, 0, 8, 1, 11},
+    {"rn_600_cmyk_photo", ModelId::rn, 0, 2, 4, 1, 0, 2, 0, 5, 1, 12},
+    {"rt_600_black_photo", ModelId::rt, 0, 2, 1, 1, 0, 2, 0, 8, 1, 10},
+    {"rn_600media_coated_cmy2", ModelId::rn, 0, 2, 3, 2, 2, 0, 0, 8, 1, 13},
+    {"rt_600media_cmyk2", ModelId::rt, 0, 2, 4, 2, 1, 0, 0, 11, 1, 14},
+    {"rn_600media_coated_black", ModelId::rn, 0, 2, 1, 1, 2, 0, 0, 8, 1, 10},
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryCode, FormatterE2E, ::testing::ValuesIn(kCases),

@@ -58,8 +58,12 @@ std::vector<int> passPens(PrintModeConfig& c, int n) {
   return pens;
 }
 
-TEST(PrintModeConfigA, ModelsWithoutAConfigurationGetNone) {
-  EXPECT_EQ(NewPrintModeConfig(model(ModelId::rj)), nullptr);
+TEST(PrintModeConfigA, EveryModelGetsAConfiguration) {
+  for (ModelId m : {ModelId::kd, ModelId::rh, ModelId::rj, ModelId::rn, ModelId::rt}) {
+    PrintModeConfig* c = NewPrintModeConfig(model(m));
+    EXPECT_NE(c, nullptr);
+    DeletePrintModeConfig(c);
+  }
   ConfigPtr kf(static_cast<PrintModeConfigA*>(NewPrintModeConfig(model(ModelId::kf))));
   EXPECT_TRUE(kf);
 }

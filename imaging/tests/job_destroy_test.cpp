@@ -99,20 +99,37 @@ struct Abandoned {
   ModelId model;
   int steps;  // of: create job, start page, send a band, end page
   BYTE createJobResult;
+  // The heap refuses the formatter's document, the allocation after its job
+  // handle, so the formatter refuses the document with that handle left.
+  bool refuseDocument = false;
 };
 const Abandoned kAbandoned[] = {
     {"kd, job open", ModelId::kd, 1, 1},
     {"kd, page open with a band", ModelId::kd, 3, 1},
     {"kd, page ended", ModelId::kd, 4, 1},
     {"rh, page open with a band", ModelId::rh, 3, 1},
-    {"rj, document refused (no writer)", ModelId::rj, 1, 0},
+    {"rj, page open with a band", ModelId::rj, 3, 1},
+    {"rn, page open with a band", ModelId::rn, 3, 1},
+    {"rn, document refused (no memory for it)", ModelId::rn, 1, 0, true},
 };
+
+// The real formatter of a model whose document start runs out of memory.
+const FormatterApi* refusingFormatter = nullptr;
+WORD startDocWithoutMemory(DVDATAREC* r) {
+  platform::heap::failAllocation(2);
+  const WORD rv = refusingFormatter->startDoc(r);
+  platform::heap::failAllocation(0);
+  return rv;
+}
 
 template <class F>
 void abandonJob(const Abandoned& c) {
   SCOPED_TRACE(c.name);
   CoreHarness<F> h(ColorDataKind::Good, c.model);
-  h.core.formatter = &formatter::formatterFor(c.model);
+  FormatterApi refusing = formatter::formatterFor(c.model);
+  refusingFormatter = &formatter::formatterFor(c.model);
+  refusing.startDoc = startDocWithoutMemory;
+  h.core.formatter = c.refuseDocument ? &refusing : &formatter::formatterFor(c.model);
   h.setPage();
   const SIZE_T before = platform::heap::bytesInUse();
   ASSERT_EQ(h.createPrinter(), 1);

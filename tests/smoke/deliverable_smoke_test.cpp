@@ -120,45 +120,111 @@ TEST(Deliverables, CoreRefusesAMissingColourDataFileThroughItsExports) {
   EXPECT_TRUE(FreeLibrary(h));
 }
 
-// The long-head formatter prints a paired page through its own exports: page
+// The family-B formatters print a page through their own exports: page
 // header first, the end-of-document bytes last.
-TEST(Deliverables, LongHeadFormatterPrintsThroughItsExports) {
-  HMODULE h = LoadLibraryA(driverPath("qvrhfmt.so").c_str());
-  ASSERT_NE(h, nullptr) << "error " << GetLastError();
-  auto proc = [&](const char* name) { return reinterpret_cast<void (*)()>(GetProcAddress(h, name)); };
-  auto startDoc = reinterpret_cast<WORD (*)(DVDATAREC*)>(proc("FCStartDoc"));
-  auto startPage = reinterpret_cast<WORD (*)(DVDATAREC*)>(proc("FCStartPage"));
-  auto outputStrip = reinterpret_cast<WORD (*)(DVDATAREC*, const BYTE*, DWORD, DWORD, DWORD)>(proc("FCOutputStrip"));
-  auto endPage = reinterpret_cast<void (*)(DVDATAREC*)>(proc("FCEndPage"));
-  auto endDoc = reinterpret_cast<void (*)(DVDATAREC*)>(proc("FCEndDoc"));
-  ASSERT_TRUE(startDoc && startPage && outputStrip && endPage && endDoc);
-
-  std::vector<BYTE> stream;
-  DVDATAREC r{};
-  r.pfnOutput = [](void* context, const BYTE* data, DWORD length) -> DWORD {
-    auto* out = static_cast<std::vector<BYTE>*>(context);
-    out->insert(out->end(), data, data + length);
-    return length;
+TEST(Deliverables, FamilyBFormattersPrintThroughTheirExports) {
+  struct Case {
+    const char* deliverable;
+    BYTE quality, planes, verticalAdj;
+    DWORD rowBytes;
+    std::vector<BYTE> pageHeader;
   };
-  r.pOutputContext = &stream;
-  r.wSwathWidth = 320;
-  r.bQuality = 5;  // 2400 across with paired lines
-  r.bColorPlanes = 4;
-  r.bBitsPerPixel = 1;
-  r.bVerticalAdj = 4;
-  r.bHorizontalAdj = 7;
-  ASSERT_EQ(startDoc(&r) & 0xFF, 1);
-  ASSERT_EQ(startPage(&r) & 0xFF, 1);
-  std::vector<BYTE> line(7 * 320, 0x5A);
-  for (DWORD y = 0; y < 40; ++y) EXPECT_EQ(outputStrip(&r, line.data(), y, 0, 320) & 0xFF, 1);
-  endPage(&r);
-  endDoc(&r);
-  const std::vector<BYTE> pageHeader = {0x1B, 0x2A, 0x81, 0x00, 0x26};
-  const std::vector<BYTE> documentEnd = {0x1B, 0x2A, 0x82, 0x00, 0x00, 0x00, 0x00, 0xAC};
-  ASSERT_GT(stream.size(), pageHeader.size() + documentEnd.size());
-  EXPECT_TRUE(std::equal(pageHeader.begin(), pageHeader.end(), stream.begin()));
-  EXPECT_TRUE(std::equal(documentEnd.begin(), documentEnd.end(), stream.end() - 8));
-  EXPECT_TRUE(FreeLibrary(h));
+  const Case cases[] = {
+      // 2400 across with paired lines
+      {"qvrhfmt.so", 5, 4, 4, 320, {0x1B, 0x2A, 0x81, 0x00, 0x26}},
+      {"qvrjfmt.so", 4, 4, 8, 160, {0x1B, 0x2A, 0x81, 0x00, 0x1C}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.deliverable);
+    HMODULE h = LoadLibraryA(driverPath(c.deliverable).c_str());
+    ASSERT_NE(h, nullptr) << "error " << GetLastError();
+    auto proc = [&](const char* name) { return reinterpret_cast<void (*)()>(GetProcAddress(h, name)); };
+    auto startDoc = reinterpret_cast<WORD (*)(DVDATAREC*)>(proc("FCStartDoc"));
+    auto startPage = reinterpret_cast<WORD (*)(DVDATAREC*)>(proc("FCStartPage"));
+    auto outputStrip =
+        reinterpret_cast<WORD (*)(DVDATAREC*, const BYTE*, DWORD, DWORD, DWORD)>(proc("FCOutputStrip"));
+    auto endPage = reinterpret_cast<void (*)(DVDATAREC*)>(proc("FCEndPage"));
+    auto endDoc = reinterpret_cast<void (*)(DVDATAREC*)>(proc("FCEndDoc"));
+    ASSERT_TRUE(startDoc && startPage && outputStrip && endPage && endDoc);
+
+    std::vector<BYTE> stream;
+    DVDATAREC r{};
+    r.pfnOutput = [](void* context, const BYTE* data, DWORD length) -> DWORD {
+      auto* out = static_cast<std::vector<BYTE>*>(context);
+      out->insert(out->end(), data, data + length);
+      return length;
+    };
+    r.pOutputContext = &stream;
+    r.wSwathWidth = 320;
+    r.bQuality = c.quality;
+    r.bColorPlanes = c.planes;
+    r.bBitsPerPixel = 1;
+    r.bVerticalAdj = c.verticalAdj;
+    r.bHorizontalAdj = 7;
+    ASSERT_EQ(startDoc(&r) & 0xFF, 1);
+    ASSERT_EQ(startPage(&r) & 0xFF, 1);
+    std::vector<BYTE> line(7 * size_t{c.rowBytes}, 0x5A);
+    for (DWORD y = 0; y < 40; ++y) EXPECT_EQ(outputStrip(&r, line.data(), y, 0, c.rowBytes) & 0xFF, 1);
+    endPage(&r);
+    endDoc(&r);
+    const std::vector<BYTE> documentEnd = {0x1B, 0x2A, 0x82, 0x00, 0x00, 0x00, 0x00, 0xAC};
+    ASSERT_GT(stream.size(), c.pageHeader.size() + documentEnd.size());
+    EXPECT_TRUE(std::equal(c.pageHeader.begin(), c.pageHeader.end(), stream.begin()));
+    EXPECT_TRUE(std::equal(documentEnd.begin(), documentEnd.end(), stream.end() - 8));
+    EXPECT_TRUE(FreeLibrary(h));
+  }
+}
+
+// The rt formatter, also under rn's name, prints a page through its exports:
+// page header, then the document start with its resident program in the first
+// flush, a print swath, and the end-of-document bytes last.
+TEST(Deliverables, ColourAndBlackHeadFormatterPrintsThroughItsExports) {
+  for (const char* name : {"qvrtfmt.so", "qvrnfmt.so"}) {
+    SCOPED_TRACE(name);
+    HMODULE h = LoadLibraryA(driverPath(name).c_str());
+    ASSERT_NE(h, nullptr) << "error " << GetLastError();
+    auto proc = [&](const char* n) { return reinterpret_cast<void (*)()>(GetProcAddress(h, n)); };
+    auto startDoc = reinterpret_cast<WORD (*)(DVDATAREC*)>(proc("FCStartDoc"));
+    auto startPage = reinterpret_cast<WORD (*)(DVDATAREC*)>(proc("FCStartPage"));
+    auto outputStrip =
+        reinterpret_cast<WORD (*)(DVDATAREC*, const BYTE*, DWORD, DWORD, DWORD)>(proc("FCOutputStrip"));
+    auto endPage = reinterpret_cast<void (*)(DVDATAREC*)>(proc("FCEndPage"));
+    auto endDoc = reinterpret_cast<void (*)(DVDATAREC*)>(proc("FCEndDoc"));
+    ASSERT_TRUE(startDoc && startPage && outputStrip && endPage && endDoc);
+
+    std::vector<BYTE> stream;
+    DVDATAREC r{};
+    r.pfnOutput = [](void* context, const BYTE* data, DWORD length) -> DWORD {
+      auto* out = static_cast<std::vector<BYTE>*>(context);
+      out->insert(out->end(), data, data + length);
+      return length;
+    };
+    r.pOutputContext = &stream;
+    r.wSwathWidth = 320;
+    r.bQuality = 2;  // 600 dpi
+    r.bColorPlanes = 4;
+    r.bBitsPerPixel = 1;
+    r.bVerticalAdj = 8;
+    r.bHorizontalAdj = 7;
+    r.bColorBidiAlign = r.bMonoBidiAlign = 10;
+    ASSERT_EQ(startDoc(&r) & 0xFF, 1);
+    ASSERT_EQ(startPage(&r) & 0xFF, 1);
+    std::vector<BYTE> line(4 * 80, 0x5A);
+    for (DWORD y = 0; y < 40; ++y) EXPECT_EQ(outputStrip(&r, line.data(), y, 0, 80) & 0xFF, 1);
+    endPage(&r);
+    endDoc(&r);
+    const std::vector<BYTE> pageHeader = {0x1B, 0x2F, 0x81, 0x00, 0x20, 'K', 'E'};
+    const std::vector<BYTE> documentStart = {0x1B, 0x2A, 0x80, 0x00, 0x00, 0x00, 0x00, 0xAA, 0x1B, 0x5F, 'r', 't'};
+    const std::vector<BYTE> documentEnd = {0x1B, 0x2A, 0x82, 0x00, 0x00, 0x00, 0x00, 0xAC};
+    ASSERT_GT(stream.size(), 32u + 63748u + documentEnd.size());
+    EXPECT_TRUE(std::equal(pageHeader.begin(), pageHeader.end(), stream.begin()));
+    EXPECT_TRUE(std::equal(documentStart.begin(), documentStart.end(), stream.begin() + 32));
+    // The first swath's print-mode select follows the first flush.
+    EXPECT_EQ(std::vector<BYTE>(stream.begin() + 32 + 63748, stream.begin() + 32 + 63756),
+              (std::vector<BYTE>{0x1B, 0x21, 0, 0, 0, 0, 0, 0x21}));
+    EXPECT_TRUE(std::equal(documentEnd.begin(), documentEnd.end(), stream.end() - 8));
+    EXPECT_TRUE(FreeLibrary(h));
+  }
 }
 
 }  // namespace

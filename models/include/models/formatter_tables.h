@@ -117,6 +117,8 @@ enum class PrintModeSet : uint8_t {
   None,            // none written yet: the document does not start
   ThreeGroupHead,  // three 64-nozzle colour groups, 208-nozzle black or photo pen
   LongHead,        // 160-nozzle colours, 320-nozzle two-column black, end-of-page steps
+  ThreeGroupHeadB, // the three-group head without edge steps, directions overridable from the profile
+  ThreeGroupHeadTwoPens,  // the same head with a colour and a black pen only, directions from the tables
 };
 
 // The formatter of a model, as rules named for what they decide.
@@ -155,6 +157,12 @@ struct FormatterRules {
   // A pass prints at the end of a page whatever the step allows; no
   // configuration is asked for edge stepping.
   bool endPagePrintsEveryPass = false;
+  // The writer's alignment record is six bytes: the final bidirectional
+  // values twice, horizontal and vertical; limits 20, 10 and 14 with 10, 5
+  // and the vertical centre for a value above them.
+  bool shortAlignmentRecord = false;
+  // The vertical adjustment that moves neither pen.
+  uint8_t verticalCentre = 7;
 };
 
 // The tables the model rows name.
