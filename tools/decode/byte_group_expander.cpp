@@ -19,7 +19,7 @@ std::string hex32(uint32_t v) {
 }  // namespace
 
 ExpandOutcome expandByteGroupCoding(std::span<const uint8_t> coded, unsigned groupBytes, size_t groupCount,
-                                    std::span<uint8_t> out) {
+                                    std::span<uint8_t> out, bool evenLiterals) {
   ExpandOutcome r;
   auto fail = [&](size_t at, std::string message) {
     r.failedAt = at;
@@ -51,6 +51,7 @@ ExpandOutcome expandByteGroupCoding(std::span<const uint8_t> coded, unsigned gro
                               std::to_string(groupBytes) + "-byte group cannot take from " +
                               (mode == kZeroMode ? "zero" : "repeat") + " mode");
     uint8_t* dst = out.data() + g * groupBytes;
+    size_t literals = 0;
     for (unsigned i = 0; i < groupBytes; ++i) {
       const bool marked = bits & (1u << (groupBytes - 1 - i));
       if (marked) {
@@ -60,6 +61,11 @@ ExpandOutcome expandByteGroupCoding(std::span<const uint8_t> coded, unsigned gro
       if (at >= coded.size())
         return fail(at, "coded data ends inside the literals of group " + std::to_string(g));
       dst[i] = coded[at++];
+      ++literals;
+    }
+    if (evenLiterals && literals % 2) {
+      if (at >= coded.size()) return fail(at, "coded data ends before the filler byte of group " + std::to_string(g));
+      ++at;
     }
   }
   r.ok = true;

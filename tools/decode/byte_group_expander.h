@@ -15,7 +15,8 @@
 //                     literal
 //
 // Exactly one of bits 31 and 30 is set, and no bit beyond the group's bytes
-// (nor, in repeat mode, byte 0's) is.
+// (nor, in repeat mode, byte 0's) is. In the even-literal form (protocol B2)
+// a group with an odd number of literals is followed by one filler byte.
 #pragma once
 
 #include <cstddef>
@@ -42,6 +43,7 @@ struct ExpandOutcome {
 // `out`; a flag word that marks no mode or both, a group size the coding
 // cannot carry, and coded data that ends early are errors.
 [[nodiscard]] ExpandOutcome expandByteGroupCoding(std::span<const uint8_t> coded, unsigned groupBytes,
-                                                  size_t groupCount, std::span<uint8_t> out);
+                                                  size_t groupCount, std::span<uint8_t> out,
+                                                  bool evenLiterals = false);
 
 }  // namespace qv::decode
