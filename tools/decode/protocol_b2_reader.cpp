@@ -131,6 +131,7 @@ class ProtocolB2Reader final : public ProtocolReader {
   std::optional<DecodedPage> page_;
   size_t pagesRead_ = 0;
   bool setUpEnded_ = false, pageEnded_ = false;
+  bool emptyPageOpen_ = false;  // between the 'c' and 'e' of a page without a header
   int32_t printMode_ = 0;
   int32_t positionOffset_ = 0;
   uint8_t vAdj_ = kVerticalCentre;
@@ -185,7 +186,8 @@ bool ProtocolB2Reader::command(size_t at) {
       if (!need(at, kDocumentEndBytes, "the end of the document")) return false;
       if (std::memcmp(s_.data() + at, kDocumentEnd, kDocumentEndBytes) != 0)
         return fail(at, "malformed end of the document");
-      if (page_ && !pageEnded_) return fail(at, pageName() + " has no end-of-page command before the document ends");
+      if ((page_ && !pageEnded_) || emptyPageOpen_)
+        return fail(at, pageName() + " has no end-of-page command before the document ends");
       at_ = at + kDocumentEndBytes;
       job_.endedNormally = true;
       if (at_ != s_.size()) return fail(at_, std::to_string(s_.size() - at_) + " bytes follow the end of the document");
@@ -200,7 +202,8 @@ bool ProtocolB2Reader::pageHeader(size_t at) {
   if (std::memcmp(h, kPageHeaderLead, sizeof kPageHeaderLead) != 0 ||
       std::memcmp(h + 26, kPageHeaderTail, sizeof kPageHeaderTail) != 0)
     return fail(at, "malformed page header");
-  if (page_ && !pageEnded_) return fail(at, pageName() + " has no end-of-page command before the next page header");
+  if ((page_ && !pageEnded_) || emptyPageOpen_)
+    return fail(at, pageName() + " has no end-of-page command before the next page header");
   if (page_ && !handOn()) return sinkStopped();
   at_ = at + kPageHeaderBytes;
 
@@ -250,13 +253,24 @@ bool ProtocolB2Reader::control(size_t at) {
   if (!need(at, 4, "a control command")) return false;
   const uint8_t c = s_[at + 3];
   switch (c) {
+    // A page whose set-up failed before its header still ends with 'c' and
+    // 'e': a page of nothing.
     case 'c':
       at_ = at + 4;
-      if (!page_ || setUpEnded_) return fail(at, "end of a page set-up outside one");
+      if (!page_ || pageEnded_) {
+        if (emptyPageOpen_) return fail(at, "end of a page set-up twice");
+        emptyPageOpen_ = true;
+        return true;
+      }
+      if (setUpEnded_) return fail(at, pageName() + ": end of its set-up twice");
       setUpEnded_ = true;
       return true;
     case 'e':
       at_ = at + 4;
+      if (emptyPageOpen_) {
+        emptyPageOpen_ = false;
+        return true;
+      }
       if (!page_ || pageEnded_) return fail(at, "end of page without a page");
       if (!setUpEnded_) return fail(at, pageName() + " ends before its set-up");
       pageEnded_ = true;
