@@ -231,9 +231,9 @@ bool ProtocolB2Reader::pageHeader(size_t at) {
   const uint16_t lineDots = le16(h + 14);
   const uint16_t length = le16(h + 16);
   const uint64_t rows = length ? uint64_t{length} * grid_->rowsPerLine : DotPlane::kMaxRows;
-  if (lineDots == 0 || lineDots > DotPlane::kMaxColumns)
-    return fail(at + 14, "page header's line of " + std::to_string(lineDots) + " dots is not within 1.." +
-                             std::to_string(DotPlane::kMaxColumns));
+  // A 16-bit count never passes the columns a page holds.
+  static_assert(DotPlane::kMaxColumns > 0xFFFF);
+  if (lineDots == 0) return fail(at + 14, "page header's line of 0 dots");
   if (rows > DotPlane::kMaxRows)
     return fail(at + 16, "page header's page length " + std::to_string(length) + " is " + std::to_string(rows) +
                              " rows, more than " + std::to_string(DotPlane::kMaxRows));
