@@ -14,9 +14,10 @@ struct ReaderRow {
 };
 
 // Further protocols join this table as their readers are written.
-constexpr std::array<ReaderRow, 2> kReaders{{
+constexpr std::array<ReaderRow, 3> kReaders{{
     {Protocol::A, makeProtocolAReader},
     {Protocol::B, makeProtocolBReader},
+    {Protocol::B2, makeProtocolB2Reader},
 }};
 
 }  // namespace

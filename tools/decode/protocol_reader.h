@@ -18,5 +18,6 @@ class ProtocolReader {
 
 std::unique_ptr<ProtocolReader> makeProtocolAReader();
 std::unique_ptr<ProtocolReader> makeProtocolBReader();
+std::unique_ptr<ProtocolReader> makeProtocolB2Reader();
 
 }  // namespace qv::decode

@@ -18,12 +18,14 @@ using namespace qv::decode::fuzzing;
 void fuzzStream(std::span<const uint8_t> in) {
   if (in.size() < kStreamHeadBytes) return;
   DecodeSettings s;
-  static constexpr qv::ModelId kModels[kFuzzModels] = {qv::ModelId::kd, qv::ModelId::kf, qv::ModelId::rh};
+  static constexpr qv::ModelId kModels[kFuzzModels] = {qv::ModelId::kd, qv::ModelId::kf, qv::ModelId::rh,
+                                                       qv::ModelId::rj};
   const uint8_t m = in[1] % kFuzzModels;
   s.model = &qv::model(kModels[m]);
   s.printerId = in[2] % 4;
-  s.resolutionCode = m == kModelRh ? kFuzzResolutionsB[in[3] % kFuzzResolutionsB.size()]
-                                   : kFuzzResolutions[in[3] % kFuzzResolutions.size()];
+  s.resolutionCode = m == kModelRh   ? kFuzzResolutionsB[in[3] % kFuzzResolutionsB.size()]
+                     : m == kModelRj ? kFuzzResolutionsB2[in[3] % kFuzzResolutionsB2.size()]
+                                     : kFuzzResolutions[in[3] % kFuzzResolutions.size()];
   s.borderless = in[4] & 1;
   s.mediaSizeClass = (in[4] >> 1) & 3;
   s.mediaTypeClass = (in[4] >> 3) & 7;
@@ -42,14 +44,14 @@ void fuzzStream(std::span<const uint8_t> in) {
 
 void fuzzGroups(std::span<const uint8_t> in) {
   if (in.size() < kGroupsHeadBytes) return;
-  const unsigned groupBytes = in[1];
+  const unsigned groupBytes = in[1] & ~kEvenLiteralsBit;
   const size_t groupCount = size_t{in[2]} << 8 | in[3];
   // Every group codes to at least its flag word, so a larger output could
   // never be filled; skipping it keeps each run small.
   if (groupCount > in.size()) return;
   std::vector<uint8_t> out(size_t{groupBytes} * groupCount);
   const std::span<const uint8_t> coded = in.subspan(kGroupsHeadBytes);
-  const ExpandOutcome e = expandByteGroupCoding(coded, groupBytes, groupCount, out);
+  const ExpandOutcome e = expandByteGroupCoding(coded, groupBytes, groupCount, out, in[1] & kEvenLiteralsBit);
   if (e.ok ? e.consumed > coded.size() : e.error.empty()) __builtin_trap();
 }
 

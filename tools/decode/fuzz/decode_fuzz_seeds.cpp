@@ -1,7 +1,7 @@
 // decode_fuzz_seeds FOLDER: writes a few valid inputs of the decoder's fuzz
-// target: short jobs of the real writer (their resident-program block cut to
-// an empty body, which the decoder takes, so mutations reach the page) and
-// hand-coded swaths for the expander.
+// target: short jobs of the real writers (protocol A's resident-program block
+// cut to an empty body, which the decoder takes, so mutations reach the
+// page) and hand-coded swaths for the expanders.
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "decode_fuzz_input.h"
+#include "formatter/formatter_api.h"
+#include "formatter_job.h"
 #include "support/job_builder.h"
 #include "support/job_builder_b.h"
 
@@ -47,6 +49,45 @@ struct StreamSeed {
   uint8_t resolutionIndex;
   std::vector<SwathSpec> swaths;
 };
+
+// A short page of model rj through the formatter exports: a few random
+// lines, so its swaths (compressed or raw, both directions) stay small.
+DWORD appendOutput(void* context, const BYTE* data, DWORD length) {
+  auto* out = static_cast<Bytes*>(context);
+  out->insert(out->end(), data, data + length);
+  return length;
+}
+
+Bytes rjPage(BYTE quality, BYTE planes, BYTE compress, std::mt19937& rng) {
+  const qv::ModelDescriptor& rj = qv::model(qv::ModelId::rj);
+  constexpr WORD kWidth = 48;  // 1/300 inch
+  constexpr DWORD kLines = 40;
+  Bytes stream;
+  DVDATAREC r = {};
+  r.pfnOutput = appendOutput;
+  r.pOutputContext = &stream;
+  r.wSwathWidth = kWidth;
+  r.dwBottomRasterLineNumber = kLines;
+  r.dwPaperWidth = 2550;
+  r.bQuality = quality;
+  r.bColorPlanes = planes;
+  r.bBitsPerPixel = 1;
+  r.bCompress = compress;
+  r.bVerticalAdj = 8;
+  r.bHorizontalAdj = 5;
+  r.bColorBidiAlign = r.bMonoBidiAlign = 10;
+  if (qv::formatter::FCStartDoc(rj, &r) != 1 || qv::formatter::FCStartPage(rj, &r) != 1) return {};
+  static constexpr BYTE kMultiplier[] = {1, 1, 2, 4, 4, 8};
+  const DWORD rowBytes = DWORD{kWidth} * kMultiplier[quality] / 8;
+  Bytes line(size_t{rowBytes} * planes);
+  for (DWORD y = 0; y < kLines; y += 3) {
+    for (uint8_t& b : line) b = rng() % 3 == 0 ? static_cast<uint8_t>(rng()) : 0;
+    qv::formatter::FCOutputStrip(rj, &r, line.data(), y, 0, rowBytes);
+  }
+  qv::formatter::FCEndPage(rj, &r);
+  qv::formatter::FCEndDoc(rj, &r);
+  return stream;
+}
 
 bool write(const std::filesystem::path& path, const Bytes& bytes) {
   std::ofstream out(path, std::ios::binary);
@@ -114,6 +155,23 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+  // Protocol B2: 300-dpi colour and black, 600-dpi colour raw, 2400-dpi black.
+  struct StreamSeedB2 {
+    const char* name;
+    BYTE quality, planes, compress;
+    uint8_t resolutionIndex;
+  };
+  const StreamSeedB2 streamsB2[] = {
+      {"stream_b2_300", 0, 4, 1, 0}, {"stream_b2_600_raw", 2, 3, 0, 1}, {"stream_b2_2400_black", 5, 1, 1, 3}};
+  for (const StreamSeedB2& seed : streamsB2) {
+    const Bytes stream = rjPage(seed.quality, seed.planes, seed.compress, rng);
+    Bytes input = {kStreamInput, kModelRj, 0, seed.resolutionIndex, 0};
+    input.insert(input.end(), stream.begin(), stream.end());
+    if (stream.empty() || !write(dir / seed.name, input)) {
+      std::fprintf(stderr, "decode_fuzz_seeds: cannot make %s\n", seed.name);
+      return 1;
+    }
+  }
   // One word group of zeros, right to left: its flag word alone.
   const Bytes words = {kWordsInput, 1, 0, 1, 0xFF, 0xFF, 0xFF, 0xBF};
   if (!write(dir / "words_zero_group", words)) {
@@ -126,6 +184,12 @@ int main(int argc, char** argv) {
   const Bytes groups = {kGroupsInput, 8, 0, 2, 0x80, 0, 0, 0xFF, 0x40, 0, 0, 0x7F, 0x11};
   if (!write(dir / "groups_zero_and_repeat", groups)) {
     std::fprintf(stderr, "decode_fuzz_seeds: cannot write groups_zero_and_repeat\n");
+    return 1;
+  }
+  // The same two groups in the even-literal form: the odd literal's filler.
+  const Bytes evenGroups = {kGroupsInput, 8 | kEvenLiteralsBit, 0, 2, 0x80, 0, 0, 0xFF, 0x40, 0, 0, 0x7F, 0x11, 0x00};
+  if (!write(dir / "groups_even_literals", evenGroups)) {
+    std::fprintf(stderr, "decode_fuzz_seeds: cannot write groups_even_literals\n");
     return 1;
   }
   return 0;

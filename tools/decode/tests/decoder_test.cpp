@@ -198,7 +198,7 @@ TEST(Decoder, RejectsMalformedStreamsWithOffsetAndReason) {
   DecodeSettings none;
   EXPECT_FALSE(decodeStream(good, none));
   DecodeSettings other = job.settings();
-  other.model = &model(ModelId::rj);
+  other.model = &model(ModelId::rn);
   const DecodeResult r = decodeStream(good, other);
   EXPECT_NE(r.error.message.find("no reader"), std::string::npos);
   DecodeSettings unknownGrid = job.settings();
