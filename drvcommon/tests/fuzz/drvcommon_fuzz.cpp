@@ -37,8 +37,11 @@ void fuzzPacket(const uint8_t* data, size_t size) {
     QV_FUZZ_CHECK(reply.Matches(request) && !(reply.head().classByte & kClassContinued));
     reply.ParseFields();
   }
-  // Appending what was received must stay inside the buffer.
-  copy.AppendBytes(data, size);
+  // Appending what was received must stay inside the buffer, in both forms:
+  // with its count, and length-prefixed where the first byte counts what
+  // follows (count 0 asks for that form, so an empty input has no place in it).
+  if (size > 0) copy.AppendBytes(data, size);
+  if (size > 0 && data[0] < size) copy.AppendBytes(data, 0);
   QV_FUZZ_CHECK(copy.used() <= kMaxPacketBytes);
 }
 
