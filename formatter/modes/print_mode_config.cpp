@@ -28,4 +28,16 @@ PrintModeConfig* NewPrintModeConfig(const ModelDescriptor& model) {
 
 void DeletePrintModeConfig(PrintModeConfig* config) { globalDelete(config); }
 
+PenDescriptor* PrintModeConfig::BuildPen(PenDescriptor* pen, const PenSettings& settings) {
+  if (!pen) return globalNew<PenDescriptor>(settings);
+  pen->Reinit(settings);
+  return pen;
+}
+
+void PrintModeConfig::CopyResolutionInfo(const ResolutionInfo& from, ResolutionInfo& out) {
+  const uint16_t spare = out.spare;
+  out = from;
+  out.spare = spare;
+}
+
 }  // namespace qv::formatter

@@ -103,6 +103,13 @@ class PrintModeConfig {
   // A new mask for a mask code of this model, or null when allocation fails.
   virtual PassMask* CreateMask(uint16_t maskCode) const = 0;
   virtual void Reserved(uint32_t, uint32_t) {}
+
+ protected:
+  // A pen is made on the first page and re-initialised on later ones; null
+  // when it cannot be had.
+  static PenDescriptor* BuildPen(PenDescriptor* pen, const PenSettings& settings);
+  // Hands a mode's record to the caller, whose spare field stays its own.
+  static void CopyResolutionInfo(const ResolutionInfo& from, ResolutionInfo& out);
 };
 
 // The configuration of a model's formatter, on the global heap; null when the

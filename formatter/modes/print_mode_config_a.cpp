@@ -525,17 +525,7 @@ void PrintModeConfigA::FillResolutionInfo(uint16_t b) {
   }
 }
 
-void PrintModeConfigA::GetResolutionInfo(ResolutionInfo& out) const {
-  const uint16_t spare = out.spare;
-  out = resolution_;
-  out.spare = spare;
-}
-
-PenDescriptor* PrintModeConfigA::BuildPen(PenDescriptor* pen, const PenSettings& settings) {
-  if (!pen) return globalNew<PenDescriptor>(settings);
-  pen->Reinit(settings);
-  return pen;
-}
+void PrintModeConfigA::GetResolutionInfo(ResolutionInfo& out) const { CopyResolutionInfo(resolution_, out); }
 
 bool PrintModeConfigA::SetupPage(int32_t mediaTypeClass, int32_t resolutionCode, int32_t documentTypeClass,
                                  int32_t printModeCode, uint32_t pageLines, uint16_t lineBytes, uint8_t borderless,

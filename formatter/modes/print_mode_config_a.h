@@ -114,7 +114,6 @@ class PrintModeConfigA : public PrintModeConfig {
   bool IsTopEdge(uint32_t line) const;
   int32_t TableResolution() const;
   void FillResolutionInfo(uint16_t lineBytes);
-  PenDescriptor* BuildPen(PenDescriptor* pen, const PenSettings& settings);
   void SetPenWindow(PenDescriptor* pen, uint16_t first, uint16_t last);
 
   // Page inputs.

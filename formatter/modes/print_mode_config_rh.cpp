@@ -271,17 +271,7 @@ void PrintModeConfigRh::FillResolutionInfo(uint16_t b) {
   // table picks them (the record itself carries no sub-row count).
 }
 
-void PrintModeConfigRh::GetResolutionInfo(ResolutionInfo& out) const {
-  const uint16_t spare = out.spare;
-  out = resolution_;
-  out.spare = spare;
-}
-
-PenDescriptor* PrintModeConfigRh::BuildPen(PenDescriptor* pen, const PenSettings& settings) {
-  if (!pen) return globalNew<PenDescriptor>(settings);
-  pen->Reinit(settings);
-  return pen;
-}
+void PrintModeConfigRh::GetResolutionInfo(ResolutionInfo& out) const { CopyResolutionInfo(resolution_, out); }
 
 bool PrintModeConfigRh::SetupPage(int32_t mediaTypeClass, int32_t resolutionCode, int32_t documentTypeClass,
                                   int32_t printModeCode, uint32_t pageLines, uint16_t lineBytes, uint8_t, uint32_t,

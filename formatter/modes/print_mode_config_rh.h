@@ -94,7 +94,6 @@ class PrintModeConfigRh : public PrintModeConfig {
   // The step at a step index for the planning row, by the end-of-page rule.
   uint16_t StepAt(uint16_t index, uint32_t line) const;
   void FillResolutionInfo(uint16_t lineBytes);
-  PenDescriptor* BuildPen(PenDescriptor* pen, const PenSettings& settings);
 
   // Page inputs.
   int32_t printModeCode_ = kModeBlack;

@@ -213,17 +213,7 @@ void PrintModeConfigRj::FillResolutionInfo(uint16_t b) {
   }
 }
 
-void PrintModeConfigRj::GetResolutionInfo(ResolutionInfo& out) const {
-  const uint16_t spare = out.spare;
-  out = resolution_;
-  out.spare = spare;
-}
-
-PenDescriptor* PrintModeConfigRj::BuildPen(PenDescriptor* pen, const PenSettings& settings) {
-  if (!pen) return globalNew<PenDescriptor>(settings);
-  pen->Reinit(settings);
-  return pen;
-}
+void PrintModeConfigRj::GetResolutionInfo(ResolutionInfo& out) const { CopyResolutionInfo(resolution_, out); }
 
 void PrintModeConfigRj::ApplyDirectionOverride() {
   if (!tables_.directionOverride) return;

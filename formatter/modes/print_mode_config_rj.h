@@ -87,7 +87,6 @@ class PrintModeConfigRj : public PrintModeConfig {
   int32_t TableResolution() const;
   uint16_t StepAt(uint16_t index) const;
   void FillResolutionInfo(uint16_t lineBytes);
-  static PenDescriptor* BuildPen(PenDescriptor* pen, const PenSettings& settings);
 
   const modes_rj::HeadTables& tables_;
 
