@@ -169,6 +169,12 @@ uint16_t PrintModeConfigRh::StepAt(uint16_t index, uint32_t line) const {
     if (r % 2 != s % 2) ++r;
   } else {
     r = minimumStep_;
+    // A pen that merges row pairs shares each pair's prints between its two
+    // rows, and relies on every swath reaching a row with nozzles of the other
+    // parity than the swath before. An even minimum step under odd table steps
+    // breaks that: a pair split by the head's edge then leaves one row a
+    // sub-row short. Keep the table step's parity, as before the threshold.
+    if (colourMerge_ && r % 2 != s % 2) ++r;
     if (n + r > int64_t{pageLines_} + kPastEndRows) return 1;
   }
   if (balancesEndSteps(resolutionCode_, printModeCode_) && ((lastStep_ + r) / 2) % 2 == 0)

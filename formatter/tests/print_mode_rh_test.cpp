@@ -146,6 +146,36 @@ TEST(PrintModeConfigRh, EndStepsKeepTheParityAndTheMinimum) {
   for (const auto& c : cases) EXPECT_EQ(config->TakeStep(c.row), c.step) << c.row;
 }
 
+// Past the threshold the step is the minimum; a colour pen that merges row
+// pairs keeps it at the parity of its odd table steps, other rows keep it as it is.
+TEST(PrintModeConfigRh, EndStepsPastTheThresholdKeepTheParityOfMergedPairs) {
+  struct Case {
+    const char* name;
+    Page page;
+    uint32_t row;
+    int step;
+  };
+  const Case cases[] = {
+      // steps 75, 77, minimum 6, threshold 994, merged pairs
+      {"paired colour at the threshold", {0, kRes1200Paired, 0, kModeCmyHigh, 1000}, 994, 7},
+      {"paired colour and black", {0, kRes1200Paired, 0, kModeCmykHigh, 1000}, 999, 7},
+      {"paired colour at page lines", {0, kRes1200Paired, 0, kModeCmyHigh, 1000}, 1000, 1},
+      // steps 37, 39, minimum 5: already odd
+      {"paired photo", {0, kRes1200Paired, 2, kModeCmyHigh, 1000}, 990, 5},
+      // black only, steps 80, minimum 5: nothing merges
+      {"paired black", {0, kRes1200Paired, 0, kModeBlack, 1000}, 990, 5},
+      // single pass, steps 152, minimum 6: the parity already agrees
+      {"600 colour", {0, kRes600, 0, kModeCmyHigh, 1000}, 1000, 6},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto config = newConfig();
+    ASSERT_TRUE(setup(*config, c.page));
+    EXPECT_EQ(config->PrepareNextSwath(c.row), c.step);
+    EXPECT_EQ(config->TakeStep(c.row), c.step);
+  }
+}
+
 TEST(PrintModeConfigRh, NozzleCounts) {
   struct Case {
     int32_t resolution, mode;

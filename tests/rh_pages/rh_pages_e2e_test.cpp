@@ -143,14 +143,14 @@ struct Printed {
   Page page;
 };
 
-Printed printPage(const PageCase& c, unsigned seed) {
+Printed printPage(const PageCase& c, unsigned seed, DWORD pageLength) {
   const ModelDescriptor& rh = model(ModelId::rh);
   Printed result;
   DVDATAREC r = {};
   r.pfnOutput = appendOutput;
   r.pOutputContext = &result.stream;
   r.wSwathWidth = kWidth;
-  r.dwBottomRasterLineNumber = kPageLength;
+  r.dwBottomRasterLineNumber = pageLength;
   r.dwPaperWidth = 2550;
   r.bQuality = c.quality;
   r.bMediaType = c.mediaType;
@@ -236,9 +236,7 @@ Page rowPairsMerged(Page page, BYTE quality) {
   return page;
 }
 
-// lastChecked: lines past it are checked for extra dots only.
-void expectSameDots(const Page& page, const decode::DecodedPage& got, const std::string& name,
-                    DWORD lastChecked = UINT32_MAX) {
+void expectSameDots(const Page& page, const decode::DecodedPage& got, const std::string& name) {
   using decode::Ink;
   const Ink colours[3] = {Ink::Cyan, Ink::Magenta, Ink::Yellow};
   const uint32_t rowsPerLine = got.rowsPerLine;
@@ -254,7 +252,6 @@ void expectSameDots(const Page& page, const decode::DecodedPage& got, const std:
         const bool have = plane.test(r, x);
         wanted += want;
         if (want == have) continue;
-        if (want && y > lastChecked) continue;
         (want ? missing : extra) += 1;
         if (firstFault.empty())
           firstFault = std::string(decode::inkName(ink)) + " row " + std::to_string(r) + " column " +
@@ -271,6 +268,33 @@ void expectSameDots(const Page& page, const decode::DecodedPage& got, const std:
   EXPECT_EQ(missing, 0u) << name << ": first " << firstFault;
   EXPECT_EQ(extra, 0u) << name << ": first " << firstFault;
   EXPECT_EQ(got.dotsOffPage, 0u) << name;
+}
+
+// Prints the case's page and checks that the decoder reads back exactly what
+// the page should print.
+void expectPrintsExactly(const PageCase& c, DWORD pageLength = kPageLength, unsigned seed = 7) {
+  const Printed printed = printPage(c, seed, pageLength);
+  decode::DecodeSettings settings;
+  settings.model = &model(ModelId::rh);
+  settings.resolutionCode = c.resolution;
+  settings.mediaTypeClass = c.mediaType;
+  settings.mediaSizeClass = c.mediaSize == kEnvelope ? 2 : 0;
+  const decode::DecodeResult result = decode::decodeStream(printed.stream, settings);
+  ASSERT_TRUE(result) << result.error.offset << ": " << result.error.message;
+  ASSERT_EQ(result.job.pages.size(), 1u);
+  EXPECT_TRUE(result.job.endedNormally);
+  Page expected = printed.page;
+  if (c.mediaSize == kEnvelope) expected = envelopeSwitched(std::move(expected));
+  if (colourMergesRowPairs(c)) expected = rowPairsMerged(std::move(expected), c.quality);
+  if (c.mediaSize == kEnvelope && c.mode == 17) {
+    // Black goes into each colour's first plane only, which prints the
+    // odd rows; the even rows print the second plane, without black.
+    Page even = printed.page;
+    if (colourMergesRowPairs(c)) even = rowPairsMerged(std::move(even), c.quality);
+    for (DWORD y = 0; y < expected.lines; y += 2)
+      for (int k = 0; k < 3; ++k) expected.out[y].colour[k] = even.out[y].colour[k];
+  }
+  expectSameDots(expected, result.job.pages[0], c.name);
 }
 
 TEST(RhPages, DecodeToTheDotsThatWentIn) {
@@ -295,34 +319,24 @@ TEST(RhPages, DecodeToTheDotsThatWentIn) {
   };
   for (const PageCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const Printed printed = printPage(c, 7);
-    decode::DecodeSettings settings;
-    settings.model = &model(ModelId::rh);
-    settings.resolutionCode = c.resolution;
-    settings.mediaTypeClass = c.mediaType;
-    settings.mediaSizeClass = c.mediaSize == kEnvelope ? 2 : 0;
-    const decode::DecodeResult result = decode::decodeStream(printed.stream, settings);
-    ASSERT_TRUE(result) << result.error.offset << ": " << result.error.message;
-    ASSERT_EQ(result.job.pages.size(), 1u);
-    EXPECT_TRUE(result.job.endedNormally);
-    Page expected = printed.page;
-    if (c.mediaSize == kEnvelope) expected = envelopeSwitched(std::move(expected));
-    if (colourMergesRowPairs(c)) expected = rowPairsMerged(std::move(expected), c.quality);
-    if (c.mediaSize == kEnvelope && c.mode == 17) {
-      // Black goes into each colour's first plane only, which prints the
-      // odd rows; the even rows print the second plane, without black.
-      Page even = printed.page;
-      if (colourMergesRowPairs(c)) even = rowPairsMerged(std::move(even), c.quality);
-      for (DWORD y = 0; y < expected.lines; y += 2)
-        for (int k = 0; k < 3; ++k) expected.out[y].colour[k] = even.out[y].colour[k];
-    }
-    // Left open: in the end-of-page steps at paired 1200 dpi a merged pair
-    // can be split by the head's edge, and the odd row, whose prints its
-    // partner's consume, misses a sub-row. The last swath height of lines
-    // is checked for extra dots only.
-    const bool endStepsOpen = colourMergesRowPairs(c) && c.resolution == 3;
-    expectSameDots(expected, result.job.pages[0], c.name, endStepsOpen ? expected.lines - 152 : UINT32_MAX);
+    expectPrintsExactly(c);
   }
+}
+
+// Near the page end the head steps by the end rule's short steps; a merged
+// pair split by the head's edge must still get every sub-row in both rows.
+// The heights put the pairs at different places under the head's edge.
+TEST(RhPages, MergedRowPairsKeepEverySubRowInTheEndSteps) {
+  const PageCase cases[] = {
+      {"1200 paired colour and black, row pairs merged", 4, 0, 4, 0, 3, 17},
+      {"1200 paired colour, row pairs merged", 4, 0, 3, 1, 3, 16},
+  };
+  const DWORD pageLengths[] = {120, 140, 205, 275, 290};  // 1/300 inch
+  for (const PageCase& c : cases)
+    for (DWORD length : pageLengths) {
+      SCOPED_TRACE(std::string(c.name) + ", page length " + std::to_string(length));
+      expectPrintsExactly(c, length);
+    }
 }
 
 }  // namespace
