@@ -50,6 +50,7 @@ class Tee {
   int32_t resolution = -1;
   int32_t printMode = -1;  // the formatter's print-mode code of the page
   int documentClass = -1;
+  int mediaTypeClass = -1;  // as the formatter classes the record's medium
   std::map<DWORD, Strip> strips;
 
  private:
@@ -59,6 +60,7 @@ class Tee {
     const WORD result = real().startPage(r);
     current_->printMode = r->wRasterType;
     current_->documentClass = r->bDocumentType;
+    current_->mediaTypeClass = r->bMediaType >= 1 && r->bMediaType <= 5 ? r->bMediaType : 0;
     if (result & 0xFF)
       current_->resolution =
           static_cast<int32_t>(static_cast<const formatter::FormatterJob*>(r->hFormatterJob)->ResolutionCode());
@@ -146,7 +148,7 @@ TEST(SevenInkPrintPath, PagesDecodeToTheirHalftonedDots) {
           decode::DecodeSettings settings;
           settings.model = &model(ModelId::rh);
           settings.resolutionCode = tee.resolution;
-          settings.mediaTypeClass = media == kMediaPlain ? 0 : 1;
+          settings.mediaTypeClass = tee.mediaTypeClass;
           const decode::DecodeResult result = decode::decodeStream(h.output.bytes, settings);
           ASSERT_TRUE(result) << result.error.offset << ": " << result.error.message;
           ASSERT_EQ(result.job.pages.size(), 1u);
@@ -265,11 +267,6 @@ TEST(SevenInkPrintPath, PagesDecodeToTheirHalftonedDots) {
           }
           EXPECT_GT(wanted, 0u);
           EXPECT_GT(page.plane(decode::Ink::Black).count() + page.plane(decode::Ink::Cyan).count(), 0u);
-          // Left open: Best pages on other media (2400 dpi, printed in one
-          // direction) decode with a colour's dots two pixels right of its
-          // rows; they only decode.
-          const bool bestOnMedia = q.code == kQualityBest && media != kMediaPlain;
-          if (planes != 1 && bestOnMedia) continue;
           EXPECT_EQ(extra, 0u) << "print mode " << tee.printMode;
           EXPECT_EQ(missing, 0u);
         }
