@@ -486,6 +486,7 @@ bool ProtocolBReader::swathHeader(size_t at) {
   rec.groups = static_cast<uint16_t>(s.planeRows[0] + s.planeRows[1] + s.planeRows[2]);  // dot columns
   rec.groupBytes = s.pen == kPenColour ? kColourRowBytes : kBlackRowBytes;
   rec.planningRow = static_cast<int32_t>(s.planningRow);
+  rec.column = s.column;
   if (s.pen == kPenColour)
     for (int c = 0; c < 3; ++c) rec.reportedDots[c] = uint64_t{be32(h + 44 + 4 * c)} * 2;
   else

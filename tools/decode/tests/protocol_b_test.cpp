@@ -88,6 +88,8 @@ TEST(ProtocolB, WriterStreamsDecodeToTheirDots) {
       EXPECT_EQ(p.swaths[i].planningRow, t.swaths[i].row);
       EXPECT_EQ(p.swaths[i].direction, t.swaths[i].direction);
       EXPECT_EQ(p.swaths[i].compressed, t.settings.compress);
+      const int32_t subRows = std::max(1, p.dotsAcrossPerInch / 600);
+      EXPECT_EQ((p.swaths[i].column % subRows + subRows) % subRows, t.swaths[i].subRow);
     }
   }
 }
