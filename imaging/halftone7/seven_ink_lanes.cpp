@@ -112,7 +112,21 @@ const uint8_t* laneInput(Seven_Ink_Halftone_Module& m, const Seven_Ink_Lane& lan
   if (!merge_scratch) return nullptr;
   uint8_t* merged = merge_scratch + k * width;
   const uint8_t* b = input + static_cast<size_t>(lane.merged_with) * width;
-  for (int32_t x = s; x < s + n; ++x) merged[x] = static_cast<uint8_t>((3u * in[x] + b[x]) / 4);
+  int32_t x = s;
+  // Sixteen pixels at a time: at one dot per pixel the merge costs as much
+  // as a good part of the diffusion.
+  const __m128i zero = _mm_setzero_si128();
+  auto merge8 = [&](__m128i first, __m128i second) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(first, _mm_slli_epi16(first, 1)), second), 2);
+  };
+  for (; x + 16 <= s + n; x += 16) {
+    const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+    const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+    const __m128i low = merge8(_mm_unpacklo_epi8(va, zero), _mm_unpacklo_epi8(vb, zero));
+    const __m128i high = merge8(_mm_unpackhi_epi8(va, zero), _mm_unpackhi_epi8(vb, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(merged + x), _mm_packus_epi16(low, high));
+  }
+  for (; x < s + n; ++x) merged[x] = static_cast<uint8_t>((3u * in[x] + b[x]) / 4);
   return merged;
 }
 
