@@ -95,6 +95,16 @@ const Quality kQualities[] = {{"Draft", kQualityDraft, 300},
                               {"Best", kQualityBest, 1200}};
 constexpr DWORD kRows = 24;
 
+// The formatter's codes and the rh colour pen, as the expected dots use them.
+constexpr int32_t kModeColour = 16, kModeColourBlack = 17;  // a colour's two planes through one pen
+constexpr int32_t kRes600 = 1, kRes1200 = 2, kRes1200Paired = 3;
+constexpr int kPhotoClass = 2;
+constexpr uint32_t kColourPen = 1;
+constexpr int32_t kColourNozzles = 160;  // a colour
+constexpr int32_t kActiveNozzles = 152, kActiveNozzles1200 = 148;
+constexpr int32_t kVerticalBias = 3, kVerticalCentre = 7, kVerticalMax = 14;
+constexpr unsigned kNozzleDpi = 600;
+
 // Rows with a white margin, colour that changes down the page, a blank row.
 void sendPage(CoreHarness<FamilyB>& h, DWORD width) {
   h.pixels.assign(size_t{width} * kRows * 3, 255);
@@ -232,19 +242,20 @@ TEST(SevenInkPrintPath, PagesDecodeToTheirHalftonedDots) {
           // on documents other than photos the pen merges each pair of lines
           // and a print of either line counts for both. The decoded swaths
           // say where the head stood and which sub-row each printed.
-          const bool twoPlanePen = tee.printMode == 16 || tee.printMode == 17;
-          const bool merges = (tee.resolution == 1 || tee.resolution == 3) && twoPlanePen && tee.documentClass != 2;
-          const unsigned subRows = std::max(1u, page.dotsAcrossPerInch / 600u);
+          const bool twoPlanePen = tee.printMode == kModeColour || tee.printMode == kModeColourBlack;
+          const bool merges = (tee.resolution == kRes600 || tee.resolution == kRes1200Paired) && twoPlanePen &&
+                              tee.documentClass != kPhotoClass;
+          const unsigned subRows = std::max(1u, page.dotsAcrossPerInch / kNozzleDpi);
           std::vector<Bytes> printed[3];
           if (planes != 1 && twoPlanePen) {
-            // The colour window: 160 nozzles a colour, the active ones
-            // centred, moved by the vertical alignment when both pens print.
-            const int32_t active = tee.resolution == 2 ? 148 : 152;
-            int32_t last = 160 - (160 - active) / 2 - 1;
-            const int32_t v = std::min(tee.verticalAdj + 3, 14);
-            if (tee.printMode == 17 && v < 7) last += (7 - v + 1) / 2;
-            if (tee.printMode == 17 && v > 7) last -= (v - 7) / 2;
-            const int64_t rowsPerNozzle = page.rowsDownPerInch / 600;
+            // The colour window: the active nozzles centred, moved by the
+            // vertical alignment when both pens print.
+            const int32_t active = tee.resolution == kRes1200 ? kActiveNozzles1200 : kActiveNozzles;
+            int32_t last = kColourNozzles - (kColourNozzles - active) / 2 - 1;
+            const int32_t v = std::min(tee.verticalAdj + kVerticalBias, kVerticalMax);
+            if (tee.printMode == kModeColourBlack && v < kVerticalCentre) last += (kVerticalCentre - v + 1) / 2;
+            if (tee.printMode == kModeColourBlack && v > kVerticalCentre) last -= (v - kVerticalCentre) / 2;
+            const int64_t rowsPerNozzle = page.rowsDownPerInch / kNozzleDpi;
             auto stored = [&](size_t ink, size_t second, int64_t row) {
               const size_t plane = inks[ink].rows[second];
               if (!merges) return rowOf(lineFor(static_cast<DWORD>(row)), plane);
@@ -255,7 +266,7 @@ TEST(SevenInkPrintPath, PagesDecodeToTheirHalftonedDots) {
             std::map<std::tuple<size_t, size_t, int64_t>, unsigned> prints;
             for (auto& rows : printed) rows.assign(lines, Bytes(rowBytes, 0));
             for (const decode::SwathRecord& swath : page.swaths) {
-              if (swath.pen != 1) continue;
+              if (swath.pen != kColourPen) continue;
               const int32_t j = (swath.column % static_cast<int32_t>(subRows) + static_cast<int32_t>(subRows)) %
                                 static_cast<int32_t>(subRows);
               for (int32_t n = last - active + 1; n <= last; ++n) {

@@ -38,6 +38,8 @@ struct RoundTrip {
 
 // Both pens and directions down the page at every grid, with the alignment
 // values away from their centres so every correction is undone.
+constexpr int kNozzleDpi = 600;
+
 const RoundTrip kRoundTrips[] = {
     {"600 dpi", {1, 17}, {{1, 200, 1}, {2, 230, 2}, {1, 260, 2}, {2, 400, 1}}},
     {"600 dpi, alignment off centre, source 2, raw",
@@ -88,7 +90,7 @@ TEST(ProtocolB, WriterStreamsDecodeToTheirDots) {
       EXPECT_EQ(p.swaths[i].planningRow, t.swaths[i].row);
       EXPECT_EQ(p.swaths[i].direction, t.swaths[i].direction);
       EXPECT_EQ(p.swaths[i].compressed, t.settings.compress);
-      const int32_t subRows = std::max(1, p.dotsAcrossPerInch / 600);
+      const int32_t subRows = std::max(1, p.dotsAcrossPerInch / kNozzleDpi);  // of a line at this grid
       EXPECT_EQ((p.swaths[i].column % subRows + subRows) % subRows, t.swaths[i].subRow);
     }
   }
