@@ -39,7 +39,7 @@ void expectSameState(const Seven_Ink_Halftone_Module& a, const Seven_Ink_Halfton
   }
 }
 
-TEST(SevenInkKernels, EveryDiffusionModeTakesTheVectorForm) {
+TEST(SevenInkKernels, EveryDiffusionModeHasAFastForm) {
   for (const Mode_Case& c : kModes) EXPECT_TRUE(seven::Lanes_Serve(Layout_For_Mode(c.mode))) << c.mode;
 }
 
