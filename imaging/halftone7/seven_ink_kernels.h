@@ -53,11 +53,12 @@ inline int Lane_Shift(const Seven_Ink_Halftone_Module& m, const Seven_Ink_Lane& 
 // Error diffusion at full resolution, plain scalar form.
 void Diffuse_Reference(Seven_Ink_Halftone_Module& m, const uint8_t* input, uint8_t* output, uint32_t line,
                        int32_t s, int32_t n);
-// The same, all lanes of a dot position in one vector step; bit for bit the
-// reference. `merge_scratch` holds 3 x width bytes for the merged rows.
+// The same, bit for bit: the lanes of a dot position in one vector step, or
+// a single plane as one scalar chain. `merge_scratch` holds 3 x width bytes
+// for the merged rows.
 void Diffuse_Fast(Seven_Ink_Halftone_Module& m, const uint8_t* input, uint8_t* output, uint32_t line, int32_t s,
                   int32_t n, uint8_t* merge_scratch);
-// Whether Diffuse_Fast takes the vector form for a layout (else it runs the reference).
+// Whether Diffuse_Fast has a fast form for a layout (else it runs the reference).
 bool Lanes_Serve(const Seven_Ink_Layout& layout);
 // The Bayer or cluster matrix, one dot per pixel, left to right.
 void Matrix_Path(Seven_Ink_Halftone_Module& m, const uint8_t* input, uint8_t* output, uint32_t line, int32_t s,

@@ -1,98 +1,207 @@
 // The fast form of the full-resolution diffusion: the lanes of a kernel (the
-// seven planes, the four merged rows, or the one plane) are the 16-bit lanes
-// of one vector, so a dot position costs one vector step for all of them.
-// Planes share nothing but the noise position, which the walk advances once
-// per dot position as the reference does. Each recipe becomes a 256-entry
-// table of lane records, so no step branches on the ink value.
+// seven planes or the four merged rows) walk as the 16-bit lanes of one
+// vector, the single plane as one scalar chain (seven_ink_walk.h). Planes
+// share nothing but the noise position, which the walk advances once per
+// dot position as the reference does. Each recipe becomes a 256-entry table
+// of packed entries, so no step branches on the ink value.
 #include <cstring>
 
-#include "halftone/halftone_plane_lanes.h"
 #include "halftone7/seven_ink_kernels.h"
+#include "halftone7/seven_ink_walk.h"
 
 namespace qv::imaging::seven {
 namespace {
 
-// The recipes in the walk's form; Zero_Input::Keep: a value of 0 leaves
-// the running error as it is.
-using R1 = colour::Recipe<Threshold_Table_8, Noise_Class_Table_12, colour::Noise_Rows::By_Class,
-                          Weight_Table_W23_Masks, Zero_Input::Keep>;
-using R2 = colour::Recipe<Threshold_Table_4, Noise_Class_Table_7, colour::Noise_Rows::By_Class,
-                          Weight_Table_W5_Masks, Zero_Input::Keep>;
-using R3 = colour::Recipe<Threshold_Table_2, Noise_Class_Table_3, colour::Noise_Rows::By_Class,
-                          Weight_Table_W56_Masks, Zero_Input::Keep>;
-using R4 = colour::Recipe<Threshold_Table_0, nullptr, colour::Noise_Rows::Row_Zero, Weight_Table_W89_Masks,
-                          Zero_Input::Keep>;
-using R5 = colour::Recipe<Threshold_Table_1, nullptr, colour::Noise_Rows::Row_Zero, Weight_Table_W8_Masks,
-                          Zero_Input::Keep>;
+constexpr int32_t kMaxNoise = 256;
+constexpr int kMaxCoefficient = (1 << kCoefficientBits) - 1;
+// Threshold plus four times the noise must stay below the never-firing value.
+constexpr int32_t kMaxBase = kNeverFires - 4 * kMaxNoise - 1;
 
-const lanes::Lane_Table* laneTable(Recipe_Id id) {
-  switch (id) {
-    case Recipe_Id::R1: return &lanes::Lane_Tables<R1>();
-    case Recipe_Id::R2: return &lanes::Lane_Tables<R2>();
-    case Recipe_Id::R3: return &lanes::Lane_Tables<R3>();
-    case Recipe_Id::R4: return &lanes::Lane_Tables<R4>();
-    case Recipe_Id::R5: return &lanes::Lane_Tables<R5>();
-    default: return nullptr;  // the 3:2 recipes have no fast form
-  }
+bool isFastRecipe(Recipe_Id id) { return id <= Recipe_Id::R5; }
+
+// Whether row r of the noise table is row 0 times 2^r, with row 0 in 0..256,
+// as the packed forms assume.
+bool noiseRowsScale() {
+  for (int r = 1; r < kNoiseRows; ++r)
+    for (int i = 0; i < kNoiseColumns; ++i)
+      if (Noise_Table[r][i] != Noise_Table[0][i] * (1 << r)) return false;
+  for (int i = 0; i < kNoiseColumns; ++i)
+    if (Noise_Table[0][i] < 0 || Noise_Table[0][i] > kMaxNoise) return false;
+  return true;
 }
 
-template <int N, int S>
-void walk(Seven_Ink_Halftone_Module& m, const lanes::Lane_Plane (&planes)[N], bool forward, bool backward,
-          int32_t s, int32_t n) {
-  lanes::Lane_Walk<N, S, Zero_Input::Keep> w(planes, m.Noise_Position());
-  if (forward) w.template Pass<Direction::Left_To_Right>(s, n);
-  if (backward) w.template Pass<Direction::Right_To_Left>(s, n);
+Packed_Table buildPacked(Recipe_Id id) {
+  Packed_Table t;
+  if (!isFastRecipe(id) || !noiseRowsScale()) return t;
+  const Recipe_Tables& r = Recipe(id);
+  for (unsigned v = 0; v < kInkLevels; ++v) {
+    const int32_t base = r.threshold[v];
+    const int32_t row = r.noise_class ? r.noise_class[v] : 0;
+    const Error_Weights& w = r.rules[v];
+    const int t2 = w.down_q2 + w.behind_q2, t3 = w.down_q3 + w.behind_q3, t4 = w.down_q4 + w.behind_q4;
+    if (base < 0 || base > kMaxBase || row < 0 || row >= kNoiseRows) return t;
+    for (int c : {t2, t3, t4})
+      if (c > kMaxCoefficient) return t;
+    const int total = t2 | t3 << kCoefficientBits | t4 << 2 * kCoefficientBits | (1 << row) << kNoiseFactorShift;
+    const int down = w.down_q2 | w.down_q3 << kCoefficientBits | w.down_q4 << 2 * kCoefficientBits;
+    t.records[v] = {static_cast<int16_t>(v == 0 ? kNeverFires : base), static_cast<int16_t>(v),
+                    static_cast<int16_t>(total), static_cast<int16_t>(down)};
+  }
+  t.usable = true;
+  return t;
+}
+
+// A coefficient of 0, 1 or 2 as the masks of Error_Masks (only q4 may be taken twice).
+bool masksOf(int c, int16_t& once, int16_t* twice) {
+  once = c >= 1 ? int16_t{-1} : int16_t{0};
+  if (twice) *twice = c >= 2 ? int16_t{-1} : int16_t{0};
+  return c <= (twice ? 2 : 1);
+}
+
+Chain_Table buildChain(Recipe_Id id) {
+  Chain_Table t;
+  if (!isFastRecipe(id) || !noiseRowsScale()) return t;
+  const Recipe_Tables& r = Recipe(id);
+  for (unsigned v = 0; v < kInkLevels; ++v) {
+    const int32_t base = r.threshold[v];
+    const int32_t row = r.noise_class ? r.noise_class[v] : 0;
+    if (base < 0 || base > kMaxBase || row < 0 || row >= kNoiseRows) return t;
+    const Error_Weights& w = r.rules[v];
+    Chain_Record& c = t.records[v];
+    c.base = static_cast<int16_t>(v == 0 ? kNeverFires : base);
+    c.noise_shift = static_cast<int16_t>(row);
+    Error_Masks& m = c.masks;
+    if (!masksOf(w.down_q2, m.down_q2, nullptr) || !masksOf(w.down_q3, m.down_q3, nullptr) ||
+        !masksOf(w.down_q4, m.down_q4, &m.down_q4_again) || !masksOf(w.behind_q2, m.behind_q2, nullptr) ||
+        !masksOf(w.behind_q3, m.behind_q3, nullptr) || !masksOf(w.behind_q4, m.behind_q4, &m.behind_q4_again))
+      return t;
+  }
+  t.usable = true;
+  return t;
+}
+
+const Packed_Table& packedTable(Recipe_Id id) {
+  static const std::array<Packed_Table, kRecipeCount> tables = [] {
+    std::array<Packed_Table, kRecipeCount> all;
+    for (int i = 0; i < kRecipeCount; ++i) all[static_cast<size_t>(i)] = buildPacked(static_cast<Recipe_Id>(i));
+    return all;
+  }();
+  return tables[static_cast<size_t>(id)];
+}
+
+const Chain_Table& chainTable(Recipe_Id id) {
+  static const std::array<Chain_Table, kRecipeCount> tables = [] {
+    std::array<Chain_Table, kRecipeCount> all;
+    for (int i = 0; i < kRecipeCount; ++i) all[static_cast<size_t>(i)] = buildChain(static_cast<Recipe_Id>(i));
+    return all;
+  }();
+  return tables[static_cast<size_t>(id)];
+}
+
+bool laneUsable(const Seven_Ink_Lane& lane, bool single) {
+  return single ? chainTable(lane.recipe).usable : packedTable(lane.recipe).usable;
+}
+
+// The value a lane reads: its plane, or for mode 0 the 3:1 merge of its
+// pair, made once per line into the scratch rows.
+const uint8_t* laneInput(Seven_Ink_Halftone_Module& m, const Seven_Ink_Lane& lane, size_t k, const uint8_t* input,
+                         int32_t s, int32_t n, uint8_t* merge_scratch) {
+  const size_t width = static_cast<size_t>(m.Width());
+  const uint8_t* in = input + lane.plane * width;
+  if (lane.merged_with == kUnused) return in;
+  if (!merge_scratch) return nullptr;
+  uint8_t* merged = merge_scratch + k * width;
+  const uint8_t* b = input + static_cast<size_t>(lane.merged_with) * width;
+  int32_t x = s;
+  // Sixteen pixels at a time: at one dot per pixel the merge costs as much
+  // as a good part of the diffusion.
+  const __m128i zero = _mm_setzero_si128();
+  auto merge8 = [&](__m128i first, __m128i second) {
+    return _mm_srli_epi16(_mm_add_epi16(_mm_add_epi16(first, _mm_slli_epi16(first, 1)), second), 2);
+  };
+  for (; x + 16 <= s + n; x += 16) {
+    const __m128i va = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + x));
+    const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
+    const __m128i low = merge8(_mm_unpacklo_epi8(va, zero), _mm_unpacklo_epi8(vb, zero));
+    const __m128i high = merge8(_mm_unpackhi_epi8(va, zero), _mm_unpackhi_epi8(vb, zero));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(merged + x), _mm_packus_epi16(low, high));
+  }
+  for (; x < s + n; ++x) merged[x] = static_cast<uint8_t>((3u * in[x] + b[x]) / 4);
+  return merged;
+}
+
+template <class Walk>
+void run(Seven_Ink_Halftone_Module& m, Walk& w, uint32_t line, int32_t s, int32_t n) {
+  const bool both = m.Two_Pass() != 0 && m.Layout().honours_two_pass;
+  const bool odd = (line & 1) != 0;
+  if (odd || both) w.template Pass<Direction::Left_To_Right>(s, n);
+  if (!odd || both) w.template Pass<Direction::Right_To_Left>(s, n);
   m.Set_Noise_Position(w.Finish());
 }
 
 template <int N>
-void walkLanes(Seven_Ink_Halftone_Module& m, const lanes::Lane_Plane (&planes)[N], bool forward, bool backward,
-               int32_t s, int32_t n) {
-  if (m.Dots_Per_Pixel() == 2) walk<N, 2>(m, planes, forward, backward, s, n);
-  else walk<N, 1>(m, planes, forward, backward, s, n);
-}
-
-template <int N>
-bool diffuse(Seven_Ink_Halftone_Module& m, const uint8_t* input, uint8_t* output, uint32_t line, int32_t s,
-             int32_t n, uint8_t* merge_scratch) {
+bool diffuseLanes(Seven_Ink_Halftone_Module& m, const uint8_t* input, uint8_t* output, uint32_t line, int32_t s,
+                  int32_t n, uint8_t* merge_scratch) {
   const Seven_Ink_Layout& layout = m.Layout();
-  const size_t width = static_cast<size_t>(m.Width());
   const size_t stride = m.Row_Stride();
-  lanes::Lane_Plane planes[N];
+  Walk_Plane planes[N];
   for (int k = 0; k < N; ++k) {
     const Seven_Ink_Lane& lane = layout.lane[static_cast<size_t>(k)];
-    const lanes::Lane_Table* table = laneTable(lane.recipe);
-    if (!table || !table->usable) return false;
-    const uint8_t* in = input + lane.plane * width;
-    if (lane.merged_with != kUnused) {
-      if (!merge_scratch) return false;
-      uint8_t* merged = merge_scratch + static_cast<size_t>(k) * width;
-      const uint8_t* b = input + static_cast<size_t>(lane.merged_with) * width;
-      for (int32_t x = s; x < s + n; ++x) merged[x] = static_cast<uint8_t>((3u * in[x] + b[x]) / 4);
-      in = merged;
-    }
-    planes[k] = {in,
-                 output + lane.row * stride,
-                 m.Error_Line(lane.slot),
-                 &m.Running_Error(lane.slot),
-                 1 << Lane_Shift(m, lane),
-                 table->records.data(),
-                 nullptr};
+    const Packed_Table& table = packedTable(lane.recipe);
+    const uint8_t* in = laneInput(m, lane, static_cast<size_t>(k), input, s, n, merge_scratch);
+    if (!table.usable || !in) return false;
+    planes[k] = {in, output + lane.row * stride, m.Error_Line(lane.slot), &m.Running_Error(lane.slot),
+                 static_cast<int16_t>(1 << Lane_Shift(m, lane)), table.records.data()};
   }
-  const bool both = m.Two_Pass() != 0 && layout.honours_two_pass;
-  const bool odd = (line & 1) != 0;
-  walkLanes<N>(m, planes, odd || both, !odd || both, s, n);
+  if (m.Dots_Per_Pixel() == 2) {
+    Seven_Ink_Walk<N, 2> w(planes, m.Noise_Position());
+    run(m, w, line, s, n);
+  } else {
+    Seven_Ink_Walk<N, 1> w(planes, m.Noise_Position());
+    run(m, w, line, s, n);
+  }
+  return true;
+}
+
+bool diffuseChain(Seven_Ink_Halftone_Module& m, const uint8_t* input, uint8_t* output, uint32_t line, int32_t s,
+                  int32_t n) {
+  const Seven_Ink_Lane& lane = m.Layout().lane[0];
+  const Chain_Table& table = chainTable(lane.recipe);
+  if (!table.usable || lane.merged_with != kUnused) return false;
+  const Chain_Plane plane{input + lane.plane * static_cast<size_t>(m.Width()),
+                          output + lane.row * m.Row_Stride(),
+                          m.Error_Line(lane.slot),
+                          &m.Running_Error(lane.slot),
+                          Lane_Shift(m, lane),
+                          table.records.data()};
+  if (m.Dots_Per_Pixel() == 2) {
+    Seven_Ink_Chain<2> w(plane, m.Noise_Position());
+    run(m, w, line, s, n);
+  } else {
+    Seven_Ink_Chain<1> w(plane, m.Noise_Position());
+    run(m, w, line, s, n);
+  }
   return true;
 }
 
 }  // namespace
 
+const __m128i* Noise_Broadcast() {
+  struct Table {
+    alignas(16) __m128i rows[kNoiseColumns];
+  };
+  static const Table table = [] {
+    Table t;
+    for (int i = 0; i < kNoiseColumns; ++i) t.rows[i] = _mm_set1_epi16(static_cast<int16_t>(Noise_Table[0][i]));
+    return t;
+  }();
+  return table.rows;
+}
+
 bool Lanes_Serve(const Seven_Ink_Layout& layout) {
   if (layout.lanes != 1 && layout.lanes != 4 && layout.lanes != kSevenInkPlanes) return false;
-  for (size_t k = 0; k < layout.lanes; ++k) {
-    const lanes::Lane_Table* table = laneTable(layout.lane[k].recipe);
-    if (!table || !table->usable) return false;
-  }
+  for (size_t k = 0; k < layout.lanes; ++k)
+    if (!laneUsable(layout.lane[k], layout.lanes == 1)) return false;
   return true;
 }
 
@@ -101,9 +210,9 @@ void Diffuse_Fast(Seven_Ink_Halftone_Module& m, const uint8_t* input, uint8_t* o
   if (n <= 0) return;
   bool done = false;
   switch (m.Layout().lanes) {
-    case 1: done = diffuse<1>(m, input, output, line, s, n, merge_scratch); break;
-    case 4: done = diffuse<4>(m, input, output, line, s, n, merge_scratch); break;
-    case kSevenInkPlanes: done = diffuse<kSevenInkPlanes>(m, input, output, line, s, n, merge_scratch); break;
+    case 1: done = diffuseChain(m, input, output, line, s, n); break;
+    case 4: done = diffuseLanes<4>(m, input, output, line, s, n, merge_scratch); break;
+    case kSevenInkPlanes: done = diffuseLanes<kSevenInkPlanes>(m, input, output, line, s, n, merge_scratch); break;
     default: break;
   }
   if (!done) Diffuse_Reference(m, input, output, line, s, n);

@@ -39,7 +39,7 @@ void expectSameState(const Seven_Ink_Halftone_Module& a, const Seven_Ink_Halfton
   }
 }
 
-TEST(SevenInkKernels, EveryDiffusionModeTakesTheVectorForm) {
+TEST(SevenInkKernels, EveryDiffusionModeHasAFastForm) {
   for (const Mode_Case& c : kModes) EXPECT_TRUE(seven::Lanes_Serve(Layout_For_Mode(c.mode))) << c.mode;
 }
 
@@ -70,6 +70,34 @@ TEST(SevenInkKernels, FastMatchesReferenceBitForBit) {
           expectSameState(*fast, *reference);
         }
       }
+}
+
+// Error state anywhere in the 16-bit range: sums wrap in both forms alike,
+// and a line long enough for many whole blocks of sub-dots.
+TEST(SevenInkKernels, FastMatchesReferenceFromAnyErrorState) {
+  std::mt19937 rng(7);
+  for (const Mode_Case& c : kModes) {
+    SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " kind " << c.dot_kind);
+    const int16_t width = 1203;
+    auto fast = Create_Seven_Ink_Module(0, width, c.mode, c.dot_kind, KernelPath::Fast);
+    auto reference = Create_Seven_Ink_Module(0, width, c.mode, c.dot_kind, KernelPath::Reference);
+    ASSERT_TRUE(fast && reference);
+    for (int s = 0; s < kSevenInkSlots; ++s) {
+      const auto carry = static_cast<int16_t>(rng());
+      fast->Running_Error(s) = reference->Running_Error(s) = carry;
+      for (size_t i = 0; i < fast->Error_Line_Length(); ++i)
+        fast->Error_Line(s)[i] = reference->Error_Line(s)[i] = static_cast<int16_t>(rng());
+    }
+    std::vector<uint8_t> in(size_t{kSevenInkPlanes} * static_cast<size_t>(width));
+    std::vector<uint8_t> outFast(fast->Output_Bytes()), outReference(reference->Output_Bytes());
+    for (uint32_t line : {6u, 7u, 8u}) {
+      for (auto& v : in) v = inkValue(rng);
+      fast->Halftone_Line(in.data(), outFast.data(), line, 0, width);
+      reference->Halftone_Line(in.data(), outReference.data(), line, 0, width);
+      ASSERT_EQ(outFast, outReference) << "line " << line;
+      expectSameState(*fast, *reference);
+    }
+  }
 }
 
 }  // namespace

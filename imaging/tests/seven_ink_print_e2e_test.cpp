@@ -2,15 +2,18 @@
 // real rh formatter, read back by the decoder. A tee between core and
 // formatter keeps every line the core hands over. Every quality, medium and
 // document type decodes; black pages decode to exactly the halftoned dots
-// (at paired resolutions the odd line of a pair, which carries both); on
-// the seven-ink pages every decoded dot of an ink comes from that ink's
-// rows, after the formatter's composite black at 300 dpi and its row-pair
-// merge, except where noted below.
+// (at paired resolutions the odd line of a pair, which carries both); so do
+// the seven-ink pages, ink by ink, after the formatter's composite black at
+// 300 dpi, its choice of a colour's plane by nozzle, its sub-rows and its
+// row-pair merge. Only the checkerboard-thinned colour planes of Normal on
+// other media are bounded (no dot outside the colour's rows) rather than
+// exact.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "decode/decoder.h"
@@ -50,6 +53,8 @@ class Tee {
   int32_t resolution = -1;
   int32_t printMode = -1;  // the formatter's print-mode code of the page
   int documentClass = -1;
+  int mediaTypeClass = -1;  // as the formatter classes the record's medium
+  int verticalAdj = 4;
   std::map<DWORD, Strip> strips;
 
  private:
@@ -59,6 +64,8 @@ class Tee {
     const WORD result = real().startPage(r);
     current_->printMode = r->wRasterType;
     current_->documentClass = r->bDocumentType;
+    current_->mediaTypeClass = r->bMediaType >= 1 && r->bMediaType <= 5 ? r->bMediaType : 0;
+    current_->verticalAdj = r->bVerticalAdj;
     if (result & 0xFF)
       current_->resolution =
           static_cast<int32_t>(static_cast<const formatter::FormatterJob*>(r->hFormatterJob)->ResolutionCode());
@@ -87,6 +94,16 @@ const Quality kQualities[] = {{"Draft", kQualityDraft, 300},
                               {"Presentation", kQualityPresentation, 600},
                               {"Best", kQualityBest, 1200}};
 constexpr DWORD kRows = 24;
+
+// The formatter's codes and the rh colour pen, as the expected dots use them.
+constexpr int32_t kModeColour = 16, kModeColourBlack = 17;  // a colour's two planes through one pen
+constexpr int32_t kRes600 = 1, kRes1200 = 2, kRes1200Paired = 3;
+constexpr int kPhotoClass = 2;
+constexpr uint32_t kColourPen = 1;
+constexpr int32_t kColourNozzles = 160;  // a colour
+constexpr int32_t kActiveNozzles = 152, kActiveNozzles1200 = 148;
+constexpr int32_t kVerticalBias = 3, kVerticalCentre = 7, kVerticalMax = 14;
+constexpr unsigned kNozzleDpi = 600;
 
 // Rows with a white margin, colour that changes down the page, a blank row.
 void sendPage(CoreHarness<FamilyB>& h, DWORD width) {
@@ -146,7 +163,7 @@ TEST(SevenInkPrintPath, PagesDecodeToTheirHalftonedDots) {
           decode::DecodeSettings settings;
           settings.model = &model(ModelId::rh);
           settings.resolutionCode = tee.resolution;
-          settings.mediaTypeClass = media == kMediaPlain ? 0 : 1;
+          settings.mediaTypeClass = tee.mediaTypeClass;
           const decode::DecodeResult result = decode::decodeStream(h.output.bytes, settings);
           ASSERT_TRUE(result) << result.error.offset << ": " << result.error.message;
           ASSERT_EQ(result.job.pages.size(), 1u);
@@ -217,34 +234,66 @@ TEST(SevenInkPrintPath, PagesDecodeToTheirHalftonedDots) {
             for (DWORD i = 0; i < rowBytes; ++i) row[i] |= black[i];
             return row;
           };
-          // Codes 16 and 17 at 600 dpi and paired 1200 dpi on documents
-          // other than photos: the colour pen merges each pair of output
-          // lines; even lines print a colour's second plane, odd ones its
-          // first.
-          const bool merges = (tee.resolution == 1 || tee.resolution == 3) &&
-                              (tee.printMode == 16 || tee.printMode == 17) && tee.documentClass != 2;
-          const unsigned subRows = tee.resolution == 3 ? 2 : 1;
-          // At paired 1200 dpi which plane a row prints is not modelled: the
-          // merged union of both planes bounds what may print there.
-          const bool exactPlanes = tee.resolution == 1;
+          // Codes 16 and 17 print a colour's two planes through one pen: an
+          // even nozzle takes the colour's second plane, an odd one its
+          // first. Where the grid across is finer than the nozzles, each
+          // swath prints one sub-row of a line (every subRows-th dot) and a
+          // line takes one print per sub-row. At 600 dpi and paired 1200 dpi
+          // on documents other than photos the pen merges each pair of lines
+          // and a print of either line counts for both. The decoded swaths
+          // say where the head stood and which sub-row each printed.
+          const bool twoPlanePen = tee.printMode == kModeColour || tee.printMode == kModeColourBlack;
+          const bool merges = (tee.resolution == kRes600 || tee.resolution == kRes1200Paired) && twoPlanePen &&
+                              tee.documentClass != kPhotoClass;
+          const unsigned subRows = std::max(1u, page.dotsAcrossPerInch / kNozzleDpi);
+          std::vector<Bytes> printed[3];
+          if (planes != 1 && twoPlanePen) {
+            // The colour window: the active nozzles centred, moved by the
+            // vertical alignment when both pens print.
+            const int32_t active = tee.resolution == kRes1200 ? kActiveNozzles1200 : kActiveNozzles;
+            int32_t last = kColourNozzles - (kColourNozzles - active) / 2 - 1;
+            const int32_t v = std::min(tee.verticalAdj + kVerticalBias, kVerticalMax);
+            if (tee.printMode == kModeColourBlack && v < kVerticalCentre) last += (kVerticalCentre - v + 1) / 2;
+            if (tee.printMode == kModeColourBlack && v > kVerticalCentre) last -= (v - kVerticalCentre) / 2;
+            const int64_t rowsPerNozzle = page.rowsDownPerInch / kNozzleDpi;
+            auto stored = [&](size_t ink, size_t second, int64_t row) {
+              const size_t plane = inks[ink].rows[second];
+              if (!merges) return rowOf(lineFor(static_cast<DWORD>(row)), plane);
+              const DWORD even = static_cast<DWORD>(row - row % 2);
+              return decode::testing::mergedRowPair(rowOf(lineFor(even), plane), rowOf(lineFor(even + 1), plane),
+                                                    subRows);
+            };
+            std::map<std::tuple<size_t, size_t, int64_t>, unsigned> prints;
+            for (auto& rows : printed) rows.assign(lines, Bytes(rowBytes, 0));
+            for (const decode::SwathRecord& swath : page.swaths) {
+              if (swath.pen != kColourPen) continue;
+              const int32_t j = (swath.column % static_cast<int32_t>(subRows) + static_cast<int32_t>(subRows)) %
+                                static_cast<int32_t>(subRows);
+              for (int32_t n = last - active + 1; n <= last; ++n) {
+                const int64_t row = int64_t{n - last} * rowsPerNozzle + swath.planningRow;
+                if (row < 0 || row >= lines) continue;
+                const size_t second = n % 2 == 0 ? 1 : 0;
+                for (size_t k = 0; k < 3; ++k) {
+                  const Bytes bits = stored(k, second, row);
+                  if (!holdsDots(bits) || prints[{k, second, row}] >= subRows) continue;
+                  for (DWORD x = static_cast<DWORD>(j); x < rowBytes * 8; x += subRows)
+                    if (bitAt(bits, 0, rowBytes, x)) printed[k][row][x / 8] |= static_cast<BYTE>(0x80 >> x % 8);
+                  ++prints[{k, second, row}];
+                  if (merges) ++prints[{k, second, row ^ 1}];
+                }
+              }
+            }
+          }
           auto wantFor = [&](size_t ink, DWORD y) -> Want {
             const InkRows& rows = inks[ink];
             if (rows.rows.size() == 1) return {composed(ink, y), true};
-            auto both = [&](DWORD line) {
-              Bytes row = rowOf(lineFor(line), rows.rows[0]);
-              const Bytes second = rowOf(lineFor(line), rows.rows[1]);
-              for (DWORD i = 0; i < rowBytes; ++i) row[i] |= second[i];
-              return row;
-            };
-            if (merges) {
-              const DWORD even = y - y % 2;
-              if (!exactPlanes) return {decode::testing::mergedRowPair(both(even), both(even + 1), subRows), false};
-              const size_t plane = rows.rows[y % 2 ? 0 : 1];
-              return {decode::testing::mergedRowPair(rowOf(lineFor(even), plane), rowOf(lineFor(even + 1), plane),
-                                                     subRows),
-                      true};
-            }
-            return {both(y), false};
+            if (twoPlanePen) return {printed[ink][y], true};
+            // Codes 18 and 19 thin the planes by checkerboards of the pass:
+            // the union of a colour's planes bounds what may print.
+            Bytes row = rowOf(lineFor(y), rows.rows[0]);
+            const Bytes second = rowOf(lineFor(y), rows.rows[1]);
+            for (DWORD i = 0; i < rowBytes; ++i) row[i] |= second[i];
+            return {row, false};
           };
           uint64_t missing = 0, extra = 0, wanted = 0;
           for (size_t ink = 0; ink < inks.size(); ++ink) {
@@ -265,11 +314,6 @@ TEST(SevenInkPrintPath, PagesDecodeToTheirHalftonedDots) {
           }
           EXPECT_GT(wanted, 0u);
           EXPECT_GT(page.plane(decode::Ink::Black).count() + page.plane(decode::Ink::Cyan).count(), 0u);
-          // Left open: Best pages on other media (2400 dpi, printed in one
-          // direction) decode with a colour's dots two pixels right of its
-          // rows; they only decode.
-          const bool bestOnMedia = q.code == kQualityBest && media != kMediaPlain;
-          if (planes != 1 && bestOnMedia) continue;
           EXPECT_EQ(extra, 0u) << "print mode " << tee.printMode;
           EXPECT_EQ(missing, 0u);
         }

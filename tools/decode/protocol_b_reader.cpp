@@ -398,7 +398,7 @@ PenPlace ProtocolBReader::penPlace(uint32_t pen) const {
 
 // Swath header (big-endian): 8 resolution, 9 direction, 11 3 colour / 1 black,
 // 12 black rows, 14 colour plane rows ×3, 20 start, 22 plane start rows ×3,
-// 40 black dots, 44 colour dots / 2 ×3, 74 block count, 75 block tags.
+// 35 media-type class, 40 black dots, 44 colour dots / 2 ×3, 74 block count, 75 block tags.
 bool ProtocolBReader::swathHeader(size_t at) {
   if (!need(at, kSwathHeaderBytes, "a swath header")) return false;
   const uint8_t* h = s_.data() + at;
@@ -425,6 +425,13 @@ bool ProtocolBReader::swathHeader(size_t at) {
     if (!valid) return fail(at + 75 + b, "block tag " + std::to_string(tag) + " does not fit the swath's planes in order");
     s.tags[b] = tag;
   }
+  // The colour pen's place on the carriage depends on the media-type class
+  // the writer was given; a decode under another class misplaces every
+  // colour dot at 2400 dpi, so a mismatch is the caller's error, said here.
+  const int32_t mediaClass = set_.mediaTypeClass >= 1 && set_.mediaTypeClass <= 5 ? set_.mediaTypeClass : 0;
+  if (h[35] != mediaClass)
+    return fail(at + 35, pageName() + ": swath header's media-type class " + std::to_string(h[35]) +
+                             " is not the " + std::to_string(mediaClass) + " the settings give");
   const bool lowRes = set_.resolutionCode == 0;
   if (s.pen == kPenColour) {
     for (int c = 0; c < 3; ++c) {
@@ -479,6 +486,7 @@ bool ProtocolBReader::swathHeader(size_t at) {
   rec.groups = static_cast<uint16_t>(s.planeRows[0] + s.planeRows[1] + s.planeRows[2]);  // dot columns
   rec.groupBytes = s.pen == kPenColour ? kColourRowBytes : kBlackRowBytes;
   rec.planningRow = static_cast<int32_t>(s.planningRow);
+  rec.column = s.column;
   if (s.pen == kPenColour)
     for (int c = 0; c < 3; ++c) rec.reportedDots[c] = uint64_t{be32(h + 44 + 4 * c)} * 2;
   else

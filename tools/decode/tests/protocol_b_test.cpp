@@ -38,6 +38,8 @@ struct RoundTrip {
 
 // Both pens and directions down the page at every grid, with the alignment
 // values away from their centres so every correction is undone.
+constexpr int kNozzleDpi = 600;
+
 const RoundTrip kRoundTrips[] = {
     {"600 dpi", {1, 17}, {{1, 200, 1}, {2, 230, 2}, {1, 260, 2}, {2, 400, 1}}},
     {"600 dpi, alignment off centre, source 2, raw",
@@ -58,6 +60,9 @@ const RoundTrip kRoundTrips[] = {
      {{1, 200, 1, 3}, {1, 219, 2, 2}}},
     {"2400", {.resolutionCode = 8, .printModeCode = 17, .skewAdjust = 5, .lineBytes = 2400},
      {{1, 300, 1, 1}, {2, 317, 2, 3}, {1, 338, 2, 0}}},
+    {"2400, media 2: the colour pen keeps its place",
+     {.resolutionCode = 8, .printModeCode = 17, .mediaType = 2, .lineBytes = 2400},
+     {{1, 300, 1, 1}, {2, 317, 2, 3}, {1, 338, 1, 0}}},
 };
 
 TEST(ProtocolB, WriterStreamsDecodeToTheirDots) {
@@ -85,6 +90,8 @@ TEST(ProtocolB, WriterStreamsDecodeToTheirDots) {
       EXPECT_EQ(p.swaths[i].planningRow, t.swaths[i].row);
       EXPECT_EQ(p.swaths[i].direction, t.swaths[i].direction);
       EXPECT_EQ(p.swaths[i].compressed, t.settings.compress);
+      const int32_t subRows = std::max(1, p.dotsAcrossPerInch / kNozzleDpi);  // of a line at this grid
+      EXPECT_EQ((p.swaths[i].column % subRows + subRows) % subRows, t.swaths[i].subRow);
     }
   }
 }
@@ -173,6 +180,9 @@ TEST(ProtocolB, MalformedStreamsNameTheFault) {
       {"block count over fifteen", [](Bytes& s, const Sample& x) { s[x.find({0x1B, 0x2A, 0x14, 0x00}) + 74] = 16; }, 1,
        "more than 15"},
       {"bytes after the end", [](Bytes& s, const Sample&) { s.push_back(0); }, 1, "follow the end"},
+      {"media-type class other than the settings'",
+       [](Bytes& s, const Sample& x) { s[x.find({0x1B, 0x2A, 0x14, 0x00}) + 35] = 2; }, 1,
+       "media-type class 2 is not the 0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -60,6 +60,7 @@ struct SwathRecord {
   uint8_t groupBytes = 0;
   bool compressed = false;
   int32_t planningRow = 0;  // the row of the head's reference nozzle
+  int32_t column = 0;       // protocol B: page column of its first dot column (its sub-row at the finer grids)
   std::array<uint64_t, 7> reportedDots{};  // dots-fired units before it, channels 1..7
   std::array<uint64_t, 7> decodedDots{};   // set bits it carried, by the same channels
 };
