@@ -28,6 +28,7 @@
 #include "models/formatter_tables.h"
 #include "page_stream_reader.h"
 #include "protocol_a_units.h"
+#include "resident_program.h"
 #include "three_group_head.h"
 
 namespace qv::decode {
@@ -288,23 +289,9 @@ bool ProtocolA2Reader::document(size_t at, const uint8_t* u) {
 
 // Resident program:  1B 5F | formatter's model letters (2) | body length n (u32) | body (n) | body sum (u32)
 bool ProtocolA2Reader::residentProgram() {
-  if (!need(at_, kProgramHeadBytes, "the download block's head")) return false;
-  const uint8_t* b = s_.data() + at_;
-  if (b[0] != kProgramEscape[0] || b[1] != kProgramEscape[1])
-    return fail(at_, "download block does not begin with its escape 1B 5F");
-  const std::string_view letters(reinterpret_cast<const char*>(b + 2), 2);
-  const std::string_view own = model(set_.model->formatterModel).prefix;
-  if (letters != own)
-    return fail(at_ + 2, "download block is model '" + std::string(letters) + "''s, not " + std::string(own) + "'s");
-  const uint64_t body = be32(b + 4);
-  if (s_.size() - at_ - kProgramHeadBytes < body + kProgramTailBytes)
-    return fail(at_ + 4, "download block announces a body of " + std::to_string(body) + " bytes, " +
-                             std::to_string(s_.size() - at_ - kProgramHeadBytes) + " remain with its sum");
-  uint32_t sum = 0;
-  for (size_t i = 0; i < body; ++i) sum += b[kProgramHeadBytes + i];
-  if (sum != be32(b + kProgramHeadBytes + body))
-    return fail(at_ + kProgramHeadBytes + body, "download block body does not add up to its trailer's sum");
-  at_ += kProgramHeadBytes + body + kProgramTailBytes;
+  const ProgramCheck c = checkResidentProgram(s_, at_, model(set_.model->formatterModel).prefix);
+  if (!c.fault.empty()) return fail(c.faultAt, c.fault);
+  at_ += c.bytes;
   return true;
 }
 

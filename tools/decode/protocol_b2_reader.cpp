@@ -19,7 +19,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 
 #include "byte_group_expander.h"
 #include "models/formatter_tables.h"
