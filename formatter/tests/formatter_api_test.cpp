@@ -217,6 +217,8 @@ TEST(FormatterPrintMode, CodesByPlanesQualityDepthAndMedia) {
       {6, 2, 2, 0, 20, 20, 10, 10}, {6, 0, 1, 0, 15, 15, 10, 10}, {6, 4, 1, 0, 15, 15, 10, 10},
       {6, 6, 1, 0, 15, 10, 10, 10}, {6, 3, 1, 0, 10, 10, 10, 10}, {6, 2, 1, 0, 10, 10, 10, 10},
       {2, 5, 1, 0, 15, 15, 10, 10}, {7, 6, 1, 0, 15, 10, 10, 10},
+      // Quality 3 (1200 dpi like 4) names no colour row: three or four planes print black.
+      {4, 3, 1, 0, 10, 10, 10, 10}, {3, 3, 1, 2, 10, 10, 10, 10},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << int(c.planes) << " planes, quality " << int(c.quality) << ", depth "

@@ -223,6 +223,8 @@ TEST_P(FormatterE2E, CapturedSwathsGiveBackEveryDotOnce) {
   const DWORD rowsPerBase = res.rowResolutionY / res.headBaseResolution;
   const DWORD unitsPerRow = carriage.paperUnitsPerInch / res.rowResolutionY;
   const int subRows = std::max<int>(1, res.subRows);
+  // Carriage units of one nozzle column: the sub-row offset of a swath lies within one.
+  const int unitsPerColumn = carriage.carriageUnitsPerInch / res.nozzleResolution;
   // At 1200 special the colour groups are joined into wide rows; a black-only
   // page there prints its one plane as it came.
   const bool special = c.expectResolution == kResSpecial1200 && mode != kModeBlack;
@@ -245,7 +247,7 @@ TEST_P(FormatterE2E, CapturedSwathsGiveBackEveryDotOnce) {
     const PenDescriptor& pen = *pens[slot];
     int32_t offsets[3] = {};
     pen.GetColourOffsets(offsets);
-    const int subRow = subRows > 1 ? (d.wStart % 64) / res.carriageUnitsPerDot : 0;
+    const int subRow = subRows > 1 ? (d.wStart % unitsPerColumn) / res.carriageUnitsPerDot : 0;
     const int64_t columnStart = (d.pData - d.pBuffer) / d.bGroupBytes - int64_t{res.marginBytes} * 8;
     ASSERT_EQ(sw.data.size(), size_t{d.wGroupCount} * d.bGroupBytes);
     for (DWORD k = 0; k < d.wGroupCount; ++k) {
@@ -409,6 +411,10 @@ const PageCase kCases[] = {
     {"rn_600media_coated_cmy2", ModelId::rn, 0, 2, 3, 2, 2, 0, 0, 8, 1, 13},
     {"rt_600media_cmyk2", ModelId::rt, 0, 2, 4, 2, 1, 0, 0, 11, 1, 14},
     {"rn_600media_coated_black", ModelId::rn, 0, 2, 1, 1, 2, 0, 0, 8, 1, 10},
+    {"rt_1200_black", ModelId::rt, 0, 4, 1, 1, 0, 0, 0, 8, 2, 10},
+    {"rn_1200_cmyk", ModelId::rn, 0, 4, 4, 1, 0, 0, 0, 8, 2, 12},
+    {"rt_2400_black", ModelId::rt, 0, 5, 1, 1, 0, 0, 0, 8, 4, 10},
+    {"rn_2400_cmyk", ModelId::rn, 0, 5, 4, 1, 0, 0, 0, 8, 4, 12},
 };
 
 INSTANTIATE_TEST_SUITE_P(EveryCode, FormatterE2E, ::testing::ValuesIn(kCases),

@@ -148,6 +148,34 @@ TEST_F(PrintModeConfigRtTest, KindsOtherThanColourAreTreatedAsBlack) {
   EXPECT_EQ(config->ChooseDirection(kPenPhotoB), 1);
 }
 
+// A swath's sub-row shifts it by whole dots of the page grid: at the fine
+// resolutions the sub-rows of one nozzle column divide its carriage units
+// evenly, or the dots land beside their columns.
+TEST_F(PrintModeConfigRtTest, SubRowsStepWholeDotsOfTheCarriage) {
+  struct Case {
+    int32_t resolution;
+    uint16_t across, unitsPerDot;
+    uint8_t subRows;
+  };
+  const Case cases[] = {{kRes300, 300, 8, 1}, {kRes600, 600, 8, 1}, {kRes1200, 1200, 2, 2}, {kRes2400, 2400, 1, 4}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "resolution code " << c.resolution);
+    ConfigPtr config = newConfig();
+    ASSERT_TRUE(setup(*config, {0, c.resolution, 0, kModeCmyk}));
+    ResolutionInfo info{};
+    CarriageInfo carriage{};
+    config->GetResolutionInfo(info);
+    config->GetCarriageInfo(carriage);
+    EXPECT_EQ(info.dotResolutionX, c.across);
+    EXPECT_EQ(info.carriageUnitsPerDot, c.unitsPerDot);
+    EXPECT_EQ(info.subRows, c.subRows);
+    if (c.subRows > 1) {
+      EXPECT_EQ(info.carriageUnitsPerDot * c.across, carriage.carriageUnitsPerInch);
+      EXPECT_EQ(info.carriageUnitsPerDot * c.subRows, carriage.carriageUnitsPerInch / info.nozzleResolution);
+    }
+  }
+}
+
 TEST_F(PrintModeConfigRtTest, NoPrintDirectionOverride) {
   machine.writeFile("C:\\Windows\\win.ini", "[Daltrop_Test]\nPrintDirection=3\n");
   ConfigPtr config = newConfig();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "decode/decoder.h"
 #include "elf_exports.h"
 #include "formatter/dvdatarec.h"
 #include "imaging/ipc_block.h"
@@ -225,6 +226,84 @@ TEST(Deliverables, ColourAndBlackHeadFormatterPrintsThroughItsExports) {
     EXPECT_TRUE(std::equal(documentEnd.begin(), documentEnd.end(), stream.end() - 8));
     EXPECT_TRUE(FreeLibrary(h));
   }
+}
+
+// The rn core prints through the formatter it links under rn's name: a page
+// through qvrncore.so's exports yields a stream that the decoder reads back
+// as a finished document with dots on its page.
+TEST(Deliverables, RnCorePrintsThroughItsFormatterIntoADecodableStream) {
+  HMODULE h = LoadLibraryA(driverPath("qvrncore.so").c_str());
+  ASSERT_NE(h, nullptr) << "error " << GetLastError();
+  using Call = BYTE (*)(IPC_Block_B*);
+  using Destroy = void (*)(IPC_Block_B*);
+  auto proc = [&](const char* name) {
+    return reinterpret_cast<Call>(reinterpret_cast<void (*)()>(GetProcAddress(h, name)));
+  };
+  const Call createPrinter = proc("IPCcreate_printer"), createJob = proc("IPCcreate_job"),
+             startPage = proc("IPCstart_page"), sendImage = proc("IPCsend_rgb_image"), endPage = proc("IPCend_page"),
+             endJob = proc("IPCend_job");
+  auto destroy = reinterpret_cast<Destroy>(reinterpret_cast<void (*)()>(GetProcAddress(h, "IPCdestroy_printer")));
+  ASSERT_TRUE(createPrinter && createJob && startPage && sendImage && endPage && endJob && destroy);
+
+  std::vector<BYTE> stream;
+  Output_Callback callback{[](void* context, const BYTE* data, DWORD length) {
+                             auto* out = static_cast<std::vector<BYTE>*>(context);
+                             out->insert(out->end(), data, data + length);
+                             return length;
+                           },
+                           &stream};
+  IPC_Block_B block{};
+  BYTE align[kAlignmentValueCount]{7, 8, 10, 10, 10, 10, 0};
+  char path[kColorDataPathBytes] = {};
+  const std::string colourData = driverPath("qvrnclr1.dll");
+  ASSERT_LT(colourData.size(), sizeof path);
+  colourData.copy(path, colourData.size());
+  block.pAlignmentValues = align;
+  block.pColorDataPath = path;
+  block.pOutputCallback = &callback;
+  // Normal quality (600 dpi) CMYK on plain paper, a Letter page of 8 by 10
+  // printable inches at 600 pixels per inch.
+  constexpr DWORD kNormal = 2, kPlain = 1, kCmyk = 2, kRenderDpi = 600, kWidth = 480, kRows = 48;
+  block.dwQuality = kNormal;
+  block.dwMediaType = kPlain;
+  block.dwInkset = kCmyk;
+  block.dwPaperSize = 1;
+  block.dwMediaSource = 1;
+  block.dwRightMargin = 8 * kRenderDpi;
+  block.dwBottomMargin = 10 * kRenderDpi;
+  ASSERT_EQ(createPrinter(&block), 1);
+  ASSERT_EQ(createJob(&block), 1);
+  ASSERT_EQ(startPage(&block), 1);
+  // A ramp from white to dark across, with a different colour on every row.
+  std::vector<BYTE> pixels(size_t{kWidth} * kRows * 3);
+  for (DWORD y = 0; y < kRows; ++y)
+    for (DWORD x = 0; x < kWidth; ++x) {
+      BYTE* p = pixels.data() + (size_t{y} * kWidth + x) * 3;
+      p[0] = static_cast<BYTE>(255 - x / 2);
+      p[1] = static_cast<BYTE>(255 - (x + 5 * y) % 256);
+      p[2] = static_cast<BYTE>(255 - y * 4);
+    }
+  block.pBandData = pixels.data();
+  block.dwBandHeight = kRows;
+  block.dwBandLength = kWidth;
+  block.dwBandRowBytes = kWidth * 3;
+  EXPECT_EQ(sendImage(&block), 1);
+  EXPECT_EQ(endPage(&block), 1);
+  EXPECT_EQ(endJob(&block), 1);
+  destroy(&block);
+  EXPECT_TRUE(FreeLibrary(h));
+
+  qv::decode::DecodeSettings settings;
+  settings.model = &qv::model(qv::ModelId::rn);
+  settings.resolutionCode = 1;  // 600 dpi
+  const qv::decode::DecodeResult r = qv::decode::decodeStream(stream, settings);
+  ASSERT_TRUE(r) << r.error.offset << ": " << r.error.message;
+  EXPECT_TRUE(r.job.endedNormally);
+  ASSERT_EQ(r.job.pages.size(), 1u);
+  uint64_t dots = 0;
+  for (const auto& plane : r.job.pages[0].planes) dots += plane.count();
+  EXPECT_GT(dots, 0u);
+  EXPECT_FALSE(r.job.pages[0].swaths.empty());
 }
 
 }  // namespace

@@ -14,8 +14,9 @@ struct ReaderRow {
 };
 
 // Further protocols join this table as their readers are written.
-constexpr std::array<ReaderRow, 3> kReaders{{
+constexpr std::array<ReaderRow, 4> kReaders{{
     {Protocol::A, makeProtocolAReader},
+    {Protocol::A2, makeProtocolA2Reader},
     {Protocol::B, makeProtocolBReader},
     {Protocol::B2, makeProtocolB2Reader},
 }};

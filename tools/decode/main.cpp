@@ -14,8 +14,8 @@ namespace {
 
 void usage() {
   std::fprintf(stderr,
-               "usage: decode --model kd|kf [--printer-id 0|1|2] [--resolution CODE] [--media-size CLASS]\n"
-               "              [--media-type CLASS] [--left-margin N] [--top-margin N]\n"
+               "usage: decode --model kd|kf|rh|rj|rn|rt [--printer-id 0|1|2] [--resolution CODE]\n"
+               "              [--media-size CLASS] [--media-type CLASS] [--left-margin N] [--top-margin N]\n"
                "              [--borderless TOP,BOTTOM,LEFT,RIGHT] [--png PREFIX] STREAM\n"
                "margins and overspills in 1/300 inch; PNG pages go to PREFIX-<page>.png\n");
 }

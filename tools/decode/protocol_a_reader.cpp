@@ -6,13 +6,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 
 #include "byte_group_expander.h"
 #include "models/nozzle_tables_a.h"
 #include "protocol_a_printer.h"
+#include "page_stream_reader.h"
 #include "protocol_a_units.h"
-#include "protocol_reader.h"
+#include "resident_program.h"
 
 namespace qv::decode {
 namespace {
@@ -74,7 +74,7 @@ const Grid* gridFor(int32_t res) {
   return nullptr;
 }
 
-class ProtocolAReader final : public ProtocolReader {
+class ProtocolAReader final : public PageStreamReader {
  public:
   DecodeResult read(std::span<const uint8_t> stream, const DecodeSettings& settings, const PageSink& sink) override;
 
@@ -87,10 +87,6 @@ class ProtocolAReader final : public ProtocolReader {
     int64_t paperY = 0;
   };
 
-  bool fail(size_t at, std::string msg) {
-    error_ = {at, std::move(msg)};
-    return false;
-  }
   bool pageHeader(size_t at);
   bool unit(size_t at, const uint8_t* u);
   bool document(size_t at, const uint8_t* u);
@@ -104,22 +100,8 @@ class ProtocolAReader final : public ProtocolReader {
   bool rasterBlock(size_t at, const uint8_t* u);
   bool place(size_t at, const std::vector<uint8_t>& groups, uint8_t groupBytes, uint32_t pen, int32_t startColumn);
   int32_t positionOffset(uint32_t pen, uint32_t side) const;
-  // Gives the page to the sink and drops it; false when the sink wants no more.
-  bool handOn();
-  bool sinkStopped();
-  std::string pageName() const { return "page " + std::to_string(pagesRead_); }
 
-  std::span<const uint8_t> s_;
-  size_t at_ = 0;
-  DecodeSettings set_;
   const PrinterGeometry* k_ = nullptr;
-  const PageSink* sink_ = nullptr;
-  DecodedJob job_;
-  DecodeError error_;
-
-  // The page being read, from its header on.
-  std::optional<DecodedPage> page_;
-  size_t pagesRead_ = 0;
   Grid grid_{};
   int32_t printMode_ = 0;
   uint8_t vAdj_ = 7, hAdj_ = 7, colourBidi_ = 10, monoBidi_ = 10;
@@ -142,9 +124,7 @@ class ProtocolAReader final : public ProtocolReader {
 
 DecodeResult ProtocolAReader::read(std::span<const uint8_t> stream, const DecodeSettings& settings,
                                    const PageSink& sink) {
-  s_ = stream;
-  set_ = settings;
-  sink_ = &sink;
+  begin(stream, settings, sink);
   DecodeResult r;
   if (settings.printerId > kLastPrinterId) {
     r.error = {0, "printer id " + std::to_string(settings.printerId) + " is not 0, 1, 2 or 3"};
@@ -190,23 +170,7 @@ DecodeResult ProtocolAReader::read(std::span<const uint8_t> stream, const Decode
   }
   if (ok && swath_.present) ok = fail(s_.size(), "print-swath unit without its raster block at the end of the stream");
   if (ok && !job_.sawStartOfDocument) ok = fail(0, "no start-of-document unit");
-  // What was read of the last page goes on even after a fault, so a reader
-  // sees how far the stream got.
-  if (page_ && !handOn() && ok) ok = sinkStopped();
-  r.ok = ok;
-  r.job = std::move(job_);
-  if (!ok) r.error = error_;
-  return r;
-}
-
-bool ProtocolAReader::handOn() {
-  DecodedPage page = std::move(*page_);
-  page_.reset();
-  return (*sink_)(page);
-}
-
-bool ProtocolAReader::sinkStopped() {
-  return fail(at_, "the page receiver stopped the decoding after " + pageName());
+  return finish(ok);
 }
 
 // Page header (little-endian numbers; layout in protocol_a_units.h):
@@ -359,28 +323,9 @@ bool ProtocolAReader::document(size_t at, const uint8_t* u) {
 // Resident program (layout in protocol_a_units.h):
 //   1B 5F | model letters (2) | body length n (u32 BE) | body (n) | body sum (u32 BE)
 bool ProtocolAReader::residentProgram() {
-  const size_t left = s_.size() - at_;
-  if (left < kProgramHeadBytes)
-    return fail(at_, "stream ends inside the download block's head (" + std::to_string(left) + " of " +
-                         std::to_string(kProgramHeadBytes) + " bytes)");
-  const uint8_t* b = s_.data() + at_;
-  if (b[0] != kProgramEscape[0] || b[1] != kProgramEscape[1])
-    return fail(at_, "download block does not begin with its escape 1B 5F");
-  const std::string_view letters(reinterpret_cast<const char*>(b + 2), 2);
-  if (letters != set_.model->prefix)
-    return fail(at_ + 2, "download block is model '" + std::string(letters) + "''s, not " +
-                             std::string(set_.model->prefix) + "'s");
-  const uint64_t body = be32(b + 4);
-  if (left - kProgramHeadBytes < body + kProgramTailBytes)
-    return fail(at_ + 4, "download block announces a body of " + std::to_string(body) + " bytes, " +
-                             std::to_string(left - kProgramHeadBytes) + " remain with its sum");
-  uint32_t sum = 0;
-  for (size_t i = 0; i < body; ++i) sum += b[kProgramHeadBytes + i];
-  const uint32_t sent = be32(b + kProgramHeadBytes + body);
-  if (sum != sent)
-    return fail(at_ + kProgramHeadBytes + body,
-                "download block body sums to " + hex(sum, 8) + ", its trailer says " + hex(sent, 8));
-  at_ += kProgramHeadBytes + body + kProgramTailBytes;
+  const ProgramCheck c = checkResidentProgram(s_, at_, set_.model->prefix);
+  if (!c.fault.empty()) return fail(c.faultAt, c.fault);
+  at_ += c.bytes;
   return true;
 }
 

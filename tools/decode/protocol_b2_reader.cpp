@@ -19,12 +19,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
-#include <optional>
 
 #include "byte_group_expander.h"
-#include "models/nozzle_tables_a.h"
-#include "models/print_modes_rj.h"
-#include "protocol_reader.h"
+#include "models/formatter_tables.h"
+#include "page_stream_reader.h"
+#include "three_group_head.h"
 
 namespace qv::decode {
 namespace {
@@ -39,22 +38,14 @@ constexpr uint8_t kPageHeaderTail[2] = {0x08, 0x00};
 constexpr uint8_t kMediaLead[5] = {0x1B, 0x2A, 0x6D, 0x00, 0x14};
 constexpr uint8_t kDocumentEnd[8] = {0x1B, 0x2A, 0x82, 0x00, 0x00, 0x00, 0x00, 0xAC};
 
-constexpr uint32_t kPenColour = 1, kPenBlack = 2, kPenPhoto = 5;
-constexpr uint8_t kLeftToRight = 1, kRightToLeft = 2;
-constexpr uint32_t kPaperUnitsPerInch = 1200, kCarriageUnitsPerInch = 2400;
-constexpr int32_t kHeadBaseRows = 600;
+using namespace three_group;
+
 // Swath positions travel this far right of the left margin.
 constexpr int32_t kPositionBase = 90;
 // Colour swaths going right on coated media at 600 and 1200 dpi travel a
 // little further.
 constexpr int32_t kCoatedColourNudge = 3;
 constexpr int32_t kCoatedMedia = 2;
-constexpr uint8_t kColourGroupBytes = head_a::kColourGroups * head_a::kColourNozzles / 8;
-// Rows the black pen's nozzles lie below the colour pen's, by its window.
-constexpr int32_t kBlackRowOffsetLong = 20, kBlackRowOffsetShort = 34;
-constexpr int32_t kVerticalCentre = 8;
-// A swath's dots lie at most this many rows above its reference nozzle.
-constexpr int64_t kHeadReachRows = 600;
 
 std::string hex(unsigned v) {
   char b[8];
@@ -64,22 +55,6 @@ std::string hex(unsigned v) {
 uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
 uint32_t be32(const uint8_t* p) { return uint32_t{be16(p)} << 16 | be16(p + 2); }
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
-
-// The page grid of a resolution code of model rj.
-struct Grid {
-  int32_t code;
-  uint16_t across, rowsDown, nozzleRes;
-  uint8_t rowsPerLine;
-};
-constexpr Grid kGrids[] = {{formatter::kRes300, 300, 600, 300, 2},
-                           {formatter::kRes600, 600, 600, 600, 1},
-                           {formatter::kRes1200, 1200, 1200, 600, 1},
-                           {formatter::kRes2400, 2400, 1200, 600, 1}};
-const Grid* gridFor(int32_t code) {
-  for (const Grid& g : kGrids)
-    if (g.code == code) return &g;
-  return nullptr;
-}
 
 // The page header names the print mode by two values only.
 struct ModeValues {
@@ -91,45 +66,22 @@ constexpr ModeValues kModeValues[] = {{1, 1, formatter::kModeBlack},      {3, 1,
                                       {7, 2, formatter::kModeCmyk2Bit},   {6, 1, formatter::kModeSixColour},
                                       {9, 2, formatter::kModeSixColour2Bit}};
 
-class ProtocolB2Reader final : public ProtocolReader {
+class ProtocolB2Reader final : public PageStreamReader {
  public:
   DecodeResult read(std::span<const uint8_t> stream, const DecodeSettings& settings, const PageSink& sink) override;
 
  private:
-  bool fail(size_t at, std::string msg) {
-    error_ = {at, std::move(msg)};
-    return false;
-  }
-  bool need(size_t at, size_t n, const char* what) {
-    if (s_.size() - at >= n) return true;
-    return fail(at, std::string("stream ends inside ") + what + " (" + std::to_string(s_.size() - at) + " of " +
-                        std::to_string(n) + " bytes)");
-  }
   bool command(size_t at);
   bool pageHeader(size_t at);
   bool control(size_t at);
   bool media(size_t at);
   bool advance(size_t at);
   bool swath(size_t at);
-  bool place(size_t at, const std::vector<uint8_t>& groups, uint8_t groupBytes, uint32_t pen, int32_t columnStart,
-             int32_t subRow);
-  bool handOn();
-  bool sinkStopped() { return fail(at_, "the page receiver stopped the decoding after " + pageName()); }
-  std::string pageName() const { return "page " + std::to_string(pagesRead_); }
   bool sixColour() const {
     return printMode_ == formatter::kModeSixColour || printMode_ == formatter::kModeSixColour2Bit;
   }
 
-  std::span<const uint8_t> s_;
-  size_t at_ = 0;
-  DecodeSettings set_;
   const Grid* grid_ = nullptr;
-  const PageSink* sink_ = nullptr;
-  DecodedJob job_;
-  DecodeError error_;
-
-  std::optional<DecodedPage> page_;
-  size_t pagesRead_ = 0;
   bool setUpEnded_ = false, pageEnded_ = false;
   bool emptyPageOpen_ = false;  // between the 'c' and 'e' of a page without a header
   int32_t printMode_ = 0;
@@ -140,12 +92,10 @@ class ProtocolB2Reader final : public ProtocolReader {
 
 DecodeResult ProtocolB2Reader::read(std::span<const uint8_t> stream, const DecodeSettings& settings,
                                     const PageSink& sink) {
-  s_ = stream;
-  set_ = settings;
-  sink_ = &sink;
-  DecodeResult r;
+  begin(stream, settings, sink);
   grid_ = gridFor(settings.resolutionCode);
   if (!grid_) {
+    DecodeResult r;
     r.error = {0, "resolution code " + std::to_string(settings.resolutionCode) +
                       " is not one protocol B2 prints at (0, 1, 2, 4)"};
     return r;
@@ -153,19 +103,7 @@ DecodeResult ProtocolB2Reader::read(std::span<const uint8_t> stream, const Decod
   bool ok = true;
   while (ok && at_ < s_.size()) ok = command(at_);
   if (ok && pagesRead_ == 0) ok = fail(0, "no page header");
-  // What was read of the last page goes on even after a fault; the stream's
-  // own error is kept over the receiver's.
-  if (page_ && !handOn() && ok) ok = sinkStopped();
-  r.ok = ok;
-  r.job = std::move(job_);
-  if (!ok) r.error = error_;
-  return r;
-}
-
-bool ProtocolB2Reader::handOn() {
-  DecodedPage page = std::move(*page_);
-  page_.reset();
-  return (*sink_)(page);
+  return finish(ok);
 }
 
 bool ProtocolB2Reader::command(size_t at) {
@@ -331,8 +269,7 @@ bool ProtocolB2Reader::swath(size_t at) {
   if (h[7] != penCode)
     return fail(at + 7, "swath pen code " + std::to_string(h[7]) + " is not the " + std::to_string(penCode) +
                             " of its pen");
-  const uint8_t groupBytes =
-      pen == kPenBlack ? static_cast<uint8_t>(modes_rj::blackNozzles(grid_->code, printMode_) / 8) : kColourGroupBytes;
+  const uint8_t groupBytes = groupBytesOf(pen, grid_->code, printMode_);
   if (h[10] != groupBytes)
     return fail(at + 10, "swath of " + std::to_string(h[10]) + "-byte groups; its pen sends " +
                              std::to_string(groupBytes));
@@ -377,8 +314,8 @@ bool ProtocolB2Reader::swath(size_t at) {
   if (start < 0)
     return fail(at + 15, pageName() + ": swath start " + std::to_string(be16(h + 15)) + " lies left of the margin's " +
                              std::to_string(positionOffset_));
-  const int32_t unitsPerColumn = kCarriageUnitsPerInch / grid_->nozzleRes;
-  const int32_t unitsPerDot = kCarriageUnitsPerInch / grid_->across;
+  const int32_t unitsPerColumn = grid_->unitsPerColumn();
+  const int32_t unitsPerDot = grid_->unitsPerDot();
   const int32_t within = start % unitsPerColumn;
   if (within % unitsPerDot != 0)
     return fail(at + 15, pageName() + ": swath start " + std::to_string(start) + " lies off the " +
@@ -412,67 +349,9 @@ bool ProtocolB2Reader::swath(size_t at) {
   }
   page_->swaths.push_back(rec);
   paperY_ += be16(h + 19);
-  return place(at, raw, groupBytes, pen, start / unitsPerColumn, within / unitsPerDot);
-}
-
-// Group a of the swath is nozzle column a from its start; byte b of a colour
-// or photo group is byte b % 8 of colour b / 8. Bit i of a byte drives the
-// nozzle that order entry 8b + i names.
-bool ProtocolB2Reader::place(size_t at, const std::vector<uint8_t>& groups, uint8_t groupBytes, uint32_t pen,
-                             int32_t columnStart, int32_t subRow) {
-  DecodedPage& pg = *page_;
-  SwathRecord& rec = pg.swaths.back();
-  const int32_t rowsPerBase = grid_->rowsDown / kHeadBaseRows;
-  const int32_t subRows = grid_->across / grid_->nozzleRes;
-  const bool black = pen == kPenBlack;
-  const int32_t last = black ? groupBytes * 8 - 1 : head_a::kColourNozzles - 1;
-  int32_t offsets[head_a::kColourGroups] = {0, 0, 0};
-  if (!black)
-    std::copy(head_a::kColourGroupOffsets.begin(), head_a::kColourGroupOffsets.end(), offsets);
-  else if (printMode_ != formatter::kModeBlack)
-    offsets[0] = groupBytes * 8 == head_a::kBlackNozzles ? kBlackRowOffsetLong : kBlackRowOffsetShort;
-  const uint16_t* order = black ? head_a::kBlackNozzleOrder.data()
-                          : pen == kPenPhoto ? head_a::kPhotoNozzleOrder.data() : head_a::kColourNozzleOrder.data();
-  const uint16_t* shifts = black ? head_a::kBlackNozzleShift.data()
-                           : pen == kPenPhoto ? head_a::kPhotoNozzleShift.data() : head_a::kColourNozzleShift.data();
-  const int32_t shiftScale = std::max<int32_t>(1, grid_->nozzleRes / head_a::kShiftResolution);
-  // Vertical alignment holds one pen back by whole rows (even ones at 300 dpi).
-  int32_t hold = 0;
-  if (pen == kPenColour && vAdj_ < kVerticalCentre) hold = (kVerticalCentre - vAdj_) * rowsPerBase;
-  if (pen != kPenColour && vAdj_ > kVerticalCentre) hold = (vAdj_ - kVerticalCentre) * rowsPerBase;
-  if (grid_->code == formatter::kRes300) hold -= hold % 2;
-  static constexpr Ink kColourInks[3] = {Ink::Cyan, Ink::Magenta, Ink::Yellow};
-  static constexpr Ink kPhotoInks[3] = {Ink::LightCyan, Ink::LightMagenta, Ink::Black};
-  static constexpr int kColourChannels[3] = {0, 1, 2}, kPhotoChannels[3] = {5, 6, 4};
-
-  for (size_t a = 0; a < rec.groups; ++a) {
-    const uint8_t* grp = groups.data() + a * groupBytes;
-    for (size_t b = 0; b < groupBytes; ++b) {
-      const uint8_t byte = grp[b];
-      if (!byte) continue;
-      const int c = black ? 0 : static_cast<int>(b / 8);
-      const size_t g = black ? b : b % 8;
-      for (int i = 0; i < 8; ++i) {
-        if (!(byte & (1u << i))) continue;
-        const int32_t n = order[8 * g + i] - 1;
-        const int64_t row = int64_t{n - last - offsets[c]} * rowsPerBase + rec.planningRow - hold;
-        const int64_t x = int64_t{columnStart} + static_cast<int64_t>(a) - int64_t{shifts[n]} * shiftScale;
-        const int64_t pixel = x * subRows + subRow;
-        const Ink ink = black ? Ink::Black : pen == kPenPhoto ? kPhotoInks[c] : kColourInks[c];
-        ++rec.decodedDots[static_cast<size_t>(black ? 3 : pen == kPenPhoto ? kPhotoChannels[c] : kColourChannels[c])];
-        if (row < 0 || pixel < 0) {
-          ++pg.dotsOffPage;
-          continue;
-        }
-        if (row >= pg.sheetRows || pixel >= pg.sheetColumns)
-          return fail(at, pageName() + ": " + inkName(ink) + " dot at row " + std::to_string(row) + ", column " +
-                              std::to_string(pixel) + " lies beyond the " + std::to_string(pg.sheetColumns) + " x " +
-                              std::to_string(pg.sheetRows) + " sheet");
-        pg.plane(ink).set(static_cast<uint32_t>(row), static_cast<uint32_t>(pixel));
-      }
-    }
-  }
-  return true;
+  const std::string fault = placeSwath(*page_, *grid_, {pen, groupBytes, printMode_, vAdj_, start / unitsPerColumn,
+                                                        within / unitsPerDot}, raw);
+  return fault.empty() || fail(at, fault);
 }
 
 }  // namespace

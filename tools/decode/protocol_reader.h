@@ -17,6 +17,7 @@ class ProtocolReader {
 };
 
 std::unique_ptr<ProtocolReader> makeProtocolAReader();
+std::unique_ptr<ProtocolReader> makeProtocolA2Reader();
 std::unique_ptr<ProtocolReader> makeProtocolBReader();
 std::unique_ptr<ProtocolReader> makeProtocolB2Reader();
 

@@ -19,13 +19,14 @@ void fuzzStream(std::span<const uint8_t> in) {
   if (in.size() < kStreamHeadBytes) return;
   DecodeSettings s;
   static constexpr qv::ModelId kModels[kFuzzModels] = {qv::ModelId::kd, qv::ModelId::kf, qv::ModelId::rh,
-                                                       qv::ModelId::rj};
+                                                       qv::ModelId::rj, qv::ModelId::rn, qv::ModelId::rt};
   const uint8_t m = in[1] % kFuzzModels;
   s.model = &qv::model(kModels[m]);
   s.printerId = in[2] % 4;
-  s.resolutionCode = m == kModelRh   ? kFuzzResolutionsB[in[3] % kFuzzResolutionsB.size()]
-                     : m == kModelRj ? kFuzzResolutionsB2[in[3] % kFuzzResolutionsB2.size()]
-                                     : kFuzzResolutions[in[3] % kFuzzResolutions.size()];
+  const bool threeGroup = m == kModelRj || m == kModelRn || m == kModelRt;
+  s.resolutionCode = m == kModelRh  ? kFuzzResolutionsB[in[3] % kFuzzResolutionsB.size()]
+                     : threeGroup ? kFuzzResolutionsThreeGroup[in[3] % kFuzzResolutionsThreeGroup.size()]
+                                  : kFuzzResolutions[in[3] % kFuzzResolutions.size()];
   s.borderless = in[4] & 1;
   s.mediaSizeClass = (in[4] >> 1) & 3;
   s.mediaTypeClass = (in[4] >> 3) & 7;

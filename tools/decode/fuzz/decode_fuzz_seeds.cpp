@@ -50,16 +50,17 @@ struct StreamSeed {
   std::vector<SwathSpec> swaths;
 };
 
-// A short page of model rj through the formatter exports: a few random
-// lines, so its swaths (compressed or raw, both directions) stay small.
+// A short page of a three-group model (rj, rn, rt) through the formatter
+// exports: a few random lines, so its swaths (compressed or raw, both
+// directions) stay small.
 DWORD appendOutput(void* context, const BYTE* data, DWORD length) {
   auto* out = static_cast<Bytes*>(context);
   out->insert(out->end(), data, data + length);
   return length;
 }
 
-Bytes rjPage(BYTE quality, BYTE planes, BYTE compress, std::mt19937& rng) {
-  const qv::ModelDescriptor& rj = qv::model(qv::ModelId::rj);
+Bytes threeGroupPage(qv::ModelId id, BYTE quality, BYTE planes, BYTE compress, std::mt19937& rng) {
+  const qv::ModelDescriptor& m = qv::model(id);
   constexpr WORD kWidth = 48;  // 1/300 inch
   constexpr DWORD kLines = 40;
   Bytes stream;
@@ -76,16 +77,16 @@ Bytes rjPage(BYTE quality, BYTE planes, BYTE compress, std::mt19937& rng) {
   r.bVerticalAdj = 8;
   r.bHorizontalAdj = 5;
   r.bColorBidiAlign = r.bMonoBidiAlign = 10;
-  if (qv::formatter::FCStartDoc(rj, &r) != 1 || qv::formatter::FCStartPage(rj, &r) != 1) return {};
+  if (qv::formatter::FCStartDoc(m, &r) != 1 || qv::formatter::FCStartPage(m, &r) != 1) return {};
   static constexpr BYTE kMultiplier[] = {1, 1, 2, 4, 4, 8};
   const DWORD rowBytes = DWORD{kWidth} * kMultiplier[quality] / 8;
   Bytes line(size_t{rowBytes} * planes);
   for (DWORD y = 0; y < kLines; y += 3) {
     for (uint8_t& b : line) b = rng() % 3 == 0 ? static_cast<uint8_t>(rng()) : 0;
-    qv::formatter::FCOutputStrip(rj, &r, line.data(), y, 0, rowBytes);
+    qv::formatter::FCOutputStrip(m, &r, line.data(), y, 0, rowBytes);
   }
-  qv::formatter::FCEndPage(rj, &r);
-  qv::formatter::FCEndDoc(rj, &r);
+  qv::formatter::FCEndPage(m, &r);
+  qv::formatter::FCEndDoc(m, &r);
   return stream;
 }
 
@@ -164,9 +165,35 @@ int main(int argc, char** argv) {
   const StreamSeedB2 streamsB2[] = {
       {"stream_b2_300", 0, 4, 1, 0}, {"stream_b2_600_raw", 2, 3, 0, 1}, {"stream_b2_2400_black", 5, 1, 1, 3}};
   for (const StreamSeedB2& seed : streamsB2) {
-    const Bytes stream = rjPage(seed.quality, seed.planes, seed.compress, rng);
+    const Bytes stream = threeGroupPage(qv::ModelId::rj, seed.quality, seed.planes, seed.compress, rng);
     Bytes input = {kStreamInput, kModelRj, 0, seed.resolutionIndex, 0};
     input.insert(input.end(), stream.begin(), stream.end());
+    if (stream.empty() || !write(dir / seed.name, input)) {
+      std::fprintf(stderr, "decode_fuzz_seeds: cannot make %s\n", seed.name);
+      return 1;
+    }
+  }
+  // Protocol A2 (rn and rt, one writer): the resident-program block emptied
+  // as for protocol A; 300-dpi colour and black, 600-dpi colour raw,
+  // 1200-dpi black, 2400-dpi colour and black.
+  struct StreamSeedA2 {
+    const char* name;
+    uint8_t model;
+    BYTE quality, planes, compress;
+    uint8_t resolutionIndex;
+  };
+  const StreamSeedA2 streamsA2[] = {{"stream_a2_300", kModelRn, 0, 4, 1, 0},
+                                    {"stream_a2_600_raw", kModelRt, 2, 3, 0, 1},
+                                    {"stream_a2_1200_black", kModelRt, 3, 1, 1, 2},
+                                    {"stream_a2_2400", kModelRn, 5, 4, 1, 3}};
+  for (const StreamSeedA2& seed : streamsA2) {
+    const qv::ModelId id = seed.model == kModelRn ? qv::ModelId::rn : qv::ModelId::rt;
+    const Bytes stream = threeGroupPage(id, seed.quality, seed.planes, seed.compress, rng);
+    Bytes input = {kStreamInput, seed.model, 0, seed.resolutionIndex, 0};
+    if (!stream.empty()) {
+      const Bytes small = withEmptyProgram(stream);
+      input.insert(input.end(), small.begin(), small.end());
+    }
     if (stream.empty() || !write(dir / seed.name, input)) {
       std::fprintf(stderr, "decode_fuzz_seeds: cannot make %s\n", seed.name);
       return 1;

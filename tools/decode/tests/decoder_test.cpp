@@ -197,10 +197,12 @@ TEST(Decoder, RejectsMalformedStreamsWithOffsetAndReason) {
   }
   DecodeSettings none;
   EXPECT_FALSE(decodeStream(good, none));
+  // Every model has a reader; one of another model's printer refuses the stream.
   DecodeSettings other = job.settings();
   other.model = &model(ModelId::rn);
   const DecodeResult r = decodeStream(good, other);
-  EXPECT_NE(r.error.message.find("no reader"), std::string::npos);
+  EXPECT_FALSE(r);
+  EXPECT_NE(r.error.message.find("malformed page header"), std::string::npos) << r.error.message;
   DecodeSettings unknownGrid = job.settings();
   unknownGrid.resolutionCode = 3;
   EXPECT_NE(decodeStream(good, unknownGrid).error.message.find("resolution code 3 is not one"), std::string::npos);

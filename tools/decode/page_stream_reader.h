@@ -1,0 +1,61 @@
+// What every protocol reader does around its commands: it walks one stream,
+// holds the page being read, hands each page on as soon as the next page or
+// the stream's end closes it, and records the first fault with its offset.
+#pragma once
+
+#include <optional>
+#include <span>
+#include <string>
+
+#include "protocol_reader.h"
+
+namespace qv::decode {
+
+class PageStreamReader : public ProtocolReader {
+ protected:
+  void begin(std::span<const uint8_t> stream, const DecodeSettings& settings, const PageSink& sink) {
+    s_ = stream;
+    set_ = settings;
+    sink_ = &sink;
+  }
+  // Hands on what was read of the last page, even after a fault so that a
+  // reader sees how far the stream got; the stream's own fault is kept over
+  // the receiver's stop.
+  DecodeResult finish(bool ok) {
+    if (page_ && !handOn() && ok) ok = sinkStopped();
+    DecodeResult r;
+    r.ok = ok;
+    r.job = std::move(job_);
+    if (!ok) r.error = error_;
+    return r;
+  }
+  bool fail(size_t at, std::string msg) {
+    error_ = {at, std::move(msg)};
+    return false;
+  }
+  // False, with the fault, when fewer than n bytes remain at `at`.
+  bool need(size_t at, size_t n, const char* what) {
+    if (at <= s_.size() && s_.size() - at >= n) return true;
+    return fail(at, std::string("stream ends inside ") + what + " (" + std::to_string(s_.size() - at) + " of " +
+                        std::to_string(n) + " bytes)");
+  }
+  // Gives the page to the sink and drops it; false when the sink wants no more.
+  bool handOn() {
+    DecodedPage page = std::move(*page_);
+    page_.reset();
+    return (*sink_)(page);
+  }
+  bool sinkStopped() { return fail(at_, "the page receiver stopped the decoding after " + pageName()); }
+  std::string pageName() const { return "page " + std::to_string(pagesRead_); }
+
+  std::span<const uint8_t> s_;
+  size_t at_ = 0;
+  DecodeSettings set_;
+  const PageSink* sink_ = nullptr;
+  DecodedJob job_;
+  DecodeError error_;
+  std::optional<DecodedPage> page_;  // the page being read, from its header on
+  size_t pagesRead_ = 0;
+};
+
+}  // namespace qv::decode

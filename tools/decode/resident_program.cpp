@@ -1,0 +1,45 @@
+#include "resident_program.h"
+
+#include <cstdio>
+
+#include "protocol_a_units.h"
+
+namespace qv::decode {
+
+using namespace unit_a;
+
+// 1B 5F | model letters (2) | body length n (u32 BE) | body (n) | body sum (u32 BE)
+ProgramCheck checkResidentProgram(std::span<const uint8_t> s, size_t at, std::string_view own) {
+  ProgramCheck c;
+  const auto fault = [&](size_t where, std::string message) {
+    c.faultAt = where;
+    c.fault = std::move(message);
+    return c;
+  };
+  const size_t left = at <= s.size() ? s.size() - at : 0;
+  if (left < kProgramHeadBytes)
+    return fault(at, "stream ends inside the download block's head (" + std::to_string(left) + " of " +
+                         std::to_string(kProgramHeadBytes) + " bytes)");
+  const uint8_t* b = s.data() + at;
+  if (b[0] != kProgramEscape[0] || b[1] != kProgramEscape[1])
+    return fault(at, "download block does not begin with its escape 1B 5F");
+  const std::string_view letters(reinterpret_cast<const char*>(b + 2), 2);
+  if (letters != own)
+    return fault(at + 2, "download block is model '" + std::string(letters) + "''s, not " + std::string(own) + "'s");
+  const uint64_t body = be32(b + 4);
+  if (left - kProgramHeadBytes < body + kProgramTailBytes)
+    return fault(at + 4, "download block announces a body of " + std::to_string(body) + " bytes, " +
+                             std::to_string(left - kProgramHeadBytes) + " remain with its sum");
+  uint32_t sum = 0;
+  for (size_t i = 0; i < body; ++i) sum += b[kProgramHeadBytes + i];
+  const uint32_t sent = be32(b + kProgramHeadBytes + body);
+  if (sum != sent) {
+    char text[96];
+    std::snprintf(text, sizeof text, "download block body sums to 0x%08X, its trailer says 0x%08X", sum, sent);
+    return fault(at + kProgramHeadBytes + body, text);
+  }
+  c.bytes = kProgramHeadBytes + body + kProgramTailBytes;
+  return c;
+}
+
+}  // namespace qv::decode
