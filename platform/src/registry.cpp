@@ -359,3 +359,60 @@ bool makeKeyReadOnly(HKEY root, LPCWSTR subKey) {
 }
 
 }  // namespace qv::platform::registry
+
+LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameChars, LPDWORD reserved, LPWSTR keyClass,
+                   LPDWORD classChars, FILETIME* lastWriteTime) {
+  return guarded([&]() -> LONG {
+    if (!name || !nameChars || reserved || (keyClass && !classChars)) return code(ERROR_INVALID_PARAMETER);
+    OpenKey k{};
+    if (DWORD e = checkHandle(key, KEY_ENUMERATE_SUB_KEYS, k); e != ERROR_SUCCESS) return code(e);
+    std::u16string found;
+    const DWORD e = db::transact(false, [&](db::Transaction& t) -> DWORD {
+      if (!keyRow(t, k.id)) return ERROR_KEY_DELETED;
+      auto s = t.prepare("SELECT name FROM reg_keys WHERE parent = ? AND id <> parent ORDER BY fold LIMIT 1 OFFSET ?");
+      s.bind(1, k.id).bind(2, int64_t{index});
+      if (!s.step()) return ERROR_NO_MORE_ITEMS;
+      found = wide::fromBytes(s.blob(0));
+      return ERROR_SUCCESS;
+    });
+    if (e != ERROR_SUCCESS) return code(e);
+    if (found.size() + 1 > *nameChars) return code(ERROR_MORE_DATA);
+    std::copy(found.begin(), found.end(), name);
+    name[found.size()] = 0;
+    *nameChars = static_cast<DWORD>(found.size());
+    if (keyClass && *classChars > 0) {
+      keyClass[0] = 0;
+      *classChars = 0;
+    }
+    if (lastWriteTime) std::memset(lastWriteTime, 0, 2 * sizeof(DWORD));
+    return code(ERROR_SUCCESS);
+  });
+}
+
+LONG RegDeleteKeyW(HKEY key, LPCWSTR subKey) {
+  return guarded([&]() -> LONG {
+    if (!subKey || !*subKey) return code(ERROR_INVALID_PARAMETER);
+    auto start = resolve(key);
+    if (!start) return code(ERROR_INVALID_HANDLE);
+    std::vector<std::u16string> parts;
+    if (DWORD e = splitPath(subKey, parts); e != ERROR_SUCCESS) return code(e);
+    return code(db::transact(true, [&](db::Transaction& t) -> DWORD {
+      auto row = keyRow(t, start->id);
+      if (!row) return ERROR_KEY_DELETED;
+      for (const auto& part : parts) {
+        row = childRow(t, row->id, part);
+        if (!row) return ERROR_FILE_NOT_FOUND;
+      }
+      if (!mayAccess(row->sd, DELETE)) return ERROR_ACCESS_DENIED;
+      auto children = t.prepare("SELECT 1 FROM reg_keys WHERE parent = ? LIMIT 1");
+      children.bind(1, row->id);
+      if (children.step()) return ERROR_ACCESS_DENIED;
+      for (const char* sql : {"DELETE FROM reg_values WHERE key = ?", "DELETE FROM reg_keys WHERE id = ?"}) {
+        auto s = t.prepare(sql);
+        s.bind(1, row->id);
+        s.run();
+      }
+      return ERROR_SUCCESS;
+    }));
+  });
+}

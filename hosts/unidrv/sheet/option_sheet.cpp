@@ -88,7 +88,7 @@ struct OptionSheet::FrameworkItems {
   std::deque<std::vector<OPTPARAM>> params;
   std::deque<EXTCHKBOX> checkBoxes;
 
-  LPTSTR keep(const char16_t* s) { return strings.emplace_back(s).data(); }
+  LPWSTR keep(const char16_t* s) { return strings.emplace_back(s).data(); }
 };
 
 struct OptionSheet::Snapshot {
@@ -366,7 +366,7 @@ std::optional<LONG> OptionSheet::push(size_t index, std::string* error) {
     *error = "the push button of item " + std::to_string(item.DMPubID) + " cannot be used";
     return std::nullopt;
   }
-  auto fn = reinterpret_cast<OEMCUIPCALLBACK>(item.pExtPush->pfnCallBack);
+  auto fn = item.pExtPush->pfnCallBack;
   if (fn == nullptr) {
     *error = "the push button of item " + std::to_string(item.DMPubID) + " does nothing";
     return std::nullopt;
@@ -381,7 +381,7 @@ std::optional<LONG> OptionSheet::push(size_t index, std::string* error) {
   cb.OldSel = item.Sel;
   cb.UserData = item.UserData;
   auto before = snapshot();
-  LONG action = fn(&cb, nullptr);
+  LONG action = fn(&cb);
   record(before, CPSUICB_REASON_EXTPUSH);
   calls_.push_back({CPSUICB_REASON_EXTPUSH, index, action, true});
   return action;

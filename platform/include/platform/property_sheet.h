@@ -1,21 +1,20 @@
 // The common property-sheet records through which the driver framework and
-// a UI plug-in build the document and printer sheets: option items, their
-// types and values, push buttons, the item callback and the device page hook.
-//
-// These records hold pointers, so they keep their field order but not the
-// sizes of the 32-bit platform: every size field holds our sizeof, and
-// callers allocate sizeof, never a literal.
+// a UI plug-in build option items and property pages. They hold pointers,
+// so their fields keep the documented order and their sizes are our
+// sizeof, which is what every size field holds.
 #pragma once
 
-#include "platform/modules.h"
+#include <cstdint>
+
+#include "platform/devmode.h"
 #include "platform/types.h"
 
+using WPARAM = uintptr_t;
 using LPARAM = intptr_t;
 using LRESULT = intptr_t;
-using WPARAM = uintptr_t;
-using LPTSTR = WCHAR*;
+using DLGPROC = intptr_t (*)(HWND, UINT, WPARAM, LPARAM);
 
-// OPTITEM.Flags
+// Option item flags (OPTITEM.Flags).
 constexpr DWORD OPTIF_COLLAPSE = 0x00000001;
 constexpr DWORD OPTIF_HIDE = 0x00000002;
 constexpr DWORD OPTIF_CALLBACK = 0x00000004;
@@ -32,8 +31,9 @@ constexpr DWORD OPTIF_OVERLAY_WARNING_ICON = 0x00001000;
 constexpr DWORD OPTIF_OVERLAY_STOP_ICON = 0x00002000;
 constexpr DWORD OPTIF_OVERLAY_NO_ICON = 0x00004000;
 constexpr DWORD OPTIF_INITIAL_TVITEM = 0x00008000;
+constexpr DWORD OPTIF_HAS_POIEXT = 0x00010000;
 
-// OPTTYPE.Type
+// Option types (OPTTYPE.Type).
 constexpr BYTE TVOT_2STATES = 0;
 constexpr BYTE TVOT_3STATES = 1;
 constexpr BYTE TVOT_UDARROW = 2;
@@ -45,32 +45,16 @@ constexpr BYTE TVOT_EDITBOX = 7;
 constexpr BYTE TVOT_PUSHBUTTON = 8;
 constexpr BYTE TVOT_CHKBOX = 9;
 
-// OPTITEM.DMPubID: the framework's own items; plug-ins number theirs above DMPUB_USER.
-constexpr BYTE DMPUB_NONE = 0;
-constexpr BYTE DMPUB_ORIENTATION = 1;
-constexpr BYTE DMPUB_SCALE = 2;
-constexpr BYTE DMPUB_COPIES_COLLATE = 3;
-constexpr BYTE DMPUB_DEFSOURCE = 4;
-constexpr BYTE DMPUB_PRINTQUALITY = 5;
-constexpr BYTE DMPUB_COLOR = 6;
-constexpr BYTE DMPUB_DUPLEX = 7;
-constexpr BYTE DMPUB_TTOPTION = 8;
-constexpr BYTE DMPUB_FORMNAME = 9;
-constexpr BYTE DMPUB_ICMMETHOD = 10;
-constexpr BYTE DMPUB_ICMINTENT = 11;
-constexpr BYTE DMPUB_MEDIATYPE = 12;
-constexpr BYTE DMPUB_DITHERTYPE = 13;
-constexpr BYTE DMPUB_OUTPUTBIN = 14;
-constexpr BYTE DMPUB_QUALITY = 15;
-constexpr BYTE DMPUB_USER = 100;
-
-// EXTPUSH.Flags
 constexpr WORD EPF_PUSH_TYPE_DLGPROC = 0x0001;
 constexpr WORD EPF_INCL_SETUP_TITLE = 0x0002;
 constexpr WORD EPF_NO_DOT_DOT_DOT = 0x0004;
 constexpr WORD EPF_ICONID_AS_HICON = 0x0008;
+constexpr WORD EPF_OVERLAY_WARNING_ICON = 0x0010;
+constexpr WORD EPF_OVERLAY_STOP_ICON = 0x0020;
+constexpr WORD EPF_OVERLAY_NO_ICON = 0x0040;
+constexpr WORD EPF_USE_HDLGTEMPLATE = 0x0080;
 
-// CPSUICBPARAM.Reason
+// Callback reasons (CPSUICBPARAM.Reason) and results.
 constexpr WORD CPSUICB_REASON_SEL_CHANGED = 0;
 constexpr WORD CPSUICB_REASON_PUSHBUTTON = 1;
 constexpr WORD CPSUICB_REASON_ECB_CHANGED = 2;
@@ -84,34 +68,23 @@ constexpr WORD CPSUICB_REASON_ABOUT = 9;
 constexpr WORD CPSUICB_REASON_SETACTIVE = 10;
 constexpr WORD CPSUICB_REASON_KILLACTIVE = 11;
 
-// What an item callback asks of the sheet.
 constexpr LONG CPSUICB_ACTION_NONE = 0;
 constexpr LONG CPSUICB_ACTION_OPTIF_CHANGED = 1;
 constexpr LONG CPSUICB_ACTION_REINIT_ITEMS = 2;
 constexpr LONG CPSUICB_ACTION_NO_APPLY_EXIT = 3;
 constexpr LONG CPSUICB_ACTION_ITEMS_APPLIED = 4;
 
-// CommonUIProp modes.
-constexpr DWORD OEMCUIP_DOCPROP = 1;
-constexpr DWORD OEMCUIP_PRNPROP = 2;
-
-// PROPSHEETUI_INFO.Reason and the version the framework fills in.
-constexpr WORD PROPSHEETUI_REASON_INIT = 0;
-constexpr WORD PROPSHEETUI_REASON_GET_INFO_HEADER = 1;
-constexpr WORD PROPSHEETUI_REASON_DESTROY = 2;
-constexpr WORD PROPSHEETUI_REASON_SET_RESULT = 3;
-constexpr WORD PROPSHEETUI_REASON_GET_ICON = 4;
-constexpr WORD PROPSHEETUI_INFO_VERSION = 0x0100;
-
-// pfnComPropSheet function codes.
-constexpr UINT CPSFUNC_ADD_HPROPSHEETPAGE = 0;
-constexpr UINT CPSFUNC_ADD_PROPSHEETPAGEW = 1;
+struct OPTITEM;
+struct CPSUICBPARAM;
+using POPTITEM = OPTITEM*;
+using PCPSUICBPARAM = CPSUICBPARAM*;
+using _CPSUICALLBACK = LONG (*)(PCPSUICBPARAM);
 
 struct OPTPARAM {
   WORD cbSize;
   BYTE Flags;
   BYTE Style;
-  LPTSTR pData;
+  LPWSTR pData;
   ULONG_PTR IconID;
   LPARAM lParam;
   ULONG_PTR dwReserved[2];
@@ -134,10 +107,16 @@ using POPTTYPE = OPTTYPE*;
 struct EXTPUSH {
   WORD cbSize;
   WORD Flags;
-  LPTSTR pTitle;
-  void* pfnCallBack;  // the item callback, or a dialog procedure with EPF_PUSH_TYPE_DLGPROC
+  LPWSTR pTitle;
+  union {
+    DLGPROC DlgProc;
+    _CPSUICALLBACK pfnCallBack;
+  };
   ULONG_PTR IconID;
-  WORD DlgTemplateID;
+  union {
+    WORD DlgTemplateID;
+    HANDLE hDlgTemplate;
+  };
   ULONG_PTR dwReserved[3];
 };
 using PEXTPUSH = EXTPUSH*;
@@ -145,9 +124,9 @@ using PEXTPUSH = EXTPUSH*;
 struct EXTCHKBOX {
   WORD cbSize;
   WORD Flags;
-  LPTSTR pTitle;
-  LPTSTR pSeparator;
-  LPTSTR pCheckedName;
+  LPWSTR pTitle;
+  LPWSTR pSeparator;
+  LPWSTR pCheckedName;
   ULONG_PTR IconID;
   WORD wReserved[4];
   ULONG_PTR dwReserved[2];
@@ -160,10 +139,10 @@ struct OPTITEM {
   BYTE DlgPageIdx;
   DWORD Flags;
   ULONG_PTR UserData;
-  LPTSTR pName;
+  LPWSTR pName;
   union {
     LONG Sel;
-    LPTSTR pSel;
+    LPWSTR pSel;
   };
   union {
     PEXTCHKBOX pExtChkBox;
@@ -177,7 +156,6 @@ struct OPTITEM {
   void* pOIExt;
   ULONG_PTR dwReserved[3];
 };
-using POPTITEM = OPTITEM*;
 
 struct CPSUICBPARAM {
   WORD cbSize;
@@ -189,56 +167,63 @@ struct CPSUICBPARAM {
   POPTITEM pCurItem;
   union {
     LONG OldSel;
-    LPTSTR pOldSel;
+    LPWSTR pOldSel;
   };
   ULONG_PTR UserData;
   ULONG_PTR Result;
 };
-using PCPSUICBPARAM = CPSUICBPARAM*;
 
-struct DEVMODEW;
-struct OEMCUIPPARAM;
-using POEMCUIPPARAM = OEMCUIPPARAM*;
-using OEMCUIPCALLBACK = LONG (*)(PCPSUICBPARAM, POEMCUIPPARAM);
+// The framework's ids of its own document items (OPTITEM.DMPubID).
+constexpr BYTE DMPUB_NONE = 0;  // a heading, or an item the framework does not know
+constexpr BYTE DMPUB_DEFSOURCE = 4;
+constexpr BYTE DMPUB_PRINTQUALITY = 5;
+constexpr BYTE DMPUB_COLOR = 6;
+constexpr BYTE DMPUB_ICMMETHOD = 10;
+constexpr BYTE DMPUB_ICMINTENT = 11;
+constexpr BYTE DMPUB_MEDIATYPE = 12;
+constexpr BYTE DMPUB_QUALITY = 15;
+constexpr BYTE DMPUB_USER = 100;
 
-// What CommonUIProp gets: the framework's items, the room for the plug-in's
-// own (null on the first call, which only asks how many) and the heap they
-// come from.
-struct OEMCUIPPARAM {
-  DWORD cbSize;
-  void* poemuiobj;
-  HANDLE hPrinter;
-  LPWSTR pPrinterName;
-  HANDLE hModule;
-  HANDLE hOEMHeap;
-  DEVMODEW* pPublicDM;
-  void* pOEMDM;
+// Property sheet pages and the sheet's calls into a plug-in.
+struct PROPSHEETPAGEW;
+using LPFNPSPCALLBACKW = UINT (*)(HWND, UINT, PROPSHEETPAGEW*);
+
+struct PROPSHEETPAGEW {
+  DWORD dwSize;
   DWORD dwFlags;
-  POPTITEM pDrvOptItems;
-  DWORD cDrvOptItems;
-  POPTITEM pOEMOptItems;
-  DWORD cOEMOptItems;
-  void* pOEMUserData;
-  OEMCUIPCALLBACK OEMCUIPCallback;
+  HINSTANCE hInstance;
+  union {
+    LPCWSTR pszTemplate;
+    const void* pResource;
+  };
+  union {
+    HANDLE hIcon;
+    LPCWSTR pszIcon;
+  };
+  LPCWSTR pszTitle;
+  DLGPROC pfnDlgProc;
+  LPARAM lParam;
+  LPFNPSPCALLBACKW pfnCallback;
+  UINT* pcRefParent;
+  LPCWSTR pszHeaderTitle;
+  LPCWSTR pszHeaderSubTitle;
+  HANDLE hActCtx;
 };
+using LPPROPSHEETPAGEW = PROPSHEETPAGEW*;
 
-// The device page hook's parameter record (PROPSHEETUI_INFO.lParamInit).
-struct OEMUIPSPARAM {
-  DWORD cbSize;
-  void* poemuiobj;
-  HANDLE hPrinter;
-  LPWSTR pPrinterName;
-  HANDLE hModule;
-  HANDLE hOEMHeap;
-  DEVMODEW* pPublicDM;
-  void* pOEMDM;
-  void* pOEMUserData;
-  DWORD dwFlags;
-  void* pOemEntry;
-};
-using POEMUIPSPARAM = OEMUIPSPARAM*;
+// A template given by id rather than by name.
+inline LPCWSTR MAKEINTRESOURCEW(WORD id) { return reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(id)); }
 
 using PFNCOMPROPSHEET = LONG_PTR (*)(HANDLE hComPropSheet, UINT function, LPARAM lParam1, LPARAM lParam2);
+constexpr UINT CPSFUNC_ADD_HPROPSHEETPAGE = 0;
+constexpr UINT CPSFUNC_ADD_PROPSHEETPAGEW = 1;
+
+constexpr WORD PROPSHEETUI_INFO_VERSION = 0x0100;
+constexpr WORD PROPSHEETUI_REASON_INIT = 0;
+constexpr WORD PROPSHEETUI_REASON_GET_INFO_HEADER = 1;
+constexpr WORD PROPSHEETUI_REASON_DESTROY = 2;
+constexpr WORD PROPSHEETUI_REASON_SET_RESULT = 3;
+constexpr WORD PROPSHEETUI_REASON_GET_ICON = 4;
 
 struct PROPSHEETUI_INFO {
   WORD cbSize;
@@ -256,7 +241,7 @@ using PPROPSHEETUI_INFO = PROPSHEETUI_INFO*;
 struct PROPSHEETUI_INFO_HEADER {
   WORD cbSize;
   WORD Flags;
-  LPTSTR pTitle;
+  LPWSTR pTitle;
   HWND hWndParent;
   HINSTANCE hInst;
   ULONG_PTR IconID;
@@ -270,22 +255,3 @@ struct SETRESULT_INFO {
   LRESULT Result;
 };
 using PSETRESULT_INFO = SETRESULT_INFO*;
-
-using DLGPROC = INT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
-
-struct PROPSHEETPAGEW {
-  DWORD dwSize;
-  DWORD dwFlags;
-  HINSTANCE hInstance;
-  const WCHAR* pszTemplate;  // a resource id in the low 16 bits, as MAKEINTRESOURCE makes it
-  void* hIcon;
-  const WCHAR* pszTitle;
-  DLGPROC pfnDlgProc;
-  LPARAM lParam;
-  void* pfnCallback;
-  UINT* pcRefParent;
-  const WCHAR* pszHeaderTitle;
-  const WCHAR* pszHeaderSubTitle;
-  HANDLE hActCtx;
-};
-using LPPROPSHEETPAGEW = PROPSHEETPAGEW*;

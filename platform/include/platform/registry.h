@@ -76,6 +76,20 @@ LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD reserved, DWORD type, con
 // Needs KEY_SET_VALUE; ERROR_FILE_NOT_FOUND when there is no such value.
 LONG RegDeleteValueW(HKEY key, LPCWSTR valueName);
 
+// Subkey `index` of the key, in the order of their names compared without
+// regard to case; `nameChars` holds the room in characters (terminator
+// included) and receives the length without it. ERROR_NO_MORE_ITEMS past
+// the last, ERROR_MORE_DATA when the name does not fit. Needs
+// KEY_ENUMERATE_SUB_KEYS. Class and time are not kept: the class comes back
+// empty and the time zero.
+struct FILETIME;
+LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameChars, LPDWORD reserved, LPWSTR keyClass,
+                   LPDWORD classChars, FILETIME* lastWriteTime);
+
+// Deletes a subkey that has no subkeys of its own (ERROR_ACCESS_DENIED
+// otherwise, as on Windows), with its values. Needs DELETE on that key.
+LONG RegDeleteKeyW(HKEY key, LPCWSTR subKey);
+
 // Closing a root is a no-op that succeeds; a handle that is not open gives
 // ERROR_INVALID_HANDLE.
 LONG RegCloseKey(HKEY key);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/com.h"
+#include "platform/print_oem_ui.h"
 #include "platform/property_sheet.h"
 #include "platform/types.h"
 

@@ -13,6 +13,7 @@
 
 #include "platform/com.h"
 #include "platform/devmode.h"
+#include "platform/print_oem_ui.h"
 #include "platform/property_sheet.h"
 #include "platform/types.h"
 
