@@ -91,6 +91,13 @@ TEST_F(Qvsheet, PrinterSheetApplyStoresItsValue) {
   EXPECT_NE(run.output.find("  OEMUI_VALUE: (none) -> 0"), std::string::npos) << run.output;
 }
 
+TEST_F(Qvsheet, DeviceSheetRecordsThePluginsPage) {
+  CommandRun run = qvsheet({"--ui", "qvkfui.dll", "--device-sheet", "QV Printer"});
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("  page added: template 201, parameter \"QV Printer\""), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("  title \"OEM UI Page\""), std::string::npos) << run.output;
+}
+
 TEST_F(Qvsheet, RefusalsAndMistakesAreToldPlainly) {
   struct Case {
     std::vector<std::string> args;
