@@ -11,12 +11,10 @@
 // changed are printed. The machine is QV_MACHINE's (or the default).
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -28,6 +26,7 @@
 #include "platform/wide.h"
 #include "unidrv/device_sheet.h"
 #include "unidrv/option_sheet.h"
+#include "unidrv/sheet_choice.h"
 #include "unidrv/ui_plugin_host.h"
 
 namespace {
@@ -46,15 +45,6 @@ int usage() {
 }
 
 std::string utf8(const std::u16string& s) { return utf16ToUtf8(s).value_or("?"); }
-
-std::optional<long> number(const std::string& s) {
-  if (s.empty()) return std::nullopt;
-  errno = 0;
-  char* end = nullptr;
-  const long v = std::strtol(s.c_str(), &end, 10);
-  if (errno != 0 || *end != 0) return std::nullopt;
-  return v;
-}
 
 void printItem(const ItemView& v) {
   std::string indent(2 + 2 * std::min<int>(v.level, 4), ' ');
@@ -139,61 +129,35 @@ struct Options {
   SheetKind kind = SheetKind::Document;
   bool device = false;
   std::u16string printer;
-  std::vector<std::string> choices;  // each a whole choice, words separated by blanks
+  std::vector<SheetChoice> choices;
 };
-
-// Reads the words of the command line after the printer into choices.
-bool groupChoices(const std::vector<std::string>& words, std::vector<std::string>* choices) {
-  for (size_t i = 0; i < words.size();) {
-    const std::string& w = words[i];
-    size_t take = 0;
-    if (w == "apply" || w == "revert") take = 1;
-    else if (w == "push" || w == "focus") take = 2;
-    else if (w == "select" || w == "check") take = 3;
-    if (take == 0 || i + take > words.size()) {
-      std::fprintf(stderr, "qvsheet: cannot read the choice starting at \"%s\"\n", w.c_str());
-      return false;
-    }
-    std::string c;
-    for (size_t k = 0; k < take; ++k) c += (k ? " " : "") + words[i + k];
-    choices->push_back(c);
-    i += take;
-  }
-  return true;
-}
 
 class Session {
  public:
   Session(OptionSheet& sheet) : sheet_(sheet) {}
 
   // False when the choice could not be made; the message is printed.
-  bool run(const std::string& line) {
-    std::istringstream in(line);
-    std::vector<std::string> w;
-    for (std::string s; in >> s;) w.push_back(s);
-    if (w.empty()) return true;
-    std::printf("> %s\n", line.c_str());
+  bool run(const SheetChoice& choice) {
+    std::printf("> %s\n", describe(choice).c_str());
     const size_t before = sheet_.changes().size();
     const size_t callsBefore = sheet_.calls().size();
     std::string error;
     std::optional<LONG> action;
-    if (w[0] == "apply" && w.size() == 1) {
+    std::optional<size_t> index;
+    if (choice.kind == SheetChoice::Kind::Apply) {
       action = sheet_.apply();
-    } else if (w[0] == "revert" && w.size() == 1) {
+    } else if (choice.kind == SheetChoice::Kind::Revert) {
       action = sheet_.revert();
-    } else if ((w[0] == "push" || w[0] == "focus") && w.size() == 2) {
-      auto index = itemOf(w[1], &error);
-      if (index) action = w[0] == "push" ? sheet_.push(*index, &error) : sheet_.focus(*index, &error);
-    } else if (w[0] == "select" && w.size() == 3) {
-      auto index = itemOf(w[1], &error);
-      auto value = number(w[2]);
-      if (index && !value) error = "\"" + w[2] + "\" is not a value number";
-      if (index && value) action = sheet_.select(*index, static_cast<LONG>(*value), &error);
-    } else if (w[0] == "check" && w.size() == 3 && (w[2] == "on" || w[2] == "off")) {
-      auto index = itemOf(w[1], &error);
-      if (index) action = sheet_.check(*index, w[2] == "on", &error);
+    } else if (!(index = sheet_.indexOf(choice.item))) {
+      error = "the sheet has no item " + std::to_string(choice.item);
+    } else if (choice.kind == SheetChoice::Kind::Push) {
+      action = sheet_.push(*index, &error);
+    } else if (choice.kind == SheetChoice::Kind::Focus) {
+      action = sheet_.focus(*index, &error);
+    } else if (choice.kind == SheetChoice::Kind::Select) {
+      action = sheet_.select(*index, choice.value, &error);
     } else {
-      error = "unknown choice \"" + line + "\"";
+      action = sheet_.check(*index, choice.value != 0, &error);
     }
     for (size_t i = callsBefore; i < sheet_.calls().size(); ++i) {
       const CallbackCall& c = sheet_.calls()[i];
@@ -215,17 +179,20 @@ class Session {
   }
 
  private:
-  std::optional<size_t> itemOf(const std::string& word, std::string* error) {
-    auto id = number(word);
-    if (!id || *id <= 0 || *id > 255) {
-      *error = "\"" + word + "\" is not an item id (1 to 255)";
-      return std::nullopt;
+  static std::string describe(const SheetChoice& c) {
+    const std::string id = std::to_string(c.item);
+    switch (c.kind) {
+      case SheetChoice::Kind::Select: return "select " + id + " " + std::to_string(c.value);
+      case SheetChoice::Kind::Check: return "check " + id + (c.value ? " on" : " off");
+      case SheetChoice::Kind::Push: return "push " + id;
+      case SheetChoice::Kind::Focus: return "focus " + id;
+      case SheetChoice::Kind::Apply: return "apply";
+      case SheetChoice::Kind::Revert: return "revert";
     }
-    auto index = sheet_.indexOf(static_cast<BYTE>(*id));
-    if (!index) *error = "the sheet has no item " + word;
-    return index;
+    return "?";
   }
 
+ private:
   void reportDialogs() {
     auto all = dialogs_.requests();
     for (; reported_ < all.size(); ++reported_) {
@@ -299,7 +266,7 @@ int runSheet(UiPluginHost& host, Options& o) {
   Session session(*sheet);
   bool allTaken = true;
   if (!o.choices.empty()) {
-    for (const std::string& c : o.choices) allTaken = session.run(c) && allTaken;
+    for (const SheetChoice& c : o.choices) allTaken = session.run(c) && allTaken;
   } else {
     const bool terminal = isatty(STDIN_FILENO) != 0;
     for (std::string line;;) {
@@ -308,7 +275,15 @@ int runSheet(UiPluginHost& host, Options& o) {
         std::fflush(stdout);
       }
       if (!std::getline(std::cin, line) || line == "done") break;
-      allTaken = session.run(line) && allTaken;
+      if (line.find_first_not_of(" \t\r") == std::string::npos) continue;
+      std::string error;
+      auto choice = parseSheetChoice(line, &error);
+      if (!choice) {
+        std::fprintf(stderr, "qvsheet: %s\n", error.c_str());
+        allTaken = false;
+        continue;
+      }
+      allTaken = session.run(*choice) && allTaken;
     }
   }
   if (!o.choices.empty() || sheet->calls().size() > 1) {
@@ -359,9 +334,15 @@ int main(int argc, char** argv) {
   if (o.library.empty() || rest.empty()) return usage();
   o.printer = utf8ToUtf16(rest[0]);
   if (o.printer.empty()) return usage();
-  if (!groupChoices({rest.begin() + 1, rest.end()}, &o.choices)) return usage();
-
   std::string error;
+  auto choices = parseSheetChoices({rest.begin() + 1, rest.end()}, &error);
+  if (!choices) {
+    std::fprintf(stderr, "qvsheet: %s\n", error.c_str());
+    return usage();
+  }
+  o.choices = std::move(*choices);
+
+
   auto host = UiPluginHost::load(o.library, &error);
   if (!host) {
     std::fprintf(stderr, "qvsheet: %s\n", error.c_str());

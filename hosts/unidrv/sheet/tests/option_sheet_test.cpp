@@ -11,6 +11,7 @@
 #include "platform/lasterror.h"
 #include "unidrv/device_sheet.h"
 #include "unidrv/option_sheet.h"
+#include "unidrv/sheet_choice.h"
 
 namespace qv::unidrv {
 namespace {
@@ -216,6 +217,44 @@ TEST(PrivateHeap, GivesZeroedBlocksRefusesForeignOnesAndFreesAllOnDestroy) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
   EXPECT_EQ(HeapAlloc(heap, 0, 8), nullptr);
   EXPECT_TRUE(HeapDestroy(other));
+}
+
+TEST(SheetChoice, ReadsEachKindAndNamesTheBadWord) {
+  struct Case {
+    const char* line;
+    std::optional<SheetChoice::Kind> kind;
+    int item;
+    LONG value;
+    const char* error;
+  };
+  using K = SheetChoice::Kind;
+  const Case cases[] = {
+      {"select 12 3", K::Select, 12, 3, ""},
+      {"  check\t15 off\r", K::Check, 15, 0, ""},
+      {"check 15 on", K::Check, 15, 1, ""},
+      {"push 101", K::Push, 101, 0, ""},
+      {"apply", K::Apply, 0, 0, ""},
+      {"", std::nullopt, 0, 0, "an empty choice"},
+      {"select 0 1", std::nullopt, 0, 0, "\"0\" is not an item id (1 to 255)"},
+      {"select 256 1", std::nullopt, 0, 0, "\"256\" is not an item id (1 to 255)"},
+      {"select 12 99999999999", std::nullopt, 0, 0, "\"99999999999\" is not a value number"},
+      {"select 12", std::nullopt, 0, 0, "\"select\" takes 2 word(s) after it"},
+      {"apply now", std::nullopt, 0, 0, "\"apply\" takes 0 word(s) after it"},
+      {"check 15 yes", std::nullopt, 0, 0, "a check box is \"on\" or \"off\", not \"yes\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.line);
+    std::string error;
+    auto choice = parseSheetChoice(c.line, &error);
+    ASSERT_EQ(choice.has_value(), c.kind.has_value()) << error;
+    if (!choice) {
+      EXPECT_EQ(error, c.error);
+      continue;
+    }
+    EXPECT_EQ(choice->kind, *c.kind);
+    EXPECT_EQ(choice->item, c.item);
+    EXPECT_EQ(choice->value, c.value);
+  }
 }
 
 }  // namespace

@@ -44,12 +44,17 @@ class Qvsheet : public ::testing::Test {
     ASSERT_TRUE(drv::WritePrinterBinary(u"QV Printer", nullptr, u"JobBidi", 1));
   }
 
-  CommandRun qvsheet(const std::vector<std::string>& args) {
+  CommandRun qvsheet(const std::vector<std::string>& args, const std::string& input = "") {
+    const std::string inputFile = machine_.root() + "/choices.txt";
+    if (FILE* f = std::fopen(inputFile.c_str(), "w")) {
+      std::fputs(input.c_str(), f);
+      std::fclose(f);
+    }
     // No pipe server and no answers: the run must not wait for either.
     std::string cmd = "QV_MACHINE=" + quoted(machine_.root()) + " QV_DRIVER_DIR=" + quoted(QV_DRIVER_DIR) +
                       " QV_DIALOG_ANSWERS= " + quoted(QV_QVSHEET);
     for (const std::string& a : args) cmd += " " + quoted(a);
-    cmd += " </dev/null 2>&1";
+    cmd += " <" + quoted(inputFile) + " 2>&1";
     CommandRun run;
     FILE* p = popen(cmd.c_str(), "r");
     if (p == nullptr) return run;
@@ -82,6 +87,14 @@ TEST_F(Qvsheet, ShowsTheTreeTakesChoicesAndPrintsTheDevmode) {
   for (const char* line : expected) EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
 }
 
+TEST_F(Qvsheet, ReadsChoicesFromItsInputUntilDone) {
+  CommandRun run = qvsheet({"--ui", "qvkfui.dll", "QV Printer"}, "select 15 2\n\nbogus 1\napply\ndone\nselect 15 0\n");
+  EXPECT_EQ(run.exitCode, 1) << run.output;
+  EXPECT_NE(run.output.find("qvsheet: unknown choice \"bogus\""), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("Private devmode: dwQuality 2, dwPrintQuality 3"), std::string::npos) << run.output;
+  EXPECT_EQ(run.output.find("> select 15 0"), std::string::npos) << run.output;
+}
+
 TEST_F(Qvsheet, PrinterSheetApplyStoresItsValue) {
   CommandRun run = qvsheet({"--ui", "qvrhui.dll", "--printer-sheet", "QV Printer", "apply"});
   EXPECT_EQ(run.exitCode, 0) << run.output;
@@ -112,6 +125,9 @@ TEST_F(Qvsheet, RefusalsAndMistakesAreToldPlainly) {
       {{"--ui", "qvkfui.dll", "QV Printer", "select", "6", "1"}, 1, "qvsheet: item 6 is disabled"},
       {{"--ui", "qvkfui.dll", "QV Printer", "select", "15", "9"}, 1, "qvsheet: item 15 has no value 9"},
       {{"--ui", "qvkfui.dll", "QV Printer", "push", "77"}, 1, "qvsheet: the sheet has no item 77"},
+      {{"--ui", "qvkfui.dll", "QV Printer", "check", "15", "maybe"},
+       2,
+       "a check box is \"on\" or \"off\", not \"maybe\""},
   };
   // Colour and black cartridges: the colour item is fixed to colour and disabled.
   ASSERT_TRUE(drv::WriteCartridgeTypes(u"QV Printer", nullptr, 3, 0));
