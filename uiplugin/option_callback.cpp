@@ -195,17 +195,17 @@ LONG featureMediaChanged(Sheet& s) {
   mediaResetsQuality(s);
   FeatureItems f(s);
   if (f.media1 == nullptr && f.media2 == nullptr) return CPSUICB_ACTION_NONE;
-  bool changed = false;
-  if (!s.mediaAutomatic()) {
-    changed = changeFlags(f.media1, OPTIF_HIDE, 0) | changeFlags(f.media2, OPTIF_HIDE, 0);
-  } else if (s.usable) {
-    changed = changeFlags(f.media1, 0, OPTIF_HIDE) | changeFlags(f.media2, 0, OPTIF_HIDE);
-  } else {
+  if (s.mediaAutomatic() && !s.usable) {
     s.tellUser(kStringBidiOff);
     s.media->Sel = s.cb.OldSel;
     return CPSUICB_ACTION_NO_APPLY_EXIT;
   }
-  return changed ? CPSUICB_ACTION_OPTIF_CHANGED : CPSUICB_ACTION_NONE;
+  // Both trays' items follow the media choice: shown for automatic, else hidden.
+  const DWORD set = s.mediaAutomatic() ? 0 : OPTIF_HIDE;
+  const DWORD clear = s.mediaAutomatic() ? OPTIF_HIDE : 0;
+  const bool first = changeFlags(f.media1, set, clear);
+  const bool second = changeFlags(f.media2, set, clear);
+  return first || second ? CPSUICB_ACTION_OPTIF_CHANGED : CPSUICB_ACTION_NONE;
 }
 
 LONG featureSourceChanged(Sheet& s) {
