@@ -147,7 +147,8 @@ TEST_F(OptionItems, FamilyAShowsTheSensedMediaTypeUnderItsHeading) {
   const auto items = sheet->items();
   const size_t first = sheet->itemCount() - sheet->pluginItemCount();
   EXPECT_EQ(items[first].name, u"Type");
-  EXPECT_FALSE(items[first].fromPlugin && items[first].dmPubId != 0);
+  EXPECT_EQ(items[first].dmPubId, DMPUB_NONE);
+  EXPECT_EQ(items[first].flags, OPTIF_CALLBACK);
   const ItemView& media = items[first + 1];
   EXPECT_EQ(media.dmPubId, 101);
   EXPECT_EQ(media.type, TVOT_LISTBOX);
@@ -177,6 +178,13 @@ TEST_F(OptionItems, BlackOnlyKfShowsSensedMediaAndKeepsQualityInStep) {
   ASSERT_TRUE(sheet->select(quality, 1, &error)) << error;
   ASSERT_TRUE(sheet->select(quality, 2, &error)) << error;
   EXPECT_EQ(privateDevmode().dwPrintQualityShown, 3u);
+  // The check box hands the print quality to the person and takes it back.
+  const size_t printQuality = *sheet->indexOf(DMPUB_PRINTQUALITY);
+  ASSERT_TRUE(sheet->check(quality, true, &error)) << error;
+  EXPECT_FALSE(sheet->item(printQuality).Flags & OPTIF_DISABLED);
+  ASSERT_TRUE(sheet->check(quality, false, &error)) << error;
+  EXPECT_TRUE(sheet->item(printQuality).Flags & OPTIF_DISABLED);
+  EXPECT_EQ(sheet->item(printQuality).Sel, 3);
   EXPECT_EQ(sheet->apply(), CPSUICB_ACTION_ITEMS_APPLIED);
   const auto dm = privateDevmode();
   EXPECT_EQ(dm.dwQuality, 2u);
