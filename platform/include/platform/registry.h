@@ -86,6 +86,13 @@ struct FILETIME;
 LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameChars, LPDWORD reserved, LPWSTR keyClass,
                    LPDWORD classChars, FILETIME* lastWriteTime);
 
+// Value `index` of the key, in the order of their names compared without
+// regard to case: its name (room and length as for RegEnumKeyExW), type and
+// data (two-call sizing as for RegQueryValueExW). ERROR_NO_MORE_ITEMS past
+// the last. Needs KEY_QUERY_VALUE.
+LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameChars, LPDWORD reserved, LPDWORD type,
+                   LPBYTE data, LPDWORD dataBytes);
+
 // Deletes a subkey that has no subkeys of its own (ERROR_ACCESS_DENIED
 // otherwise, as on Windows), with its values. Needs DELETE on that key.
 LONG RegDeleteKeyW(HKEY key, LPCWSTR subKey);
@@ -100,5 +107,9 @@ namespace qv::platform::registry {
 // caller (its descriptor becomes "read for everyone"). false when the key
 // does not exist or the machine's database cannot be written.
 bool makeKeyReadOnly(HKEY root, LPCWSTR subKey);
+
+// Test switch: after `writes` more successful RegSetValueExW calls in this
+// process, the next one fails once with ERROR_ACCESS_DENIED; -1 turns it off.
+void failSetValueAfter(int writes);
 
 }  // namespace qv::platform::registry
