@@ -171,7 +171,7 @@ std::unique_ptr<OptionSheet> OptionSheet::open(const SheetSetup& setup, CommonUI
   sheet->pluginCount_ = p.cOEMOptItems;
   sheet->count_ = own.size() + sheet->pluginCount_;
   // One array, the framework's items first: the callback sees them all by position.
-  auto* items = static_cast<OPTITEM*>(HeapAlloc(sheet->heap_, HEAP_ZERO_MEMORY, sizeof(OPTITEM) * (sheet->count_ + 1)));
+  auto* items = static_cast<OPTITEM*>(HeapAlloc(sheet->heap_, HEAP_ZERO_MEMORY, sizeof(OPTITEM) * sheet->count_));
   if (items == nullptr) {
     *error = "no memory for the sheet's items";
     return nullptr;
@@ -223,7 +223,9 @@ void OptionSheet::record(const std::vector<Snapshot>& before, int reason) {
     };
     if (a.flags != b.flags) add(ItemChange::What::Flags, numberText(a.flags), numberText(b.flags));
     if (a.name != b.name) add(ItemChange::What::Name, a.name, b.name);
-    if (a.selection != b.selection) add(ItemChange::What::Selection, a.selection, b.selection);
+    if (a.selection != b.selection) {
+      add(isEditBox(items_[i]) ? ItemChange::What::Text : ItemChange::What::Selection, a.selection, b.selection);
+    }
     for (size_t v = 0; v < std::max(a.values.size(), b.values.size()); ++v) {
       std::u16string was = v < a.values.size() ? a.values[v] : u"";
       std::u16string now = v < b.values.size() ? b.values[v] : u"";
