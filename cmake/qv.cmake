@@ -56,14 +56,20 @@ function(qv_internal_interface name dir)
   target_include_directories(${name} INTERFACE ${dir})
 endfunction()
 
-# qv_module_tests(DIR LIBS ... [INTERNAL targets ...] [LABELS ...])
-# Every tests/*_test.cpp becomes its own executable, so one broken test file
-# cannot keep the others from building. Files under tests/support/ are
-# compiled once into <module>_test_support, which each test links. The tests
-# see the internals of the module in DIR: <lib>_internal of each of LIBS built
+# qv_module_tests(DIR LIBS ... [INTERNAL targets ...] [LABELS ...] [OWN_PROGRAM bases ...])
+# Every tests/*_test.cpp is compiled as an object library named
+# <module>_<file>, which takes that file's own definitions, libraries and
+# dependencies; the files are then linked into one program per label group
+# (<module>_tests, <module>_e2e_tests, <module>_calibration_tests), since
+# linking and listing a program per file cost more than compiling many of
+# them. A file named in OWN_PROGRAM (one that replaces global operators or
+# its main) becomes a program of its own, <module>_<file>_program.
+# GoogleTest's headers are precompiled once per module. Files under
+# tests/support/ are compiled once into <module>_test_support. The tests see
+# the internals of the module in DIR: <lib>_internal of each of LIBS built
 # from DIR, plus any INTERNAL targets given.
 function(qv_module_tests dir)
-  cmake_parse_arguments(ARG "" "" "LIBS;LABELS;INTERNAL" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "LIBS;LABELS;INTERNAL;OWN_PROGRAM" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${dir}/tests/*_test.cpp)
   get_filename_component(mod ${dir} NAME)
   set(labels fast)
@@ -80,23 +86,52 @@ function(qv_module_tests dir)
     endif()
   endforeach()
   qv_test_support(${mod} ${dir} LIBS ${ARG_LIBS} INTERNAL ${internal})
+
+  set(pch ${mod}_test_pch)
+  set(pch_source ${CMAKE_CURRENT_BINARY_DIR}/${pch}.cpp)
+  if(NOT EXISTS ${pch_source})
+    file(WRITE ${pch_source} "// The precompiled GoogleTest headers of ${mod}'s tests.\n")
+  endif()
+  add_library(${pch} OBJECT ${pch_source})
+  qv_test_program(${pch})
+  target_link_libraries(${pch} PRIVATE ${mod}_test_support ${ARG_LIBS})
+  target_precompile_headers(${pch} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+
+  set(groups)
   foreach(t ${tests})
     get_filename_component(base ${t} NAME_WE)
-    set(exe ${mod}_${base})
-    add_executable(${exe} ${t})
-    qv_test_program(${exe})
-    target_link_libraries(${exe} PRIVATE ${mod}_test_support ${ARG_LIBS} GTest::gtest_main)
+    set(obj ${mod}_${base})
+    add_library(${obj} OBJECT ${t})
+    qv_test_program(${obj})
+    target_precompile_headers(${obj} REUSE_FROM ${pch})
+    target_link_libraries(${obj} PRIVATE ${mod}_test_support ${ARG_LIBS})
     # Tests tagged e2e in their file name get the slow label; calibration
     # sweeps (colour judged over many pages) get theirs too, so the sanitizer
     # run can leave them to the default build, whose code they share.
     if(base MATCHES "calibration")
+      set(group calibration_tests)
       set(tl e2e calibration)
     elseif(base MATCHES "e2e")
+      set(group e2e_tests)
       set(tl e2e)
     else()
+      set(group tests)
       set(tl ${labels})
     endif()
-    qv_discover_tests(${exe} "${mod}." "${tl}")
+    if(base IN_LIST ARG_OWN_PROGRAM)
+      set(exe ${obj}_program)
+      add_executable(${exe})
+      target_link_libraries(${exe} PRIVATE ${obj} GTest::gtest_main)
+      qv_discover_tests(${exe} "${mod}." "${tl}")
+    else()
+      set(exe ${mod}_${group})
+      if(NOT TARGET ${exe})
+        add_executable(${exe})
+        target_link_libraries(${exe} PRIVATE GTest::gtest_main)
+        qv_discover_tests(${exe} "${mod}." "${tl}")
+      endif()
+      target_link_libraries(${exe} PRIVATE ${obj})
+    endif()
   endforeach()
 endfunction()
 
@@ -104,9 +139,13 @@ endfunction()
 # Test programs spend their time in the libraries they test, which keep the
 # build type's optimisation; their own code, mostly GoogleTest's expansions,
 # dominates the build. In RelWithDebInfo it is compiled at -O1 with line
-# tables only, which halves its compile time and keeps stack traces.
+# tables only, which halves its compile time and keeps stack traces. GCC 12
+# at -O1 reports std::string's inlined copies as out of bounds, overflowing
+# or overreading (its checks see the small-string buffer only); the
+# sanitizer build checks bounds for real.
 function(qv_test_program exe)
-  target_compile_options(${exe} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1 -g1>)
+  target_compile_options(${exe} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1 -g1>
+    $<$<AND:$<CONFIG:RelWithDebInfo>,$<CXX_COMPILER_ID:GNU>>:-Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread>)
 endfunction()
 
 # qv_test_support(MOD DIR LIBS ... [INTERNAL target])
