@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "handle_table.h"
+#include "platform/clock.h"
 #include "machine.h"
 #include "platform/lasterror.h"
 #include "run_folder.h"
@@ -139,7 +140,7 @@ DWORD takeFileLock(int fd, std::optional<std::chrono::steady_clock::time_point> 
 DWORD waitMutex(MutexState& s, DWORD milliseconds) {
   const auto me = std::this_thread::get_id();
   std::optional<std::chrono::steady_clock::time_point> deadline;
-  if (milliseconds != INFINITE) deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  if (milliseconds != INFINITE) deadline = clock::deadlineAfter(milliseconds);
   std::unique_lock lock(s.m);
   if (s.claimed && s.owner == me) {
     ++s.count;
