@@ -192,6 +192,8 @@ void wrappedText(Picture& p, RECT r, const std::u16string& t, const LOGFONTW& fo
   }
 }
 
+constexpr LONG kClosedComboHeight = 22;
+
 void drawControl(Picture& p, const ControlView& c, RECT r, const LOGFONTW& font) {
   const COLORREF ink = c.enabled ? RGB(0, 0, 0) : kGreyText;
   const LONG h = r.bottom - r.top;
@@ -213,6 +215,9 @@ void drawControl(Picture& p, const ControlView& c, RECT r, const LOGFONTW& font)
     frame(*p.surface, {r.left, r.top + 6, r.right, r.bottom}, kEdge);
     text(p, r, r.left + 8, r.top, c.text, font, ink, c.id);
   } else if (c.className == u"Edit" || c.className == u"ComboBox") {
+    // A closed drop-down list shows one line; its template height is the open list's.
+    if (c.className == u"ComboBox") r.bottom = std::min<LONG>(r.bottom, r.top + kClosedComboHeight);
+    const LONG h = r.bottom - r.top;
     fill(*p.surface, r, c.enabled ? RGB(255, 255, 255) : kFace);
     frame(*p.surface, r, kEdge);
     const std::u16string shown = c.className == u"Edit" ? c.text

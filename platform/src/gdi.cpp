@@ -176,9 +176,10 @@ namespace gdi = qv::platform::gdi;
 using gdi::Dc;
 using gdi::GdiObject;
 
-HGDIOBJ GetStockObject(INT which) {
-  if (which != WHITE_BRUSH && which != BLACK_BRUSH && which != DEFAULT_GUI_FONT) return nullptr;
-  std::lock_guard l(gdi::lock());
+namespace {
+
+// Lock held.
+HGDIOBJ stockObject(INT which) {
   HGDIOBJ& h = gdi::tables().stock[which];
   if (!h) {
     auto o = std::make_unique<GdiObject>();
@@ -193,6 +194,14 @@ HGDIOBJ GetStockObject(INT which) {
     h = gdi::addObject(std::move(o));
   }
   return h;
+}
+
+}  // namespace
+
+HGDIOBJ GetStockObject(INT which) {
+  if (which != WHITE_BRUSH && which != BLACK_BRUSH && which != DEFAULT_GUI_FONT) return nullptr;
+  std::lock_guard l(gdi::lock());
+  return stockObject(which);
 }
 
 HDC CreateCompatibleDC(HDC) {
@@ -256,7 +265,7 @@ HGDIOBJ SelectObject(HDC handle, HGDIOBJ objectHandle) {
   if (GdiObject* p = gdi::object(previous); p && p->selected > 0) p->selected--;
   *slot = objectHandle;
   o->selected++;
-  if (!previous && o->kind == GdiObject::Kind::font) return GetStockObject(DEFAULT_GUI_FONT);
+  if (!previous && o->kind == GdiObject::Kind::font) return stockObject(DEFAULT_GUI_FONT);
   return previous;
 }
 
