@@ -13,6 +13,7 @@
 #include <iostream>
 #include <sstream>
 
+#include "dialog_run.h"
 #include "gdi_objects.h"
 #include "machine.h"
 #include "platform/clock.h"
@@ -439,7 +440,7 @@ bool perform(HWND dialog, const Action& a, const DialogView& view, std::string* 
   return true;
 }
 
-INT_PTR runLoop(HWND dialog, WORD dialogId) {
+INT_PTR runLoop(HWND dialog, WORD dialogId, bool* failed) {
   auto queue = win::currentQueue();
   const auto script = currentScript();
   const bool terminal = !script && personPresent();
@@ -543,6 +544,7 @@ INT_PTR runLoop(HWND dialog, WORD dialogId) {
     if (!perform(dialog, *action, record.last, &why)) failAndCancel(why);
   }
   record.result = result;
+  *failed = record.failed;
   {
     std::lock_guard l(host().m);
     if (script) script->shown.push_back(record);
@@ -833,6 +835,46 @@ HWND createDialog(const rc::DialogTemplate& t, HINSTANCE module, HWND owner, DLG
 
 }  // namespace
 
+namespace qv::platform::dialogs {
+
+INT_PTR runTemplate(const rc::DialogTemplate& t, HINSTANCE module, HWND owner, DLGPROC procedure, LPARAM initParam,
+                    bool* failed) {
+  *failed = false;
+  HWND dialog = createDialog(t, module, owner, procedure);
+  if (!dialog) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return -1;
+  }
+  bool ownerWasEnabled = false;
+  {
+    std::lock_guard l(win::lock());
+    if (win::Window* o = win::find(owner)) {
+      ownerWasEnabled = o->enabled;
+      o->enabled = false;
+    }
+  }
+  SendMessageW(dialog, WM_INITDIALOG, 0, initParam);
+  {
+    std::lock_guard l(win::lock());
+    if (win::Window* d = win::find(dialog); d && !d->ended) {
+      d->visible = true;
+      d->dirty = true;
+    }
+  }
+  const INT_PTR result = runLoop(dialog, t.id, failed);
+  {
+    std::lock_guard l(win::lock());
+    win::remove(dialog);
+    if (win::Window* o = win::find(owner); o && ownerWasEnabled) o->enabled = true;
+  }
+  win::dropPending(*win::currentQueue(), dialog);
+  return result;
+}
+
+bool hasResponder() { return currentScript() || personPresent(); }
+
+}  // namespace qv::platform::dialogs
+
 INT_PTR DialogBoxParamW(HINSTANCE module, LPCWSTR name, HWND owner, DLGPROC procedure, LPARAM initParam) {
   try {
     if (!procedure) {
@@ -841,35 +883,8 @@ INT_PTR DialogBoxParamW(HINSTANCE module, LPCWSTR name, HWND owner, DLGPROC proc
     }
     auto t = loadTemplate(module, name);
     if (!t) return -1;
-    HWND dialog = createDialog(*t, module, owner, procedure);
-    if (!dialog) {
-      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-      return -1;
-    }
-    bool ownerWasEnabled = false;
-    {
-      std::lock_guard l(win::lock());
-      if (win::Window* o = win::find(owner)) {
-        ownerWasEnabled = o->enabled;
-        o->enabled = false;
-      }
-    }
-    SendMessageW(dialog, WM_INITDIALOG, 0, initParam);
-    {
-      std::lock_guard l(win::lock());
-      if (win::Window* d = win::find(dialog); d && !d->ended) {
-        d->visible = true;
-        d->dirty = true;
-      }
-    }
-    const INT_PTR result = qv::platform::dialogs::runLoop(dialog, t->id);
-    {
-      std::lock_guard l(win::lock());
-      win::remove(dialog);
-      if (win::Window* o = win::find(owner); o && ownerWasEnabled) o->enabled = true;
-    }
-    win::dropPending(*win::currentQueue(), dialog);
-    return result;
+    bool failed = false;
+    return qv::platform::dialogs::runTemplate(*t, module, owner, procedure, initParam, &failed);
   } catch (const std::bad_alloc&) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return -1;

@@ -305,6 +305,30 @@ TEST_F(DialogModule, ComposesOwnerDrawnItemsAndRecordsTheirText) {
   EXPECT_EQ(GetDialogBaseUnits(), (16 << 16) | 8);
 }
 
+TEST(MessageBoxDialog, ADialogScriptAnswersBoxesThatNoAnswerListDoes) {
+  ScopedMachine machine;
+  std::vector<std::string> faults;
+  DialogScript script([&](const std::string& m) { faults.push_back(m); });
+  DialogView seen;
+  script.on(kMessageBoxId, {Action::inspect([&](const DialogView& v) { seen = v; }), Action::press(IDRETRY)});
+  EXPECT_EQ(MessageBoxW(nullptr, u"Communication Not Available", u"QV kd", MB_RETRYCANCEL), IDRETRY);
+  EXPECT_EQ(seen.caption, u"QV kd");
+  ASSERT_NE(seen.control(-1), nullptr);
+  EXPECT_EQ(seen.control(-1)->text, u"Communication Not Available");
+  ASSERT_NE(seen.control(IDCANCEL), nullptr);
+  EXPECT_EQ(seen.control(IDCANCEL)->text, u"Cancel");
+  // Closing a lone OK box answers OK; a box the script does not expect fails as before.
+  script.on(kMessageBoxId, {Action::close()});
+  EXPECT_EQ(MessageBoxW(nullptr, u"done", u"QV kd", MB_OK), IDOK);
+  EXPECT_TRUE(faults.empty());
+  EXPECT_EQ(MessageBoxW(nullptr, u"sure?", u"QV kd", MB_YESNO), 0);
+  EXPECT_EQ(GetLastError(), ERROR_CANCELLED);
+  EXPECT_EQ(faults.size(), 1u);
+  // Answer lists keep their place in front of dialog scripts.
+  ScriptedAnswers answers({IDNO});
+  EXPECT_EQ(MessageBoxW(nullptr, u"sure?", u"QV kd", MB_YESNO), IDNO);
+}
+
 TEST(Gdi, MaskBlitKeepsTheTargetUnderPureGreen) {
   constexpr COLORREF kGreen = RGB(0, 255, 0), kRed = RGB(200, 0, 0), kBlue = RGB(0, 0, 255);
   // A 2 × 2 picture: green, red / red, green; stretched to 4 × 4 on blue.

@@ -37,6 +37,11 @@
 
 namespace qv::platform::dialogs {
 
+// A message box that no ScriptedAnswers or QV_DIALOG_ANSWERS answers is a
+// dialog of this id: its text a static control, its buttons the answers'
+// ids (IDOK, IDCANCEL, IDRETRY ...), so scripts say "65535 press 4".
+inline constexpr WORD kMessageBoxId = 0xFFFF;
+
 struct ControlView {
   INT id = 0;
   std::u16string className;  // "Button", "Static", "Edit", "ComboBox"
