@@ -23,6 +23,7 @@
 #include "machine.h"
 #include "platform/lasterror.h"
 #include "run_folder.h"
+#include "waitable.h"
 #include "wide_text.h"
 
 namespace qv::platform {
@@ -253,6 +254,7 @@ HANDLE OpenMutexW(DWORD, BOOL, LPCWSTR name) {
 DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds) {
   auto h = qv::platform::handles::get<MutexHandle>(object);
   if (!h) {
+    if (auto w = qv::platform::handles::get<qv::platform::handles::Waitable>(object)) return w->wait(milliseconds);
     SetLastError(ERROR_INVALID_HANDLE);
     return WAIT_FAILED;
   }

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 #include <string>
 
 #include "gdi_objects.h"
@@ -57,7 +58,13 @@ struct Faces {
   }
 };
 
-// FreeType faces are not safe across threads: every use is under the GDI lock.
+// FreeType faces are not safe across threads: every use holds this lock,
+// which is taken last (inside the GDI lock or none).
+std::mutex& faceLock() {
+  static std::mutex m;
+  return m;
+}
+
 Faces& faces() {
   static Faces f;
   return f;
@@ -74,6 +81,7 @@ LONG pixelHeight(const LOGFONTW& font) {
 
 SIZE drawText(Surface* surface, const RECT& clip, LONG x, LONG y, std::u16string_view text, const LOGFONTW& font,
               COLORREF colour, const COLORREF* background) {
+  std::lock_guard l(faceLock());
   Faces& f = faces();
   FT_Face face = font.lfWeight >= kBoldFrom ? f.bold : f.regular;
   const LONG height = std::min<LONG>(pixelHeight(font), 1000);

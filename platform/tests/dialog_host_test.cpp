@@ -16,6 +16,7 @@
 #include "platform/resource_container.h"
 #include "platform/sync.h"
 #include "platform/test_machine.h"
+#include "platform/threads.h"
 #include "platform/window.h"
 
 namespace qv::platform::dialogs {
@@ -230,6 +231,55 @@ TEST_F(DialogModule, AnotherThreadClosesTheDialogAndStaleHandlesReachNothing) {
                   Action::press(IDCANCEL)});
   EXPECT_EQ(run(255, statusProc), 2);
   EXPECT_EQ(script.shown().back().caption, u"QV kf");
+}
+
+// A status dialog's launcher: starts the dialog's thread, waits (without
+// spinning) for it to be shown, and later waits for the thread's end.
+struct Launch {
+  HMODULE module = nullptr;
+  HANDLE shown = nullptr;
+  std::atomic<HWND> window{nullptr};
+};
+
+TEST_F(DialogModule, ALauncherWaitsForItsDialogThread) {
+  DialogScript script([](const std::string& m) { ADD_FAILURE() << m; });
+  script.on(255, {Action::waitClosed(60000)});
+  Launch launch;
+  launch.module = module_;
+  launch.shown = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_NE(launch.shown, nullptr);
+  auto body = [](LPVOID p) -> DWORD {
+    auto* l = static_cast<Launch*>(p);
+    return static_cast<DWORD>(DialogBoxParamW(
+        l->module, MAKEINTRESOURCEW(255), nullptr,
+        [](HWND d, UINT m, WPARAM w, LPARAM lp) -> INT_PTR {
+          if (m == WM_INITDIALOG) {
+            auto* launch = reinterpret_cast<Launch*>(lp);
+            launch->window = d;
+            SetEvent(launch->shown);
+            return TRUE;
+          }
+          return statusProc(d, m, w, lp);
+        },
+        reinterpret_cast<LPARAM>(l)));
+  };
+  DWORD id = 0;
+  HANDLE thread = CreateThread(nullptr, 0, body, &launch, 0, &id);
+  ASSERT_NE(thread, nullptr);
+  EXPECT_NE(id, GetCurrentThreadId());
+  ASSERT_EQ(WaitForSingleObject(launch.shown, 30000), WAIT_OBJECT_0);
+  DWORD code = 0;
+  EXPECT_TRUE(GetExitCodeThread(thread, &code));
+  EXPECT_EQ(code, STILL_ACTIVE);
+  EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_TIMEOUT);
+  SendMessageW(launch.window, WM_COMMAND, IDOK, 0);
+  ASSERT_EQ(WaitForSingleObject(thread, 30000), WAIT_OBJECT_0);
+  EXPECT_TRUE(GetExitCodeThread(thread, &code));
+  EXPECT_EQ(code, 1u);
+  EXPECT_TRUE(CloseHandle(thread));
+  EXPECT_TRUE(CloseHandle(launch.shown));
+  EXPECT_EQ(CreateThread(nullptr, 0, nullptr, nullptr, 0, nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
 TEST_F(DialogModule, UnexpectedExhaustedOrOverdueDialogsAreCancelled) {
