@@ -77,7 +77,9 @@ RECT clipFor(Dc* dc, Surface* s) {
   return c;
 }
 
-bool blit(HDC target, INT x, INT y, INT width, INT height, HDC source, INT sx, INT sy, INT sw, INT sh, DWORD rop) {
+// With a key, source pixels of the key colour are skipped (TransparentBlt).
+bool blit(HDC target, INT x, INT y, INT width, INT height, HDC source, INT sx, INT sy, INT sw, INT sh, DWORD rop,
+          const COLORREF* key = nullptr) {
   std::lock_guard l(lock());
   Dc* d = context(target);
   Surface* ds = d ? surfaceOf(d) : nullptr;
@@ -117,6 +119,7 @@ bool blit(HDC target, INT x, INT y, INT width, INT height, HDC source, INT sx, I
         const LONG sxx = sox + static_cast<LONG>((static_cast<int64_t>(i) * sw) / width);
         if (sxx < 0 || syy < 0 || sxx >= ss->width || syy >= ss->height) continue;
         sp = ss->pixels[static_cast<size_t>(syy) * ss->width + sxx];
+        if (key && sp == pixelOf(*key)) continue;
         if (ds->mask && !ss->mask) sp = sp == sourceKey ? kWhite : kBlack;
         else if (!ds->mask && ss->mask) sp = sp == kWhite ? maskOne : maskZero;
       }
@@ -519,6 +522,12 @@ BOOL BitBlt(HDC target, INT x, INT y, INT width, INT height, HDC source, INT sx,
 BOOL StretchBlt(HDC target, INT x, INT y, INT width, INT height, HDC source, INT sx, INT sy, INT sourceWidth,
                 INT sourceHeight, DWORD rop) {
   return gdi::blit(target, x, y, width, height, source, sx, sy, sourceWidth, sourceHeight, rop) ? TRUE : FALSE;
+}
+
+BOOL TransparentBlt(HDC target, INT x, INT y, INT width, INT height, HDC source, INT sx, INT sy, INT sourceWidth,
+                    INT sourceHeight, UINT keyColour) {
+  const COLORREF key = keyColour & 0x00FFFFFF;
+  return gdi::blit(target, x, y, width, height, source, sx, sy, sourceWidth, sourceHeight, SRCCOPY, &key) ? TRUE : FALSE;
 }
 
 COLORREF GetPixel(HDC handle, INT x, INT y) {

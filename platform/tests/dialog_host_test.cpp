@@ -409,6 +409,11 @@ TEST(Gdi, MaskBlitKeepsTheTargetUnderPureGreen) {
                                {kRed, kRed, kBlue, kBlue}, {kRed, kRed, kBlue, kBlue}};
   for (int y = 0; y < 4; ++y)
     for (int x = 0; x < 4; ++x) EXPECT_EQ(GetPixel(target, x, y), want[y][x]) << x << "," << y;
+  // The same in one call.
+  FillRect(target, &all, blue);
+  TransparentBlt(target, 0, 0, 4, 4, source, 0, 0, 2, 2, kGreen);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(GetPixel(target, x, y), want[y][x]) << x << "," << y;
 
   EXPECT_FALSE(DeleteObject(picture)) << "selected into a context";
   EXPECT_FALSE(DeleteObject(GetStockObject(WHITE_BRUSH)));

@@ -143,6 +143,9 @@ BOOL BitBlt(HDC target, INT x, INT y, INT width, INT height, HDC source, INT sx,
 // Nearest-pixel stretch of the source rectangle onto the target rectangle.
 BOOL StretchBlt(HDC target, INT x, INT y, INT width, INT height, HDC source, INT sx, INT sy, INT sourceWidth,
                 INT sourceHeight, DWORD rop);
+// A stretch that leaves the target where the source has the key colour.
+BOOL TransparentBlt(HDC target, INT x, INT y, INT width, INT height, HDC source, INT sx, INT sy, INT sourceWidth,
+                    INT sourceHeight, UINT keyColour);
 COLORREF GetPixel(HDC dc, INT x, INT y);
 COLORREF SetPixel(HDC dc, INT x, INT y, COLORREF colour);
 
