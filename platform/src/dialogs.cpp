@@ -1,17 +1,18 @@
-// The dialog host's message boxes: answered by the innermost script of the
-// process, else by the environment's script, else by a person at the
-// terminal; with none of these a box fails at once rather than wait.
+// The dialog host's message boxes: answered by the innermost script of
+// answers of the process, else by the environment's answers, else as a
+// dialog of the host (a dialog script or a person at the terminal); with
+// none of these a box fails at once rather than wait.
 #include "platform/dialogs.h"
-
-#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <iostream>
+#include <algorithm>
 #include <mutex>
 #include <optional>
 #include <string>
 
+#include "dialog_run.h"
+#include "platform/dialog_host.h"
 #include "platform/wide.h"
 
 namespace qv::platform::dialogs {
@@ -41,18 +42,17 @@ Host& host() {
 struct Button {
   INT id;
   const char* label;
-  char key;
 };
 
 // The buttons of each button set, in the order they are shown.
 std::vector<Button> buttonsOf(UINT type) {
   switch (type & MB_TYPEMASK) {
-    case MB_OK: return {{IDOK, "OK", 'o'}};
-    case MB_OKCANCEL: return {{IDOK, "OK", 'o'}, {IDCANCEL, "Cancel", 'c'}};
-    case MB_ABORTRETRYIGNORE: return {{IDABORT, "Abort", 'a'}, {IDRETRY, "Retry", 'r'}, {IDIGNORE, "Ignore", 'i'}};
-    case MB_YESNOCANCEL: return {{IDYES, "Yes", 'y'}, {IDNO, "No", 'n'}, {IDCANCEL, "Cancel", 'c'}};
-    case MB_YESNO: return {{IDYES, "Yes", 'y'}, {IDNO, "No", 'n'}};
-    case MB_RETRYCANCEL: return {{IDRETRY, "Retry", 'r'}, {IDCANCEL, "Cancel", 'c'}};
+    case MB_OK: return {{IDOK, "OK"}};
+    case MB_OKCANCEL: return {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
+    case MB_ABORTRETRYIGNORE: return {{IDABORT, "Abort"}, {IDRETRY, "Retry"}, {IDIGNORE, "Ignore"}};
+    case MB_YESNOCANCEL: return {{IDYES, "Yes"}, {IDNO, "No"}, {IDCANCEL, "Cancel"}};
+    case MB_YESNO: return {{IDYES, "Yes"}, {IDNO, "No"}};
+    case MB_RETRYCANCEL: return {{IDRETRY, "Retry"}, {IDCANCEL, "Cancel"}};
     default: return {};
   }
 }
@@ -91,22 +91,68 @@ void record(const Host& h, const ShownBox& box) {
   }
 }
 
-// A person at the terminal picks a button by its first letter.
-INT askPerson(const ShownBox& box, const std::vector<Button>& buttons) {
-  std::cerr << "\n[" << utf8(box.caption) << "]\n" << utf8(box.text) << "\n";
-  for (const Button& b : buttons) std::cerr << "  (" << b.key << ") " << b.label;
-  std::cerr << "\n> " << std::flush;
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    if (!line.empty())
-      for (const Button& b : buttons)
-        if (static_cast<char>(line[0] | 0x20) == b.key) return b.id;
-    std::cerr << "> " << std::flush;
+// The box as a dialog: its text above a row of its buttons, right-aligned.
+constexpr int16_t kMargin = 8, kButtonWidth = 50, kButtonHeight = 14, kGap = 6, kTextWidth = 220, kLineHeight = 10;
+constexpr size_t kCharsPerLine = 45;
+
+INT_PTR boxProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+    return TRUE;
   }
-  return 0;
+  if (message != WM_COMMAND) return FALSE;
+  const auto* buttons = reinterpret_cast<const std::vector<Button>*>(GetWindowLongPtrW(dialog, DWLP_USER));
+  const INT id = LOWORD(wParam);
+  // Closing a box with a single OK answers OK, as on the system.
+  const INT answer = (id == IDCANCEL && buttons->size() == 1 && buttons->front().id == IDOK) ? IDOK : id;
+  if (offers(*buttons, answer)) EndDialog(dialog, answer);
+  return TRUE;
 }
 
-bool personPresent() { return ::isatty(STDIN_FILENO) && ::isatty(STDERR_FILENO); }
+// 0 when the dialog failed (the responder did not expect it, or gave up).
+INT showAsDialog(HWND owner, const ShownBox& box, const std::vector<Button>& buttons) {
+  qv::platform::rc::DialogTemplate t;
+  t.id = kMessageBoxId;
+  t.caption = box.caption;
+  size_t lines = 0;
+  size_t start = 0;
+  for (;;) {
+    size_t end = box.text.find(u'\n', start);
+    const size_t n = (end == std::u16string::npos ? box.text.size() : end) - start;
+    lines += 1 + n / kCharsPerLine;
+    if (end == std::u16string::npos) break;
+    start = end + 1;
+  }
+  const int16_t textHeight = static_cast<int16_t>(std::min<size_t>(lines, 40) * kLineHeight);
+  const int16_t rowWidth = static_cast<int16_t>(buttons.size() * (kButtonWidth + kGap) - kGap);
+  t.cx = static_cast<int16_t>(std::max<int>(kTextWidth, rowWidth) + 2 * kMargin);
+  t.cy = static_cast<int16_t>(kMargin + textHeight + kMargin + kButtonHeight + kMargin);
+  qv::platform::rc::ControlTemplate text;
+  text.id = -1;
+  text.kind = qv::platform::rc::ControlKind::leftText;
+  text.text = box.text.substr(0, qv::platform::rc::kMaxTextUnits);
+  text.x = kMargin;
+  text.y = kMargin;
+  text.cx = kTextWidth;
+  text.cy = textHeight;
+  t.controls.push_back(text);
+  int16_t x = static_cast<int16_t>(t.cx - kMargin - rowWidth);
+  for (const Button& b : buttons) {
+    qv::platform::rc::ControlTemplate c;
+    c.id = b.id;
+    c.kind = &b == &buttons.front() ? qv::platform::rc::ControlKind::defPushButton : qv::platform::rc::ControlKind::pushButton;
+    c.text = qv::platform::utf8ToUtf16(b.label);
+    c.x = x;
+    c.y = static_cast<int16_t>(t.cy - kMargin - kButtonHeight);
+    c.cx = kButtonWidth;
+    c.cy = kButtonHeight;
+    t.controls.push_back(c);
+    x = static_cast<int16_t>(x + kButtonWidth + kGap);
+  }
+  bool failed = false;
+  const INT_PTR r = runTemplate(t, nullptr, owner, boxProcedure, reinterpret_cast<LPARAM>(&buttons), &failed);
+  return (failed || !offers(buttons, static_cast<INT>(r))) ? 0 : static_cast<INT>(r);
+}
 
 }  // namespace
 
@@ -173,13 +219,13 @@ INT MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
       return 0;
     }
     lock.unlock();
-    if (!dlg::personPresent()) {
+    if (!dlg::hasResponder()) {
       std::fprintf(stderr, "message box with nobody to answer it: [%s] %s\n", dlg::utf8(box.caption).c_str(),
                    dlg::utf8(box.text).c_str());
       SetLastError(ERROR_CANCELLED);
       return 0;
     }
-    box.answer = dlg::askPerson(box, buttons);
+    box.answer = dlg::showAsDialog(owner, box, buttons);
     lock.lock();
     dlg::record(h, box);
     if (!box.answer) SetLastError(ERROR_CANCELLED);

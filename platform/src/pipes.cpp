@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "handle_table.h"
+#include "platform/clock.h"
 #include "pipe_client.h"
 #include "pipe_wire.h"
 #include "platform/lasterror.h"
@@ -453,7 +454,7 @@ BOOL WaitNamedPipeW(LPCWSTR name, DWORD timeout) {
     std::optional<pipes::Clock::time_point> deadline;
     const auto start = pipes::Clock::now();
     if (timeout != NMPWAIT_WAIT_FOREVER && timeout != NMPWAIT_USE_DEFAULT_WAIT)
-      deadline = start + std::chrono::milliseconds(timeout);
+      deadline = start + qv::platform::clock::realDuration(timeout);
     while (true) {
       auto c = pipes::ask(*key, *path, pipewire::Kind::probe, 0);
       if (!c || c->verdict == pipewire::Verdict::wrongName) {
@@ -462,7 +463,7 @@ BOOL WaitNamedPipeW(LPCWSTR name, DWORD timeout) {
       }
       if (c->verdict == pipewire::Verdict::granted) return TRUE;
       if (!deadline && timeout == NMPWAIT_USE_DEFAULT_WAIT)
-        deadline = start + std::chrono::milliseconds(c->defaultTimeOut);
+        deadline = start + qv::platform::clock::realDuration(c->defaultTimeOut);
       if (deadline && pipes::Clock::now() >= *deadline) {
         SetLastError(ERROR_SEM_TIMEOUT);
         return FALSE;

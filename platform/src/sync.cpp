@@ -19,9 +19,11 @@
 #include <thread>
 
 #include "handle_table.h"
+#include "platform/clock.h"
 #include "machine.h"
 #include "platform/lasterror.h"
 #include "run_folder.h"
+#include "waitable.h"
 #include "wide_text.h"
 
 namespace qv::platform {
@@ -139,7 +141,7 @@ DWORD takeFileLock(int fd, std::optional<std::chrono::steady_clock::time_point> 
 DWORD waitMutex(MutexState& s, DWORD milliseconds) {
   const auto me = std::this_thread::get_id();
   std::optional<std::chrono::steady_clock::time_point> deadline;
-  if (milliseconds != INFINITE) deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(milliseconds);
+  if (milliseconds != INFINITE) deadline = clock::deadlineAfter(milliseconds);
   std::unique_lock lock(s.m);
   if (s.claimed && s.owner == me) {
     ++s.count;
@@ -252,6 +254,7 @@ HANDLE OpenMutexW(DWORD, BOOL, LPCWSTR name) {
 DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds) {
   auto h = qv::platform::handles::get<MutexHandle>(object);
   if (!h) {
+    if (auto w = qv::platform::handles::get<qv::platform::handles::Waitable>(object)) return w->wait(milliseconds);
     SetLastError(ERROR_INVALID_HANDLE);
     return WAIT_FAILED;
   }

@@ -1,7 +1,11 @@
 // rescomp: packs files into a resource container.
 //
-//   rescomp OUTPUT (NAME TYPE INPUT | --strings FILE) ...
+//   rescomp OUTPUT (NAME TYPE INPUT | --strings FILE | --dialogs FILE | --bitmap ID FILE) ...
 //
+// A dialogs file is a dialog script (platform/dialog_resources.h); each of
+// its dialogs becomes an RT_DIALOG resource named by its id. A bitmap is an
+// uncompressed 24- or 32-bit .bmp file, stored as the RT_BITMAP resource
+// ID (#nnn or a name) without its file header.
 // NAME and TYPE are "#nnn" for a numeric id (1..65535) or a text name.
 // A strings file (UTF-8) gives the module's string table, one string a line:
 // a decimal id 0..65535, one blank or tab, and the text, in which \n, \t
@@ -15,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/dialog_resources.h"
 #include "platform/resource_container.h"
 #include "platform/wide.h"
 
@@ -26,7 +31,7 @@ constexpr int kFirstTriple = 2;
 constexpr int kTripleSize = 3;
 
 int usage() {
-  std::fprintf(stderr, "usage: rescomp OUTPUT (NAME TYPE INPUT | --strings FILE) ...\n");
+  std::fprintf(stderr, "usage: rescomp OUTPUT (NAME TYPE INPUT | --strings FILE | --dialogs FILE | --bitmap ID FILE) ...\n");
   return 2;
 }
 
@@ -85,6 +90,44 @@ bool readInput(const char* path, std::vector<uint8_t>& out) {
   return !f.bad();
 }
 
+bool addDialogs(const char* path, rc::ContainerWriter& writer) {
+  std::vector<uint8_t> bytes;
+  if (!readInput(path, bytes)) {
+    std::fprintf(stderr, "rescomp: cannot read %s\n", path);
+    return false;
+  }
+  std::string why;
+  auto dialogs = rc::parseDialogScript(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), &why);
+  if (!dialogs) {
+    std::fprintf(stderr, "rescomp: %s: %s\n", path, why.c_str());
+    return false;
+  }
+  for (const rc::DialogTemplate& d : *dialogs)
+    writer.add(rc::ResourceKey::number(rc::kDialogType), rc::ResourceKey::number(d.id), rc::encodeDialog(d));
+  return true;
+}
+
+bool addBitmap(const char* nameArg, const char* path, rc::ContainerWriter& writer) {
+  auto name = rc::parseResourceKey(nameArg);
+  if (!name) {
+    std::fprintf(stderr, "rescomp: bitmap name \"%s\" is neither #1..#65535 nor a name\n", nameArg);
+    return false;
+  }
+  std::vector<uint8_t> bytes;
+  if (!readInput(path, bytes)) {
+    std::fprintf(stderr, "rescomp: cannot read %s\n", path);
+    return false;
+  }
+  std::string why;
+  auto dib = rc::dibOfBmpFile(bytes, &why);
+  if (!dib) {
+    std::fprintf(stderr, "rescomp: %s: %s\n", path, why.c_str());
+    return false;
+  }
+  writer.add(rc::ResourceKey::number(rc::kBitmapType), std::move(*name), std::vector<uint8_t>(dib->begin(), dib->end()));
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,6 +139,17 @@ int main(int argc, char** argv) {
     if (std::string(argv[i]) == "--strings") {
       if (i + 1 >= argc || !readStrings(argv[i + 1], strings)) return i + 1 >= argc ? usage() : 1;
       i -= 1;  // a pair, not a triple
+      continue;
+    }
+    if (std::string(argv[i]) == "--dialogs") {
+      if (i + 1 >= argc) return usage();
+      if (!addDialogs(argv[i + 1], writer)) return 1;
+      i -= 1;
+      continue;
+    }
+    if (std::string(argv[i]) == "--bitmap") {
+      if (i + 2 >= argc) return usage();
+      if (!addBitmap(argv[i + 1], argv[i + 2], writer)) return 1;
       continue;
     }
     if (i + kTripleSize > argc) return usage();

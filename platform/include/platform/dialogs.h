@@ -7,6 +7,10 @@
 // QV_DIALOG_ANSWERS ("1,4": IDOK, then IDRETRY) and QV_DIALOG_RECORD (a file
 // to which each box is appended as one line "caption<TAB>text<TAB>type<TAB>answer",
 // UTF-8, type and answer in decimal).
+//
+// A box that no list of answers serves is a dialog of the dialog host
+// (platform/dialog_host.h, id kMessageBoxId), answered by a dialog script
+// or a person at the terminal.
 #pragma once
 
 #include <functional>

@@ -32,7 +32,7 @@ constexpr ACCESS_MASK MUTEX_ALL_ACCESS = STANDARD_RIGHTS_REQUIRED | SYNCHRONIZE 
 HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES security, BOOL initialOwner, LPCWSTR name);
 // Opens an existing named mutex; NULL with ERROR_FILE_NOT_FOUND when none exists.
 HANDLE OpenMutexW(DWORD desiredAccess, BOOL inheritHandle, LPCWSTR name);
-// A mutex handle only. WAIT_OBJECT_0 when the calling thread owns it,
+// A mutex handle (or a thread or event: threads.h). WAIT_OBJECT_0 when the calling thread owns it,
 // WAIT_ABANDONED when it got it from a process that died holding it,
 // WAIT_TIMEOUT after `milliseconds` (INFINITE: no limit), WAIT_FAILED with
 // ERROR_INVALID_HANDLE.

@@ -1,0 +1,152 @@
+// The dialog host: who answers the dialogs of this process, and what is
+// kept of them.
+//
+// Every dialog is answered on its own thread by the innermost DialogScript
+// of the process, else by the script file named by QV_DIALOG_SCRIPT, else
+// by a person at the terminal. A dialog the script does not expect, a script
+// that runs out while its dialog is open, and a wait past its deadline fail
+// (the script's failure handler runs) and the dialog is answered Cancel:
+// IDCANCEL is sent, and a dialog that does not end on it is ended with
+// IDCANCEL. With no script and nobody at the terminal a dialog fails the
+// same way, at once.
+//
+// Each dialog shown is composed whole (frame, caption, controls and its
+// owner-drawn items) after every change; its last picture is saved as a
+// PNG in the record folder (QV_DIALOG_DIR, else "dialogs" in the machine
+// root) and a line "pid<TAB>sequence<TAB>dialog id<TAB>caption<TAB>result<TAB>png"
+// is added to "dialogs.log" there when it ends.
+//
+// Script file lines (and the terminal's commands, without the dialog id):
+//   [<dialog id>] press <control id>     click a button (checks auto buttons)
+//   [<dialog id>] check <control id> | uncheck <control id>
+//   [<dialog id>] type <control id> <text...>
+//   [<dialog id>] select <control id> <item index>
+//   [<dialog id>] close                  WM_CLOSE, as the frame's close box
+//   [<dialog id>] wait <milliseconds>    until another thread ends it
+// A line without a dialog id serves whichever dialog comes; '#' starts a comment.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/gdi.h"
+
+namespace qv::platform::dialogs {
+
+// A message box that no ScriptedAnswers or QV_DIALOG_ANSWERS answers is a
+// dialog of this id: its text a static control, its buttons the answers'
+// ids (IDOK, IDCANCEL, IDRETRY ...), so scripts say "65535 press 4".
+inline constexpr WORD kMessageBoxId = 0xFFFF;
+
+struct ControlView {
+  INT id = 0;
+  std::u16string className;  // "Button", "Static", "Edit", "ComboBox"
+  DWORD style = 0;
+  std::u16string text;
+  RECT rect{};  // in the dialog's client area
+  bool visible = false;
+  bool enabled = false;
+  UINT check = BST_UNCHECKED;
+  std::vector<std::u16string> items;
+  INT selection = -1;
+};
+
+// A string drawn, where (in the coordinates of the context that drew it)
+// and with which font; controlId is the control whose item was drawn (0:
+// the dialog itself or a context of no window).
+struct DrawnText {
+  std::u16string text;
+  INT x = 0;
+  INT y = 0;
+  LONG height = 0;
+  LONG width = 0;
+  LONG weight = 0;
+  std::u16string face;
+  INT controlId = 0;
+};
+
+struct DialogView {
+  WORD dialogId = 0;
+  HWND window = nullptr;
+  HWND owner = nullptr;
+  std::u16string caption;
+  bool visible = false;
+  bool topmost = false;
+  RECT rect{};  // on the screen, frame included
+  std::vector<ControlView> controls;
+  std::vector<DrawnText> texts;  // drawn in the last picture
+  const ControlView* control(INT id) const;
+};
+
+struct ShownDialog {
+  WORD dialogId = 0;
+  std::u16string caption;
+  INT_PTR result = 0;
+  bool failed = false;  // unexpected, exhausted or timed out: answered Cancel
+  std::string png;      // path of its last picture
+  DialogView last;      // as it was last composed
+};
+
+class Action {
+ public:
+  static Action press(INT control);
+  static Action check(INT control, UINT state = BST_CHECKED);
+  static Action type(INT control, std::u16string text);
+  static Action select(INT control, INT index);
+  static Action close();
+  // Waits (on the clock) for another thread to end the dialog.
+  static Action waitClosed(DWORD milliseconds);
+  // Looks at the dialog and does nothing to it.
+  static Action inspect(std::function<void(const DialogView&)> look);
+
+  enum class Kind { press, check, type, select, close, wait, inspect };
+  Kind kind = Kind::close;
+  INT control = 0;
+  UINT state = 0;
+  INT index = 0;
+  DWORD milliseconds = 0;
+  std::u16string text;
+  std::function<void(const DialogView&)> look;
+  std::string describe() const;
+};
+
+// While it lives, the dialogs of this process are answered from it.
+class DialogScript {
+ public:
+  // `failure` gets a message for each fault (tests: ADD_FAILURE); without
+  // one the message goes to the standard error.
+  explicit DialogScript(std::function<void(const std::string&)> failure = {});
+  ~DialogScript();
+  DialogScript(const DialogScript&) = delete;
+  DialogScript& operator=(const DialogScript&) = delete;
+
+  // Appends actions for a dialog id (0: for whichever dialog comes).
+  DialogScript& on(WORD dialogId, std::vector<Action> actions);
+  std::vector<ShownDialog> shown() const;
+  // Actions not used yet.
+  size_t remaining() const;
+
+  struct State;
+
+ private:
+  std::shared_ptr<State> state_;
+};
+
+// Reads the lines of a script file (format at the top); nothing and *why
+// naming the line on the first fault.
+[[nodiscard]] std::optional<std::vector<std::pair<WORD, Action>>> parseScript(std::string_view text, std::string* why);
+
+// Dialog base units for GetDialogBaseUnits and templates (tests); 0, 0 restores 8 × 16.
+void setBaseUnits(INT baseX, INT baseY);
+
+// Called on the dialog's thread after every composition with the dialog and
+// its picture as PNG bytes (qvdialog writes one file per change).
+using Observer = std::function<void(const DialogView&, const std::vector<uint8_t>& png)>;
+void setObserver(Observer observer);
+
+
+}  // namespace qv::platform::dialogs

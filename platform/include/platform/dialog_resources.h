@@ -1,0 +1,92 @@
+// Dialog templates and bitmaps as resources: the dialog script that
+// tools/rescomp reads, the template bytes it stores (RT_DIALOG) and the
+// device-independent bitmaps it stores (RT_BITMAP). The byte layouts are
+// drawn in dialog_resources.cpp beside the codecs.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace qv::platform::rc {
+
+inline constexpr uint16_t kBitmapType = 2;
+inline constexpr uint16_t kDialogType = 5;
+
+// Limits of a template; each is checked when a script or a template is read.
+inline constexpr size_t kMaxControls = 255;
+inline constexpr size_t kMaxTextUnits = 1024;
+inline constexpr int kMaxDialogUnits = 4096;
+// Limits of a bitmap.
+inline constexpr uint32_t kMaxBitmapSide = 8192;
+
+enum class ControlKind : uint8_t {
+  pushButton,
+  defPushButton,
+  checkBox,
+  radioButton,
+  groupBox,
+  ownerDrawn,
+  leftText,
+  centredText,
+  edit,
+  comboBox,
+};
+inline constexpr uint8_t kControlKinds = 10;
+
+// Flags of a control beyond its kind.
+inline constexpr uint8_t kControlDisabled = 0x01;
+inline constexpr uint8_t kControlHidden = 0x02;
+inline constexpr uint8_t kControlGroup = 0x04;
+inline constexpr uint8_t kControlNumber = 0x08;
+inline constexpr uint8_t kControlFlagMask = 0x0F;
+
+struct ControlTemplate {
+  int32_t id = 0;
+  ControlKind kind = ControlKind::leftText;
+  uint8_t flags = 0;
+  std::u16string text;
+  int16_t x = 0, y = 0, cx = 0, cy = 0;  // dialog units
+};
+
+struct DialogTemplate {
+  uint16_t id = 0;  // the resource name; not part of the bytes
+  std::u16string caption;
+  int16_t x = 0, y = 0, cx = 0, cy = 0;  // dialog units
+  std::vector<ControlTemplate> controls;
+};
+
+// A dialog script (UTF-8):
+//   DIALOG <id 1..65535> <x> <y> <width> <height> "<caption>"
+//     <KIND> <control id> "<text>" <x> <y> <width> <height> [DISABLED] [HIDDEN] [GROUP] [NUMBER]
+//   END
+// KIND: PUSHBUTTON DEFPUSHBUTTON CHECKBOX RADIOBUTTON GROUPBOX OWNERDRAW LTEXT
+// CTEXT EDITTEXT COMBOBOX. Positions are dialog units 0..4096; control ids
+// -1..65535. In quoted text \" \\ \n stand for a quote, a backslash and a
+// line feed. Lines starting with ';' and empty lines are skipped. Nothing
+// (and *why naming the line) on the first fault.
+[[nodiscard]] std::optional<std::vector<DialogTemplate>> parseDialogScript(std::string_view text, std::string* why);
+
+std::vector<uint8_t> encodeDialog(const DialogTemplate& dialog);
+[[nodiscard]] std::optional<DialogTemplate> decodeDialog(std::span<const uint8_t> bytes, std::string* why);
+
+// An image of 32-bit pixels, top row first; each pixel holds red, green,
+// blue and alpha in its bytes from the lowest (RGBA in memory).
+struct Image {
+  uint32_t width = 0;
+  uint32_t height = 0;
+  std::vector<uint32_t> pixels;
+};
+
+// A device-independent bitmap as stored in a resource: BITMAPINFOHEADER and
+// its pixels (24 or 32 bits, uncompressed, rows bottom-up or top-down).
+[[nodiscard]] std::optional<Image> decodeDib(std::span<const uint8_t> bytes, std::string* why);
+// A .bmp file: its 14-byte file header and a DIB.
+[[nodiscard]] std::optional<std::span<const uint8_t>> dibOfBmpFile(std::span<const uint8_t> bytes, std::string* why);
+// The 24-bit bottom-up DIB of an image (alpha dropped).
+std::vector<uint8_t> encodeDib(const Image& image);
+
+}  // namespace qv::platform::rc

@@ -1,0 +1,17 @@
+// Running a dialog from a template in memory, for the platform's own
+// dialogs (message boxes).
+#pragma once
+
+#include "platform/dialog_resources.h"
+#include "platform/window.h"
+
+namespace qv::platform::dialogs {
+
+// As DialogBoxParamW; *failed tells whether the responder failed it (it
+// was then answered Cancel).
+INT_PTR runTemplate(const rc::DialogTemplate& dialog, HINSTANCE module, HWND owner, DLGPROC procedure,
+                    LPARAM initParam, bool* failed);
+// Whether a script (a test's or the environment's) or a person answers dialogs now.
+bool hasResponder();
+
+}  // namespace qv::platform::dialogs

@@ -1,0 +1,79 @@
+// Internals of painting shared by the GDI calls, the text renderer and the
+// composition of dialogs.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/dialog_host.h"
+#include "platform/dialog_resources.h"
+#include "platform/gdi.h"
+
+namespace qv::platform::gdi {
+
+// Pixels as in rc::Image (RGBA in memory); a mask holds only black and white.
+struct Surface {
+  LONG width = 0;
+  LONG height = 0;
+  bool mask = false;
+  std::vector<uint32_t> pixels;
+  Surface(LONG w, LONG h, bool isMask, uint32_t fill);
+};
+
+inline constexpr uint32_t kOpaque = 0xFF000000u;
+inline uint32_t pixelOf(COLORREF c) { return (c & 0x00FFFFFFu) | kOpaque; }
+inline COLORREF colourOf(uint32_t p) { return p & 0x00FFFFFFu; }
+
+struct GdiObject {
+  enum class Kind { font, bitmap, brush } kind = Kind::brush;
+  bool stock = false;
+  int selected = 0;  // contexts holding it
+  LOGFONTW font{};
+  COLORREF colour = 0;
+  std::shared_ptr<Surface> surface;
+};
+
+// The drawing state of a context.
+struct DcState {
+  HGDIOBJ bitmap = nullptr;
+  HGDIOBJ font = nullptr;
+  HGDIOBJ brush = nullptr;
+  COLORREF background = RGB(255, 255, 255);
+  COLORREF text = RGB(0, 0, 0);
+  INT backgroundMode = OPAQUE;
+  INT stretchMode = BLACKONWHITE;
+};
+
+struct Dc {
+  DcState state;
+  std::vector<DcState> saved;
+  std::shared_ptr<Surface> target;  // a window context draws here; a memory one into its bitmap
+  bool memory = false;
+  POINT origin{};  // of the context's (0, 0) on the target
+  RECT clip{};     // on the target
+  std::vector<dialogs::DrawnText>* sink = nullptr;
+  INT controlId = 0;
+  HGDIOBJ ownBitmap = nullptr;  // a memory context's first bitmap
+};
+
+// The lock over every GDI object and context.
+std::mutex& lock();
+GdiObject* object(HGDIOBJ handle);  // lock held
+Dc* context(HDC handle);            // lock held
+
+// A context over (part of) a surface, for a window's picture; delete with DeleteDC.
+HDC windowContext(std::shared_ptr<Surface> target, POINT origin, RECT clip, std::vector<dialogs::DrawnText>* sink,
+                  INT controlId);
+// The logical font of the stock GUI font.
+LOGFONTW guiFont();
+
+// Text: draws (or, with a null surface, only measures) one line; returns its size.
+SIZE drawText(Surface* surface, const RECT& clip, LONG x, LONG y, std::u16string_view text, const LOGFONTW& font,
+              COLORREF colour, const COLORREF* background);
+
+// PNG bytes of a picture.
+std::vector<uint8_t> encodePng(const Surface& surface);
+
+}  // namespace qv::platform::gdi

@@ -1,0 +1,460 @@
+// Windows, modal dialogs and their responders, painting and the clock,
+// through the platform's own calls on a module of dialog templates.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+#include "platform/clock.h"
+#include "platform/dialog_host.h"
+#include "platform/dialog_resources.h"
+#include "platform/gdi.h"
+#include "platform/handles.h"
+#include "platform/resource_container.h"
+#include "platform/sync.h"
+#include "platform/test_machine.h"
+#include "platform/threads.h"
+#include "platform/window.h"
+
+namespace qv::platform::dialogs {
+namespace {
+
+constexpr char kScript[] = R"(; the test dialogs
+DIALOG 100 10 10 200 120 "Settings"
+  CHECKBOX 1001 "Remember" 10 10 80 10
+  EDITTEXT 1002 "" 10 25 40 12 NUMBER
+  COMBOBOX 1003 "" 10 40 80 40
+  PUSHBUTTON 1000 "More..." 10 90 50 14
+  DEFPUSHBUTTON 1 "OK" 80 90 50 14
+  PUSHBUTTON 2 "Cancel" 140 90 50 14
+END
+DIALOG 200 0 0 120 60 "More"
+  RADIOBUTTON 1080 "Yes" 10 10 60 10 GROUP
+  RADIOBUTTON 1081 "No" 10 22 60 10
+  DEFPUSHBUTTON 1 "OK" 60 40 50 14
+END
+DIALOG 255 0 0 200 100 "Out of Paper"
+  OWNERDRAW 1094 "" 0 0 200 30
+  LTEXT -1 "Load paper in the printer." 10 40 180 10
+  PUSHBUTTON 1 "Continue >" 60 80 60 14
+  PUSHBUTTON 2 "Cancel Printing" 130 80 60 14
+END
+)";
+
+// A module of the templates above, loaded as a data file.
+class DialogModule : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string why;
+    auto dialogs = rc::parseDialogScript(kScript, &why);
+    ASSERT_TRUE(dialogs) << why;
+    rc::ContainerWriter w;
+    for (const auto& d : *dialogs)
+      w.add(rc::ResourceKey::number(rc::kDialogType), rc::ResourceKey::number(d.id), rc::encodeDialog(d));
+    const std::string path = machine_.root() + "/dialogs.qvr";
+    ASSERT_TRUE(w.writeFile(path, &why)) << why;
+    module_ = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(module_, nullptr);
+  }
+  void TearDown() override {
+    if (module_) FreeLibrary(module_);
+  }
+  INT_PTR run(WORD id, DLGPROC procedure, LPARAM param = 0, HWND owner = nullptr) {
+    return DialogBoxParamW(module_, MAKEINTRESOURCEW(id), owner, procedure, param);
+  }
+
+  ScopedMachine machine_;
+  HMODULE module_ = nullptr;
+};
+
+// What the settings dialog saw when it ended, and its nested dialog's answer.
+struct Settings {
+  HMODULE module = nullptr;
+  INT_PTR nested = 0;
+  UINT remember = 0;
+  UINT number = 0;
+  LRESULT selection = -1;
+  LPARAM okControl = -1;
+  bool ownerDisabledWhileNested = false;
+};
+
+INT_PTR settingsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  static Settings* s = nullptr;
+  if (message == WM_INITDIALOG) {
+    s = reinterpret_cast<Settings*>(lParam);
+    SendDlgItemMessageW(dialog, 1003, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"Plain"));
+    SendDlgItemMessageW(dialog, 1003, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(u"Photo"));
+    return TRUE;
+  }
+  if (message != WM_COMMAND) return FALSE;
+  switch (LOWORD(wParam)) {
+    case 1000:
+      s->nested = DialogBoxParamW(s->module, MAKEINTRESOURCEW(200), dialog,
+                                  [](HWND d, UINT m, WPARAM w, LPARAM) -> INT_PTR {
+                                    if (m == WM_INITDIALOG) {
+                                      CheckRadioButton(d, 1080, 1081, 1081);
+                                      return TRUE;
+                                    }
+                                    if (m == WM_COMMAND && LOWORD(w) == IDOK) {
+                                      EndDialog(d, IsDlgButtonChecked(d, 1080) ? 10 : 11);
+                                      return TRUE;
+                                    }
+                                    return FALSE;
+                                  },
+                                  0);
+      return TRUE;
+    case IDOK:
+      s->remember = IsDlgButtonChecked(dialog, 1001);
+      s->number = GetDlgItemInt(dialog, 1002, nullptr, FALSE);
+      s->selection = SendDlgItemMessageW(dialog, 1003, CB_GETCURSEL, 0, 0);
+      s->okControl = lParam;
+      EndDialog(dialog, 7);
+      return TRUE;
+    case IDCANCEL: EndDialog(dialog, IDCANCEL); return TRUE;
+    default: return FALSE;
+  }
+}
+
+TEST_F(DialogModule, ModalLoopRunsNestedDialogsFromTheScript) {
+  std::vector<std::string> faults;
+  DialogScript script([&](const std::string& m) { faults.push_back(m); });
+  DialogView seen;
+  bool ownerDisabled = false;
+  script.on(100, {Action::inspect([&](const DialogView& v) { seen = v; }), Action::check(1001),
+                  Action::type(1002, u"12"), Action::select(1003, 1), Action::press(1000), Action::press(IDOK)});
+  script.on(200, {Action::inspect([&](const DialogView& v) {
+                    ownerDisabled = !IsWindowEnabled(v.owner);
+                    EXPECT_EQ(v.control(1081)->check, BST_CHECKED);
+                  }),
+                  Action::press(1080), Action::press(IDOK)});
+  Settings s;
+  s.module = module_;
+  EXPECT_EQ(run(100, settingsProc, reinterpret_cast<LPARAM>(&s)), 7);
+  EXPECT_TRUE(faults.empty()) << faults.front();
+  EXPECT_EQ(script.remaining(), 0u);
+  EXPECT_EQ(s.nested, 10) << "pressing a radio button checks it and clears its group";
+  EXPECT_TRUE(ownerDisabled);
+  EXPECT_EQ(s.remember, BST_CHECKED);
+  EXPECT_EQ(s.number, 12u);
+  EXPECT_EQ(s.selection, 1);
+  EXPECT_NE(s.okControl, 0) << "a click names its control";
+
+  EXPECT_EQ(seen.dialogId, 100);
+  EXPECT_EQ(seen.caption, u"Settings");
+  EXPECT_TRUE(seen.visible);
+  ASSERT_NE(seen.control(1000), nullptr);
+  EXPECT_EQ(seen.control(1000)->className, u"Button");
+  EXPECT_EQ(seen.control(1003)->items.size(), 2u);
+  // 10 × 10 dialog units from the screen's corner with base units 8 × 16.
+  const RECT ok = seen.control(IDOK)->rect;
+  EXPECT_EQ(ok.left, 80 * 8 / 4);
+  EXPECT_EQ(ok.top, 90 * 16 / 8);
+  EXPECT_EQ(ok.bottom - ok.top, 14 * 16 / 8);
+
+  const auto shown = script.shown();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].dialogId, 200);
+  EXPECT_EQ(shown[0].result, 10);
+  EXPECT_EQ(shown[1].dialogId, 100);
+  EXPECT_TRUE(std::filesystem::exists(shown[1].png));
+  std::ifstream log(machine_.root() + "/dialogs/dialogs.log");
+  std::string line;
+  int lines = 0;
+  while (std::getline(log, line)) ++lines;
+  EXPECT_EQ(lines, 2);
+}
+
+TEST_F(DialogModule, MissingTemplateOrProcedureFailsAtOnce) {
+  DialogScript script([](const std::string& m) { ADD_FAILURE() << m; });
+  static int calls = 0;
+  auto counting = [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR {
+    ++calls;
+    return FALSE;
+  };
+  EXPECT_EQ(run(999, counting), -1);
+  EXPECT_EQ(GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND);
+  EXPECT_EQ(run(100, nullptr), -1);
+  EXPECT_EQ(DialogBoxParamW(nullptr, MAKEINTRESOURCEW(100), nullptr, counting, 0), -1);
+  EXPECT_EQ(calls, 0);
+  EXPECT_TRUE(script.shown().empty());
+}
+
+// The paper-out shape: IDOK from the monitor (no control) ends it; Cancel ends with 2.
+std::atomic<HWND> shownWindow{nullptr};
+INT_PTR statusProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    SetWindowTextW(dialog, u"QV kf");
+    SetWindowPos(dialog, HWND_TOPMOST, 100, 100, 0, 0, SWP_NOSIZE);
+    shownWindow = dialog;
+    return TRUE;
+  }
+  if (message == WM_COMMAND && LOWORD(wParam) == IDOK && lParam == 0) EndDialog(dialog, 1);
+  if (message == WM_COMMAND && LOWORD(wParam) == IDCANCEL) EndDialog(dialog, 2);
+  return message == WM_COMMAND;
+}
+
+TEST_F(DialogModule, AnotherThreadClosesTheDialogAndStaleHandlesReachNothing) {
+  DialogScript script([](const std::string& m) { ADD_FAILURE() << m; });
+  DialogView seen;
+  std::atomic<bool> waiting{false};
+  script.on(255, {Action::inspect([&](const DialogView& v) {
+                    seen = v;
+                    waiting = true;
+                  }),
+                  Action::waitClosed(60000)});
+  shownWindow = nullptr;
+  std::atomic<INT_PTR> result{0};
+  std::thread dialogThread([&] { result = run(255, statusProc); });
+  while (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  HWND window = shownWindow;
+  // Blocks until the dialog's thread has handled it.
+  SendMessageW(window, WM_COMMAND, IDOK, 0);
+  dialogThread.join();
+  EXPECT_EQ(result, 1);
+  EXPECT_EQ(seen.caption, u"QV kf");
+  EXPECT_TRUE(seen.topmost);
+  EXPECT_EQ(seen.rect.left, 100);
+  EXPECT_EQ(seen.rect.top, 100);
+
+  // The window is gone: its handle reaches nothing, also not a newer dialog in its slot.
+  EXPECT_FALSE(IsWindow(window));
+  EXPECT_EQ(SendMessageW(window, WM_COMMAND, IDOK, 0), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+  script.on(255, {Action::inspect([&](const DialogView& v) {
+                    EXPECT_NE(v.window, window);
+                    EXPECT_FALSE(SetWindowTextW(window, u"stale"));
+                    EXPECT_EQ(SendMessageW(window, WM_COMMAND, IDOK, 0), 0);
+                  }),
+                  Action::press(IDCANCEL)});
+  EXPECT_EQ(run(255, statusProc), 2);
+  EXPECT_EQ(script.shown().back().caption, u"QV kf");
+}
+
+// A status dialog's launcher: starts the dialog's thread, waits (without
+// spinning) for it to be shown, and later waits for the thread's end.
+struct Launch {
+  HMODULE module = nullptr;
+  HANDLE shown = nullptr;
+  std::atomic<HWND> window{nullptr};
+};
+
+TEST_F(DialogModule, ALauncherWaitsForItsDialogThread) {
+  DialogScript script([](const std::string& m) { ADD_FAILURE() << m; });
+  script.on(255, {Action::waitClosed(60000)});
+  Launch launch;
+  launch.module = module_;
+  launch.shown = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  ASSERT_NE(launch.shown, nullptr);
+  auto body = [](LPVOID p) -> DWORD {
+    auto* l = static_cast<Launch*>(p);
+    return static_cast<DWORD>(DialogBoxParamW(
+        l->module, MAKEINTRESOURCEW(255), nullptr,
+        [](HWND d, UINT m, WPARAM w, LPARAM lp) -> INT_PTR {
+          if (m == WM_INITDIALOG) {
+            auto* launch = reinterpret_cast<Launch*>(lp);
+            launch->window = d;
+            SetEvent(launch->shown);
+            return TRUE;
+          }
+          return statusProc(d, m, w, lp);
+        },
+        reinterpret_cast<LPARAM>(l)));
+  };
+  DWORD id = 0;
+  HANDLE thread = CreateThread(nullptr, 0, body, &launch, 0, &id);
+  ASSERT_NE(thread, nullptr);
+  EXPECT_NE(id, GetCurrentThreadId());
+  ASSERT_EQ(WaitForSingleObject(launch.shown, 30000), WAIT_OBJECT_0);
+  DWORD code = 0;
+  EXPECT_TRUE(GetExitCodeThread(thread, &code));
+  EXPECT_EQ(code, STILL_ACTIVE);
+  EXPECT_EQ(WaitForSingleObject(thread, 0), WAIT_TIMEOUT);
+  SendMessageW(launch.window, WM_COMMAND, IDOK, 0);
+  ASSERT_EQ(WaitForSingleObject(thread, 30000), WAIT_OBJECT_0);
+  EXPECT_TRUE(GetExitCodeThread(thread, &code));
+  EXPECT_EQ(code, 1u);
+  EXPECT_TRUE(CloseHandle(thread));
+  EXPECT_TRUE(CloseHandle(launch.shown));
+  EXPECT_EQ(CreateThread(nullptr, 0, nullptr, nullptr, 0, nullptr), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+TEST_F(DialogModule, UnexpectedExhaustedOrOverdueDialogsAreCancelled) {
+  std::vector<std::string> faults;
+  DialogScript script([&](const std::string& m) { faults.push_back(m); });
+  // A procedure that ignores Cancel is ended with it all the same.
+  auto deaf = [](HWND, UINT message, WPARAM, LPARAM) -> INT_PTR { return message == WM_INITDIALOG; };
+  struct Case {
+    const char* name;
+    std::vector<Action> actions;
+    DLGPROC procedure;
+  };
+  const std::vector<Case> cases = {
+      {"unexpected", {}, statusProc},
+      {"unexpected, deaf to Cancel", {}, deaf},
+      {"exhausted", {Action::press(1)}, deaf},
+      {"overdue wait", {Action::waitClosed(50)}, statusProc},
+      {"no such control", {Action::press(4711)}, statusProc},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    faults.clear();
+    if (!c.actions.empty()) script.on(255, c.actions);
+    EXPECT_EQ(run(255, c.procedure), IDCANCEL);
+    EXPECT_EQ(faults.size(), 1u);
+    EXPECT_TRUE(script.shown().back().failed);
+  }
+}
+
+TEST_F(DialogModule, ComposesOwnerDrawnItemsAndRecordsTheirText) {
+  DialogScript script([](const std::string& m) { ADD_FAILURE() << m; });
+  std::vector<uint8_t> lastPng;
+  setObserver([&](const DialogView&, const std::vector<uint8_t>& png) { lastPng = png; });
+  script.on(255, {Action::press(IDCANCEL)});
+  auto painter = [](HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) -> INT_PTR {
+    if (message == WM_DRAWITEM) {
+      const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
+      FillRect(item->hDC, &item->rcItem, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+      LOGFONTW lf;
+      GetObjectW(GetStockObject(DEFAULT_GUI_FONT), sizeof lf, &lf);
+      lf.lfHeight = 14;
+      lf.lfWidth = 6;
+      lf.lfWeight = FW_BOLD;
+      HFONT bold = CreateFontIndirectW(&lf);
+      HGDIOBJ old = SelectObject(item->hDC, bold);
+      TextOutW(item->hDC, 24, 7, u"Paper Out Instructions", 22);
+      SelectObject(item->hDC, old);
+      EXPECT_TRUE(DeleteObject(bold));
+      return TRUE;
+    }
+    return statusProc(dialog, message, wParam, lParam);
+  };
+  EXPECT_EQ(run(255, painter), IDCANCEL);
+  setObserver({});
+  const ShownDialog d = script.shown().back();
+  const DrawnText* title = nullptr;
+  for (const DrawnText& t : d.last.texts)
+    if (t.text == u"Paper Out Instructions") title = &t;
+  ASSERT_NE(title, nullptr);
+  EXPECT_EQ(title->controlId, 1094);
+  EXPECT_EQ(title->x, 24);
+  EXPECT_EQ(title->y, 7);
+  EXPECT_EQ(title->height, 14);
+  EXPECT_EQ(title->width, 6);
+  EXPECT_EQ(title->weight, 700);
+  bool staticText = false;
+  for (const DrawnText& t : d.last.texts) staticText |= t.text == u"Load paper in the printer.";
+  EXPECT_TRUE(staticText);
+  ASSERT_GT(lastPng.size(), 8u);
+  EXPECT_EQ(std::string(lastPng.begin() + 1, lastPng.begin() + 4), "PNG");
+  std::ifstream f(d.png, std::ios::binary);
+  EXPECT_EQ(std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {}), lastPng);
+  EXPECT_EQ(GetDialogBaseUnits(), (16 << 16) | 8);
+}
+
+TEST(MessageBoxDialog, ADialogScriptAnswersBoxesThatNoAnswerListDoes) {
+  ScopedMachine machine;
+  std::vector<std::string> faults;
+  DialogScript script([&](const std::string& m) { faults.push_back(m); });
+  DialogView seen;
+  script.on(kMessageBoxId, {Action::inspect([&](const DialogView& v) { seen = v; }), Action::press(IDRETRY)});
+  EXPECT_EQ(MessageBoxW(nullptr, u"Communication Not Available", u"QV kd", MB_RETRYCANCEL), IDRETRY);
+  EXPECT_EQ(seen.caption, u"QV kd");
+  ASSERT_NE(seen.control(-1), nullptr);
+  EXPECT_EQ(seen.control(-1)->text, u"Communication Not Available");
+  ASSERT_NE(seen.control(IDCANCEL), nullptr);
+  EXPECT_EQ(seen.control(IDCANCEL)->text, u"Cancel");
+  // Closing a lone OK box answers OK; a box the script does not expect fails as before.
+  script.on(kMessageBoxId, {Action::close()});
+  EXPECT_EQ(MessageBoxW(nullptr, u"done", u"QV kd", MB_OK), IDOK);
+  EXPECT_TRUE(faults.empty());
+  EXPECT_EQ(MessageBoxW(nullptr, u"sure?", u"QV kd", MB_YESNO), 0);
+  EXPECT_EQ(GetLastError(), ERROR_CANCELLED);
+  EXPECT_EQ(faults.size(), 1u);
+  // Answer lists keep their place in front of dialog scripts.
+  ScriptedAnswers answers({IDNO});
+  EXPECT_EQ(MessageBoxW(nullptr, u"sure?", u"QV kd", MB_YESNO), IDNO);
+}
+
+TEST(Gdi, MaskBlitKeepsTheTargetUnderPureGreen) {
+  constexpr COLORREF kGreen = RGB(0, 255, 0), kRed = RGB(200, 0, 0), kBlue = RGB(0, 0, 255);
+  // A 2 × 2 picture: green, red / red, green; stretched to 4 × 4 on blue.
+  const uint8_t bgra[] = {0, 255, 0, 0, 0, 0, 200, 0, 0, 0, 200, 0, 0, 255, 0, 0};
+  HBITMAP picture = CreateBitmap(2, 2, 1, 32, bgra);
+  HDC source = CreateCompatibleDC(nullptr);
+  SelectObject(source, picture);
+  HDC target = CreateCompatibleDC(nullptr);
+  HBITMAP canvas = CreateCompatibleBitmap(source, 4, 4);
+  SelectObject(target, canvas);
+  HBRUSH blue = CreateSolidBrush(kBlue);
+  const RECT all{0, 0, 4, 4};
+  FillRect(target, &all, blue);
+
+  HDC maskDc = CreateCompatibleDC(nullptr);
+  HBITMAP mask = CreateBitmap(2, 2, 1, 1, nullptr);
+  SelectObject(maskDc, mask);
+  SetBkColor(source, kGreen);
+  BitBlt(maskDc, 0, 0, 2, 2, source, 0, 0, SRCCOPY);
+  EXPECT_EQ(GetPixel(maskDc, 0, 0), RGB(255, 255, 255)) << "the key colour is the mask's background";
+  EXPECT_EQ(GetPixel(maskDc, 1, 0), RGB(0, 0, 0));
+  SetBkColor(target, RGB(255, 255, 255));
+  SetTextColor(target, RGB(0, 0, 0));
+  StretchBlt(target, 0, 0, 4, 4, source, 0, 0, 2, 2, SRCINVERT);
+  StretchBlt(target, 0, 0, 4, 4, maskDc, 0, 0, 2, 2, SRCAND);
+  StretchBlt(target, 0, 0, 4, 4, source, 0, 0, 2, 2, SRCINVERT);
+  const COLORREF want[4][4] = {{kBlue, kBlue, kRed, kRed}, {kBlue, kBlue, kRed, kRed},
+                               {kRed, kRed, kBlue, kBlue}, {kRed, kRed, kBlue, kBlue}};
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(GetPixel(target, x, y), want[y][x]) << x << "," << y;
+  // The same in one call.
+  FillRect(target, &all, blue);
+  TransparentBlt(target, 0, 0, 4, 4, source, 0, 0, 2, 2, kGreen);
+  for (int y = 0; y < 4; ++y)
+    for (int x = 0; x < 4; ++x) EXPECT_EQ(GetPixel(target, x, y), want[y][x]) << x << "," << y;
+
+  EXPECT_FALSE(DeleteObject(picture)) << "selected into a context";
+  EXPECT_FALSE(DeleteObject(GetStockObject(WHITE_BRUSH)));
+  for (HDC dc : {source, target, maskDc}) EXPECT_TRUE(DeleteDC(dc));
+  for (HGDIOBJ o : {picture, canvas, mask, blue}) EXPECT_TRUE(DeleteObject(o));
+  EXPECT_FALSE(DeleteDC(source)) << "a deleted context is gone";
+}
+
+TEST(Clock, SpeedsUpSleepsTicksAndWaits) {
+  const double before = clock::speed();
+  ASSERT_TRUE(clock::setSpeed(1000));
+  ASSERT_FALSE(clock::setSpeed(0));
+  using Real = std::chrono::steady_clock;
+  const DWORD t0 = GetTickCount();
+  const auto r0 = Real::now();
+  Sleep(20000);
+  EXPECT_GE(GetTickCount() - t0, 20000u);
+  EXPECT_LT(Real::now() - r0, std::chrono::seconds(10)) << "20 s of the clock at 1000 × take 20 ms";
+
+  // A time-out of a wait runs on the clock too.
+  ScopedMachine machine;
+  HANDLE held = CreateMutexW(nullptr, FALSE, u"clock-test");
+  std::atomic<bool> taken{false};
+  std::thread owner([&] {
+    HANDLE h = OpenMutexW(MUTEX_ALL_ACCESS, FALSE, u"clock-test");
+    WaitForSingleObject(h, INFINITE);
+    taken = true;
+    Sleep(300000);
+    ReleaseMutex(h);
+    CloseHandle(h);
+  });
+  while (!taken) std::this_thread::yield();
+  const auto r1 = Real::now();
+  EXPECT_EQ(WaitForSingleObject(held, 30000), WAIT_TIMEOUT);
+  EXPECT_LT(Real::now() - r1, std::chrono::seconds(10));
+  owner.join();
+  CloseHandle(held);
+  const DWORD t1 = GetTickCount();
+  ASSERT_TRUE(clock::setSpeed(before));
+  EXPECT_GE(GetTickCount(), t1) << "changing the speed does not turn the clock back";
+}
+
+}  // namespace
+}  // namespace qv::platform::dialogs

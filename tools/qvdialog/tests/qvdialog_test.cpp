@@ -1,0 +1,117 @@
+// qvdialog run as a person's tool would be, on a module of dialog
+// resources, and the resources rescomp packs into such a module.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "support/child_process.h"
+#include "platform/gdi.h"
+#include "platform/modules.h"
+#include "platform/test_machine.h"
+
+namespace {
+
+using qv::platform::ScopedMachine;
+using qv::platform::testing::ChildProcess;
+
+std::string slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), {}};
+}
+
+TEST(Qvdialog, RunsAScriptAndWritesAPictureAfterEveryChange) {
+  ScopedMachine machine;
+  const std::string script = machine.writeFile("C:\\answers.txt", "255 type 1002 42\n255 press 2\n");
+  const std::string out = machine.root() + "/pictures";
+  ChildProcess p(QV_QVDIALOG, {"--model", "kf", "--printer", "QV kf", "--module", QV_DIALOG_MODULE, "--script", script,
+                               "--out", out, "--dialog", "255"},
+                 machine.root());
+  std::vector<std::string> lines;
+  while (auto line = p.readLine()) lines.push_back(*line);
+  ASSERT_EQ(p.wait(), 0);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "dialog 255 ended with 2");
+  size_t pictures = 0;
+  for (const auto& l : lines) pictures += l.rfind("picture " + out + "/", 0) == 0;
+  EXPECT_EQ(pictures, 2u) << "the dialog as shown, then with the typed number";
+  EXPECT_EQ(slurp(out + "/1-255.png").substr(1, 3), "PNG");
+  // The process records what it showed in the machine's folder.
+  const std::string log = slurp(machine.root() + "/dialogs/dialogs.log");
+  EXPECT_NE(log.find("\t255\tQV kf\t2\t"), std::string::npos) << log;
+}
+
+TEST(Qvdialog, RefusesWhatItCannotOpen) {
+  ScopedMachine machine;
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    int status;
+  };
+  const Case cases[] = {
+      {"no such dialog", {"--model", "kf", "--module", QV_DIALOG_MODULE, "--dialog", "254"}, 1},
+      {"no such library", {"--model", "zz", "--dialog", "255"}, 1},
+      {"type road not open yet", {"--model", "kf", "12"}, 2},
+      {"bad model", {"--model", "K-F", "--dialog", "255"}, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ChildProcess p(QV_QVDIALOG, c.args, machine.root());
+    while (p.readLine()) {
+    }
+    EXPECT_EQ(p.wait(), c.status);
+  }
+}
+
+TEST(DialogResources, BitmapsLoadAsDibSections) {
+  HMODULE module = LoadLibraryA(QV_DIALOG_MODULE);
+  ASSERT_NE(module, nullptr);
+  HBITMAP picture = static_cast<HBITMAP>(LoadImageW(module, MAKEINTRESOURCEW(256), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
+  ASSERT_NE(picture, nullptr);
+  BITMAP b{};
+  ASSERT_EQ(GetObjectW(picture, sizeof b, &b), static_cast<INT>(sizeof b));
+  EXPECT_EQ(b.bmWidth, 4);
+  EXPECT_EQ(b.bmHeight, 2);
+  HDC dc = CreateCompatibleDC(nullptr);
+  SelectObject(dc, picture);
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(0, 255, 0)) << "the file's rows run bottom-up; the picture's top-down";
+  EXPECT_EQ(GetPixel(dc, 1, 0), RGB(200, 0, 0));
+  EXPECT_EQ(GetPixel(dc, 0, 1), RGB(0, 0, 200));
+  DeleteDC(dc);
+  DeleteObject(picture);
+  EXPECT_EQ(LoadImageW(module, MAKEINTRESOURCEW(262), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION), nullptr);
+  EXPECT_EQ(GetLastError(), ERROR_RESOURCE_NAME_NOT_FOUND);
+  FreeLibrary(module);
+}
+
+TEST(DialogResources, RescompRefusesBadScriptsAndBitmapsByLine) {
+  ScopedMachine machine;
+  struct Case {
+    const char* name;
+    const char* script;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"unknown kind", "DIALOG 5 0 0 10 10 \"x\"\n  SLIDER 1 \"\" 0 0 1 1\nEND\n", "line 2: unknown control kind 'SLIDER'"},
+      {"no END", "DIALOG 5 0 0 10 10 \"x\"\n", "dialog 5 has no END"},
+      {"position", "DIALOG 5 0 0 99999 10 \"x\"\nEND\n", "line 1: '99999' is not a position"},
+      {"open quote", "DIALOG 5 0 0 10 10 \"x\nEND\n", "line 1: a quoted text is not closed"},
+      {"twice", "DIALOG 5 0 0 1 1 \"a\"\nEND\nDIALOG 5 0 0 1 1 \"b\"\nEND\n", "line 3: dialog 5 is given twice"},
+  };
+  const std::string err = machine.root() + "/err.txt";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string script = machine.writeFile("C:\\d.txt", c.script);
+    const std::string cmd = std::string(QV_RESCOMP) + " " + machine.root() + "/out.qvr --dialogs " + script + " 2>" + err;
+    EXPECT_NE(std::system(cmd.c_str()), 0);
+    EXPECT_NE(slurp(err).find(c.message), std::string::npos) << slurp(err);
+    EXPECT_FALSE(std::filesystem::exists(machine.root() + "/out.qvr"));
+  }
+  const std::string notBmp = machine.writeFile("C:\\x.bmp", "BMxxxxxxxxxxxxxxxxxxxxxxxxxx");
+  const std::string cmd = std::string(QV_RESCOMP) + " " + machine.root() + "/out.qvr --bitmap '#1' " + notBmp + " 2>" + err;
+  EXPECT_NE(std::system(cmd.c_str()), 0);
+  EXPECT_NE(slurp(err).find("has no 40-byte header"), std::string::npos) << slurp(err);
+}
+
+}  // namespace
