@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "file_times.h"
 #include "handle_table.h"
 #include "machine.h"
 #include "pipe_client.h"
@@ -219,6 +220,7 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW found) {
     std::error_code ec;
     if (!host || !fs::is_directory(*host, ec)) return failHandle(ERROR_PATH_NOT_FOUND);
     auto list = std::make_shared<FindList>();
+    const std::map<std::string, FILETIME> created = files::recordedCreationTimes(*host);
     for (const auto& entry : fs::directory_iterator(*host, ec)) {
       const std::u16string name = utf8ToUtf16(entry.path().filename().string());
       if (name.size() >= MAX_PATH || !matches(filePattern, name)) continue;
@@ -228,6 +230,7 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW found) {
       WIN32_FIND_DATAW d{};
       d.dwFileAttributes = attributesOf(p, st);
       d.ftCreationTime = d.ftLastWriteTime = fileTime(st.st_mtim);
+      if (auto c = created.find(entry.path().filename().string()); c != created.end()) d.ftCreationTime = c->second;
       d.ftLastAccessTime = fileTime(st.st_atim);
       const auto size = S_ISDIR(st.st_mode) ? uint64_t{0} : static_cast<uint64_t>(st.st_size);
       d.nFileSizeHigh = static_cast<DWORD>(size >> 32);

@@ -4,6 +4,7 @@
 
 #include <dlfcn.h>
 #include <link.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <atomic>
@@ -18,6 +19,7 @@
 
 #include "ascii.h"
 #include "platform/lasterror.h"
+#include "loaded_modules.h"
 #include "machine.h"
 #include "platform/resource_container.h"
 #include "platform/wide.h"
@@ -43,6 +45,10 @@ struct QvModule {
   std::optional<rc::ContainerView> resources;
   std::vector<QvResourceInfo> handles;
   void* shared = nullptr;
+  // A shared object is loaded once, as on Windows: later loads count here.
+  int loads = 1;
+  dev_t device = 0;
+  ino_t inode = 0;
 };
 
 namespace {
@@ -189,6 +195,9 @@ std::optional<std::string> findSharedObject(std::string_view name) {
     std::string mapped = std::string(name.substr(0, slash + 1)) + sharedObjectName(name.substr(slash + 1));
     std::optional<std::string> host = qv::platform::toHostPath(mapped);
     if (host && isFile(*host)) return host;
+    // A module copied under its Windows name (the system directory's copies).
+    host = qv::platform::toHostPath(name);
+    if (host && isFile(*host)) return host;
     return std::nullopt;
   }
   const std::string file = sharedObjectName(name);
@@ -217,6 +226,13 @@ void* ownSymbol(void* handle, const char* name) {
   return symbol;
 }
 
+// DllMain(module, reason, reserved) of a module that has one.
+using DllEntry = BOOL (*)(HMODULE, DWORD, LPVOID);
+constexpr const char* kEntryPoint = "DllMain";
+constexpr DWORD kProcessDetach = 0;
+constexpr DWORD kProcessAttach = 1;
+constexpr DWORD ERROR_DLL_INIT_FAILED = 1114;
+
 HMODULE loadSharedObject(LPCSTR name) {
   std::optional<std::string> path = findSharedObject(name);
   if (!path) {
@@ -228,8 +244,22 @@ HMODULE loadSharedObject(LPCSTR name) {
     SetLastError(ERROR_BAD_FORMAT);
     return nullptr;
   }
+  {
+    std::lock_guard lock(modules().mutex);
+    for (QvModule* live : modules().live) {
+      if (live->shared != handle) continue;
+      dlclose(handle);  // the loader's own count stays with the first load
+      ++live->loads;
+      return live;
+    }
+  }
   auto m = std::make_unique<QvModule>();
   m->shared = handle;
+  struct stat st {};
+  if (::stat(path->c_str(), &st) == 0) {
+    m->device = st.st_dev;
+    m->inode = st.st_ino;
+  }
   // Its own resources, when it carries a container: viewed in place, valid
   // while the object stays loaded (until FreeLibrary).
   if (void* symbol = ownSymbol(handle, rc::kEmbeddedContainerSymbol)) {
@@ -242,10 +272,38 @@ HMODULE loadSharedObject(LPCSTR name) {
     }
     for (const rc::ContainerEntry& e : m->resources->entries()) m->handles.push_back({m.get(), &e});
   }
-  return registerModule(std::move(m));
+  HMODULE module = registerModule(std::move(m));
+  // The module's entry point runs on process attach, once per load.
+  if (auto entry = reinterpret_cast<DllEntry>(ownSymbol(handle, kEntryPoint));
+      entry && !entry(module, kProcessAttach, nullptr)) {
+    {
+      std::lock_guard lock(modules().mutex);
+      modules().live.erase(module);
+    }
+    dlclose(handle);
+    delete module;
+    SetLastError(ERROR_DLL_INIT_FAILED);
+    return nullptr;
+  }
+  return module;
 }
 
 }  // namespace
+
+namespace qv::platform {
+
+std::optional<std::string> findModuleFile(std::string_view name) { return findSharedObject(name); }
+
+bool isLoadedModuleFile(const std::string& hostPath) {
+  struct stat st {};
+  if (::stat(hostPath.c_str(), &st) != 0) return false;
+  std::lock_guard lock(::modules().mutex);
+  for (const QvModule* m : ::modules().live)
+    if (m->shared && m->device == st.st_dev && m->inode == st.st_ino) return true;
+  return false;
+}
+
+}  // namespace qv::platform
 
 HMODULE LoadLibraryExA(LPCSTR path, HANDLE reserved, DWORD flags) {
   if (!path || !*path || reserved) {
@@ -302,9 +360,13 @@ BOOL FreeLibrary(HMODULE module) {
       return FALSE;
     }
     m = module;
+    if (--m->loads > 0) return TRUE;
     modules().live.erase(m);
   }
-  if (m->shared) dlclose(m->shared);
+  if (m->shared) {
+    if (auto entry = reinterpret_cast<DllEntry>(ownSymbol(m->shared, kEntryPoint))) entry(m, kProcessDetach, nullptr);
+    dlclose(m->shared);
+  }
   delete m;
   return TRUE;
 }

@@ -4,6 +4,7 @@
 #include "platform/registry.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -36,6 +37,8 @@ constexpr DWORD kMaxValueBytes = 1u << 20;
 constexpr REGSAM kKnownRights = KEY_ALL_ACCESS | GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE | GENERIC_ALL |
                                 SYNCHRONIZE | 0x0300;  // KEY_WOW64_* view bits are accepted and ignored
 constexpr DWORD ERROR_KEY_DELETED = 1018;
+
+std::atomic<int> setValueFailsAfter{-1};
 
 struct Handles {
   std::mutex mutex;
@@ -288,6 +291,10 @@ LONG RegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type, LP
 
 LONG RegSetValueExW(HKEY key, LPCWSTR name, DWORD reserved, DWORD type, const BYTE* data, DWORD size) {
   return guarded([&]() -> LONG {
+    if (int left = setValueFailsAfter.load(); left >= 0) {
+      setValueFailsAfter.store(left - 1);
+      if (left == 0) return code(ERROR_ACCESS_DENIED);
+    }
     if (reserved != 0 || (type != REG_SZ && type != REG_BINARY && type != REG_DWORD) ||
         (type == REG_DWORD && size != sizeof(DWORD)) || (!data && size) || size > kMaxValueBytes)
       return code(ERROR_INVALID_PARAMETER);
@@ -335,6 +342,8 @@ LONG RegCloseKey(HKEY key) {
 
 namespace qv::platform::registry {
 
+void failSetValueAfter(int writes) { setValueFailsAfter.store(writes); }
+
 bool makeKeyReadOnly(HKEY root, LPCWSTR subKey) {
   try {
     auto start = resolve(root);
@@ -359,3 +368,97 @@ bool makeKeyReadOnly(HKEY root, LPCWSTR subKey) {
 }
 
 }  // namespace qv::platform::registry
+
+LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameChars, LPDWORD reserved, LPWSTR keyClass,
+                   LPDWORD classChars, FILETIME* lastWriteTime) {
+  return guarded([&]() -> LONG {
+    if (!name || !nameChars || reserved || (keyClass && !classChars)) return code(ERROR_INVALID_PARAMETER);
+    OpenKey k{};
+    if (DWORD e = checkHandle(key, KEY_ENUMERATE_SUB_KEYS, k); e != ERROR_SUCCESS) return code(e);
+    std::u16string found;
+    const DWORD e = db::transact(false, [&](db::Transaction& t) -> DWORD {
+      if (!keyRow(t, k.id)) return ERROR_KEY_DELETED;
+      auto s = t.prepare("SELECT name FROM reg_keys WHERE parent = ? AND id <> parent ORDER BY fold LIMIT 1 OFFSET ?");
+      s.bind(1, k.id).bind(2, int64_t{index});
+      if (!s.step()) return ERROR_NO_MORE_ITEMS;
+      found = wide::fromBytes(s.blob(0));
+      return ERROR_SUCCESS;
+    });
+    if (e != ERROR_SUCCESS) return code(e);
+    if (found.size() + 1 > *nameChars) return code(ERROR_MORE_DATA);
+    std::copy(found.begin(), found.end(), name);
+    name[found.size()] = 0;
+    *nameChars = static_cast<DWORD>(found.size());
+    if (keyClass && *classChars > 0) {
+      keyClass[0] = 0;
+      *classChars = 0;
+    }
+    if (lastWriteTime) std::memset(lastWriteTime, 0, 2 * sizeof(DWORD));
+    return code(ERROR_SUCCESS);
+  });
+}
+
+LONG RegDeleteKeyW(HKEY key, LPCWSTR subKey) {
+  return guarded([&]() -> LONG {
+    if (!subKey || !*subKey) return code(ERROR_INVALID_PARAMETER);
+    auto start = resolve(key);
+    if (!start) return code(ERROR_INVALID_HANDLE);
+    std::vector<std::u16string> parts;
+    if (DWORD e = splitPath(subKey, parts); e != ERROR_SUCCESS) return code(e);
+    return code(db::transact(true, [&](db::Transaction& t) -> DWORD {
+      auto row = keyRow(t, start->id);
+      if (!row) return ERROR_KEY_DELETED;
+      for (const auto& part : parts) {
+        row = childRow(t, row->id, part);
+        if (!row) return ERROR_FILE_NOT_FOUND;
+      }
+      if (!mayAccess(row->sd, DELETE)) return ERROR_ACCESS_DENIED;
+      auto children = t.prepare("SELECT 1 FROM reg_keys WHERE parent = ? LIMIT 1");
+      children.bind(1, row->id);
+      if (children.step()) return ERROR_ACCESS_DENIED;
+      for (const char* sql : {"DELETE FROM reg_values WHERE key = ?", "DELETE FROM reg_keys WHERE id = ?"}) {
+        auto s = t.prepare(sql);
+        s.bind(1, row->id);
+        s.run();
+      }
+      return ERROR_SUCCESS;
+    }));
+  });
+}
+
+LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameChars, LPDWORD reserved, LPDWORD type,
+                   LPBYTE data, LPDWORD dataBytes) {
+  return guarded([&]() -> LONG {
+    if (!name || !nameChars || reserved || (data && !dataBytes)) return code(ERROR_INVALID_PARAMETER);
+    OpenKey k{};
+    if (DWORD e = checkHandle(key, KEY_QUERY_VALUE, k); e != ERROR_SUCCESS) return code(e);
+    std::u16string found;
+    DWORD storedType = 0;
+    std::vector<uint8_t> bytes;
+    const DWORD e = db::transact(false, [&](db::Transaction& t) -> DWORD {
+      if (!keyRow(t, k.id)) return ERROR_KEY_DELETED;
+      auto s = t.prepare("SELECT name, type, data FROM reg_values WHERE key = ? ORDER BY fold LIMIT 1 OFFSET ?");
+      s.bind(1, k.id).bind(2, int64_t{index});
+      if (!s.step()) return ERROR_NO_MORE_ITEMS;
+      found = wide::fromBytes(s.blob(0));
+      storedType = static_cast<DWORD>(s.integer(1));
+      bytes = s.blob(2);
+      return ERROR_SUCCESS;
+    });
+    if (e != ERROR_SUCCESS) return code(e);
+    if (found.size() + 1 > *nameChars) return code(ERROR_MORE_DATA);
+    std::copy(found.begin(), found.end(), name);
+    name[found.size()] = 0;
+    *nameChars = static_cast<DWORD>(found.size());
+    if (type) *type = storedType;
+    if (!dataBytes) return code(ERROR_SUCCESS);
+    const auto needed = static_cast<DWORD>(bytes.size());
+    if (data && *dataBytes < needed) {
+      *dataBytes = needed;
+      return code(ERROR_MORE_DATA);
+    }
+    if (data && needed) std::memcpy(data, bytes.data(), needed);
+    *dataBytes = needed;
+    return code(ERROR_SUCCESS);
+  });
+}

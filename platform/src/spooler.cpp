@@ -13,8 +13,10 @@
 
 #include "machine.h"
 #include "machine_db.h"
+#include "spooler_events.h"
 #include "platform/lasterror.h"
 #include "platform/registry.h"
+#include "platform/spooler_admin.h"
 #include "wide_text.h"
 
 namespace qv::platform::spooler {
@@ -277,7 +279,7 @@ bool addPrinter(const PrinterSpec& p) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }
-  return admin([&](db::Transaction& t) -> DWORD {
+  const bool added = admin([&](db::Transaction& t) -> DWORD {
     auto port = t.prepare("SELECT 1 FROM ports WHERE fold = ?");
     port.bind(1, key(p.port));
     if (!port.step()) return ERROR_INVALID_PARAMETER;
@@ -292,6 +294,12 @@ bool addPrinter(const PrinterSpec& p) {
     s.run();
     return ERROR_SUCCESS;
   });
+  // The driver's UI library names and fills the new printer's store.
+  if (added) {
+    raisePrinterInitialize(p.name, p.driver);
+    SetLastError(ERROR_SUCCESS);
+  }
+  return added;
 }
 
 bool deletePrinter(const std::u16string& name) {
@@ -550,5 +558,76 @@ BOOL GetPrinterDriverDirectoryW(LPWSTR serverName, LPWSTR environment, DWORD lev
       sp::Packer pack(buffer, 0);
       pack.string(text);
     });
+  });
+}
+
+DWORD SetPrinterDataW(HANDLE printer, LPWSTR valueName, DWORD type, const BYTE* data, DWORD size) {
+  try {
+    auto h = sp::resolve(printer);
+    if (!h) return ERROR_INVALID_HANDLE;
+    if (!(h->access & PRINTER_ACCESS_ADMINISTER)) return ERROR_ACCESS_DENIED;
+    if ((type != REG_SZ && type != REG_BINARY && type != REG_DWORD) || (type == REG_DWORD && size != 4) ||
+        (!data && size) || size > sp::kMaxDataBytes)
+      return ERROR_INVALID_PARAMETER;
+    std::u16string name;
+    if (valueName) {
+      const size_t n = wide::boundedLength(valueName, sp::kMaxValueNameChars);
+      if (n > sp::kMaxValueNameChars) return ERROR_INVALID_PARAMETER;
+      name.assign(valueName, n);
+    }
+    const std::vector<uint8_t> bytes(data, data + size);
+    return db::transact(true, [&](db::Transaction& t) -> DWORD {
+      if (!sp::loadPrinter(t, h->id)) return ERROR_INVALID_PRINTER_NAME;
+      auto s = t.prepare("INSERT OR REPLACE INTO printer_data(printer, fold, name, type, data) VALUES(?, ?, ?, ?, ?)");
+      s.bind(1, h->id).bind(2, sp::key(name)).bind(3, wide::toBytes(name)).bind(4, int64_t{type}).bind(5, bytes);
+      s.run();
+      return ERROR_SUCCESS;
+    });
+  } catch (const std::bad_alloc&) {
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
+}
+
+BOOL SetDefaultPrinterW(LPCWSTR printerName) {
+  return sp::guarded([&]() -> BOOL {
+    if (!printerName) return sp::failWith(ERROR_INVALID_PRINTER_NAME);
+    const size_t n = wide::boundedLength(printerName, sp::kMaxPrinterNameChars);
+    if (n == 0 || n > sp::kMaxPrinterNameChars) return sp::failWith(ERROR_INVALID_PRINTER_NAME);
+    const DWORD e = db::transact(true, [&](db::Transaction& t) -> DWORD {
+      auto id = sp::printerId(t, std::u16string_view(printerName, n));
+      if (!id) return ERROR_INVALID_PRINTER_NAME;
+      auto clear = t.prepare("UPDATE printers SET attributes = attributes & ~? WHERE id <> ?");
+      clear.bind(1, int64_t{PRINTER_ATTRIBUTE_DEFAULT}).bind(2, *id);
+      clear.run();
+      auto set = t.prepare("UPDATE printers SET attributes = attributes | ? WHERE id = ?");
+      set.bind(1, int64_t{PRINTER_ATTRIBUTE_DEFAULT}).bind(2, *id);
+      set.run();
+      return ERROR_SUCCESS;
+    });
+    return e == ERROR_SUCCESS ? TRUE : sp::failWith(e);
+  });
+}
+
+BOOL GetDefaultPrinterW(LPWSTR buffer, LPDWORD chars) {
+  return sp::guarded([&]() -> BOOL {
+    if (!chars) return sp::failWith(ERROR_INVALID_PARAMETER);
+    std::u16string name;
+    const DWORD e = db::transact(false, [&](db::Transaction& t) -> DWORD {
+      auto s = t.prepare("SELECT name FROM printers WHERE attributes & ? ORDER BY id LIMIT 1");
+      s.bind(1, int64_t{PRINTER_ATTRIBUTE_DEFAULT});
+      if (!s.step()) return ERROR_FILE_NOT_FOUND;
+      name = wide::fromBytes(s.blob(0));
+      return ERROR_SUCCESS;
+    });
+    if (e != ERROR_SUCCESS) return sp::failWith(e);
+    const auto needed = static_cast<DWORD>(name.size() + 1);
+    if (!buffer || *chars < needed) {
+      *chars = needed;
+      return sp::failWith(ERROR_INSUFFICIENT_BUFFER);
+    }
+    std::copy(name.begin(), name.end(), buffer);
+    buffer[name.size()] = 0;
+    *chars = needed;
+    return TRUE;
   });
 }

@@ -12,6 +12,7 @@
 #include "formatter/dvdatarec.h"
 #include "imaging/ipc_block.h"
 #include "models/model.h"
+#include "models/ui_profile.h"
 #include "platform/lasterror.h"
 #include "platform/modules.h"
 
@@ -39,6 +40,8 @@ std::vector<Deliverable> deliverables() {
     if (m.hasCore)
       all.push_back({"qv" + prefix + "core.so",
                      recordB ? "imaging/deliverable/core_b.exports" : "imaging/deliverable/core.exports"});
+    all.push_back({"qv" + prefix + "ui.so", qv::uiRules(m.id).hasFeatureSwitches ? "uiplugin/deliverable/ui_a.exports"
+                                                                                   : "uiplugin/deliverable/ui_b.exports"});
   }
   return all;
 }

@@ -2,6 +2,8 @@
 // jobs) for tests and for a person trying the driver, and lists it.
 //
 //   qvadmin add-port NAME
+//   qvadmin add-driver NAME --ui MODULE [--monitor MODULE]
+//   qvadmin delete-driver NAME [--level 1|3]
 //   qvadmin add-printer NAME --port PORT [--driver D] [--server S] [--share S]
 //                       [--comment C] [--location L] [--bidi] [--status N]
 //   qvadmin delete-printer NAME
@@ -11,6 +13,8 @@
 //   qvadmin set-job-status ID STATUS
 //   qvadmin list PRINTER                           one line per job: id position status document
 //
+// A driver's modules are library names ("qvkfui.dll"); adding a printer of
+// an installed driver fills its store through the driver's UI library.
 // Numbers may be decimal or 0x-hexadecimal. --sz stores the text without a
 // terminator, --sz0 with one. The machine is QV_MACHINE's (or the default).
 #include <cerrno>
@@ -24,6 +28,7 @@
 #include "platform/lasterror.h"
 #include "platform/registry.h"
 #include "platform/spooler.h"
+#include "platform/spooler_admin.h"
 #include "platform/wide.h"
 
 namespace sp = qv::platform::spooler;
@@ -35,6 +40,8 @@ namespace {
 int usage() {
   std::fprintf(stderr,
                "usage: qvadmin add-port NAME\n"
+               "       qvadmin add-driver NAME --ui MODULE [--monitor MODULE]\n"
+               "       qvadmin delete-driver NAME [--level 1|3]\n"
                "       qvadmin add-printer NAME --port PORT [--driver D] [--server S] [--share S] [--comment C]\n"
                "                           [--location L] [--bidi] [--status N]\n"
                "       qvadmin delete-printer NAME\n"
@@ -119,6 +126,20 @@ int addPrinter(int argc, char** argv) {
   return sp::addPrinter(p) ? 0 : failed("add-printer");
 }
 
+int addDriver(int argc, char** argv) {
+  Options o;
+  if (argc < 3 || !o.parse(argc, argv, 3, {}) || !o.has("--ui")) return usage();
+  return sp::addDriver({utf8ToUtf16(argv[2]), o.text("--ui"), o.text("--monitor")}) ? 0 : failed("add-driver");
+}
+
+int deleteDriver(int argc, char** argv) {
+  Options o;
+  if (argc < 3 || !o.parse(argc, argv, 3, {})) return usage();
+  auto level = o.num("--level", 3);
+  if (!level) return usage();
+  return sp::deleteDriver(utf8ToUtf16(argv[2]), *level) ? 0 : failed("delete-driver");
+}
+
 int setData(int argc, char** argv) {
   if (argc != 6) return usage();
   const std::string kind = argv[4], arg = argv[5];
@@ -185,6 +206,8 @@ int main(int argc, char** argv) {
   const std::string cmd = argv[1];
   if (cmd == "add-port" && argc == 3) return sp::addPort(utf8ToUtf16(argv[2])) ? 0 : failed("add-port");
   if (cmd == "add-printer") return addPrinter(argc, argv);
+  if (cmd == "add-driver") return addDriver(argc, argv);
+  if (cmd == "delete-driver") return deleteDriver(argc, argv);
   if (cmd == "delete-printer" && argc == 3)
     return sp::deletePrinter(utf8ToUtf16(argv[2])) ? 0 : failed("delete-printer");
   if (cmd == "set-data") return setData(argc, argv);

@@ -20,3 +20,17 @@ namespace qv::platform::locale {
 void setDefaultLcids(LCID user, LCID system);
 
 }  // namespace qv::platform::locale
+
+// Locale information; only LOCALE_ICOUNTRY of the default locales is kept:
+// the country code the machine is set to, as text: the value "iCountry"
+// (REG_SZ) of the key "Control Panel\International" under
+// HKEY_LOCAL_MACHINE, "1" when not set.
+using LCTYPE = DWORD;
+constexpr LCID LOCALE_USER_DEFAULT = 0x0400;
+constexpr LCID LOCALE_SYSTEM_DEFAULT = 0x0800;
+constexpr LCTYPE LOCALE_ICOUNTRY = 0x00000005;
+// With chars 0 the characters needed (terminator included); else copies
+// the text and its terminator and returns that count. 0 with
+// ERROR_INSUFFICIENT_BUFFER, ERROR_INVALID_FLAGS (another type or locale)
+// or ERROR_INVALID_PARAMETER.
+INT GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR data, INT chars);

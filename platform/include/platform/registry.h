@@ -76,6 +76,27 @@ LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD reserved, DWORD type, con
 // Needs KEY_SET_VALUE; ERROR_FILE_NOT_FOUND when there is no such value.
 LONG RegDeleteValueW(HKEY key, LPCWSTR valueName);
 
+// Subkey `index` of the key, in the order of their names compared without
+// regard to case; `nameChars` holds the room in characters (terminator
+// included) and receives the length without it. ERROR_NO_MORE_ITEMS past
+// the last, ERROR_MORE_DATA when the name does not fit. Needs
+// KEY_ENUMERATE_SUB_KEYS. Class and time are not kept: the class comes back
+// empty and the time zero.
+struct FILETIME;
+LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameChars, LPDWORD reserved, LPWSTR keyClass,
+                   LPDWORD classChars, FILETIME* lastWriteTime);
+
+// Value `index` of the key, in the order of their names compared without
+// regard to case: its name (room and length as for RegEnumKeyExW), type and
+// data (two-call sizing as for RegQueryValueExW). ERROR_NO_MORE_ITEMS past
+// the last. Needs KEY_QUERY_VALUE.
+LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameChars, LPDWORD reserved, LPDWORD type,
+                   LPBYTE data, LPDWORD dataBytes);
+
+// Deletes a subkey that has no subkeys of its own (ERROR_ACCESS_DENIED
+// otherwise, as on Windows), with its values. Needs DELETE on that key.
+LONG RegDeleteKeyW(HKEY key, LPCWSTR subKey);
+
 // Closing a root is a no-op that succeeds; a handle that is not open gives
 // ERROR_INVALID_HANDLE.
 LONG RegCloseKey(HKEY key);
@@ -86,5 +107,9 @@ namespace qv::platform::registry {
 // caller (its descriptor becomes "read for everyone"). false when the key
 // does not exist or the machine's database cannot be written.
 bool makeKeyReadOnly(HKEY root, LPCWSTR subKey);
+
+// Test switch: after `writes` more successful RegSetValueExW calls in this
+// process, the next one fails once with ERROR_ACCESS_DENIED; -1 turns it off.
+void failSetValueAfter(int writes);
 
 }  // namespace qv::platform::registry

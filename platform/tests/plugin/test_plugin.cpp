@@ -5,3 +5,16 @@
 
 extern "C" int qvTestPluginAnswer() { return 42; }
 extern "C" size_t qvTestPluginLength(const char* s) { return std::strlen(s); }
+
+// Its entry point counts what the loader tells it.
+namespace {
+int attaches = 0;
+int detaches = 0;
+}  // namespace
+extern "C" int DllMain(void*, unsigned reason, void*) {
+  if (reason == 1) ++attaches;
+  if (reason == 0) ++detaches;
+  return 1;
+}
+extern "C" int qvTestPluginAttaches() { return attaches; }
+extern "C" int qvTestPluginDetaches() { return detaches; }

@@ -1,0 +1,40 @@
+// The spooler's calls that change printers, and its drivers: installing a
+// driver puts its UI and monitor modules into the system directory; adding
+// a printer of an installed driver raises PRINTER_EVENT_INITIALIZE and
+// deleting the driver DRIVER_EVENT_DELETE through the driver's UI library.
+#pragma once
+
+#include <string>
+
+#include "platform/spooler.h"
+
+// Sets printer data (REG_SZ, REG_BINARY, REG_DWORD) through a handle opened
+// with PRINTER_ACCESS_ADMINISTER. Returns the error code: ERROR_ACCESS_DENIED
+// for a handle without it, ERROR_INVALID_HANDLE, ERROR_INVALID_PARAMETER.
+DWORD SetPrinterDataW(HANDLE printer, LPWSTR valueName, DWORD type, const BYTE* data, DWORD size);
+// Makes the printer the machine's default (PRINTER_ATTRIBUTE_DEFAULT, which
+// no other printer keeps). FALSE with ERROR_INVALID_PRINTER_NAME.
+BOOL SetDefaultPrinterW(LPCWSTR printerName);
+// The default printer's name; `chars` in/out as on Windows (the count with
+// the terminator). FALSE with ERROR_FILE_NOT_FOUND when there is none,
+// ERROR_INSUFFICIENT_BUFFER with *chars the room needed.
+BOOL GetDefaultPrinterW(LPWSTR buffer, LPDWORD chars);
+
+namespace qv::platform::spooler {
+
+struct DriverSpec {
+  std::u16string name;
+  std::u16string uiModule;       // "qvkfui.dll": the UI library, looked up as LoadLibraryW does
+  std::u16string monitorModule;  // "qvkflmon.dll"; copied only when it is built
+};
+
+// Records the driver and copies its modules into the system directory under
+// their own names. false with ERROR_ALREADY_EXISTS, ERROR_INVALID_PARAMETER,
+// ERROR_MOD_NOT_FOUND (no UI library of that name) or the copy's error.
+bool addDriver(const DriverSpec& driver);
+// Deletes a driver no printer uses (ERROR_PRINTER_DRIVER_IN_USE otherwise,
+// ERROR_UNKNOWN_PRINTER_DRIVER for an unknown one), first raising
+// DRIVER_EVENT_DELETE with a level-1 or level-3 driver record.
+bool deleteDriver(const std::u16string& name, DWORD level);
+
+}  // namespace qv::platform::spooler
