@@ -120,6 +120,12 @@ struct UiRules {
   bool storesJobBidi = false;
   bool tracksOemInf = false;
   bool skipsThreadNotifications = false;
+  // The document sheet's items: a sensed paper type with its calibration
+  // button and the paper source, beside the bidirectional switch of a model
+  // without feature switches.
+  bool sensesPaperType = false;
+  // A black cartridge alone makes the colour item monochrome (else colour).
+  bool blackOnlyPrintsMonochrome = true;
 };
 
 }  // namespace qv

@@ -121,6 +121,18 @@ struct EXTPUSH {
 };
 using PEXTPUSH = EXTPUSH*;
 
+struct EXTCHKBOX {
+  WORD cbSize;
+  WORD Flags;
+  LPWSTR pTitle;
+  LPWSTR pSeparator;
+  LPWSTR pCheckedName;
+  ULONG_PTR IconID;
+  WORD wReserved[4];
+  ULONG_PTR dwReserved[2];
+};
+using PEXTCHKBOX = EXTCHKBOX*;
+
 struct OPTITEM {
   WORD cbSize;
   BYTE Level;
@@ -133,7 +145,7 @@ struct OPTITEM {
     LPWSTR pSel;
   };
   union {
-    void* pExtChkBox;
+    PEXTCHKBOX pExtChkBox;
     PEXTPUSH pExtPush;
   };
   POPTTYPE pOptType;
@@ -162,6 +174,7 @@ struct CPSUICBPARAM {
 };
 
 // The framework's ids of its own document items (OPTITEM.DMPubID).
+constexpr BYTE DMPUB_NONE = 0;  // a heading, or an item the framework does not know
 constexpr BYTE DMPUB_DEFSOURCE = 4;
 constexpr BYTE DMPUB_PRINTQUALITY = 5;
 constexpr BYTE DMPUB_COLOR = 6;
