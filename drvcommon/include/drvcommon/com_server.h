@@ -71,6 +71,11 @@ class PluginObject : public Interface {
     return S_OK;
   }
   IUnknown* driverInterface() const { return driver_; }
+  // DisableDriver: the driver interface is given back and cleared.
+  void releaseDriverInterface() {
+    if (driver_) driver_->Release();
+    driver_ = nullptr;
+  }
 
  private:
   ComModule& module_;

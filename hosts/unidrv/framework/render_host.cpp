@@ -348,8 +348,25 @@ std::unique_ptr<RenderHost> RenderHost::load(const std::u16string& library, std:
     fail(error, name + " made no IPrintOemUni object (" + hex(hr) + ")");
     return nullptr;
   }
+  IPrintOemUni* plugin = host->plugin_;
+  host->plugin_ = nullptr;
+  std::unique_ptr<RenderHost> attached = attach(plugin, error);
+  if (attached == nullptr) return nullptr;
+  attached->module_ = host->module_;
+  host->module_ = nullptr;
+  return attached;
+}
+
+std::unique_ptr<RenderHost> RenderHost::attach(IPrintOemUni* plugin, std::string* error) {
+  std::unique_ptr<RenderHost> host(new RenderHost);
+  host->plugin_ = plugin;
+  if (plugin == nullptr) {
+    fail(error, "no plug-in object");
+    return nullptr;
+  }
+  const std::string name = "the rendering plug-in";
   host->driverUni_ = new DriverUni;
-  hr = host->plugin_->PublishDriverInterface(host->driverUni_);
+  HRESULT hr = host->plugin_->PublishDriverInterface(host->driverUni_);
   if (FAILED(hr)) {
     fail(error, name + " refused the driver interface (" + hex(hr) + ")");
     return nullptr;

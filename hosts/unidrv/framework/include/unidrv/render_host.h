@@ -50,6 +50,9 @@ class RenderHost {
  public:
   // "qvkdrend.dll" resolves as the module loader resolves names.
   static std::unique_ptr<RenderHost> load(const std::u16string& library, std::string* error);
+  // The same road for a plug-in object already made (the host takes the
+  // reference it is given): the driver interface, its version, its hooks.
+  static std::unique_ptr<RenderHost> attach(IPrintOemUni* plugin, std::string* error);
   ~RenderHost();
   RenderHost(const RenderHost&) = delete;
   RenderHost& operator=(const RenderHost&) = delete;
