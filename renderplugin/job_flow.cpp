@@ -151,8 +151,10 @@ bool sendStartRequest(const RenderModule& m, HANDLE printer) {
   session.InitFromHandle(printer);
   drv::BidiPacket request;
   drv::BidiPacket reply;
-  const BYTE zeros[3] = {};
-  request.BuildHeader(kClassStartRequest, kCommandStart, {});
+  // No sub-signature: its count byte 00, then three bytes 00.
+  const BYTE zeros[4] = {};
+  const BYTE noSignature[] = {0x00};
+  request.BuildHeader(kClassStartRequest, kCommandStart, noSignature);
   request.AppendBytes(zeros, sizeof zeros);
   DWORD result = 0;
   session.Transact(request, reply, &result);

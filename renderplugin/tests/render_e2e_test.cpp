@@ -19,6 +19,7 @@
 #include "platform/spool_files.h"
 #include "platform/spooler.h"
 #include "platform/test_machine.h"
+#include "support/scripted_pipe_server.h"
 #include "unidrv/render_host.h"
 
 namespace qv::render {
@@ -42,6 +43,8 @@ class RenderE2e : public ::testing::Test {
   std::unique_ptr<RenderHost> host;
   std::string error;
 
+  virtual DWORD attributes() const { return PRINTER_ATTRIBUTE_LOCAL; }
+
   void SetUp() override {
     ::setenv("QV_DRIVER_DIR", QV_DRIVER_DIR, 1);
     ASSERT_TRUE(sp::addPort(u"USB001"));
@@ -49,6 +52,7 @@ class RenderE2e : public ::testing::Test {
     p.name = kPrinter;
     p.port = u"USB001";
     p.driver = u"QV kd Series";
+    p.attributes = attributes();
     ASSERT_TRUE(sp::addPrinter(p));
     // Colour and black cartridges, their alignment values stored.
     ASSERT_TRUE(drv::WriteCartridgeTypes(kPrinter, nullptr, drv::kCartBlack, drv::kCartColour));
@@ -235,6 +239,38 @@ TEST_F(RenderE2e, PassThroughHooksReachTheHostAndAMissingOneAnswersZero) {
   EXPECT_EQ(escape(&surface, 7, 0, nullptr, 0, nullptr), 0u) << "no device record: no call";
   auto realize = reinterpret_cast<PFN_DrvRealizeBrush>(hook(INDEX_DrvRealizeBrush));
   EXPECT_EQ(realize(nullptr, &surface, nullptr, nullptr, nullptr, 0), TRUE);
+}
+
+// A local printer that talks back: the start request goes to the monitor,
+// and the job carries neither packets nor the eject buffer.
+class BidiRenderE2e : public RenderE2e {
+ protected:
+  DWORD attributes() const override { return PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI; }
+};
+
+TEST_F(BidiRenderE2e, StartRequestGoesThroughThePipe) {
+  using drv::testing::Bytes;
+  drv::testing::ScriptedPipeServer server(u"USB001", {drv::testing::pipeReply(1006)});
+  ASSERT_TRUE(server.listening());
+  const std::vector<uint8_t> spool = printTwoPages(false);
+  const auto requests = server.requests(1);
+  ASSERT_EQ(requests.size(), 1u);
+  const Bytes startRequest{0xA5, 0x00, 0x06, 0x50, 0x05, 0x00, 0x00, 0x00, 0x00};
+  EXPECT_EQ(requests[0][0] | requests[0][1] << 8, 1003);
+  EXPECT_TRUE(endsWith(requests[0], requests[0].size(), startRequest));
+  ASSERT_GT(spool.size(), 8u);
+  EXPECT_NE(spool[0], 0xA5) << "no start packets";
+  EXPECT_TRUE(endsWith(spool, spool.size(), {0x1B, 0x2A, 0x82, 0x00, 0x00, 0x00, 0x00, 0xAC}))
+      << "the core's stream ends the job";
+}
+
+TEST_F(BidiRenderE2e, WithoutAMonitorTheJobStillGetsItsStartPackets) {
+  const std::vector<uint8_t> spool = printTwoPages(false);
+  const std::vector<uint8_t> start{0xA5, 0x00, 0x05, 0x40, 0xE0, 0x83, 0x00, 0x01,
+                                   0xA5, 0x00, 0x06, 0x40, 0x05, 0x00, 0x00, 0x00, 0x00};
+  ASSERT_GT(spool.size(), start.size());
+  EXPECT_TRUE(std::equal(start.begin(), start.end(), spool.begin()));
+  EXPECT_TRUE(endsWith(spool, spool.size(), {0x1B, 0x2A, 0x82, 0x00, 0x00, 0x00, 0x00, 0xAC}));
 }
 
 }  // namespace
