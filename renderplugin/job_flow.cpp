@@ -85,31 +85,6 @@ drv::PrivateDevmode privateOf(const DEVOBJ* devobj) {
   return drv::readPrivateDevmode({static_cast<const BYTE*>(devobj->pOEMDM), drv::kPrivateDevmodeSize});
 }
 
-DWORD mapPrintQuality(const RenderModule& m, const DEVOBJ* devobj) {
-  const SHORT dpi = devobj->pPublicDM != nullptr ? devobj->pPublicDM->dmPrintQuality : SHORT{0};
-  if (dpi == -4) return 4;
-  if (dpi == -3) return 2;
-  if (dpi == -1 || dpi == -2) return 1;
-  if (dpi < -4) return 2;
-  if (dpi <= 300) return 1;
-  if (dpi >= 1200) return 4;
-  const drv::PrivateDevmode p = privateOf(devobj);
-  switch (m.rules.highQuality) {
-    case HighQualityRule::FeatureRes600: {
-      const DWORD best = feature(m, kFeatureRes600) ? 4 : 3;
-      if (p.dwUseQualityItem != 0) return p.dwQuality != 0 ? 2 : best;
-      return p.dwPrintQuality == 0 ? best : p.dwPrintQuality == 1 ? 3 : 2;
-    }
-    case HighQualityRule::ItemZeroIsPresentation:
-      if (p.dwUseQualityItem != 0) return p.dwQuality == 0 ? 3 : 2;
-      return p.dwPrintQuality <= 1 ? 3 : 2;
-    case HighQualityRule::ItemSetIsNormalElseBest:
-      if (p.dwUseQualityItem != 0) return p.dwQuality != 0 ? 2 : 4;
-      return p.dwPrintQuality == 0 ? 4 : p.dwPrintQuality == 1 ? 3 : 2;
-  }
-  return 2;
-}
-
 DWORD jobInkset(const RenderModule& m, const RenderDevice& d, const DEVOBJ* devobj) {
   const DWORD inkset = mapInkset(m, d.leftCartridge, d.rightCartridge);
   const bool mono = devobj->pPublicDM != nullptr && devobj->pPublicDM->dmColor == 1;
@@ -417,6 +392,31 @@ HRESULT filter(RenderModule& m, RenderDevice& d, DEVOBJ* devobj, BYTE* line, DWO
 }
 
 }  // namespace
+
+DWORD mapPrintQuality(const RenderModule& m, const DEVOBJ* devobj) {
+  const SHORT dpi = devobj->pPublicDM != nullptr ? devobj->pPublicDM->dmPrintQuality : SHORT{0};
+  if (dpi == -4) return 4;
+  if (dpi == -3) return 2;
+  if (dpi == -1 || dpi == -2) return 1;
+  if (dpi < -4) return 2;
+  if (dpi <= 300) return 1;
+  if (dpi >= 1200) return 4;
+  const drv::PrivateDevmode p = privateOf(devobj);
+  switch (m.rules.highQuality) {
+    case HighQualityRule::FeatureRes600: {
+      const DWORD best = feature(m, kFeatureRes600) ? 4 : 3;
+      if (p.dwUseQualityItem != 0) return p.dwQuality != 0 ? 2 : best;
+      return p.dwPrintQuality == 0 ? best : p.dwPrintQuality == 1 ? 3 : 2;
+    }
+    case HighQualityRule::ItemZeroIsPresentation:
+      if (p.dwUseQualityItem != 0) return p.dwQuality == 0 ? 3 : 2;
+      return p.dwPrintQuality <= 1 ? 3 : 2;
+    case HighQualityRule::ItemSetIsNormalElseBest:
+      if (p.dwUseQualityItem != 0) return p.dwQuality != 0 ? 2 : 4;
+      return p.dwPrintQuality == 0 ? 4 : p.dwPrintQuality == 1 ? 3 : 2;
+  }
+  return 2;
+}
 
 DWORD mapInkset(const RenderModule& m, DWORD left, DWORD right) {
   const DWORD c = drv::GetCartridgeCombination(drv::cartridgeRulesFor(*m.model), left, right);

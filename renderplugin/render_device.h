@@ -51,6 +51,8 @@ void commandCallback(DEVOBJ* devobj, DWORD id);
 // Ink bookkeeping and alignment values of a job.
 BOOL buildAlignmentValues(DEVOBJ* devobj, RenderDevice& device, BYTE* alignment);
 BOOL addPageInkUsage(DEVOBJ* devobj, RenderDevice& device, DWORD inkset, const DWORD* inkUsage);
+// Quality 1 Draft to 4 Best from the devmodes of the device.
+DWORD mapPrintQuality(const RenderModule& module, const DEVOBJ* devobj);
 // The core's ink set of the cartridge pair: the combination when 1, 2 or 3.
 DWORD mapInkset(const RenderModule& module, DWORD left, DWORD right);
 

@@ -6,11 +6,13 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "drvcommon/cartridge.h"
 #include "drvcommon/printer_store.h"
+#include "drvcommon/private_devmode.h"
 #include "imaging/ipc_block.h"
 #include "platform/lasterror.h"
 #include "platform/spool_files.h"
@@ -314,6 +316,163 @@ TEST_F(JobFlow, InkTotalsSaturateInsteadOfWrapping) {
   ASSERT_TRUE(drv::ReadInkLevels(drv::cartridgeRulesFamilyA(), kPrinter, nullptr, levels));
   EXPECT_EQ(levels[0], 0x7FFFFFFF);
   EXPECT_EQ(levels[3], 5);
+}
+
+DWORD gManualAnswer = 0;
+DWORD manualDialog(LPWSTR, HANDLE) { return gManualAnswer; }
+
+TEST_F(JobFlow, RefusedStartsDeleteOrKeepTheJob) {
+  // Manual feed answered 2: the job goes, DrvStartDoc fails.
+  module.ui.popupManualDialog = &manualDialog;
+  gManualAnswer = 2;
+  DeviceSetup manual = setup();
+  reinterpret_cast<DEVMODEW*>(manual.devmode.data())->dmDefaultSource = 4;
+  ASSERT_TRUE(host->enable(manual, &error)) << error;
+  EXPECT_FALSE(host->startDoc(u"manual", &error));
+  EXPECT_TRUE(gLog.calls.empty());
+  HANDLE printer = nullptr;
+  std::u16string name = kPrinter;
+  ASSERT_TRUE(OpenPrinterW(name.data(), &printer, nullptr));
+  DWORD needed = 0, returned = 0;
+  EnumJobsW(printer, 0, 1, 2, nullptr, 0, &needed, &returned);
+  EXPECT_EQ(needed, 0u) << "no job is left";
+  gManualAnswer = 1;
+  EXPECT_TRUE(host->startDoc(u"manual", &error)) << error;
+  host->disable();
+  gLog = {};
+
+  // A bidirectional local printer whose communication the user cancelled:
+  // the flag is reset and the job deleted; a reported printer state: the
+  // flag is reset and the job kept.
+  const std::u16string bidiName = u"QV kd bidi";
+  sp::PrinterSpec p;
+  p.name = bidiName;
+  p.port = u"USB001";
+  p.driver = u"QV kd Series";
+  p.attributes = PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI;
+  ASSERT_TRUE(sp::addPrinter(p));
+  DeviceSetup bidi = setup();
+  bidi.printer = bidiName;
+  ASSERT_TRUE(drv::WritePrinterValue(bidiName.c_str(), nullptr, u"CommNotAvailCanceled", 1));
+  ASSERT_TRUE(host->enable(bidi, &error)) << error;
+  EXPECT_FALSE(host->startDoc(u"cancelled", &error));
+  DWORD value = 7;
+  EXPECT_TRUE(drv::ReadPrinterValue(bidiName.c_str(), nullptr, u"CommNotAvailCanceled", &value));
+  EXPECT_EQ(value, 0u);
+  ASSERT_TRUE(drv::WritePrinterValue(bidiName.c_str(), nullptr, u"PrinterState", 1));
+  const std::optional<DWORD> kept = sp::addJob(bidiName, {});
+  EXPECT_FALSE(host->startDoc(u"busy", &error));
+  EXPECT_TRUE(drv::ReadPrinterValue(bidiName.c_str(), nullptr, u"PrinterState", &value));
+  EXPECT_EQ(value, 0u);
+  HANDLE bidiPrinter = nullptr;
+  std::u16string b = bidiName;
+  ASSERT_TRUE(OpenPrinterW(b.data(), &bidiPrinter, nullptr));
+  EnumJobsW(bidiPrinter, 0, 10, 2, nullptr, 0, &needed, &returned);
+  EXPECT_GT(needed, 0u) << "jobs stay";
+  EXPECT_TRUE(kept.has_value());
+  ClosePrinter(bidiPrinter);
+  ClosePrinter(printer);
+  EXPECT_TRUE(gLog.calls.empty()) << "no core printer for a refused start";
+}
+
+TEST(QualityMap, BothFamiliesByDpiAndPrivateSettings) {
+  struct Case {
+    ModelId model;
+    SHORT dpi;
+    DWORD useItem, quality, printQuality;
+    DWORD want;
+  };
+  const Case cases[] = {
+      {ModelId::kd, -4, 0, 0, 0, 4},  {ModelId::kd, -3, 0, 0, 0, 2},  {ModelId::kd, -2, 0, 0, 0, 1},
+      {ModelId::kd, -9, 0, 0, 0, 2},  {ModelId::kd, 300, 0, 0, 0, 1}, {ModelId::kd, 1200, 0, 0, 0, 4},
+      {ModelId::kd, 600, 0, 0, 1, 3}, {ModelId::kd, 600, 0, 0, 0, 4}, {ModelId::kd, 600, 1, 0, 0, 4},
+      {ModelId::kd, 600, 1, 1, 0, 2}, {ModelId::rh, 600, 1, 0, 0, 3}, {ModelId::rn, 600, 1, 0, 0, 4},
+      {ModelId::rj, 600, 0, 0, 1, 3}, {ModelId::rn, 600, 0, 0, 1, 3}, {ModelId::rn, 600, 0, 0, 0, 4},
+      {ModelId::rh, 600, 0, 0, 2, 2},
+  };
+  for (const Case& c : cases) {
+    RenderModule m;
+    m.model = &qv::model(c.model);
+    m.rules = renderRules(*m.model);
+    m.ui.isFeatureSupported = m.rules.featureSwitches ? &featureSupported : nullptr;
+    DEVMODEW pub{};
+    pub.dmPrintQuality = c.dpi;
+    drv::PrivateDevmode priv = drv::privateDevmodeDefaults();
+    priv.dwUseQualityItem = c.useItem;
+    priv.dwQuality = c.quality;
+    priv.dwPrintQuality = c.printQuality;
+    DEVOBJ devobj{};
+    devobj.pPublicDM = &pub;
+    devobj.pOEMDM = &priv;
+    EXPECT_EQ(mapPrintQuality(m, &devobj), c.want)
+        << qv::model(c.model).prefix << " " << c.dpi << " " << c.useItem << c.quality << c.printQuality;
+  }
+}
+
+TEST_F(JobFlow, InkSlotsFollowTheCartridgeKinds) {
+  HANDLE printer = nullptr;
+  std::u16string name = kPrinter;
+  ASSERT_TRUE(OpenPrinterW(name.data(), &printer, nullptr));
+  DEVOBJ devobj{};
+  devobj.hPrinter = printer;
+  const DWORD usage[6] = {1, 2, 3, 4, 5, 6};  // C, M, Y, K, photo M, photo C
+  struct Case {
+    ModelId model;
+    DWORD left, right, inkset;
+    std::vector<LONG> want;
+  };
+  const Case cases[] = {
+      // High-yield black with a plain colour cartridge.
+      {ModelId::kd, drv::kCartBlackHigh, drv::kCartColour, 2, {0, 4, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0, 0, 0, 0, 0, 0, 0}},
+      // Photo with colour: the photo totals take K and the light inks.
+      {ModelId::kf, drv::kCartPhoto, drv::kCartColour, 3, {0, 0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0, 4, 6, 5, 0, 0, 0}},
+      {ModelId::kd, drv::kCartBlack0, drv::kCartColour0, 2, {0, 0, 4, 0, 0, 1, 0, 0, 2, 0, 0, 3, 0, 0, 0, 0, 0, 0}},
+      {ModelId::kd, drv::kCartBlack, drv::kCartNone, 0, {4, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}},
+      // Family B keeps eleven totals.
+      {ModelId::rj, drv::kCartBlackHigh, drv::kCartColourHigh, 2, {0, 4, 0, 1, 0, 2, 0, 3, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    RenderModule m;
+    m.model = &qv::model(c.model);
+    RenderDevice d{};
+    d.module = &m;
+    d.leftCartridge = c.left;
+    d.rightCartridge = c.right;
+    const drv::CartridgeRules& rules = drv::cartridgeRulesFor(*m.model);
+    LONG zero[drv::kMaxInkLevels] = {};
+    ASSERT_TRUE(drv::WriteInkLevels(rules, kPrinter, nullptr, zero));
+    ASSERT_TRUE(addPageInkUsage(&devobj, d, c.inkset, usage));
+    LONG levels[drv::kMaxInkLevels] = {};
+    ASSERT_TRUE(drv::ReadInkLevels(rules, kPrinter, nullptr, levels));
+    EXPECT_EQ(std::vector<LONG>(levels, levels + c.want.size()), c.want) << c.left << "/" << c.right;
+  }
+  RenderModule m;
+  m.model = &qv::model(ModelId::kd);
+  RenderDevice d{};
+  d.module = &m;
+  EXPECT_FALSE(addPageInkUsage(&devobj, d, 4, usage)) << "an unknown ink set writes nothing";
+  ClosePrinter(printer);
+}
+
+TEST_F(JobFlow, PhotoAndColourAlignmentBytes) {
+  ASSERT_TRUE(drv::WriteCartridgeTypes(kPrinter, nullptr, drv::kCartPhoto, drv::kCartColour));
+  const DWORD align[] = {9, 8, 7, 6};
+  for (int i = 0; i < 4; ++i) {
+    const std::u16string name = u"AlignCMYKcm_" + std::u16string(1, char16_t(u'0' + i));
+    ASSERT_TRUE(drv::WritePrinterBinary(kPrinter, nullptr, name.c_str(), align[i]));
+  }
+  HANDLE printer = nullptr;
+  std::u16string name = kPrinter;
+  ASSERT_TRUE(OpenPrinterW(name.data(), &printer, nullptr));
+  DEVOBJ devobj{};
+  devobj.hPrinter = printer;
+  RenderDevice d{};
+  d.module = &module;
+  std::vector<BYTE> alignment(kAlignmentValueCount, 0);
+  ASSERT_TRUE(buildAlignmentValues(&devobj, d, alignment.data()));
+  EXPECT_EQ(alignment, (std::vector<BYTE>{9, 8, 6, 7, 6, 7, 0}));
+  EXPECT_EQ(mapInkset(module, d.leftCartridge, d.rightCartridge), 3u);
+  ClosePrinter(printer);
 }
 
 TEST(AlignmentMatch, WritesEachCombinationsBytes) {
