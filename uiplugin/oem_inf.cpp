@@ -73,6 +73,13 @@ std::u16string storesRoot() {
 
 }  // namespace
 
+std::u16string storedText(const BYTE* data, size_t bytes) {
+  std::u16string text(bytes / sizeof(WCHAR), u'\0');
+  if (!text.empty()) std::copy_n(data, text.size() * sizeof(WCHAR), reinterpret_cast<BYTE*>(text.data()));
+  text.resize(std::min(text.find(u'\0'), text.size()));
+  return text;
+}
+
 bool isPlainOemInfName(std::u16string_view name) {
   if (name.size() < 7 || name.size() >= MAX_PATH) return false;
   for (char16_t c : name)
@@ -130,10 +137,7 @@ std::optional<std::u16string> FindOemInf(std::u16string path) {
     DWORD type = 0;
     if (RegQueryValueExW(key.get(), kOemInfValue, nullptr, &type, raw.data(), &bytes) == ERROR_SUCCESS &&
         type == REG_SZ) {
-      std::u16string value(bytes / sizeof(WCHAR), u'\0');
-      std::copy_n(raw.begin(), value.size() * sizeof(WCHAR), reinterpret_cast<BYTE*>(value.data()));
-      value.resize(std::min(value.find(u'\0'), value.size()));
-      return value;
+      return storedText(raw.data(), std::min<size_t>(bytes, raw.size()));
     }
     const std::optional<std::u16string> first = firstSubkey(key.get());
     if (!first) return std::nullopt;

@@ -14,7 +14,9 @@
 #include "platform/spooler.h"
 #include "platform/test_machine.h"
 #include "support/ui_library.h"
+#include "models/ui_profile.h"
 #include "uiplugin/events.h"
+#include "uiplugin/model_exports.h"
 #include "uiplugin/oem_inf.h"
 
 namespace {
@@ -188,6 +190,16 @@ TEST(UiLibraries, ColourDataPathFollowsTheCountry) {
     EXPECT_EQ(path(out.data()), TRUE);
     EXPECT_EQ(std::string(out.data()), dir + c.file);
   }
+}
+
+TEST(UiLibraries, ColourDataPathThatDoesNotFitFailsCleanly) {
+  qv::platform::ScopedMachine machine;
+  std::array<char, 20> out;
+  out.fill('x');
+  EXPECT_EQ(qv::ui::colorDataPath(qv::uiRules(qv::ModelId::kf), out.data(), out.size()), FALSE);
+  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+  EXPECT_EQ(out[0], '\0');
+  EXPECT_EQ(out[1], 'x') << "nothing past the empty string";
 }
 
 TEST(PluginObject, GetInfoAnswersSignatureAndVersionOnly) {

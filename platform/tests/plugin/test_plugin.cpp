@@ -6,12 +6,14 @@
 extern "C" int qvTestPluginAnswer() { return 42; }
 extern "C" size_t qvTestPluginLength(const char* s) { return std::strlen(s); }
 
-// Its entry point counts what the loader tells it.
+// Its entry point counts what the loader tells it; its types are the
+// loader's (HMODULE, DWORD, LPVOID), so the call is made through the right type.
+struct QvModule;
 namespace {
 int attaches = 0;
 int detaches = 0;
 }  // namespace
-extern "C" int DllMain(void*, unsigned reason, void*) {
+extern "C" int DllMain(QvModule*, unsigned reason, void*) {
   if (reason == 1) ++attaches;
   if (reason == 0) ++detaches;
   return 1;

@@ -13,6 +13,9 @@
 
 namespace qv::ui {
 
+// A REG_SZ value as stored (any byte count, terminated or not) as text:
+// whole characters up to the first terminator.
+std::u16string storedText(const BYTE* data, size_t bytes);
 // A plain file name matching "oem*.inf" (no folder, drive or separator).
 bool isPlainOemInfName(std::u16string_view name);
 // Records the newest "oem*.inf" as the printer's OemInf; nothing when the
