@@ -12,6 +12,7 @@
 
 #include "drvcommon/cartridge.h"
 #include "drvcommon/printer_store.h"
+#include "drvcommon/spooler_info.h"
 #include "drvcommon/private_devmode.h"
 #include "imaging/ipc_block.h"
 #include "platform/lasterror.h"
@@ -472,6 +473,44 @@ TEST_F(JobFlow, PhotoAndColourAlignmentBytes) {
   ASSERT_TRUE(buildAlignmentValues(&devobj, d, alignment.data()));
   EXPECT_EQ(alignment, (std::vector<BYTE>{9, 8, 6, 7, 6, 7, 0}));
   EXPECT_EQ(mapInkset(module, d.leftCartridge, d.rightCartridge), 3u);
+  ClosePrinter(printer);
+}
+
+BOOL noBidiFeature(DWORD feature) { return feature == 5; }
+
+TEST_F(JobFlow, WithoutTheBidiFeatureTheEjectBufferComesFirst) {
+  module.ui.isFeatureSupported = &noBidiFeature;
+  printDocument(setup(), {page()});
+  const std::vector<uint8_t> bytes = spool();
+  const std::vector<uint8_t> endPacket{0xA5, 0x00, 0x06, 0x40, 0x05, 0x01, 0x00, 0x00, 0x01};
+  ASSERT_EQ(bytes.size(), 17u + 65536u + endPacket.size());
+  EXPECT_TRUE(std::equal(endPacket.begin(), endPacket.end(), bytes.end() - 9));
+  EXPECT_EQ(bytes[bytes.size() - 10], 0x83) << "the eject command ends the buffer before the packet";
+}
+
+TEST_F(JobFlow, RemotePrinterHasNoAlignmentAndPrintsBlack) {
+  sp::PrinterSpec p;
+  p.name = u"QV kd remote";
+  p.port = u"USB001";
+  p.driver = u"QV kd Series";
+  p.serverName = u"\\\\office";  // a connection to another computer's printer
+  ASSERT_TRUE(sp::addPrinter(p));
+  HANDLE printer = nullptr;
+  std::u16string name = p.name;
+  ASSERT_TRUE(OpenPrinterW(name.data(), &printer, nullptr)) << GetLastError();
+  ASSERT_TRUE(drv::IsRemotePrinter(nullptr, printer));
+  DEVOBJ devobj{};
+  devobj.hPrinter = printer;
+  RenderDevice d{};
+  d.module = &module;
+  d.leftCartridge = drv::kCartBlack;
+  d.rightCartridge = drv::kCartColour;
+  std::vector<BYTE> alignment(kAlignmentValueCount, 0);
+  ASSERT_TRUE(buildAlignmentValues(&devobj, d, alignment.data()));
+  EXPECT_EQ(alignment, std::vector<BYTE>(kAlignmentValueCount, 0));
+  EXPECT_EQ(d.leftCartridge, 0u);
+  EXPECT_EQ(d.rightCartridge, 0u);
+  EXPECT_EQ(mapInkset(module, d.leftCartridge, d.rightCartridge), 0u);
   ClosePrinter(printer);
 }
 
