@@ -16,6 +16,7 @@
 #include "spooler_events.h"
 #include "platform/lasterror.h"
 #include "platform/registry.h"
+#include "platform/spool_files.h"
 #include "platform/spooler_admin.h"
 #include "wide_text.h"
 
@@ -511,6 +512,7 @@ BOOL SetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE, DWORD command) {
     if (!h) return sp::failWith(ERROR_INVALID_HANDLE);
     if (level != 0) return sp::failWith(ERROR_INVALID_LEVEL);
     if (command < JOB_CONTROL_PAUSE || command > JOB_CONTROL_DELETE) return sp::failWith(ERROR_INVALID_PARAMETER);
+    bool removed = false;
     const DWORD e = db::transact(true, [&](db::Transaction& t) -> DWORD {
       auto s = t.prepare("SELECT status FROM jobs WHERE id = ? AND printer = ?");
       s.bind(1, int64_t{jobId}).bind(2, h->id);
@@ -529,8 +531,10 @@ BOOL SetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE, DWORD command) {
         u.bind(1, int64_t{status}).bind(2, int64_t{jobId});
       }
       u.run();
+      removed = remove;
       return ERROR_SUCCESS;
     });
+    if (e == ERROR_SUCCESS && removed) sp::removeSpoolFile(jobId);
     return e == ERROR_SUCCESS ? TRUE : sp::failWith(e);
   });
 }

@@ -9,6 +9,7 @@
 
 #include "platform/lasterror.h"
 #include "platform/registry.h"
+#include "platform/spool_files.h"
 #include "platform/spooler.h"
 #include "platform/test_machine.h"
 
@@ -222,6 +223,25 @@ TEST_F(Spooler, JobsAreWalkedByPositionAndControlled) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
   EXPECT_FALSE(SetJobW(printer, ids[0], 1, nullptr, JOB_CONTROL_PAUSE));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_LEVEL);
+}
+
+TEST_F(Spooler, SpoolFileIsReadOnceCompleteAndGoesWithItsJob) {
+  const DWORD id = *sp::addJob(kPrinter, jobSpec(JOB_STATUS_SPOOLING));
+  const uint8_t first[] = {0xA5, 0x00, 0x05}, second[] = {0x1B, 0x00};
+  ASSERT_TRUE(sp::appendSpoolData(id, first, sizeof first));
+  ASSERT_TRUE(sp::appendSpoolData(id, second, sizeof second));
+  EXPECT_FALSE(sp::readSpoolFile(id)) << "still spooling";
+  ASSERT_TRUE(sp::completeSpoolJob(id));
+  EXPECT_EQ(sp::readSpoolFile(id), (std::vector<uint8_t>{0xA5, 0x00, 0x05, 0x1B, 0x00}));
+
+  const DWORD empty = *sp::addJob(kPrinter, jobSpec(JOB_STATUS_SPOOLING));
+  ASSERT_TRUE(sp::completeSpoolJob(empty));
+  EXPECT_EQ(sp::readSpoolFile(empty), std::vector<uint8_t>{});
+
+  EXPECT_TRUE(SetJobW(printer, id, 0, nullptr, JOB_CONTROL_DELETE));
+  EXPECT_FALSE(sp::readSpoolFile(id));
+  EXPECT_FALSE(sp::appendSpoolData(id, first, sizeof first)) << "the job is gone";
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
 TEST_F(Spooler, DriverDirectoryIsTheLocalOneAndExists) {

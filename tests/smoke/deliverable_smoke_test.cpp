@@ -43,6 +43,10 @@ std::vector<Deliverable> deliverables() {
                      recordB ? "imaging/deliverable/core_b.exports" : "imaging/deliverable/core.exports"});
     all.push_back({"qv" + prefix + "ui.so", qv::uiRules(m.id).hasFeatureSwitches ? "uiplugin/deliverable/ui_a.exports"
                                                                                    : "uiplugin/deliverable/ui_b.exports"});
+    if (m.hasCore)
+      all.push_back({"qv" + prefix + "rend.so", qv::uiRules(m.id).hasFeatureSwitches
+                                                    ? "renderplugin/deliverable/render_a.exports"
+                                                    : "renderplugin/deliverable/render_b.exports"});
   }
   return all;
 }

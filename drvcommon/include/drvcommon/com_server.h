@@ -71,6 +71,11 @@ class PluginObject : public Interface {
     return S_OK;
   }
   IUnknown* driverInterface() const { return driver_; }
+  // DisableDriver: the driver interface is given back and cleared.
+  void releaseDriverInterface() {
+    if (driver_) driver_->Release();
+    driver_ = nullptr;
+  }
 
  private:
   ComModule& module_;
@@ -149,5 +154,7 @@ inline constexpr IID IID_IPrintOemDriverUI = {0x92B05D50, 0x78BC, 0x11D1,
 inline constexpr CLSID CLSID_RenderPlugin = {0x6D6ABF26, 0x9F38, 0x11D1,
                                              {0x88, 0x2A, 0x00, 0xC0, 0x4F, 0xB9, 0x61, 0xEC}};
 inline constexpr IID IID_IPrintOemUni = {0xD67EBBF0, 0x78BF, 0x11D1, {0x94, 0x80, 0x00, 0xA0, 0xC9, 0x06, 0x40, 0xB8}};
+inline constexpr IID IID_IPrintOemDriverUni = {0xD67EBBF1, 0x78BF, 0x11D1,
+                                               {0x94, 0x80, 0x00, 0xA0, 0xC9, 0x06, 0x40, 0xB8}};
 
 }  // namespace qv::drv

@@ -126,6 +126,9 @@ struct UiRules {
   bool sensesPaperType = false;
   // A black cartridge alone makes the colour item monochrome (else colour).
   bool blackOnlyPrintsMonochrome = true;
+  // Rendering at 301 to 1199 dpi without feature switches: the top setting
+  // of the quality item prints Best (else Presentation).
+  bool topQualityIsBest = false;
 };
 
 }  // namespace qv

@@ -1,0 +1,112 @@
+// The rendering half of the driver framework: loads a model's rendering
+// plug-in by name through its class factory, enables a device on a printer,
+// and runs documents through the plug-in's DDI hooks and FilterGraphics into
+// a spooler job's spool file. The host's own DDI functions record what
+// reaches them, so a caller can see what the plug-in passed on.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ddi.h"
+
+namespace qv::unidrv {
+
+// The 29 DDI functions the framework offers a plug-in, in its table order.
+inline constexpr ULONG kDdiCount = 29;
+extern const ULONG kDdiIndexes[kDdiCount];
+const char* ddiName(ULONG index);
+
+// One page as 24-bit R, G, B pixels, rows top down; placed at the top left
+// of the printable area, white elsewhere.
+struct PageImage {
+  LONG width = 0;
+  LONG height = 0;
+  std::vector<uint8_t> rgb;
+  std::vector<DWORD> callbacks;  // command callbacks sent at the page's start, e.g. 257
+};
+
+// The device the framework enables: the printer, its devmode and the page
+// geometry at the render resolution.
+struct DeviceSetup {
+  std::u16string printer;
+  std::vector<uint8_t> devmode;  // public devmode and its private bytes; empty: the printer's
+  LONG dpi = 600;
+  SIZEL physical{5100, 6600};    // the physical page in pixels and lines
+  POINTL offset{0, 0};           // the printable area on it
+  SIZEL printable{5100, 6600};
+};
+
+// What the host's own functions saw: DDI calls by name, spool services,
+// the waits of abort-buffer writes.
+struct CallRecord {
+  std::string name;
+  DWORD value = 0;  // bytes written, wait, command id or line count
+};
+
+class RenderHost {
+ public:
+  // "qvkdrend.dll" resolves as the module loader resolves names.
+  static std::unique_ptr<RenderHost> load(const std::u16string& library, std::string* error);
+  // The same road for a plug-in object already made (the host takes the
+  // reference it is given): the driver interface, its version, its hooks.
+  static std::unique_ptr<RenderHost> attach(IPrintOemUni* plugin, std::string* error);
+  ~RenderHost();
+  RenderHost(const RenderHost&) = delete;
+  RenderHost& operator=(const RenderHost&) = delete;
+
+  IPrintOemUni* plugin() const { return plugin_; }
+  // The table EnableDriver filled.
+  const DRVENABLEDATA& hooks() const { return hooks_; }
+
+  // EnablePDEV on the printer; false with a message when the printer or the
+  // plug-in refuses.
+  bool enable(const DeviceSetup& setup, std::string* error);
+  // A spooler job on the printer and DrvStartDoc; a refused start deletes
+  // the job.
+  bool startDoc(const std::u16string& document, std::string* error);
+  // DrvStartPage, the page drawn through DrvBitBlt, DrvSendPage (which
+  // hands FilterGraphics every scan line top down).
+  bool printPage(const PageImage& page, std::string* error);
+  // DrvEndDoc; the job's spool file becomes readable.
+  bool endDoc(std::string* error);
+  // A new device for the same document: ResetPDEV(old, new),
+  // DisablePDEV(old), DrvStartDoc on the new device.
+  bool reset(std::string* error);
+  // DisablePDEV of the live device, if any.
+  void disable();
+
+  DWORD jobId() const { return jobId_; }
+  const std::vector<CallRecord>& calls() const { return calls_; }
+  void clearCalls() { calls_.clear(); }
+
+ private:
+  struct Device;
+  RenderHost() = default;
+  std::unique_ptr<Device> makeDevice(std::string* error);
+  PFN hooked(ULONG index) const;
+  bool startDocOn(Device& device, const std::u16string& document, std::string* error);
+  void record(std::string name, DWORD value = 0) { calls_.push_back({std::move(name), value}); }
+
+  // The host's own DDI functions and services reach the host through the
+  // device's DEVOBJ.
+  friend struct DdiAccess;
+
+  HMODULE module_ = nullptr;
+  IPrintOemUni* plugin_ = nullptr;
+  IUnknown* driverUni_ = nullptr;
+  DRVENABLEDATA hooks_{};
+  DeviceSetup setup_;
+  HANDLE printer_ = nullptr;
+  std::vector<uint8_t> publicDm_;
+  std::vector<uint8_t> privateDm_;
+  std::unique_ptr<Device> device_;
+  std::u16string document_;
+  DWORD jobId_ = 0;
+  bool inDoc_ = false;
+  std::vector<CallRecord> calls_;
+};
+
+}  // namespace qv::unidrv

@@ -1,0 +1,177 @@
+// The framework host's road through a plug-in: loading by class factory,
+// the device and its devmode, documents and pages into the spool file, the
+// reset between devices, refusals, and the host's own DDI table.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "platform/lasterror.h"
+#include "platform/spool_files.h"
+#include "platform/spooler.h"
+#include "platform/test_machine.h"
+#include "unidrv/render_host.h"
+
+namespace qv::unidrv {
+namespace {
+
+namespace sp = platform::spooler;
+
+constexpr char16_t kPrinter[] = u"QV test";
+
+class RenderHostTest : public ::testing::Test {
+ protected:
+  platform::ScopedMachine machine;
+  std::unique_ptr<RenderHost> host;
+  std::string error;
+
+  void SetUp() override {
+    ASSERT_TRUE(sp::addPort(u"USB001"));
+    sp::PrinterSpec p;
+    p.name = kPrinter;
+    p.port = u"USB001";
+    p.driver = u"QV test Series";
+    ASSERT_TRUE(sp::addPrinter(p));
+    std::string path = QV_TEST_RENDER_PLUGIN;
+    host = RenderHost::load(std::u16string(path.begin(), path.end()), &error);
+    ASSERT_NE(host, nullptr) << error;
+  }
+
+  static DeviceSetup smallPage() {
+    DeviceSetup s;
+    s.printer = kPrinter;
+    s.physical = {4, 5};
+    s.offset = {0, 0};
+    s.printable = {2, 3};
+    return s;
+  }
+
+  // A page of 2 x 3 pixels: row 0 coloured, row 1 white, row 2 grey.
+  static PageImage page(uint8_t first, std::vector<DWORD> callbacks = {}) {
+    PageImage p;
+    p.width = 2;
+    p.height = 3;
+    p.rgb = {first, 2, 3, 4, 5, 6, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 9, 9, 9, 9, 9, 9};
+    p.callbacks = std::move(callbacks);
+    return p;
+  }
+
+  static std::vector<uint8_t> pageBytes(uint8_t first, std::vector<uint8_t> callbacks = {}) {
+    std::vector<uint8_t> b{'P'};
+    b.insert(b.end(), callbacks.begin(), callbacks.end());
+    const std::vector<uint8_t> lines{'L', 0, 0, first, 2, 3, 4, 5, 6, 'L', 2, 0, 9, 9, 9, 9, 9, 9};
+    b.insert(b.end(), lines.begin(), lines.end());
+    return b;
+  }
+
+  static std::vector<uint8_t> docStart(DWORD id) {
+    return {'D', uint8_t(id), uint8_t(id >> 8), uint8_t(id >> 16), uint8_t(id >> 24)};
+  }
+
+  std::vector<uint8_t> spoolFile() {
+    auto bytes = sp::readSpoolFile(host->jobId());
+    EXPECT_TRUE(bytes) << "error " << GetLastError();
+    return bytes.value_or(std::vector<uint8_t>{});
+  }
+
+  size_t count(const std::string& name) {
+    size_t n = 0;
+    for (const CallRecord& c : host->calls()) n += c.name == name;
+    return n;
+  }
+};
+
+TEST_F(RenderHostTest, DocumentOfTwoPagesLandsInTheSpoolFile) {
+  ASSERT_TRUE(host->enable(smallPage(), &error)) << error;
+  ASSERT_TRUE(host->startDoc(u"two pages", &error)) << error;
+  ASSERT_TRUE(host->printPage(page(1, {257}), &error)) << error;
+  ASSERT_TRUE(host->printPage(page(7), &error)) << error;
+  ASSERT_TRUE(host->endDoc(&error)) << error;
+
+  std::vector<uint8_t> want = docStart(host->jobId());
+  for (uint8_t b : pageBytes(1, {'C', 0x01, 0x01})) want.push_back(b);
+  for (uint8_t b : pageBytes(7)) want.push_back(b);
+  want.push_back('E');
+  EXPECT_EQ(spoolFile(), want);
+
+  // Each hook reached the host's own function once per call; every scan
+  // line went to FilterGraphics, white ones included.
+  EXPECT_EQ(count("DrvStartDoc"), 1u);
+  EXPECT_EQ(count("DrvStartPage"), 2u);
+  EXPECT_EQ(count("DrvBitBlt"), 2u);
+  EXPECT_EQ(count("DrvSendPage"), 2u);
+  EXPECT_EQ(count("DrvEndDoc"), 1u);
+  for (const CallRecord& c : host->calls()) {
+    if (c.name == "FilterGraphics") {
+      EXPECT_EQ(c.value, 3u);
+    }
+    if (c.name == "DrvWriteAbortBuf") {
+      EXPECT_EQ(c.value, 2000u);
+    }
+    if (c.name == "DrvStartDoc") {
+      EXPECT_EQ(c.value, host->jobId());
+    }
+  }
+}
+
+TEST_F(RenderHostTest, ResetBetweenPagesGivesTheSameSpoolFile) {
+  ASSERT_TRUE(host->enable(smallPage(), &error)) << error;
+  ASSERT_TRUE(host->startDoc(u"reset", &error)) << error;
+  ASSERT_TRUE(host->printPage(page(1), &error)) << error;
+  ASSERT_TRUE(host->reset(&error)) << error;
+  ASSERT_TRUE(host->printPage(page(7), &error)) << error;
+  ASSERT_TRUE(host->endDoc(&error)) << error;
+
+  // The new device starts the document again under the same job.
+  std::vector<uint8_t> want = docStart(host->jobId());
+  for (uint8_t b : pageBytes(1)) want.push_back(b);
+  for (uint8_t b : docStart(host->jobId())) want.push_back(b);
+  for (uint8_t b : pageBytes(7)) want.push_back(b);
+  want.push_back('E');
+  EXPECT_EQ(spoolFile(), want);
+  EXPECT_EQ(count("ResetPDEV"), 1u);
+  EXPECT_EQ(count("DisablePDEV"), 1u);
+  EXPECT_EQ(count("EnablePDEV"), 2u);
+}
+
+TEST_F(RenderHostTest, RefusalsAndBadInputAreReportedNotCarriedOn) {
+  ASSERT_TRUE(host->enable(smallPage(), &error)) << error;
+  EXPECT_FALSE(host->printPage(page(1), &error)) << "no document";
+  EXPECT_FALSE(host->startDoc(u"refuse", &error));
+  EXPECT_EQ(error, "DrvStartDoc refused the document");
+  EXPECT_EQ(host->jobId(), 0u);
+
+  ASSERT_TRUE(host->startDoc(u"kept", &error)) << error;
+  const DWORD id = host->jobId();
+  PageImage shortImage = page(1);
+  shortImage.rgb.pop_back();
+  EXPECT_FALSE(host->printPage(shortImage, &error));
+  PageImage large;
+  large.width = 5;
+  large.height = 9;
+  large.rgb.assign(5 * 9 * 3, 0);
+  EXPECT_TRUE(host->printPage(large, &error)) << "a larger page is clipped to the printable area: " << error;
+
+  // A document left open is deleted with its spool file when the device goes.
+  host->disable();
+  EXPECT_FALSE(sp::readSpoolFile(id));
+  EXPECT_FALSE(host->enable(DeviceSetup{}, &error)) << "no printer";
+
+  std::string missing;
+  EXPECT_EQ(RenderHost::load(u"qvnonerend.dll", &missing), nullptr);
+  EXPECT_NE(missing.find("cannot load the rendering library qvnonerend.dll"), std::string::npos) << missing;
+}
+
+TEST(RenderHostTable, HostOffersTheTwentyNineFunctionsInTableOrder) {
+  const ULONG want[kDdiCount] = {12, 13, 19, 18, 20, 69, 70, 74, 71, 68, 23, 14, 15, 16, 17,
+                                 31, 33, 32, 24, 35, 34, 58, 57, 26, 27, 28, 53, 47, 37};
+  for (ULONG i = 0; i < kDdiCount; ++i) {
+    EXPECT_EQ(kDdiIndexes[i], want[i]) << i;
+    EXPECT_NE(ddiName(kDdiIndexes[i]), nullptr);
+  }
+  EXPECT_EQ(ddiName(0), nullptr);
+}
+
+}  // namespace
+}  // namespace qv::unidrv

@@ -1,0 +1,70 @@
+// The exports of one model's rendering library: the model's imaging core
+// and UI library are bound here once; everything else is the static
+// rendering plug-in library.
+#include "models/model.h"
+#include "renderplugin/render_module.h"
+
+#define QV_IMPORT extern "C"
+#define QV_LATER_IMPORT extern "C" __attribute__((weak))
+
+// The imaging core of the model, linked by name; its record is the model's.
+QV_IMPORT BYTE IPCcreate_printer(void* record);
+QV_IMPORT void IPCdestroy_printer(void* record);
+QV_IMPORT BYTE IPCsend_rgb_image(void* record);
+QV_IMPORT BYTE IPCend_job(void* record);
+QV_IMPORT BYTE IPCend_page(void* record);
+QV_IMPORT BYTE IPCcreate_job(void* record);
+QV_IMPORT BYTE IPCstart_page(void* record);
+
+// The UI library of the model, linked by name.
+QV_IMPORT LPWSTR GetOEMPrefix(LPWSTR out);
+QV_IMPORT BOOL GetColorDataDLLPath(char* out);
+QV_IMPORT DWORD OEMEjectPageCmd(BYTE* out);
+QV_IMPORT void OEMGetNumAlignValues(DWORD* counts);
+// Only the UI libraries of models that decide by feature numbers offer it;
+// the dialogs come with later UI libraries. Absent ones stay null.
+QV_LATER_IMPORT BOOL IsFeatureSupported(DWORD feature);
+QV_LATER_IMPORT DWORD PopupManualDialog(LPWSTR printer, HANDLE handle);
+QV_LATER_IMPORT void InkLowWarningDialog(LPWSTR printer);
+
+namespace {
+
+qv::render::RenderModule& renderModule() {
+  static qv::render::RenderModule module = [] {
+    qv::render::RenderModule m;
+    m.model = &qv::model(qv::ModelId::QV_MODEL_ID);
+    m.rules = qv::render::renderRules(*m.model);
+    m.core = {&IPCcreate_printer, &IPCdestroy_printer, &IPCsend_rgb_image, &IPCend_job,
+              &IPCend_page,       &IPCcreate_job,      &IPCstart_page};
+    m.ui.isFeatureSupported = m.rules.featureSwitches ? IsFeatureSupported : nullptr;
+    m.ui.getOemPrefix = &GetOEMPrefix;
+    m.ui.getColorDataDllPath = &GetColorDataDLLPath;
+    m.ui.ejectPageCmd = &OEMEjectPageCmd;
+    m.ui.getNumAlignValues = &OEMGetNumAlignValues;
+    m.ui.popupManualDialog = PopupManualDialog;
+    m.ui.inkLowWarningDialog = InkLowWarningDialog;
+    return m;
+  }();
+  return module;
+}
+
+}  // namespace
+
+#define QV_EXPORT extern "C" __attribute__((visibility("default")))
+
+QV_EXPORT BOOL DllMain(HINSTANCE module, DWORD reason, LPVOID) noexcept {
+  if (reason == 1) renderModule().handle = module;
+  return TRUE;
+}
+
+QV_EXPORT HRESULT DllGetClassObject(REFCLSID clsid, REFIID iid, LPVOID* object) noexcept {
+  return qv::render::getClassObject(renderModule(), clsid, iid, object);
+}
+
+QV_EXPORT HRESULT DllCanUnloadNow() noexcept { return renderModule().canUnloadNow(); }
+
+QV_EXPORT void OEMAlignmentMatch(DWORD combination, BYTE* record, const LONG* values) noexcept {
+  qv::render::alignmentMatch(combination, record, values);
+}
+
+QV_EXPORT DWORD PassCorePrinterID() noexcept { return 1; }

@@ -1,0 +1,69 @@
+// The rendering plug-in: one module per model, which binds the model's
+// imaging core and UI library once (RenderModule) and serves the
+// IPrintOemUni object whose DDI hooks and FilterGraphics turn each document
+// into an imaging-core job written into the spool file.
+#pragma once
+
+#include <cstdint>
+
+#include "drvcommon/cartridge.h"
+#include "drvcommon/com_server.h"
+#include "models/model.h"
+#include "platform/ddi.h"
+
+namespace qv::render {
+
+// The imaging core's exports; the record is the model's job record.
+struct CoreCalls {
+  BYTE (*createPrinter)(void* record) = nullptr;
+  void (*destroyPrinter)(void* record) = nullptr;
+  BYTE (*sendRgbImage)(void* record) = nullptr;
+  BYTE (*endJob)(void* record) = nullptr;
+  BYTE (*endPage)(void* record) = nullptr;
+  BYTE (*createJob)(void* record) = nullptr;
+  BYTE (*startPage)(void* record) = nullptr;
+};
+
+// The UI library's exports. Those the UI library does not offer yet are
+// null: the flow goes on as if the user continued.
+struct UiCalls {
+  BOOL (*isFeatureSupported)(DWORD feature) = nullptr;  // null: the family fixes the behaviour
+  LPWSTR (*getOemPrefix)(LPWSTR out) = nullptr;
+  BOOL (*getColorDataDllPath)(char* out) = nullptr;
+  DWORD (*ejectPageCmd)(BYTE* out) = nullptr;
+  void (*getNumAlignValues)(DWORD* counts) = nullptr;
+  DWORD (*popupManualDialog)(LPWSTR printer, HANDLE handle) = nullptr;
+  void (*inkLowWarningDialog)(LPWSTR printer) = nullptr;
+};
+
+// How the model's plug-in decides what differs between models.
+enum class HighQualityRule { FeatureRes600, ItemZeroIsPresentation, ItemSetIsNormalElseBest };
+
+struct RenderRules {
+  bool familyRecord = false;       // the job record is IPC_Block_B
+  bool featureSwitches = true;     // asks IsFeatureSupported
+  bool passesPrinterId = true;     // printer_id and command 259
+  bool senseTrayOnce = false;      // the module-lifetime tray value
+  bool senseMedia = false;         // media sensing without feature switches
+  HighQualityRule highQuality = HighQualityRule::FeatureRes600;
+};
+
+RenderRules renderRules(const ModelDescriptor& model);
+
+// The module's counters are those of its COM server.
+struct RenderModule : drv::ComModule {
+  const ModelDescriptor* model = nullptr;
+  RenderRules rules;
+  CoreCalls core;
+  UiCalls ui;
+  HMODULE handle = nullptr;
+  DWORD trayValue = 0;  // the module-lifetime tray value of the models that sense it once
+};
+
+// The class factory's entry: DllGetClassObject of a module.
+HRESULT getClassObject(RenderModule& module, REFCLSID clsid, REFIID iid, void** object);
+
+// The exported alignment match: low bytes of values into the 7-byte record.
+void alignmentMatch(DWORD combination, BYTE* record, const LONG* values);
+
+}  // namespace qv::render

@@ -1,0 +1,277 @@
+// The rendering libraries through the framework host: a kd document into
+// the spool file of a spooler job, the plug-in object's answers, the
+// command callbacks and FilterGraphics on a live device.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <algorithm>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "drvcommon/cartridge.h"
+#include "drvcommon/printer_store.h"
+#include "drvcommon/private_devmode.h"
+#include "drvcommon/spooler_info.h"
+#include "platform/lasterror.h"
+#include "platform/spool_files.h"
+#include "platform/spooler.h"
+#include "platform/test_machine.h"
+#include "support/scripted_pipe_server.h"
+#include "unidrv/render_host.h"
+
+namespace qv::render {
+namespace {
+
+namespace sp = platform::spooler;
+using unidrv::DeviceSetup;
+using unidrv::PageImage;
+using unidrv::RenderHost;
+
+constexpr char16_t kPrinter[] = u"QV kd";
+
+std::vector<uint8_t> readHostFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class RenderE2e : public ::testing::Test {
+ protected:
+  platform::ScopedMachine machine;
+  std::unique_ptr<RenderHost> host;
+  std::string error;
+
+  virtual DWORD attributes() const { return PRINTER_ATTRIBUTE_LOCAL; }
+
+  void SetUp() override {
+    ::setenv("QV_DRIVER_DIR", QV_DRIVER_DIR, 1);
+    ASSERT_TRUE(sp::addPort(u"USB001"));
+    sp::PrinterSpec p;
+    p.name = kPrinter;
+    p.port = u"USB001";
+    p.driver = u"QV kd Series";
+    p.attributes = attributes();
+    ASSERT_TRUE(sp::addPrinter(p));
+    // Colour and black cartridges, their alignment values stored.
+    ASSERT_TRUE(drv::WriteCartridgeTypes(kPrinter, nullptr, drv::kCartBlack, drv::kCartColour));
+    const DWORD align[] = {9, 8, 7, 6};
+    for (int i = 0; i < 4; ++i) {
+      const std::u16string name = u"AlignCMYK_" + std::u16string(1, char16_t(u'0' + i));
+      ASSERT_TRUE(drv::WritePrinterBinary(kPrinter, nullptr, name.c_str(), align[i]));
+    }
+    // The colour-data libraries live in the driver files directory.
+    for (char region = '0'; region <= '3'; ++region) {
+      const std::string file = std::string("qvkdclr") + region + ".dll";
+      std::vector<uint8_t> bytes = readHostFile(std::string(QV_DRIVER_DIR) + "/" + file);
+      if (!bytes.empty())
+        machine.writeFile("C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\" + file, bytes);
+    }
+    host = RenderHost::load(u"qvkdrend.dll", &error);
+    ASSERT_NE(host, nullptr) << error;
+  }
+
+  static DeviceSetup setup() {
+    DeviceSetup s;
+    s.printer = kPrinter;
+    std::vector<uint8_t> dm(sizeof(DEVMODEW), 0);
+    auto* d = reinterpret_cast<DEVMODEW*>(dm.data());
+    d->dmSize = sizeof(DEVMODEW);
+    d->dmOrientation = 1;
+    d->dmPrintQuality = 600;
+    d->dmColor = 2;
+    d->dmMediaType = 1;
+    s.devmode = dm;
+    s.dpi = 600;
+    s.physical = {5100, 6600};
+    s.offset = {75, 75};
+    s.printable = {240, 48};
+    return s;
+  }
+
+  // A page of colour ramps whose middle rows are white.
+  static PageImage page(int seed) {
+    PageImage p;
+    p.width = 240;
+    p.height = 48;
+    p.rgb.assign(240 * 48 * 3, 0xFF);
+    for (int y = 0; y < 48; ++y) {
+      if (y >= 16 && y < 32) continue;
+      for (int x = 0; x < 240; ++x) {
+        uint8_t* px = &p.rgb[(y * 240 + x) * 3];
+        px[0] = static_cast<uint8_t>(x + seed);
+        px[1] = static_cast<uint8_t>(255 - x);
+        px[2] = static_cast<uint8_t>(y * 5);
+      }
+    }
+    return p;
+  }
+
+  std::vector<uint8_t> printTwoPages(bool resetBetween) {
+    EXPECT_TRUE(host->enable(setup(), &error)) << error;
+    EXPECT_TRUE(host->startDoc(u"two pages", &error)) << error;
+    EXPECT_TRUE(host->printPage(page(0), &error)) << error;
+    if (resetBetween) {
+      EXPECT_TRUE(host->reset(&error)) << error;
+    }
+    EXPECT_TRUE(host->printPage(page(40), &error)) << error;
+    EXPECT_TRUE(host->endDoc(&error)) << error;
+    auto bytes = sp::readSpoolFile(host->jobId());
+    EXPECT_TRUE(bytes) << GetLastError();
+    return bytes.value_or(std::vector<uint8_t>{});
+  }
+
+  std::vector<LONG> inkLevels() {
+    std::vector<LONG> levels(drv::kMaxInkLevels, 0);
+    EXPECT_TRUE(drv::ReadInkLevels(drv::cartridgeRulesFamilyA(), kPrinter, nullptr, levels.data()));
+    return levels;
+  }
+};
+
+bool endsWith(const std::vector<uint8_t>& bytes, size_t end, const std::vector<uint8_t>& tail) {
+  return end >= tail.size() && end <= bytes.size() &&
+         std::equal(tail.begin(), tail.end(), bytes.begin() + static_cast<ptrdiff_t>(end - tail.size()));
+}
+
+TEST_F(RenderE2e, KdDocumentIsFramedByThePacketsAndTheEjectBuffer) {
+  const std::vector<uint8_t> spool = printTwoPages(false);
+  const std::vector<uint8_t> startA{0xA5, 0x00, 0x05, 0x40, 0xE0, 0x83, 0x00, 0x01};
+  const std::vector<uint8_t> startB{0xA5, 0x00, 0x06, 0x40, 0x05, 0x00, 0x00, 0x00, 0x00};
+  const std::vector<uint8_t> endPacket{0xA5, 0x00, 0x06, 0x40, 0x05, 0x01, 0x00, 0x00, 0x01};
+  ASSERT_GT(spool.size(), 17u + 9u + 65536u);
+  EXPECT_TRUE(std::equal(startA.begin(), startA.end(), spool.begin()));
+  EXPECT_TRUE(std::equal(startB.begin(), startB.end(), spool.begin() + 8));
+  const size_t ejectStart = spool.size() - 65536;
+  EXPECT_TRUE(endsWith(spool, ejectStart, endPacket));
+  EXPECT_TRUE(endsWith(spool, ejectStart - endPacket.size(), {0x1B, 0x2A, 0x82, 0x00, 0x00, 0x00, 0x00, 0xAC}))
+      << "the core's stream ends the job before the end packet";
+  const std::vector<uint8_t> ejectTail{0x1B, 0x22, 0x80, 0x41, 0xA0, 0x00, 0x00, 0x83};
+  EXPECT_TRUE(endsWith(spool, spool.size(), ejectTail));
+  EXPECT_TRUE(std::all_of(spool.begin() + static_cast<ptrdiff_t>(ejectStart), spool.end() - 8,
+                          [](uint8_t b) { return b == 0; }));
+  size_t waits = 0;
+  for (const auto& c : host->calls()) {
+    if (c.name == "DrvWriteAbortBuf") {
+      ++waits;
+      EXPECT_EQ(c.value, 2000u);
+    }
+  }
+  EXPECT_EQ(waits, 1u);
+
+  // Both pages' ink went to the black and plain colour totals only.
+  const std::vector<LONG> levels = inkLevels();
+  for (size_t i = 0; i < levels.size(); ++i) {
+    const bool used = i == 0 || i == 3 || i == 6 || i == 9;
+    if (used) {
+      EXPECT_GT(levels[i], 0) << i;
+    } else {
+      EXPECT_EQ(levels[i], 0) << i;
+    }
+  }
+}
+
+TEST_F(RenderE2e, ResetBetweenPagesGivesTheSameSpoolFile) {
+  const std::vector<uint8_t> plain = printTwoPages(false);
+  host.reset();
+  host = RenderHost::load(u"qvkdrend.dll", &error);
+  ASSERT_NE(host, nullptr) << error;
+  const std::vector<uint8_t> reset = printTwoPages(true);
+  EXPECT_EQ(plain, reset);
+}
+
+TEST_F(RenderE2e, DeviceDisabledInsideADocumentEndsTheCoreJob) {
+  ASSERT_TRUE(host->enable(setup(), &error)) << error;
+  ASSERT_TRUE(host->startDoc(u"left open", &error)) << error;
+  ASSERT_TRUE(host->printPage(page(0), &error)) << error;
+  host->disable();  // no DrvEndDoc: the sanitizer build sees nothing leak
+  EXPECT_TRUE(host->enable(setup(), &error)) << error;
+  EXPECT_TRUE(host->startDoc(u"next", &error)) << error;
+  EXPECT_TRUE(host->endDoc(&error)) << error;
+}
+
+TEST_F(RenderE2e, ObjectAnswersByTheTable) {
+  IPrintOemUni* plugin = host->plugin();
+  struct Method {
+    const char* name;
+    HRESULT want;
+  };
+  for (const Method& m : {Method{"DisableDriver", S_OK}, Method{"FilterGraphics", S_OK},
+                          Method{"PublishDriverInterface", S_FALSE}, Method{"", S_FALSE},
+                          Method{"filtergraphics", S_FALSE}, Method{"TTYGetInfo", S_OK}}) {
+    std::string name = m.name;
+    EXPECT_EQ(plugin->GetImplementedMethod(name.data()), m.want) << m.name;
+  }
+  DWORD needed = 0;
+  BYTE small[3] = {};
+  EXPECT_EQ(plugin->GetInfo(OEMGI_GETSIGNATURE, small, sizeof small, &needed), E_FAIL);
+  EXPECT_EQ(needed, 4u);
+  EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
+  DWORD signature = 0;
+  EXPECT_EQ(plugin->GetInfo(OEMGI_GETSIGNATURE, &signature, 4, &needed), S_OK);
+  EXPECT_EQ(std::memcmp(&signature, "QVRD", 4), 0);
+  EXPECT_EQ(plugin->GetInfo(OEMGI_GETPUBLISHERINFO, &signature, 4, &needed), E_FAIL);
+  EXPECT_EQ(needed, 8u);
+  EXPECT_EQ(plugin->GetInfo(OEMGI_GETVERSION, &signature, 4, nullptr), E_FAIL);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+
+  const DRVENABLEDATA& hooks = host->hooks();
+  EXPECT_EQ(hooks.iDriverVersion, 0x10000u);
+  ASSERT_EQ(hooks.c, unidrv::kDdiCount);
+  for (ULONG i = 0; i < hooks.c; ++i) EXPECT_EQ(hooks.pdrvfn[i].iFunc, unidrv::kDdiIndexes[i]) << i;
+}
+
+TEST_F(RenderE2e, PassThroughHooksReachTheHostAndAMissingOneAnswersZero) {
+  ASSERT_TRUE(host->enable(setup(), &error)) << error;
+  const DRVENABLEDATA& hooks = host->hooks();
+  auto hook = [&](ULONG index) {
+    for (ULONG i = 0; i < hooks.c; ++i)
+      if (hooks.pdrvfn[i].iFunc == index) return hooks.pdrvfn[i].pfn;
+    return PFN{};
+  };
+  // A surface of a device whose plug-in data the framework gave no
+  // function for: a device object made here, with no saved functions.
+  DEVOBJ bare{};
+  bare.dwSize = sizeof bare;
+  SURFOBJ surface{};
+  surface.dhpdev = &bare;
+  auto escape = reinterpret_cast<PFN_DrvEscape>(hook(INDEX_DrvEscape));
+  EXPECT_EQ(escape(&surface, 7, 0, nullptr, 0, nullptr), 0u) << "no device record: no call";
+  auto realize = reinterpret_cast<PFN_DrvRealizeBrush>(hook(INDEX_DrvRealizeBrush));
+  EXPECT_EQ(realize(nullptr, &surface, nullptr, nullptr, nullptr, 0), TRUE);
+}
+
+// A local printer that talks back: the start request goes to the monitor,
+// and the job carries neither packets nor the eject buffer.
+class BidiRenderE2e : public RenderE2e {
+ protected:
+  DWORD attributes() const override { return PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI; }
+};
+
+TEST_F(BidiRenderE2e, StartRequestGoesThroughThePipe) {
+  using drv::testing::Bytes;
+  drv::testing::ScriptedPipeServer server(u"USB001", {drv::testing::pipeReply(1006)});
+  ASSERT_TRUE(server.listening());
+  const std::vector<uint8_t> spool = printTwoPages(false);
+  const auto requests = server.requests(1);
+  ASSERT_EQ(requests.size(), 1u);
+  const Bytes startRequest{0xA5, 0x00, 0x06, 0x50, 0x05, 0x00, 0x00, 0x00, 0x00};
+  EXPECT_EQ(requests[0][0] | requests[0][1] << 8, 1003);
+  EXPECT_TRUE(endsWith(requests[0], requests[0].size(), startRequest));
+  ASSERT_GT(spool.size(), 8u);
+  EXPECT_NE(spool[0], 0xA5) << "no start packets";
+  EXPECT_TRUE(endsWith(spool, spool.size(), {0x1B, 0x2A, 0x82, 0x00, 0x00, 0x00, 0x00, 0xAC}))
+      << "the core's stream ends the job";
+}
+
+TEST_F(BidiRenderE2e, WithoutAMonitorTheJobStillGetsItsStartPackets) {
+  const std::vector<uint8_t> spool = printTwoPages(false);
+  const std::vector<uint8_t> start{0xA5, 0x00, 0x05, 0x40, 0xE0, 0x83, 0x00, 0x01,
+                                   0xA5, 0x00, 0x06, 0x40, 0x05, 0x00, 0x00, 0x00, 0x00};
+  ASSERT_GT(spool.size(), start.size());
+  EXPECT_TRUE(std::equal(start.begin(), start.end(), spool.begin()));
+  EXPECT_TRUE(endsWith(spool, spool.size(), {0x1B, 0x2A, 0x82, 0x00, 0x00, 0x00, 0x00, 0xAC}));
+}
+
+}  // namespace
+}  // namespace qv::render
