@@ -12,9 +12,6 @@
 
 namespace {
 
-// Windows hands out -1 for its own process; so do we.
-HANDLE const kCurrentProcess = reinterpret_cast<HANDLE>(static_cast<intptr_t>(-1));
-
 struct State {
   std::mutex mutex;
   qv::platform::system::OsProfile profile;
@@ -59,14 +56,12 @@ BOOL GetVersionExA(LPOSVERSIONINFOA info) {
   return TRUE;
 }
 
-HANDLE GetCurrentProcess() { return kCurrentProcess; }
-
 BOOL IsWow64Process(HANDLE process, BOOL* wow64) {
   if (!wow64) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return FALSE;
   }
-  if (process != kCurrentProcess) {
+  if (process != GetCurrentProcess()) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }

@@ -52,7 +52,7 @@ using LPOSVERSIONINFOA = OSVERSIONINFOA*;
 // Windows 95 and NT 4 before service pack 4 do) fails it the same way.
 BOOL GetVersionExA(LPOSVERSIONINFOA info);
 
-// A pseudo handle that stands for the calling process.
+// The pseudo handle that stands for the calling process (also in registry_ansi.h).
 HANDLE GetCurrentProcess();
 // TRUE with *wow64 set from the profile for the current process; FALSE,
 // ERROR_INVALID_HANDLE for another handle, ERROR_INVALID_PARAMETER without
