@@ -8,7 +8,7 @@
 #include "engine/setup_globals.h"
 #include "engine/setup_utils.h"
 #include "platform/ansi_files.h"
-#include "platform/profile_write.h"
+#include "platform/profile.h"
 #include "platform/registry_ansi.h"
 #include "text_util.h"
 
@@ -41,7 +41,7 @@ bool CSetupEnv::Init() {
   CLog& log = GetLog();
   std::string fileName;
   if (!ProgramLocation(sourceDir_, fileName)) return false;
-  SetCurrentDirectoryA(sourceDir_.empty() ? nullptr : (sourceDir_ + "\\").c_str());
+  if (!sourceDir_.empty()) SetCurrentDirectoryA((sourceDir_ + "\\").c_str());
   const size_t dot = fileName.rfind('.');
   applicationName_ = dot == std::string::npos ? fileName : fileName.substr(0, dot);
   installerName_ = applicationName_ + ".exe";

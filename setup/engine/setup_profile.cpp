@@ -1,6 +1,7 @@
 // Script values with messages, variables and section variants resolved.
 #include "engine/setup_profile.h"
 
+#include <cstring>
 #include <memory>
 
 #include "engine/install_state.h"

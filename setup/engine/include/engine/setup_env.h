@@ -10,6 +10,7 @@
 #include "engine/external_fnt.h"
 #include "engine/install_state.h"
 #include "engine/language_info.h"
+#include "engine/log.h"
 #include "engine/setup_profile.h"
 #include "platform/types.h"
 
@@ -59,8 +60,6 @@ class CSystemInfo {
   std::string tempDir_;
   bool wow64_ = false;
 };
-
-inline constexpr const char* kDefaultProgramName = "Quorvin Printer Installer Program";
 
 class CProgramInfo {
  public:
