@@ -10,7 +10,7 @@
 #include "engine/setup_env.h"
 #include "engine/setup_globals.h"
 #include "engine/setup_utils.h"
-#include "system_queries.h"
+#include "engine/system_utils.h"
 #include "platform/registry_ansi.h"
 #include "platform/system_info.h"
 #include "text_util.h"
@@ -85,9 +85,9 @@ bool CInstallState::Init(CSetupEnv& env) {
 }
 
 std::string CInstallState::choosePort(const std::string& wanted) const {
-  if (!wanted.empty() && qv::setup::system::portExists(wanted.c_str())) return wanted;
+  if (!wanted.empty() && PortExists(wanted.c_str())) return wanted;
   if (GetOptions().usbOnly) return "FILE:";
-  if (qv::setup::system::portExists("LPT1:")) return "LPT1:";
+  if (PortExists("LPT1:")) return "LPT1:";
   return "FILE:";
 }
 
@@ -115,7 +115,7 @@ bool CInstallState::GetOSKey() {
   std::snprintf(base, sizeof base, "0X%04X%02X%02X", v.dwPlatformId & 0xFFFF, v.dwMajorVersion & 0xFF,
                 v.dwMinorVersion & 0xFF);
   std::string baseKey = base;
-  if (qv::setup::system::isWow64()) {
+  if (IsWow64()) {
     std::vector<std::string> keys{baseKey + ".64"};
     if (extended) {
       if (v.wProductType == VER_NT_WORKSTATION) {
@@ -131,7 +131,7 @@ bool CInstallState::GetOSKey() {
       if (lookUpOsKey(k)) return true;
   }
   if (v.dwPlatformId == VER_PLATFORM_WIN32_WINDOWS && v.dwMajorVersion == 4 && v.dwMinorVersion == 10 &&
-      qv::setup::system::isWindowsMe())
+      IsWindowsMe())
     baseKey = "0X0001045A";
   if (lookUpOsKey(baseKey)) return true;
   std::string fallback;

@@ -8,6 +8,7 @@
 #include "engine/api_function.h"
 #include "engine/log.h"
 #include "engine/setup_env.h"
+#include "platform/clock.h"
 #include "text_util.h"
 
 namespace {
@@ -28,6 +29,21 @@ void copyField(char* field, const char* text) {
   if (text) qv::setup::text::copyTruncated(field, kCommandFieldBytes, text);
 }
 
+// The log's time stamps come from the platform's one clock, which tests stop.
+std::tm platformLocalTime() {
+  SYSTEMTIME t{};
+  GetLocalTime(&t);
+  std::tm r{};
+  r.tm_year = t.wYear - 1900;
+  r.tm_mon = t.wMonth - 1;
+  r.tm_mday = t.wDay;
+  r.tm_wday = t.wDayOfWeek;
+  r.tm_hour = t.wHour;
+  r.tm_min = t.wMinute;
+  r.tm_sec = t.wSecond;
+  return r;
+}
+
 bool post(std::unique_ptr<COMMAND_STRUCT> block, UINT message) {
   CSetupApp& a = app();
   if (a.silent || !a.postToWizard) return false;
@@ -41,7 +57,7 @@ bool post(std::unique_ptr<COMMAND_STRUCT> block, UINT message) {
 
 CSetupApp::CSetupApp() {
   // The log first: it records from the first line of the run.
-  log_ = std::make_unique<CLog>();
+  log_ = std::make_unique<CLog>(platformLocalTime);
   api_ = std::make_unique<CAPIFunction>();
   api_->LoadFunctions();
   env_ = std::make_unique<CSetupEnv>();

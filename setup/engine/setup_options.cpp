@@ -3,7 +3,7 @@
 #include "engine/setup_env.h"
 #include "engine/setup_globals.h"
 #include "engine/setup_utils.h"
-#include "system_queries.h"
+#include "engine/system_utils.h"
 
 namespace {
 
@@ -45,7 +45,7 @@ const OptionKey kOptionKeys[] = {
 // Windows 95 and NT 3 and 4 cannot lay windows out right to left.
 bool lacksRightToLeft() {
   int code = 0, family = 0;
-  if (!qv::setup::system::osVersion(code, family)) return false;
+  if (!GetOSVersion(&code, &family)) return false;
   return code == 3 || code == 4 || code == 11 || code == 12;
 }
 

@@ -33,11 +33,11 @@ bool CSetupProfile::Create(const char* mainFile, const char* secondFile, const c
   mainLoaded_ = 0;
   messagesLoaded_ = 0;
   if (!mainFile_.empty()) {
-    main_.Create(mainFile_.c_str(), secondFile_.c_str());
+    main_.Reload(mainFile_.c_str(), secondFile_.c_str());  // a second Create starts afresh
     mainLoaded_ = 1;
   }
   if (!messageFile_.empty()) {
-    messages_.Create(messageFile_.c_str(), secondFile_.c_str());
+    messages_.Reload(messageFile_.c_str(), secondFile_.c_str());
     messagesLoaded_ = 1;
   }
   return mainLoaded_ != 0;
@@ -181,7 +181,7 @@ bool CSetupProfile::FindVariantSection(const char* base, std::string& found) {
   std::string osKey, language;
   bool network = false, usbOnly = false;
   if (CSetupApp* app = GetSetupApp()) {
-    osKey = app->env().GetInstallState().GetOSKey();
+    osKey = app->env().GetInstallState().OSKey();
     language = app->env().GetLanguageInfo().GetAbbreviation();
     network = app->env().GetOptions().network;
     usbOnly = app->env().GetOptions().usbOnly;

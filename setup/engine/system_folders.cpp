@@ -2,7 +2,7 @@
 #include "engine/registry_utils.h"
 #include "engine/setup_env.h"
 #include "engine/setup_utils.h"
-#include "system_queries.h"
+#include "engine/system_utils.h"
 #include "platform/ansi_files.h"
 #include "platform/registry_ansi.h"
 #include "platform/system_info.h"
@@ -50,5 +50,5 @@ CSystemInfo::CSystemInfo() {
   if (CRegistry::GetValue("Software\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir", programFiles,
                           HKEY_LOCAL_MACHINE, sizeof programFiles) == 0)
     programFilesDir_ = programFiles;
-  wow64_ = qv::setup::system::isWow64();
+  wow64_ = IsWow64();
 }

@@ -32,7 +32,8 @@ class CInstallState {
   const std::string& GetInitialDestination() const { return initialDestination_; }
   const std::string& GetInstallDir() const { return installDir_; }
   const std::string& GetOSDir() const { return osDir_; }
-  const std::string& GetOSKey() const { return osKey_; }
+  // The key GetOSKey found ("WINXP"), empty when none.
+  const std::string& OSKey() const { return osKey_; }
   const std::string& GetPort() const { return port_; }
   const std::string& GetIP() const { return ip_; }
   bool IsNetwork() const { return network_ != 0; }
