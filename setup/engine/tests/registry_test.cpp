@@ -13,6 +13,7 @@
 #include "engine/history.h"
 #include "engine/log.h"
 #include "engine/registry_utils.h"
+#include "engine/setup_utils.h"
 #include "platform/ansi_files.h"
 #include "platform/handles.h"
 #include "platform/registry_ansi.h"
@@ -250,6 +251,39 @@ TEST(History, EntriesAndCreatedFolders) {
   EXPECT_FALSE(CreateDirectoryTree("", true));
   EXPECT_FALSE(CreateDirectoryTree("Q:\\nowhere\\x", false));
   SetInstallingHistoryKey("");
+}
+
+TEST(SetupFiles, DrivesFilesAndPruning) {
+  qv::platform::ScopedMachine machine;
+  ASSERT_TRUE(qv::platform::drives::addDrive('D', DRIVE_CDROM));
+  qv::platform::drives::setProgramPath("D:\\Setup.exe");
+  EXPECT_EQ(GetDriveKind(), 3);
+  EXPECT_EQ(GetDriveKind("C:\\x"), 2);
+  EXPECT_EQ(GetDriveKind("C:"), 0);
+  EXPECT_EQ(GetDriveKind("Z:\\x"), 0);
+  qv::platform::drives::setProgramPath(nullptr);
+
+  machine.writeFile("C:\\Keep\\other.txt", "x");
+  machine.writeFile("C:\\Keep\\A\\B\\f.txt", "x");
+  EXPECT_TRUE(FileExists("C:\\Keep\\A\\B\\f.txt"));
+  EXPECT_FALSE(FileExists("C:\\Keep\\none.txt"));
+  EXPECT_TRUE(DeleteFileAndEmptyParents("C:\\Keep\\A\\B\\f.txt", false));
+  EXPECT_EQ(GetFileAttributesA("C:\\Keep\\A"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_EQ(GetFileAttributesA("C:\\Keep"), FILE_ATTRIBUTE_DIRECTORY);
+  EXPECT_FALSE(DeleteFileAndEmptyParents("C:\\Keep\\A\\B\\f.txt", false));
+  ASSERT_TRUE(CreateDirectoryTree("C:\\Empty\\X\\Y", false));
+  EXPECT_TRUE(RemoveDirectoryAndEmptyParents("C:\\Empty\\X\\Y\\"));
+  EXPECT_EQ(GetFileAttributesA("C:\\Empty"), INVALID_FILE_ATTRIBUTES);
+  EXPECT_FALSE(RemoveDirectoryAndEmptyParents(""));
+
+  EXPECT_FALSE(IsWindowsMe());
+  ASSERT_EQ(CRegistry::SetValue("Software\\Microsoft\\Windows\\CurrentVersion", "VersionNumber", "4.90.3000",
+                                HKEY_LOCAL_MACHINE),
+            0u);
+  EXPECT_TRUE(IsWindowsMe());
+  char text[64];
+  EXPECT_TRUE(GetSystemErrorText(5, text, sizeof text));
+  EXPECT_STREQ(text, "Access is denied.\r\n");
 }
 
 std::tm fixedTime() {
