@@ -168,7 +168,8 @@ BOOL DeleteFileA(LPCSTR path) {
   auto host = ansi::hostPath(path);
   if (!host) return fail(path ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
   struct stat st{};
-  if (::stat(host->c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return fail(ERROR_ACCESS_DENIED);
+  if (::stat(host->c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR)))
+    return fail(ERROR_ACCESS_DENIED);
   if (::unlink(host->c_str()) != 0) return fail(errnoToError(errno, *host));
   return TRUE;
 }
@@ -192,14 +193,21 @@ BOOL RemoveDirectoryA(LPCSTR path) {
   return TRUE;
 }
 
+// Read-only is the owner's write bit, not what access() says: a process
+// running as root may write anything, yet a file marked read-only stays so.
 DWORD GetFileAttributesA(LPCSTR path) {
-  auto full = path ? ansi::absolute(path) : std::nullopt;
-  if (!full) {
-    SetLastError(ERROR_PATH_NOT_FOUND);
+  auto host = ansi::hostPath(path);
+  if (!host) {
+    SetLastError(path ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
     return INVALID_FILE_ATTRIBUTES;
   }
-  const std::u16string wide = ansi::widen(*full);
-  return GetFileAttributesW(wide.c_str());
+  struct stat st{};
+  if (::stat(host->c_str(), &st) != 0) {
+    SetLastError(errnoToError(errno, *host));
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
+  return (st.st_mode & S_IWUSR) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_READONLY;
 }
 
 BOOL SetFileAttributesA(LPCSTR path, DWORD attributes) {
@@ -222,7 +230,8 @@ BOOL CopyFileA(LPCSTR source, LPCSTR destination, BOOL failIfExists) {
   if (!fs::is_directory(fs::path(*to).parent_path(), ec)) return fail(ERROR_PATH_NOT_FOUND);
   if (fs::exists(*to, ec)) {
     if (failIfExists) return fail(ERROR_FILE_EXISTS);
-    if (::access(to->c_str(), W_OK) != 0) return fail(ERROR_ACCESS_DENIED);
+    struct stat st{};
+    if (::stat(to->c_str(), &st) == 0 && !(st.st_mode & S_IWUSR)) return fail(ERROR_ACCESS_DENIED);
   }
   fs::copy_file(*from, *to, fs::copy_options::overwrite_existing, ec);
   if (ec) return fail(ERROR_ACCESS_DENIED);

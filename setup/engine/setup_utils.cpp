@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/profile.h"
+#include "engine/registry_utils.h"
 #include "platform/ansi_files.h"
 #include "platform/format_message.h"
 #include "platform/handles.h"
@@ -67,6 +68,14 @@ bool IsInTokenList(const char* list, const char* value, const char* delimiters) 
     i = end + 1;
   }
   return false;
+}
+
+bool IsWindowsMe() {
+  char version[kRegistryValueBytes] = {};
+  if (CRegistry::GetValue("Software\\Microsoft\\Windows\\CurrentVersion", "VersionNumber", version, HKEY_LOCAL_MACHINE,
+                          sizeof version) != ERROR_SUCCESS)
+    return false;
+  return std::strstr(version, "4.90.") != nullptr;
 }
 
 bool FileExists(const char* path) {

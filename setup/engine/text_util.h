@@ -42,7 +42,7 @@ inline size_t boundedLength(const char* s, size_t max) {
 inline void copyTruncated(char* out, size_t size, std::string_view text) {
   if (size == 0) return;
   const size_t n = text.size() < size - 1 ? text.size() : size - 1;
-  std::memcpy(out, text.data(), n);
+  if (n) std::memcpy(out, text.data(), n);
   out[n] = '\0';
 }
 

@@ -21,6 +21,8 @@ bool GetToken(const char* text, const char* delimiters, int n, char* buffer, int
 // regard to case.
 bool IsInTokenList(const char* list, const char* value, const char* delimiters);
 inline int SameValue(int n) { return n; }
+// "VersionNumber" of HKLM "Software\Microsoft\Windows\CurrentVersion" holds "4.90.".
+bool IsWindowsMe();
 bool FileExists(const char* path);
 // 1 removable, 2 fixed, 3 CD-ROM, 4 RAM disk, 5 remote, else 0. The root is
 // the path up to its first backslash; none: the program's own path.
