@@ -24,7 +24,6 @@ namespace {
 
 namespace text = qv::setup::text;
 
-constexpr DWORD kTextBytes = 4096;
 
 bool isServicePack(const char* csd, const char* a, const char* b = nullptr) {
   const std::string upper = text::toUpper(csd);
@@ -96,14 +95,6 @@ bool IsWow64() {
   const bool ok = p && reinterpret_cast<IsWow64ProcessFn>(reinterpret_cast<void (*)()>(p))(GetCurrentProcess(), &wow);
   FreeLibrary(kernel);
   return ok && wow;
-}
-
-bool IsWindowsMe() {
-  char version[kTextBytes] = {};
-  if (CRegistry::GetValue("Software\\Microsoft\\Windows\\CurrentVersion", "VersionNumber", version,
-                          HKEY_LOCAL_MACHINE, sizeof version) != 0)
-    return false;
-  return std::strstr(version, "4.90.") != nullptr;
 }
 
 bool PortExists(const char* name) {

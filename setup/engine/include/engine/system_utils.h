@@ -1,5 +1,5 @@
 // What the setup program asks of the running system: its version code, WOW64,
-// Windows Me, the administrator test, drivers and ports of the spooler,
+// the administrator test, drivers and ports of the spooler,
 // services and the wait for pending device installs. No state is kept.
 #pragma once
 
@@ -13,7 +13,6 @@ bool GetOSVersion(int* code, int* family);
 // A 32-bit process on 64-bit Windows ("IsWow64Process" of Kernel32, bound by
 // name: false where it is missing).
 bool IsWow64();
-bool IsWindowsMe();
 bool IsAdmin();
 // Without checkPrinters: a driver of that name is installed; with it: a
 // local printer uses it. Names compare without regard to case.
