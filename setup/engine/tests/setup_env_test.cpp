@@ -28,6 +28,7 @@
 #include "platform/registry_ansi.h"
 #include "platform/services.h"
 #include "platform/spooler.h"
+#include "platform/spooler_enum.h"
 #include "platform/system_info.h"
 #include "platform/system_modules.h"
 #include "platform/test_machine.h"
@@ -550,6 +551,29 @@ TEST_F(Medium, StartUpGoesOnWithoutAnOsKey) {
   EXPECT_EQ(GetInstallState().OSKey(), "");
   EXPECT_EQ(GetInstallState().GetOSDir(), "");
   EXPECT_EQ(log().find("OS Define String"), std::string::npos);
+}
+
+TEST_F(Medium, DriversAndPortsComeFromTheSpooler) {
+  qv::platform::spooler::DriverSpec driver;
+  driver.name = "Quorvin KD Series";
+  ASSERT_TRUE(qv::platform::spooler::addPrinterDriver(driver));
+  EXPECT_TRUE(IsDriverInstalled("quorvin kd series", false));
+  EXPECT_FALSE(IsDriverInstalled("quorvin kd series", true));  // no printer uses it yet
+  qv::platform::spooler::PrinterSpec printer;
+  printer.name = u"KD";
+  printer.port = u"USB001";
+  printer.driver = u"Quorvin KD Series";
+  ASSERT_TRUE(qv::platform::spooler::addPrinter(printer));
+  EXPECT_TRUE(IsDriverInstalled("QUORVIN KD SERIES", true));
+  EXPECT_FALSE(IsDriverInstalled("Quorvin RH Series", false));
+  EXPECT_TRUE(PortExists("lpt1:"));
+  EXPECT_FALSE(PortExists("COM1:"));
+  EXPECT_FALSE(PortExists(""));
+  qv::platform::system::setAdministrator(0);
+  EXPECT_FALSE(IsAdmin());
+  qv::platform::system::setAdministrator(1);
+  EXPECT_TRUE(IsAdmin());
+  qv::platform::system::setAdministrator(-1);
 }
 
 struct LanguageCase {

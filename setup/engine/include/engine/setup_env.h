@@ -134,8 +134,8 @@ class CSetupEnv {
                                const std::string& languageDir = "") const;
   std::string GetFullPath(const std::string& path, bool mustExist) const;
   bool ChangeLanguage(WORD id, bool rebuild);
-  // The wizard's windows are not built by the engine: the application
-  // hands in how to rebuild them.
+  // The wizard's windows belong to the setup application; until they exist
+  // there is nothing to rebuild. Always true.
   bool RebuildDialogs();
   void DumpVariables() const {}
 
