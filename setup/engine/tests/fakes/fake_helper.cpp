@@ -65,7 +65,7 @@ std::u16string wideOf(const std::string& s) { return qv::platform::utf8ToUtf16(s
 }
 
 // Buffers the setup program hands over without a size: it gives 16 KB.
-constexpr size_t kUnsizedBuffer = 16384;
+[[maybe_unused]] constexpr size_t kUnsizedBuffer = 16384;
 
 }  // namespace
 
