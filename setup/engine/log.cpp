@@ -78,7 +78,7 @@ void CLog::WriteHeader() {
   const std::string rule(kHeaderWidth, '/');
   const std::string blank = "//" + std::string(kHeaderWidth - 4, ' ') + "//";
   char name[128];
-  std::snprintf(name, sizeof name, "// %-55.55s//", programName_);
+  std::snprintf(name, sizeof name, "// %-55.55s//", programName_.c_str());
   const std::tm now = clock_();
   char date[96] = {};
   std::strftime(date, sizeof date, "%A, %B %d, %Y", &now);

@@ -7,6 +7,7 @@
 #include <ctime>
 #include <functional>
 #include <mutex>
+#include <string>
 
 #include "platform/types.h"
 
@@ -45,5 +46,5 @@ class CLog {
   // Writers from the worker threads wait their turn instead of losing lines.
   std::mutex busy_;
   Clock clock_;
-  const char* programName_;
+  std::string programName_;
 };
