@@ -62,6 +62,21 @@ void step(Service& s) {
   s.script.state = s.current.dwCurrentState;
 }
 
+// A start or stop request: the service takes the walk's first status at
+// once, and the first query reports that same status again.
+void begin(Service& s, const std::vector<SERVICE_STATUS>& walk, DWORD settledState) {
+  if (walk.empty()) {
+    s.current = settled(settledState);
+    s.script.state = settledState;
+    s.walk = nullptr;
+    return;
+  }
+  s.current = walk.front();
+  s.script.state = s.current.dwCurrentState;
+  s.walk = &walk;
+  s.next = 0;
+}
+
 SC_HANDLE newHandle(bool manager, std::string name) {
   auto* h = new QvService{manager, std::move(name)};
   table().handles.insert(h);
@@ -113,17 +128,7 @@ BOOL StartServiceA(SC_HANDLE service, DWORD, LPCSTR*) {
     SetLastError(s->script.startError);
     return FALSE;
   }
-  if (s->script.afterStart.empty()) {
-    s->current = settled(SERVICE_RUNNING);
-    s->script.state = SERVICE_RUNNING;
-    s->walk = nullptr;
-  } else {
-    s->walk = &s->script.afterStart;
-    s->next = 0;
-    step(*s);
-    s->next = 0;  // the first query reports the first status again
-    s->walk = &s->script.afterStart;
-  }
+  begin(*s, s->script.afterStart, SERVICE_RUNNING);
   return TRUE;
 }
 
@@ -168,17 +173,7 @@ BOOL ControlService(SC_HANDLE service, DWORD control, LPSERVICE_STATUS status) {
     SetLastError(ERROR_SERVICE_NOT_ACTIVE);
     return FALSE;
   }
-  if (s->script.afterStop.empty()) {
-    s->current = settled(SERVICE_STOPPED);
-    s->script.state = SERVICE_STOPPED;
-    s->walk = nullptr;
-  } else {
-    s->walk = &s->script.afterStop;
-    s->next = 0;
-    step(*s);
-    s->next = 0;
-    s->walk = &s->script.afterStop;
-  }
+  begin(*s, s->script.afterStop, SERVICE_STOPPED);
   *status = s->current;
   return TRUE;
 }

@@ -15,10 +15,14 @@ namespace {
 constexpr const char* kInfoSection = "INSTALLER_FILE_INFO";
 constexpr DWORD kErrorFileNotFound = 2;
 
+// Programs beside the libraries: only their paths are kept.
+constexpr int kUninstallerProgram = -1;
+constexpr int kOpenerProgram = -2;
+
 struct LibraryEntry {
   const char* key;
   const char* fallback;
-  int kind;  // CExternalFnt::Kind, or -1 for a program (path only)
+  int kind;  // CExternalFnt::Kind, or a program (path only)
   const char* failure;
 };
 
@@ -31,8 +35,8 @@ constexpr LibraryEntry kLibraries[] = {
     {"TESTPAGE_DLL", nullptr, CExternalFnt::kTestPage, "Load TestPage DLL fail (%s)"},
     {"NETWORKMAN_DLL", ".\\data\\qxNetMan.dll", CExternalFnt::kNetworkManager, "Load Netmanager DLL fail (%s)"},
     {"RESOURCE_DLL", ".\\qxres.dll", CExternalFnt::kResource, "Load Resource DLL fail (%s)"},
-    {"UNINSTALLER_EXE", ".\\data\\qxDelAll.exe", -1, nullptr},
-    {"QXOPEN_EXE", ".\\data\\qxopen.exe", -1, nullptr},
+    {"UNINSTALLER_EXE", ".\\data\\qxDelAll.exe", kUninstallerProgram, nullptr},
+    {"QXOPEN_EXE", ".\\data\\qxopen.exe", kOpenerProgram, nullptr},
     {"PREINSTALLER_DLL", ".\\data\\qxpre.dll", CExternalFnt::kPreinstaller, "Load Preinstall DLL fail (%s)"},
     {"SETIP_DLL", ".\\data\\Setip.dll", CExternalFnt::kSetIp, "Load SetIP DLL fail (%s)"},
 };
@@ -86,8 +90,8 @@ void CExternalFnt::LoadLibraries(const char* section) {
     }
     const std::string path = value.empty() ? std::string() : env.GetFullPath(value, false);
     const bool exists = !path.empty() && FileExists(path.c_str());
-    if (e.kind < 0) {
-      (e.key[0] == 'U' ? uninstallerPath_ : openerPath_) = exists ? path : std::string();
+    if (e.kind == kUninstallerProgram || e.kind == kOpenerProgram) {
+      (e.kind == kUninstallerProgram ? uninstallerPath_ : openerPath_) = exists ? path : std::string();
       continue;
     }
     if (e.kind == kNetworkManager) networkManagerPath_ = exists ? path : std::string();

@@ -235,3 +235,50 @@ bool WaitPnPInstallEvents(bool keepInFront) {
   FreeLibrary(setupApi);
   return true;
 }
+
+namespace {
+
+constexpr const char* kSetupKey = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Setup";
+constexpr REGSAM kWow64View = 0x0100;  // KEY_WOW64_64KEY: the 64-bit system's own key
+constexpr DWORD kSourcePathBytes = 260;
+
+struct OpenedKey {
+  HKEY key = nullptr;
+  ~OpenedKey() {
+    if (key) RegCloseKey(key);
+  }
+};
+
+}  // namespace
+
+DWORD SetSetupSourcePath(const char* path) {
+  if (!path || !*path) return ERROR_INVALID_PARAMETER;
+  std::string value = path;
+  const bool wow64 = IsWow64();
+  if (wow64) value = text::replaceAll(text::toUpper(value), "\\SYSTEM32\\", "\\SYSWOW64\\");
+  OpenedKey k;
+  if (const LONG e = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSetupKey, 0, KEY_ALL_ACCESS | (wow64 ? kWow64View : 0), &k.key))
+    return static_cast<DWORD>(e);
+  BYTE current[kSourcePathBytes] = {};
+  DWORD size = sizeof current, type = REG_SZ;
+  const bool haveCurrent = RegQueryValueExA(k.key, "SourcePath", nullptr, &type, current, &size) == ERROR_SUCCESS;
+  if (!haveCurrent) type = REG_SZ;
+  DWORD originalSize = 0;
+  const bool haveOriginal = RegQueryValueExA(k.key, "SourcePath_ORG", nullptr, nullptr, nullptr, &originalSize) ==
+                            ERROR_SUCCESS;
+  if (haveCurrent && !haveOriginal) RegSetValueExA(k.key, "SourcePath_ORG", 0, type, current, size);
+  return static_cast<DWORD>(RegSetValueExA(k.key, "SourcePath", 0, type, reinterpret_cast<const BYTE*>(value.c_str()),
+                                           static_cast<DWORD>(value.size() + 1)));
+}
+
+DWORD RestoreSetupSourcePath() {
+  OpenedKey k;
+  const REGSAM view = IsWow64() ? kWow64View : 0;
+  if (const LONG e = RegOpenKeyExA(HKEY_LOCAL_MACHINE, kSetupKey, 0, KEY_ALL_ACCESS | view, &k.key))
+    return static_cast<DWORD>(e);
+  BYTE original[kSourcePathBytes] = {};
+  DWORD size = sizeof original, type = REG_SZ;
+  if (RegQueryValueExA(k.key, "SourcePath_ORG", nullptr, &type, original, &size) == ERROR_SUCCESS)
+    RegSetValueExA(k.key, "SourcePath", 0, type, original, size);
+  return static_cast<DWORD>(RegDeleteValueA(k.key, "SourcePath_ORG"));
+}

@@ -576,6 +576,20 @@ TEST_F(Medium, DriversAndPortsComeFromTheSpooler) {
   qv::platform::system::setAdministrator(-1);
 }
 
+TEST_F(Medium, TheSystemsSourcePathSurvivesRepeatedSettings) {
+  const char* key = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\Setup";
+  EXPECT_EQ(SetSetupSourcePath("D:\\Drivers"), 2u);  // no such key
+  ASSERT_EQ(CRegistry::SetValue(key, "SourcePath", "E:\\I386", HKEY_LOCAL_MACHINE), 0u);
+  EXPECT_EQ(SetSetupSourcePath(""), 87u);
+  EXPECT_EQ(SetSetupSourcePath("D:\\Drivers\\KD"), 0u);
+  EXPECT_EQ(SetSetupSourcePath("D:\\Drivers\\RH"), 0u);  // a second printer
+  EXPECT_EQ(registryText(key, "SourcePath"), "D:\\Drivers\\RH");
+  EXPECT_EQ(registryText(key, "SourcePath_ORG"), "E:\\I386");
+  EXPECT_EQ(RestoreSetupSourcePath(), 0u);
+  EXPECT_EQ(registryText(key, "SourcePath"), "E:\\I386");
+  EXPECT_EQ(registryText(key, "SourcePath_ORG"), "(missing)");
+}
+
 struct LanguageCase {
   const char* name;
   std::string data;

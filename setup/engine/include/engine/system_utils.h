@@ -23,6 +23,14 @@ bool PortExists(const char* name);
 DWORD StartServiceWait(const char* name, DWORD* state);
 DWORD StopServiceWait(const char* name, DWORD* state);
 DWORD QueryServiceState(const char* name, DWORD* state);
+// The system's setup source folder (HKLM "SOFTWARE\Microsoft\Windows\
+// CurrentVersion\Setup" "SourcePath", with SYSTEM32 as SYSWOW64 under
+// 64-bit Windows). The system's own value is kept as "SourcePath_ORG" the
+// first time only, so repeated calls (one per printer) never lose it.
+// Windows error codes; 87 for an empty path.
+DWORD SetSetupSourcePath(const char* path);
+// Puts "SourcePath_ORG" back as "SourcePath" and deletes it.
+DWORD RestoreSetupSourcePath();
 // Waits in one-second calls while device installs are pending, at most 300
 // calls (five minutes); keeping the new-hardware wizard in front after each
 // when asked. False when nothing was pending or the function is missing.
