@@ -9,6 +9,7 @@
 #include "engine/log.h"
 #include "engine/setup_env.h"
 #include "platform/clock.h"
+#include "platform/dialogs.h"
 #include "text_util.h"
 
 namespace {
@@ -88,6 +89,11 @@ std::string GetInstalledKey() { return GetRegistryKeys().GetInstalledKey(); }
 CExternalFnt& GetExternalFnt() { return GetSetupEnv().GetExternalFnt(); }
 CLog& GetLog() { return app().log(); }
 CAPIFunction& GetAPIFunction() { return app().api(); }
+
+INT SetupMessageBox(HWND owner, const char* text, const char* caption, UINT type) {
+  if (GetOptions().rightAlign) type |= kMbRtlReading;
+  return MessageBoxA(owner, text, caption, type);
+}
 
 bool PostCommand(const char* type, const char* p1, const char* p2, const char* p3, const char* p4, const char* p5) {
   if (app().silent) return false;

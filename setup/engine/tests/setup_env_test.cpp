@@ -24,6 +24,7 @@
 #include "engine/system_utils.h"
 #include "platform/ansi_files.h"
 #include "platform/clock.h"
+#include "platform/dialogs.h"
 #include "platform/locale_info.h"
 #include "platform/registry_ansi.h"
 #include "platform/services.h"
@@ -639,7 +640,7 @@ TEST_F(Medium, StartUpFailsWithoutItsScriptFiles) {
   EXPECT_NE(log().find("]  Initialize Profiles fail!!\r\n"), std::string::npos);
 }
 
-TEST_F(Medium, PostedCommandsCarryTheirOwnCopies) {
+TEST_F(Medium, PostedCommandsCarryTheirOwnCopiesAndBoxesFollowTheLayout) {
   app = std::make_unique<CSetupApp>();
   std::vector<std::unique_ptr<COMMAND_STRUCT>> posted;
   app->postToWizard = [&](UINT message, WPARAM, LPARAM lParam) {
@@ -656,6 +657,14 @@ TEST_F(Medium, PostedCommandsCarryTheirOwnCopies) {
   EXPECT_EQ(std::strlen(posted[1]->szParam1), kCommandFieldBytes - 1);
   EXPECT_STREQ(posted[1]->szParam2, "");
   EXPECT_STREQ(posted[1]->szParam3, "third");
+
+  qv::platform::dialogs::ScriptedAnswers answers({IDOK, IDOK});
+  SetupMessageBox(nullptr, "text", "caption", MB_OK);
+  GetOptions().rightAlign = true;
+  SetupMessageBox(nullptr, "text", "caption", MB_OK | MB_ICONWARNING);
+  ASSERT_EQ(answers.shown().size(), 2u);
+  EXPECT_EQ(answers.shown()[0].type, MB_OK);
+  EXPECT_EQ(answers.shown()[1].type, MB_OK | MB_ICONWARNING | kMbRtlReading);
 
   app->silent = true;
   EXPECT_FALSE(PostCommand("CT_EXIT"));

@@ -88,6 +88,11 @@ CExternalFnt& GetExternalFnt();
 CLog& GetLog();
 CAPIFunction& GetAPIFunction();
 
+inline constexpr UINT kMbRtlReading = 0x00100000;  // MB_RTLREADING
+
+// MessageBoxA, right to left whenever the RIGHT_ALIGN option is on.
+INT SetupMessageBox(HWND owner, const char* text, const char* caption, UINT type);
+
 // Fills a command block of its own (each post carries its copy, so a second
 // post before the first is handled loses nothing) and posts WM_USER_COMMAND
 // with the block's address as lParam to the wizard frame; the handler takes
