@@ -23,9 +23,8 @@ bool PortExists(const char* name);
 DWORD StartServiceWait(const char* name, DWORD* state);
 DWORD StopServiceWait(const char* name, DWORD* state);
 DWORD QueryServiceState(const char* name, DWORD* state);
-// The system's setup source folder (HKLM "SOFTWARE\Microsoft\Windows\
-// CurrentVersion\Setup" "SourcePath", with SYSTEM32 as SYSWOW64 under
-// 64-bit Windows). The system's own value is kept as "SourcePath_ORG" the
+// The system's setup source folder ("SourcePath" of the Windows setup key
+// under HKLM, with SYSTEM32 as SYSWOW64 under 64-bit Windows). The system's own value is kept as "SourcePath_ORG" the
 // first time only, so repeated calls (one per printer) never lose it.
 // Windows error codes; 87 for an empty path.
 DWORD SetSetupSourcePath(const char* path);
