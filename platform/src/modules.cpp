@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -23,6 +24,7 @@
 #include "machine.h"
 #include "platform/resource_container.h"
 #include "platform/wide.h"
+#include "system_modules.h"
 
 namespace rc = qv::platform::rc;
 namespace fs = std::filesystem;
@@ -49,6 +51,7 @@ struct QvModule {
   int loads = 1;
   dev_t device = 0;
   ino_t inode = 0;
+  const qv::platform::system_modules::BuiltInLibrary* builtIn = nullptr;
 };
 
 namespace {
@@ -191,6 +194,9 @@ std::optional<std::string> findSharedObject(std::string_view name) {
   if (isSystemLibrary(lastSeparator == std::string_view::npos ? name : name.substr(lastSeparator + 1)))
     return std::nullopt;
   if (hasDirectory(name)) {
+    // The file the path names, whatever its extension (a helper library
+    // beside a program is "x.dll"); else its shared object "x.so".
+    if (std::optional<std::string> exact = qv::platform::toHostPath(name); exact && isFile(*exact)) return exact;
     size_t slash = name.find_last_of("\\/:");
     std::string mapped = std::string(name.substr(0, slash + 1)) + sharedObjectName(name.substr(slash + 1));
     std::optional<std::string> host = qv::platform::toHostPath(mapped);
@@ -233,7 +239,19 @@ constexpr DWORD kProcessDetach = 0;
 constexpr DWORD kProcessAttach = 1;
 constexpr DWORD ERROR_DLL_INIT_FAILED = 1114;
 
+HMODULE loadBuiltIn(const qv::platform::system_modules::BuiltInLibrary* library) {
+  auto m = std::make_unique<QvModule>();
+  m->builtIn = library;
+  return registerModule(std::move(m));
+}
+
 HMODULE loadSharedObject(LPCSTR name) {
+  // A system library's bare name is the built-in module; never a file.
+  if (!hasDirectory(name) && qv::platform::system_modules::isBuiltIn(name)) {
+    if (const auto* library = qv::platform::system_modules::findLibrary(name)) return loadBuiltIn(library);
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
   std::optional<std::string> path = findSharedObject(name);
   if (!path) {
     SetLastError(ERROR_MOD_NOT_FOUND);
@@ -241,7 +259,9 @@ HMODULE loadSharedObject(LPCSTR name) {
   }
   void* handle = dlopen(path->c_str(), RTLD_NOW | RTLD_LOCAL);
   if (!handle) {
-    SetLastError(ERROR_BAD_FORMAT);
+    // A library whose own imports cannot be bound fails as on Windows.
+    const char* why = dlerror();
+    SetLastError(why && std::strstr(why, "undefined symbol") ? ERROR_PROC_NOT_FOUND : ERROR_BAD_FORMAT);
     return nullptr;
   }
   {
@@ -338,6 +358,11 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
   if (!isLive(module)) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
+  }
+  if (module->builtIn && name && !IS_INTRESOURCE(name)) {
+    FARPROC f = qv::platform::system_modules::findFunction(module->builtIn, name);
+    if (!f) SetLastError(ERROR_PROC_NOT_FOUND);
+    return f;
   }
   if (!module->shared || !name || IS_INTRESOURCE(name)) {
     SetLastError(ERROR_PROC_NOT_FOUND);

@@ -47,7 +47,12 @@ std::optional<std::string> findEntry(const fs::path& dir, std::string_view wante
 
 std::optional<std::string> toHostPath(std::string_view windowsPath) {
   if (!hasDriveLetter(windowsPath)) return std::string(windowsPath);
-  if (ascii::lower(windowsPath[0]) != 'c') return std::nullopt;
+  // Drives beyond C: exist once a test or a person made their folder
+  // (drives.h); a letter without one names nothing.
+  const char drive = ascii::lower(windowsPath[0]);
+  const fs::path driveRoot = fs::path(machineRoot()) / (std::string("drive_") + drive);
+  std::error_code driveError;
+  if (drive != 'c' && !fs::is_directory(driveRoot, driveError)) return std::nullopt;
 
   // Resolve "." and ".." by name first: a ".." that would leave C: is refused
   // before anything on disk is looked at.
@@ -62,7 +67,7 @@ std::optional<std::string> toHostPath(std::string_view windowsPath) {
     names.push_back(part);
   }
 
-  fs::path host = fs::path(machineRoot()) / "drive_c";
+  fs::path host = driveRoot;
   bool parentExists = true;
   for (std::string_view name : names) {
     std::optional<std::string> found;

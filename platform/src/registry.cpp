@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "machine_db.h"
+#include "registry_internal.h"
 #include "security_descriptor.h"
 #include "wide_text.h"
 
@@ -57,6 +58,7 @@ struct OpenKey {
 
 std::optional<OpenKey> resolve(HKEY key) {
   if (key == HKEY_LOCAL_MACHINE) return OpenKey{kLocalMachineRow, KEY_ALL_ACCESS};
+  if (auto row = qv::platform::registry::predefinedRootRow(key)) return OpenKey{*row, KEY_ALL_ACCESS};
   std::lock_guard lock(handles().mutex);
   if (!handles().live.count(key)) return std::nullopt;
   return OpenKey{key->id, key->access};
@@ -295,7 +297,8 @@ LONG RegSetValueExW(HKEY key, LPCWSTR name, DWORD reserved, DWORD type, const BY
       setValueFailsAfter.store(left - 1);
       if (left == 0) return code(ERROR_ACCESS_DENIED);
     }
-    if (reserved != 0 || (type != REG_SZ && type != REG_BINARY && type != REG_DWORD) ||
+    constexpr DWORD kExpandSz = 2;  // REG_EXPAND_SZ, kept as REG_SZ is
+    if (reserved != 0 || (type != REG_SZ && type != kExpandSz && type != REG_BINARY && type != REG_DWORD) ||
         (type == REG_DWORD && size != sizeof(DWORD)) || (!data && size) || size > kMaxValueBytes)
       return code(ERROR_INVALID_PARAMETER);
     OpenKey k{};
@@ -331,7 +334,7 @@ LONG RegDeleteValueW(HKEY key, LPCWSTR name) {
 }
 
 LONG RegCloseKey(HKEY key) {
-  if (key == HKEY_LOCAL_MACHINE) return code(ERROR_SUCCESS);
+  if (key == HKEY_LOCAL_MACHINE || qv::platform::registry::predefinedRootRow(key)) return code(ERROR_SUCCESS);
   {
     std::lock_guard lock(handles().mutex);
     if (!handles().live.erase(key)) return code(ERROR_INVALID_HANDLE);
@@ -343,6 +346,12 @@ LONG RegCloseKey(HKEY key) {
 namespace qv::platform::registry {
 
 void failSetValueAfter(int writes) { setValueFailsAfter.store(writes); }
+
+std::optional<HandleInfo> handleInfo(HKEY key) {
+  auto k = resolve(key);
+  if (!k) return std::nullopt;
+  return HandleInfo{k->id, k->access};
+}
 
 bool makeKeyReadOnly(HKEY root, LPCWSTR subKey) {
   try {

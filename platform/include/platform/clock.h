@@ -6,16 +6,24 @@
 // Child processes inherit the variable, so every process of a test runs at
 // one speed; GetTickCount counts from the system's boot at that speed, so
 // processes at one speed agree on it.
+//
+// A test may also stop it: time then moves only when someone sleeps or the
+// test advances it, so waits that span minutes on Windows take no time.
+// Waits with a time-out (threads, mutexes, pipes, dialogs) keep running at
+// the clock's speed while it is stopped.
 #pragma once
 
 #include <chrono>
 
+#include "platform/spooler.h"  // SYSTEMTIME
 #include "platform/types.h"
 
 void Sleep(DWORD milliseconds);
 // Milliseconds of the clock, wrapping at 2^32 as on Windows.
 DWORD GetTickCount();
 ULONG_PTR GetTickCount64();
+// The local date and time, with the day of the week (0 Sunday).
+void GetLocalTime(SYSTEMTIME* time);
 
 namespace qv::platform::clock {
 
@@ -34,5 +42,13 @@ bool setSpeed(double factor);
 RealClock::duration realDuration(DWORD milliseconds);
 // The real deadline `milliseconds` of the clock from now.
 RealClock::time_point deadlineAfter(DWORD milliseconds);
+
+// Stops the clock at `localNow` (its day of the week is worked out here);
+// tick counts go on from where they were. Undone by runClock().
+void stopClockAt(const SYSTEMTIME& localNow);
+// Back to running; tick counts go on from where the stop left them.
+void runClock();
+// Moves a stopped clock on; no effect on a running one.
+void advance(DWORD milliseconds);
 
 }  // namespace qv::platform::clock

@@ -54,6 +54,8 @@ constexpr INT IDNO = 7;
 // ERROR_INVALID_PARAMETER for an unknown button set, ERROR_CANCELLED when
 // a script did not expect the box or nobody is there to answer.
 INT MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
+// The same box for ANSI texts (read as UTF-8); recorded as MessageBoxW records.
+INT MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
 
 namespace qv::platform::dialogs {
 

@@ -69,7 +69,7 @@ LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR keyClass, 
 LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size);
 
 // Stores `size` bytes exactly. REG_DWORD needs exactly 4 bytes; only
-// REG_SZ, REG_BINARY and REG_DWORD are taken (else ERROR_INVALID_PARAMETER).
+// REG_SZ, REG_EXPAND_SZ (2), REG_BINARY and REG_DWORD are taken (else ERROR_INVALID_PARAMETER).
 // Needs KEY_SET_VALUE. A NULL or empty name is the key's default value.
 LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD size);
 

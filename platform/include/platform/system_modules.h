@@ -1,0 +1,35 @@
+// The system's own libraries as the setup program binds them by name:
+// LoadLibraryA("SetupAPI.dll") (any case, no folder) gives a built-in module
+// whose GetProcAddress finds the platform's functions of that library; no
+// file is ever looked for, so a library of that name in the current folder
+// or beside the program is never loaded. A test can make a whole library or
+// one function missing, as on an older Windows.
+#pragma once
+
+#include <string_view>
+
+#include "platform/types.h"
+
+// CMP_WaitNoPendingInstallEvents of the configuration manager (SetupAPI):
+// WAIT_OBJECT_0 when no device install is pending, WAIT_TIMEOUT when one is
+// still pending after `milliseconds`. Here the answers come from a script
+// (setPendingInstallWaits); the clock moves on by the timeout of each
+// WAIT_TIMEOUT answer instead of sleeping.
+DWORD CMP_WaitNoPendingInstallEvents(DWORD milliseconds);
+
+namespace qv::platform::system_modules {
+
+// "kernel32.dll" or "KERNEL32" and so on: whether the name is a built-in library.
+bool isBuiltIn(std::string_view fileName);
+// Switches; resetMissing() brings every library and function back.
+void setLibraryMissing(std::string_view library, bool missing);
+void setFunctionMissing(std::string_view library, std::string_view function, bool missing);
+void resetMissing();
+
+// The next `timeouts` calls of CMP_WaitNoPendingInstallEvents report
+// WAIT_TIMEOUT, the ones after them WAIT_OBJECT_0 (so 0: nothing pending).
+// A negative count: pending for ever. Also resets the call count.
+void setPendingInstallWaits(int timeouts);
+int pendingInstallWaitCalls();
+
+}  // namespace qv::platform::system_modules

@@ -1,0 +1,19 @@
+// The built-in system libraries behind LoadLibraryA and GetProcAddress.
+#pragma once
+
+#include <string_view>
+
+#include "platform/modules.h"
+#include "platform/system_modules.h"
+
+namespace qv::platform::system_modules {
+
+struct BuiltInLibrary;
+
+// The library of that file name ("SetupAPI.dll", "setupapi"), unless it is
+// unknown or switched missing.
+const BuiltInLibrary* findLibrary(std::string_view fileName);
+// The function's address, or NULL when the library lacks it or it is switched missing.
+FARPROC findFunction(const BuiltInLibrary* library, const char* name);
+
+}  // namespace qv::platform::system_modules

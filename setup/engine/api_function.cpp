@@ -1,0 +1,90 @@
+// Run-time bindings of system functions that some Windows versions lack.
+#include "engine/api_function.h"
+
+#include <cstring>
+#include <iterator>
+
+#include "platform/lasterror.h"
+#include "platform/sync.h"
+
+namespace {
+
+struct LibraryFunctions {
+  const char* library;
+  const char* const* functions;
+  size_t count;
+};
+
+constexpr const char* kMprFunctions[] = {"WNetAddConnection2A"};
+constexpr const char* kMsimgFunctions[] = {"GradientFill"};
+constexpr const char* kKernelFunctions[] = {"GetDiskFreeSpaceExA", "MoveFileExA"};
+constexpr const char* kUserFunctions[] = {"RegisterDeviceNotificationA", "UnregisterDeviceNotification",
+                                          "GetWindowModuleFileNameA"};
+constexpr const char* kSetupApiFunctions[] = {
+    "SetupDiEnumDeviceInterfaces",      "SetupDiGetDeviceInterfaceDetailA", "SetupDiOpenDeviceInterfaceRegKey",
+    "SetupDiGetClassDevsA",             "SetupDiDestroyDeviceInfoList",     "SetupDiEnumDeviceInfo",
+    "SetupDiGetDeviceRegistryPropertyA", "SetupDiSetDeviceRegistryPropertyA", "SetupDiRemoveDevice",
+    "SetupOpenInfFileA",                "SetupGetLineByIndexA",             "SetupGetStringFieldA",
+    "SetupCloseInfFile",                "SetupGetLineCountA",               "SetupGetInfFileListA",
+    "SetupGetInfInformationA",          "SetupQueryInfFileInformationA",    "SetupQueryInfVersionInformationA",
+    "CMP_WaitNoPendingInstallEvents"};
+constexpr const char* kAdvapiFunctions[] = {"InitializeSecurityDescriptor", "AllocateAndInitializeSid",
+                                            "InitializeAcl",                "AddAccessAllowedObjectAce",
+                                            "SetSecurityDescriptorDacl",    "SetSecurityDescriptorControl",
+                                            "FreeSid"};
+constexpr const char* kNetapiFunctions[] = {"NetWkstaGetInfo"};
+
+// In the order the libraries are loaded; indexed by CAPIFunction::Library.
+constexpr LibraryFunctions kTable[] = {
+    {"MPR.dll", kMprFunctions, std::size(kMprFunctions)},
+    {"Msimg32.dll", kMsimgFunctions, std::size(kMsimgFunctions)},
+    {"Kernel32.dll", kKernelFunctions, std::size(kKernelFunctions)},
+    {"User32.dll", kUserFunctions, std::size(kUserFunctions)},
+    {"SetupAPI.dll", kSetupApiFunctions, std::size(kSetupApiFunctions)},
+    {"ADVAPI32.dll", kAdvapiFunctions, std::size(kAdvapiFunctions)},
+    {"Netapi32.dll", kNetapiFunctions, std::size(kNetapiFunctions)},
+};
+static_assert(std::size(kTable) == CAPIFunction::kLibraryCount);
+
+template <typename F>
+F as(FARPROC p) {
+  return reinterpret_cast<F>(reinterpret_cast<void (*)()>(p));
+}
+
+}  // namespace
+
+CAPIFunction::~CAPIFunction() {
+  for (HMODULE& m : modules_)
+    if (m) FreeLibrary(m);
+}
+
+bool CAPIFunction::LoadFunctions() {
+  for (size_t i = 0; i < std::size(kTable); ++i) {
+    if (modules_[i]) continue;
+    modules_[i] = LoadLibraryA(kTable[i].library);
+    if (!modules_[i]) continue;
+    for (size_t f = 0; f < kTable[i].count && bound_ < kMaxBindings; ++f)
+      if (FARPROC p = GetProcAddress(modules_[i], kTable[i].functions[f])) bindings_[bound_++] = {kTable[i].functions[f], p};
+  }
+  return true;
+}
+
+FARPROC CAPIFunction::find(const char* name) const {
+  for (int i = 0; i < bound_; ++i)
+    if (std::strcmp(bindings_[i].name, name) == 0) return bindings_[i].address;
+  return nullptr;
+}
+
+bool CAPIFunction::IsBound(const char* name) const { return name && find(name) != nullptr; }
+
+DWORD CAPIFunction::CMP_WaitNoPendingInstallEvents(DWORD milliseconds) const {
+  FARPROC f = find("CMP_WaitNoPendingInstallEvents");
+  if (!f) return WAIT_FAILED;
+  return as<DWORD (*)(DWORD)>(f)(milliseconds);
+}
+
+BOOL CAPIFunction::MoveFileEx(LPCSTR existing, LPCSTR replacement, DWORD flags) const {
+  FARPROC f = find("MoveFileExA");
+  if (!f) return FALSE;
+  return as<BOOL (*)(LPCSTR, LPCSTR, DWORD)>(f)(existing, replacement, flags);
+}

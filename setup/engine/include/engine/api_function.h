@@ -1,0 +1,42 @@
+// Windows functions the setup program binds at run time by name, so that it
+// runs on systems that lack some of them: each wrapper calls the function
+// when it is bound and otherwise returns the neutral value a caller can take
+// its fallback on.
+#pragma once
+
+#include "platform/modules.h"
+#include "platform/types.h"
+
+class CAPIFunction {
+ public:
+  CAPIFunction() = default;
+  virtual ~CAPIFunction();
+  // Copies would free the same libraries twice.
+  CAPIFunction(const CAPIFunction&) = delete;
+  CAPIFunction& operator=(const CAPIFunction&) = delete;
+
+  // Loads the system libraries and binds what they have; always true.
+  bool LoadFunctions();
+
+  // WAIT_FAILED when unbound.
+  DWORD CMP_WaitNoPendingInstallEvents(DWORD milliseconds) const;
+  // FALSE when unbound.
+  BOOL MoveFileEx(LPCSTR existing, LPCSTR replacement, DWORD flags) const;
+
+  // Whether a function was bound (tests and callers that choose a fallback early).
+  bool IsBound(const char* name) const;
+
+  enum Library { kMpr, kMsimg32, kKernel32, kUser32, kSetupApi, kAdvapi32, kNetapi32, kLibraryCount };
+
+ private:
+  HMODULE modules_[kLibraryCount] = {};
+  struct Binding {
+    const char* name;
+    FARPROC address;
+  };
+  static constexpr int kMaxBindings = 40;
+  Binding bindings_[kMaxBindings] = {};
+  int bound_ = 0;
+
+  FARPROC find(const char* name) const;
+};

@@ -1,0 +1,74 @@
+// Text helpers of the engine: ASCII case folding (bytes above 0x7F compare as
+// they are), trimming and bounded copies into fixed buffers.
+#pragma once
+
+#include <cstddef>
+#include <cstring>
+#include <string>
+#include <string_view>
+
+namespace qv::setup::text {
+
+inline char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
+inline char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+inline bool equalsIgnoreCase(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
+inline std::string toUpper(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = upper(c);
+  return out;
+}
+
+inline std::string_view trim(std::string_view s, std::string_view chars) {
+  while (!s.empty() && chars.find(s.front()) != std::string_view::npos) s.remove_prefix(1);
+  while (!s.empty() && chars.find(s.back()) != std::string_view::npos) s.remove_suffix(1);
+  return s;
+}
+inline std::string_view trimBlanks(std::string_view s) { return trim(s, " \t"); }
+
+// Length of a NUL-terminated text, looking at no more than `max` bytes.
+inline size_t boundedLength(const char* s, size_t max) {
+  const void* nul = std::memchr(s, '\0', max);
+  return nul ? static_cast<size_t>(static_cast<const char*>(nul) - s) : max;
+}
+
+// Copies at most size - 1 characters and a NUL; nothing for size 0.
+inline void copyTruncated(char* out, size_t size, std::string_view text) {
+  if (size == 0) return;
+  const size_t n = text.size() < size - 1 ? text.size() : size - 1;
+  if (n) std::memcpy(out, text.data(), n);
+  out[n] = '\0';
+}
+
+// Every occurrence of `from` replaced by `to`, scanning left to right; the
+// replacement is not searched again.
+inline std::string replaceAll(std::string_view text, std::string_view from, std::string_view to) {
+  if (from.empty()) return std::string(text);
+  std::string out;
+  size_t pos = 0;
+  while (true) {
+    const size_t hit = text.find(from, pos);
+    if (hit == std::string_view::npos) break;
+    out.append(text.substr(pos, hit - pos));
+    out.append(to);
+    pos = hit + from.size();
+  }
+  out.append(text.substr(pos));
+  return out;
+}
+
+// Position of `needle` in `hay` compared without regard to case.
+inline size_t findIgnoreCase(std::string_view hay, std::string_view needle, size_t from = 0) {
+  if (needle.empty()) return from <= hay.size() ? from : std::string_view::npos;
+  for (size_t i = from; i + needle.size() <= hay.size(); ++i)
+    if (equalsIgnoreCase(hay.substr(i, needle.size()), needle)) return i;
+  return std::string_view::npos;
+}
+
+}  // namespace qv::setup::text
