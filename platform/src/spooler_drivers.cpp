@@ -126,6 +126,12 @@ bool addDriver(const DriverSpec& d) {
   return e == ERROR_SUCCESS;
 }
 
+std::optional<std::u16string> driverUiModule(std::u16string_view driverName) {
+  std::optional<DriverRow> row = findDriver(driverName);
+  if (!row) return std::nullopt;
+  return row->ui;
+}
+
 bool deleteDriver(const std::u16string& name, DWORD level) {
   if (level != 1 && level != 3) return fail(ERROR_INVALID_LEVEL);
   const std::optional<DriverRow> row = findDriver(name);

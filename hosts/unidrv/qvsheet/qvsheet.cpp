@@ -23,6 +23,7 @@
 #include "platform/dialog_requests.h"
 #include "platform/lasterror.h"
 #include "platform/spooler.h"
+#include "platform/spooler_admin.h"
 #include "platform/wide.h"
 #include "unidrv/device_sheet.h"
 #include "unidrv/option_sheet.h"
@@ -37,8 +38,9 @@ using namespace qv::unidrv;
 
 int usage() {
   std::fprintf(stderr,
-               "usage: qvsheet --ui LIBRARY [--printer-sheet | --device-sheet] PRINTER [CHOICE...]\n"
-               "  LIBRARY   the printer's UI library, e.g. qvkfui.dll\n"
+               "usage: qvsheet [--ui LIBRARY] [--printer-sheet | --device-sheet] PRINTER [CHOICE...]\n"
+               "  LIBRARY   the UI library to load, e.g. qvkfui.dll; by default the one of the\n"
+               "            printer's driver\n"
                "  CHOICE    select ID VALUE | check ID on|off | push ID | focus ID | apply | revert\n"
                "            (ID: the item's DMPubID); without choices they are read from standard input\n");
   return 2;
@@ -123,6 +125,35 @@ std::optional<DWORD> readWatched(const std::u16string& printer, const Watched& w
 }
 
 std::string shown(std::optional<DWORD> v) { return v ? std::to_string(*v) : "(none)"; }
+
+// The UI library of the printer's driver, as the framework would load it.
+bool findPrintersUiLibrary(const std::u16string& printer, std::u16string* library, std::string* error) {
+  std::u16string name = printer;
+  HANDLE handle = nullptr;
+  if (!OpenPrinterW(name.data(), &handle, nullptr)) {
+    *error = "there is no printer \"" + utf8(printer) + "\" on this machine";
+    return false;
+  }
+  DWORD needed = 0;
+  GetPrinterW(handle, 2, nullptr, 0, &needed);
+  std::vector<BYTE> info(needed);
+  const bool read = needed != 0 && GetPrinterW(handle, 2, info.data(), needed, &needed);
+  ClosePrinter(handle);
+  if (!read) {
+    *error = "cannot read the printer \"" + utf8(printer) + "\"";
+    return false;
+  }
+  const auto* record = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
+  const std::u16string driver = record->pDriverName ? record->pDriverName : u"";
+  std::optional<std::u16string> ui = qv::platform::spooler::driverUiModule(driver);
+  if (!ui) {
+    *error = "the driver \"" + utf8(driver) + "\" of \"" + utf8(printer) +
+             "\" is not installed (qvadmin add-driver); name its UI library with --ui";
+    return false;
+  }
+  *library = *ui;
+  return true;
+}
 
 struct Options {
   std::u16string library;
@@ -331,7 +362,7 @@ int main(int argc, char** argv) {
       rest.push_back(a);
     }
   }
-  if (o.library.empty() || rest.empty()) return usage();
+  if (rest.empty()) return usage();
   o.printer = utf8ToUtf16(rest[0]);
   if (o.printer.empty()) return usage();
   std::string error;
@@ -341,7 +372,10 @@ int main(int argc, char** argv) {
     return usage();
   }
   o.choices = std::move(*choices);
-
+  if (o.library.empty() && !findPrintersUiLibrary(o.printer, &o.library, &error)) {
+    std::fprintf(stderr, "qvsheet: %s\n", error.c_str());
+    return 1;
+  }
 
   auto host = UiPluginHost::load(o.library, &error);
   if (!host) {

@@ -4,7 +4,9 @@
 // deleting the driver DRIVER_EVENT_DELETE through the driver's UI library.
 #pragma once
 
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "platform/spooler.h"
 
@@ -36,5 +38,8 @@ bool addDriver(const DriverSpec& driver);
 // ERROR_UNKNOWN_PRINTER_DRIVER for an unknown one), first raising
 // DRIVER_EVENT_DELETE with a level-1 or level-3 driver record.
 bool deleteDriver(const std::u16string& name, DWORD level);
+// The UI library of an installed driver ("qvkfui.dll"), as the framework
+// loads it for the driver's printers; nothing for a driver not installed.
+std::optional<std::u16string> driverUiModule(std::u16string_view driverName);
 
 }  // namespace qv::platform::spooler

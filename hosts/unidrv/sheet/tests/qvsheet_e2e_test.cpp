@@ -8,6 +8,7 @@
 
 #include "drvcommon/printer_store.h"
 #include "platform/spooler.h"
+#include "platform/spooler_admin.h"
 #include "platform/test_machine.h"
 
 namespace qv::unidrv {
@@ -87,6 +88,27 @@ TEST_F(Qvsheet, ShowsTheTreeTakesChoicesAndPrintsTheDevmode) {
   for (const char* line : expected) EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
 }
 
+TEST_F(Qvsheet, LoadsTheUiLibraryOfThePrintersDriver) {
+  setenv("QV_DRIVER_DIR", QV_DRIVER_DIR, 1);
+  ASSERT_TRUE(platform::spooler::addDriver({u"QV Inkjet RH", u"qvrhui.dll", u""})) << GetLastError();
+  platform::spooler::PrinterSpec spec;
+  spec.name = u"QV Installed";
+  spec.port = u"USB001";
+  spec.driver = u"QV Inkjet RH";
+  spec.attributes = PRINTER_ATTRIBUTE_LOCAL;
+  ASSERT_TRUE(platform::spooler::addPrinter(spec));
+
+  CommandRun run = qvsheet({"QV Installed"});
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_NE(run.output.find("Document sheet of \"QV Installed\" (qvrhui.dll)"), std::string::npos) << run.output;
+
+  // The fixture's printer has a driver the machine never installed.
+  run = qvsheet({"QV Printer"});
+  EXPECT_EQ(run.exitCode, 1) << run.output;
+  EXPECT_NE(run.output.find("the driver \"QV Inkjet\" of \"QV Printer\" is not installed"), std::string::npos)
+      << run.output;
+}
+
 TEST_F(Qvsheet, ReadsChoicesFromItsInputUntilDone) {
   CommandRun run = qvsheet({"--ui", "qvkfui.dll", "QV Printer"}, "select 15 2\n\nbogus 1\napply\ndone\nselect 15 0\n");
   EXPECT_EQ(run.exitCode, 1) << run.output;
@@ -118,7 +140,7 @@ TEST_F(Qvsheet, RefusalsAndMistakesAreToldPlainly) {
     const char* message;
   };
   const Case cases[] = {
-      {{"QV Printer"}, 2, "usage: qvsheet"},
+      {{"--printer-sheet"}, 2, "usage: qvsheet"},
       {{"--ui", "qvkfui.dll", "QV Printer", "select", "15"}, 2, "cannot read the choice starting at \"select\""},
       {{"--ui", "qvzzui.dll", "QV Printer"}, 1, "cannot load the UI library qvzzui.dll"},
       {{"--ui", "qvkfui.dll", "No Such Printer"}, 1, "there is no printer \"No Such Printer\" on this machine"},
