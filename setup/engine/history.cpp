@@ -1,11 +1,14 @@
 // Install history entries and folder creation with history.
 #include "engine/history.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <mutex>
 #include <string>
 
 #include "engine/registry_utils.h"
+#include "engine/system_utils.h"
 #include "platform/ansi_files.h"
 
 namespace {
@@ -46,11 +49,21 @@ bool AddHistory(const char* path, int kind, const char* historyKey) {
   std::string key = historyKey && *historyKey ? historyKey : GetInstallingHistoryKey();
   if (key.empty()) return false;
   const KindNames& names = kKinds[kind];
+  std::string entryText = path;
+  // A 32-bit installer on 64-bit Windows writes its system files where the
+  // system redirects it; the uninstall must delete them there.
+  if (kind == qv::setup::kHistoryFile && IsWow64()) {
+    std::transform(entryText.begin(), entryText.end(), entryText.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    for (size_t at = entryText.find("\\SYSTEM32\\"); at != std::string::npos;
+         at = entryText.find("\\SYSTEM32\\", at + 10))
+      entryText.replace(at, 10, "\\SYSWOW64\\");
+  }
   DWORD count = 0;
   if (CRegistry::GetValue(key.c_str(), names.counter, &count, HKEY_LOCAL_MACHINE) != ERROR_SUCCESS) count = 0;
   char entry[32];
   std::snprintf(entry, sizeof entry, names.entry, static_cast<int>(count));
-  if (CRegistry::SetValue(key.c_str(), entry, path, HKEY_LOCAL_MACHINE) != ERROR_SUCCESS) return false;
+  if (CRegistry::SetValue(key.c_str(), entry, entryText.c_str(), HKEY_LOCAL_MACHINE) != ERROR_SUCCESS) return false;
   return CRegistry::SetValue(key.c_str(), names.counter, count + 1, HKEY_LOCAL_MACHINE) == ERROR_SUCCESS;
 }
 

@@ -17,6 +17,7 @@
 #include "platform/ansi_files.h"
 #include "platform/handles.h"
 #include "platform/registry_ansi.h"
+#include "platform/system_info.h"
 #include "platform/test_machine.h"
 
 namespace {
@@ -241,6 +242,17 @@ TEST(History, EntriesAndCreatedFolders) {
   DWORD files = 0;
   EXPECT_EQ(CRegistry::GetValue(key, "NumOfFiles", &files, HKEY_LOCAL_MACHINE), 0u);
   EXPECT_EQ(files, 2u);
+
+  // A 32-bit installer on 64-bit Windows records system files where they went.
+  qv::platform::system::OsProfile wow;
+  wow.wow64 = true;
+  qv::platform::system::setOsProfile(wow);
+  const char* wowKey = "Software\\Q\\Wow\\InstHistory";
+  EXPECT_TRUE(AddHistory("c:\\Windows\\System32\\qx.dll", qv::setup::kHistoryFile, wowKey));
+  EXPECT_TRUE(AddHistory("c:\\Windows\\System32\\Q", qv::setup::kHistoryFolder, wowKey));
+  qv::platform::system::resetOsProfile();
+  EXPECT_EQ(stringValue(HKEY_LOCAL_MACHINE, wowKey, "File0"), "C:\\WINDOWS\\SYSWOW64\\QX.DLL");
+  EXPECT_EQ(stringValue(HKEY_LOCAL_MACHINE, wowKey, "Dir0"), "c:\\Windows\\System32\\Q");
 
   ASSERT_TRUE(CreateDirectoryA("C:\\Prog", nullptr));
   EXPECT_TRUE(CreateDirectoryTree("C:\\Prog\\Q\\R", true));
