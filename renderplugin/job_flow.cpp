@@ -218,7 +218,7 @@ BOOL startDoc(RenderModule& m, RenderDevice& d, DEVOBJ* devobj, SURFOBJ* surface
       writePacket(devobj, kStartPacketA, sizeof kStartPacketA);
       writePacket(devobj, kStartPacketB, sizeof kStartPacketB);
     }
-    if (m.core.createPrinter(b) != 1) return FALSE;
+    if (callCore(m.core.createPrinter, b) != 1) return FALSE;
   }
   const int slot = hookSlot(INDEX_DrvStartDoc);
   auto saved = reinterpret_cast<PFN_DrvStartDoc>(d.saved[slot]);
@@ -302,15 +302,15 @@ BOOL startPage(RenderModule& m, RenderDevice& d, DEVOBJ* devobj, SURFOBJ* surfac
     b->dwBottomMargin = static_cast<DWORD>(d.printableHeight);
     b->dwRightMargin = static_cast<DWORD>(d.physicalWidth);
   }
-  if (b->dwJobId == 0 && m.core.createJob(b) != 1) return FALSE;
-  if (m.core.endPage(b) == 1) addPageInkUsage(devobj, d, b->dwInkset, &b->dwInkCyan);
+  if (b->dwJobId == 0 && callCore(m.core.createJob, b) != 1) return FALSE;
+  if (callCore(m.core.endPage, b) == 1) addPageInkUsage(devobj, d, b->dwInkset, &b->dwInkCyan);
   if (m.ui.inkLowWarningDialog != nullptr && !drv::IsNetworkPort(nullptr, printer)) {
     std::u16string name;
     if (auto info = drv::GetPrinterInfo2(nullptr, printer); info && info->pPrinterName != nullptr)
       name = info->pPrinterName;
     m.ui.inkLowWarningDialog(name.data());
   }
-  return m.core.startPage(b);
+  return callCore(m.core.startPage, b);
 }
 
 template <class Block>
@@ -319,9 +319,9 @@ BOOL endDoc(RenderModule& m, RenderDevice& d, DEVOBJ* devobj, SURFOBJ* surface, 
   const HANDLE printer = devobj->hPrinter;
   if (b != nullptr) {
     const bool bidiBook = m.rules.featureSwitches ? feature(m, kFeatureBidi) && bidi(m, printer) : bidi(m, printer);
-    if (m.core.endPage(b) == 1 && !bidiBook) addPageInkUsage(devobj, d, b->dwInkset, &b->dwInkCyan);
-    m.core.endJob(b);
-    m.core.destroyPrinter(b);
+    if (callCore(m.core.endPage, b) == 1 && !bidiBook) addPageInkUsage(devobj, d, b->dwInkset, &b->dwInkCyan);
+    callCore(m.core.endJob, b);
+    callCoreDestroy(m.core.destroyPrinter, b);
     freeJobRecord(d);
     std::free(d.mirror);
     d.mirror = nullptr;
@@ -385,7 +385,7 @@ HRESULT filter(RenderModule& m, RenderDevice& d, DEVOBJ* devobj, BYTE* line, DWO
       data = d.mirror;
     }
     b->pBandData = data;
-    if (m.core.sendRgbImage(b) != 1) result = S_FALSE;
+    if (callCore(m.core.sendRgbImage, b) != 1) result = S_FALSE;
   }
   ++b->dwBandY;
   return result;

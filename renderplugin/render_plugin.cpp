@@ -309,9 +309,15 @@ void destroyRenderDevice(RenderDevice* d) {
   if (d->record != nullptr) {
     // A document left open: the core's page and job end, no ink is counted.
     const CoreCalls& core = d->module->core;
-    core.endPage(d->record);
-    core.endJob(d->record);
-    core.destroyPrinter(d->record);
+    auto endAll = [&core](auto* record) {
+      callCore(core.endPage, record);
+      callCore(core.endJob, record);
+      callCoreDestroy(core.destroyPrinter, record);
+    };
+    if (d->module->rules.familyRecord)
+      endAll(static_cast<IPC_Block_B*>(d->record));
+    else
+      endAll(static_cast<IPC_Block*>(d->record));
     freeJobRecord(*d);
   }
   std::free(d->mirror);

@@ -1,6 +1,7 @@
 // The exports of one model's rendering library: the model's imaging core
 // and UI library are bound here once; everything else is the static
 // rendering plug-in library.
+#include "imaging/ipc_block.h"
 #include "models/model.h"
 #include "renderplugin/render_module.h"
 
@@ -8,13 +9,13 @@
 #define QV_LATER_IMPORT extern "C" __attribute__((weak))
 
 // The imaging core of the model, linked by name; its record is the model's.
-QV_IMPORT BYTE IPCcreate_printer(void* record);
-QV_IMPORT void IPCdestroy_printer(void* record);
-QV_IMPORT BYTE IPCsend_rgb_image(void* record);
-QV_IMPORT BYTE IPCend_job(void* record);
-QV_IMPORT BYTE IPCend_page(void* record);
-QV_IMPORT BYTE IPCcreate_job(void* record);
-QV_IMPORT BYTE IPCstart_page(void* record);
+QV_IMPORT BYTE IPCcreate_printer(QV_IPC_BLOCK_TYPE* record);
+QV_IMPORT void IPCdestroy_printer(QV_IPC_BLOCK_TYPE* record);
+QV_IMPORT BYTE IPCsend_rgb_image(QV_IPC_BLOCK_TYPE* record);
+QV_IMPORT BYTE IPCend_job(QV_IPC_BLOCK_TYPE* record);
+QV_IMPORT BYTE IPCend_page(QV_IPC_BLOCK_TYPE* record);
+QV_IMPORT BYTE IPCcreate_job(QV_IPC_BLOCK_TYPE* record);
+QV_IMPORT BYTE IPCstart_page(QV_IPC_BLOCK_TYPE* record);
 
 // The UI library of the model, linked by name.
 QV_IMPORT LPWSTR GetOEMPrefix(LPWSTR out);
@@ -34,8 +35,8 @@ qv::render::RenderModule& renderModule() {
     qv::render::RenderModule m;
     m.model = &qv::model(qv::ModelId::QV_MODEL_ID);
     m.rules = qv::render::renderRules(*m.model);
-    m.core = {&IPCcreate_printer, &IPCdestroy_printer, &IPCsend_rgb_image, &IPCend_job,
-              &IPCend_page,       &IPCcreate_job,      &IPCstart_page};
+    m.core = qv::render::coreCalls(&IPCcreate_printer, &IPCdestroy_printer, &IPCsend_rgb_image, &IPCend_job,
+                                   &IPCend_page, &IPCcreate_job, &IPCstart_page);
     m.ui.isFeatureSupported = m.rules.featureSwitches ? IsFeatureSupported : nullptr;
     m.ui.getOemPrefix = &GetOEMPrefix;
     m.ui.getColorDataDllPath = &GetColorDataDLLPath;

@@ -44,29 +44,29 @@ struct CoreLog {
 CoreLog gLog;
 int gPrinterObject = 0;
 
-IPC_Block& blockOf(void* r) { return *static_cast<IPC_Block*>(r); }
+IPC_Block& blockOf(IPC_Block* r) { return *r; }
 
-BYTE coreCreatePrinter(void* r) {
+BYTE coreCreatePrinter(IPC_Block* r) {
   gLog.calls.push_back("create_printer");
   blockOf(r).pPrinter = &gPrinterObject;
   return 1;
 }
-void coreDestroyPrinter(void* r) {
+void coreDestroyPrinter(IPC_Block* r) {
   gLog.calls.push_back("destroy_printer");
   blockOf(r).pPrinter = nullptr;
 }
-BYTE coreSend(void* r) {
+BYTE coreSend(IPC_Block* r) {
   IPC_Block& b = blockOf(r);
   gLog.calls.push_back("send");
   gLog.lines.emplace_back(b.pBandData, b.pBandData + b.dwBandRowBytes);
   gLog.lineY.push_back(b.dwBandY);
   return 1;
 }
-BYTE coreEndJob(void*) {
+BYTE coreEndJob(IPC_Block*) {
   gLog.calls.push_back("end_job");
   return 1;
 }
-BYTE coreEndPage(void* r) {
+BYTE coreEndPage(IPC_Block* r) {
   const bool open = gLog.pageOpen;
   gLog.calls.push_back(open ? "end_page" : "end_page (0)");
   gLog.pageOpen = false;
@@ -78,12 +78,12 @@ BYTE coreEndPage(void* r) {
   b.dwInkBlack = 40;
   return 1;
 }
-BYTE coreCreateJob(void* r) {
+BYTE coreCreateJob(IPC_Block* r) {
   gLog.calls.push_back("create_job");
   blockOf(r).dwJobId = 1;
   return 1;
 }
-BYTE coreStartPage(void* r) {
+BYTE coreStartPage(IPC_Block* r) {
   IPC_Block& b = blockOf(r);
   gLog.calls.push_back("start_page");
   gLog.pageStarts.push_back(b);
@@ -134,8 +134,8 @@ class JobFlow : public ::testing::Test {
     }
     module.model = &qv::model(ModelId::kd);
     module.rules = renderRules(*module.model);
-    module.core = {&coreCreatePrinter, &coreDestroyPrinter, &coreSend,     &coreEndJob,
-                   &coreEndPage,       &coreCreateJob,      &coreStartPage};
+    module.core = coreCalls(&coreCreatePrinter, &coreDestroyPrinter, &coreSend, &coreEndJob, &coreEndPage,
+                            &coreCreateJob, &coreStartPage);
     module.ui.isFeatureSupported = &featureSupported;
     module.ui.getOemPrefix = &prefix;
     module.ui.getColorDataDllPath = &colourPath;

@@ -13,16 +13,39 @@
 
 namespace qv::render {
 
-// The imaging core's exports; the record is the model's job record.
+// The imaging core's exports. Each takes the model's own job record
+// (IPC_Block or IPC_Block_B), so they are kept untyped here, made by
+// coreCalls from typed exports and called through callCore with the same
+// record type: every call then has the export's own type.
 struct CoreCalls {
-  BYTE (*createPrinter)(void* record) = nullptr;
-  void (*destroyPrinter)(void* record) = nullptr;
-  BYTE (*sendRgbImage)(void* record) = nullptr;
-  BYTE (*endJob)(void* record) = nullptr;
-  BYTE (*endPage)(void* record) = nullptr;
-  BYTE (*createJob)(void* record) = nullptr;
-  BYTE (*startPage)(void* record) = nullptr;
+  using Entry = void (*)();
+  Entry createPrinter = nullptr;
+  Entry destroyPrinter = nullptr;
+  Entry sendRgbImage = nullptr;
+  Entry endJob = nullptr;
+  Entry endPage = nullptr;
+  Entry createJob = nullptr;
+  Entry startPage = nullptr;
 };
+
+template <class Block>
+CoreCalls coreCalls(BYTE (*createPrinter)(Block*), void (*destroyPrinter)(Block*), BYTE (*sendRgbImage)(Block*),
+                    BYTE (*endJob)(Block*), BYTE (*endPage)(Block*), BYTE (*createJob)(Block*),
+                    BYTE (*startPage)(Block*)) {
+  auto entry = [](auto f) { return reinterpret_cast<CoreCalls::Entry>(f); };
+  return {entry(createPrinter), entry(destroyPrinter), entry(sendRgbImage), entry(endJob),
+          entry(endPage),       entry(createJob),      entry(startPage)};
+}
+
+template <class Block>
+BYTE callCore(CoreCalls::Entry entry, Block* record) {
+  return reinterpret_cast<BYTE (*)(Block*)>(entry)(record);
+}
+
+template <class Block>
+void callCoreDestroy(CoreCalls::Entry entry, Block* record) {
+  reinterpret_cast<void (*)(Block*)>(entry)(record);
+}
 
 // The UI library's exports. Those the UI library does not offer yet are
 // null: the flow goes on as if the user continued.
