@@ -7,7 +7,9 @@
 //                  library loaded by name, a device enabled on a printer of
 //                  the model, the page drawn and filtered line by line, the
 //                  bytes landing in a spooler job's spool file; "x_core" is
-//                  its time over BM_CoreDirect's (the road's target is 1.10)
+//                  its time over BM_CoreDirect's (the road's target is 1.10);
+//                  /1 enables and disables the device around every document,
+//                  /0 enables it once, so only the documents are timed
 //
 // Both run in one process on one private machine, the core run first.
 #include <benchmark/benchmark.h>
@@ -207,13 +209,18 @@ void BM_RenderRoad(benchmark::State& state) {
   setup.physical = {kPhysicalWidth, kPhysicalHeight};
   setup.offset = {kOffset, kOffset};
   setup.printable = {kWidth, kHeight};
+  const bool enableEach = state.range(0) != 0;
+  if (!enableEach && !host->enable(setup, &error)) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
   double seconds = 0;
   uint64_t bytes = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    const bool ok = host->enable(setup, &error) && host->startDoc(u"bench", &error) &&
+    const bool ok = (!enableEach || host->enable(setup, &error)) && host->startDoc(u"bench", &error) &&
                     host->printPage(img, &error) && host->endDoc(&error);
-    host->disable();
+    if (enableEach) host->disable();
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!ok) {
       state.SkipWithError(error.c_str());
@@ -224,12 +231,13 @@ void BM_RenderRoad(benchmark::State& state) {
     bytes += spool ? spool->size() : 0;
     state.ResumeTiming();
   }
+  if (!enableEach) host->disable();
   const double perPage = seconds / static_cast<double>(state.iterations());
   state.counters["out_bytes"] = double(bytes) / double(state.iterations());
   if (gCoreSecondsPerPage > 0) state.counters["x_core"] = perPage / gCoreSecondsPerPage;
 }
 
 BENCHMARK(BM_CoreDirect)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_RenderRoad)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_RenderRoad)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
