@@ -5,22 +5,28 @@
 
 #include <cstdlib>
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "decode/decoder.h"
 #include "drvcommon/cartridge.h"
 #include "drvcommon/printer_store.h"
 #include "drvcommon/private_devmode.h"
 #include "drvcommon/spooler_info.h"
+#include "imaging/ipc_block.h"
 #include "platform/lasterror.h"
+#include "platform/modules.h"
 #include "platform/spool_files.h"
 #include "platform/spooler.h"
 #include "platform/test_machine.h"
 #include "support/scripted_pipe_server.h"
 #include "unidrv/render_host.h"
+#include "models/model.h"
 
 namespace qv::render {
 namespace {
@@ -44,37 +50,44 @@ class RenderE2e : public ::testing::Test {
   std::string error;
 
   virtual DWORD attributes() const { return PRINTER_ATTRIBUTE_LOCAL; }
+  // The model's file-name prefix and the kinds in its cartridge slots.
+  virtual std::string prefix() const { return "kd"; }
+  virtual std::pair<DWORD, DWORD> cartridges() const { return {drv::kCartBlack, drv::kCartColour}; }
+
+  std::u16string printer() const { return u"QV " + wide(prefix()); }
+  static std::u16string wide(const std::string& s) { return std::u16string(s.begin(), s.end()); }
 
   void SetUp() override {
     ::setenv("QV_DRIVER_DIR", QV_DRIVER_DIR, 1);
     ASSERT_TRUE(sp::addPort(u"USB001"));
+    const std::u16string name = printer();
     sp::PrinterSpec p;
-    p.name = kPrinter;
+    p.name = name;
     p.port = u"USB001";
-    p.driver = u"QV kd Series";
+    p.driver = name + u" Series";
     p.attributes = attributes();
     ASSERT_TRUE(sp::addPrinter(p));
     // Colour and black cartridges, their alignment values stored.
-    ASSERT_TRUE(drv::WriteCartridgeTypes(kPrinter, nullptr, drv::kCartBlack, drv::kCartColour));
+    ASSERT_TRUE(drv::WriteCartridgeTypes(name.c_str(), nullptr, cartridges().first, cartridges().second));
     const DWORD align[] = {9, 8, 7, 6};
     for (int i = 0; i < 4; ++i) {
-      const std::u16string name = u"AlignCMYK_" + std::u16string(1, char16_t(u'0' + i));
-      ASSERT_TRUE(drv::WritePrinterBinary(kPrinter, nullptr, name.c_str(), align[i]));
+      const std::u16string value = u"AlignCMYK_" + std::u16string(1, char16_t(u'0' + i));
+      ASSERT_TRUE(drv::WritePrinterBinary(name.c_str(), nullptr, value.c_str(), align[i]));
     }
     // The colour-data libraries live in the driver files directory.
     for (char region = '0'; region <= '3'; ++region) {
-      const std::string file = std::string("qvkdclr") + region + ".dll";
+      const std::string file = "qv" + prefix() + "clr" + region + ".dll";
       std::vector<uint8_t> bytes = readHostFile(std::string(QV_DRIVER_DIR) + "/" + file);
       if (!bytes.empty())
         machine.writeFile("C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\" + file, bytes);
     }
-    host = RenderHost::load(u"qvkdrend.dll", &error);
+    host = RenderHost::load(wide("qv" + prefix() + "rend.dll"), &error);
     ASSERT_NE(host, nullptr) << error;
   }
 
-  static DeviceSetup setup() {
+  DeviceSetup setup() const {
     DeviceSetup s;
-    s.printer = kPrinter;
+    s.printer = printer();
     std::vector<uint8_t> dm(sizeof(DEVMODEW), 0);
     auto* d = reinterpret_cast<DEVMODEW*>(dm.data());
     d->dmSize = sizeof(DEVMODEW);
@@ -134,6 +147,87 @@ bool endsWith(const std::vector<uint8_t>& bytes, size_t end, const std::vector<u
          std::equal(tail.begin(), tail.end(), bytes.begin() + static_cast<ptrdiff_t>(end - tail.size()));
 }
 
+
+// The core's bytes, as its output callback hands them over.
+DWORD appendBytes(void* context, const BYTE* data, DWORD length) {
+  auto* out = static_cast<std::vector<uint8_t>*>(context);
+  out->insert(out->end(), data, data + length);
+  return length;
+}
+
+template <class Fn>
+Fn exported(HMODULE module, const char* name) {
+  return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
+}
+
+// The kd core driven without the plug-in: the record fields the plug-in
+// sets for the fixture's device, the pages' non-white rows top down, in the
+// plug-in's order of calls (an end_page before the first page included).
+std::vector<uint8_t> coreStreamDirectly(const std::vector<PageImage>& pages, std::string* error) {
+  using Call = BYTE (*)(void*);
+  HMODULE core = LoadLibraryW(u"qvkdcore.dll");
+  HMODULE ui = LoadLibraryW(u"qvkdui.dll");
+  std::vector<uint8_t> stream;
+  if (core == nullptr || ui == nullptr) {
+    *error = "cannot load the kd core or UI library";
+  } else {
+    auto createPrinter = exported<Call>(core, "IPCcreate_printer");
+    auto destroyPrinter = exported<void (*)(void*)>(core, "IPCdestroy_printer");
+    auto send = exported<Call>(core, "IPCsend_rgb_image");
+    auto endJob = exported<Call>(core, "IPCend_job");
+    auto endPage = exported<Call>(core, "IPCend_page");
+    auto createJob = exported<Call>(core, "IPCcreate_job");
+    auto startPage = exported<Call>(core, "IPCstart_page");
+    auto colourPath = exported<BOOL (*)(char*)>(ui, "GetColorDataDLLPath");
+    std::array<BYTE, kAlignmentValueCount> alignment{9, 8, 0, 0, 7, 6, 0};
+    std::array<char, kColorDataPathBytes> path{};
+    Output_Callback callback{&appendBytes, &stream};
+    IPC_Block b{};
+    b.pAlignmentValues = alignment.data();
+    b.pColorDataPath = path.data();
+    b.pOutputCallback = &callback;
+    b.dwPrinterId = 1;
+    b.dwQuality = 2;
+    b.dwInkset = 2;
+    if (colourPath(path.data()) != 1 || createPrinter(&b) != 1 || createJob(&b) != 1) {
+      *error = "the core refused the printer or the job";
+    } else {
+      for (const PageImage& page : pages) {
+        endPage(&b);
+        b.dwPaperSize = 29;
+        b.dwMediaSource = 3;
+        b.dwMediaType = 1;
+        b.dwBandX = 0;
+        b.dwBandY = 0;
+        b.dwTopMargin = 75;
+        b.dwLeftMargin = 75;
+        b.dwBottomMargin = 48;
+        b.dwRightMargin = 5100;
+        if (startPage(&b) != 1) *error = "start_page refused";
+        const auto width = static_cast<DWORD>(page.width);
+        const DWORD rowBytes = width * 3;
+        for (DWORD y = 0; y < static_cast<DWORD>(page.height); ++y) {
+          BYTE* row = const_cast<BYTE*>(&page.rgb[size_t{y} * rowBytes]);
+          b.dwBandY = y;
+          if (std::all_of(row, row + rowBytes, [](BYTE v) { return v == 0xFF; })) continue;
+          b.pBandData = row;
+          b.dwColorMode = 0;
+          b.dwBandHeight = 1;
+          b.dwBandRowBytes = rowBytes;
+          b.dwBandLength = width;
+          if (send(&b) != 1) *error = "send refused at row " + std::to_string(y);
+        }
+      }
+      endPage(&b);
+      endJob(&b);
+    }
+    destroyPrinter(&b);
+  }
+  if (ui != nullptr) FreeLibrary(ui);
+  if (core != nullptr) FreeLibrary(core);
+  return stream;
+}
+
 TEST_F(RenderE2e, KdDocumentIsFramedByThePacketsAndTheEjectBuffer) {
   const std::vector<uint8_t> spool = printTwoPages(false);
   const std::vector<uint8_t> startA{0xA5, 0x00, 0x05, 0x40, 0xE0, 0x83, 0x00, 0x01};
@@ -168,6 +262,38 @@ TEST_F(RenderE2e, KdDocumentIsFramedByThePacketsAndTheEjectBuffer) {
     } else {
       EXPECT_EQ(levels[i], 0) << i;
     }
+  }
+}
+
+TEST_F(RenderE2e, SpooledStreamIsTheCoresOwnAndDecodes) {
+  const std::vector<uint8_t> spool = printTwoPages(false);
+  constexpr size_t kStartPackets = 17, kEndPacket = 9, kEject = 65536;
+  ASSERT_GT(spool.size(), kStartPackets + kEndPacket + kEject);
+  const std::vector<uint8_t> stream(spool.begin() + kStartPackets, spool.end() - kEndPacket - kEject);
+
+  std::string failure;
+  const std::vector<uint8_t> direct = coreStreamDirectly({page(0), page(40)}, &failure);
+  ASSERT_TRUE(failure.empty()) << failure;
+  EXPECT_EQ(stream, direct) << "the plug-in hands the core's bytes on unchanged";
+
+  decode::DecodeSettings settings;
+  settings.model = &model(ModelId::kd);
+  settings.printerId = 0;      // the plug-in's printer id 1 reaches the formatter as 0
+  settings.resolutionCode = 1;  // normal quality on plain paper
+  settings.leftMargin = 75 / 2;
+  settings.topMargin = 75 / 2;
+  const decode::DecodeResult decoded = decode::decodeStream(stream, settings);
+  ASSERT_TRUE(decoded) << decoded.error.offset << ": " << decoded.error.message;
+  EXPECT_TRUE(decoded.job.endedNormally);
+  ASSERT_EQ(decoded.job.pages.size(), 2u);
+  for (const decode::DecodedPage& p : decoded.job.pages) {
+    ASSERT_FALSE(p.swaths.empty()) << "page " << p.index;
+    uint64_t dots = 0;
+    for (const decode::SwathRecord& s : p.swaths) {
+      EXPECT_EQ(s.reportedDots, s.decodedDots) << "swath at " << s.offset;
+      for (uint64_t d : s.decodedDots) dots += d;
+    }
+    EXPECT_GT(dots, 0u) << "page " << p.index;
   }
 }
 
@@ -271,6 +397,24 @@ TEST_F(BidiRenderE2e, WithoutAMonitorTheJobStillGetsItsStartPackets) {
   ASSERT_GT(spool.size(), start.size());
   EXPECT_TRUE(std::equal(start.begin(), start.end(), spool.begin()));
   EXPECT_TRUE(endsWith(spool, spool.size(), {0x1B, 0x2A, 0x82, 0x00, 0x00, 0x00, 0x00, 0xAC}));
+}
+
+// Family B through its own core: a local rj job closes with the eject
+// buffer, whose last bytes are the model's eject command.
+class FamilyBRenderE2e : public RenderE2e {
+ protected:
+  std::string prefix() const override { return "rj"; }
+  std::pair<DWORD, DWORD> cartridges() const override { return {drv::kCartBlackHigh, drv::kCartColourHigh}; }
+};
+
+TEST_F(FamilyBRenderE2e, RjJobEndsWithTheEjectBuffer) {
+  const std::vector<uint8_t> spool = printTwoPages(false);
+  ASSERT_GT(spool.size(), 65536u);
+  const std::vector<uint8_t> eject{0x1B, 0x2A, 0x07, 0x65};
+  EXPECT_TRUE(endsWith(spool, spool.size(), eject));
+  size_t waits = 0;
+  for (const auto& c : host->calls()) waits += c.name == "DrvWriteAbortBuf" ? 1 : 0;
+  EXPECT_EQ(waits, 1u);
 }
 
 }  // namespace
