@@ -129,9 +129,9 @@ void BM_CoreDirect(benchmark::State& state) {
     state.SkipWithError("no kd printer, core or UI library");
     return;
   }
-  using Call = BYTE (*)(void*);
+  using Call = BYTE (*)(IPC_Block*);
   auto createPrinter = exported<Call>(core, "IPCcreate_printer");
-  auto destroyPrinter = exported<void (*)(void*)>(core, "IPCdestroy_printer");
+  auto destroyPrinter = exported<void (*)(IPC_Block*)>(core, "IPCdestroy_printer");
   auto send = exported<Call>(core, "IPCsend_rgb_image");
   auto endJob = exported<Call>(core, "IPCend_job");
   auto endPage = exported<Call>(core, "IPCend_page");

@@ -164,7 +164,7 @@ Fn exported(HMODULE module, const char* name) {
 // sets for the fixture's device, the pages' non-white rows top down, in the
 // plug-in's order of calls (an end_page before the first page included).
 std::vector<uint8_t> coreStreamDirectly(const std::vector<PageImage>& pages, std::string* error) {
-  using Call = BYTE (*)(void*);
+  using Call = BYTE (*)(IPC_Block*);
   HMODULE core = LoadLibraryW(u"qvkdcore.dll");
   HMODULE ui = LoadLibraryW(u"qvkdui.dll");
   std::vector<uint8_t> stream;
@@ -172,7 +172,7 @@ std::vector<uint8_t> coreStreamDirectly(const std::vector<PageImage>& pages, std
     *error = "cannot load the kd core or UI library";
   } else {
     auto createPrinter = exported<Call>(core, "IPCcreate_printer");
-    auto destroyPrinter = exported<void (*)(void*)>(core, "IPCdestroy_printer");
+    auto destroyPrinter = exported<void (*)(IPC_Block*)>(core, "IPCdestroy_printer");
     auto send = exported<Call>(core, "IPCsend_rgb_image");
     auto endJob = exported<Call>(core, "IPCend_job");
     auto endPage = exported<Call>(core, "IPCend_page");
