@@ -87,15 +87,21 @@ function(qv_module_tests dir)
   endforeach()
   qv_test_support(${mod} ${dir} LIBS ${ARG_LIBS} INTERNAL ${internal})
 
-  set(pch ${mod}_test_pch)
-  set(pch_source ${CMAKE_CURRENT_BINARY_DIR}/${pch}.cpp)
-  if(NOT EXISTS ${pch_source})
-    file(WRITE ${pch_source} "// The precompiled GoogleTest headers of ${mod}'s tests.\n")
+  # A precompiled header costs about as much as four test files save by it,
+  # so only modules with more tests than that get one.
+  list(LENGTH tests test_count)
+  set(pch)
+  if(test_count GREATER 4)
+    set(pch ${mod}_test_pch)
+    set(pch_source ${CMAKE_CURRENT_BINARY_DIR}/${pch}.cpp)
+    if(NOT EXISTS ${pch_source})
+      file(WRITE ${pch_source} "// The precompiled GoogleTest headers of ${mod}'s tests.\n")
+    endif()
+    add_library(${pch} OBJECT ${pch_source})
+    qv_test_program(${pch})
+    target_link_libraries(${pch} PRIVATE ${mod}_test_support ${ARG_LIBS})
+    target_precompile_headers(${pch} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
   endif()
-  add_library(${pch} OBJECT ${pch_source})
-  qv_test_program(${pch})
-  target_link_libraries(${pch} PRIVATE ${mod}_test_support ${ARG_LIBS})
-  target_precompile_headers(${pch} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
 
   set(groups)
   foreach(t ${tests})
@@ -103,7 +109,9 @@ function(qv_module_tests dir)
     set(obj ${mod}_${base})
     add_library(${obj} OBJECT ${t})
     qv_test_program(${obj})
-    target_precompile_headers(${obj} REUSE_FROM ${pch})
+    if(pch)
+      target_precompile_headers(${obj} REUSE_FROM ${pch})
+    endif()
     target_link_libraries(${obj} PRIVATE ${mod}_test_support ${ARG_LIBS})
     # Tests tagged e2e in their file name get the slow label; calibration
     # sweeps (colour judged over many pages) get theirs too, so the sanitizer
@@ -138,13 +146,15 @@ endfunction()
 # qv_test_program(EXE)
 # Test programs spend their time in the libraries they test, which keep the
 # build type's optimisation; their own code, mostly GoogleTest's expansions,
-# dominates the build. In RelWithDebInfo it is compiled at -O1 with line
-# tables only, which halves its compile time and keeps stack traces. GCC 12
-# at -O1 reports std::string's inlined copies as out of bounds, overflowing
-# or overreading (its checks see the small-string buffer only); the
-# sanitizer build checks bounds for real.
+# dominates the build. In RelWithDebInfo and in the sanitizer builds (Debug)
+# it is compiled unoptimised with line tables only, which compiles in about
+# half the time and keeps stack traces. GCC 12 reports std::string's inlined
+# copies as out of bounds, overflowing or overreading once anything inlines
+# them (its checks see the small-string buffer only); the sanitizer build
+# checks bounds for real.
 function(qv_test_program exe)
-  target_compile_options(${exe} PRIVATE $<$<CONFIG:RelWithDebInfo>:-O1 -g1>
+  target_compile_options(${exe} PRIVATE $<$<CONFIG:RelWithDebInfo,Debug>:-O0>
+    $<$<CONFIG:RelWithDebInfo>:-g1>
     $<$<AND:$<CONFIG:RelWithDebInfo>,$<CXX_COMPILER_ID:GNU>>:-Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread>)
 endfunction()
 
