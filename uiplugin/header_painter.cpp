@@ -78,7 +78,7 @@ class HeaderEntries {
     }
     if (!text_) return false;
     size_t n = 0;
-    while (n < kMaxHeaderChars && text_[n] != 0) out[n] = text_[n], ++n;
+    for (; n < kMaxHeaderChars && text_[n] != 0; ++n) out[n] = text_[n];
     length = n;
     if (n == 0 && !first_) return false;
     first_ = false;

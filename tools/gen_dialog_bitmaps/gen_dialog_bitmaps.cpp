@@ -65,8 +65,14 @@ class Canvas {
       put(x0, y0, c);
       if (x0 == x1 && y0 == y1) return;
       const int e2 = 2 * err;
-      if (e2 >= dy) err += dy, x0 += sx;
-      if (e2 <= dx) err += dx, y0 += sy;
+      if (e2 >= dy) {
+        err += dy;
+        x0 += sx;
+      }
+      if (e2 <= dx) {
+        err += dx;
+        y0 += sy;
+      }
     }
   }
   // An arrow of three pixels' width from (x0, y0) to its head at (x1, y1).
