@@ -15,6 +15,8 @@
 
 namespace qv::unidrv {
 
+constexpr SHORT kOrientationLandscape = 2;
+
 const ULONG kDdiIndexes[kDdiCount] = {
     INDEX_DrvRealizeBrush,  INDEX_DrvDitherColor,      INDEX_DrvCopyBits,       INDEX_DrvBitBlt,
     INDEX_DrvStretchBlt,    INDEX_DrvStretchBltROP,    INDEX_DrvPlgBlt,         INDEX_DrvTransparentBlt,
@@ -69,6 +71,8 @@ struct RenderHost::Device {
   GDIINFO gdiInfo{};
   SURFOBJ surface{};
   std::vector<uint8_t> bits;
+  std::vector<uint8_t> line;  // a landscape sheet line
+  bool landscape = false;
   RenderHost* host = nullptr;
   const PageImage* page = nullptr;
   PDEVOEM pluginDevice = nullptr;
@@ -96,13 +100,13 @@ struct DdiAccess {
     RenderHost::Device* d = device(devobj);
     if (d == nullptr || d->host->jobId_ == 0) return 0;
     d->host->record("DrvWriteSpoolBuf", size);
-    return platform::spooler::appendSpoolData(d->host->jobId_, buffer, size) ? size : 0;
+    return d->host->spool(buffer, size) ? size : 0;
   }
   static DWORD writeAbort(DEVOBJ* devobj, PVOID buffer, DWORD size, DWORD waitMs) {
     RenderHost::Device* d = device(devobj);
     if (d == nullptr || d->host->jobId_ == 0) return 0;
     d->host->record("DrvWriteAbortBuf", waitMs);
-    return platform::spooler::appendSpoolData(d->host->jobId_, buffer, size) ? size : 0;
+    return d->host->spool(buffer, size) ? size : 0;
   }
 
   static BOOL startPage(SURFOBJ* surface) {
@@ -131,14 +135,28 @@ struct DdiAccess {
     }
     return TRUE;
   }
-  // Every scan line of the surface goes to FilterGraphics, top down.
+  // Every scan line of the sheet goes to FilterGraphics, top down. A
+  // landscape surface is turned a quarter clockwise onto the sheet: its
+  // left edge leads, its bottom edge lies along the sheet's left, so sheet
+  // line n is surface column n read bottom up.
   static BOOL sendPage(SURFOBJ* surface) {
     RenderHost::Device* d = record(surface, INDEX_DrvSendPage);
     if (d == nullptr) return FALSE;
     const DWORD rowBytes = static_cast<DWORD>(surface->lDelta);
     DWORD lines = 0;
-    for (LONG y = 0; y < surface->sizlBitmap.cy; ++y, ++lines) {
-      d->host->plugin_->FilterGraphics(&d->devobj, d->bits.data() + static_cast<size_t>(y) * rowBytes, rowBytes);
+    if (!d->landscape) {
+      for (LONG y = 0; y < surface->sizlBitmap.cy; ++y, ++lines)
+        d->host->plugin_->FilterGraphics(&d->devobj, d->bits.data() + static_cast<size_t>(y) * rowBytes, rowBytes);
+    } else {
+      const LONG height = surface->sizlBitmap.cy;
+      const DWORD lineBytes = 3u * static_cast<DWORD>(height);
+      d->line.resize(lineBytes);
+      for (LONG x = 0; x < surface->sizlBitmap.cx; ++x, ++lines) {
+        const uint8_t* column = d->bits.data() + 3 * static_cast<size_t>(x);
+        uint8_t* out = d->line.data();
+        for (LONG y = height - 1; y >= 0; --y, out += 3) std::memcpy(out, column + static_cast<size_t>(y) * rowBytes, 3);
+        d->host->plugin_->FilterGraphics(&d->devobj, d->line.data(), lineBytes);
+      }
     }
     d->host->record("FilterGraphics", lines);
     return TRUE;
@@ -435,6 +453,8 @@ std::unique_ptr<RenderHost::Device> RenderHost::makeDevice(std::string* error) {
   s.iBitmapFormat = BMF_24BPP;
   s.iType = STYPE_BITMAP;
   s.fjBitmap = BMF_TOPDOWN;
+  d->landscape = !publicDm_.empty() && reinterpret_cast<const DEVMODEW*>(publicDm_.data())->dmOrientation ==
+                                           kOrientationLandscape;
 
   DRVENABLEDATA framework{DDI_DRIVER_VERSION_NT5, kDdiCount, const_cast<DRVFN*>(ownFunctions())};
   std::u16string printer = setup_.printer;
@@ -515,6 +535,27 @@ bool RenderHost::enable(const DeviceSetup& setup, std::string* error) {
   return device_ != nullptr;
 }
 
+// The core writes its stream in small blocks; each append to the spool file
+// is a transaction of the machine's store, so they are gathered first.
+bool RenderHost::spool(const void* data, DWORD size) {
+  if (spoolFailed_) return false;
+  if (data == nullptr && size != 0) return false;
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  spoolBuffer_.insert(spoolBuffer_.end(), bytes, bytes + size);
+  return spoolBuffer_.size() < kSpoolFlushBytes || flushSpool();
+}
+
+bool RenderHost::flushSpool() {
+  if (spoolFailed_) return false;
+  if (!spoolBuffer_.empty() &&
+      !platform::spooler::appendSpoolData(jobId_, spoolBuffer_.data(), spoolBuffer_.size())) {
+    spoolFailed_ = true;
+    spoolError_ = GetLastError();
+  }
+  spoolBuffer_.clear();
+  return !spoolFailed_;
+}
+
 bool RenderHost::startDocOn(Device& device, const std::u16string& document, std::string* error) {
   std::u16string name = document;
   auto start = reinterpret_cast<PFN_DrvStartDoc>(hooked(INDEX_DrvStartDoc));
@@ -532,6 +573,8 @@ bool RenderHost::startDoc(const std::u16string& document, std::string* error) {
   if (!id) return fail(error, "the spooler made no job (error " + std::to_string(GetLastError()) + ")");
   jobId_ = *id;
   document_ = document;
+  spoolBuffer_.clear();
+  spoolFailed_ = false;
   if (!startDocOn(*device_, document, error)) {
     SetJobW(printer_, jobId_, 0, nullptr, JOB_CONTROL_DELETE);
     jobId_ = 0;
@@ -580,7 +623,9 @@ bool RenderHost::endDoc(std::string* error) {
   auto end = reinterpret_cast<PFN_DrvEndDoc>(hooked(INDEX_DrvEndDoc));
   const BOOL ended = end(&device_->surface, 0);
   inDoc_ = false;
+  const bool written = flushSpool();
   platform::spooler::completeSpoolJob(jobId_);
+  if (!written) return fail(error, "the spool file could not be written (error " + std::to_string(spoolError_) + ")");
   if (!ended) return fail(error, "DrvEndDoc failed");
   return true;
 }
@@ -608,6 +653,7 @@ void RenderHost::disable() {
   device_.reset();
   if (inDoc_) {
     // A document left open is not a finished job.
+    spoolBuffer_.clear();
     SetJobW(printer_, jobId_, 0, nullptr, JOB_CONTROL_DELETE);
     inDoc_ = false;
   }

@@ -29,7 +29,10 @@ struct PageImage {
 };
 
 // The device the framework enables: the printer, its devmode and the page
-// geometry at the render resolution.
+// geometry at the render resolution, as the application sees the page: in
+// landscape (dmOrientation 2) the physical page is wider than high, and the
+// host hands FilterGraphics the sheet's lines (the page turned a quarter
+// clockwise: its left edge first, its bottom edge along the sheet's left).
 struct DeviceSetup {
   std::u16string printer;
   std::vector<uint8_t> devmode;  // public devmode and its private bytes; empty: the printer's
@@ -70,7 +73,9 @@ class RenderHost {
   // DrvStartPage, the page drawn through DrvBitBlt, DrvSendPage (which
   // hands FilterGraphics every scan line top down).
   bool printPage(const PageImage& page, std::string* error);
-  // DrvEndDoc; the job's spool file becomes readable.
+  // DrvEndDoc; the job's spool file becomes readable. The plug-in's writes
+  // reach the file in blocks: one that fails fails every later write and
+  // the end of the document.
   bool endDoc(std::string* error);
   // A new device for the same document: ResetPDEV(old, new),
   // DisablePDEV(old), DrvStartDoc on the new device.
@@ -89,6 +94,10 @@ class RenderHost {
   PFN hooked(ULONG index) const;
   bool startDocOn(Device& device, const std::u16string& document, std::string* error);
   void record(std::string name, DWORD value = 0) { calls_.push_back({std::move(name), value}); }
+  // Appends to the job's spool file through a buffer; false once a write failed.
+  bool spool(const void* data, DWORD size);
+  bool flushSpool();
+  static constexpr size_t kSpoolFlushBytes = size_t{1} << 20;
 
   // The host's own DDI functions and services reach the host through the
   // device's DEVOBJ.
@@ -106,6 +115,9 @@ class RenderHost {
   std::u16string document_;
   DWORD jobId_ = 0;
   bool inDoc_ = false;
+  std::vector<uint8_t> spoolBuffer_;
+  bool spoolFailed_ = false;
+  DWORD spoolError_ = 0;
   std::vector<CallRecord> calls_;
 };
 
