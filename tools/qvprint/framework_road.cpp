@@ -88,7 +88,7 @@ std::vector<uint8_t> devmodeFor(const Options& o) {
   return bytes;
 }
 
-Expected<FrameworkResult> printThroughFramework(const Options& o, const PageDrawer& draw) {
+Expected<FrameworkResult> printThroughFramework(const Options& o, const PageOpener& open) {
   const ModelDescriptor& model = *o.model;
   // The module loader finds the rendering, UI and core libraries here.
   const std::string dir = driverDirectory();
@@ -135,14 +135,22 @@ Expected<FrameworkResult> printThroughFramework(const Options& o, const PageDraw
   std::u16string name = printer;
   if (OpenPrinterW(name.data(), &guard.printer, nullptr)) guard.jobId = host->jobId();
 
-  unidrv::PageImage image;
-  image.width = setup.printable.cx;
-  image.height = setup.printable.cy;
+  const std::vector<DWORD> noCallbacks;
   for (size_t n = 1; n <= o.images.size(); ++n) {
-    if (Status s = draw(n, image.rgb); !s) return Error{s.error()};
-    if (!host->printPage(image, &error)) return Error{"page " + std::to_string(n) + ": " + error};
+    Expected<std::unique_ptr<PageRows>> rows = open(n);
+    if (!rows) return Error{rows.error()};
+    std::string failure;
+    const bool printed = host->printPage(
+        setup.printable.cx, setup.printable.cy,
+        [&](LONG first, LONG count, uint8_t* rgb) {
+          Status s = (*rows)->fill(static_cast<uint32_t>(first), static_cast<uint32_t>(count), rgb);
+          if (!s) failure = s.error();
+          return static_cast<bool>(s);
+        },
+        noCallbacks, &error);
+    if (!failure.empty()) return Error{failure};
+    if (!printed) return Error{"page " + std::to_string(n) + ": " + error};
   }
-  image.rgb = {};
   if (!host->endDoc(&error)) return Error{"printer " + printerName + ": " + error};
   auto spool = platform::spooler::readSpoolFile(host->jobId());
   if (!spool)

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -35,9 +36,16 @@ struct FrameworkResult {
   uint32_t inkset = 2;  // the core's ink set of the printer's cartridges
 };
 
-// Draws page n (1-based) into `rgb` (printable width x height, 3 bytes a pixel).
-using PageDrawer = std::function<Status(size_t page, std::vector<uint8_t>& rgb)>;
+// The rows of one page, top down, as the application draws them.
+class PageRows {
+ public:
+  virtual ~PageRows() = default;
+  // `count` rows of the printable width from row `first`, 3 bytes a pixel.
+  virtual Status fill(uint32_t first, uint32_t count, uint8_t* rgb) = 0;
+};
+// Opens page n (1-based).
+using PageOpener = std::function<Expected<std::unique_ptr<PageRows>>(size_t page)>;
 
-Expected<FrameworkResult> printThroughFramework(const Options& o, const PageDrawer& draw);
+Expected<FrameworkResult> printThroughFramework(const Options& o, const PageOpener& open);
 
 }  // namespace qv::qvprint

@@ -53,23 +53,37 @@ PageGeometry pageFor(const Options& o) { return applicationPage(o); }
 
 // Page n's image scaled into the printable area, row by row: read, scaled
 // and handed over in three stages at once.
-Status drawPage(const Options& o, size_t number, std::vector<uint8_t>& rgb, ProgressMeter& progress) {
-  const PageGeometry page = pageFor(o);
-  const size_t lineBytes = size_t{page.printableWidth} * 3;
-  Expected<std::unique_ptr<ImageSource>> source = openImageFile(o.images[number - 1]);
-  if (!source) return Error{source.error()};
-  PrefetchedSource rows(**source);
-  PageCanvas canvas(rows, page.printableWidth, page.printableHeight);
-  RowPipeline lines(canvas);
-  rgb.resize(lineBytes * canvas.height());
-  for (uint32_t y = 0; y < canvas.height(); ++y) {
-    Expected<const uint8_t*> line = lines.next();
-    if (!line) return Error{line.error()};
-    std::memcpy(rgb.data() + y * lineBytes, *line, lineBytes);
-    progress.update(static_cast<uint32_t>(number), y + 1, canvas.height());
+class ImagePageRows final : public PageRows {
+ public:
+  ImagePageRows(std::unique_ptr<ImageSource> source, const PageGeometry& page, uint32_t number,
+                ProgressMeter& progress)
+      : source_(std::move(source)),
+        prefetched_(*source_),
+        canvas_(prefetched_, page.printableWidth, page.printableHeight),
+        lines_(canvas_),
+        lineBytes_(size_t{page.printableWidth} * 3),
+        number_(number),
+        progress_(progress) {}
+
+  Status fill(uint32_t first, uint32_t count, uint8_t* rgb) override {
+    for (uint32_t y = first; y < first + count; ++y, rgb += lineBytes_) {
+      Expected<const uint8_t*> line = lines_.next();
+      if (!line) return Error{line.error()};
+      std::memcpy(rgb, *line, lineBytes_);
+      progress_.update(number_, y + 1, canvas_.height());
+    }
+    return {};
   }
-  return {};
-}
+
+ private:
+  std::unique_ptr<ImageSource> source_;
+  PrefetchedSource prefetched_;
+  PageCanvas canvas_;
+  RowPipeline lines_;
+  size_t lineBytes_;
+  uint32_t number_;
+  ProgressMeter& progress_;
+};
 
 // What can be known wrong before a page is printed is found before the
 // first page: an output or preview that is one of the images, a preview
@@ -179,8 +193,13 @@ int runQvprint(std::span<const std::string> args, std::ostream& out, std::ostrea
     if (!printed) return fail(err, printed.error());
   } else {
     ProgressMeter progress(err, context.showProgress, static_cast<uint32_t>(o.images.size()));
-    Expected<FrameworkResult> job = printThroughFramework(
-        o, [&](size_t number, std::vector<uint8_t>& rgb) { return drawPage(o, number, rgb, progress); });
+    Expected<FrameworkResult> job =
+        printThroughFramework(o, [&](size_t number) -> Expected<std::unique_ptr<PageRows>> {
+          Expected<std::unique_ptr<ImageSource>> source = openImageFile(o.images[number - 1]);
+          if (!source) return Error{source.error()};
+          return std::unique_ptr<PageRows>(
+              new ImagePageRows(std::move(*source), pageFor(o), static_cast<uint32_t>(number), progress));
+        });
     progress.finish();
     if (!job) return fail(err, job.error());
     inkset = job->inkset;

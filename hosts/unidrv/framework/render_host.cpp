@@ -74,7 +74,7 @@ struct RenderHost::Device {
   std::vector<uint8_t> line;  // a landscape sheet line
   bool landscape = false;
   RenderHost* host = nullptr;
-  const PageImage* page = nullptr;
+  const std::vector<DWORD>* callbacks = nullptr;  // of the page being started
   PDEVOEM pluginDevice = nullptr;
 };
 
@@ -113,8 +113,8 @@ struct DdiAccess {
     RenderHost::Device* d = record(surface, INDEX_DrvStartPage);
     if (d == nullptr) return FALSE;
     std::fill(d->bits.begin(), d->bits.end(), uint8_t{0xFF});
-    if (d->page != nullptr) {
-      for (DWORD id : d->page->callbacks) {
+    if (d->callbacks != nullptr) {
+      for (DWORD id : *d->callbacks) {
         d->host->record("CommandCallback", id);
         INT result = 0;
         d->host->plugin_->CommandCallback(&d->devobj, id, 0, nullptr, &result);
@@ -122,16 +122,24 @@ struct DdiAccess {
     }
     return TRUE;
   }
-  // Copies the source surface (24-bit, top down) to the top left of the target.
-  static BOOL bitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*,
+  // Copies the source surface (24-bit, top down, from its top left) to the
+  // target rectangle (its top left when none), clipped to both surfaces.
+  static BOOL bitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL* rect, POINTL*, POINTL*,
                      BRUSHOBJ*, POINTL*, ROP4) {
     RenderHost::Device* d = record(target, INDEX_DrvBitBlt);
     if (d == nullptr || source == nullptr || source->iBitmapFormat != BMF_24BPP) return FALSE;
-    const LONG rows = std::min(source->sizlBitmap.cy, target->sizlBitmap.cy);
-    const size_t bytes = 3u * static_cast<size_t>(std::min(source->sizlBitmap.cx, target->sizlBitmap.cx));
+    const LONG left = rect != nullptr ? std::max<LONG>(rect->left, 0) : 0;
+    const LONG top = rect != nullptr ? std::max<LONG>(rect->top, 0) : 0;
+    const LONG right = rect != nullptr ? std::min(rect->right, target->sizlBitmap.cx) : target->sizlBitmap.cx;
+    const LONG bottom = rect != nullptr ? std::min(rect->bottom, target->sizlBitmap.cy) : target->sizlBitmap.cy;
+    const LONG rows = std::min(source->sizlBitmap.cy, bottom - top);
+    const LONG columns = std::min(source->sizlBitmap.cx, right - left);
+    if (rows <= 0 || columns <= 0) return TRUE;
     for (LONG y = 0; y < rows; ++y) {
-      std::memcpy(static_cast<uint8_t*>(target->pvScan0) + static_cast<ptrdiff_t>(y) * target->lDelta,
-                  static_cast<const uint8_t*>(source->pvScan0) + static_cast<ptrdiff_t>(y) * source->lDelta, bytes);
+      std::memcpy(static_cast<uint8_t*>(target->pvScan0) + static_cast<ptrdiff_t>(top + y) * target->lDelta +
+                      3 * static_cast<ptrdiff_t>(left),
+                  static_cast<const uint8_t*>(source->pvScan0) + static_cast<ptrdiff_t>(y) * source->lDelta,
+                  3u * static_cast<size_t>(columns));
     }
     return TRUE;
   }
@@ -446,6 +454,8 @@ std::unique_ptr<RenderHost::Device> RenderHost::makeDevice(std::string* error) {
   s.dhpdev = &d->devobj;
   s.sizlBitmap = setup_.printable;
   s.lDelta = 3 * setup_.printable.cx;
+  // A page surface is large: the memory of the last device goes to the next.
+  d->bits = std::move(spareBits_);
   d->bits.assign(static_cast<size_t>(s.lDelta) * static_cast<size_t>(setup_.printable.cy), 0xFF);
   s.cjBits = static_cast<ULONG>(d->bits.size());
   s.pvBits = d->bits.data();
@@ -584,36 +594,82 @@ bool RenderHost::startDoc(const std::u16string& document, std::string* error) {
   return true;
 }
 
+namespace {
+
+// A 24-bit source surface over `rows` rows of `width` pixels.
+SURFOBJ sourceOf(LONG width, LONG rows, const uint8_t* rgb, size_t bytes) {
+  SURFOBJ source{};
+  source.sizlBitmap = {width, rows};
+  source.lDelta = 3 * width;
+  source.pvScan0 = const_cast<uint8_t*>(rgb);
+  source.pvBits = source.pvScan0;
+  source.cjBits = static_cast<ULONG>(bytes);
+  source.iBitmapFormat = BMF_24BPP;
+  return source;
+}
+
+}  // namespace
+
 bool RenderHost::printPage(const PageImage& page, std::string* error) {
-  if (!inDoc_ || device_ == nullptr) return fail(error, "no document is open");
   if (page.width < 0 || page.height < 0 ||
       page.rgb.size() != 3u * static_cast<size_t>(page.width) * static_cast<size_t>(page.height))
     return fail(error, "the page image does not hold width x height pixels");
+  // The whole image in one blit, as an application draws a bitmap.
+  return drawAndSend(page.callbacks, error, [&](Device& d, PFN_DrvBitBlt bitBlt, std::string* why) {
+    if (page.width == 0 || page.height == 0) return true;
+    SURFOBJ source = sourceOf(page.width, page.height, page.rgb.data(), page.rgb.size());
+    RECTL target{0, 0, std::min(page.width, d.surface.sizlBitmap.cx), std::min(page.height, d.surface.sizlBitmap.cy)};
+    POINTL origin{0, 0};
+    if (bitBlt(&d.surface, &source, nullptr, nullptr, nullptr, &target, &origin, nullptr, nullptr, nullptr, 0xCCCC))
+      return true;
+    *why = "DrvBitBlt did not draw the page";
+    return false;
+  });
+}
+
+bool RenderHost::printPage(LONG width, LONG height, const RowSource& rows, const std::vector<DWORD>& callbacks,
+                           std::string* error) {
+  if (width < 0 || height < 0) return fail(error, "the page size is negative");
+  // The application draws the page band by band; rows below the printable
+  // area are not drawn.
+  return drawAndSend(callbacks, error, [&](Device& d, PFN_DrvBitBlt bitBlt, std::string* why) {
+    const LONG drawnRows = std::min(height, d.surface.sizlBitmap.cy);
+    const LONG bandRows = std::max<LONG>(1, std::min<LONG>(kBandRows, drawnRows));
+    std::vector<uint8_t> band(3u * static_cast<size_t>(width) * static_cast<size_t>(bandRows));
+    for (LONG first = 0; width > 0 && first < drawnRows; first += bandRows) {
+      const LONG count = std::min(bandRows, drawnRows - first);
+      if (!rows(first, count, band.data())) {
+        *why = "the page's rows could not be drawn";
+        return false;
+      }
+      SURFOBJ source = sourceOf(width, count, band.data(), band.size());
+      RECTL target{0, first, std::min(width, d.surface.sizlBitmap.cx), first + count};
+      POINTL origin{0, 0};
+      if (!bitBlt(&d.surface, &source, nullptr, nullptr, nullptr, &target, &origin, nullptr, nullptr, nullptr,
+                  0xCCCC)) {
+        *why = "DrvBitBlt did not draw the page";
+        return false;
+      }
+    }
+    return true;
+  });
+}
+
+template <class Draw>
+bool RenderHost::drawAndSend(const std::vector<DWORD>& callbacks, std::string* error, Draw draw) {
+  if (!inDoc_ || device_ == nullptr) return fail(error, "no document is open");
   Device& d = *device_;
-  d.page = &page;
+  d.callbacks = &callbacks;
   auto startPage = reinterpret_cast<PFN_DrvStartPage>(hooked(INDEX_DrvStartPage));
   const BOOL started = startPage(&d.surface);
-  if (!started) {
-    d.page = nullptr;
-    return fail(error, "DrvStartPage refused the page");
-  }
-  SURFOBJ source{};
-  source.sizlBitmap = {page.width, page.height};
-  source.lDelta = 3 * page.width;
-  source.pvScan0 = const_cast<uint8_t*>(page.rgb.data());
-  source.pvBits = source.pvScan0;
-  source.cjBits = static_cast<ULONG>(page.rgb.size());
-  source.iBitmapFormat = BMF_24BPP;
-  RECTL target{0, 0, std::min(page.width, d.surface.sizlBitmap.cx), std::min(page.height, d.surface.sizlBitmap.cy)};
-  POINTL origin{0, 0};
-  auto bitBlt = reinterpret_cast<PFN_DrvBitBlt>(hooked(INDEX_DrvBitBlt));
-  const bool drawn = page.width == 0 || page.height == 0 ||
-                     bitBlt(&d.surface, &source, nullptr, nullptr, nullptr, &target, &origin, nullptr, nullptr,
-                            nullptr, 0xCCCC);
+  d.callbacks = nullptr;
+  if (!started) return fail(error, "DrvStartPage refused the page");
+  std::string why;
+  const bool drawn = draw(d, reinterpret_cast<PFN_DrvBitBlt>(hooked(INDEX_DrvBitBlt)), &why);
+  // The page is sent however its drawing ended, as the framework ends a page.
   auto sendPage = reinterpret_cast<PFN_DrvSendPage>(hooked(INDEX_DrvSendPage));
   const BOOL sent = sendPage(&d.surface);
-  d.page = nullptr;
-  if (!drawn) return fail(error, "DrvBitBlt did not draw the page");
+  if (!drawn) return fail(error, why);
   if (!sent) return fail(error, "DrvSendPage refused the page");
   return true;
 }
@@ -638,6 +694,7 @@ bool RenderHost::reset(std::string* error) {
   record("ResetPDEV");
   plugin_->DisablePDEV(&device_->devobj);
   record("DisablePDEV");
+  spareBits_ = std::move(device_->bits);
   device_ = std::move(fresh);
   if (inDoc_ && !startDocOn(*device_, document_, error)) {
     inDoc_ = false;
@@ -650,6 +707,7 @@ void RenderHost::disable() {
   if (device_ == nullptr) return;
   plugin_->DisablePDEV(&device_->devobj);
   record("DisablePDEV");
+  spareBits_ = std::move(device_->bits);
   device_.reset();
   if (inDoc_) {
     // A document left open is not a finished job.

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -73,6 +74,14 @@ class RenderHost {
   // DrvStartPage, the page drawn through DrvBitBlt, DrvSendPage (which
   // hands FilterGraphics every scan line top down).
   bool printPage(const PageImage& page, std::string* error);
+  // The same for a page whose rows come from `rows(first, count, rgb)`,
+  // which fills `count` rows of `width` pixels and answers false to stop
+  // the page; it is drawn in bands of kBandRows rows, so the page is never
+  // held twice.
+  using RowSource = std::function<bool(LONG first, LONG count, uint8_t* rgb)>;
+  static constexpr LONG kBandRows = 64;
+  bool printPage(LONG width, LONG height, const RowSource& rows, const std::vector<DWORD>& callbacks,
+                 std::string* error);
   // DrvEndDoc; the job's spool file becomes readable. The plug-in's writes
   // reach the file in blocks: one that fails fails every later write and
   // the end of the document.
@@ -96,6 +105,9 @@ class RenderHost {
   void record(std::string name, DWORD value = 0) { calls_.push_back({std::move(name), value}); }
   // Appends to the job's spool file through a buffer; false once a write failed.
   bool spool(const void* data, DWORD size);
+  // DrvStartPage (the page's callbacks sent), `draw`, DrvSendPage.
+  template <class Draw>
+  bool drawAndSend(const std::vector<DWORD>& callbacks, std::string* error, Draw draw);
   bool flushSpool();
   static constexpr size_t kSpoolFlushBytes = size_t{1} << 20;
 
@@ -116,6 +128,7 @@ class RenderHost {
   DWORD jobId_ = 0;
   bool inDoc_ = false;
   std::vector<uint8_t> spoolBuffer_;
+  std::vector<uint8_t> spareBits_;  // a disabled device's surface memory
   bool spoolFailed_ = false;
   DWORD spoolError_ = 0;
   std::vector<CallRecord> calls_;
