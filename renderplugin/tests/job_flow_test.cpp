@@ -1,7 +1,9 @@
 // The job flow against a recording imaging core and a UI stand-in: what the
 // core sees and when, the record at each page start, the command callbacks,
-// FilterGraphics on blank, mirrored and late lines, banners and resets, the
-// ink totals and the alignment bytes.
+// FilterGraphics on blank, mirrored and late lines, banners and resets,
+// margins by orientation, monochrome ink sets of both families, rh's tray
+// and paper sensing, an open document disabled, the ink totals and the
+// alignment bytes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
