@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs the main job: prints the bundled sample page on
-# model kd and says where the command stream and the printed picture are.
+# model kd and says where the print job and the printed picture are.
 # QV_JOBS=n limits the build to n parallel jobs.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -11,5 +11,5 @@ mkdir -p out
 build/default/bin/qvprint --model kd build/default/samples/sample_chart.png \
   -o out/sample.prn --preview out/sample.png
 echo
-echo "command stream: $PWD/out/sample.prn"
+echo "print job:      $PWD/out/sample.prn"
 echo "printed page:   $PWD/out/sample.png"

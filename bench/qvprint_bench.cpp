@@ -203,7 +203,9 @@ ChildRun runQvprintProcess(const std::string& image, const std::string& output, 
   const bool withTime = ::access(kTimeProgram, X_OK) == 0;
   std::vector<std::string> args;
   if (withTime) args = {kTimeProgram, "-f", "%M", "-o", rssFile};
-  for (const char* a : {QV_QVPRINT_EXE, "--model", "kd", "--quality", "normal", "--media", "plain", "--inkset", "cmyk"})
+  // The direct road: qvprint's own cost over the core's.
+  for (const char* a :
+       {QV_QVPRINT_EXE, "--direct", "--model", "kd", "--quality", "normal", "--media", "plain", "--inkset", "cmyk"})
     args.emplace_back(a);
   args.insert(args.end(), {image, "-o", output});
   std::vector<char*> argv;

@@ -36,6 +36,8 @@ std::optional<DWORD> jobStatus(DWORD jobId) {
 
 }  // namespace
 
+std::optional<std::string> spoolFilePath(DWORD jobId) { return spoolPath(jobId); }
+
 bool appendSpoolData(DWORD jobId, const void* data, size_t size) {
   if (!jobStatus(jobId) || (data == nullptr && size != 0)) {
     SetLastError(ERROR_INVALID_PARAMETER);

@@ -1,13 +1,17 @@
 // The job flow against a recording imaging core and a UI stand-in: what the
 // core sees and when, the record at each page start, the command callbacks,
-// FilterGraphics on blank, mirrored and late lines, banners and resets, the
-// ink totals and the alignment bytes.
+// FilterGraphics on blank, mirrored and late lines, banners and resets,
+// margins by orientation, monochrome ink sets of both families, rh's tray
+// and paper sensing, an open document disabled, the ink totals and the
+// alignment bytes.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "drvcommon/cartridge.h"
@@ -44,52 +48,80 @@ struct CoreLog {
 CoreLog gLog;
 int gPrinterObject = 0;
 
-IPC_Block& blockOf(IPC_Block* r) { return *r; }
+// The page settings of either family's record, as the core reads them.
+template <class Block>
+IPC_Block settingsOf(const Block& b) {
+  if constexpr (std::is_same_v<Block, IPC_Block>) {
+    return b;
+  } else {
+    IPC_Block s{};
+    s.dwQuality = b.dwQuality;
+    s.dwPaperSize = b.dwPaperSize;
+    s.dwMediaType = b.dwMediaType;
+    s.dwMediaSource = b.dwMediaSource;
+    s.dwInkset = b.dwInkset;
+    s.dwTopMargin = b.dwTopMargin;
+    s.dwLeftMargin = b.dwLeftMargin;
+    s.dwRightMargin = b.dwRightMargin;
+    s.dwBottomMargin = b.dwBottomMargin;
+    return s;
+  }
+}
 
-BYTE coreCreatePrinter(IPC_Block* r) {
+template <class Block>
+BYTE coreCreatePrinter(Block* r) {
   gLog.calls.push_back("create_printer");
-  blockOf(r).pPrinter = &gPrinterObject;
+  r->pPrinter = &gPrinterObject;
   return 1;
 }
-void coreDestroyPrinter(IPC_Block* r) {
+template <class Block>
+void coreDestroyPrinter(Block* r) {
   gLog.calls.push_back("destroy_printer");
-  blockOf(r).pPrinter = nullptr;
+  r->pPrinter = nullptr;
 }
-BYTE coreSend(IPC_Block* r) {
-  IPC_Block& b = blockOf(r);
+template <class Block>
+BYTE coreSend(Block* r) {
   gLog.calls.push_back("send");
-  gLog.lines.emplace_back(b.pBandData, b.pBandData + b.dwBandRowBytes);
-  gLog.lineY.push_back(b.dwBandY);
+  gLog.lines.emplace_back(r->pBandData, r->pBandData + r->dwBandRowBytes);
+  gLog.lineY.push_back(r->dwBandY);
   return 1;
 }
-BYTE coreEndJob(IPC_Block*) {
+template <class Block>
+BYTE coreEndJob(Block*) {
   gLog.calls.push_back("end_job");
   return 1;
 }
-BYTE coreEndPage(IPC_Block* r) {
+template <class Block>
+BYTE coreEndPage(Block* r) {
   const bool open = gLog.pageOpen;
   gLog.calls.push_back(open ? "end_page" : "end_page (0)");
   gLog.pageOpen = false;
   if (!open) return 0;
-  IPC_Block& b = blockOf(r);
-  b.dwInkCyan = 10;
-  b.dwInkMagenta = 20;
-  b.dwInkYellow = 30;
-  b.dwInkBlack = 40;
+  r->dwInkCyan = 10;
+  r->dwInkMagenta = 20;
+  r->dwInkYellow = 30;
+  r->dwInkBlack = 40;
   return 1;
 }
-BYTE coreCreateJob(IPC_Block* r) {
+template <class Block>
+BYTE coreCreateJob(Block* r) {
   gLog.calls.push_back("create_job");
-  blockOf(r).dwJobId = 1;
+  r->dwJobId = 1;
   return 1;
 }
-BYTE coreStartPage(IPC_Block* r) {
-  IPC_Block& b = blockOf(r);
+template <class Block>
+BYTE coreStartPage(Block* r) {
   gLog.calls.push_back("start_page");
-  gLog.pageStarts.push_back(b);
-  gLog.alignment.assign(b.pAlignmentValues, b.pAlignmentValues + kAlignmentValueCount);
+  gLog.pageStarts.push_back(settingsOf(*r));
+  gLog.alignment.assign(r->pAlignmentValues, r->pAlignmentValues + kAlignmentValueCount);
   gLog.pageOpen = true;
   return 1;
+}
+
+template <class Block>
+CoreCalls recordingCore() {
+  return coreCalls(&coreCreatePrinter<Block>, &coreDestroyPrinter<Block>, &coreSend<Block>, &coreEndJob<Block>,
+                   &coreEndPage<Block>, &coreCreateJob<Block>, &coreStartPage<Block>);
 }
 
 BOOL featureSupported(DWORD feature) { return feature == 9 || feature == 5 || feature == 6 || feature == 7; }
@@ -132,11 +164,19 @@ class JobFlow : public ::testing::Test {
       const std::u16string name = u"AlignCMYK_" + std::u16string(1, char16_t(u'0' + i));
       ASSERT_TRUE(drv::WritePrinterBinary(kPrinter, nullptr, name.c_str(), align[i]));
     }
-    module.model = &qv::model(ModelId::kd);
+    attachModel(ModelId::kd);
+  }
+
+  // A fresh module of the model (its module-lifetime state cleared) and a
+  // host on its plug-in object.
+  void attachModel(ModelId id) {
+    host.reset();
+    module.trayValue = 0;
+    module.ui = {};
+    module.model = &qv::model(id);
     module.rules = renderRules(*module.model);
-    module.core = coreCalls(&coreCreatePrinter, &coreDestroyPrinter, &coreSend, &coreEndJob, &coreEndPage,
-                            &coreCreateJob, &coreStartPage);
-    module.ui.isFeatureSupported = &featureSupported;
+    module.core = module.rules.familyRecord ? recordingCore<IPC_Block_B>() : recordingCore<IPC_Block>();
+    module.ui.isFeatureSupported = module.rules.featureSwitches ? &featureSupported : nullptr;
     module.ui.getOemPrefix = &prefix;
     module.ui.getColorDataDllPath = &colourPath;
     module.ui.ejectPageCmd = &ejectCommand;
@@ -512,6 +552,172 @@ TEST_F(JobFlow, RemotePrinterHasNoAlignmentAndPrintsBlack) {
   EXPECT_EQ(d.rightCartridge, 0u);
   EXPECT_EQ(mapInkset(module, d.leftCartridge, d.rightCartridge), 0u);
   ClosePrinter(printer);
+}
+
+TEST_F(JobFlow, MarginsAndPageLengthFollowTheOrientation) {
+  // Geometry as the application sees the page; the page() fixture is 2 x 4
+  // with rows 0 and 3 coloured.
+  struct Case {
+    const char* name;
+    SHORT orientation;
+    SIZEL physical;
+    POINTL offset;
+    DWORD top, left, bottom, right;
+    std::vector<DWORD> lineY;
+    std::vector<uint8_t> firstLine;
+  };
+  const std::vector<uint8_t> row0{1, 2, 3, 4, 5, 6};
+  // Turned onto the sheet: column 0 read bottom up.
+  const std::vector<uint8_t> column0{7, 7, 7, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 1, 2, 3};
+  const Case cases[] = {
+      {"portrait", 1, {100, 8}, {3, 2}, 2, 3, 4, 100, {0, 3}, row0},
+      // The sheet's top is the page's left, its left the page's bottom.
+      {"landscape", 2, {100, 8}, {3, 2}, 3, 2, 2, 8, {0, 1}, column0},
+      // The page length is the physical height upright and the width
+      // turned: lines past it are dropped.
+      {"portrait short page", 1, {100, 3}, {3, 0}, 0, 3, 4, 100, {0}, row0},
+      {"landscape narrow page", 2, {1, 100}, {0, 90}, 0, 6, 2, 100, {0}, column0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    gLog = {};
+    DeviceSetup s = setup(1, c.orientation);
+    s.physical = c.physical;
+    s.offset = c.offset;
+    printDocument(s, {page()});
+    ASSERT_EQ(gLog.pageStarts.size(), 1u);
+    const IPC_Block& b = gLog.pageStarts[0];
+    EXPECT_EQ(b.dwTopMargin, c.top);
+    EXPECT_EQ(b.dwLeftMargin, c.left);
+    EXPECT_EQ(b.dwBottomMargin, c.bottom);
+    EXPECT_EQ(b.dwRightMargin, c.right);
+    EXPECT_EQ(gLog.lineY, c.lineY);
+    ASSERT_FALSE(gLog.lines.empty());
+    EXPECT_EQ(gLog.lines[0], c.firstLine);
+  }
+}
+
+TEST_F(JobFlow, MonochromeDevmodeByFamily) {
+  struct Case {
+    ModelId model;
+    DWORD left, right;
+    SHORT color;  // dmColor: 1 monochrome, 2 colour
+    DWORD inkset;
+  };
+  const Case cases[] = {
+      {ModelId::kd, drv::kCartBlack, drv::kCartColour, 2, 2},
+      {ModelId::kd, drv::kCartBlack, drv::kCartColour, 1, 0},
+      // Family A turns only the four-ink set black; photo stays photo.
+      {ModelId::kf, drv::kCartPhoto, drv::kCartColour, 1, 3},
+      {ModelId::kd, drv::kCartNone, drv::kCartColour, 1, 1},
+      // Family B prints black for any monochrome document.
+      {ModelId::rj, drv::kCartBlackHigh, drv::kCartColourHigh, 2, 2},
+      {ModelId::rj, drv::kCartBlackHigh, drv::kCartColourHigh, 1, 0},
+      {ModelId::rj, drv::kCartNone, drv::kCartColourHigh, 1, 0},
+  };
+  // The alignment values each pair's documents read.
+  for (const std::u16string series : {u"AlignCMY_", u"AlignCMYKcm_"}) {
+    for (int i = 0; i < 4; ++i) {
+      const std::u16string name = series + std::u16string(1, char16_t(u'0' + i));
+      ASSERT_TRUE(drv::WritePrinterBinary(kPrinter, nullptr, name.c_str(), 7));
+    }
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(qv::model(c.model).prefix) + " " + std::to_string(c.left) + "/" +
+                 std::to_string(c.right) + " dmColor " + std::to_string(c.color));
+    attachModel(c.model);
+    gLog = {};
+    ASSERT_TRUE(drv::WriteCartridgeTypes(kPrinter, nullptr, c.left, c.right));
+    DeviceSetup s = setup();
+    reinterpret_cast<DEVMODEW*>(s.devmode.data())->dmColor = c.color;
+    printDocument(s, {page()});
+    ASSERT_EQ(gLog.pageStarts.size(), 1u);
+    EXPECT_EQ(gLog.pageStarts[0].dwInkset, c.inkset);
+  }
+}
+
+// rh asks the printer for its tray once per module and for the paper type
+// the printer sensed, on a printer that talks back.
+TEST_F(JobFlow, RhSensesTrayAndPaperType) {
+  const std::u16string name = u"QV rh";
+  sp::PrinterSpec p;
+  p.name = name;
+  p.port = u"USB001";
+  p.driver = u"QV rh Series";
+  p.attributes = PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI;
+  ASSERT_TRUE(sp::addPrinter(p));
+  ASSERT_TRUE(drv::WriteCartridgeTypes(name.c_str(), nullptr, drv::kCartBlack, drv::kCartColour));
+  struct Case {
+    const char* name;
+    DWORD jobBidi;
+    SHORT source;  // dmDefaultSource
+    DWORD media;   // dmMediaType
+    DWORD inputTray, mediaSensed;
+    DWORD wantSource, wantMedia, wantQuality;
+  };
+  const Case cases[] = {
+      // Tray 1 reported: the sensed paper type, glossy raising normal quality.
+      {"sensed glossy in tray 1", 1, 0, 257, 1, 2, 3, 3, 3},
+      {"sensed coated in tray 1", 1, 0, 257, 1, 1, 3, 2, 3},
+      // Tray 2: the source follows, the paper type is not sensed there.
+      {"tray 2", 1, 0, 257, 2, 2, 4, 1, 2},
+      // The document names the tray: nothing is read.
+      {"upper tray chosen", 1, 1, 3, 2, 2, 3, 3, 3},
+      // Not usable both ways (JobBidi 0): the devmode's media as mapped.
+      {"one way", 0, 0, 257, 1, 2, 3, 1, 2},
+      {"one way glossy", 0, 0, 3, 1, 2, 3, 3, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    attachModel(ModelId::rh);
+    gLog = {};
+    ASSERT_TRUE(drv::WritePrinterBinary(name.c_str(), nullptr, u"JobBidi", c.jobBidi));
+    ASSERT_TRUE(drv::WritePrinterValue(name.c_str(), nullptr, u"InputTray", c.inputTray));
+    ASSERT_TRUE(drv::WritePrinterValue(name.c_str(), nullptr, u"MediaSensed", c.mediaSensed));
+    DeviceSetup s = setup(c.media);
+    s.printer = name;
+    reinterpret_cast<DEVMODEW*>(s.devmode.data())->dmDefaultSource = c.source;
+    printDocument(s, {page(), page()});
+    ASSERT_EQ(gLog.pageStarts.size(), 2u);
+    for (const IPC_Block& b : gLog.pageStarts) {
+      EXPECT_EQ(b.dwMediaSource, c.wantSource);
+      EXPECT_EQ(b.dwMediaType, c.wantMedia);
+      EXPECT_EQ(b.dwQuality, c.wantQuality);
+    }
+  }
+
+  // The tray is asked once for the module's life: a later change is not seen.
+  attachModel(ModelId::rh);
+  ASSERT_TRUE(drv::WritePrinterBinary(name.c_str(), nullptr, u"JobBidi", 1));
+  ASSERT_TRUE(drv::WritePrinterValue(name.c_str(), nullptr, u"InputTray", 1));
+  DeviceSetup s = setup(257);
+  s.printer = name;
+  printDocument(s, {page()});
+  ASSERT_TRUE(drv::WritePrinterValue(name.c_str(), nullptr, u"InputTray", 2));
+  gLog = {};
+  printDocument(s, {page()});
+  ASSERT_EQ(gLog.pageStarts.size(), 1u);
+  EXPECT_EQ(gLog.pageStarts[0].dwMediaSource, 3u);
+  EXPECT_EQ(gLog.pageStarts[0].dwMediaType, 3u) << "tray 1 still: the sensed glossy paper";
+}
+
+TEST_F(JobFlow, DisablingAnOpenDocumentEndsTheCoreJobWithoutInkBookkeeping) {
+  ASSERT_TRUE(host->enable(setup(), &error)) << error;
+  ASSERT_TRUE(host->startDoc(u"left open", &error)) << error;
+  ASSERT_TRUE(host->printPage(page(), &error)) << error;
+  gLog.calls.clear();
+  host->disable();
+  EXPECT_EQ(gLog.calls, (std::vector<std::string>{"end_page", "end_job", "destroy_printer"}));
+  LONG levels[drv::kMaxInkLevels] = {};
+  ASSERT_TRUE(drv::ReadInkLevels(drv::cartridgeRulesFamilyA(), kPrinter, nullptr, levels));
+  EXPECT_TRUE(std::all_of(std::begin(levels), std::end(levels), [](LONG v) { return v == 0; }))
+      << "the open page's ink is not booked";
+
+  // After a document that ended, disabling frees only the device.
+  printDocument(setup(), {page()});
+  gLog.calls.clear();
+  host->disable();
+  EXPECT_TRUE(gLog.calls.empty());
 }
 
 TEST(AlignmentMatch, WritesEachCombinationsBytes) {

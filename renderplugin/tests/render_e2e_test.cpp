@@ -3,8 +3,11 @@
 // command callbacks and FilterGraphics on a live device.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
+#include <sys/wait.h>
+
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <array>
 #include <cstring>
 #include <fstream>
@@ -365,6 +368,97 @@ TEST_F(RenderE2e, PassThroughHooksReachTheHostAndAMissingOneAnswersZero) {
   EXPECT_EQ(escape(&surface, 7, 0, nullptr, 0, nullptr), 0u) << "no device record: no call";
   auto realize = reinterpret_cast<PFN_DrvRealizeBrush>(hook(INDEX_DrvRealizeBrush));
   EXPECT_EQ(realize(nullptr, &surface, nullptr, nullptr, nullptr, 0), TRUE);
+}
+
+std::string quoted(const std::string& s) {
+  std::string q = "'";
+  for (char c : s) q += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return q + "'";
+}
+
+struct CommandRun {
+  int exitCode = -1;
+  std::string output;
+};
+
+// qvunidrv on this test's machine, its output and errors together.
+CommandRun qvunidrv(const platform::ScopedMachine& machine, const std::vector<std::string>& args) {
+  std::string cmd = "QV_MACHINE=" + quoted(machine.root()) + " QV_DRIVER_DIR=" + quoted(QV_DRIVER_DIR) + " " +
+                    quoted(QV_QVUNIDRV);
+  for (const std::string& a : args) cmd += " " + quoted(a);
+  cmd += " 2>&1";
+  CommandRun run;
+  FILE* p = popen(cmd.c_str(), "r");
+  if (p == nullptr) return run;
+  char buffer[4096];
+  for (size_t n; (n = fread(buffer, 1, sizeof buffer, p)) > 0;) run.output.append(buffer, n);
+  const int status = pclose(p);
+  run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return run;
+}
+
+TEST_F(RenderE2e, CommandRunsAScriptOnAPrinterItAddsAndNamesTheSpoolFile) {
+  const std::string script = machine.root() + "/job.txt";
+  {
+    std::ofstream out(script);
+    out << "document scripted\n"
+           "device 600 5100 6600 75 75 240 48\n"
+           "page 240 48 ffffff rect 0 0 120 16 ff0000 rect 120 32 120 16 00ffff\n"
+           "reset\n"
+           "page 240 48 808080\n";
+  }
+  const CommandRun run = qvunidrv(machine, {"--model", "kd", "--printer", "QV kd office", script});
+  ASSERT_EQ(run.exitCode, 0) << run.output;
+  const std::string head = "job ";
+  ASSERT_EQ(run.output.rfind(head, 0), 0u) << run.output;
+  const DWORD jobId = static_cast<DWORD>(std::stoul(run.output.substr(head.size())));
+  const auto path = sp::spoolFilePath(jobId);
+  ASSERT_TRUE(path);
+  const std::vector<uint8_t> spool = readHostFile(*path);
+  EXPECT_EQ(run.output, head + std::to_string(jobId) + " \"scripted\" on printer \"QV kd office\": 2 pages, 1 reset, " +
+                            std::to_string(spool.size()) + " bytes in " + *path + "\n");
+  const std::vector<uint8_t> start{0xA5, 0x00, 0x05, 0x40, 0xE0, 0x83, 0x00, 0x01,
+                                   0xA5, 0x00, 0x06, 0x40, 0x05, 0x00, 0x00, 0x00, 0x00};
+  ASSERT_GT(spool.size(), start.size() + 65536u);
+  EXPECT_TRUE(std::equal(start.begin(), start.end(), spool.begin()));
+  EXPECT_TRUE(endsWith(spool, spool.size(), {0x1B, 0x22, 0x80, 0x41, 0xA0, 0x00, 0x00, 0x83}));
+
+  // The new printer's store was filled by the model's UI library: its
+  // first cartridges, and the pages' ink booked on them.
+  DWORD left = 0, right = 0;
+  ASSERT_TRUE(drv::ReadCartridgeTypes(u"QV kd office", nullptr, &left, &right));
+  EXPECT_EQ(std::make_pair(left, right), std::make_pair(DWORD{drv::kCartColour}, DWORD{drv::kCartBlack}));
+
+  // A second run finds the printer and adds nothing.
+  EXPECT_EQ(qvunidrv(machine, {"--model", "kd", "--printer", "QV kd office", script}).exitCode, 0);
+
+  struct Bad {
+    std::vector<std::string> args;
+    int exitCode;
+    std::string message;
+  };
+  {
+    std::ofstream out(script);
+    out << "page 2 2\ndevmode color mono\n";
+  }
+  const Bad bad[] = {
+      {{"--model", "kd", script}, 1, "qvunidrv: " + script + ": line 2: devmode after the first page or reset\n"},
+      {{"--model", "rt", script}, 2, "qvunidrv: model 'rt' has no rendering library\nTry 'qvunidrv --help'.\n"},
+      {{"--model", "kd", "--printer", "QV kd", machine.root() + "/none.txt"}, 1,
+       "qvunidrv: cannot read the script " + machine.root() + "/none.txt\n"},
+  };
+  for (const Bad& b : bad) {
+    const CommandRun r = qvunidrv(machine, b.args);
+    EXPECT_EQ(r.exitCode, b.exitCode);
+    EXPECT_EQ(r.output, b.message);
+  }
+  {
+    std::ofstream out(script);
+    out << "page 2 2\n";
+  }
+  const CommandRun other = qvunidrv(machine, {"--model", "rj", "--printer", "QV kd office", script});
+  EXPECT_EQ(other.exitCode, 1);
+  EXPECT_EQ(other.output, "qvunidrv: printer QV kd office is of driver QV kd Series, not QV rj Series\n");
 }
 
 // A local printer that talks back: the start request goes to the monitor,

@@ -9,12 +9,15 @@
 // the special 1200-dpi mode, black through the colour pen on envelopes); every
 // swath's dots-fired report equals the dots it carried; and the page's ink
 // counts land in the job record by inkset and equal the dots fired per ink.
+// On the framework road (the rendering library in the framework host) the
+// spool file carries the core's own stream.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
 #include <bit>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -26,7 +29,13 @@
 #include "image_reader.h"
 #include "imaging/core_api.h"
 #include "page_canvas.h"
+#include "drvcommon/printer_store.h"
+#include "platform/lasterror.h"
+#include "platform/spool_files.h"
 #include "platform/test_machine.h"
+#include "decode/spool_file.h"
+#include "unidrv/model_printer.h"
+#include "unidrv/render_host.h"
 #include "support/stream_output.h"
 #include "tests/support/line_stride.h"
 
@@ -885,6 +894,203 @@ const EnvelopeCase kEnvelopeCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Envelopes, EnvelopeReplay, ::testing::ValuesIn(kEnvelopeCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// ---------------------------------------------------------------------------
+// The framework road: the kd rendering library in the framework host writes
+// a spool file whose stream is byte for byte the one the core writes, with
+// the same record fields, through the tee; so the road's stream decodes to
+// exactly the dots the core halftoned.
+
+std::string driverDir() { return envOr("QV_DRIVER_DIR", envOr("QV_BUILD_DIR", ".") + "/drivers"); }
+
+// A Letter page at 600 dpi cut to its first rows, with a white band.
+constexpr LONG kRoadWidth = 4800, kRoadRows = 240;
+constexpr LONG kRoadOffset = 150;
+constexpr LONG kRoadPhysicalWidth = 5100, kRoadPhysicalHeight = 6600;
+bool roadGapRow(DWORD y) { return y >= 100 && y < 140; }
+
+std::vector<BYTE> roadPage(DWORD page) {
+  std::vector<BYTE> rgb(size_t{kRoadWidth} * kRoadRows * 3, 0xFF);
+  for (DWORD y = 0; y < static_cast<DWORD>(kRoadRows); ++y) {
+    if (roadGapRow(y)) continue;
+    for (DWORD x = 0; x < static_cast<DWORD>(kRoadWidth); ++x) {
+      const Rgb v = sceneAt(Scene::Mixed, x, y + page * 37, kRoadWidth);
+      BYTE* px = &rgb[(size_t{y} * kRoadWidth + x) * 3];
+      px[0] = v.r;
+      px[1] = v.g;
+      px[2] = v.b;
+    }
+  }
+  return rgb;
+}
+
+// The core with the tee, called as the plug-in calls it for the road's
+// device: printer id 1 (family A), Normal, CMYK, the store's alignment
+// bytes, paper 29 from source 3 on plain media, the printable area's
+// margins, every non-white line at its own band row.
+template <class Block>
+void runAsThePlugin(ModelId m, DWORD keptRows, const std::array<BYTE, kAlignmentValueCount>& alignment, DWORD pages,
+                    JobRun& out) {
+  Tee tee(m);
+  tee.keptRows = keptRows;
+  const imaging::CoreBinding core{&model(m), &Tee::api()};
+  std::array<BYTE, kAlignmentValueCount> align = alignment;
+  std::array<char, kColorDataPathBytes> path{};
+  const std::string p = colorDataPath(m);
+  ASSERT_LT(p.size(), path.size());
+  std::memcpy(path.data(), p.data(), p.size());
+  Output_Callback callback{testing::appendOutput, &out.stream};
+  Block b{};
+  b.pAlignmentValues = align.data();
+  b.pColorDataPath = path.data();
+  if constexpr (requires { b.dwPrinterId; }) b.dwPrinterId = 1;
+  b.pOutputCallback = &callback;
+  b.dwQuality = kNormal;
+  b.dwInkset = kCMYK;
+  struct Guard {
+    const imaging::CoreBinding& core;
+    Block& block;
+    ~Guard() { imaging::IPCdestroy_printer(core, &block); }
+  } guard{core, b};
+  ASSERT_EQ(imaging::IPCcreate_printer(core, &b), 1);
+  ASSERT_EQ(imaging::IPCcreate_job(core, &b), 1);
+  for (DWORD page = 0; page < pages; ++page) {
+    imaging::IPCend_page(core, &b);
+    b.dwPaperSize = 29;
+    b.dwMediaSource = 3;
+    b.dwMediaType = kPlain;
+    b.dwBandX = 0;
+    b.dwBandY = 0;
+    b.dwTopMargin = kRoadOffset;
+    b.dwLeftMargin = kRoadOffset;
+    b.dwBottomMargin = kRoadRows;
+    b.dwRightMargin = kRoadPhysicalWidth;
+    ASSERT_EQ(imaging::IPCstart_page(core, &b), 1);
+    std::vector<BYTE> rgb = roadPage(page);
+    for (DWORD y = 0; y < static_cast<DWORD>(kRoadRows); ++y) {
+      BYTE* row = &rgb[size_t{y} * kRoadWidth * 3];
+      if (std::all_of(row, row + kRoadWidth * 3, [](BYTE v) { return v == 0xFF; })) continue;
+      b.pBandData = row;
+      b.dwBandHeight = 1;
+      b.dwBandLength = kRoadWidth;
+      b.dwBandRowBytes = kRoadWidth * 3;
+      b.dwColorMode = 0;
+      b.dwBandY = y;
+      ASSERT_EQ(imaging::IPCsend_rgb_image(core, &b), 1) << "row " << y;
+    }
+  }
+  ASSERT_EQ(imaging::IPCend_page(core, &b), 1);
+  ASSERT_EQ(imaging::IPCend_job(core, &b), 1);
+  out.pages = std::move(tee.pages);
+}
+
+// The road on a printer of the model with black and colour cartridges and
+// the centred alignment stored: the stream inside its spool file.
+Bytes printOnTheRoad(ModelId m, DWORD pages) {
+  const std::string drivers = driverDir();
+  EXPECT_EQ(::setenv("QV_DRIVER_DIR", drivers.c_str(), 1), 0);
+  const std::string prefix(model(m).prefix);
+  const std::u16string printer = u"QV " + std::u16string(prefix.begin(), prefix.end());
+  std::string error;
+  EXPECT_TRUE(unidrv::ensureModelPrinter(model(m), printer, drivers, &error)) << error;
+  EXPECT_TRUE(drv::WriteCartridgeTypes(printer.c_str(), nullptr, drv::kCartBlack, drv::kCartColour));
+  const DWORD stored[] = {7, 7, 10, 10};
+  for (int i = 0; i < 4; ++i) {
+    const std::u16string value = u"AlignCMYK_" + std::u16string(1, char16_t(u'0' + i));
+    EXPECT_TRUE(drv::WritePrinterBinary(printer.c_str(), nullptr, value.c_str(), stored[i]));
+  }
+  auto host = unidrv::RenderHost::load(u"qv" + std::u16string(prefix.begin(), prefix.end()) + u"rend.dll", &error);
+  EXPECT_NE(host, nullptr) << error;
+  if (host == nullptr) return {};
+  unidrv::DeviceSetup setup;
+  setup.printer = printer;
+  setup.devmode.assign(sizeof(DEVMODEW), 0);
+  auto* dm = reinterpret_cast<DEVMODEW*>(setup.devmode.data());
+  dm->dmSize = sizeof(DEVMODEW);
+  dm->dmOrientation = 1;
+  dm->dmPrintQuality = 600;
+  dm->dmColor = 2;
+  dm->dmMediaType = 1;
+  setup.physical = {kRoadPhysicalWidth, kRoadPhysicalHeight};
+  setup.offset = {kRoadOffset, kRoadOffset};
+  setup.printable = {kRoadWidth, kRoadRows};
+  EXPECT_TRUE(host->enable(setup, &error)) << error;
+  EXPECT_TRUE(host->startDoc(u"road", &error)) << error;
+  for (DWORD page = 0; page < pages; ++page) {
+    unidrv::PageImage image;
+    image.width = kRoadWidth;
+    image.height = kRoadRows;
+    image.rgb = roadPage(page);
+    EXPECT_TRUE(host->printPage(image, &error)) << error;
+  }
+  EXPECT_TRUE(host->endDoc(&error)) << error;
+  const auto spool = platform::spooler::readSpoolFile(host->jobId());
+  EXPECT_TRUE(spool) << GetLastError();
+  if (!spool) return {};
+  const SpoolSplit split = splitSpoolFile(*spool, ejectCommandOf(model(m)));
+  EXPECT_TRUE(split) << split.error.offset << ": " << split.error.message;
+  EXPECT_TRUE(split.framing.startPackets && split.framing.endPacket && split.framing.ejectBuffer);
+  EXPECT_FALSE(split.framing.ejectBeforeEndPacket);
+  if (!split) return {};
+  return Bytes(spool->begin() + static_cast<ptrdiff_t>(split.framing.streamBegin),
+               spool->begin() + static_cast<ptrdiff_t>(split.framing.streamEnd));
+}
+
+TEST(FrameworkRoad, KdSpooledStreamDecodesToTheHalftonedDots) {
+  platform::ScopedMachine machine;
+  constexpr DWORD kPages = 2;
+  const Bytes stream = printOnTheRoad(ModelId::kd, kPages);
+  if (HasFailure()) return;
+  const Expectation e = expect(kNormal, kPlain, kCMYK, kPhoto, false);
+
+  JobRun direct;
+  runAsThePlugin<IPC_Block>(ModelId::kd, static_cast<DWORD>(e.rows.size()), {7, 7, 0, 0, 10, 10, 0}, kPages, direct);
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(stream.size(), direct.stream.size());
+  EXPECT_TRUE(stream == direct.stream) << "the road hands the core's bytes on unchanged";
+
+  ASSERT_EQ(direct.pages.size(), size_t{kPages});
+  const DecodeResult d = decodeStream(stream, settingsFor(direct.pages[0], ModelId::kd));
+  ASSERT_TRUE(d) << "offset " << d.error.offset << ": " << d.error.message;
+  EXPECT_TRUE(d.job.endedNormally);
+  ASSERT_EQ(d.job.pages.size(), size_t{kPages});
+  for (size_t n = 0; n < kPages; ++n) {
+    SCOPED_TRACE("page " + std::to_string(n));
+    const PageCapture& page = direct.pages[n];
+    const DecodedPage& got = d.job.pages[n];
+    ASSERT_FALSE(page.strips.empty());
+    Rewrites w;
+    w.compositeBlack = e.printModeCode == 12 && page.resolutionCode == 0;
+    w.joined = page.resolutionCode == 10;
+    w.joinBytes = joinBytesOf(ModelId::kd);
+    expectSameDots(expectedDots(page, e.rows, w, got.rowsPerLine), got);
+    checkSwathReports(got);
+  }
+}
+
+// rj through its own core: the same bytes as the core writes alone, read
+// back whole by the decoder.
+TEST(FrameworkRoad, RjSpooledStreamIsTheCoresAndDecodes) {
+  platform::ScopedMachine machine;
+  constexpr DWORD kPages = 2;
+  const Bytes stream = printOnTheRoad(ModelId::rj, kPages);
+  if (HasFailure()) return;
+  JobRun direct;
+  runAsThePlugin<IPC_Block_B>(ModelId::rj, 1, {7, 7, 0, 0, 10, 10, 0}, kPages, direct);
+  if (HasFatalFailure()) return;
+  ASSERT_EQ(stream.size(), direct.stream.size());
+  EXPECT_TRUE(stream == direct.stream) << "the road hands the core's bytes on unchanged";
+  ASSERT_EQ(direct.pages.size(), size_t{kPages});
+  const DecodeResult d = decodeStream(stream, settingsFor(direct.pages[0], ModelId::rj));
+  ASSERT_TRUE(d) << "offset " << d.error.offset << ": " << d.error.message;
+  EXPECT_TRUE(d.job.endedNormally);
+  ASSERT_EQ(d.job.pages.size(), size_t{kPages});
+  for (const DecodedPage& got : d.job.pages) {
+    uint64_t dots = 0;
+    for (const DotPlane& plane : got.planes) dots += plane.count();
+    EXPECT_GT(dots, 0u) << "page " << got.index;
+  }
+}
 
 }  // namespace
 }  // namespace qv::decode

@@ -25,6 +25,7 @@ constexpr std::array<Choice<uint32_t>, 6> kMedia{{{"plain", 1},
                                                   {"transparency", 4},
                                                   {"iron-on", 5},
                                                   {"card", 6}}};
+constexpr std::array<Choice<bool>, 2> kOrientations{{{"portrait", false}, {"landscape", true}}};
 constexpr std::array<Choice<uint32_t>, 4> kInksets{{{"black", 0}, {"cmy", 1}, {"cmyk", 2}, {"cmykcm", 3}}};
 
 template <class T, size_t N>
@@ -65,21 +66,36 @@ std::string usage() {
   return "usage: qvprint --model " + printingModels("|") +
          " [--quality draft|normal|presentation|best]\n"
          "               [--media plain|coated|glossy|transparency|iron-on|card]\n"
-         "               [--inkset black|cmy|cmyk|cmykcm] IMAGE... -o JOB.prn [--preview PAGE.png]\n"
+         "               [--inkset black|cmy|cmyk|cmykcm] [--paper SIZE] [--orientation portrait|landscape]\n"
+         "               [--direct] IMAGE... -o JOB.prn [--preview PAGE.png]\n"
          "\n"
-         "Prints each PNG or PPM (P6, P3) image as one Letter page, scaled to fit the\n"
-         "printable area and centred, and writes the printer's command stream to JOB.prn\n"
-         "(\"-o -\": standard output; a device, FIFO or socket is written in place).\n"
-         "Defaults: --quality normal --media plain --inkset cmyk.\n"
+         "Prints each PNG or PPM (P6, P3) image as one page, scaled to fit the printable\n"
+         "area and centred. The model's rendering library qv<m>rend.so renders the pages\n"
+         "through the framework host into a spooler job on the printer \"QV <m>\" of the\n"
+         "machine (added with the model's driver on first use), and JOB.prn gets the\n"
+         "job's spool file: start packets, the printer's command stream, end packet and\n"
+         "eject buffer (\"-o -\": standard output; a device, FIFO or socket is written in\n"
+         "place). Defaults: --quality normal --media plain --paper letter\n"
+         "--orientation portrait; the printer's cartridges as they are.\n"
+         "  --quality, --media, --paper, --orientation  the job's devmode fields\n"
+         "  --inkset       puts cartridges of that ink set into the printer's store\n"
+         "                 (kinds its slots accept); iron-on media prints mirrored\n"
+         "  --paper        " + paperNames(model(ModelId::kd)) + "\n"
+         "                 (those the model's media tables know)\n"
+         "  --direct       drive qv<m>core.so directly instead: only the core's command\n"
+         "                 stream, no packets, Letter portrait, no printer or store.\n"
+         "                 Model rt has no rendering library (and no core of its own);\n"
+         "                 this is the only road it could take, and it does not print yet.\n"
          "  --preview PAGE.png  decode the stream and draw what the printer places, page 1\n"
          "                      in PAGE.png, page n in PAGE-n.png\n"
-         "Environment: QV_DRIVER_DIR (where qv<m>core.so and its colour data are),\n"
-         "             QV_MACHINE (the machine root).\n";
+         "Environment: QV_DRIVER_DIR (where qv<m>rend.so, qv<m>core.so and the colour data\n"
+         "             are), QV_MACHINE (the machine root, else the user's default).\n";
 }
 
 Expected<Options> parseOptions(std::span<const std::string> args) {
   Options o;
   std::set<std::string> seen;
+  std::string paperName;
   bool optionsEnded = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -95,6 +111,11 @@ Expected<Options> parseOptions(std::span<const std::string> args) {
       o.help = true;
       return o;
     }
+    if (arg == "--direct") {
+      if (o.direct) return Error{"option '--direct' given twice"};
+      o.direct = true;
+      continue;
+    }
     std::string name = arg;
     std::optional<std::string> value;
     if (size_t eq = arg.find('='); arg.rfind("--", 0) == 0 && eq != std::string::npos) {
@@ -102,8 +123,8 @@ Expected<Options> parseOptions(std::span<const std::string> args) {
       value = arg.substr(eq + 1);
     }
     if (name == "--output") name = "-o";
-    static constexpr std::array<std::string_view, 6> kValued{"--model", "--quality", "--media",
-                                                             "--inkset", "-o", "--preview"};
+    static constexpr std::array<std::string_view, 8> kValued{"--model", "--quality", "--media",    "--inkset",
+                                                             "-o",      "--preview", "--paper", "--orientation"};
     if (std::find(kValued.begin(), kValued.end(), name) == kValued.end())
       return Error{"unknown option '" + name + "'"};
     if (!value) {
@@ -129,6 +150,13 @@ Expected<Options> parseOptions(std::span<const std::string> args) {
       auto k = pick(kInksets, name, *value);
       if (!k) return Error{k.error()};
       o.inkset = *k;
+      o.inksetGiven = true;
+    } else if (name == "--paper") {
+      paperName = *value;
+    } else if (name == "--orientation") {
+      auto r = pick(kOrientations, name, *value);
+      if (!r) return Error{r.error()};
+      o.landscape = *r;
     } else if (name == "-o") {
       o.output = *value;
     } else {
@@ -136,6 +164,15 @@ Expected<Options> parseOptions(std::span<const std::string> args) {
     }
   }
   if (!o.model) return Error{"no model given (--model " + printingModels() + ")"};
+  o.paper = &letterPaper();
+  if (!paperName.empty()) {
+    o.paper = findPaper(*o.model, paperName);
+    if (o.paper == nullptr)
+      return Error{"unknown paper '" + paperName + "' for model " + std::string(o.model->prefix) + " (choose " +
+                   paperNames(*o.model) + ")"};
+  }
+  if (o.direct && (o.paper != &letterPaper() || o.landscape))
+    return Error{"--direct prints Letter portrait only (--paper and --orientation take the framework road)"};
   if (o.images.empty()) return Error{"no image to print"};
   if (o.output.empty()) return Error{"no output file given (-o JOB.prn)"};
   if (o.preview && *o.preview == o.output) return Error{"the preview would overwrite the output file " + o.output};

@@ -9,6 +9,7 @@
 #include "expected.h"
 #include "models/model.h"
 #include "page_geometry.h"
+#include "paper_sizes.h"
 
 namespace qv::qvprint {
 
@@ -18,6 +19,10 @@ struct Options {
   QualityCode quality = QualityCode::Normal;
   uint32_t mediaType = 1;  // job-record media code
   uint32_t inkset = 2;     // CMYK
+  bool inksetGiven = false;  // else the printer's cartridges as they are
+  const PaperSize* paper = nullptr;  // Letter unless --paper
+  bool landscape = false;
+  bool direct = false;  // the imaging core's exports without the framework
   std::vector<std::string> images;
   std::string output;
   std::optional<std::string> preview;

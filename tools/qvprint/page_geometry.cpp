@@ -24,16 +24,30 @@ uint32_t renderDpi(const ModelDescriptor& model, QualityCode quality) {
   }
 }
 
-PageGeometry letterPage(uint32_t dpi) {
+PageGeometry letterPage(uint32_t dpi) { return sheetPage(dpi, kLetterWidth, kLetterHeight); }
+
+PageGeometry sheetPage(uint32_t dpi, uint32_t width, uint32_t height) {
   const uint32_t scale = dpi / kGridDpi;
   PageGeometry g;
   g.renderDpi = dpi;
-  g.physicalWidth = kLetterWidth * scale;
-  g.physicalHeight = kLetterHeight * scale;
+  g.physicalWidth = width * scale;
+  g.physicalHeight = height * scale;
   g.offsetX = kSideMargin * scale;
   g.offsetY = kTopMargin * scale;
-  g.printableWidth = (kLetterWidth - 2 * kSideMargin) * scale;
-  g.printableHeight = (kLetterHeight - kTopMargin - kBottomMargin) * scale;
+  g.printableWidth = (width - 2 * kSideMargin) * scale;
+  g.printableHeight = (height - kTopMargin - kBottomMargin) * scale;
+  return g;
+}
+
+PageGeometry landscapeOf(const PageGeometry& sheet) {
+  PageGeometry g;
+  g.renderDpi = sheet.renderDpi;
+  g.physicalWidth = sheet.physicalHeight;
+  g.physicalHeight = sheet.physicalWidth;
+  g.offsetX = sheet.offsetY;
+  g.offsetY = sheet.physicalWidth - sheet.offsetX - sheet.printableWidth;
+  g.printableWidth = sheet.printableHeight;
+  g.printableHeight = sheet.printableWidth;
   return g;
 }
 

@@ -27,4 +27,13 @@ uint32_t renderDpi(const ModelDescriptor& model, QualityCode quality);
 // bottom margin: an 8-inch printable width, the widest line the core takes.
 PageGeometry letterPage(uint32_t renderDpi);
 
+// A sheet of `width` x `height` (portrait, 1/300 in) with Letter's margins.
+PageGeometry sheetPage(uint32_t renderDpi, uint32_t width, uint32_t height);
+
+// The same sheet as a landscape page shows it to the application: turned a
+// quarter, the page's left edge along the sheet's top and its bottom edge
+// along the sheet's left, so the sheet's top margin is the page's left one,
+// its bottom margin the page's right one and its right margin the page's top.
+PageGeometry landscapeOf(const PageGeometry& sheet);
+
 }  // namespace qv::qvprint

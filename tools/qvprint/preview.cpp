@@ -5,9 +5,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <vector>
 
 #include "decode/page_render.h"
+#include "decode/spool_file.h"
 #include "png_writer.h"
 
 namespace qv::qvprint {
@@ -73,7 +75,17 @@ std::string previewPathOfPage(const std::string& pngPath, size_t page) {
 Expected<size_t> writePreview(const PreviewRequest& r) {
   std::ifstream in(r.streamPath, std::ios::binary);
   if (!in) return Error{r.streamPath + ": cannot read the command stream for the preview"};
-  const std::vector<uint8_t> stream((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::span<const uint8_t> stream(file);
+  size_t streamOffset = 0;
+  if (r.spoolFile) {
+    const decode::SpoolSplit split = decode::splitSpoolFile(file, decode::ejectCommandOf(*r.model));
+    if (!split)
+      return Error{"preview: " + r.streamPath + " is no sound spool file at byte " +
+                   std::to_string(split.error.offset) + ": " + split.error.message};
+    streamOffset = split.framing.streamBegin;
+    stream = stream.subspan(streamOffset, split.framing.streamEnd - streamOffset);
+  }
   // Page by page: each page's planes are freed once its picture is written.
   size_t pages = 0;
   std::string failure;
@@ -88,7 +100,7 @@ Expected<size_t> writePreview(const PreviewRequest& r) {
       });
   if (!failure.empty()) return Error{failure};
   if (!decoded)
-    return Error{"preview: the decoder rejected " + r.streamPath + " at byte " + std::to_string(decoded.error.offset) +
+    return Error{"preview: the decoder rejected " + r.streamPath + " at byte " + std::to_string(streamOffset + decoded.error.offset) +
                  ": " + decoded.error.message};
   if (pages == 0) return Error{"preview: " + r.streamPath + " holds no page"};
   return pages;

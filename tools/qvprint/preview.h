@@ -25,6 +25,7 @@ struct PreviewRequest {
   PageGeometry page;
   std::string streamPath;  // the finished command stream
   std::string pngPath;     // page 1; page n goes to "<stem>-<n><ext>"
+  bool spoolFile = false;  // the stream is a spool file: its frame is checked first
 };
 
 // What the decoder must be told about a qvprint job: the values the core and

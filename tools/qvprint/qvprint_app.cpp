@@ -1,5 +1,6 @@
 #include "qvprint_app.h"
 
+#include <cstring>
 #include <filesystem>
 #include <ostream>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "core_library.h"
 #include "core_print_job.h"
 #include "file_identity.h"
+#include "framework_road.h"
 #include "image_reader.h"
 #include "options.h"
 #include "output_file.h"
@@ -47,7 +49,41 @@ Expected<DriverFiles> findDriverFiles(const ModelDescriptor& model) {
   return f;
 }
 
-PageGeometry pageFor(const Options& o) { return letterPage(renderDpi(*o.model, o.quality)); }
+PageGeometry pageFor(const Options& o) { return applicationPage(o); }
+
+// Page n's image scaled into the printable area, row by row: read, scaled
+// and handed over in three stages at once.
+class ImagePageRows final : public PageRows {
+ public:
+  ImagePageRows(std::unique_ptr<ImageSource> source, const PageGeometry& page, uint32_t number,
+                ProgressMeter& progress)
+      : source_(std::move(source)),
+        prefetched_(*source_),
+        canvas_(prefetched_, page.printableWidth, page.printableHeight),
+        lines_(canvas_),
+        lineBytes_(size_t{page.printableWidth} * 3),
+        number_(number),
+        progress_(progress) {}
+
+  Status fill(uint32_t first, uint32_t count, uint8_t* rgb) override {
+    for (uint32_t y = first; y < first + count; ++y, rgb += lineBytes_) {
+      Expected<const uint8_t*> line = lines_.next();
+      if (!line) return Error{line.error()};
+      std::memcpy(rgb, *line, lineBytes_);
+      progress_.update(number_, y + 1, canvas_.height());
+    }
+    return {};
+  }
+
+ private:
+  std::unique_ptr<ImageSource> source_;
+  PrefetchedSource prefetched_;
+  PageCanvas canvas_;
+  RowPipeline lines_;
+  size_t lineBytes_;
+  uint32_t number_;
+  ProgressMeter& progress_;
+};
 
 // What can be known wrong before a page is printed is found before the
 // first page: an output or preview that is one of the images, a preview
@@ -131,10 +167,6 @@ int runQvprint(std::span<const std::string> args, std::ostream& out, std::ostrea
   // The stream owns standard output when it goes there.
   std::ostream& info = o.output == kStandardOutputName ? err : out;
   if (Status s = checkBeforePrinting(o); !s) return fail(err, s.error());
-  Expected<DriverFiles> files = findDriverFiles(*o.model);
-  if (!files) return fail(err, files.error());
-  Expected<std::unique_ptr<CoreLibrary>> core = CoreLibrary::load(files->core);
-  if (!core) return fail(err, core.error());
   Expected<std::unique_ptr<OutputFile>> output = OutputFile::create(o.output);
   if (!output) return fail(err, output.error());
   StreamSinks sinks{output->get(), nullptr};
@@ -146,7 +178,12 @@ int runQvprint(std::span<const std::string> args, std::ostream& out, std::ostrea
     sinks.copy = copy.get();
   }
 
-  {
+  uint32_t inkset = o.inkset;
+  if (o.direct) {
+    Expected<DriverFiles> files = findDriverFiles(*o.model);
+    if (!files) return fail(err, files.error());
+    Expected<std::unique_ptr<CoreLibrary>> core = CoreLibrary::load(files->core);
+    if (!core) return fail(err, core.error());
     ProgressMeter progress(err, context.showProgress, static_cast<uint32_t>(o.images.size()));
     CorePrintJob job((*core)->exports(), &writeToOutput, &sinks);
     JobSettings settings{o.quality, o.mediaType, o.inkset, files->colorData};
@@ -154,10 +191,29 @@ int runQvprint(std::span<const std::string> args, std::ostream& out, std::ostrea
     Status printed = printPages(o, job, sinks, progress);
     progress.finish();
     if (!printed) return fail(err, printed.error());
+  } else {
+    ProgressMeter progress(err, context.showProgress, static_cast<uint32_t>(o.images.size()));
+    Expected<FrameworkResult> job =
+        printThroughFramework(o, [&](size_t number) -> Expected<std::unique_ptr<PageRows>> {
+          Expected<std::unique_ptr<ImageSource>> source = openImageFile(o.images[number - 1]);
+          if (!source) return Error{source.error()};
+          return std::unique_ptr<PageRows>(
+              new ImagePageRows(std::move(*source), pageFor(o), static_cast<uint32_t>(number), progress));
+        });
+    progress.finish();
+    if (!job) return fail(err, job.error());
+    inkset = job->inkset;
+    if (writeToOutput(&sinks, job->spool.data(), static_cast<DWORD>(job->spool.size())) != job->spool.size()) {
+      const std::string why = !sinks.output->failure().empty() ? sinks.output->failure()
+                              : sinks.copy != nullptr    ? sinks.copy->failure()
+                                                         : std::string("the job could not be written");
+      return fail(err, why);
+    }
   }
   if (Status s = (*output)->commit(); !s) return fail(err, s.error());
   info << "qvprint: " << o.images.size() << (o.images.size() == 1 ? " page" : " pages") << " for model "
-       << o.model->prefix << ", " << (*output)->bytesWritten() << " bytes of command stream "
+       << o.model->prefix << ", " << (*output)->bytesWritten()
+       << (o.direct ? " bytes of command stream " : " bytes of spool file ")
        << (o.output == kStandardOutputName ? std::string("to standard output") : "in " + o.output) << '\n';
 
   if (o.preview) {
@@ -166,7 +222,8 @@ int runQvprint(std::span<const std::string> args, std::ostream& out, std::ostrea
       if (Status s = copy->flush(); !s) return fail(err, s.error());
       streamPath = copy->partialPath();
     }
-    PreviewRequest request{o.model, o.quality, o.mediaType, o.inkset, pageFor(o), streamPath, *o.preview};
+    PreviewRequest request{o.model,  o.quality, o.mediaType, inkset, o.direct ? pageFor(o) : sheetOf(o),
+                           streamPath, *o.preview, !o.direct};
     Expected<size_t> pages = writePreview(request);
     if (!pages) return fail(err, pages.error());
     info << "qvprint: preview in " << *o.preview;

@@ -15,6 +15,8 @@
 
 namespace qv::unidrv {
 
+constexpr SHORT kOrientationLandscape = 2;
+
 const ULONG kDdiIndexes[kDdiCount] = {
     INDEX_DrvRealizeBrush,  INDEX_DrvDitherColor,      INDEX_DrvCopyBits,       INDEX_DrvBitBlt,
     INDEX_DrvStretchBlt,    INDEX_DrvStretchBltROP,    INDEX_DrvPlgBlt,         INDEX_DrvTransparentBlt,
@@ -69,8 +71,10 @@ struct RenderHost::Device {
   GDIINFO gdiInfo{};
   SURFOBJ surface{};
   std::vector<uint8_t> bits;
+  std::vector<uint8_t> line;  // a landscape sheet line
+  bool landscape = false;
   RenderHost* host = nullptr;
-  const PageImage* page = nullptr;
+  const std::vector<DWORD>* callbacks = nullptr;  // of the page being started
   PDEVOEM pluginDevice = nullptr;
 };
 
@@ -96,21 +100,21 @@ struct DdiAccess {
     RenderHost::Device* d = device(devobj);
     if (d == nullptr || d->host->jobId_ == 0) return 0;
     d->host->record("DrvWriteSpoolBuf", size);
-    return platform::spooler::appendSpoolData(d->host->jobId_, buffer, size) ? size : 0;
+    return d->host->spool(buffer, size) ? size : 0;
   }
   static DWORD writeAbort(DEVOBJ* devobj, PVOID buffer, DWORD size, DWORD waitMs) {
     RenderHost::Device* d = device(devobj);
     if (d == nullptr || d->host->jobId_ == 0) return 0;
     d->host->record("DrvWriteAbortBuf", waitMs);
-    return platform::spooler::appendSpoolData(d->host->jobId_, buffer, size) ? size : 0;
+    return d->host->spool(buffer, size) ? size : 0;
   }
 
   static BOOL startPage(SURFOBJ* surface) {
     RenderHost::Device* d = record(surface, INDEX_DrvStartPage);
     if (d == nullptr) return FALSE;
     std::fill(d->bits.begin(), d->bits.end(), uint8_t{0xFF});
-    if (d->page != nullptr) {
-      for (DWORD id : d->page->callbacks) {
+    if (d->callbacks != nullptr) {
+      for (DWORD id : *d->callbacks) {
         d->host->record("CommandCallback", id);
         INT result = 0;
         d->host->plugin_->CommandCallback(&d->devobj, id, 0, nullptr, &result);
@@ -118,27 +122,49 @@ struct DdiAccess {
     }
     return TRUE;
   }
-  // Copies the source surface (24-bit, top down) to the top left of the target.
-  static BOOL bitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL*, POINTL*, POINTL*,
+  // Copies the source surface (24-bit, top down, from its top left) to the
+  // target rectangle (its top left when none), clipped to both surfaces.
+  static BOOL bitBlt(SURFOBJ* target, SURFOBJ* source, SURFOBJ*, CLIPOBJ*, XLATEOBJ*, RECTL* rect, POINTL*, POINTL*,
                      BRUSHOBJ*, POINTL*, ROP4) {
     RenderHost::Device* d = record(target, INDEX_DrvBitBlt);
     if (d == nullptr || source == nullptr || source->iBitmapFormat != BMF_24BPP) return FALSE;
-    const LONG rows = std::min(source->sizlBitmap.cy, target->sizlBitmap.cy);
-    const size_t bytes = 3u * static_cast<size_t>(std::min(source->sizlBitmap.cx, target->sizlBitmap.cx));
+    const LONG left = rect != nullptr ? std::max<LONG>(rect->left, 0) : 0;
+    const LONG top = rect != nullptr ? std::max<LONG>(rect->top, 0) : 0;
+    const LONG right = rect != nullptr ? std::min(rect->right, target->sizlBitmap.cx) : target->sizlBitmap.cx;
+    const LONG bottom = rect != nullptr ? std::min(rect->bottom, target->sizlBitmap.cy) : target->sizlBitmap.cy;
+    const LONG rows = std::min(source->sizlBitmap.cy, bottom - top);
+    const LONG columns = std::min(source->sizlBitmap.cx, right - left);
+    if (rows <= 0 || columns <= 0) return TRUE;
     for (LONG y = 0; y < rows; ++y) {
-      std::memcpy(static_cast<uint8_t*>(target->pvScan0) + static_cast<ptrdiff_t>(y) * target->lDelta,
-                  static_cast<const uint8_t*>(source->pvScan0) + static_cast<ptrdiff_t>(y) * source->lDelta, bytes);
+      std::memcpy(static_cast<uint8_t*>(target->pvScan0) + static_cast<ptrdiff_t>(top + y) * target->lDelta +
+                      3 * static_cast<ptrdiff_t>(left),
+                  static_cast<const uint8_t*>(source->pvScan0) + static_cast<ptrdiff_t>(y) * source->lDelta,
+                  3u * static_cast<size_t>(columns));
     }
     return TRUE;
   }
-  // Every scan line of the surface goes to FilterGraphics, top down.
+  // Every scan line of the sheet goes to FilterGraphics, top down. A
+  // landscape surface is turned a quarter clockwise onto the sheet: its
+  // left edge leads, its bottom edge lies along the sheet's left, so sheet
+  // line n is surface column n read bottom up.
   static BOOL sendPage(SURFOBJ* surface) {
     RenderHost::Device* d = record(surface, INDEX_DrvSendPage);
     if (d == nullptr) return FALSE;
     const DWORD rowBytes = static_cast<DWORD>(surface->lDelta);
     DWORD lines = 0;
-    for (LONG y = 0; y < surface->sizlBitmap.cy; ++y, ++lines) {
-      d->host->plugin_->FilterGraphics(&d->devobj, d->bits.data() + static_cast<size_t>(y) * rowBytes, rowBytes);
+    if (!d->landscape) {
+      for (LONG y = 0; y < surface->sizlBitmap.cy; ++y, ++lines)
+        d->host->plugin_->FilterGraphics(&d->devobj, d->bits.data() + static_cast<size_t>(y) * rowBytes, rowBytes);
+    } else {
+      const LONG height = surface->sizlBitmap.cy;
+      const DWORD lineBytes = 3u * static_cast<DWORD>(height);
+      d->line.resize(lineBytes);
+      for (LONG x = 0; x < surface->sizlBitmap.cx; ++x, ++lines) {
+        const uint8_t* column = d->bits.data() + 3 * static_cast<size_t>(x);
+        uint8_t* out = d->line.data();
+        for (LONG y = height - 1; y >= 0; --y, out += 3) std::memcpy(out, column + static_cast<size_t>(y) * rowBytes, 3);
+        d->host->plugin_->FilterGraphics(&d->devobj, d->line.data(), lineBytes);
+      }
     }
     d->host->record("FilterGraphics", lines);
     return TRUE;
@@ -428,6 +454,8 @@ std::unique_ptr<RenderHost::Device> RenderHost::makeDevice(std::string* error) {
   s.dhpdev = &d->devobj;
   s.sizlBitmap = setup_.printable;
   s.lDelta = 3 * setup_.printable.cx;
+  // A page surface is large: the memory of the last device goes to the next.
+  d->bits = std::move(spareBits_);
   d->bits.assign(static_cast<size_t>(s.lDelta) * static_cast<size_t>(setup_.printable.cy), 0xFF);
   s.cjBits = static_cast<ULONG>(d->bits.size());
   s.pvBits = d->bits.data();
@@ -435,6 +463,8 @@ std::unique_ptr<RenderHost::Device> RenderHost::makeDevice(std::string* error) {
   s.iBitmapFormat = BMF_24BPP;
   s.iType = STYPE_BITMAP;
   s.fjBitmap = BMF_TOPDOWN;
+  d->landscape = !publicDm_.empty() && reinterpret_cast<const DEVMODEW*>(publicDm_.data())->dmOrientation ==
+                                           kOrientationLandscape;
 
   DRVENABLEDATA framework{DDI_DRIVER_VERSION_NT5, kDdiCount, const_cast<DRVFN*>(ownFunctions())};
   std::u16string printer = setup_.printer;
@@ -515,6 +545,27 @@ bool RenderHost::enable(const DeviceSetup& setup, std::string* error) {
   return device_ != nullptr;
 }
 
+// The core writes its stream in small blocks; each append to the spool file
+// is a transaction of the machine's store, so they are gathered first.
+bool RenderHost::spool(const void* data, DWORD size) {
+  if (spoolFailed_) return false;
+  if (data == nullptr && size != 0) return false;
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  spoolBuffer_.insert(spoolBuffer_.end(), bytes, bytes + size);
+  return spoolBuffer_.size() < kSpoolFlushBytes || flushSpool();
+}
+
+bool RenderHost::flushSpool() {
+  if (spoolFailed_) return false;
+  if (!spoolBuffer_.empty() &&
+      !platform::spooler::appendSpoolData(jobId_, spoolBuffer_.data(), spoolBuffer_.size())) {
+    spoolFailed_ = true;
+    spoolError_ = GetLastError();
+  }
+  spoolBuffer_.clear();
+  return !spoolFailed_;
+}
+
 bool RenderHost::startDocOn(Device& device, const std::u16string& document, std::string* error) {
   std::u16string name = document;
   auto start = reinterpret_cast<PFN_DrvStartDoc>(hooked(INDEX_DrvStartDoc));
@@ -532,6 +583,8 @@ bool RenderHost::startDoc(const std::u16string& document, std::string* error) {
   if (!id) return fail(error, "the spooler made no job (error " + std::to_string(GetLastError()) + ")");
   jobId_ = *id;
   document_ = document;
+  spoolBuffer_.clear();
+  spoolFailed_ = false;
   if (!startDocOn(*device_, document, error)) {
     SetJobW(printer_, jobId_, 0, nullptr, JOB_CONTROL_DELETE);
     jobId_ = 0;
@@ -541,36 +594,82 @@ bool RenderHost::startDoc(const std::u16string& document, std::string* error) {
   return true;
 }
 
+namespace {
+
+// A 24-bit source surface over `rows` rows of `width` pixels.
+SURFOBJ sourceOf(LONG width, LONG rows, const uint8_t* rgb, size_t bytes) {
+  SURFOBJ source{};
+  source.sizlBitmap = {width, rows};
+  source.lDelta = 3 * width;
+  source.pvScan0 = const_cast<uint8_t*>(rgb);
+  source.pvBits = source.pvScan0;
+  source.cjBits = static_cast<ULONG>(bytes);
+  source.iBitmapFormat = BMF_24BPP;
+  return source;
+}
+
+}  // namespace
+
 bool RenderHost::printPage(const PageImage& page, std::string* error) {
-  if (!inDoc_ || device_ == nullptr) return fail(error, "no document is open");
   if (page.width < 0 || page.height < 0 ||
       page.rgb.size() != 3u * static_cast<size_t>(page.width) * static_cast<size_t>(page.height))
     return fail(error, "the page image does not hold width x height pixels");
+  // The whole image in one blit, as an application draws a bitmap.
+  return drawAndSend(page.callbacks, error, [&](Device& d, PFN_DrvBitBlt bitBlt, std::string* why) {
+    if (page.width == 0 || page.height == 0) return true;
+    SURFOBJ source = sourceOf(page.width, page.height, page.rgb.data(), page.rgb.size());
+    RECTL target{0, 0, std::min(page.width, d.surface.sizlBitmap.cx), std::min(page.height, d.surface.sizlBitmap.cy)};
+    POINTL origin{0, 0};
+    if (bitBlt(&d.surface, &source, nullptr, nullptr, nullptr, &target, &origin, nullptr, nullptr, nullptr, 0xCCCC))
+      return true;
+    *why = "DrvBitBlt did not draw the page";
+    return false;
+  });
+}
+
+bool RenderHost::printPage(LONG width, LONG height, const RowSource& rows, const std::vector<DWORD>& callbacks,
+                           std::string* error) {
+  if (width < 0 || height < 0) return fail(error, "the page size is negative");
+  // The application draws the page band by band; rows below the printable
+  // area are not drawn.
+  return drawAndSend(callbacks, error, [&](Device& d, PFN_DrvBitBlt bitBlt, std::string* why) {
+    const LONG drawnRows = std::min(height, d.surface.sizlBitmap.cy);
+    const LONG bandRows = std::max<LONG>(1, std::min<LONG>(kBandRows, drawnRows));
+    std::vector<uint8_t> band(3u * static_cast<size_t>(width) * static_cast<size_t>(bandRows));
+    for (LONG first = 0; width > 0 && first < drawnRows; first += bandRows) {
+      const LONG count = std::min(bandRows, drawnRows - first);
+      if (!rows(first, count, band.data())) {
+        *why = "the page's rows could not be drawn";
+        return false;
+      }
+      SURFOBJ source = sourceOf(width, count, band.data(), band.size());
+      RECTL target{0, first, std::min(width, d.surface.sizlBitmap.cx), first + count};
+      POINTL origin{0, 0};
+      if (!bitBlt(&d.surface, &source, nullptr, nullptr, nullptr, &target, &origin, nullptr, nullptr, nullptr,
+                  0xCCCC)) {
+        *why = "DrvBitBlt did not draw the page";
+        return false;
+      }
+    }
+    return true;
+  });
+}
+
+template <class Draw>
+bool RenderHost::drawAndSend(const std::vector<DWORD>& callbacks, std::string* error, Draw draw) {
+  if (!inDoc_ || device_ == nullptr) return fail(error, "no document is open");
   Device& d = *device_;
-  d.page = &page;
+  d.callbacks = &callbacks;
   auto startPage = reinterpret_cast<PFN_DrvStartPage>(hooked(INDEX_DrvStartPage));
   const BOOL started = startPage(&d.surface);
-  if (!started) {
-    d.page = nullptr;
-    return fail(error, "DrvStartPage refused the page");
-  }
-  SURFOBJ source{};
-  source.sizlBitmap = {page.width, page.height};
-  source.lDelta = 3 * page.width;
-  source.pvScan0 = const_cast<uint8_t*>(page.rgb.data());
-  source.pvBits = source.pvScan0;
-  source.cjBits = static_cast<ULONG>(page.rgb.size());
-  source.iBitmapFormat = BMF_24BPP;
-  RECTL target{0, 0, std::min(page.width, d.surface.sizlBitmap.cx), std::min(page.height, d.surface.sizlBitmap.cy)};
-  POINTL origin{0, 0};
-  auto bitBlt = reinterpret_cast<PFN_DrvBitBlt>(hooked(INDEX_DrvBitBlt));
-  const bool drawn = page.width == 0 || page.height == 0 ||
-                     bitBlt(&d.surface, &source, nullptr, nullptr, nullptr, &target, &origin, nullptr, nullptr,
-                            nullptr, 0xCCCC);
+  d.callbacks = nullptr;
+  if (!started) return fail(error, "DrvStartPage refused the page");
+  std::string why;
+  const bool drawn = draw(d, reinterpret_cast<PFN_DrvBitBlt>(hooked(INDEX_DrvBitBlt)), &why);
+  // The page is sent however its drawing ended, as the framework ends a page.
   auto sendPage = reinterpret_cast<PFN_DrvSendPage>(hooked(INDEX_DrvSendPage));
   const BOOL sent = sendPage(&d.surface);
-  d.page = nullptr;
-  if (!drawn) return fail(error, "DrvBitBlt did not draw the page");
+  if (!drawn) return fail(error, why);
   if (!sent) return fail(error, "DrvSendPage refused the page");
   return true;
 }
@@ -580,7 +679,9 @@ bool RenderHost::endDoc(std::string* error) {
   auto end = reinterpret_cast<PFN_DrvEndDoc>(hooked(INDEX_DrvEndDoc));
   const BOOL ended = end(&device_->surface, 0);
   inDoc_ = false;
+  const bool written = flushSpool();
   platform::spooler::completeSpoolJob(jobId_);
+  if (!written) return fail(error, "the spool file could not be written (error " + std::to_string(spoolError_) + ")");
   if (!ended) return fail(error, "DrvEndDoc failed");
   return true;
 }
@@ -593,6 +694,7 @@ bool RenderHost::reset(std::string* error) {
   record("ResetPDEV");
   plugin_->DisablePDEV(&device_->devobj);
   record("DisablePDEV");
+  spareBits_ = std::move(device_->bits);
   device_ = std::move(fresh);
   if (inDoc_ && !startDocOn(*device_, document_, error)) {
     inDoc_ = false;
@@ -605,9 +707,11 @@ void RenderHost::disable() {
   if (device_ == nullptr) return;
   plugin_->DisablePDEV(&device_->devobj);
   record("DisablePDEV");
+  spareBits_ = std::move(device_->bits);
   device_.reset();
   if (inDoc_) {
     // A document left open is not a finished job.
+    spoolBuffer_.clear();
     SetJobW(printer_, jobId_, 0, nullptr, JOB_CONTROL_DELETE);
     inDoc_ = false;
   }

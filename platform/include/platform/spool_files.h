@@ -27,6 +27,9 @@ bool completeSpoolJob(DWORD jobId);
 // unknown, e.g. after SetJobW deleted it.
 std::optional<std::vector<uint8_t>> readSpoolFile(DWORD jobId);
 
+// Where the job's spool file lives on the host (it may not exist yet).
+std::optional<std::string> spoolFilePath(DWORD jobId);
+
 // Removes the job's spool file, if any (the job row is the spooler's).
 void removeSpoolFile(DWORD jobId);
 

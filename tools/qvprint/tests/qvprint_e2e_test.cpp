@@ -13,6 +13,8 @@
 #include "core_library.h"
 #include "core_print_job.h"
 #include "decode/decoder.h"
+#include "decode/spool_file.h"
+#include "framework_road.h"
 #include "image_reader.h"
 #include "page_canvas.h"
 #include "platform/test_machine.h"
@@ -65,6 +67,21 @@ std::string colourPath(const char* model) { return driverDirectory() + "/qv" + m
 
 bool endsWithEndOfDocument(const std::vector<uint8_t>& s) {
   return s.size() >= kEndOfDocument.size() && std::equal(kEndOfDocument.begin(), kEndOfDocument.end(), s.end() - 8);
+}
+
+// The core's command stream inside a spool file whose frame is sound.
+std::vector<uint8_t> streamInside(const std::vector<uint8_t>& spool, const char* model) {
+  const decode::SpoolSplit split = decode::splitSpoolFile(spool, decode::ejectCommandOf(*findModel(model)));
+  EXPECT_TRUE(split) << split.error.offset << ": " << split.error.message;
+  if (!split) return {};
+  EXPECT_TRUE(split.framing.startPackets && split.framing.endPacket && split.framing.ejectBuffer);
+  return {spool.begin() + static_cast<ptrdiff_t>(split.framing.streamBegin),
+          spool.begin() + static_cast<ptrdiff_t>(split.framing.streamEnd)};
+}
+
+std::vector<uint8_t> fileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
 // Prints the chart through the deliverable's exports; returns the stream.
@@ -205,8 +222,8 @@ TEST_F(QvprintCommand, PrintsPagesAndDrawsTheirPreview) {
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.png", "b.ppm", "job.prn", "page-2.png", "page.png"}));
 
   std::ifstream in(dir.file("job.prn"), std::ios::binary);
-  const std::vector<uint8_t> stream((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  EXPECT_TRUE(endsWithEndOfDocument(stream));
+  const std::vector<uint8_t> spool((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_TRUE(endsWithEndOfDocument(streamInside(spool, "kf")));
 
   // The preview is the whole sheet at the preview resolution, ink on white.
   auto picture = readImageFile(dir.file("page.png"));
@@ -247,11 +264,6 @@ TEST_F(QvprintCommand, MistakesLeaveNoOutput) {
   }
 }
 
-std::vector<uint8_t> fileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // Every PNG layout prints exactly the page its 8-bit RGB equivalent prints.
 TEST_F(QvprintCommand, EveryPngLayoutPrintsAsItsRgbEquivalent) {
   for (const test::PngKind& kind : test::pngKinds(37, 29)) {
@@ -261,9 +273,12 @@ TEST_F(QvprintCommand, EveryPngLayoutPrintsAsItsRgbEquivalent) {
           .write(reinterpret_cast<const char*>(kind.png.data()), static_cast<std::streamsize>(kind.png.size()));
     }
     ASSERT_TRUE(writePngFile(kind.rgb, dir.file("rgb.png")));
-    ASSERT_EQ(run({"--model", "kd", "--quality", "draft", dir.file("kind.png"), "-o", dir.file("kind.prn")}), kExitOk)
+    // The image reader's concern: the direct road is the shorter way to a stream.
+    ASSERT_EQ(run({"--direct", "--model", "kd", "--quality", "draft", dir.file("kind.png"), "-o", dir.file("kind.prn")}),
+              kExitOk)
         << err.str();
-    ASSERT_EQ(run({"--model", "kd", "--quality", "draft", dir.file("rgb.png"), "-o", dir.file("rgb.prn")}), kExitOk)
+    ASSERT_EQ(run({"--direct", "--model", "kd", "--quality", "draft", dir.file("rgb.png"), "-o", dir.file("rgb.prn")}),
+              kExitOk)
         << err.str();
     const std::vector<uint8_t> printed = fileBytes(dir.file("kind.prn"));
     EXPECT_TRUE(endsWithEndOfDocument(printed));
@@ -272,7 +287,7 @@ TEST_F(QvprintCommand, EveryPngLayoutPrintsAsItsRgbEquivalent) {
 }
 
 // A driver directory whose colour-data file is no colour-data file: the
-// core refuses the printer and qvprint says so.
+// core, driven directly, refuses the printer and qvprint says so.
 TEST_F(QvprintCommand, ACoreRefusalIsReportedAndLeavesNoOutput) {
   test::TempDir drivers;
   for (const char* f : {"qvkdcore.so", "qvkdfmt.so", "libqvplatform.so"})
@@ -281,11 +296,165 @@ TEST_F(QvprintCommand, ACoreRefusalIsReportedAndLeavesNoOutput) {
   const std::string saved = driverDirectory();
   ASSERT_EQ(setenv("QV_DRIVER_DIR", drivers.path().c_str(), 1), 0);
   const std::string a = image("a.png");
-  const int code = run({"--model", "kd", a, "-o", dir.file("job.prn")});
+  const int code = run({"--model", "kd", "--direct", a, "-o", dir.file("job.prn")});
   ASSERT_EQ(setenv("QV_DRIVER_DIR", saved.c_str(), 1), 0);
   EXPECT_EQ(code, kExitFailed);
   EXPECT_NE(err.str().find("IPCcreate_printer"), std::string::npos) << err.str();
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"a.png"});
+}
+
+// An image whose left half is black and right half white, twice as wide as high.
+RgbImage halfBlack() {
+  RgbImage img;
+  img.width = 64;
+  img.height = 32;
+  img.pixels.assign(size_t{img.width} * img.height * 3, 0xFF);
+  for (uint32_t y = 0; y < img.height; ++y)
+    std::fill_n(img.pixels.data() + size_t{y} * img.width * 3, img.width / 2 * 3, uint8_t{0});
+  return img;
+}
+
+// Where the road puts the page on the sheet: each case's image lands in the
+// printable area turned, mirrored and sized as its options say, read back
+// from the spool file's stream by the decoder. Inches from the printable
+// area's top left corner on a Letter sheet (8 x 10.25 in printable).
+TEST_F(QvprintCommand, TheRoadPlacesThePageAsTheDevmodeSays) {
+  const std::string image = dir.file("half.png");
+  ASSERT_TRUE(writePngFile(halfBlack(), image));
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    double top, bottom, left, right;  // the inked box
+  };
+  const Case cases[] = {
+      // 8 x 4 in, centred down the 10.25 in; the black half on the left.
+      {"portrait", {}, 3.125, 7.125, 0, 4},
+      // Iron-on media: the same page mirrored, the black half on the right.
+      {"iron-on", {"--media", "iron-on"}, 3.125, 7.125, 4, 8},
+      // 10.25 x 5.125 in across the turned page, centred in its 8 in; turned
+      // a quarter clockwise onto the sheet, the page's left half leads and its
+      // foot lies along the sheet's left.
+      {"landscape", {"--orientation", "landscape"}, 0, 5.125, 1.4375, 6.5625},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args{"--model", "kd", "--quality", "draft"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {image, "-o", dir.file("job.prn")});
+    ASSERT_EQ(run(args), kExitOk) << err.str();
+    auto parsed = parseOptions(args);
+    ASSERT_TRUE(parsed);
+    PreviewRequest request{parsed->model, parsed->quality, parsed->mediaType, 2, sheetOf(*parsed), "", ""};
+    const decode::DecodeResult d =
+        decode::decodeStream(streamInside(fileBytes(dir.file("job.prn")), "kd"), decodeSettingsFor(request));
+    ASSERT_TRUE(d) << d.error.offset << ": " << d.error.message;
+    ASSERT_EQ(d.job.pages.size(), 1u);
+    const decode::DecodedPage& page = d.job.pages[0];
+    uint32_t top = UINT32_MAX, bottom = 0, left = UINT32_MAX, right = 0;
+    for (const auto& plane : page.planes) {
+      for (uint32_t y = 0; y < plane.rows(); ++y)
+        for (uint32_t x = 0; x < plane.columns(); ++x) {
+          if (!plane.test(y, x)) continue;
+          top = std::min(top, y);
+          bottom = std::max(bottom, y + 1);
+          left = std::min(left, x);
+          right = std::max(right, x + 1);
+        }
+    }
+    const double down = page.rowsDownPerInch, across = page.dotsAcrossPerInch;
+    EXPECT_NEAR(top / down, c.top, 0.05);
+    EXPECT_NEAR(bottom / down, c.bottom, 0.05);
+    EXPECT_NEAR(left / across, c.left, 0.05);
+    EXPECT_NEAR(right / across, c.right, 0.05);
+  }
+}
+
+TEST_F(QvprintCommand, RoadOptionsAndTheirRefusals) {
+  const std::string a = image("a.png");
+  const std::string job = dir.file("job.prn");
+  // A4 is the road's: the sheet the preview draws is A4 at 150 dpi.
+  ASSERT_EQ(run({"--model", "kd", "--quality", "draft", "--paper", "a4", a, "-o", job, "--preview",
+                 dir.file("page.png")}),
+            kExitOk)
+      << err.str();
+  auto picture = readImageFile(dir.file("page.png"));
+  ASSERT_TRUE(picture) << picture.error();
+  EXPECT_EQ(picture->width, 2480u * kPreviewDpi / 300);
+  EXPECT_EQ(picture->height, 3508u * kPreviewDpi / 300);
+  fs::remove(dir.file("page.png"));
+  fs::remove(job);
+
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+    int exit;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"unknown paper", {"--paper", "tabloid"}, kExitUsage, "unknown paper 'tabloid' for model kd (choose letter, "},
+      {"unknown orientation", {"--orientation", "upside-down"}, kExitUsage,
+       "unknown orientation 'upside-down' (choose portrait, landscape)"},
+      {"direct road on A4", {"--direct", "--paper", "a4"}, kExitUsage, "--direct prints Letter portrait only"},
+      // kd's slots hold black and colour cartridges, no photo one.
+      {"photo ink set on kd", {"--inkset", "cmykcm"}, kExitFailed,
+       "the cartridge slots of model kd take no pair for that ink set (--inkset)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> args{"--model", "kd"};
+    args.insert(args.end(), c.options.begin(), c.options.end());
+    args.insert(args.end(), {a, "-o", job});
+    EXPECT_EQ(run(args), c.exit);
+    EXPECT_NE(err.str().find(c.want), std::string::npos) << err.str();
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"a.png"});
+  }
+}
+
+// The options reach the plug-in as devmode fields and store cartridges that
+// map to the core's codes the direct road sets itself.
+TEST(QvprintDevmode, QualityMediaAndInksetMapToTheDirectRoadsCodes) {
+  platform::ScopedMachine machine;
+  test::TempDir dir;
+  const std::string a = dir.file("a.png");
+  ASSERT_TRUE(writePngFile(chart(), a));
+  struct Case {
+    std::vector<std::string> options;
+  };
+  // Without --inkset the road prints with the printer's cartridges, which
+  // for a new printer are the UI's first ones: black and colour.
+  const Case cases[] = {
+      {{"--model", "kf", "--quality", "draft"}},
+      {{"--model", "kf", "--quality", "presentation", "--media", "glossy", "--inkset", "cmy"}},
+      {{"--model", "kd", "--quality", "best", "--media", "card", "--inkset", "black"}},
+      {{"--model", "kd", "--quality", "draft", "--media", "transparency", "--inkset", "cmyk"}},
+  };
+  for (const Case& c : cases) {
+    std::string name;
+    for (const std::string& o : c.options) name += o + " ";
+    SCOPED_TRACE(name);
+    std::vector<std::string> args = c.options;
+    args.insert(args.end(), {a, "-o", dir.file("road.prn")});
+    std::ostringstream out, err;
+    ASSERT_EQ(runQvprint(args, out, err), kExitOk) << err.str();
+    args.back() = dir.file("direct.prn");
+    args.insert(args.begin(), "--direct");
+    ASSERT_EQ(runQvprint(args, out, err), kExitOk) << err.str();
+    // The decoder reads both with the settings the direct road's codes give.
+    auto parsed = parseOptions(args);
+    ASSERT_TRUE(parsed);
+    PreviewRequest request{parsed->model, parsed->quality, parsed->mediaType, parsed->inkset, sheetOf(*parsed), "", ""};
+    const decode::DecodeSettings settings = decodeSettingsFor(request);
+    const decode::DecodeResult road =
+        decode::decodeStream(streamInside(fileBytes(dir.file("road.prn")), c.options[1].c_str()), settings);
+    const decode::DecodeResult direct = decode::decodeStream(fileBytes(dir.file("direct.prn")), settings);
+    ASSERT_TRUE(road) << road.error.offset << ": " << road.error.message;
+    ASSERT_TRUE(direct) << direct.error.offset << ": " << direct.error.message;
+    ASSERT_EQ(road.job.pages.size(), 1u);
+    ASSERT_EQ(direct.job.pages.size(), 1u);
+    EXPECT_EQ(road.job.pages[0].printModeCode, direct.job.pages[0].printModeCode);
+    EXPECT_EQ(road.job.pages[0].rowsDownPerInch, direct.job.pages[0].rowsDownPerInch);
+    EXPECT_EQ(road.job.pages[0].dotsAcrossPerInch, direct.job.pages[0].dotsAcrossPerInch);
+  }
 }
 
 }  // namespace

@@ -139,7 +139,7 @@ TEST_F(QvprintOutput, StandardOutputAndAFifoGetTheSameStreamAsAFile) {
   // Standard output carries the stream and nothing else; the summary goes to standard error.
   ASSERT_EQ(runChild(job({"-o", "-"})), kExitOk) << fileText(stderrPath);
   EXPECT_TRUE(fileBytes(stdoutPath) == reference);
-  EXPECT_NE(fileText(stderrPath).find("bytes of command stream to standard output"), std::string::npos)
+  EXPECT_NE(fileText(stderrPath).find("bytes of spool file to standard output"), std::string::npos)
       << fileText(stderrPath);
 
   // A FIFO is written in place, its reader gets every byte, and it stays a FIFO.

@@ -5,12 +5,14 @@
 
 #include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/lasterror.h"
 #include "platform/spool_files.h"
 #include "platform/spooler.h"
 #include "platform/test_machine.h"
+#include "unidrv/job_script.h"
 #include "unidrv/render_host.h"
 
 namespace qv::unidrv {
@@ -161,6 +163,82 @@ TEST_F(RenderHostTest, RefusalsAndBadInputAreReportedNotCarriedOn) {
   std::string missing;
   EXPECT_EQ(RenderHost::load(u"qvnonerend.dll", &missing), nullptr);
   EXPECT_NE(missing.find("cannot load the rendering library qvnonerend.dll"), std::string::npos) << missing;
+}
+
+TEST_F(RenderHostTest, JobScriptRunsItsPagesCallbacksAndResets) {
+  const char text[] =
+      "# two pages, a banner callback and a reset\n"
+      "document scripted\n"
+      "device 600 4 5 0 0 2 3\n"
+      "devmode color mono\n"
+      "\n"
+      "callback 257\n"
+      "page 2 3 ffffff rect 0 0 2 1 010203 rect 1 2 9 9 090909   # clipped\n"
+      "reset\n"
+      "page 2 3 090909\n";
+  JobScript script;
+  ASSERT_TRUE(parseJobScript(text, &script, &error)) << error;
+  EXPECT_EQ(script.document, "scripted");
+  EXPECT_EQ(script.devmode.dmColor, 1);
+  EXPECT_EQ(script.devmode.dmPrintQuality, 600) << "fields not named keep their defaults";
+  ScriptRun run;
+  ASSERT_TRUE(runJobScript(*host, kPrinter, script, &run, &error)) << error;
+  EXPECT_EQ(run.pages, 2u);
+  EXPECT_EQ(run.resets, 1u);
+  EXPECT_EQ(run.jobId, host->jobId());
+
+  std::vector<uint8_t> want = docStart(run.jobId);
+  const std::vector<uint8_t> first{'P', 'C', 0x01, 0x01, 'L', 0, 0, 1, 2, 3, 1, 2, 3, 'L', 2, 0, 0xFF, 0xFF, 0xFF, 9, 9, 9};
+  want.insert(want.end(), first.begin(), first.end());
+  const std::vector<uint8_t> again = docStart(run.jobId);
+  want.insert(want.end(), again.begin(), again.end());
+  want.push_back('P');
+  for (uint8_t y = 0; y < 3; ++y) {
+    const std::vector<uint8_t> line{'L', y, 0, 9, 9, 9, 9, 9, 9};
+    want.insert(want.end(), line.begin(), line.end());
+  }
+  want.push_back('E');
+  EXPECT_EQ(spoolFile(), want);
+}
+
+TEST(JobScriptReader, BadLinesAreNamed) {
+  using namespace std::string_view_literals;
+  struct Case {
+    std::string_view text;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"page 2 2\nfrob 1\n", "line 2: unknown command 'frob' (document, device, devmode, callback, page, reset)"},
+      {"page 0 2\n", "line 1: page size 0 x 2 is not 1 to 20000 a side"},
+      {"page 20000 20000\n", "line 1: the page exceeds 50000000 pixels"},
+      {"page 2 2 fffff\n", "line 1: colour 'fffff' is not RRGGBB"},
+      {"page 2 2 ffffff rect 0 0 1\n", "line 1: rect needs X Y W H RRGGBB"},
+      {"page 2 2 rect 0 0 1 1 zzzzzz\n", "line 1: colour 'zzzzzz' is not RRGGBB"},
+      {"page 2 2 ffffff square\n", "line 1: 'square' where rect was expected"},
+      {"page 2 2\ndevmode color mono\n", "line 2: devmode after the first page or reset"},
+      {"devmode orientation sideways\n", "line 1: orientation 'sideways' (choose portrait, landscape)"},
+      {"devmode quality -5\n", "line 1: quality '-5' is not a number from -4"},
+      {"devmode tint 3\n",
+       "line 1: unknown devmode field 'tint' (orientation, quality, color, media, source, paper)"},
+      {"device 600 10 10 5 5 6 6\n", "line 1: the printable area lies outside the physical page"},
+      {"device 0 10 10 0 0 6 6\n", "line 1: resolution '0' is not 1 to 4800"},
+      {"# fine\ncallback x\n", "line 2: callback id 'x' is not a number"},
+      {"page 2 2\ncallback 257\n", "line 2: callback with no page after it"},
+      {"reset now\n", "line 1: reset takes nothing"},
+      {"document\n", "line 1: document needs a name"},
+      {"page 2 2\npage 1\0 1\n"sv, "line 2: a NUL byte"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    JobScript script;
+    std::string error;
+    EXPECT_FALSE(parseJobScript(c.text, &script, &error));
+    EXPECT_EQ(error, c.error);
+  }
+  JobScript empty;
+  std::string error;
+  EXPECT_TRUE(parseJobScript("", &empty, &error)) << "an empty script is a document without pages";
+  EXPECT_TRUE(empty.steps.empty());
 }
 
 TEST(RenderHostTable, HostOffersTheTwentyNineFunctionsInTableOrder) {

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,7 +30,10 @@ struct PageImage {
 };
 
 // The device the framework enables: the printer, its devmode and the page
-// geometry at the render resolution.
+// geometry at the render resolution, as the application sees the page: in
+// landscape (dmOrientation 2) the physical page is wider than high, and the
+// host hands FilterGraphics the sheet's lines (the page turned a quarter
+// clockwise: its left edge first, its bottom edge along the sheet's left).
 struct DeviceSetup {
   std::u16string printer;
   std::vector<uint8_t> devmode;  // public devmode and its private bytes; empty: the printer's
@@ -70,7 +74,17 @@ class RenderHost {
   // DrvStartPage, the page drawn through DrvBitBlt, DrvSendPage (which
   // hands FilterGraphics every scan line top down).
   bool printPage(const PageImage& page, std::string* error);
-  // DrvEndDoc; the job's spool file becomes readable.
+  // The same for a page whose rows come from `rows(first, count, rgb)`,
+  // which fills `count` rows of `width` pixels and answers false to stop
+  // the page; it is drawn in bands of kBandRows rows, so the page is never
+  // held twice.
+  using RowSource = std::function<bool(LONG first, LONG count, uint8_t* rgb)>;
+  static constexpr LONG kBandRows = 64;
+  bool printPage(LONG width, LONG height, const RowSource& rows, const std::vector<DWORD>& callbacks,
+                 std::string* error);
+  // DrvEndDoc; the job's spool file becomes readable. The plug-in's writes
+  // reach the file in blocks: one that fails fails every later write and
+  // the end of the document.
   bool endDoc(std::string* error);
   // A new device for the same document: ResetPDEV(old, new),
   // DisablePDEV(old), DrvStartDoc on the new device.
@@ -89,6 +103,13 @@ class RenderHost {
   PFN hooked(ULONG index) const;
   bool startDocOn(Device& device, const std::u16string& document, std::string* error);
   void record(std::string name, DWORD value = 0) { calls_.push_back({std::move(name), value}); }
+  // Appends to the job's spool file through a buffer; false once a write failed.
+  bool spool(const void* data, DWORD size);
+  // DrvStartPage (the page's callbacks sent), `draw`, DrvSendPage.
+  template <class Draw>
+  bool drawAndSend(const std::vector<DWORD>& callbacks, std::string* error, Draw draw);
+  bool flushSpool();
+  static constexpr size_t kSpoolFlushBytes = size_t{1} << 20;
 
   // The host's own DDI functions and services reach the host through the
   // device's DEVOBJ.
@@ -106,6 +127,10 @@ class RenderHost {
   std::u16string document_;
   DWORD jobId_ = 0;
   bool inDoc_ = false;
+  std::vector<uint8_t> spoolBuffer_;
+  std::vector<uint8_t> spareBits_;  // a disabled device's surface memory
+  bool spoolFailed_ = false;
+  DWORD spoolError_ = 0;
   std::vector<CallRecord> calls_;
 };
 

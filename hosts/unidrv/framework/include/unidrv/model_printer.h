@@ -1,0 +1,35 @@
+// A printer of one model in the machine, made on first use: the port, the
+// model's driver (its UI library fills the new printer's store), the
+// colour-data libraries in the driver files directory and the printer.
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "models/model.h"
+#include "platform/types.h"
+
+namespace qv::unidrv {
+
+inline constexpr char16_t kModelPrinterPort[] = u"USB001";
+
+// "QV kd": the printer a command uses for a model when none is named.
+std::u16string defaultPrinterName(const ModelDescriptor& model);
+
+// Adds what is missing for `printer` and leaves what exists. `driverDir`
+// holds the deliverables and colour data (the module loader's $QV_DRIVER_DIR).
+// False with a message naming the step that failed; a printer of another
+// driver under the name is refused.
+bool ensureModelPrinter(const ModelDescriptor& model, const std::u16string& printer, const std::string& driverDir,
+                        std::string* error);
+
+// The cartridge pair for a core ink set (0 black, 1 CMY, 2 CMYK, 3 CMYK and
+// photo) among the kinds the model's slots accept; nothing when the slots
+// cannot hold such a pair.
+struct CartridgePair {
+  DWORD left = 0;
+  DWORD right = 0;
+};
+std::optional<CartridgePair> cartridgesForInkset(const ModelDescriptor& model, DWORD inkset);
+
+}  // namespace qv::unidrv

@@ -1,0 +1,146 @@
+#include "unidrv/model_printer.h"
+
+#include <fstream>
+#include <iterator>
+#include <string_view>
+#include <vector>
+
+#include "drvcommon/cartridge.h"
+#include "models/ui_profile.h"
+#include "platform/ansi_files.h"
+#include "platform/files.h"
+#include "platform/handles.h"
+#include "platform/lasterror.h"
+#include "platform/spooler.h"
+#include "platform/spooler_admin.h"
+#include "platform/wide.h"
+
+namespace qv::unidrv {
+namespace {
+
+constexpr char kDriverFilesDir[] = "C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3";
+constexpr char kColourRegions[] = "0123";
+
+bool fail(std::string* error, std::string message) {
+  if (error != nullptr) *error = std::move(message);
+  return false;
+}
+
+std::string errorText() { return " (error " + std::to_string(GetLastError()) + ")"; }
+
+std::u16string wide(const std::string& s) { return platform::utf8ToUtf16(s); }
+
+// Every folder on the way to the driver files directory.
+bool makeDriverFilesDir() {
+  std::string path;
+  std::string rest = kDriverFilesDir;
+  size_t start = 0;
+  while (start <= rest.size()) {
+    const size_t end = rest.find('\\', start);
+    path = rest.substr(0, end);
+    if (end != std::string::npos && end > 2 && !CreateDirectoryA(path.c_str(), nullptr) &&
+        GetLastError() != ERROR_ALREADY_EXISTS)
+      return false;
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return CreateDirectoryA(rest.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
+}
+
+// The core finds its colour data through the UI library, in the driver
+// files directory; copied from the build's driver directory when missing.
+bool installColourData(const ModelDescriptor& model, const std::string& driverDir, std::string* error) {
+  if (!makeDriverFilesDir()) return fail(error, std::string("cannot make ") + kDriverFilesDir + errorText());
+  bool any = false;
+  for (const char region : std::string_view(kColourRegions)) {
+    const std::string file = "qv" + std::string(model.prefix) + "clr" + region + ".dll";
+    const std::string target = std::string(kDriverFilesDir) + "\\" + file;
+    if (GetFileAttributesA(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
+      any = true;
+      continue;
+    }
+    std::ifstream in(driverDir + "/" + file, std::ios::binary);
+    if (!in) continue;  // a region without its own data
+    const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::u16string path = wide(target);
+    HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return fail(error, "cannot write " + target + errorText());
+    DWORD written = 0;
+    const bool ok = WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
+                    written == bytes.size();
+    CloseHandle(f);
+    if (!ok) return fail(error, "cannot write " + target + errorText());
+    any = true;
+  }
+  if (!any)
+    return fail(error, "no colour data qv" + std::string(model.prefix) + "clr*.dll in " + driverDir +
+                           " (build the deliverables, or set QV_DRIVER_DIR)");
+  return true;
+}
+
+std::u16string driverName(const ModelDescriptor& model) {
+  return u"QV " + wide(std::string(model.prefix)) + u" Series";
+}
+
+}  // namespace
+
+std::u16string defaultPrinterName(const ModelDescriptor& model) { return u"QV " + wide(std::string(model.prefix)); }
+
+bool ensureModelPrinter(const ModelDescriptor& model, const std::u16string& printer, const std::string& driverDir,
+                        std::string* error) {
+  namespace sp = platform::spooler;
+  const std::string name = platform::utf16ToUtf8(printer).value_or("?");
+  if (!installColourData(model, driverDir, error)) return false;
+  const std::u16string driver = driverName(model);
+  HANDLE handle = nullptr;
+  std::u16string opened = printer;
+  if (OpenPrinterW(opened.data(), &handle, nullptr)) {
+    // An existing printer is used as it is, provided it is of this model.
+    DWORD needed = 0;
+    GetPrinterW(handle, 2, nullptr, 0, &needed);
+    std::vector<uint8_t> info(needed);
+    std::u16string itsDriver;
+    if (needed != 0 && GetPrinterW(handle, 2, info.data(), needed, &needed)) {
+      const auto* p = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
+      if (p->pDriverName != nullptr) itsDriver = p->pDriverName;
+    }
+    ClosePrinter(handle);
+    if (itsDriver != driver)
+      return fail(error, "printer " + name + " is of driver " + platform::utf16ToUtf8(itsDriver).value_or("?") +
+                             ", not " + platform::utf16ToUtf8(driver).value_or("?"));
+    return true;
+  }
+  if (!sp::addPort(kModelPrinterPort) && GetLastError() != ERROR_ALREADY_EXISTS)
+    return fail(error, "cannot add the port" + errorText());
+  if (!sp::driverUiModule(driver)) {
+    const std::u16string ui = u"qv" + wide(std::string(model.prefix)) + u"ui.dll";
+    if (!sp::addDriver({driver, ui, {}}) && GetLastError() != ERROR_ALREADY_EXISTS)
+      return fail(error, "cannot install the driver " + platform::utf16ToUtf8(driver).value_or("?") + errorText());
+  }
+  sp::PrinterSpec spec;
+  spec.name = printer;
+  spec.port = kModelPrinterPort;
+  spec.driver = driver;
+  if (!sp::addPrinter(spec)) return fail(error, "cannot add the printer " + name + errorText());
+  return true;
+}
+
+std::optional<CartridgePair> cartridgesForInkset(const ModelDescriptor& model, DWORD inkset) {
+  const UiRules& ui = uiRules(model.id);
+  const drv::CartridgeRules& rules = drv::cartridgeRulesFor(model);
+  // The standard kinds first, an empty slot last.
+  const DWORD order[] = {drv::kCartBlack,  drv::kCartColour, drv::kCartPhoto,      drv::kCartBlackHigh,
+                         drv::kCartColourHigh, drv::kCartBlack0, drv::kCartColour0, drv::kCartAltColour,
+                         drv::kCartNone};
+  auto accepts = [](uint32_t caps, DWORD kind) { return kind == drv::kCartNone || (caps >> kind & 1u) != 0; };
+  for (DWORD left : order) {
+    if (!accepts(ui.leftSlotCaps, left)) continue;
+    for (DWORD right : order) {
+      if (!accepts(ui.rightSlotCaps, right)) continue;
+      if (drv::GetCartridgeCombination(rules, left, right) == inkset) return CartridgePair{left, right};
+    }
+  }
+  return std::nullopt;
+}
+
+}  // namespace qv::unidrv

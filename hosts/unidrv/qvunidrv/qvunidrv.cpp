@@ -1,0 +1,128 @@
+// qvunidrv: the framework host's command. Runs a job script through a
+// model's rendering library on a printer of the model (added on first use)
+// and names the job and its spool file.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <sstream>
+#include <string>
+
+#include "platform/spool_files.h"
+#include "platform/wide.h"
+#include "unidrv/job_script.h"
+#include "unidrv/model_printer.h"
+#include "unidrv/render_host.h"
+
+namespace {
+
+using namespace qv;
+
+constexpr int kExitOk = 0;
+constexpr int kExitFailed = 1;
+constexpr int kExitUsage = 2;
+
+const char kHelp[] =
+    "usage: qvunidrv --model M [--printer NAME] SCRIPT\n"
+    "\n"
+    "Runs the job script SCRIPT (\"-\": standard input) through qv<M>rend.so on the\n"
+    "printer NAME (default \"QV <M>\"), which is added with the model's driver on\n"
+    "first use, and prints the job's id and its spool file.\n"
+    "\n"
+    "The script has one command a line; '#' starts a comment:\n"
+    "  document NAME...               the job's name (default \"job script\")\n"
+    "  device DPI PW PH OX OY W H     render resolution, physical page PW x PH and\n"
+    "                                 printable area W x H at OX, OY, in pixels\n"
+    "                                 (default Letter at 600 dpi: 600 5100 6600 150 150 4800 6150)\n"
+    "  devmode FIELD VALUE            orientation portrait|landscape, quality DPI or -1..-4,\n"
+    "                                 color mono|colour, media N, source N, paper N\n"
+    "  callback ID                    a command callback at the next page's start (e.g. 257)\n"
+    "  page W H [RRGGBB] [rect X Y W H RRGGBB]...\n"
+    "                                 a page of one colour (white by default) with filled\n"
+    "                                 rectangles, at the top left of the printable area\n"
+    "  reset                          a new device (ResetPDEV) for the rest of the document\n"
+    "document, device and devmode come before the first page or reset.\n"
+    "\n"
+    "Environment: QV_DRIVER_DIR (the deliverables and colour data), QV_MACHINE (the machine root).\n";
+
+int usage(const std::string& message) {
+  std::cerr << "qvunidrv: " << message << "\nTry 'qvunidrv --help'.\n";
+  return kExitUsage;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::string modelName, printerName, scriptPath;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if (a == "-h" || a == "--help") {
+      std::cout << kHelp;
+      return kExitOk;
+    }
+    if (a == "--model" || a == "--printer") {
+      if (i + 1 >= argc) return usage("option '" + a + "' needs a value");
+      (a == "--model" ? modelName : printerName) = argv[++i];
+    } else if (a.size() > 1 && a[0] == '-') {
+      return usage("unknown option '" + a + "'");
+    } else if (scriptPath.empty()) {
+      scriptPath = a;
+    } else {
+      return usage("one script only");
+    }
+  }
+  if (modelName.empty()) return usage("no model given (--model)");
+  if (scriptPath.empty()) return usage("no script given");
+  const ModelDescriptor* model = findModel(modelName);
+  if (model == nullptr) return usage("unknown model '" + modelName + "'");
+  if (!model->hasCore) return usage("model '" + modelName + "' has no rendering library");
+
+  std::string text;
+  if (scriptPath == "-") {
+    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+  } else {
+    std::ifstream in(scriptPath, std::ios::binary);
+    if (!in) {
+      std::cerr << "qvunidrv: cannot read the script " << scriptPath << '\n';
+      return kExitFailed;
+    }
+    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  unidrv::JobScript script;
+  std::string error;
+  if (!unidrv::parseJobScript(text, &script, &error)) {
+    std::cerr << "qvunidrv: " << (scriptPath == "-" ? "standard input" : scriptPath) << ": " << error << '\n';
+    return kExitFailed;
+  }
+
+  // The module loader and the printer's colour data both come from here.
+  const char* dir = std::getenv("QV_DRIVER_DIR");
+  const std::string driverDir = dir != nullptr && *dir ? dir : QV_DEFAULT_DRIVER_DIR;
+  ::setenv("QV_DRIVER_DIR", driverDir.c_str(), 1);
+  const std::u16string printer =
+      printerName.empty() ? unidrv::defaultPrinterName(*model) : platform::utf8ToUtf16(printerName);
+  if (!unidrv::ensureModelPrinter(*model, printer, driverDir, &error)) {
+    std::cerr << "qvunidrv: " << error << '\n';
+    return kExitFailed;
+  }
+  const std::u16string library = u"qv" + platform::utf8ToUtf16(model->prefix) + u"rend.dll";
+  std::unique_ptr<unidrv::RenderHost> host = unidrv::RenderHost::load(library, &error);
+  if (host == nullptr) {
+    std::cerr << "qvunidrv: " << error << '\n';
+    return kExitFailed;
+  }
+  unidrv::ScriptRun run;
+  if (!unidrv::runJobScript(*host, printer, script, &run, &error)) {
+    std::cerr << "qvunidrv: " << error << '\n';
+    return kExitFailed;
+  }
+  const auto bytes = platform::spooler::readSpoolFile(run.jobId);
+  const auto path = platform::spooler::spoolFilePath(run.jobId);
+  std::cout << "job " << run.jobId << " \"" << script.document << "\" on printer \""
+            << platform::utf16ToUtf8(printer).value_or("?") << "\": " << run.pages
+            << (run.pages == 1 ? " page" : " pages");
+  if (run.resets != 0) std::cout << ", " << run.resets << (run.resets == 1 ? " reset" : " resets");
+  std::cout << ", " << (bytes ? bytes->size() : 0) << " bytes in " << path.value_or("?") << '\n';
+  return kExitOk;
+}

@@ -1,0 +1,51 @@
+// qvprint's default road: the pages through the driver framework's host
+// into a spooler job on a printer of the model, as an application prints.
+//
+//   printer      "QV <m>" of the machine, added with the model's driver on
+//                first use (its UI library fills the store)
+//   --inkset     cartridges of that ink set written into the store
+//   devmode      quality, media, paper and orientation as public fields;
+//                Presentation as the private devmode's print-quality item
+//   pages        drawn at the render resolution, handed to qv<m>rend.so
+//                through the host's DDI calls and FilterGraphics
+//   spool file   read once the job completes, then the job is deleted
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "expected.h"
+#include "options.h"
+#include "page_geometry.h"
+
+namespace qv::qvprint {
+
+// The printable area of the page the application draws on.
+PageGeometry applicationPage(const Options& o);
+// The sheet the printer prints on (portrait), for the preview.
+PageGeometry sheetOf(const Options& o);
+
+// The public devmode and its private bytes for the options.
+std::vector<uint8_t> devmodeFor(const Options& o);
+
+struct FrameworkResult {
+  std::vector<uint8_t> spool;
+  uint32_t inkset = 2;  // the core's ink set of the printer's cartridges
+};
+
+// The rows of one page, top down, as the application draws them.
+class PageRows {
+ public:
+  virtual ~PageRows() = default;
+  // `count` rows of the printable width from row `first`, 3 bytes a pixel.
+  virtual Status fill(uint32_t first, uint32_t count, uint8_t* rgb) = 0;
+};
+// Opens page n (1-based).
+using PageOpener = std::function<Expected<std::unique_ptr<PageRows>>(size_t page)>;
+
+Expected<FrameworkResult> printThroughFramework(const Options& o, const PageOpener& open);
+
+}  // namespace qv::qvprint
