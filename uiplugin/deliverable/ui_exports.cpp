@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "models/ui_profile.h"
+#include "uiplugin/dialog_paint.h"
 #include "uiplugin/model_exports.h"
 #include "uiplugin/status_dialogs.h"
 #include "uiplugin/ui_module.h"
@@ -76,6 +77,25 @@ QV_EXPORT BOOL GetColorDataDLLPath(char* out) noexcept {
     if (out) out[0] = '\0';
     return FALSE;
   }
+}
+
+QV_EXPORT BOOL PaintDialogHeader(HWND, LPDRAWITEMSTRUCT item, UINT bitmapId, const void* texts) noexcept {
+  qv::ui::paintDialogHeader(uiModule().handle, item, bitmapId, texts);
+  return TRUE;
+}
+
+QV_EXPORT BOOL DrawTransparentPicture(HDC target, INT x, INT y, INT width, INT height, HDC source, INT sourceX,
+                                      INT sourceY, INT sourceWidth, INT sourceHeight, COLORREF key) noexcept {
+  return qv::ui::drawTransparentPicture(target, x, y, width, height, source, sourceX, sourceY, sourceWidth,
+                                        sourceHeight, key);
+}
+
+QV_EXPORT INT ClampAlignField(HWND dialog, INT field, DWORD combination, DWORD position) noexcept {
+  return qv::ui::clampAlignField(rules(), dialog, field, combination, position);
+}
+
+QV_EXPORT BOOL StepAlignField(HWND dialog, DWORD direction, INT field, INT value) noexcept {
+  return qv::ui::stepAlignField(dialog, direction, field, value);
 }
 
 QV_EXPORT BOOL ShowPaperOutDlg(StatusDlgInfo* record) noexcept { return launch(record, qv::ui::StatusDialog::paperOut); }
