@@ -50,7 +50,7 @@ auto failOnFault() {
 }
 
 // A machine with one printer per name and jobs queued on them.
-class StatusDialogs : public ::testing::Test {
+class JobDialogs : public ::testing::Test {
  protected:
   void SetUp() override {
     qv::ui::testing::useBuiltDrivers();
@@ -112,7 +112,7 @@ class StatusDialogs : public ::testing::Test {
   std::u16string name_ = kPrinter;
 };
 
-TEST_F(StatusDialogs, PaperOutCancelShowsCancellingThenDeletesTheJob) {
+TEST_F(JobDialogs, PaperOutCancelShowsCancellingThenDeletesTheJob) {
   UiLibrary lib("qvkf");
   auto showPaperOut = lib.proc<Launcher>("ShowPaperOutDlg");
   ASSERT_NE(showPaperOut, nullptr);
@@ -188,7 +188,7 @@ TEST_F(StatusDialogs, PaperOutCancelShowsCancellingThenDeletesTheJob) {
   }
 }
 
-TEST_F(StatusDialogs, TheMonitorsCloseEndsPaperOutAndKeepsTheJob) {
+TEST_F(JobDialogs, TheMonitorsCloseEndsPaperOutAndKeepsTheJob) {
   UiLibrary lib("qvkf");
   auto showPaperOut = lib.proc<Launcher>("ShowPaperOutDlg");
   const DWORD job = queueJob();
@@ -214,7 +214,7 @@ TEST_F(StatusDialogs, TheMonitorsCloseEndsPaperOutAndKeepsTheJob) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
 }
 
-TEST_F(StatusDialogs, ContinueHidesPaperOutForTwoSecondsOfTheClock) {
+TEST_F(JobDialogs, ContinueHidesPaperOutForTwoSecondsOfTheClock) {
   ASSERT_TRUE(qv::platform::clock::setSpeed(4));
   UiLibrary lib("qvkf");
   auto showPaperOut = lib.proc<Launcher>("ShowPaperOutDlg");
@@ -253,7 +253,7 @@ TEST_F(StatusDialogs, ContinueHidesPaperOutForTwoSecondsOfTheClock) {
 
 // The launch takes the printer and job: the monitor rewrites both at its
 // next job start, and a late Cancel must delete the job it was shown for.
-TEST_F(StatusDialogs, ALateCancelDeletesTheJobItWasShownFor) {
+TEST_F(JobDialogs, ALateCancelDeletesTheJobItWasShownFor) {
   UiLibrary lib("qvkf");
   auto showJam = lib.proc<Launcher>("ShowPaperJamDlg");
   const DWORD first = queueJob();
@@ -276,7 +276,7 @@ TEST_F(StatusDialogs, ALateCancelDeletesTheJobItWasShownFor) {
   EXPECT_TRUE(queued(next, kOtherPrinter));
 }
 
-TEST_F(StatusDialogs, LauncherRefusesWhatCannotShowWithoutWaitingOrFollowUp) {
+TEST_F(JobDialogs, LauncherRefusesWhatCannotShowWithoutWaitingOrFollowUp) {
   UiLibrary lib("qvkf");
   auto showPaperOut = lib.proc<Launcher>("ShowPaperOutDlg");
   const DWORD job = queueJob();
@@ -303,7 +303,7 @@ TEST_F(StatusDialogs, LauncherRefusesWhatCannotShowWithoutWaitingOrFollowUp) {
 
 // The follow-up of each status dialog by family and feature switches. No
 // model has features 6 or 16; a test model adds them to kf's profile.
-TEST_F(StatusDialogs, FollowUpsByFamilyAndFeatures) {
+TEST_F(JobDialogs, FollowUpsByFamilyAndFeatures) {
   struct Case {
     const char* name;
     qv::ModelId model;
@@ -355,7 +355,7 @@ TEST_F(StatusDialogs, FollowUpsByFamilyAndFeatures) {
   }
 }
 
-TEST_F(StatusDialogs, ModalDialogsAnswerContinueOrCancel) {
+TEST_F(JobDialogs, ModalDialogsAnswerContinueOrCancel) {
   UiLibrary lib("qvkf");
   HANDLE handle = nullptr;
   ASSERT_TRUE(OpenPrinterW(name_.data(), &handle, nullptr));
@@ -410,7 +410,7 @@ TEST_F(StatusDialogs, ModalDialogsAnswerContinueOrCancel) {
   EXPECT_TRUE(none.shown().empty());
 }
 
-TEST_F(StatusDialogs, ModalDialogsAreOwnedByTheGivenWindowsParent) {
+TEST_F(JobDialogs, ModalDialogsAreOwnedByTheGivenWindowsParent) {
   UiLibrary lib("qvkf");
   auto coverOpen = lib.proc<WindowDialog>("CoverOpenDialog");
   auto dispatch = lib.proc<Dispatcher>("WispPopupDialog");
@@ -431,7 +431,7 @@ TEST_F(StatusDialogs, ModalDialogsAreOwnedByTheGivenWindowsParent) {
   EXPECT_FALSE(cover.topmost) << "an owned dialog stays where its template puts it";
 }
 
-TEST_F(StatusDialogs, DispatcherOpensEachTypesDialog) {
+TEST_F(JobDialogs, DispatcherOpensEachTypesDialog) {
   struct Case {
     const char* prefix;
     DWORD type;
@@ -483,7 +483,7 @@ TEST_F(StatusDialogs, DispatcherOpensEachTypesDialog) {
   }
 }
 
-TEST_F(StatusDialogs, DispatcherRefusesMissingArguments) {
+TEST_F(JobDialogs, DispatcherRefusesMissingArguments) {
   UiLibrary lib("qvkf");
   auto dispatch = lib.proc<Dispatcher>("WispPopupDialog");
   DialogScript script(failOnFault());
