@@ -214,8 +214,14 @@ TEST_F(JobDialogs, TheMonitorsCloseEndsPaperOutAndKeepsTheJob) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
 }
 
+// The clock at a test's speed, back to real time however the test ends.
+struct ClockSpeed {
+  explicit ClockSpeed(double factor) { EXPECT_TRUE(qv::platform::clock::setSpeed(factor)); }
+  ~ClockSpeed() { qv::platform::clock::setSpeed(1); }
+};
+
 TEST_F(JobDialogs, ContinueHidesPaperOutForTwoSecondsOfTheClock) {
-  ASSERT_TRUE(qv::platform::clock::setSpeed(4));
+  ClockSpeed fourTimes(4);
   UiLibrary lib("qvkf");
   auto showPaperOut = lib.proc<Launcher>("ShowPaperOutDlg");
   StatusDlgInfo record;
@@ -244,7 +250,6 @@ TEST_F(JobDialogs, ContinueHidesPaperOutForTwoSecondsOfTheClock) {
   EXPECT_EQ(record.dialogWindow.load(), window);
   SendMessageW(window, WM_COMMAND, IDOK, 0);
   awaitThread(record);
-  qv::platform::clock::setSpeed(1);
   EXPECT_GE(after.load() - before.load(), 2000u);
   EXPECT_TRUE(visibleAfter);
   ASSERT_EQ(script.shown().size(), 1u);
