@@ -143,6 +143,9 @@ struct UiRules {
   // Rendering at 301 to 1199 dpi without feature switches: the top setting
   // of the quality item prints Best (else Presentation).
   bool topQualityIsBest = false;
+  // The library exports the rear-tray paper-out dialog's launcher to the
+  // monitor. CMake reads this from the model table too.
+  bool exportsRearTrayPaperOut = false;
 };
 
 }  // namespace qv
