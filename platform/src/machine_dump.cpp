@@ -23,6 +23,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr std::string_view kDrivePrefix = "drive_";  // drive_c, drive_d ... under the machine root
 constexpr uint64_t kFnvOffset = 1469598103934665603ull;
 constexpr uint64_t kFnvPrime = 1099511628211ull;
 // Spooler tables, each dumped row by row with every column.
@@ -141,8 +142,10 @@ void dumpDrives(const DumpOptions& options, std::vector<std::string>& lines) {
   std::error_code ec;
   for (fs::directory_iterator it(machineRoot(), ec), end; !ec && it != end; it.increment(ec)) {
     const std::string name = it->path().filename().string();
-    if (name.size() != 7 || name.compare(0, 6, "drive_") != 0 || !it->is_directory(ec)) continue;
-    const std::string drive = std::string(1, static_cast<char>(name[6] - 'a' + 'A')) + ":";
+    if (name.size() != kDrivePrefix.size() + 1 || name.compare(0, kDrivePrefix.size(), kDrivePrefix) != 0 ||
+        !it->is_directory(ec))
+      continue;
+    const std::string drive = std::string(1, static_cast<char>(name.back() - 'a' + 'A')) + ":";
     dumpFolder(it->path(), drive, options, lines);
   }
 }
