@@ -184,10 +184,10 @@ void PrinterState::reportStatus() {
 }
 
 void PrinterState::cancelJob() {
-  if (stream_.inDocument()) output_.end(false);
+  if (!stream_.inDocument()) return;
+  output_.end(false);
   stream_.cancelDocument();
   flushedZeros_ = 0;
-  phase_ = JobPhase::None;
 }
 
 void PrinterState::onPacket(std::span<const uint8_t> p) {
@@ -271,6 +271,7 @@ void PrinterState::onPadding(size_t bytes) {
   flushedZeros_ += bytes;
   if (flushedZeros_ < kCancelDoneZeros) return;
   stream_.endFlush();
+  phase_ = JobPhase::None;
   if (reporting_) send(kCancelDone);
   reportStatus();
 }
