@@ -30,7 +30,6 @@ constexpr size_t kFlushStateAt = 18;
 constexpr BYTE kFlushing = 3;
 constexpr int kSilentPasses = 10;
 constexpr int kZeroBlocks = 64;
-constexpr DWORD kFeatureSecondTray = 6;
 constexpr DWORD kFeatureJamCancel = 16;
 constexpr DWORD kPassMs = 1000;
 constexpr DWORD kCancelStepMs = 50;

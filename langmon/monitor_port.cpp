@@ -28,6 +28,7 @@ constexpr DWORD kPauseSliceMs = 50;
 constexpr char16_t kCommNotAvailCanceled[] = u"CommNotAvailCanceled";
 constexpr INT kAnswerRetry = 1;
 constexpr INT kAnswerCancel = 2;
+constexpr DWORD kFeatureSecondTray = 6;
 
 
 std::u16string upper(std::u16string_view s) {
@@ -64,7 +65,7 @@ bool MonitorPort::feature(DWORD n) const {
 }
 
 bool MonitorPort::secondTrayOffered() const {
-  return rules().featureSwitches ? feature(6) : rules().reportsSecondTray;
+  return rules().featureSwitches ? feature(kFeatureSecondTray) : rules().reportsSecondTray;
 }
 
 bool MonitorPort::pause(DWORD ms) const {

@@ -109,7 +109,7 @@ struct PortStatus {
   void jobStatusLoop();
 };
 
-struct PipeServer;
+class PipeServer;
 
 struct MonitorPort {
   MonitorPort(Monitor& m, MONITOR2* pm, HANDLE handle, std::u16string_view portName,
