@@ -50,6 +50,10 @@ struct JOB_INFO_1W {
 };
 using PJOB_INFO_1W = JOB_INFO_1W*;
 
+// A port write that the printer did not take in time (the port's write
+// time-out): the printer is taken to be out of paper.
+constexpr DWORD ERROR_OUT_OF_PAPER = 28;
+
 // Job commands a monitor gives while the job leaves the machine.
 constexpr DWORD JOB_CONTROL_SENT_TO_PRINTER = 6;
 constexpr DWORD JOB_CONTROL_LAST_PAGE_EJECTED = 7;
