@@ -77,7 +77,7 @@ void PortStatus::closeStatusDialog() {
   dialog.dialogId = 0;
 }
 
-void PortStatus::showDialog(drv::ShowStatusDlgFn show, DWORD id) {
+void PortStatus::showDialog(ShowStatusDlgFn show, DWORD id) {
   closeStatusDialog();
   // Recorded also when the UI library cannot show it, so cancel mode and
   // the write path still know which condition the job is in.

@@ -15,7 +15,7 @@
 #include "counted_lock.h"
 #include "drvcommon/bidi_packet.h"
 #include "drvcommon/spooler_info.h"
-#include "drvcommon/status_dlg_info.h"
+#include "uiplugin/status_dlg_info.h"
 #include "monitor_state.h"
 #include "packet_queue.h"
 #include "platform/port_monitor.h"
@@ -60,7 +60,7 @@ struct PortStatus {
   std::atomic<bool> cancelMode{false};
   std::atomic<bool> discard{false};
   std::atomic<bool> endOfDocument{false};
-  drv::StatusDlgInfo dialog;
+  StatusDlgInfo dialog;
   std::array<char16_t, kNameChars + 1> dialogPrinterName{};  // what dialog.printerName points to
 
   // Job status thread.
@@ -99,7 +99,7 @@ struct PortStatus {
   void closeStatusDialog();
   bool dialogOpen() const { return dialog.dialogWindow.load() != nullptr; }
   void showAgain(DWORD dialogId);
-  void showDialog(drv::ShowStatusDlgFn show, DWORD id);
+  void showDialog(ShowStatusDlgFn show, DWORD id);
   void sendStartCommand(bool flag);
   void sendReportCommand(bool flag);
   int pollJobEnd();

@@ -13,12 +13,12 @@ QV_IMPORT LPWSTR GetOEMPrefix(LPWSTR out);
 // The dialogs come with later UI libraries, and family B has no feature
 // switches, communication or failure dialog. Absent ones stay null.
 QV_LATER_IMPORT BOOL IsFeatureSupported(DWORD feature);
-QV_LATER_IMPORT BOOL ShowPaperOutDlg(qv::drv::StatusDlgInfo* info);
-QV_LATER_IMPORT BOOL ShowPaperOut2Dlg(qv::drv::StatusDlgInfo* info);
-QV_LATER_IMPORT BOOL ShowPaperJamDlg(qv::drv::StatusDlgInfo* info);
-QV_LATER_IMPORT BOOL ShowCancelPrintDlg(qv::drv::StatusDlgInfo* info);
-QV_LATER_IMPORT BOOL ShowPrintingFailureDlg(qv::drv::StatusDlgInfo* info);
-QV_LATER_IMPORT INT ShowCommNotAvailDlg(HWND owner, LPWSTR printer);
+QV_LATER_IMPORT BOOL ShowPaperOutDlg(StatusDlgInfo* info);
+QV_LATER_IMPORT BOOL ShowPaperOut2Dlg(StatusDlgInfo* info);
+QV_LATER_IMPORT BOOL ShowPaperJamDlg(StatusDlgInfo* info);
+QV_LATER_IMPORT BOOL ShowCancelPrintDlg(StatusDlgInfo* info);
+QV_LATER_IMPORT BOOL ShowPrintingFailureDlg(StatusDlgInfo* info);
+QV_LATER_IMPORT INT ShowCommNotAvailDlg(HWND owner, LPCWSTR printer);
 
 namespace {
 

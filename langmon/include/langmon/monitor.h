@@ -8,7 +8,7 @@
 
 #include <memory>
 
-#include "drvcommon/status_dlg_info.h"
+#include "uiplugin/status_dlg_info.h"
 #include "models/monitor_tables.h"
 #include "platform/port_monitor.h"
 #include "platform/types.h"
@@ -16,18 +16,21 @@
 
 namespace qv::lmon {
 
+// The threaded status dialogs of the UI library: 1 once the dialog is shown.
+using ShowStatusDlgFn = BOOL (*)(StatusDlgInfo* info);
+
 // The UI library's exports the monitor calls. Any may be null while the UI
 // library lacks it: a missing status dialog is never shown (the monitor
 // still records its id and goes on as if nobody answered it); a missing
 // communication dialog answers -1, so a refused start is not retried; a
 // missing feature test answers no.
 struct UiCalls {
-  drv::ShowStatusDlgFn showPaperOut = nullptr;
-  drv::ShowStatusDlgFn showPaperOut2 = nullptr;
-  drv::ShowStatusDlgFn showPaperJam = nullptr;
-  drv::ShowStatusDlgFn showCancelPrint = nullptr;
-  drv::ShowStatusDlgFn showPrintingFailure = nullptr;
-  INT (*showCommNotAvail)(HWND owner, LPWSTR printer) = nullptr;
+  ShowStatusDlgFn showPaperOut = nullptr;
+  ShowStatusDlgFn showPaperOut2 = nullptr;
+  ShowStatusDlgFn showPaperJam = nullptr;
+  ShowStatusDlgFn showCancelPrint = nullptr;
+  ShowStatusDlgFn showPrintingFailure = nullptr;
+  INT (*showCommNotAvail)(HWND owner, LPCWSTR printer) = nullptr;
   BOOL (*isFeatureSupported)(DWORD feature) = nullptr;
   // How an open dialog is told to close; tests give a recording double.
   LRESULT (*sendMessage)(HWND window, UINT message, WPARAM wParam, LPARAM lParam) = &SendMessageW;
