@@ -18,6 +18,7 @@
 #include "platform/files.h"
 #include "platform/handles.h"
 #include "platform/lasterror.h"
+#include "platform/system_info.h"
 #include "platform/test_machine.h"
 #include "port.h"
 
@@ -40,12 +41,14 @@ struct FakePort {
   int callsAfterClose = 0;
   int startDocs = 0, endDocs = 0;
   size_t replyBytes = 0;
+  bool answersPing = true;
 
   void touch() {
     if (closed) ++callsAfterClose;
   }
   void answer(const BYTE* b, DWORD n) {
     if (n < 5 || b[0] != 0xA5 || (size_t{b[1]} << 8 | b[2]) + 3 != n || !(b[3] & 0x10)) return;
+    if (b[4] == 0x03 && !answersPing) return;
     Bytes reply(b, b + n);
     reply[3] = 0x00;
     if (replyBytes && reply.size() < replyBytes) reply.resize(replyBytes, 0);
@@ -123,6 +126,47 @@ MONITOR2 fakeTable() {
   return t;
 }
 
+// The UI library's status dialogs as recording doubles: a shown dialog gets
+// a window and its id; closing it is recorded.
+struct Dialogs {
+  std::mutex m;
+  std::vector<std::string> events;
+  void add(std::string e) {
+    std::lock_guard l(m);
+    events.push_back(std::move(e));
+  }
+  std::vector<std::string> take() {
+    std::lock_guard l(m);
+    return std::exchange(events, {});
+  }
+};
+Dialogs gDialogs;
+HWND const kDialogWindow = reinterpret_cast<HWND>(0xD1A1);
+
+template <DWORD Id>
+BOOL showDialog(StatusDlgInfo* info) {
+  info->dialogId = Id;
+  info->dialogWindow = kDialogWindow;
+  if (Id == 252) info->cancelling = 1;
+  gDialogs.add("show " + std::to_string(Id));
+  return TRUE;
+}
+LRESULT closeDialog(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (w == kDialogWindow && message == WM_COMMAND && wParam == IDOK && lParam == 0) gDialogs.add("close");
+  return 0;
+}
+
+lm::UiCalls recordingUi() {
+  lm::UiCalls ui;
+  ui.showPaperOut = showDialog<255>;
+  ui.showPaperOut2 = showDialog<261>;
+  ui.showPaperJam = showDialog<253>;
+  ui.showCancelPrint = showDialog<252>;
+  ui.showPrintingFailure = showDialog<266>;
+  ui.sendMessage = closeDialog;
+  return ui;
+}
+
 class Monitor : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -130,6 +174,8 @@ class Monitor : public ::testing::Test {
     gPort = &port_;
     lm::MonitorModule module;
     module.rules = &qv::monitorRules(qv::ModelId::kd);
+    module.ui = recordingUi();
+    gDialogs.take();
     lm::bindMonitor(module);
     table_ = lm::initializePrintMonitor2(nullptr, nullptr);
   }
@@ -145,6 +191,47 @@ class Monitor : public ::testing::Test {
     return h;
   }
   lm::MonitorPort* portObject() { return lm::boundMonitor().ports.front(); }
+  // A printer of the machine on USB001 with a queued job; its id.
+  DWORD machineJob(DWORD attributes) {
+    namespace sp = qv::platform::spooler;
+    EXPECT_TRUE(sp::addPort(u"USB001"));
+    sp::PrinterSpec p;
+    p.name = u"kd printer";
+    p.port = u"USB001";
+    p.driver = u"kd driver";
+    p.attributes = attributes;
+    EXPECT_TRUE(sp::addPrinter(p));
+    auto id = sp::addJob(u"kd printer", {});
+    EXPECT_TRUE(id);
+    return id.value_or(0);
+  }
+  void startJob(HANDLE h, DWORD jobId) {
+    std::u16string printer(u"kd printer");
+    lm::RawDocInfo doc(u"job");
+    ASSERT_TRUE(table_->pfnStartDocPort(h, printer.data(), jobId, 1, doc.bytes()));
+  }
+  void printerSends(const Bytes& b) {
+    std::lock_guard l(port_.m);
+    port_.toRead.insert(port_.toRead.end(), b.begin(), b.end());
+  }
+  // Waits (real time, bounded) until `pred` holds.
+  template <class Pred>
+  bool eventually(Pred pred) {
+    for (int i = 0; i < 1000; ++i) {
+      if (pred()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return pred();
+  }
+  bool jobExists(DWORD id) {
+    HANDLE h = nullptr;
+    std::u16string name(u"kd printer");
+    if (!OpenPrinterW(name.data(), &h, nullptr)) return false;
+    DWORD needed = 0;
+    GetJobW(h, id, 2, nullptr, 0, &needed);
+    ClosePrinter(h);
+    return needed != 0;
+  }
 
   qv::platform::ScopedMachine machine_;
   FakePort port_;
@@ -160,6 +247,16 @@ TEST_F(Monitor, TableOffersTheDocumentEntries) {
   EXPECT_NE(table_->pfnSendRecvBidiDataFromPort, nullptr);
   EXPECT_EQ(table_->pfnSendRecvBidiDataFromPort(nullptr, 0, nullptr, nullptr, nullptr), 0u);
   EXPECT_FALSE(table_->pfnWritePort(reinterpret_cast<HANDLE>(0x99), nullptr, 0, nullptr));
+}
+
+TEST_F(Monitor, TableAnnouncesItsSizeByVersion) {
+  qv::platform::system::OsProfile os;
+  os.major = 5;
+  os.minor = 0;
+  qv::platform::system::setOsProfile(os);
+  EXPECT_EQ(lm::initializePrintMonitor2(nullptr, nullptr)->cbSize, 76u);
+  qv::platform::system::resetOsProfile();
+  EXPECT_EQ(lm::initializePrintMonitor2(nullptr, nullptr)->cbSize, 80u);
 }
 
 TEST_F(Monitor, TimeOutsFollowTheNameAsGiven) {
@@ -366,6 +463,7 @@ Bytes append(Bytes b, const Bytes& tail) {
 TEST_F(Monitor, MalformedRequestsGetTheirAnswerOrNone) {
   HANDLE h = open(u"USB001");
   port_.replyBytes = 30;
+  port_.answersPing = false;  // so no ping's reply waits in the queue for the next fetch
   const Bytes query = {0xA5, 0x00, 0x06, 0x50, 0xE0, 0x73, 0x01, 0x01, 0x10};
   struct Case {
     const char* name;
@@ -437,6 +535,118 @@ TEST_F(Monitor, ClosePortDuringAnExchangeJoinsBeforeClosingBelow) {
   Sleep(2000);
   EXPECT_TRUE(table_->pfnClosePort(h));
   client.join();
+  EXPECT_EQ(port_.callsAfterClose, 0);
+}
+
+// Paper out shows its dialog; a ready status of a flushed job (byte 18 = 3)
+// turns it into the cancel dialog, which a printer-side cancel neither
+// closes nor answers with a second deletion; a plain ready closes a
+// paper-out dialog.
+TEST_F(Monitor, StatusThreadShowsReplacesAndClosesDialogs) {
+  const DWORD job = machineJob(PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI);
+  HANDLE h = open(u"USB001");
+  startJob(h, job);
+  auto shown = [&](std::vector<std::string> want) {
+    std::vector<std::string> got;
+    const bool ok = eventually([&] {
+      auto more = gDialogs.take();
+      got.insert(got.end(), more.begin(), more.end());
+      return got.size() >= want.size();
+    });
+    EXPECT_TRUE(ok);
+    return got;
+  };
+  printerSends(status(0x80, 0x01));
+  EXPECT_EQ(shown({"show 255"}), (std::vector<std::string>{"show 255"}));
+  printerSends(status(0x00, 0x00));
+  EXPECT_EQ(shown({"close"}), (std::vector<std::string>{"close"}));
+  printerSends(status(0x80, 0x01));
+  EXPECT_EQ(shown({"show 255"}), (std::vector<std::string>{"show 255"}));
+  printerSends(status(0x00, 0x00, 3));
+  EXPECT_EQ(shown({"close", "show 252"}), (std::vector<std::string>{"close", "show 252"}));
+  printerSends(status(0x80, 0x05));
+  printerSends(status(0x00, 0x00));  // kd: no ready while the cancel dialog waits
+  lm::PortStatus& st = *portObject()->status;
+  EXPECT_TRUE(eventually([&] {
+    lm::Hold l(st.queueLock);
+    return st.shortQueue.count() == 0;
+  }));
+  Sleep(3000);
+  EXPECT_TRUE(gDialogs.take().empty());
+  EXPECT_TRUE(jobExists(job)) << "a printer-side cancel with the cancel dialog open deletes nothing";
+  EXPECT_TRUE(table_->pfnClosePort(h));
+  EXPECT_EQ(port_.callsAfterClose, 0);
+}
+
+TEST_F(Monitor, JamDeletesTheJobAndShowsItsDialog) {
+  const DWORD job = machineJob(PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI);
+  HANDLE h = open(u"USB001");
+  startJob(h, job);
+  printerSends(status(0x80, 0x02));
+  EXPECT_TRUE(eventually([&] { return !jobExists(job); }));
+  std::vector<std::string> got;
+  EXPECT_TRUE(eventually([&] {
+    auto more = gDialogs.take();
+    got.insert(got.end(), more.begin(), more.end());
+    return !got.empty();
+  }));
+  EXPECT_EQ(got, std::vector<std::string>{"show 253"});
+  EXPECT_EQ(portObject()->status->dialog.cancelling.load(), 1u);
+  EXPECT_TRUE(table_->pfnClosePort(h));
+}
+
+// On a local bidirectional printer the job's end is its last 8 bytes, even
+// when the end-of-document command is split over two writes: no flush.
+TEST_F(Monitor, EndOfDocumentSplitOverWritesEndsTheJobWhole) {
+  const DWORD job = machineJob(PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI);
+  HANDLE h = open(u"USB001");
+  startJob(h, job);
+  Bytes first(100, 0x11);
+  first.insert(first.end(), {0x1B, 0x2A, 0x82, 0x00});
+  Bytes second = {0x00, 0x00, 0x00, 0xAC};
+  DWORD w = 0;
+  ASSERT_TRUE(table_->pfnWritePort(h, first.data(), static_cast<DWORD>(first.size()), &w));
+  ASSERT_TRUE(table_->pfnWritePort(h, second.data(), static_cast<DWORD>(second.size()), &w));
+  EXPECT_TRUE(table_->pfnEndDocPort(h));
+  {
+    std::lock_guard l(port_.m);
+    EXPECT_EQ(std::search_n(port_.written.begin(), port_.written.end(), 2048, BYTE{0}), port_.written.end())
+        << "no zero block was written";
+  }
+  EXPECT_TRUE(table_->pfnClosePort(h));
+}
+
+// 1002 sends only files of the driver folder the client may read, of a
+// printer on this port, opened before the answer.
+TEST_F(Monitor, SendFileIsConfinedToTheDriverFiles) {
+  machineJob(PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI);
+  const std::string dir = "C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\";
+  machine_.writeFile(dir + "clean.cmd", std::string("\x1B\x2A\x82\x00\x00\x00\x00\xAC", 8));
+  machine_.writeFile("C:\\secret.txt", std::string("secret"));
+  HANDLE h = open(u"USB001");
+  struct Case {
+    const char* name;
+    std::u16string printer, path;
+    DWORD want;
+  };
+  const std::u16string inside = u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\clean.cmd";
+  const Case cases[] = {
+      {"outside", u"kd printer", u"C:\\secret.txt", 1010},
+      {"climbing out", u"kd printer", u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\..\\..\\..\\..\\..\\..\\secret.txt", 1010},
+      {"missing", u"kd printer", u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\none.cmd", 1010},
+      {"printer not on this port", u"other printer", inside, 1010},
+      {"inside", u"kd printer", inside, 1007},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(pipeCall(u"USB001", withText(withText(code(1002), c.printer), c.path)), code(c.want, {0}));
+  }
+  EXPECT_TRUE(eventually([&] {
+    std::lock_guard l(port_.m);
+    const Bytes eod = {0x1B, 0x2A, 0x82, 0x00, 0x00, 0x00, 0x00, 0xAC};
+    return std::search(port_.written.begin(), port_.written.end(), eod.begin(), eod.end()) != port_.written.end();
+  }));
+  EXPECT_TRUE(table_->pfnClosePort(h));
   EXPECT_EQ(port_.callsAfterClose, 0);
 }
 
