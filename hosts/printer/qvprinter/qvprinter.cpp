@@ -9,7 +9,8 @@
 // came; job-N-page-K.png, its pages drawn as qvprint's preview draws them
 // (the job's settings, which the stream does not carry, are qvprint's
 // options of the same names and defaults); job-N.done, written last
-// ("complete K pages", "cancelled" or "undecodable: reason").
+// ("complete K pages", "cancelled" or "undecodable: reason"); received.bin,
+// every byte the host sent, packets and padding included, in order.
 // Readiness: its pid in the port's ready file once it listens. --at runs a
 // printer command (paper-out ... abort below) when that many bytes of print
 // data have come.
@@ -240,9 +241,10 @@ int runControl(const Options& o) {
 
 class PrinterHost {
  public:
-  PrinterHost(const Options& o, sim::PrinterState& state, std::string socketPath, std::string controlPath)
+  PrinterHost(const Options& o, sim::PrinterState& state, std::string socketPath, std::string controlPath,
+              const std::string& receivedPath)
       : state_(state), socketPath_(std::move(socketPath)), controlPath_(std::move(controlPath)),
-        trickle_(o.trickle) {}
+        received_(receivedPath, std::ios::binary | std::ios::app), trickle_(o.trickle) {}
 
   bool listen() {
     listenFd_ = listenOn(socketPath_);
@@ -306,6 +308,8 @@ class PrinterHost {
     const ssize_t n = ::recv(connFd_, buf, std::min(budget, sizeof buf), 0);
     if (n > 0) {
       pending_.insert(pending_.end(), buf, buf + n);
+      received_.write(reinterpret_cast<const char*>(buf), n);
+      received_.flush();
       if (trickle_) trickleAllowance_ -= static_cast<uint64_t>(n);
     } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
       dropConnection();
@@ -380,6 +384,7 @@ class PrinterHost {
   std::string socketPath_, controlPath_;
   int listenFd_ = -1, controlFd_ = -1, connFd_ = -1;
   std::vector<uint8_t> pending_, outgoing_;
+  std::ofstream received_;
   uint32_t trickle_ = 0;
   bool trickleStarted_ = false;
   DWORD trickleTick_ = 0;
@@ -471,7 +476,7 @@ int main(int argc, char** argv) {
   FileJobOutput output(*folder, o.job);
   sim::PrinterState state({qv::uiRules(model->id).deviceId}, output);
   for (auto& [at, command] : o.plans) state.planAt(at, command);
-  PrinterHost host(o, state, *socketPath, *controlPath);
+  PrinterHost host(o, state, *socketPath, *controlPath, *folder + "/received.bin");
   if (!host.listen()) {
     std::fprintf(stderr, "qvprinter: cannot listen on %s\n", socketPath->c_str());
     return 1;
