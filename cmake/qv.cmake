@@ -178,9 +178,9 @@ endfunction()
 
 # qv_deliverable(NAME MODEL SOURCE EXPORTS LIBS ...)
 # A thin shared library for one model: exact file name (no lib prefix, .so),
-# hidden visibility, only the names in the EXPORTS list visible, $ORIGIN run path.
+# hidden visibility, only the names in the EXPORTS lists visible, $ORIGIN run path.
 function(qv_deliverable name)
-  cmake_parse_arguments(ARG "" "MODEL;EXPORTS" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "MODEL" "SOURCES;LIBS;EXPORTS" ${ARGN})
   add_library(${name} SHARED ${ARG_SOURCES})
   set_target_properties(${name} PROPERTIES
     PREFIX "" SUFFIX ".so"
@@ -193,7 +193,11 @@ function(qv_deliverable name)
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
   # The export list is the one list of exported names: it makes the version
   # script here and is read again by the smoke test.
-  file(STRINGS ${ARG_EXPORTS} exported REGEX "^[A-Za-z_]")
+  set(exported)
+  foreach(list_file ${ARG_EXPORTS})
+    file(STRINGS ${list_file} names REGEX "^[A-Za-z_]")
+    list(APPEND exported ${names})
+  endforeach()
   set(vs ${CMAKE_CURRENT_BINARY_DIR}/${name}.map)
   list(JOIN exported ";\n    " body)
   file(WRITE ${vs} "{\n  global:\n    ${body};\n  local: *;\n};\n")

@@ -19,11 +19,17 @@
 
 namespace {
 
-std::set<std::string> exportList(const std::string& relative) {
-  std::ifstream in(std::string(QV_SOURCE_DIR) + "/" + relative);
+// `relatives`: one export list, or several joined by ';'.
+std::set<std::string> exportList(const std::string& relatives) {
   std::set<std::string> names;
-  for (std::string line; std::getline(in, line);)
-    if (!line.empty() && line[0] != '#') names.insert(line);
+  size_t from = 0;
+  while (from <= relatives.size()) {
+    const size_t end = std::min(relatives.find(';', from), relatives.size());
+    std::ifstream in(std::string(QV_SOURCE_DIR) + "/" + relatives.substr(from, end - from));
+    for (std::string line; std::getline(in, line);)
+      if (!line.empty() && line[0] != '#') names.insert(line);
+    from = end + 1;
+  }
   return names;
 }
 
@@ -41,8 +47,10 @@ std::vector<Deliverable> deliverables() {
     if (m.hasCore)
       all.push_back({"qv" + prefix + "core.so",
                      recordB ? "imaging/deliverable/core_b.exports" : "imaging/deliverable/core.exports"});
-    all.push_back({"qv" + prefix + "ui.so", qv::uiRules(m.id).hasFeatureSwitches ? "uiplugin/deliverable/ui_a.exports"
-                                                                                   : "uiplugin/deliverable/ui_b.exports"});
+    std::string uiExports = qv::uiRules(m.id).hasFeatureSwitches ? "uiplugin/deliverable/ui_a.exports"
+                                                                 : "uiplugin/deliverable/ui_b.exports";
+    if (qv::uiRules(m.id).exportsRearTrayPaperOut) uiExports += ";uiplugin/deliverable/ui_rear_tray.exports";
+    all.push_back({"qv" + prefix + "ui.so", uiExports});
     if (m.hasCore)
       all.push_back({"qv" + prefix + "rend.so", qv::uiRules(m.id).hasFeatureSwitches
                                                     ? "renderplugin/deliverable/render_a.exports"

@@ -1,7 +1,14 @@
 // qvdialog: opens a dialog of a model's UI library for a person or a script
 // and writes a picture of it after every change.
 //
+//   qvdialog --model M [--printer NAME] [--script FILE] [--out DIR] TYPE
 //   qvdialog --model M [--printer NAME] [--script FILE] [--out DIR] [--module PATH] --dialog ID
+//
+// TYPE is a type number of the library's dialog dispatcher (WispPopupDialog)
+// or the name of one of its dialog exports (ShowPaperOutDlg, CoverOpenDialog,
+// PopupManualDialog ...); the library runs the dialog as it does for its
+// callers, with NAME (else the machine's default printer) as the printer
+// and a status record naming no job. --dialog ID shows a bare template.
 //
 // The UI library is qv<M>ui.so, found by name as the system finds it
 // (--module names another file holding dialog resources). Without --script
@@ -10,23 +17,32 @@
 // is DIR/<n>-<dialog id>.png (DIR: ./qvdialog-pictures); its path is
 // printed. Exit status: 0 when the dialog ran (its result is printed),
 // 1 when it could not be opened, 2 for a bad command line.
+#include <array>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 
 #include "platform/dialog_host.h"
+#include "platform/lasterror.h"
 #include "platform/modules.h"
+#include "platform/spooler_admin.h"
+#include "platform/sync.h"
 #include "platform/wide.h"
 #include "platform/window.h"
+#include "uiplugin/status_dlg_info.h"
 
 namespace {
 
 namespace dlg = qv::platform::dialogs;
 
 int usage(const char* why) {
-  std::fprintf(stderr, "qvdialog: %s\nusage: qvdialog --model M [--printer NAME] [--script FILE] [--out DIR] "
-               "[--module PATH] --dialog ID\n", why);
+  std::fprintf(stderr,
+               "qvdialog: %s\nusage: qvdialog --model M [--printer NAME] [--script FILE] [--out DIR] TYPE\n"
+               "       qvdialog --model M [--printer NAME] [--script FILE] [--out DIR] [--module PATH] --dialog ID\n"
+               "TYPE: a WispPopupDialog type number or a dialog export's name\n",
+               why);
   return 2;
 }
 
@@ -54,6 +70,82 @@ INT_PTR plainProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
     return TRUE;
   }
   return FALSE;
+}
+
+// How each dialog export of the UI libraries is called.
+enum class Call { threaded, byWindow, byPrinter };
+struct DialogExport {
+  const char* name;
+  Call call;
+};
+constexpr DialogExport kExports[] = {
+    {"ShowPaperOutDlg", Call::threaded},        {"ShowPaperOut2Dlg", Call::threaded},
+    {"ShowPaperJamDlg", Call::threaded},        {"ShowCancelPrintDlg", Call::threaded},
+    {"ShowPrintingFailureDlg", Call::threaded}, {"CoverOpenDialog", Call::byWindow},
+    {"PrinterNotAttachedDialog", Call::byWindow}, {"ShowCommNotAvailDlg", Call::byWindow},
+    {"PopupManualDialog", Call::byPrinter},     {"PopupBannerDialog", Call::byPrinter},
+};
+constexpr DWORD kHighestType = 0xFFFF;
+
+const DialogExport* exportNamed(const std::string& name) {
+  for (const DialogExport& e : kExports)
+    if (name == e.name) return &e;
+  return nullptr;
+}
+
+bool typeNumber(const std::string& text, DWORD* type) {
+  if (text.empty() || text.size() > 5) return false;
+  DWORD v = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return false;
+    v = v * 10 + static_cast<DWORD>(c - '0');
+  }
+  *type = v;
+  return v <= kHighestType;
+}
+
+// Runs TYPE from the library; false (with a message) when the library lacks it.
+bool runType(HMODULE module, const std::string& library, const std::string& type, std::u16string& printer,
+             long* result) {
+  auto symbol = [&](const char* name) { return reinterpret_cast<void*>(GetProcAddress(module, name)); };
+  DWORD number = 0;
+  if (typeNumber(type, &number)) {
+    using Dispatcher = INT (*)(DWORD, LPVOID, StatusDlgInfo*);
+    auto dispatch = reinterpret_cast<Dispatcher>(symbol("WispPopupDialog"));
+    if (!dispatch) {
+      std::fprintf(stderr, "qvdialog: %s has no dialog dispatcher\n", library.c_str());
+      return false;
+    }
+    StatusDlgInfo record;
+    record.printerName.store(printer.data());
+    *result = dispatch(number, printer.data(), &record);
+    return true;
+  }
+  const DialogExport* e = exportNamed(type);
+  void* address = e ? symbol(e->name) : nullptr;
+  if (!address) {
+    std::fprintf(stderr, "qvdialog: %s has no dialog export %s\n", library.c_str(), type.c_str());
+    return false;
+  }
+  switch (e->call) {
+    case Call::threaded: {
+      StatusDlgInfo record;
+      record.printerName.store(printer.data());
+      *result = reinterpret_cast<BOOL (*)(StatusDlgInfo*)>(address)(&record);
+      // The export returns once its dialog shows; the dialog thread, with
+      // its follow-up, ends when the dialog is answered. A handle already
+      // closed is a thread that has ended.
+      if (HANDLE thread = record.dialogThread.load()) WaitForSingleObject(thread, INFINITE);
+      return true;
+    }
+    case Call::byWindow:
+      *result = reinterpret_cast<INT (*)(HWND, LPCWSTR)>(address)(nullptr, printer.c_str());
+      return true;
+    case Call::byPrinter:
+      *result = reinterpret_cast<INT (*)(LPCWSTR, HANDLE)>(address)(printer.c_str(), nullptr);
+      return true;
+  }
+  return false;
 }
 
 bool modelName(const std::string& m) {
@@ -84,9 +176,12 @@ int main(int argc, char** argv) {
     else return usage(("unknown or incomplete argument " + a).c_str());
   }
   if (!modelName(o.model)) return usage("--model takes a model name such as kd");
-  if (!o.type.empty())
-    return usage(("dialog type " + o.type + " opens once qv" + o.model + "ui.so has its dialogs; use --dialog ID").c_str());
-  if (!o.dialog) return usage("say which dialog: --dialog ID");
+  if (!o.type.empty() && o.dialog) return usage("give TYPE or --dialog ID, not both");
+  if (!o.type.empty() && !o.module.empty()) return usage("--module goes with --dialog ID only");
+  DWORD number = 0;
+  if (!o.type.empty() && !typeNumber(o.type, &number) && !exportNamed(o.type))
+    return usage(("'" + o.type + "' is neither a type number nor a dialog export").c_str());
+  if (o.type.empty() && !o.dialog) return usage("say which dialog: TYPE or --dialog ID");
 
   if (!o.script.empty()) {
     if (!std::filesystem::is_regular_file(o.script)) return usage(("no script file " + o.script).c_str());
@@ -104,8 +199,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "qvdialog: cannot make %s: %s\n", o.out.c_str(), ec.message().c_str());
     return 1;
   }
+  if (!o.type.empty() && o.printer.empty()) {
+    std::array<WCHAR, 256> name{};
+    DWORD chars = static_cast<DWORD>(name.size());
+    if (GetDefaultPrinterW(name.data(), &chars)) o.printer = name.data();
+  }
   captionFor = o.printer;
-  unsigned pictures = 0;
+  std::atomic<unsigned> pictures{0};
   dlg::setObserver([&](const dlg::DialogView& view, const std::vector<uint8_t>& png) {
     const std::string path = o.out + "/" + std::to_string(++pictures) + "-" + std::to_string(view.dialogId) + ".png";
     std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -114,6 +214,24 @@ int main(int argc, char** argv) {
     std::printf("picture %s\n", path.c_str());
     std::fflush(stdout);
   });
+  if (!o.type.empty()) {
+    long result = -1;
+    const bool ran = runType(module, library, o.type, o.printer, &result);
+    dlg::setObserver({});
+    FreeLibrary(module);
+    if (!ran) return 1;
+    // The launchers answer 1 once shown, 0 when their dialog could not show;
+    // the others −1 when theirs could not.
+    const DialogExport* e = exportNamed(o.type);
+    const bool failed = e && e->call == Call::threaded ? result == 0 : result == -1;
+    if (failed) {
+      std::fprintf(stderr, "qvdialog: %s could not show %s (error %u)\n", library.c_str(), o.type.c_str(),
+                   GetLastError());
+      return 1;
+    }
+    std::printf("%s ended with %ld\n", o.type.c_str(), result);
+    return 0;
+  }
   const INT_PTR result = DialogBoxParamW(module, MAKEINTRESOURCEW(static_cast<WORD>(o.dialog)), nullptr, plainProcedure, 0);
   dlg::setObserver({});
   FreeLibrary(module);

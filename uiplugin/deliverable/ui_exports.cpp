@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "models/ui_profile.h"
+#include "uiplugin/dialog_paint.h"
 #include "uiplugin/model_exports.h"
+#include "uiplugin/status_dialogs.h"
 #include "uiplugin/ui_module.h"
 #include "uiplugin/ui_plugin.h"
 
@@ -15,6 +17,28 @@ qv::ui::UiModule& uiModule() {
 }
 
 const qv::UiRules& rules() { return uiModule().profile.rules(); }
+
+// The dialogs' results cross the library's edge as their documented codes;
+// an allocation that fails is a dialog that could not be shown.
+template <class Result, class Call>
+Result guarded(Result failed, Call call) noexcept {
+  try {
+    return call();
+  } catch (...) {
+    return failed;
+  }
+}
+
+BOOL launch(StatusDlgInfo* record, qv::ui::StatusDialog which) noexcept {
+  return guarded(BOOL{FALSE}, [&] { return qv::ui::startStatusDialog(uiModule(), record, which); });
+}
+
+INT instruction(qv::ui::InstructionDialog which, HWND owner, LPCWSTR printer, HANDLE handle) noexcept {
+  return guarded(INT{-1}, [&] { return qv::ui::runInstructionDialog(uiModule(), which, owner, printer, handle); });
+}
+
+// The modal dialogs a window asks for are owned by that window's parent.
+HWND ownerFor(HWND window) { return window ? GetParent(window) : nullptr; }
 
 }  // namespace
 
@@ -53,6 +77,55 @@ QV_EXPORT BOOL GetColorDataDLLPath(char* out) noexcept {
     if (out) out[0] = '\0';
     return FALSE;
   }
+}
+
+QV_EXPORT BOOL PaintDialogHeader(HWND, LPDRAWITEMSTRUCT item, UINT bitmapId, const void* texts) noexcept {
+  qv::ui::paintDialogHeader(uiModule().handle, item, bitmapId, texts);
+  return TRUE;
+}
+
+QV_EXPORT BOOL DrawTransparentPicture(HDC target, INT x, INT y, INT width, INT height, HDC source, INT sourceX,
+                                      INT sourceY, INT sourceWidth, INT sourceHeight, COLORREF key) noexcept {
+  return qv::ui::drawTransparentPicture(target, x, y, width, height, source, sourceX, sourceY, sourceWidth,
+                                        sourceHeight, key);
+}
+
+QV_EXPORT INT ClampAlignField(HWND dialog, INT field, DWORD combination, DWORD position) noexcept {
+  return qv::ui::clampAlignField(rules(), dialog, field, combination, position);
+}
+
+QV_EXPORT BOOL StepAlignField(HWND dialog, DWORD direction, INT field, INT value) noexcept {
+  return qv::ui::stepAlignField(dialog, direction, field, value);
+}
+
+QV_EXPORT BOOL ShowPaperOutDlg(StatusDlgInfo* record) noexcept { return launch(record, qv::ui::StatusDialog::paperOut); }
+QV_EXPORT BOOL ShowPaperOut2Dlg(StatusDlgInfo* record) noexcept {
+  return launch(record, qv::ui::StatusDialog::rearTrayPaperOut);
+}
+QV_EXPORT BOOL ShowPaperJamDlg(StatusDlgInfo* record) noexcept { return launch(record, qv::ui::StatusDialog::paperJam); }
+QV_EXPORT BOOL ShowCancelPrintDlg(StatusDlgInfo* record) noexcept { return launch(record, qv::ui::StatusDialog::cancel); }
+QV_EXPORT BOOL ShowPrintingFailureDlg(StatusDlgInfo* record) noexcept {
+  return launch(record, qv::ui::StatusDialog::failure);
+}
+
+QV_EXPORT INT CoverOpenDialog(HWND window, LPCWSTR printer) noexcept {
+  return instruction(qv::ui::InstructionDialog::coverOpen, ownerFor(window), printer, nullptr);
+}
+QV_EXPORT INT PrinterNotAttachedDialog(HWND window, LPCWSTR printer) noexcept {
+  return instruction(qv::ui::InstructionDialog::notAttached, ownerFor(window), printer, nullptr);
+}
+QV_EXPORT INT ShowCommNotAvailDlg(HWND window, LPCWSTR printer) noexcept {
+  return instruction(qv::ui::InstructionDialog::commNotAvailable, ownerFor(window), printer, nullptr);
+}
+QV_EXPORT INT PopupManualDialog(LPCWSTR printer, HANDLE handle) noexcept {
+  return instruction(qv::ui::InstructionDialog::manualFeed, nullptr, printer, handle);
+}
+QV_EXPORT INT PopupBannerDialog(LPCWSTR printer, HANDLE handle) noexcept {
+  return instruction(qv::ui::InstructionDialog::banner, nullptr, printer, handle);
+}
+
+QV_EXPORT INT WispPopupDialog(DWORD type, LPVOID parameter, StatusDlgInfo* record) noexcept {
+  return guarded(INT{-1}, [&] { return qv::ui::dispatchPopupDialog(uiModule(), type, parameter, record); });
 }
 
 #ifdef QV_UI_FEATURE_SWITCHES

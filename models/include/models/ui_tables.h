@@ -39,12 +39,26 @@ struct UiResourceIds {
   uint16_t calibrateDialog;
   uint16_t firstGaugeBitmap;  // the ink gauge pictures: 30 from here on
   uint16_t headerBitmap;
+  // Dialogs that only models with feature switches carry (0: none).
+  uint16_t coverOpenDialog;
+  uint16_t failureDialog;
+  uint16_t notAttachedDialog;
+  uint16_t commDialog;
+  // The status dialogs' pictures, by what they show. A model's library may
+  // lack one (its QV_UI_PICTURES row says which it carries): that dialog's
+  // picture then stays empty.
+  uint16_t printerPicture;   // cancelling, jam, failure
+  uint16_t paperOutPicture;  // front tray
+  uint16_t rearTrayPicture;
+  uint16_t coverPicture;
+  uint16_t cablePicture;  // not attached, no communication
 };
 
-inline constexpr UiResourceIds kUiResourcesA{200, 201, 209, 244, 246, 247, 248, 249, 252,
-                                             253, 255, 257, 260, 261, 263, 213, 245};
-inline constexpr UiResourceIds kUiResourcesB{101, 102, 113, 150, 152, 153, 154, 155, 158,
-                                             159, 161, 163, 166, 167, 169, 119, 151};
+inline constexpr UiResourceIds kUiResourcesA{200, 201, 209, 244, 246, 247, 248, 249, 252, 253, 255, 257, 260, 261, 263,
+                                             213, 245, 264, 266, 267, 268, 254, 256, 262, 265, 269};
+// Pictures from 213 on are renumbered as A − 94.
+inline constexpr UiResourceIds kUiResourcesB{101, 102, 113, 150, 152, 153, 154, 155, 158, 159, 161, 163, 166, 167, 169,
+                                             119, 151, 0,   0,   0,   0,   160, 162, 168, 0,   0};
 
 // A printer command as bytes (at most eight).
 struct PrinterCommand {
@@ -129,6 +143,9 @@ struct UiRules {
   // Rendering at 301 to 1199 dpi without feature switches: the top setting
   // of the quality item prints Best (else Presentation).
   bool topQualityIsBest = false;
+  // The library exports the rear-tray paper-out dialog's launcher to the
+  // monitor. CMake reads this from the model table too.
+  bool exportsRearTrayPaperOut = false;
 };
 
 }  // namespace qv

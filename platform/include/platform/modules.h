@@ -57,6 +57,7 @@ INT LoadStringW(HINSTANCE module, UINT id, LPWSTR buffer, INT maxChars);
 
 // MAKEINTRESOURCE: a resource id passed where a name is expected.
 inline LPCSTR MAKEINTRESOURCEA(WORD id) { return reinterpret_cast<LPCSTR>(static_cast<ULONG_PTR>(id)); }
+inline LPCWSTR MAKEINTRESOURCEW(WORD id) { return reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(id)); }
 inline bool IS_INTRESOURCE(LPCSTR name) { return (reinterpret_cast<ULONG_PTR>(name) >> 16) == 0; }
 inline LPCSTR const RT_STRING = MAKEINTRESOURCEA(6);
 

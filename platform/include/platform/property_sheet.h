@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/devmode.h"
+#include "platform/modules.h"
 #include "platform/types.h"
 
 using WPARAM = uintptr_t;
@@ -211,8 +212,6 @@ struct PROPSHEETPAGEW {
 };
 using LPPROPSHEETPAGEW = PROPSHEETPAGEW*;
 
-// A template given by id rather than by name.
-inline LPCWSTR MAKEINTRESOURCEW(WORD id) { return reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(id)); }
 
 using PFNCOMPROPSHEET = LONG_PTR (*)(HANDLE hComPropSheet, UINT function, LPARAM lParam1, LPARAM lParam2);
 constexpr UINT CPSFUNC_ADD_HPROPSHEETPAGE = 0;

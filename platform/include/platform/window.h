@@ -164,7 +164,6 @@ constexpr DWORD ERROR_CONTROL_ID_NOT_FOUND = 1421;
 inline WORD LOWORD(uintptr_t v) { return static_cast<WORD>(v & 0xFFFF); }
 inline WORD HIWORD(uintptr_t v) { return static_cast<WORD>((v >> 16) & 0xFFFF); }
 inline WPARAM MAKEWPARAM(WORD low, WORD high) { return static_cast<WPARAM>(static_cast<DWORD>(low) | (static_cast<DWORD>(high) << 16)); }
-inline LPCWSTR MAKEINTRESOURCEW(WORD id) { return reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(id)); }
 inline LPCSTR const RT_BITMAP = MAKEINTRESOURCEA(2);
 inline LPCSTR const RT_DIALOG = MAKEINTRESOURCEA(5);
 

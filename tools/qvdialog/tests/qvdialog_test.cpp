@@ -9,12 +9,25 @@
 #include "support/child_process.h"
 #include "platform/gdi.h"
 #include "platform/modules.h"
+#include "platform/spooler.h"
 #include "platform/test_machine.h"
 
 namespace {
 
 using qv::platform::ScopedMachine;
 using qv::platform::testing::ChildProcess;
+
+const std::string kDrivers = std::string("QV_DRIVER_DIR=") + QV_DRIVER_DIR;
+
+void addPrinter(const std::u16string& name) {
+  namespace sp = qv::platform::spooler;
+  sp::addPort(u"USB001");
+  sp::PrinterSpec p;
+  p.name = name;
+  p.port = u"USB001";
+  p.driver = u"QV Driver";
+  ASSERT_TRUE(sp::addPrinter(p));
+}
 
 std::string slurp(const std::string& path) {
   std::ifstream f(path, std::ios::binary);
@@ -42,6 +55,46 @@ TEST(Qvdialog, RunsAScriptAndWritesAPictureAfterEveryChange) {
   EXPECT_NE(log.find("\t255\tQV kf\t2\t"), std::string::npos) << log;
 }
 
+// TYPE: the model's UI library runs the dialog as it does for its callers,
+// by dispatcher type or by export name, the follow-ups included.
+TEST(Qvdialog, RunsALibrarysDialogByTypeOrExport) {
+  ScopedMachine machine;
+  addPrinter(u"QV kf");
+  struct Case {
+    std::string type;
+    std::string script;
+    std::string ended;
+    std::vector<std::string> pictures;  // the last picture of each dialog shown
+  };
+  const Case cases[] = {
+      {"12", "255 press 2\n252 press 2\n", "12 ended with 2", {"255", "252"}},
+      {"ShowPaperOutDlg", "255 press 2\n252 press 2\n", "ShowPaperOutDlg ended with 1", {"255", "252"}},
+      {"CoverOpenDialog", "264 press 1\n", "CoverOpenDialog ended with 1", {"264"}},
+      {"8", "247 press 2\n", "8 ended with 2", {"247"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    const std::string script = machine.writeFile("C:\\answers.txt", c.script);
+    const std::string out = machine.root() + "/pictures-" + c.type;
+    ChildProcess p(QV_QVDIALOG, {"--model", "kf", "--printer", "QV kf", "--script", script, "--out", out, c.type},
+                   machine.root(), {kDrivers});
+    std::vector<std::string> lines;
+    while (auto line = p.readLine()) lines.push_back(*line);
+    ASSERT_EQ(p.wait(), 0);
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), c.ended);
+    std::vector<std::string> dialogs;
+    for (const auto& l : lines) {
+      const size_t dash = l.rfind('-');
+      if (l.rfind("picture ", 0) != 0 || dash == std::string::npos) continue;
+      const std::string id = l.substr(dash + 1, l.size() - dash - 5);
+      if (dialogs.empty() || dialogs.back() != id) dialogs.push_back(id);
+      EXPECT_EQ(slurp(l.substr(8)).substr(1, 3), "PNG") << l;
+    }
+    EXPECT_EQ(dialogs, c.pictures);
+  }
+}
+
 TEST(Qvdialog, RefusesWhatItCannotOpen) {
   ScopedMachine machine;
   struct Case {
@@ -52,12 +105,17 @@ TEST(Qvdialog, RefusesWhatItCannotOpen) {
   const Case cases[] = {
       {"no such dialog", {"--model", "kf", "--module", QV_DIALOG_MODULE, "--dialog", "254"}, 1},
       {"no such library", {"--model", "zz", "--dialog", "255"}, 1},
-      {"type road not open yet", {"--model", "kf", "12"}, 2},
+      {"neither type nor export", {"--model", "kf", "ShowNothingDlg"}, 2},
+      {"type and template", {"--model", "kf", "12", "--dialog", "255"}, 2},
+      {"type without a dialog yet", {"--model", "kf", "--printer", "QV kf", "3"}, 1},
+      {"printer unknown", {"--model", "kf", "--printer", "Nobody", "CoverOpenDialog"}, 1},
+      {"export the family lacks", {"--model", "rh", "--printer", "QV kf", "CoverOpenDialog"}, 1},
       {"bad model", {"--model", "K-F", "--dialog", "255"}, 2},
   };
+  addPrinter(u"QV kf");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ChildProcess p(QV_QVDIALOG, c.args, machine.root());
+    ChildProcess p(QV_QVDIALOG, c.args, machine.root(), {kDrivers});
     while (p.readLine()) {
     }
     EXPECT_EQ(p.wait(), c.status);

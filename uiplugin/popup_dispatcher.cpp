@@ -1,0 +1,63 @@
+// The dialog dispatcher: one table from type numbers to the dialogs they
+// open. Types whose dialogs live elsewhere in the library answer −1 until
+// those dialogs are built.
+#include <optional>
+
+#include "platform/lasterror.h"
+#include "uiplugin/status_dialogs.h"
+
+namespace qv::ui {
+namespace {
+
+struct PopupEntry {
+  std::optional<StatusDialog> status;            // run on the caller's thread with the record
+  std::optional<InstructionDialog> instruction;  // modal, no owner, the parameter is the printer name
+};
+
+// Indexed by type number.
+const PopupEntry kPopups[] = {
+    {},                                        // 0 install/change wizard
+    {},                                        // 1 alignment start
+    {},                                        // 2 manual alignment
+    {},                                        // 3 automatic alignment
+    {},                                        // 4 no dialog
+    {},                                        // 5 paper-type sensor calibration
+    {},                                        // 6 ink-low warning
+    {},                                        // 7 first-print setup prompt
+    {{}, InstructionDialog::manualFeed},       // 8
+    {{}, InstructionDialog::banner},           // 9
+    {},                                        // 10 cartridge identification wizard
+    {StatusDialog::cancel, {}},                // 11
+    {StatusDialog::paperOut, {}},              // 12
+    {StatusDialog::rearTrayPaperOut, {}},      // 13
+    {StatusDialog::paperJam, {}},              // 14
+    {{}, InstructionDialog::coverOpen},        // 15
+    {{}, InstructionDialog::notAttached},      // 16
+    {StatusDialog::failure, {}},               // 17
+    {{}, InstructionDialog::commNotAvailable}, // 18
+};
+
+}  // namespace
+
+INT dispatchPopupDialog(const UiModule& ui, DWORD type, LPVOID parameter, StatusDlgInfo* record) {
+  if (type >= std::size(kPopups)) return -1;
+  const PopupEntry& entry = kPopups[type];
+  if (entry.status) {
+    if (!record) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return -1;
+    }
+    return static_cast<INT>(runStatusDialog(ui, *record, *entry.status));
+  }
+  if (entry.instruction) {
+    const auto* printer = static_cast<LPCWSTR>(parameter);
+    if (!printer) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return -1;
+    }
+    return runInstructionDialog(ui, *entry.instruction, nullptr, printer, nullptr);
+  }
+  return -1;
+}
+
+}  // namespace qv::ui
