@@ -279,8 +279,10 @@ class PrinterHost {
   }
 
   void dropConnection() {
-    if (connFd_ >= 0) ::close(connFd_);
+    if (connFd_ < 0) return;
+    ::close(connFd_);
     connFd_ = -1;
+    state_.hostGone();
     pending_.clear();
     outgoing_.clear();
   }

@@ -35,6 +35,12 @@ void HostStream::cancelDocument() {
   opening_ = false;
 }
 
+void HostStream::reset() {
+  inDocument_ = flushing_ = opening_ = false;
+  packet_.clear();
+  replay_.clear();
+}
+
 size_t HostStream::feedFrom(std::span<const uint8_t> bytes, size_t limit, size_t* taken) {
   size_t i = 0;
   while (i < bytes.size()) {

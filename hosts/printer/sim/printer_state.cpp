@@ -151,6 +151,14 @@ std::string PrinterState::control(std::string_view c) {
   return {};
 }
 
+void PrinterState::hostGone() {
+  if (stream_.inDocument()) output_.end(false);
+  stream_.reset();
+  outgoing_.clear();
+  phase_ = JobPhase::None;
+  reporting_ = false;
+}
+
 std::vector<uint8_t> PrinterState::takeOutgoing() { return std::exchange(outgoing_, {}); }
 
 std::string PrinterState::describe() const {

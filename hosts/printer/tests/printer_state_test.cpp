@@ -223,5 +223,16 @@ TEST(PrinterState, TakesNoDataWhileOutOfPaperOrCoverOpen) {
   }
 }
 
+TEST(PrinterState, AHostThatGoesAwayEndsItsDocument) {
+  NoteOutput out;
+  PrinterState p({kProductId}, out);
+  p.take(join({kReportOn, kStartDoc, {0xA5}}));
+  p.hostGone();
+  EXPECT_EQ(out.log, "begin cancelled ");
+  EXPECT_TRUE(p.takeOutgoing().empty()) << "nothing said to the old connection is kept";
+  p.take(kPing);
+  EXPECT_EQ(p.takeOutgoing(), Bytes({0xA5, 0x00, 0x08, 0x00, 0x03, 0x04, 0x01, 0x02, 0x03, 0x04, 0x5A}));
+}
+
 }  // namespace
 }  // namespace qv::printersim

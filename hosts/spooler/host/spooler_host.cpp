@@ -208,7 +208,16 @@ void SpoolerHost::printJob(const JobRef& job, const std::atomic<bool>& stop) {
   sp::setJobStatus(job.id, *before | JOB_STATUS_PRINTING);
   std::u16string document = job.document, datatype = u"RAW";
   DOC_INFO_1W info{document.data(), nullptr, datatype.data()};
-  if (!port.table->pfnStartDocPort(port.handle, printerName.data(), job.id, 1, reinterpret_cast<LPBYTE>(&info))) {
+  // The host's own calls go into the port monitor's trace too, marked, so a
+  // test sees what each of them became below the language monitor.
+  auto traced = [&](const char* entry, DWORD bytes, DWORD done, BOOL result) {
+    portMonitor_.record({std::string("spooler:") + entry, port.name, bytes, done, result,
+                         result ? ERROR_SUCCESS : GetLastError()});
+    return result;
+  };
+  if (!traced("StartDocPort", 0, 0,
+              port.table->pfnStartDocPort(port.handle, printerName.data(), job.id, 1,
+                                          reinterpret_cast<LPBYTE>(&info)))) {
     std::fprintf(stderr, "qvspooler: job %u could not start on %s (error %u); it waits for a restart\n", job.id,
                  narrow(job.port).c_str(), GetLastError());
     if (const auto s = status()) sp::setJobStatus(job.id, (*s & ~JOB_STATUS_PRINTING) | JOB_STATUS_ERROR);
@@ -219,11 +228,13 @@ void SpoolerHost::printJob(const JobRef& job, const std::atomic<bool>& stop) {
   while (offset < data->size() && !stop && !deleted()) {
     const DWORD offer = static_cast<DWORD>(std::min<size_t>(data->size() - offset, kMaxOfferBytes));
     DWORD written = 0;
-    port.table->pfnWritePort(port.handle, const_cast<uint8_t*>(data->data() + offset), offer, &written);
+    const BOOL ok =
+        port.table->pfnWritePort(port.handle, const_cast<uint8_t*>(data->data() + offset), offer, &written);
+    traced("WritePort", offer, written, ok);
     offset += std::min(written, offer);
     if (written == 0) Sleep(kBackoffMs);
   }
-  port.table->pfnEndDocPort(port.handle);
+  traced("EndDocPort", 0, 0, port.table->pfnEndDocPort(port.handle));
   const bool finished = offset == data->size() || deleted();
   if (const auto s = status()) {
     sp::setJobStatus(job.id, *s & ~JOB_STATUS_PRINTING);

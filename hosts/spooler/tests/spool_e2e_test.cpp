@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -17,9 +18,12 @@
 #include <vector>
 
 #include "platform/port_kinds.h"
+#include "platform/spooler_admin.h"
+#include "printersim/host_stream.h"
 #include "platform/spool_files.h"
 #include "platform/spooler.h"
 #include "platform/test_machine.h"
+#include "platform/wide.h"
 #include "support/child_process.h"
 
 namespace qv::spooler {
@@ -169,8 +173,16 @@ TEST_F(SpoolE2eTest, QueuedJobReachesThePrinterWholeAndLeavesTheQueue) {
   ASSERT_GE(t.size(), 4u);
   EXPECT_EQ(t.front(), "OpenPort USB001 0 0 1 0");
   EXPECT_EQ(t[1], "StartDocPort USB001 0 0 1 0");
-  EXPECT_EQ(t[t.size() - 2], "EndDocPort USB001 0 0 1 0");
+  EXPECT_EQ(t[2], "spooler:StartDocPort USB001 0 0 1 0");
+  EXPECT_EQ(t[t.size() - 3], "EndDocPort USB001 0 0 1 0");
+  EXPECT_EQ(t[t.size() - 2], "spooler:EndDocPort USB001 0 0 1 0");
   EXPECT_EQ(t.back(), "ClosePort USB001 0 0 1 0");
+  uint64_t written = 0;
+  for (const std::string& line : t) {
+    unsigned bytes = 0, done = 0;
+    if (std::sscanf(line.c_str(), "WritePort USB001 %u %u", &bytes, &done) == 2) written += done;
+  }
+  EXPECT_EQ(written, stream.size());
   EXPECT_EQ(terminate(*printer), 0);
   EXPECT_FALSE(fs::exists(*sp::printerReadyPath(u"USB001")));
 }
@@ -220,6 +232,134 @@ TEST_F(SpoolE2eTest, AJobWhosePrinterIsGoneWaitsInErrorForARestart) {
   expectPrintedWhole(1);
   EXPECT_EQ(terminate(*printer), 0);
 }
+
+// What the printer received, cut as it cuts it: packets and documents.
+struct Received {
+  std::vector<Bytes> packets;  // in order; a document shows as an empty entry
+  Bytes document;
+};
+
+Received cut(const Bytes& bytes) {
+  struct Sink : qv::printersim::HostStreamSink {
+    Received r;
+    void onPacket(std::span<const uint8_t> p) override { r.packets.emplace_back(p.begin(), p.end()); }
+    void onPrintData(std::span<const uint8_t> d, bool opens) override {
+      if (opens) r.packets.emplace_back();
+      r.document.insert(r.document.end(), d.begin(), d.end());
+    }
+    void onDocumentEnd() override {}
+    void onDiscarded(size_t) override { r.packets.push_back({0xEE}); }
+    void onPadding(size_t) override {}
+  } sink;
+  qv::printersim::HostStream stream(sink);
+  stream.feed(bytes);
+  return sink.r;
+}
+
+const Bytes kStartCommand{0xA5, 0x00, 0x05, 0x50, 0xE0, 0x83, 0x00, 0x01};
+const Bytes kReportOn{0xA5, 0x00, 0x06, 0x50, 0xE0, 0x73, 0x01, 0x01, 0x10};
+const Bytes kEndQuery{0xA5, 0x00, 0x06, 0x50, 0x05, 0x01, 0x00, 0x01, 0x00};
+const Bytes kJobEndQuery{0xA5, 0x00, 0x08, 0x50, 0x05, 0x02, 0x00, 0x00, 0x00, 0x00, 0x01};
+const Bytes kEndPacket{0xA5, 0x00, 0x06, 0x40, 0xE0, 0x73, 0x01, 0x01, 0x00};
+const Bytes kPing{0xA5, 0x00, 0x08, 0x50, 0x03, 0x04, 0x01, 0x02, 0x03, 0x04, 0x5A};
+
+struct MonitorCase {
+  const char* model;
+  const char* port;
+  DWORD maxPortWrite;
+};
+
+// The model's own language monitor between the spooler host and the printer.
+class MonitorE2eTest : public ::testing::TestWithParam<MonitorCase> {
+ protected:
+  void SetUp() override { ::setenv("QV_DRIVER_DIR", QV_DRIVER_DIR, 1); }
+  qv::platform::ScopedMachine machine;
+};
+
+TEST_P(MonitorE2eTest, JobGoesThroughTheModelsMonitorInItsPackets) {
+  const MonitorCase& c = GetParam();
+  const std::string m = c.model;
+  const std::u16string port = qv::platform::utf8ToUtf16(c.port);
+  sp::DriverSpec driver;
+  driver.name = u"QV driver";
+  driver.uiModule = qv::platform::utf8ToUtf16("qv" + m + "ui.dll");
+  driver.monitorModule = qv::platform::utf8ToUtf16("qv" + m + "lmon.dll");
+  ASSERT_TRUE(sp::addDriver(driver));
+  ASSERT_TRUE(sp::addPort(port));
+  sp::PrinterSpec printer;
+  printer.name = u"QV printer";
+  printer.port = port;
+  printer.driver = driver.name;
+  printer.attributes = PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI;
+  ASSERT_TRUE(sp::addPrinter(printer));
+
+  const std::string img = writeImage(machine.root());
+  const std::string streamPath = machine.root() + "/job.prn", previewPath = machine.root() + "/job.png";
+  ChildProcess qvprint(QV_QVPRINT, {"--model", m, "--quality", "draft", img, "-o", streamPath, "--preview", previewPath},
+                       machine.root());
+  ASSERT_EQ(qvprint.wait(120s), 0);
+  const Bytes stream = readFile(streamPath);
+  sp::JobSpec spec;
+  spec.document = u"ramp";
+  spec.status = JOB_STATUS_SPOOLING;
+  const DWORD id = *sp::addJob(u"QV printer", spec);
+  ASSERT_TRUE(sp::appendSpoolData(id, stream.data(), stream.size()));
+  ASSERT_TRUE(sp::completeSpoolJob(id));
+
+  // Seconds of the monitor's waits pass in a twentieth of the time.
+  const std::vector<std::string> fast{"QV_CLOCK_SPEED=20"};
+  ChildProcess printerHost(QV_QVPRINTER, {"--model", m, "--port", c.port, "--quality", "draft"}, machine.root(), fast);
+  ASSERT_TRUE(waitFor([&] { return fs::exists(*sp::printerReadyPath(port)); }));
+  const std::string tracePath = machine.root() + "/trace.txt";
+  ChildProcess spooler(QV_QVSPOOLER, {"--once", "--trace", tracePath}, machine.root(), fast);
+  EXPECT_EQ(spooler.wait(120s), 0);
+
+  const std::string printed = *sp::printedFolder(port);
+  ASSERT_TRUE(waitFor([&] { return fs::exists(printed + "/job-1.done"); }));
+  EXPECT_EQ(readText(printed + "/job-1.done"), "complete 1 pages\n");
+  EXPECT_TRUE(readFile(printed + "/job-1-page-1.png") == readFile(previewPath)) << "the page differs from the preview";
+
+  // The printer got: start and report commands, the job's bytes once and in
+  // order, the end query, job-end queries, the end packet, the ping.
+  const Received r = cut(readFile(printed + "/received.bin"));
+  EXPECT_TRUE(r.document == stream) << "the job's bytes arrived otherwise";
+  ASSERT_GE(r.packets.size(), 7u);
+  EXPECT_EQ(r.packets[0], kStartCommand);
+  EXPECT_EQ(r.packets[1], kReportOn);
+  EXPECT_EQ(r.packets[2], Bytes{}) << "the document";
+  EXPECT_EQ(r.packets[3], kEndQuery);
+  size_t at = 4;
+  while (at < r.packets.size() && r.packets[at] == kJobEndQuery) ++at;
+  EXPECT_GT(at, 4u) << "no job-end query";
+  ASSERT_EQ(r.packets.size(), at + 2);
+  EXPECT_EQ(r.packets[at], kEndPacket);
+  EXPECT_EQ(r.packets[at + 1], kPing);
+
+  // Port writes of the job: at most maxPortWrite bytes, at most four pieces
+  // of the job per WritePort of the spooler.
+  std::ifstream in(tracePath);
+  size_t piecesSinceSpoolerWrite = 0;
+  for (std::string line; std::getline(in, line);) {
+    unsigned bytes = 0, done = 0;
+    char portName[32];
+    if (std::sscanf(line.c_str(), "WritePort %31s %u %u", portName, &bytes, &done) == 3) {
+      EXPECT_LE(bytes, c.maxPortWrite) << line;
+      if (bytes > kPing.size()) ++piecesSinceSpoolerWrite;
+    } else if (line.rfind("spooler:WritePort", 0) == 0) {
+      EXPECT_LE(piecesSinceSpoolerWrite, 4 * (4096 / c.maxPortWrite)) << line;
+      piecesSinceSpoolerWrite = 0;
+    }
+  }
+  ::kill(printerHost.pid(), SIGTERM);
+  EXPECT_EQ(printerHost.wait(30s), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, MonitorE2eTest,
+                         ::testing::Values(MonitorCase{"kd", "USB001", 4096}, MonitorCase{"kd", "LPT1:", 256},
+                                           MonitorCase{"kf", "USB001", 4096}),
+                         [](const auto& info) {
+                           return std::string(info.param.model) + (info.param.port[0] == 'L' ? "_lpt" : "_usb");
+                         });
 
 }  // namespace
 }  // namespace qv::spooler

@@ -51,6 +51,8 @@ class HostStream {
   // command is due again, other bytes are discarded) until endFlush().
   void cancelDocument();
   void endFlush() { flushing_ = false; }
+  // The host went away: whatever was open or half-read is dropped.
+  void reset();
   bool inDocument() const { return inDocument_; }
   bool flushing() const { return flushing_; }
 

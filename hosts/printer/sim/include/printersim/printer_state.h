@@ -57,6 +57,10 @@ class PrinterState : private HostStreamSink {
   // "abort"); an empty result, or the reason it was refused.
   std::string control(std::string_view command);
 
+  // The host's connection is gone: an open document ends unfinished and
+  // nothing said to the old connection is kept.
+  void hostGone();
+
   // What the printer has to send; emptied by the call.
   std::vector<uint8_t> takeOutgoing();
 

@@ -58,7 +58,8 @@ class PortMonitor {
   // Also append each call as a line to this file (empty: none).
   void traceToFile(const std::string& path);
 
-  // Internal: used by the entries.
+  // Used by the entries: a planned start failure, and each call traced.
+  // Hosts add their own calls with a marked entry name ("spooler:WritePort").
   bool takeFailedStart(DWORD* error);
   void record(PortCall call);
 
