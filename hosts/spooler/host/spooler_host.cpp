@@ -25,8 +25,10 @@ namespace sp = qv::platform::spooler;
 // offering again bytes the port took none of.
 constexpr DWORD kIdlePollMs = 250;
 constexpr DWORD kBackoffMs = 250;
-// The most bytes one WritePort is offered; the monitor takes what it can.
-constexpr DWORD kMaxOfferBytes = 1u << 20;
+// The most bytes one WritePort is offered (the monitor takes what it can):
+// the spool file goes out in blocks, and a deleted job stops after the block
+// in hand.
+constexpr DWORD kMaxOfferBytes = 1u << 16;
 
 constexpr DWORD kNotRunnable =
     JOB_STATUS_PAUSED | JOB_STATUS_ERROR | JOB_STATUS_DELETING | JOB_STATUS_SPOOLING | JOB_STATUS_PRINTING;

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -207,6 +208,30 @@ TEST_F(SpoolE2eTest, PaperOutHoldsTheJobUntilPaperIsLoaded) {
   EXPECT_EQ(terminate(*spooler), 0);
   EXPECT_EQ(trace().back(), "ClosePort USB001 0 0 1 0");
   EXPECT_FALSE(fs::exists(*sp::spoolerReadyPath()));
+  EXPECT_EQ(terminate(*printer), 0);
+}
+
+TEST_F(SpoolE2eTest, ADeletedJobStopsBetweenWrites) {
+  const DWORD id = queueJob();
+  // A slow printer: the job takes seconds, each write a little of it.
+  auto printer = startPrinter({"--trickle", "20000"});
+  auto spooler = startSpooler();
+  ASSERT_TRUE(waitFor([&] { return printerControl("status") != "ok bytes 0 idle"; }));
+  std::u16string name = u"Test Printer";
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(name.data(), &h, nullptr));
+  EXPECT_TRUE(SetJobW(h, id, 0, nullptr, JOB_CONTROL_DELETE));
+  ClosePrinter(h);
+  ASSERT_TRUE(waitFor([&] { return jobsQueued() == 0; })) << "the spooler removes the deleted job when it stops";
+  const std::vector<std::string> t = trace();
+  EXPECT_NE(std::find(t.begin(), t.end(), "spooler:EndDocPort USB001 0 0 1 0"), t.end());
+  uint64_t offered = 0;
+  for (const std::string& line : t) {
+    unsigned bytes = 0, done = 0;
+    if (std::sscanf(line.c_str(), "spooler:WritePort USB001 %u %u", &bytes, &done) == 2) offered += done;
+  }
+  EXPECT_LT(offered, stream.size()) << "the rest of the job is not written";
+  EXPECT_EQ(terminate(*spooler), 0);
   EXPECT_EQ(terminate(*printer), 0);
 }
 

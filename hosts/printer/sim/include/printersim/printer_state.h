@@ -38,8 +38,7 @@ class JobOutput {
 };
 
 struct PrinterIdentity {
-  uint32_t productId = 0;
-  bool reportsSecondTray = false;  // 80 04: paper out in the second tray
+  uint32_t productId = 0;  // attribute 19: the model's GetDeviceID
 };
 
 class PrinterState : private HostStreamSink {
