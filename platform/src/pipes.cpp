@@ -359,6 +359,43 @@ bool clientCaller(HANDLE pipe, security::Caller* caller) {
   return true;
 }
 
+
+bool readWithin(HANDLE pipe, void* buffer, DWORD toRead, DWORD* read, DWORD timeoutMs) {
+  if (!read) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  *read = 0;
+  auto s = handles::get<Server>(pipe);
+  if (!s) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  DWORD error = 0;
+  auto sock = s->connectedSocket(&error);
+  if (!sock) {
+    SetLastError(error);
+    return false;
+  }
+  const auto deadline = clock::deadlineAfter(timeoutMs);
+  while (true) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    pollfd pf{sock->fd, POLLIN, 0};
+    const int ready = left > 0 ? ::poll(&pf, 1, static_cast<int>(left)) : 0;
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0) {
+      SetLastError(ERROR_SEM_TIMEOUT);
+      return false;
+    }
+    break;
+  }
+  if (!streamRead(sock->fd, buffer, toRead, read, &error)) {
+    SetLastError(error);
+    return false;
+  }
+  return true;
+}
+
 }  // namespace qv::platform::pipes
 
 namespace pipes = qv::platform::pipes;

@@ -15,6 +15,7 @@
 #include "machine_db.h"
 #include "spooler_events.h"
 #include "platform/lasterror.h"
+#include "platform/port_monitor.h"
 #include "platform/registry.h"
 #include "platform/spool_files.h"
 #include "platform/spooler_admin.h"
@@ -71,6 +72,7 @@ struct Job {
   std::u16string document, user, machine, datatype;
   DWORD status = 0, priority = 0, position = 0, totalPages = 0, size = 0;
   int64_t submitted = 0;
+  std::u16string statusText;  // set by SetJobW level 1; empty when none
 };
 
 std::optional<Printer> loadPrinter(db::Transaction& t, int64_t id) {
@@ -97,8 +99,8 @@ std::optional<Printer> loadPrinter(db::Transaction& t, int64_t id) {
 // Jobs of a printer in queue order; positions count from 1.
 std::vector<Job> loadJobs(db::Transaction& t, int64_t printer) {
   auto s = t.prepare(
-      "SELECT id, document, user, machine, datatype, status, priority, total_pages, size, submitted"
-      " FROM jobs WHERE printer = ? ORDER BY id");
+      "SELECT id, document, user, machine, datatype, status, priority, total_pages, size, submitted,"
+      " (SELECT text FROM job_status_text WHERE job = jobs.id) FROM jobs WHERE printer = ? ORDER BY id");
   s.bind(1, printer);
   std::vector<Job> jobs;
   while (s.step()) {
@@ -113,6 +115,7 @@ std::vector<Job> loadJobs(db::Transaction& t, int64_t printer) {
     j.totalPages = static_cast<DWORD>(s.integer(7));
     j.size = static_cast<DWORD>(s.integer(8));
     j.submitted = s.integer(9);
+    if (!s.isNull(10)) j.statusText = wide::fromBytes(s.blob(10));
     j.position = static_cast<DWORD>(jobs.size() + 1);
     jobs.push_back(std::move(j));
   }
@@ -225,6 +228,47 @@ void fillJobInfo2(const Printer& p, const Job& j, JOB_INFO_2W* info, Packer& pac
   info->TotalPages = j.totalPages;
   info->Size = j.size;
   info->Submitted = systemTime(j.submitted);
+}
+
+size_t jobInfo1StringsBytes(const Printer& p, const Job& j) {
+  return stringBytes(p.name) + stringBytes(j.machine) + stringBytes(j.user) + stringBytes(j.document) +
+         stringBytes(j.datatype) + stringBytes(j.statusText);
+}
+
+void fillJobInfo1(const Printer& p, const Job& j, JOB_INFO_1W* info, Packer& pack) {
+  *info = {};
+  info->JobId = j.id;
+  info->pPrinterName = pack.string(p.name);
+  info->pMachineName = pack.string(j.machine);
+  info->pUserName = pack.string(j.user);
+  info->pDocument = pack.string(j.document);
+  info->pDatatype = pack.string(j.datatype);
+  info->pStatus = pack.string(j.statusText, true);
+  info->Status = j.status;
+  info->Priority = j.priority;
+  info->Position = j.position;
+  info->TotalPages = j.totalPages;
+  info->Submitted = systemTime(j.submitted);
+}
+
+constexpr DWORD kMinPriority = 1;
+constexpr DWORD kMaxPriority = 99;
+constexpr size_t kMaxJobTextChars = 260;
+
+// The level-1 fields a caller may change: status text, priority, document
+// and user names. Moving a job to another position is not offered.
+struct JobInfo1Change {
+  std::u16string statusText;
+  DWORD priority = 0;
+  std::optional<std::u16string> document, user;
+  DWORD position = 0;
+};
+
+std::optional<std::u16string> boundedText(LPWSTR s) {
+  if (!s) return std::nullopt;
+  const size_t n = wide::boundedLength(s, kMaxJobTextChars);
+  if (n > kMaxJobTextChars) return std::nullopt;
+  return std::u16string(s, n);
 }
 
 // Sizes and fills a buffer for records; the two-call pattern.
@@ -456,7 +500,7 @@ BOOL GetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE buffer, DWORD size
   return sp::guarded([&]() -> BOOL {
     auto h = sp::resolve(printer);
     if (!h) return sp::failWith(ERROR_INVALID_HANDLE);
-    if (level != 2) return sp::failWith(ERROR_INVALID_LEVEL);
+    if (level != 1 && level != 2) return sp::failWith(ERROR_INVALID_LEVEL);
     if (!needed) return sp::failWith(ERROR_INVALID_PARAMETER);
     std::optional<sp::Printer> p;
     std::optional<sp::Job> job;
@@ -468,6 +512,12 @@ BOOL GetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE buffer, DWORD size
       return job ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER;
     });
     if (e != ERROR_SUCCESS) return sp::failWith(e);
+    if (level == 1) {
+      return sp::deliver(sizeof(JOB_INFO_1W) + sp::jobInfo1StringsBytes(*p, *job), buffer, size, needed, [&] {
+        sp::Packer pack(buffer, sizeof(JOB_INFO_1W));
+        sp::fillJobInfo1(*p, *job, reinterpret_cast<JOB_INFO_1W*>(buffer), pack);
+      });
+    }
     return sp::deliver(sizeof(JOB_INFO_2W) + sp::jobStringsBytes(*p, *job), buffer, size, needed, [&] {
       sp::Packer pack(buffer, sizeof(JOB_INFO_2W));
       sp::fillJobInfo2(*p, *job, reinterpret_cast<JOB_INFO_2W*>(buffer), pack);
@@ -506,18 +556,69 @@ BOOL EnumJobsW(HANDLE printer, DWORD firstJob, DWORD count, DWORD level, LPBYTE 
   });
 }
 
-BOOL SetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE, DWORD command) {
+BOOL SetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE info, DWORD command) {
   return sp::guarded([&]() -> BOOL {
     auto h = sp::resolve(printer);
     if (!h) return sp::failWith(ERROR_INVALID_HANDLE);
-    if (level != 0) return sp::failWith(ERROR_INVALID_LEVEL);
-    if (command < JOB_CONTROL_PAUSE || command > JOB_CONTROL_DELETE) return sp::failWith(ERROR_INVALID_PARAMETER);
+    if (level != 0 && level != 1) return sp::failWith(ERROR_INVALID_LEVEL);
+    if (command > JOB_CONTROL_LAST_PAGE_EJECTED || (level == 0 && command == 0))
+      return sp::failWith(ERROR_INVALID_PARAMETER);
+    std::optional<sp::JobInfo1Change> change;
+    if (level == 1) {
+      if (!info) return sp::failWith(ERROR_INVALID_PARAMETER);
+      const auto* j = reinterpret_cast<const JOB_INFO_1W*>(info);
+      if (j->JobId != jobId || j->Priority < sp::kMinPriority || j->Priority > sp::kMaxPriority)
+        return sp::failWith(ERROR_INVALID_PARAMETER);
+      change.emplace();
+      if (j->pStatus) {
+        auto text = sp::boundedText(j->pStatus);
+        if (!text) return sp::failWith(ERROR_INVALID_PARAMETER);
+        change->statusText = *text;
+      }
+      if (j->pDocument && !(change->document = sp::boundedText(j->pDocument)))
+        return sp::failWith(ERROR_INVALID_PARAMETER);
+      if (j->pUserName && !(change->user = sp::boundedText(j->pUserName)))
+        return sp::failWith(ERROR_INVALID_PARAMETER);
+      change->priority = j->Priority;
+      change->position = j->Position;
+    }
     bool removed = false;
     const DWORD e = db::transact(true, [&](db::Transaction& t) -> DWORD {
       auto s = t.prepare("SELECT status FROM jobs WHERE id = ? AND printer = ?");
       s.bind(1, int64_t{jobId}).bind(2, h->id);
       if (!s.step()) return ERROR_INVALID_PARAMETER;
       DWORD status = static_cast<DWORD>(s.integer(0));
+      if (change) {
+        if (change->position != JOB_POSITION_UNSPECIFIED) {
+          auto pos = t.prepare("SELECT COUNT(*) FROM jobs WHERE printer = ? AND id <= ?");
+          pos.bind(1, h->id).bind(2, int64_t{jobId});
+          pos.step();
+          if (pos.integer(0) != change->position) return ERROR_NOT_SUPPORTED;
+        }
+        auto text = t.prepare(change->statusText.empty()
+                                  ? "DELETE FROM job_status_text WHERE job = ?"
+                                  : "INSERT OR REPLACE INTO job_status_text(job, text) VALUES(?, ?)");
+        text.bind(1, int64_t{jobId});
+        if (!change->statusText.empty()) text.bind(2, wide::toBytes(change->statusText));
+        text.run();
+        auto u = t.prepare(
+            "UPDATE jobs SET priority = ?, document = COALESCE(?, document), user = COALESCE(?, user) WHERE id = ?");
+        u.bind(1, int64_t{change->priority});
+        if (change->document) u.bind(2, wide::toBytes(*change->document)); else u.bindNull(2);
+        if (change->user) u.bind(3, wide::toBytes(*change->user)); else u.bindNull(3);
+        u.bind(4, int64_t{jobId});
+        u.run();
+        if (command == 0) return ERROR_SUCCESS;
+      }
+      // The monitor's notes that the job left the machine change nothing
+      // but the printed mark.
+      if (command == JOB_CONTROL_SENT_TO_PRINTER) return ERROR_SUCCESS;
+      if (command == JOB_CONTROL_LAST_PAGE_EJECTED) {
+        auto u = t.prepare("UPDATE jobs SET status = status | ? WHERE id = ?");
+        u.bind(1, int64_t{JOB_STATUS_PRINTED}).bind(2, int64_t{jobId});
+        u.run();
+        return ERROR_SUCCESS;
+      }
       const bool remove =
           (command == JOB_CONTROL_CANCEL || command == JOB_CONTROL_DELETE) && !(status & JOB_STATUS_PRINTING);
       if (command == JOB_CONTROL_PAUSE) status |= JOB_STATUS_PAUSED;

@@ -132,6 +132,12 @@ std::optional<std::u16string> driverUiModule(std::u16string_view driverName) {
   return row->ui;
 }
 
+std::optional<std::u16string> driverMonitorModule(std::u16string_view driverName) {
+  std::optional<DriverRow> row = findDriver(driverName);
+  if (!row) return std::nullopt;
+  return row->monitor;
+}
+
 bool deleteDriver(const std::u16string& name, DWORD level) {
   if (level != 1 && level != 3) return fail(ERROR_INVALID_LEVEL);
   const std::optional<DriverRow> row = findDriver(name);

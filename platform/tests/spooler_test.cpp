@@ -221,7 +221,7 @@ TEST_F(Spooler, JobsAreWalkedByPositionAndControlled) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
   EXPECT_FALSE(SetJobW(printer, ids[0], 0, nullptr, 9));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
-  EXPECT_FALSE(SetJobW(printer, ids[0], 1, nullptr, JOB_CONTROL_PAUSE));
+  EXPECT_FALSE(SetJobW(printer, ids[0], 3, nullptr, JOB_CONTROL_PAUSE));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_LEVEL);
 }
 

@@ -70,4 +70,9 @@ namespace qv::platform::pipes {
 // false with ERROR_PIPE_NOT_CONNECTED or ERROR_INVALID_HANDLE.
 bool clientCaller(HANDLE pipe, security::Caller* caller);
 
+// ReadFile on the server's end with a limit: a client that sends nothing
+// for `timeoutMs` of the clock cannot hold the one instance. false with
+// ERROR_SEM_TIMEOUT at the limit, else as ReadFile.
+bool readWithin(HANDLE pipe, void* buffer, DWORD toRead, DWORD* read, DWORD timeoutMs);
+
 }  // namespace qv::platform::pipes

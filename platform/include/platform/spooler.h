@@ -135,8 +135,8 @@ BOOL GetPrinterW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD
 // ERROR_INVALID_HANDLE. *type (when given) receives the value's type.
 DWORD GetPrinterDataW(HANDLE printer, LPWSTR valueName, LPDWORD type, LPBYTE data, DWORD size, LPDWORD needed);
 
-// Level 2 only. ERROR_INVALID_PARAMETER for a job id the printer does not
-// hold.
+// Levels 1 (JOB_INFO_1W, port_monitor.h) and 2. ERROR_INVALID_PARAMETER for
+// a job id the printer does not hold.
 BOOL GetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed);
 
 // Up to `count` jobs from queue position `firstJob` (0 = the first), in
@@ -146,6 +146,11 @@ BOOL GetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE buffer, DWORD size
 BOOL EnumJobsW(HANDLE printer, DWORD firstJob, DWORD count, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
                LPDWORD returned);
 
+// Level 1 (JOB_INFO_1W) sets the status text (NULL clears it), priority
+// (1..99), document and user names (NULL keeps them); Position must be 0 or
+// the job's own, JobId the one given; a command with it is carried out too.
+// JOB_CONTROL_SENT_TO_PRINTER changes nothing, JOB_CONTROL_LAST_PAGE_EJECTED
+// marks the job JOB_STATUS_PRINTED.
 // Level 0 with a command: pause and resume set and clear JOB_STATUS_PAUSED;
 // cancel and delete remove a job at once, or mark it JOB_STATUS_DELETING while
 // it is printing (the spooler removes it when it stops). ERROR_INVALID_PARAMETER

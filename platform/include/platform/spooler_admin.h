@@ -41,5 +41,8 @@ bool deleteDriver(const std::u16string& name, DWORD level);
 // The UI library of an installed driver ("qvkfui.dll"), as the framework
 // loads it for the driver's printers; nothing for a driver not installed.
 std::optional<std::u16string> driverUiModule(std::u16string_view driverName);
+// Its language monitor ("qvkflmon.dll", empty when it has none), as the
+// spooler host loads it; nothing for a driver not installed.
+std::optional<std::u16string> driverMonitorModule(std::u16string_view driverName);
 
 }  // namespace qv::platform::spooler

@@ -1,0 +1,496 @@
+// qvprinter: the simulated printer on a port of the machine (QV_MACHINE).
+//
+//   qvprinter --model M --port NAME [--quality Q] [--media M] [--inkset I]
+//             [--trickle BYTES_PER_SECOND] [--at BYTES COMMAND]...
+//   qvprinter --port NAME ctl COMMAND [ARGUMENT]
+//
+// It listens on the port's socket (platform/port_kinds.h) and writes each
+// document under <machine>/printed/<port>/: job-N.prn, the print data as it
+// came; job-N-page-K.png, its pages drawn as qvprint's preview draws them
+// (the job's settings, which the stream does not carry, are qvprint's
+// options of the same names and defaults); job-N.done, written last
+// ("complete K pages", "cancelled" or "undecodable: reason"); received.bin,
+// every byte the host sent, packets and padding included, in order.
+// Readiness: its pid in the port's ready file once it listens. --at runs a
+// printer command (paper-out ... abort below) when that many bytes of print
+// data have come.
+//
+// Control commands: paper-out, load-paper, jam, clear, cover-open,
+// cover-close, cancel, failure, silent, talk, abort, disconnect, reconnect,
+// trickle N (0: full speed), status.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <cstdio>
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "decode/decoder.h"
+#include "page_geometry.h"
+#include "png_writer.h"
+#include "preview.h"
+#include "models/model.h"
+#include "models/ui_profile.h"
+#include "platform/clock.h"
+#include "platform/port_kinds.h"
+#include "platform/wide.h"
+#include "printersim/printer_state.h"
+
+namespace {
+
+namespace sim = qv::printersim;
+namespace sp = qv::platform::spooler;
+
+constexpr size_t kReadChunk = 4096;
+constexpr int kLoopPollMs = 20;
+constexpr size_t kMaxControlLine = 256;
+constexpr int kControlReadMs = 2000;
+constexpr int kListenBacklog = 4;
+
+std::atomic<bool> stopRequested{false};
+void onSignal(int) { stopRequested = true; }
+
+int listenOn(const std::string& path) {
+  ::unlink(path.c_str());
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof addr.sun_path) return -1;
+  std::memcpy(addr.sun_path, path.data(), path.size());
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return -1;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, kListenBacklog) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  ::chmod(path.c_str(), 0600);
+  return fd;
+}
+
+// Documents into files; their pages are decoded on a thread of their own so
+// that the printer keeps answering while it draws.
+class FileJobOutput : public sim::JobOutput {
+ public:
+  FileJobOutput(std::string folder, const qv::qvprint::PreviewRequest& job)
+      : folder_(std::move(folder)), job_(job), worker_([this] { work(); }) {
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(folder_, ec)) {
+      unsigned n = 0;
+      if (std::sscanf(e.path().filename().c_str(), "job-%u.prn", &n) == 1) next_ = std::max(next_, n + 1);
+    }
+  }
+  ~FileJobOutput() override {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    cv_.notify_all();
+    worker_.join();
+  }
+
+  void begin() override {
+    current_ = next_++;
+    out_.open(path(".prn"), std::ios::binary | std::ios::trunc);
+  }
+  void data(std::span<const uint8_t> bytes) override {
+    out_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out_.flush();
+  }
+  void end(bool complete) override {
+    out_.close();
+    {
+      std::lock_guard lock(mutex_);
+      queue_.push_back({current_, complete});
+    }
+    cv_.notify_all();
+  }
+
+ private:
+  struct Finished {
+    unsigned job;
+    bool complete;
+  };
+  std::string path(const std::string& suffix, unsigned job = 0) const {
+    return folder_ + "/job-" + std::to_string(job ? job : current_) + suffix;
+  }
+
+  void work() {
+    for (;;) {
+      Finished f;
+      {
+        std::unique_lock lock(mutex_);
+        cv_.wait(lock, [&] { return done_ || !queue_.empty(); });
+        if (queue_.empty()) return;
+        f = queue_.front();
+        queue_.pop_front();
+      }
+      finish(f);
+    }
+  }
+
+  void finish(const Finished& f) {
+    std::string verdict;
+    if (!f.complete) {
+      verdict = "cancelled";
+    } else {
+      std::ifstream in(path(".prn", f.job), std::ios::binary);
+      const std::vector<uint8_t> stream((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      size_t pages = 0;
+      std::string failure;
+      const qv::decode::DecodeResult r =
+          qv::decode::decodeStreamPages(stream, qv::qvprint::decodeSettingsFor(job_), [&](qv::decode::DecodedPage& page) {
+            const std::string png = path("-page-" + std::to_string(++pages) + ".png", f.job);
+            const qv::qvprint::Status written = qv::qvprint::writePngFile(qv::qvprint::drawPreview(page, job_.page), png);
+            if (!written) failure = written.error();
+            return static_cast<bool>(written);
+          });
+      if (!failure.empty()) {
+        verdict = "undecodable: " + failure;
+      } else if (!r) {
+        verdict = "undecodable: byte " + std::to_string(r.error.offset) + ": " + r.error.message;
+      } else {
+        verdict = "complete " + std::to_string(pages) + " pages";
+      }
+    }
+    const std::string done = path(".done", f.job);
+    {
+      std::ofstream out(done + ".tmp");
+      out << verdict << "\n";
+    }
+    std::rename((done + ".tmp").c_str(), done.c_str());
+  }
+
+  std::string folder_;
+  qv::qvprint::PreviewRequest job_;
+  unsigned next_ = 1;
+  unsigned current_ = 0;
+  std::ofstream out_;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::deque<Finished> queue_;
+  bool done_ = false;
+  std::thread worker_;
+};
+
+struct Options {
+  std::string model, port;
+  qv::qvprint::PreviewRequest job;
+  uint32_t trickle = 0;
+  std::vector<std::pair<uint64_t, std::string>> plans;
+  std::vector<std::string> control;  // ctl COMMAND [ARGUMENT]
+};
+
+void usage() {
+  std::fprintf(stderr,
+               "usage: qvprinter --model M --port NAME [--quality draft|normal|presentation|best]\n"
+               "                 [--media plain|coated|glossy|transparency|iron-on|card]\n"
+               "                 [--inkset black|cmy|cmyk|cmykcm] [--trickle BYTES_PER_SECOND] [--at BYTES COMMAND]...\n"
+               "       qvprinter --port NAME ctl COMMAND [ARGUMENT]\n");
+}
+
+bool number(const char* s, uint64_t max, uint64_t* out) {
+  char* end = nullptr;
+  errno = 0;
+  const unsigned long long v = std::strtoull(s, &end, 10);
+  if (!*s || *end || errno || v > max || *s == '-') return false;
+  *out = v;
+  return true;
+}
+
+// One control exchange: a line in, a line out.
+int runControl(const Options& o) {
+  const auto path = sp::printerControlSocketPath(qv::platform::utf8ToUtf16(o.port));
+  std::string line;
+  for (const std::string& w : o.control) line += (line.empty() ? "" : " ") + w;
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (!path || path->size() >= sizeof addr.sun_path || fd < 0) return 1;
+  std::memcpy(addr.sun_path, path->data(), path->size());
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    std::fprintf(stderr, "qvprinter: no printer listens on port %s\n", o.port.c_str());
+    ::close(fd);
+    return 1;
+  }
+  line += "\n";
+  if (::send(fd, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size())) {
+    ::close(fd);
+    return 1;
+  }
+  std::string reply;
+  char buf[256];
+  ssize_t n;
+  while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0) reply.append(buf, static_cast<size_t>(n));
+  ::close(fd);
+  std::fputs(reply.c_str(), stdout);
+  return reply.rfind("ok", 0) == 0 ? 0 : 1;
+}
+
+class PrinterHost {
+ public:
+  PrinterHost(const Options& o, sim::PrinterState& state, std::string socketPath, std::string controlPath,
+              const std::string& receivedPath)
+      : state_(state), socketPath_(std::move(socketPath)), controlPath_(std::move(controlPath)),
+        received_(receivedPath, std::ios::binary | std::ios::app), trickle_(o.trickle) {}
+
+  bool listen() {
+    listenFd_ = listenOn(socketPath_);
+    controlFd_ = listenOn(controlPath_);
+    return listenFd_ >= 0 && controlFd_ >= 0;
+  }
+
+  void run() {
+    while (!stopRequested) {
+      pollfd fds[3] = {{controlFd_, POLLIN, 0}, {listenFd_, POLLIN, 0}, {connFd_, 0, 0}};
+      if (connFd_ >= 0) {
+        if (pending_.empty()) fds[2].events |= POLLIN;
+        if (!outgoing_.empty()) fds[2].events |= POLLOUT;
+      }
+      const int n = ::poll(fds, 3, kLoopPollMs);
+      if (n < 0 && errno != EINTR) break;
+      if (fds[0].revents & POLLIN) serveControl();
+      if (listenFd_ >= 0 && (fds[1].revents & POLLIN)) acceptConnection();
+      if (connFd_ >= 0 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) readConnection();
+      process();
+      flushOutgoing();
+    }
+  }
+
+ private:
+  void acceptConnection() {
+    const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) return;
+    // A host that connects again replaces its old connection.
+    dropConnection();
+    connFd_ = fd;
+  }
+
+  void dropConnection() {
+    if (connFd_ < 0) return;
+    ::close(connFd_);
+    connFd_ = -1;
+    state_.hostGone();
+    pending_.clear();
+    outgoing_.clear();
+  }
+
+  size_t readBudget() {
+    if (!trickle_) return kReadChunk;
+    const DWORD now = GetTickCount();
+    if (!trickleStarted_) {
+      trickleStarted_ = true;
+      trickleTick_ = now;
+      trickleAllowance_ = 0;
+    }
+    const uint64_t earned = uint64_t{static_cast<DWORD>(now - trickleTick_)} * trickle_ / 1000;
+    if (earned) {
+      trickleAllowance_ = std::min<uint64_t>(trickleAllowance_ + earned, kReadChunk);
+      trickleTick_ = now;
+    }
+    return static_cast<size_t>(trickleAllowance_);
+  }
+
+  void readConnection() {
+    const size_t budget = readBudget();
+    if (budget == 0) return;
+    uint8_t buf[kReadChunk];
+    const ssize_t n = ::recv(connFd_, buf, std::min(budget, sizeof buf), 0);
+    if (n > 0) {
+      pending_.insert(pending_.end(), buf, buf + n);
+      received_.write(reinterpret_cast<const char*>(buf), n);
+      received_.flush();
+      if (trickle_) trickleAllowance_ -= static_cast<uint64_t>(n);
+    } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+      dropConnection();
+    }
+  }
+
+  void process() {
+    if (!pending_.empty()) {
+      const size_t used = state_.take(pending_);
+      pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(used));
+    }
+    std::vector<uint8_t> out = state_.takeOutgoing();
+    if (connFd_ >= 0) outgoing_.insert(outgoing_.end(), out.begin(), out.end());
+  }
+
+  void flushOutgoing() {
+    while (connFd_ >= 0 && !outgoing_.empty()) {
+      const ssize_t n = ::send(connFd_, outgoing_.data(), outgoing_.size(), MSG_NOSIGNAL);
+      if (n > 0) {
+        outgoing_.erase(outgoing_.begin(), outgoing_.begin() + n);
+      } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+        return;
+      } else {
+        dropConnection();
+      }
+    }
+  }
+
+  std::string command(const std::string& line) {
+    const size_t space = line.find(' ');
+    const std::string verb = line.substr(0, space);
+    const std::string arg = space == std::string::npos ? "" : line.substr(space + 1);
+    if (verb == "status") return "ok " + state_.describe() + (listenFd_ < 0 ? " disconnected" : "");
+    if (verb == "disconnect") {
+      dropConnection();
+      if (listenFd_ >= 0) ::close(listenFd_);
+      listenFd_ = -1;
+      ::unlink(socketPath_.c_str());
+      return "ok";
+    }
+    if (verb == "reconnect") {
+      if (listenFd_ < 0) listenFd_ = listenOn(socketPath_);
+      return listenFd_ >= 0 ? "ok" : "error: cannot listen again";
+    }
+    if (verb == "trickle") {
+      uint64_t v = 0;
+      if (!number(arg.c_str(), UINT32_MAX, &v)) return "error: trickle wants bytes per second, got '" + arg + "'";
+      trickle_ = static_cast<uint32_t>(v);
+      trickleStarted_ = false;
+      return "ok";
+    }
+    if (!arg.empty()) return "error: " + verb + " takes no argument";
+    const std::string refused = state_.control(verb);
+    return refused.empty() ? "ok" : "error: " + refused;
+  }
+
+  void serveControl() {
+    const int fd = ::accept4(controlFd_, nullptr, nullptr, SOCK_CLOEXEC);
+    if (fd < 0) return;
+    std::string line;
+    char c;
+    pollfd p{fd, POLLIN, 0};
+    while (line.size() < kMaxControlLine && ::poll(&p, 1, kControlReadMs) == 1 && ::recv(fd, &c, 1, 0) == 1 &&
+           c != '\n')
+      line.push_back(c);
+    const std::string reply = command(line) + "\n";
+    [[maybe_unused]] const ssize_t n = ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
+    ::close(fd);
+  }
+
+  sim::PrinterState& state_;
+  std::string socketPath_, controlPath_;
+  int listenFd_ = -1, controlFd_ = -1, connFd_ = -1;
+  std::vector<uint8_t> pending_, outgoing_;
+  std::ofstream received_;
+  uint32_t trickle_ = 0;
+  bool trickleStarted_ = false;
+  DWORD trickleTick_ = 0;
+  uint64_t trickleAllowance_ = 0;
+};
+
+}  // namespace
+
+// The job settings by qvprint's names; their position + 1 (the inksets: the
+// position) is the job record's code.
+constexpr const char* kQualities[] = {"draft", "normal", "presentation", "best"};
+constexpr const char* kMedia[] = {"plain", "coated", "glossy", "transparency", "iron-on", "card"};
+constexpr const char* kInksets[] = {"black", "cmy", "cmyk", "cmykcm"};
+
+template <size_t N>
+bool choose(const char* const (&names)[N], const char* value, uint32_t* index) {
+  for (size_t i = 0; i < N; ++i)
+    if (std::strcmp(names[i], value) == 0) {
+      *index = static_cast<uint32_t>(i);
+      return true;
+    }
+  return false;
+}
+
+int main(int argc, char** argv) {
+  Options o;
+  uint32_t choice = 0;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
+    uint64_t n = 0;
+    if (a == "ctl") {
+      for (++i; i < argc; ++i) o.control.push_back(argv[i]);
+      if (o.control.empty()) break;
+    } else if (a == "--model" && v) {
+      o.model = argv[++i];
+    } else if (a == "--port" && v) {
+      o.port = argv[++i];
+    } else if (a == "--quality" && v && choose(kQualities, v, &choice)) {
+      o.job.quality = static_cast<qv::qvprint::QualityCode>(choice + 1), ++i;
+    } else if (a == "--media" && v && choose(kMedia, v, &choice)) {
+      o.job.mediaType = choice + 1, ++i;
+    } else if (a == "--inkset" && v && choose(kInksets, v, &choice)) {
+      o.job.inkset = choice, ++i;
+    } else if (a == "--trickle" && v && number(v, UINT32_MAX, &n)) {
+      o.trickle = static_cast<uint32_t>(n), ++i;
+    } else if (a == "--at" && v && i + 2 < argc && number(v, UINT64_MAX, &n)) {
+      o.plans.emplace_back(n, argv[i + 2]);
+      i += 2;
+    } else {
+      std::fprintf(stderr, "qvprinter: bad or incomplete option '%s'\n", a.c_str());
+      usage();
+      return 2;
+    }
+  }
+  if (o.port.empty()) {
+    usage();
+    return 2;
+  }
+  if (!o.control.empty()) return runControl(o);
+  if (o.control.empty() && o.model.empty()) {
+    usage();
+    return 2;
+  }
+  const qv::ModelDescriptor* model = qv::findModel(o.model);
+  if (!model) {
+    std::fprintf(stderr, "qvprinter: unknown model '%s'\n", o.model.c_str());
+    return 2;
+  }
+  o.job.model = model;
+  o.job.page = qv::qvprint::letterPage(qv::qvprint::renderDpi(*model, o.job.quality));
+
+  const std::u16string port = qv::platform::utf8ToUtf16(o.port);
+  const auto socketPath = sp::printerSocketPath(port);
+  const auto controlPath = sp::printerControlSocketPath(port);
+  const auto folder = sp::printedFolder(port);
+  const auto ready = sp::printerReadyPath(port);
+  if (!socketPath || !controlPath || !folder || !ready) {
+    std::fprintf(stderr, "qvprinter: cannot make the machine's run/ or printed/ folders\n");
+    return 1;
+  }
+
+  struct sigaction sa {};
+  sa.sa_handler = onSignal;
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  FileJobOutput output(*folder, o.job);
+  sim::PrinterState state({qv::uiRules(model->id).deviceId}, output);
+  for (auto& [at, command] : o.plans) state.planAt(at, command);
+  PrinterHost host(o, state, *socketPath, *controlPath, *folder + "/received.bin");
+  if (!host.listen()) {
+    std::fprintf(stderr, "qvprinter: cannot listen on %s\n", socketPath->c_str());
+    return 1;
+  }
+  {
+    std::ofstream out(*ready + ".tmp");
+    out << getpid() << "\n";
+  }
+  std::rename((*ready + ".tmp").c_str(), ready->c_str());
+  host.run();
+  ::unlink(socketPath->c_str());
+  ::unlink(controlPath->c_str());
+  ::unlink(ready->c_str());
+  return 0;
+}

@@ -1,0 +1,118 @@
+// Host packets and print data cut apart.
+#include "printersim/host_stream.h"
+
+#include <utility>
+
+namespace qv::printersim {
+namespace {
+
+constexpr uint8_t kPacketStart = 0xA5;
+constexpr uint8_t kPadding = 0x00;
+constexpr uint64_t kEndOfDocument = 0x1B2A8200000000ACull;
+constexpr size_t kEndUnitBytes = 8;
+// Class and command: the least a packet carries after its head.
+constexpr size_t kMinPacketBytes = kPacketHeadBytes + 2;
+
+}  // namespace
+
+size_t HostStream::feed(std::span<const uint8_t> bytes, size_t printDataLimit) {
+  size_t taken = 0;
+  if (!replay_.empty()) {
+    std::vector<uint8_t> r = std::move(replay_);
+    replay_.clear();
+    const size_t used = feedFrom(r, printDataLimit, &taken);
+    if (used < r.size()) {
+      replay_.insert(replay_.begin(), r.begin() + static_cast<std::ptrdiff_t>(used), r.end());
+      return 0;
+    }
+  }
+  return feedFrom(bytes, printDataLimit, &taken);
+}
+
+void HostStream::cancelDocument() {
+  inDocument_ = false;
+  flushing_ = true;
+  opening_ = false;
+}
+
+void HostStream::reset() {
+  inDocument_ = flushing_ = opening_ = false;
+  packet_.clear();
+  replay_.clear();
+}
+
+size_t HostStream::feedFrom(std::span<const uint8_t> bytes, size_t limit, size_t* taken) {
+  size_t i = 0;
+  while (i < bytes.size()) {
+    if (!packet_.empty()) {
+      packet_.push_back(bytes[i++]);
+      if (packet_.size() < kPacketHeadBytes) continue;
+      const size_t total = ((size_t{packet_[1]} << 8) | packet_[2]) + kPacketHeadBytes;
+      if (total < kMinPacketBytes || total > kMaxHostPacketBytes) {
+        // Not a packet: the start byte was stray; read what followed it again.
+        std::vector<uint8_t> again(packet_.begin() + 1, packet_.end());
+        packet_.clear();
+        sink_.onDiscarded(1);
+        const size_t used = feedFrom(again, limit, taken);
+        if (used < again.size()) {
+          replay_.assign(again.begin() + static_cast<std::ptrdiff_t>(used), again.end());
+          return i;
+        }
+        continue;
+      }
+      if (packet_.size() == total) {
+        sink_.onPacket(packet_);
+        packet_.clear();
+      }
+      continue;
+    }
+    if (!inDocument_) {
+      const uint8_t b = bytes[i];
+      if (b == kPacketStart) {
+        packet_.push_back(b);
+        ++i;
+        continue;
+      }
+      size_t j = i;
+      if (b == kPadding) {
+        while (j < bytes.size() && bytes[j] == kPadding) ++j;
+        sink_.onPadding(j - i);
+        i = j;
+        continue;
+      }
+      if (flushing_) {
+        while (j < bytes.size() && bytes[j] != kPadding && bytes[j] != kPacketStart) ++j;
+        sink_.onDiscarded(j - i);
+        i = j;
+        continue;
+      }
+      if (*taken >= limit) return i;
+      inDocument_ = true;
+      opening_ = true;
+      tail_ = 0;
+      tailCount_ = 0;
+    }
+    if (*taken >= limit) return i;
+    const size_t room = limit - *taken;
+    size_t j = i;
+    bool ended = false;
+    while (j < bytes.size() && j - i < room) {
+      tail_ = (tail_ << 8) | bytes[j++];
+      ++tailCount_;
+      if (tailCount_ >= kEndUnitBytes && tail_ == kEndOfDocument) {
+        ended = true;
+        break;
+      }
+    }
+    sink_.onPrintData(bytes.subspan(i, j - i), std::exchange(opening_, false));
+    *taken += j - i;
+    i = j;
+    if (ended) {
+      inDocument_ = false;
+      sink_.onDocumentEnd();
+    }
+  }
+  return i;
+}
+
+}  // namespace qv::printersim

@@ -1,0 +1,71 @@
+// The simulated printer's reading of what the host sends: host packets and
+// print data in one byte stream.
+//
+// Where a command is due (no document open, or the document was cancelled
+// and is being flushed), 0xA5 starts a host packet and 0x00 is padding:
+//
+//   A5 | length (2, big-endian: bytes after these three) | class | command | ...
+//
+// Any other byte there opens a document: from it on every byte is print
+// data, until the end-of-document unit 1B 2A 82 00 00 00 00 AC has passed
+// (it belongs to the document). Inside a document the printer cannot tell
+// a packet from data, so the host sends none there but the cancel flush.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <vector>
+
+namespace qv::printersim {
+
+// Host packets larger than this are not packets: the 0xA5 is dropped as
+// stray data and the bytes after it read again.
+inline constexpr size_t kMaxHostPacketBytes = 2048;
+inline constexpr size_t kPacketHeadBytes = 3;
+
+class HostStreamSink {
+ public:
+  virtual ~HostStreamSink() = default;
+  virtual void onPacket(std::span<const uint8_t> packet) = 0;
+  // Print data of the open document, in order; `opens` on its first bytes.
+  virtual void onPrintData(std::span<const uint8_t> data, bool opens) = 0;
+  // The document's end-of-document unit has passed.
+  virtual void onDocumentEnd() = 0;
+  // Bytes read where a command was due that were neither packets nor
+  // padding, while the document is flushed.
+  virtual void onDiscarded(size_t bytes) = 0;
+  virtual void onPadding(size_t bytes) = 0;
+};
+
+class HostStream {
+ public:
+  explicit HostStream(HostStreamSink& sink) : sink_(sink) {}
+
+  // Reads bytes in arrival order; returns how many it took (all of them
+  // unless `limit` print-data bytes were reached first: the printer then
+  // takes no more data until asked again).
+  size_t feed(std::span<const uint8_t> bytes, size_t printDataLimit = SIZE_MAX);
+
+  // The printer cancels the open document: what follows is flushed (a
+  // command is due again, other bytes are discarded) until endFlush().
+  void cancelDocument();
+  void endFlush() { flushing_ = false; }
+  // The host went away: whatever was open or half-read is dropped.
+  void reset();
+  bool inDocument() const { return inDocument_; }
+  bool flushing() const { return flushing_; }
+
+ private:
+  size_t feedFrom(std::span<const uint8_t> bytes, size_t limit, size_t* taken);
+  HostStreamSink& sink_;
+  bool inDocument_ = false;
+  bool opening_ = false;
+  bool flushing_ = false;
+  std::vector<uint8_t> replay_;   // bytes after a stray start byte, read again
+  std::vector<uint8_t> packet_;   // a packet being gathered
+  uint64_t tail_ = 0;             // the last eight data bytes, for the end unit
+  size_t tailCount_ = 0;
+};
+
+}  // namespace qv::printersim

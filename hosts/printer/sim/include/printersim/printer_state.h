@@ -1,0 +1,105 @@
+// The simulated printer's behaviour: what it answers to host packets, the
+// status it reports on its own, and its faults (paper out, jam, cover,
+// printer-side cancel, failure, silence). It owns no socket: the host loop
+// feeds it bytes and sends what it has to say.
+//
+// Answers (packets the host sends with class bit 0x10 set):
+//   attribute query E0 81 00 02 id  -> one field: 17 printer status (4 with
+//                                      the cover open, else 0), 19 product id
+//   status query    E0 81 00 FF     -> fields 17, 18 (alert) and 19
+//   job-end query   05 02 ...       -> 9-byte idle template without a job,
+//                                      26-byte busy reply while printing,
+//                                      26-byte complete template after the end
+//   anything else                   -> the request with class 0x00
+// Status (24 bytes, while reporting is on: report command E0 73 01 01 flag,
+// flag bit 0x10): A5 00 15 00 F0 73 01, byte 18 = 3 while a cancelled job is
+// flushed, bytes 22-23 the condition (00 00 ready, 80 01 paper out, 80 02
+// jam, 80 05 cancel, 20 00 failure). Cancel-done (12 bytes) once 2048 zero
+// bytes flushed a cancelled job; abort A5 00 05 00 FF 01 00 00 on request.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "printersim/host_stream.h"
+
+namespace qv::printersim {
+
+// Where the documents go.
+class JobOutput {
+ public:
+  virtual ~JobOutput() = default;
+  virtual void begin() = 0;
+  virtual void data(std::span<const uint8_t> bytes) = 0;
+  virtual void end(bool complete) = 0;  // complete: its end-of-document unit came
+};
+
+struct PrinterIdentity {
+  uint32_t productId = 0;  // attribute 19: the model's GetDeviceID
+};
+
+class PrinterState : private HostStreamSink {
+ public:
+  PrinterState(PrinterIdentity identity, JobOutput& output);
+
+  // Takes bytes from the host; returns how many it took. It takes no print
+  // data while out of paper or with the cover open.
+  size_t take(std::span<const uint8_t> bytes);
+  // Runs a control command once `printBytes` bytes of print data came.
+  void planAt(uint64_t printBytes, std::string command);
+
+  // A control command ("paper-out", "load-paper", "jam", "clear",
+  // "cover-open", "cover-close", "cancel", "failure", "silent", "talk",
+  // "abort"); an empty result, or the reason it was refused.
+  std::string control(std::string_view command);
+
+  // The host's connection is gone: an open document ends unfinished and
+  // nothing said to the old connection is kept.
+  void hostGone();
+
+  // What the printer has to send; emptied by the call.
+  std::vector<uint8_t> takeOutgoing();
+
+  uint64_t printBytes() const { return printBytes_; }
+  std::string describe() const;
+
+ private:
+  void onPacket(std::span<const uint8_t> packet) override;
+  void onPrintData(std::span<const uint8_t> data, bool opens) override;
+  void onDocumentEnd() override;
+  void onDiscarded(size_t bytes) override;
+  void onPadding(size_t bytes) override;
+
+  void send(std::span<const uint8_t> bytes);
+  void reportStatus();
+  void answer(std::span<const uint8_t> request);
+  void cancelJob();
+  bool runDuePlans();  // true when one ran
+
+  enum class JobPhase { None, Printing, Complete };
+  struct Plan {
+    uint64_t at;
+    std::string command;
+  };
+
+  PrinterIdentity identity_;
+  JobOutput& output_;
+  HostStream stream_;
+  std::vector<uint8_t> outgoing_;
+  std::vector<Plan> plans_;
+  uint64_t printBytes_ = 0;
+  uint64_t flushedZeros_ = 0;
+  JobPhase phase_ = JobPhase::None;
+  bool reporting_ = false;
+  bool silent_ = false;
+  bool paperOut_ = false;
+  bool jammed_ = false;
+  bool failed_ = false;
+  bool coverOpen_ = false;
+  bool cancelPressed_ = false;  // reported once, then the flush shows
+};
+
+}  // namespace qv::printersim

@@ -1,0 +1,287 @@
+// The simulated printer's answers, status and faults.
+#include "printersim/printer_state.h"
+
+#include <algorithm>
+#include <array>
+#include <utility>
+
+namespace qv::printersim {
+namespace {
+
+constexpr uint8_t kPacketStart = 0xA5;
+constexpr uint8_t kReplyExpected = 0x10;
+constexpr size_t kClassAt = 3;
+constexpr size_t kCommandAt = 4;
+
+constexpr uint8_t kCommandJob = 0x05;
+constexpr uint8_t kCommandSettings = 0xE0;
+constexpr uint8_t kJobEndSub = 0x02;
+
+// E0 73 01 01 flag: the report command; flag bit 0x10 turns reporting on.
+constexpr std::array<uint8_t, 3> kReportSub{0x73, 0x01, 0x01};
+constexpr uint8_t kReportOn = 0x10;
+// E0 81 00 02 id: one attribute; E0 81 00 FF: the status fields.
+constexpr std::array<uint8_t, 3> kAttributeSub{0x81, 0x00, 0x02};
+constexpr std::array<uint8_t, 3> kStatusQuerySub{0x81, 0x00, 0xFF};
+// 03 01 01: the host's cancel command.
+constexpr std::array<uint8_t, 2> kCancelCommand{0x03, 0x01};
+
+constexpr uint16_t kAttrPrinterStatus = 17;
+constexpr uint16_t kAttrAlert = 18;
+constexpr uint16_t kAttrProductId = 19;
+constexpr uint8_t kPrinterStatusCoverOpen = 4;
+
+// The 24-byte status packet: A5 00 15 00 F0 73 01, then 17 bytes.
+constexpr size_t kStatusBytes = 24;
+constexpr size_t kStatusFlushAt = 18;
+constexpr uint8_t kStatusFlushing = 3;
+constexpr size_t kStatusConditionAt = 22;
+constexpr std::array<uint8_t, 2> kConditionReady{0x00, 0x00};
+constexpr std::array<uint8_t, 2> kConditionPaperOut{0x80, 0x01};
+constexpr std::array<uint8_t, 2> kConditionJam{0x80, 0x02};
+constexpr std::array<uint8_t, 2> kConditionCancel{0x80, 0x05};
+constexpr std::array<uint8_t, 2> kConditionFailure{0x20, 0x00};
+
+constexpr std::array<uint8_t, 12> kCancelDone{0xA5, 0x00, 0x09, 0x00, 0xF0, 0x73, 0x01, 0x00, 0x08, 0x01, 0x00, 0x00};
+constexpr std::array<uint8_t, 8> kAbort{0xA5, 0x00, 0x05, 0x00, 0xFF, 0x01, 0x00, 0x00};
+// Zero bytes that flush a cancelled job out of the printer.
+constexpr uint64_t kCancelDoneZeros = 2048;
+
+// Job-end replies: idle (no job), busy (printing), complete (after the end).
+constexpr std::array<uint8_t, 9> kJobIdle{0xA5, 0x00, 0x06, 0x00, 0x05, 0x02, 0x00, 0x00, 0x01};
+constexpr size_t kJobReplyBytes = 26;
+constexpr std::array<uint8_t, 12> kJobReplyHead{0xA5, 0x00, 0x17, 0x00, 0x05, 0x02, 0x00, 0x01, 0x01, 0x00, 0x00, 0x00};
+constexpr uint8_t kJobCompleteFill = 0xFF;
+constexpr uint8_t kJobBusyFill = 0x00;
+
+bool hasAt(std::span<const uint8_t> p, size_t at, std::span<const uint8_t> want) {
+  return p.size() >= at + want.size() && std::equal(want.begin(), want.end(), p.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+void putField(std::vector<uint8_t>& out, uint16_t id, std::span<const uint8_t> value) {
+  out.push_back(static_cast<uint8_t>(id >> 8));
+  out.push_back(static_cast<uint8_t>(id));
+  out.push_back(static_cast<uint8_t>(value.size()));
+  out.insert(out.end(), value.begin(), value.end());
+}
+
+void setLength(std::vector<uint8_t>& packet) {
+  const size_t n = packet.size() - kPacketHeadBytes;
+  packet[1] = static_cast<uint8_t>(n >> 8);
+  packet[2] = static_cast<uint8_t>(n);
+}
+
+std::array<uint8_t, 4> bigEndian(uint32_t v) {
+  return {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
+          static_cast<uint8_t>(v)};
+}
+
+}  // namespace
+
+PrinterState::PrinterState(PrinterIdentity identity, JobOutput& output)
+    : identity_(identity), output_(output), stream_(*this) {}
+
+size_t PrinterState::take(std::span<const uint8_t> bytes) {
+  size_t used = 0;
+  while (used < bytes.size()) {
+    runDuePlans();
+    size_t limit = (paperOut_ || coverOpen_) ? 0 : SIZE_MAX;
+    for (const Plan& p : plans_) limit = std::min<uint64_t>(limit, p.at > printBytes_ ? p.at - printBytes_ : 0);
+    const size_t n = stream_.feed(bytes.subspan(used), limit);
+    used += n;
+    if (!runDuePlans() && n == 0) break;
+  }
+  return used;
+}
+
+void PrinterState::planAt(uint64_t at, std::string command) { plans_.push_back({at, std::move(command)}); }
+
+bool PrinterState::runDuePlans() {
+  bool ran = false;
+  for (auto it = plans_.begin(); it != plans_.end();) {
+    if (it->at <= printBytes_) {
+      const std::string command = it->command;
+      it = plans_.erase(it);
+      control(command);
+      ran = true;
+    } else {
+      ++it;
+    }
+  }
+  return ran;
+}
+
+std::string PrinterState::control(std::string_view c) {
+  if (c == "paper-out") {
+    paperOut_ = true;
+  } else if (c == "load-paper") {
+    paperOut_ = false;
+  } else if (c == "jam") {
+    jammed_ = true;
+    cancelJob();
+  } else if (c == "clear") {
+    jammed_ = failed_ = paperOut_ = false;
+  } else if (c == "cover-open") {
+    coverOpen_ = true;
+    return {};  // the cover has no status bit: it only stops the data
+  } else if (c == "cover-close") {
+    coverOpen_ = false;
+    return {};
+  } else if (c == "cancel") {
+    if (!stream_.inDocument()) return "no document to cancel";
+    cancelPressed_ = true;
+    cancelJob();
+  } else if (c == "failure") {
+    failed_ = true;
+    cancelJob();
+  } else if (c == "silent") {
+    silent_ = true;
+    return {};
+  } else if (c == "talk") {
+    silent_ = false;
+    return {};
+  } else if (c == "abort") {
+    send(kAbort);
+    return {};
+  } else {
+    return "unknown command '" + std::string(c) + "'";
+  }
+  reportStatus();
+  cancelPressed_ = false;
+  return {};
+}
+
+void PrinterState::hostGone() {
+  if (stream_.inDocument()) output_.end(false);
+  stream_.reset();
+  outgoing_.clear();
+  phase_ = JobPhase::None;
+  reporting_ = false;
+}
+
+std::vector<uint8_t> PrinterState::takeOutgoing() { return std::exchange(outgoing_, {}); }
+
+std::string PrinterState::describe() const {
+  std::string s = "bytes " + std::to_string(printBytes_);
+  s += stream_.inDocument() ? " printing" : stream_.flushing() ? " flushing" : " idle";
+  if (paperOut_) s += " paper-out";
+  if (jammed_) s += " jam";
+  if (failed_) s += " failure";
+  if (coverOpen_) s += " cover-open";
+  if (silent_) s += " silent";
+  if (reporting_) s += " reporting";
+  return s;
+}
+
+void PrinterState::send(std::span<const uint8_t> bytes) {
+  if (silent_) return;
+  outgoing_.insert(outgoing_.end(), bytes.begin(), bytes.end());
+}
+
+void PrinterState::reportStatus() {
+  if (!reporting_) return;
+  std::array<uint8_t, kStatusBytes> s{kPacketStart, 0x00, kStatusBytes - kPacketHeadBytes, 0x00, 0xF0, 0x73, 0x01};
+  s[kStatusFlushAt] = stream_.flushing() ? kStatusFlushing : 0;
+  const auto& condition = failed_          ? kConditionFailure
+                          : jammed_        ? kConditionJam
+                          : cancelPressed_ ? kConditionCancel
+                          : paperOut_      ? kConditionPaperOut
+                                           : kConditionReady;
+  std::copy(condition.begin(), condition.end(), s.begin() + kStatusConditionAt);
+  send(s);
+}
+
+void PrinterState::cancelJob() {
+  if (!stream_.inDocument()) return;
+  output_.end(false);
+  stream_.cancelDocument();
+  flushedZeros_ = 0;
+}
+
+void PrinterState::onPacket(std::span<const uint8_t> p) {
+  const uint8_t cls = p[kClassAt];
+  if (hasAt(p, kCommandAt, std::array<uint8_t, 1>{kCommandSettings}) && hasAt(p, kCommandAt + 1, kReportSub) &&
+      p.size() > kCommandAt + 1 + kReportSub.size()) {
+    const bool on = (p[kCommandAt + 1 + kReportSub.size()] & kReportOn) != 0;
+    const bool changed = on != reporting_;
+    reporting_ = on;
+    if (changed && on) reportStatus();
+  } else if (hasAt(p, kCommandAt, kCancelCommand) && stream_.inDocument()) {
+    cancelJob();
+    reportStatus();
+  }
+  if (cls & kReplyExpected) answer(p);
+}
+
+void PrinterState::answer(std::span<const uint8_t> request) {
+  const uint8_t command = request[kCommandAt];
+  std::vector<uint8_t> reply;
+  if (command == kCommandJob && request.size() > kCommandAt + 1 && request[kCommandAt + 1] == kJobEndSub) {
+    if (phase_ == JobPhase::None) {
+      reply.assign(kJobIdle.begin(), kJobIdle.end());
+    } else {
+      reply.assign(kJobReplyHead.begin(), kJobReplyHead.end());
+      reply.resize(kJobReplyBytes, phase_ == JobPhase::Complete ? kJobCompleteFill : kJobBusyFill);
+    }
+    send(reply);
+    return;
+  }
+  const size_t subAt = kCommandAt + 1;
+  if (command == kCommandSettings && hasAt(request, subAt, kAttributeSub) && request.size() >= subAt + 5) {
+    const uint16_t id = static_cast<uint16_t>((request[subAt + 3] << 8) | request[subAt + 4]);
+    reply = {kPacketStart, 0, 0, 0x00, command, kAttributeSub[0], kAttributeSub[1], kAttributeSub[2]};
+    if (id == kAttrPrinterStatus) {
+      putField(reply, id, std::array<uint8_t, 1>{static_cast<uint8_t>(coverOpen_ ? kPrinterStatusCoverOpen : 0)});
+    } else if (id == kAttrProductId) {
+      putField(reply, id, bigEndian(identity_.productId));
+    } else if (id == kAttrAlert) {
+      putField(reply, id, std::array<uint8_t, 2>{0, 0});
+    } else {
+      putField(reply, id, std::array<uint8_t, 1>{0});
+    }
+    setLength(reply);
+    send(reply);
+    return;
+  }
+  if (command == kCommandSettings && hasAt(request, subAt, kStatusQuerySub)) {
+    reply = {kPacketStart, 0, 0, 0x00, command, kStatusQuerySub[0], kStatusQuerySub[1], kStatusQuerySub[2], 0, 3};
+    putField(reply, kAttrPrinterStatus,
+             std::array<uint8_t, 1>{static_cast<uint8_t>(coverOpen_ ? kPrinterStatusCoverOpen : 0)});
+    putField(reply, kAttrAlert, std::array<uint8_t, 2>{0, 0});
+    putField(reply, kAttrProductId, bigEndian(identity_.productId));
+    setLength(reply);
+    send(reply);
+    return;
+  }
+  reply.assign(request.begin(), request.end());
+  reply[kClassAt] = 0x00;
+  send(reply);
+}
+
+void PrinterState::onPrintData(std::span<const uint8_t> data, bool opens) {
+  if (opens) {
+    output_.begin();
+    phase_ = JobPhase::Printing;
+  }
+  output_.data(data);
+  printBytes_ += data.size();
+}
+
+void PrinterState::onDocumentEnd() {
+  output_.end(true);
+  phase_ = JobPhase::Complete;
+}
+
+void PrinterState::onDiscarded(size_t) {}
+
+void PrinterState::onPadding(size_t bytes) {
+  if (!stream_.flushing()) return;
+  flushedZeros_ += bytes;
+  if (flushedZeros_ < kCancelDoneZeros) return;
+  stream_.endFlush();
+  phase_ = JobPhase::None;
+  if (reporting_) send(kCancelDone);
+  reportStatus();
+}
+
+}  // namespace qv::printersim

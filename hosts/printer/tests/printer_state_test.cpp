@@ -1,0 +1,238 @@
+// The simulated printer without its socket: how it cuts the host's stream
+// and what it answers.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "printersim/host_stream.h"
+#include "printersim/printer_state.h"
+
+namespace qv::printersim {
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes join(std::initializer_list<Bytes> parts) {
+  Bytes out;
+  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
+  return out;
+}
+
+const Bytes kStartDoc{0x1B, 0x2A, 0x80, 0x00, 0x00, 0x00, 0x00, 0xAA};
+const Bytes kEndDoc{0x1B, 0x2A, 0x82, 0x00, 0x00, 0x00, 0x00, 0xAC};
+const Bytes kPing{0xA5, 0x00, 0x08, 0x50, 0x03, 0x04, 0x01, 0x02, 0x03, 0x04, 0x5A};
+const Bytes kReportOn{0xA5, 0x00, 0x06, 0x50, 0xE0, 0x73, 0x01, 0x01, 0x10};
+const Bytes kEndPacket{0xA5, 0x00, 0x06, 0x40, 0xE0, 0x73, 0x01, 0x01, 0x00};
+const Bytes kJobEndQuery{0xA5, 0x00, 0x08, 0x50, 0x05, 0x02, 0x00, 0x00, 0x00, 0x00, 0x01};
+
+class Recorder : public HostStreamSink {
+ public:
+  void onPacket(std::span<const uint8_t> p) override { log += "packet" + std::to_string(p.size()) + " "; }
+  void onPrintData(std::span<const uint8_t> d, bool opens) override {
+    log += std::string(opens ? "open" : "") + "data" + std::to_string(d.size()) + " ";
+    data.insert(data.end(), d.begin(), d.end());
+  }
+  void onDocumentEnd() override { log += "end "; }
+  void onDiscarded(size_t n) override { log += "stray" + std::to_string(n) + " "; }
+  void onPadding(size_t n) override { log += "pad" + std::to_string(n) + " "; }
+  std::string log;
+  Bytes data;
+};
+
+struct StreamCase {
+  const char* name;
+  Bytes bytes;
+  size_t split;  // fed in two calls, cut here
+  const char* want;
+};
+
+TEST(HostStream, CutsPacketsPaddingAndDocuments) {
+  const StreamCase cases[] = {
+      {"packet, padding, document, packet", join({kPing, {0, 0, 0}, kStartDoc, {0xA5, 0x00}, kEndDoc, kPing}), 0,
+       "packet11 pad3 opendata18 end packet11 "},
+      {"packet cut in its head", join({kPing, kPing}), 13, "packet11 packet11 "},
+      {"document cut in its end unit", join({kStartDoc, kEndDoc, {0}}), 12, "opendata12 data4 end pad1 "},
+      {"0xA5 inside a document is data", join({kStartDoc, kPing, kEndDoc}), 0, "opendata27 end "},
+      {"stray start byte with a length too short", Bytes{0xA5, 0x00, 0x00, 0x00, 0xA5, 0x00, 0x02, 0x40, 0x03}, 0,
+       "stray1 pad2 pad1 packet5 "},
+      {"stray start byte with a length too long", join({{0xA5, 0xFF, 0xFF}, kPing}), 0,
+       "stray1 opendata2 data11 "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Recorder r;
+    HostStream s(r);
+    const auto all = std::span<const uint8_t>(c.bytes);
+    EXPECT_EQ(s.feed(all.first(c.split)), c.split);
+    EXPECT_EQ(s.feed(all.subspan(c.split)), all.size() - c.split);
+    EXPECT_EQ(r.log, c.want);
+  }
+}
+
+TEST(HostStream, StopsAtTheDataLimitAndGoesOnWhereItStopped) {
+  Recorder r;
+  HostStream s(r);
+  const Bytes stream = join({kPing, kStartDoc, kEndDoc});
+  EXPECT_EQ(s.feed(stream, 5), kPing.size() + 5);
+  EXPECT_EQ(s.feed(std::span<const uint8_t>(stream).subspan(kPing.size() + 5), 0), 0u);
+  EXPECT_EQ(s.feed(std::span<const uint8_t>(stream).subspan(kPing.size() + 5)), 11u);
+  EXPECT_EQ(r.data, join({kStartDoc, kEndDoc}));
+  EXPECT_EQ(r.log, "packet11 opendata5 data11 end ");
+}
+
+TEST(HostStream, FlushesACancelledDocumentAsCommands) {
+  Recorder r;
+  HostStream s(r);
+  s.feed(kStartDoc);
+  s.cancelDocument();
+  const Bytes rest = join({{0x12, 0x34}, {0, 0}, kPing});
+  EXPECT_EQ(s.feed(rest), rest.size());
+  EXPECT_EQ(r.log, "opendata8 stray2 pad2 packet11 ");
+}
+
+class NoteOutput : public JobOutput {
+ public:
+  void begin() override { log += "begin "; }
+  void data(std::span<const uint8_t> b) override { bytes.insert(bytes.end(), b.begin(), b.end()); }
+  void end(bool complete) override { log += complete ? "complete " : "cancelled "; }
+  std::string log;
+  Bytes bytes;
+};
+
+constexpr uint32_t kProductId = 0x0C4D2A16;
+
+Bytes status(uint8_t flushing, uint8_t b22, uint8_t b23) {
+  Bytes s{0xA5, 0x00, 0x15, 0x00, 0xF0, 0x73, 0x01};
+  s.resize(24, 0);
+  s[18] = flushing;
+  s[22] = b22;
+  s[23] = b23;
+  return s;
+}
+
+struct AnswerCase {
+  const char* name;
+  std::vector<std::string> before;  // control commands
+  Bytes request;
+  Bytes want;
+};
+
+TEST(PrinterState, AnswersRequests) {
+  const Bytes busy = [] {
+    Bytes b{0xA5, 0x00, 0x17, 0x00, 0x05, 0x02, 0x00, 0x01, 0x01, 0x00, 0x00, 0x00};
+    b.resize(26, 0x00);
+    return b;
+  }();
+  Bytes complete = busy;
+  std::fill(complete.begin() + 12, complete.end(), 0xFF);
+  const AnswerCase cases[] = {
+      {"ping: the request with class 0", {}, kPing, {0xA5, 0x00, 0x08, 0x00, 0x03, 0x04, 0x01, 0x02, 0x03, 0x04, 0x5A}},
+      {"end query echoed", {}, {0xA5, 0x00, 0x06, 0x50, 0x05, 0x01, 0x00, 0x01, 0x00},
+       {0xA5, 0x00, 0x06, 0x00, 0x05, 0x01, 0x00, 0x01, 0x00}},
+      {"command without reply bit", {}, kEndPacket, {}},
+      {"job end with no job: idle", {}, kJobEndQuery, {0xA5, 0x00, 0x06, 0x00, 0x05, 0x02, 0x00, 0x00, 0x01}},
+      {"job end after the end unit: complete", {}, join({kStartDoc, kEndDoc, kJobEndQuery}), complete},
+      {"printer status", {}, {0xA5, 0x00, 0x07, 0x50, 0xE0, 0x81, 0x00, 0x02, 0x00, 0x11},
+       {0xA5, 0x00, 0x09, 0x00, 0xE0, 0x81, 0x00, 0x02, 0x00, 0x11, 0x01, 0x00}},
+      {"printer status, cover open", {"cover-open"}, {0xA5, 0x00, 0x07, 0x50, 0xE0, 0x81, 0x00, 0x02, 0x00, 0x11},
+       {0xA5, 0x00, 0x09, 0x00, 0xE0, 0x81, 0x00, 0x02, 0x00, 0x11, 0x01, 0x04}},
+      {"product id", {}, {0xA5, 0x00, 0x07, 0x50, 0xE0, 0x81, 0x00, 0x02, 0x00, 0x13},
+       {0xA5, 0x00, 0x0C, 0x00, 0xE0, 0x81, 0x00, 0x02, 0x00, 0x13, 0x04, 0x0C, 0x4D, 0x2A, 0x16}},
+      {"report on: ready status at once", {}, kReportOn,
+       join({status(0, 0, 0), {0xA5, 0x00, 0x06, 0x00, 0xE0, 0x73, 0x01, 0x01, 0x10}})},
+      {"silent: nothing", {"silent"}, kPing, {}},
+      {"abort on request", {"abort"}, {}, {0xA5, 0x00, 0x05, 0x00, 0xFF, 0x01, 0x00, 0x00}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    NoteOutput out;
+    PrinterState p({kProductId}, out);
+    for (const std::string& cmd : c.before) EXPECT_EQ(p.control(cmd), "");
+    EXPECT_EQ(p.take(c.request), c.request.size());
+    EXPECT_EQ(p.takeOutgoing(), c.want);
+  }
+  // A printer-side cancel leaves the job printing until the flush ends.
+  NoteOutput out;
+  PrinterState p({kProductId}, out);
+  p.take(kStartDoc);
+  EXPECT_EQ(p.control("cancel"), "");
+  p.take(kJobEndQuery);
+  EXPECT_EQ(p.takeOutgoing(), busy);
+  p.take(Bytes(2048, 0));
+  p.take(kJobEndQuery);
+  EXPECT_EQ(p.takeOutgoing(), Bytes({0xA5, 0x00, 0x06, 0x00, 0x05, 0x02, 0x00, 0x00, 0x01}));
+}
+
+TEST(PrinterState, ReportsEachChangeAndFlushesACancelledJob) {
+  NoteOutput out;
+  PrinterState p({kProductId}, out);
+  p.take(join({kReportOn, kStartDoc}));
+  p.takeOutgoing();
+  struct Step {
+    const char* name;
+    std::string command;  // or empty: the bytes below
+    Bytes bytes;
+    Bytes want;
+  };
+  const Bytes zeros2048(2048, 0);
+  const Bytes cancelDone{0xA5, 0x00, 0x09, 0x00, 0xF0, 0x73, 0x01, 0x00, 0x08, 0x01, 0x00, 0x00};
+  const Step steps[] = {
+      {"paper out", "paper-out", {}, status(0, 0x80, 0x01)},
+      {"paper loaded", "load-paper", {}, status(0, 0, 0)},
+      {"cover: no status", "cover-open", {}, {}},
+      {"cover closed", "cover-close", {}, {}},
+      {"printer-side cancel", "cancel", {}, status(3, 0x80, 0x05)},
+      {"data of the cut job is flushed", "", {0x11, 0x22}, {}},
+      {"zeros short of a block", "", Bytes(2047, 0), {}},
+      {"the last zero: cancel done, then ready", "", {0}, join({cancelDone, status(0, 0, 0)})},
+      {"jam", "jam", {}, status(0, 0x80, 0x02)},
+      {"clear", "clear", {}, status(0, 0, 0)},
+      {"failure", "failure", {}, status(0, 0x20, 0x00)},
+      {"end packet: reporting off", "", kEndPacket, {}},
+      {"no status once off", "clear", {}, {}},
+  };
+  for (const auto& s : steps) {
+    SCOPED_TRACE(s.name);
+    if (!s.command.empty()) {
+      EXPECT_EQ(p.control(s.command), "");
+    } else {
+      EXPECT_EQ(p.take(s.bytes), s.bytes.size());
+    }
+    EXPECT_EQ(p.takeOutgoing(), s.want);
+  }
+  EXPECT_EQ(out.log, "begin cancelled ");
+  EXPECT_EQ(p.control("cancel"), "no document to cancel");
+  EXPECT_NE(p.control("explode"), "");
+}
+
+TEST(PrinterState, TakesNoDataWhileOutOfPaperOrCoverOpen) {
+  for (const char* fault : {"paper-out", "cover-open"}) {
+    SCOPED_TRACE(fault);
+    NoteOutput out;
+    PrinterState p({kProductId}, out);
+    p.planAt(5, fault);
+    const Bytes job = join({kStartDoc, kEndDoc});
+    ASSERT_EQ(p.take(job), 5u);
+    EXPECT_EQ(p.take(std::span<const uint8_t>(job).subspan(5)), 0u);
+    EXPECT_EQ(p.printBytes(), 5u);
+    EXPECT_EQ(p.control(std::string(fault) == "paper-out" ? "load-paper" : "cover-close"), "");
+    EXPECT_EQ(p.take(std::span<const uint8_t>(job).subspan(5)), job.size() - 5);
+    EXPECT_EQ(out.bytes, job);
+    EXPECT_EQ(out.log, "begin complete ");
+  }
+}
+
+TEST(PrinterState, AHostThatGoesAwayEndsItsDocument) {
+  NoteOutput out;
+  PrinterState p({kProductId}, out);
+  p.take(join({kReportOn, kStartDoc, {0xA5}}));
+  p.hostGone();
+  EXPECT_EQ(out.log, "begin cancelled ");
+  EXPECT_TRUE(p.takeOutgoing().empty()) << "nothing said to the old connection is kept";
+  p.take(kPing);
+  EXPECT_EQ(p.takeOutgoing(), Bytes({0xA5, 0x00, 0x08, 0x00, 0x03, 0x04, 0x01, 0x02, 0x03, 0x04, 0x5A}));
+}
+
+}  // namespace
+}  // namespace qv::printersim

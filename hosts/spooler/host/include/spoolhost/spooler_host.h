@@ -1,0 +1,59 @@
+// The spooler service's stand-in: loads each printer's language monitor
+// (InitializePrintMonitor2), opens every printer's port through it at start
+// (OpenPortEx over the port monitor; a printer whose driver has no monitor
+// gets the port monitor itself), then prints the machine's jobs one after
+// another in queue order: StartDocPort, WritePort over the spool file,
+// EndDocPort, and removes each job that was printed or deleted.
+#pragma once
+
+#include <atomic>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/port_monitor.h"
+#include "portmon/port_monitor.h"
+
+namespace qv::spooler {
+
+struct SpoolerOptions {
+  bool once = false;            // stop when no job is left to print
+  std::string monitorOverride;  // a monitor library for every printer (tests)
+  std::string traceFile;        // port monitor calls, one a line
+  std::vector<std::string> dropEntries;  // port monitor entries made null
+  DWORD failStarts = 0;                  // port starts to fail ...
+  DWORD failError = 0;                   // ... with this error
+};
+
+class SpoolerHost {
+ public:
+  explicit SpoolerHost(SpoolerOptions options);
+  ~SpoolerHost();  // closes every port
+  SpoolerHost(const SpoolerHost&) = delete;
+  SpoolerHost& operator=(const SpoolerHost&) = delete;
+
+  // Loads the monitors and opens the ports; false with a message when a
+  // port could not be opened or no printer exists.
+  bool start(std::string* error);
+  // Prints until `stop` is set, or, with `once`, until no job is left.
+  void run(const std::atomic<bool>& stop);
+  // ClosePort on every open port (also done by the destructor).
+  void closeAll();
+
+  PortMonitor& portMonitor() { return portMonitor_; }
+
+ private:
+  struct Monitor;
+  struct OpenPort;
+  struct JobRef;
+  bool nextJob(JobRef* job);
+  void printJob(const JobRef& job, const std::atomic<bool>& stop);
+
+  SpoolerOptions options_;
+  PortMonitor portMonitor_;
+  std::map<std::u16string, std::unique_ptr<Monitor>> monitors_;  // by module name
+  std::map<std::u16string, std::unique_ptr<OpenPort>> ports_;   // by folded port name
+};
+
+}  // namespace qv::spooler

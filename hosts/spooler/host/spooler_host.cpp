@@ -1,0 +1,248 @@
+// The spooler host's ports and job loop.
+#include "spoolhost/spooler_host.h"
+
+#include "printer_list.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "platform/clock.h"
+#include "platform/lasterror.h"
+#include "platform/modules.h"
+#include "platform/spool_files.h"
+#include "platform/spooler.h"
+#include "platform/spooler_admin.h"
+#include "platform/wide.h"
+
+namespace qv::spooler {
+namespace {
+
+namespace sp = qv::platform::spooler;
+
+// How often an idle spooler looks for jobs, and how long it waits before
+// offering again bytes the port took none of.
+constexpr DWORD kIdlePollMs = 250;
+constexpr DWORD kBackoffMs = 250;
+// The most bytes one WritePort is offered (the monitor takes what it can):
+// the spool file goes out in blocks, and a deleted job stops after the block
+// in hand.
+constexpr DWORD kMaxOfferBytes = 1u << 16;
+
+constexpr DWORD kNotRunnable =
+    JOB_STATUS_PAUSED | JOB_STATUS_ERROR | JOB_STATUS_DELETING | JOB_STATUS_SPOOLING | JOB_STATUS_PRINTING;
+
+std::u16string folded(std::u16string_view s) {
+  std::u16string out(s);
+  for (char16_t& c : out)
+    if (c >= u'A' && c <= u'Z') c = static_cast<char16_t>(c + 32);
+  return out;
+}
+
+std::string narrow(std::u16string_view s) { return qv::platform::utf16ToUtf8(s).value_or("?"); }
+
+}  // namespace
+
+struct SpoolerHost::Monitor {
+  HMODULE module = nullptr;
+  LPMONITOR2 table = nullptr;
+  HANDLE handle = nullptr;
+  MONITORREG reg{};
+  MONITORINIT init{};
+  ~Monitor() {
+    if (module) FreeLibrary(module);
+  }
+};
+
+struct SpoolerHost::OpenPort {
+  std::u16string name;
+  const MONITOR2* table = nullptr;  // the language monitor's, or the port monitor's
+  HANDLE handle = nullptr;
+};
+
+struct SpoolerHost::JobRef {
+  DWORD id = 0;
+  std::u16string printer, port, document;
+};
+
+SpoolerHost::SpoolerHost(SpoolerOptions options) : options_(std::move(options)) {
+  for (const std::string& e : options_.dropEntries) portMonitor_.dropEntry(e);
+  if (options_.failStarts) portMonitor_.failStarts(options_.failStarts, options_.failError);
+  if (!options_.traceFile.empty()) portMonitor_.traceToFile(options_.traceFile);
+}
+
+SpoolerHost::~SpoolerHost() { closeAll(); }
+
+bool SpoolerHost::start(std::string* error) {
+  const std::vector<PrinterRow> printers = localPrinters();
+  if (printers.empty()) {
+    *error = "the machine has no printer";
+    return false;
+  }
+  for (const PrinterRow& p : printers) {
+    const std::u16string portKey = folded(p.port);
+    if (ports_.count(portKey)) continue;
+    std::u16string moduleName;
+    if (!options_.monitorOverride.empty()) {
+      moduleName = qv::platform::utf8ToUtf16(options_.monitorOverride);
+    } else if (auto m = sp::driverMonitorModule(p.driver)) {
+      moduleName = *m;
+    }
+    Monitor* monitor = nullptr;
+    if (!moduleName.empty()) {
+      auto& slot = monitors_[moduleName];
+      if (!slot) {
+        auto m = std::make_unique<Monitor>();
+        m->module = LoadLibraryW(moduleName.c_str());
+        // The export's own type goes through the generic one, as Windows callers cast it.
+        auto init = m->module ? reinterpret_cast<InitializePrintMonitor2Fn>(reinterpret_cast<void (*)()>(
+                                    GetProcAddress(m->module, "InitializePrintMonitor2")))
+                              : nullptr;
+        if (!init) {
+          *error = "cannot load the monitor " + narrow(moduleName) + " of printer " + narrow(p.name) +
+                   " (error " + std::to_string(GetLastError()) + ")";
+          monitors_.erase(moduleName);
+          return false;
+        }
+        m->reg.cbSize = sizeof(MONITORREG);
+        m->init = {sizeof(MONITORINIT), this, nullptr, &m->reg, TRUE, nullptr};
+        m->table = init(&m->init, &m->handle);
+        if (!m->table) {
+          *error = "the monitor " + narrow(moduleName) + " refused to start";
+          monitors_.erase(moduleName);
+          return false;
+        }
+        slot = std::move(m);
+      }
+      monitor = slot.get();
+    }
+    auto port = std::make_unique<OpenPort>();
+    port->name = p.port;
+    std::u16string portName = p.port, printerName = p.name;
+    BOOL ok = FALSE;
+    if (monitor) {
+      port->table = monitor->table;
+      ok = monitor->table->pfnOpenPortEx &&
+           monitor->table->pfnOpenPortEx(monitor->handle, portMonitor_.handle(), portName.data(), printerName.data(),
+                                         &port->handle, portMonitor_.table());
+    } else {
+      port->table = portMonitor_.table();
+      ok = port->table->pfnOpenPort && port->table->pfnOpenPort(portMonitor_.handle(), portName.data(), &port->handle);
+    }
+    if (!ok) {
+      *error = "cannot open port " + narrow(p.port) + " of printer " + narrow(p.name) + " (error " +
+               std::to_string(GetLastError()) + ")";
+      return false;
+    }
+    ports_[portKey] = std::move(port);
+  }
+  return true;
+}
+
+void SpoolerHost::closeAll() {
+  for (auto& [key, port] : ports_)
+    if (port->handle && port->table->pfnClosePort) port->table->pfnClosePort(port->handle);
+  ports_.clear();
+}
+
+bool SpoolerHost::nextJob(JobRef* job) {
+  bool found = false;
+  for (const PrinterRow& p : localPrinters()) {
+    if (!ports_.count(folded(p.port))) continue;
+    std::u16string name = p.name;
+    HANDLE h = nullptr;
+    if (!OpenPrinterW(name.data(), &h, nullptr)) continue;
+    DWORD needed = 0, returned = 0;
+    EnumJobsW(h, 0, UINT32_MAX, 2, nullptr, 0, &needed, &returned);
+    std::vector<uint8_t> buffer(std::max<DWORD>(needed, sizeof(JOB_INFO_2W)));
+    if (EnumJobsW(h, 0, UINT32_MAX, 2, buffer.data(), static_cast<DWORD>(buffer.size()), &needed, &returned)) {
+      const auto* jobs = reinterpret_cast<const JOB_INFO_2W*>(buffer.data());
+      for (DWORD i = 0; i < returned; ++i) {
+        if (jobs[i].Status & kNotRunnable) continue;
+        if (!found || jobs[i].JobId < job->id) {
+          *job = {jobs[i].JobId, p.name, p.port, jobs[i].pDocument ? jobs[i].pDocument : u""};
+          found = true;
+        }
+        break;  // the printer's first runnable job
+      }
+    }
+    ClosePrinter(h);
+  }
+  return found;
+}
+
+void SpoolerHost::run(const std::atomic<bool>& stop) {
+  while (!stop) {
+    JobRef job;
+    if (!nextJob(&job)) {
+      if (options_.once) return;
+      Sleep(kIdlePollMs);
+      continue;
+    }
+    printJob(job, stop);
+  }
+}
+
+void SpoolerHost::printJob(const JobRef& job, const std::atomic<bool>& stop) {
+  OpenPort& port = *ports_.at(folded(job.port));
+  std::u16string printerName = job.printer;
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(printerName.data(), &printer, nullptr)) return;
+  auto status = [&]() -> std::optional<DWORD> {
+    DWORD needed = 0;
+    GetJobW(printer, job.id, 2, nullptr, 0, &needed);
+    std::vector<uint8_t> b(std::max<DWORD>(needed, sizeof(JOB_INFO_2W)));
+    if (!GetJobW(printer, job.id, 2, b.data(), static_cast<DWORD>(b.size()), &needed)) return std::nullopt;
+    return reinterpret_cast<const JOB_INFO_2W*>(b.data())->Status;
+  };
+  auto deleted = [&] {
+    const auto s = status();
+    return !s || (*s & JOB_STATUS_DELETING);
+  };
+  const std::optional<std::vector<uint8_t>> data = sp::readSpoolFile(job.id);
+  const std::optional<DWORD> before = status();
+  if (!data || !before) {
+    if (before) sp::setJobStatus(job.id, *before | JOB_STATUS_ERROR);
+    ClosePrinter(printer);
+    return;
+  }
+  sp::setJobStatus(job.id, *before | JOB_STATUS_PRINTING);
+  std::u16string document = job.document, datatype = u"RAW";
+  DOC_INFO_1W info{document.data(), nullptr, datatype.data()};
+  // The host's own calls go into the port monitor's trace too, marked, so a
+  // test sees what each of them became below the language monitor.
+  auto traced = [&](const char* entry, DWORD bytes, DWORD done, BOOL result) {
+    portMonitor_.record({std::string("spooler:") + entry, port.name, bytes, done, result,
+                         result ? ERROR_SUCCESS : GetLastError()});
+    return result;
+  };
+  if (!traced("StartDocPort", 0, 0,
+              port.table->pfnStartDocPort(port.handle, printerName.data(), job.id, 1,
+                                          reinterpret_cast<LPBYTE>(&info)))) {
+    std::fprintf(stderr, "qvspooler: job %u could not start on %s (error %u); it waits for a restart\n", job.id,
+                 narrow(job.port).c_str(), GetLastError());
+    if (const auto s = status()) sp::setJobStatus(job.id, (*s & ~JOB_STATUS_PRINTING) | JOB_STATUS_ERROR);
+    ClosePrinter(printer);
+    return;
+  }
+  size_t offset = 0;
+  while (offset < data->size() && !stop && !deleted()) {
+    const DWORD offer = static_cast<DWORD>(std::min<size_t>(data->size() - offset, kMaxOfferBytes));
+    DWORD written = 0;
+    const BOOL ok =
+        port.table->pfnWritePort(port.handle, const_cast<uint8_t*>(data->data() + offset), offer, &written);
+    traced("WritePort", offer, written, ok);
+    offset += std::min(written, offer);
+    if (written == 0) Sleep(kBackoffMs);
+  }
+  traced("EndDocPort", 0, 0, port.table->pfnEndDocPort(port.handle));
+  const bool finished = offset == data->size() || deleted();
+  if (const auto s = status()) {
+    sp::setJobStatus(job.id, *s & ~JOB_STATUS_PRINTING);
+    if (finished) SetJobW(printer, job.id, 0, nullptr, JOB_CONTROL_DELETE);
+  }
+  ClosePrinter(printer);
+}
+
+}  // namespace qv::spooler

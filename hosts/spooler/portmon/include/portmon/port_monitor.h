@@ -1,0 +1,78 @@
+// The spooler host's port monitor: the MONITOR2 entries a language monitor
+// calls to reach a port. A port leads where its machine record says
+// (platform/port_kinds.h): a file (written per document, no back channel), a
+// device node, or the simulated printer's socket.
+//
+// Time-outs run on the platform clock. A write not done within constant +
+// multiplier × bytes (both 0: no limit) returns FALSE with its count and
+// ERROR_OUT_OF_PAPER; a peer that is gone gives ERROR_FILE_NOT_FOUND (also
+// from StartDocPort when the printer does not listen). A read waits at most
+// its time-out (kDefaultReadWaitMs when none is set) and returns TRUE with
+// what came, possibly nothing. ClosePort wakes every read and write of the
+// port; the port's descriptors are closed once the last call has left.
+//
+// Every call is traced. Tests drop entries from the table and make starts
+// fail; the spooler host offers both on its command line.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "platform/port_monitor.h"
+
+namespace qv::spooler {
+
+inline constexpr DWORD kDefaultReadWaitMs = 1000;
+
+struct PortCall {
+  std::string entry;  // "OpenPort", "StartDocPort", "WritePort" ...
+  std::u16string port;
+  DWORD bytes = 0;    // asked to write or read
+  DWORD done = 0;     // written or read
+  BOOL result = FALSE;
+  DWORD error = 0;    // last error after a FALSE result
+};
+
+class PortMonitor {
+ public:
+  PortMonitor();
+  ~PortMonitor();
+  PortMonitor(const PortMonitor&) = delete;
+  PortMonitor& operator=(const PortMonitor&) = delete;
+
+  // The table to hand to a language monitor's OpenPortEx (and to call
+  // directly), and the instance handle its pfnOpenPort expects.
+  MONITOR2* table() { return &table_; }
+  HANDLE handle() { return this; }
+
+  // Makes an entry of the table null ("ReadPort", "SetPortTimeOuts" ...);
+  // false for a name the table does not have.
+  bool dropEntry(const std::string& entry);
+  // The next `count` StartDocPort calls fail with `error`.
+  void failStarts(DWORD count, DWORD error);
+
+  std::vector<PortCall> trace() const;
+  void clearTrace();
+  // Also append each call as a line to this file (empty: none).
+  void traceToFile(const std::string& path);
+
+  // Used by the entries: a planned start failure, and each call traced.
+  // Hosts add their own calls with a marked entry name ("spooler:WritePort").
+  bool takeFailedStart(DWORD* error);
+  void record(PortCall call);
+
+ private:
+  MONITOR2 table_{};
+  mutable std::mutex mutex_;
+  std::vector<PortCall> trace_;
+  std::string traceFile_;
+  DWORD failStarts_ = 0;
+  DWORD failError_ = 0;
+};
+
+// One line of the trace file: "WritePort USB001 4096 4096 1 0".
+std::string formatPortCall(const PortCall& call);
+
+}  // namespace qv::spooler

@@ -1,0 +1,497 @@
+// The port monitor's entries over the port kinds of the machine.
+#include "portmon/port_monitor.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "platform/clock.h"
+#include "platform/lasterror.h"
+#include "platform/port_kinds.h"
+#include "platform/wide.h"  // utf16ToUtf8
+
+namespace qv::spooler {
+namespace {
+
+namespace sp = qv::platform::spooler;
+namespace clk = qv::platform::clock;
+
+// A small send buffer keeps what the printer has not taken in the printer's
+// hands: a printer that stops reading stops the writes soon, as a real one
+// stops the cable.
+constexpr int kSendBufferBytes = 4096;
+// A read of a port whose peer is gone pauses this long before it fails, so
+// a reader that retries at once does not spin.
+constexpr DWORD kGoneReadPauseMs = 100;
+constexpr mode_t kFileMode = 0600;
+
+// One opened channel; its descriptor lives as long as any call holds it.
+struct Channel {
+  int fd = -1;
+  bool socket = false;
+  std::atomic<bool> gone{false};
+  ~Channel() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+struct Port {
+  PortMonitor* monitor = nullptr;
+  std::u16string name;
+  sp::PortRoute route;
+  int wakeFd = -1;
+  std::atomic<bool> closing{false};
+  std::mutex stateMutex;  // channel, docOpen, timeouts
+  std::shared_ptr<Channel> channel;
+  bool docOpen = false;
+  COMMTIMEOUTS timeouts{};
+  std::mutex writeMutex, readMutex;
+  ~Port() {
+    if (wakeFd >= 0) ::close(wakeFd);
+  }
+};
+
+struct Registry {
+  std::mutex mutex;
+  std::unordered_map<const void*, std::shared_ptr<Port>> ports;
+  std::unordered_set<const PortMonitor*> monitors;
+};
+
+Registry& registry() {
+  static Registry r;
+  return r;
+}
+
+std::shared_ptr<Port> findPort(HANDLE h) {
+  std::lock_guard lock(registry().mutex);
+  auto it = registry().ports.find(h);
+  return it == registry().ports.end() ? nullptr : it->second;
+}
+
+PortMonitor* findMonitor(HANDLE h) {
+  std::lock_guard lock(registry().mutex);
+  auto* m = static_cast<PortMonitor*>(h);
+  return registry().monitors.count(m) ? m : nullptr;
+}
+
+BOOL fail(DWORD error) {
+  SetLastError(error);
+  return FALSE;
+}
+
+DWORD errorOfErrno(int e) {
+  switch (e) {
+    case ENOENT:
+    case ECONNREFUSED:
+    case ENXIO:
+    case ENODEV:
+      return ERROR_FILE_NOT_FOUND;
+    case EACCES:
+    case EPERM:
+      return ERROR_ACCESS_DENIED;
+    default:
+      return ERROR_FILE_NOT_FOUND;
+  }
+}
+
+bool peerGone(int e) { return e == EPIPE || e == ECONNRESET || e == EIO || e == ENOTCONN || e == EBADF; }
+
+std::shared_ptr<Channel> connectPrinter(const std::string& path, DWORD* error) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof addr.sun_path) {
+    *error = ERROR_FILE_NOT_FOUND;
+    return nullptr;
+  }
+  std::memcpy(addr.sun_path, path.data(), path.size());
+  auto ch = std::make_shared<Channel>();
+  ch->socket = true;
+  ch->fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (ch->fd < 0) {
+    *error = ERROR_NOT_ENOUGH_MEMORY;
+    return nullptr;
+  }
+  const int size = kSendBufferBytes;
+  ::setsockopt(ch->fd, SOL_SOCKET, SO_SNDBUF, &size, sizeof size);
+  if (::connect(ch->fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    *error = errorOfErrno(errno);
+    return nullptr;
+  }
+  ::fcntl(ch->fd, F_SETFL, ::fcntl(ch->fd, F_GETFL) | O_NONBLOCK);
+  return ch;
+}
+
+std::shared_ptr<Channel> openDevice(const std::string& path, DWORD* error) {
+  auto ch = std::make_shared<Channel>();
+  ch->fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  if (ch->fd < 0) {
+    *error = errorOfErrno(errno);
+    return nullptr;
+  }
+  // A terminal line passes the printer's bytes as they are.
+  termios tio{};
+  if (::tcgetattr(ch->fd, &tio) == 0) {
+    ::cfmakeraw(&tio);
+    ::tcsetattr(ch->fd, TCSANOW, &tio);
+  }
+  return ch;
+}
+
+std::shared_ptr<Channel> openFile(const std::string& path, DWORD* error) {
+  auto ch = std::make_shared<Channel>();
+  ch->fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, kFileMode);
+  if (ch->fd < 0) {
+    *error = errorOfErrno(errno);
+    return nullptr;
+  }
+  return ch;
+}
+
+// Real milliseconds until `deadline` for poll(); -1 for none.
+int pollTimeout(const std::optional<clk::RealClock::time_point>& deadline) {
+  if (!deadline) return -1;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - clk::RealClock::now()).count();
+  return static_cast<int>(std::clamp<int64_t>(left, 0, INT32_MAX));
+}
+
+enum class Wait { Ready, TimedOut, Closing };
+
+Wait waitFor(const Port& port, int fd, short events, const std::optional<clk::RealClock::time_point>& deadline) {
+  for (;;) {
+    if (port.closing) return Wait::Closing;
+    pollfd fds[2] = {{port.wakeFd, POLLIN, 0}, {fd, events, 0}};
+    const int n = ::poll(fds, fd >= 0 ? 2 : 1, pollTimeout(deadline));
+    if (port.closing) return Wait::Closing;
+    if (n < 0 && errno == EINTR) continue;
+    if (n == 0) return Wait::TimedOut;
+    if (fd >= 0 && fds[1].revents) return Wait::Ready;
+    if (deadline && clk::RealClock::now() >= *deadline) return Wait::TimedOut;
+  }
+}
+
+std::optional<clk::RealClock::time_point> deadlineOf(DWORD constant, DWORD multiplier, DWORD bytes) {
+  const uint64_t total = uint64_t{constant} + uint64_t{multiplier} * bytes;
+  if (total == 0) return std::nullopt;
+  return clk::deadlineAfter(static_cast<DWORD>(std::min<uint64_t>(total, UINT32_MAX)));
+}
+
+void trace(const Port& port, const char* entry, DWORD bytes, DWORD done, BOOL result) {
+  port.monitor->record({entry, port.name, bytes, done, result, result ? ERROR_SUCCESS : GetLastError()});
+}
+
+BOOL openPort(HANDLE hMonitor, LPWSTR name, PHANDLE handle) {
+  PortMonitor* monitor = findMonitor(hMonitor);
+  if (!monitor) return fail(ERROR_INVALID_HANDLE);
+  const std::u16string portName(name ? std::u16string_view(name) : std::u16string_view());
+  auto done = [&](BOOL r) {
+    monitor->record({"OpenPort", portName, 0, 0, r, r ? ERROR_SUCCESS : GetLastError()});
+    return r;
+  };
+  if (!handle || !name || portName.empty()) return done(fail(ERROR_INVALID_PARAMETER));
+  *handle = nullptr;
+  std::optional<sp::PortRoute> route = sp::portRoute(portName);
+  if (!route) return done(FALSE);
+  auto port = std::make_shared<Port>();
+  port->monitor = monitor;
+  port->name = portName;
+  port->route = std::move(*route);
+  port->wakeFd = ::eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  if (port->wakeFd < 0) return done(fail(ERROR_NOT_ENOUGH_MEMORY));
+  {
+    std::lock_guard lock(registry().mutex);
+    registry().ports.emplace(port.get(), port);
+  }
+  *handle = port.get();
+  SetLastError(ERROR_SUCCESS);
+  return done(TRUE);
+}
+
+BOOL setPortTimeOuts(HANDLE h, LPCOMMTIMEOUTS timeouts, DWORD) {
+  auto port = findPort(h);
+  if (!port) return fail(ERROR_INVALID_HANDLE);
+  if (!timeouts) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    trace(*port, "SetPortTimeOuts", 0, 0, FALSE);
+    return FALSE;
+  }
+  {
+    std::lock_guard lock(port->stateMutex);
+    port->timeouts = *timeouts;
+  }
+  trace(*port, "SetPortTimeOuts", 0, 0, TRUE);
+  return TRUE;
+}
+
+BOOL startDocPort(HANDLE h, LPWSTR, DWORD, DWORD level, LPBYTE docInfo) {
+  auto port = findPort(h);
+  if (!port) return fail(ERROR_INVALID_HANDLE);
+  auto done = [&](BOOL r) {
+    trace(*port, "StartDocPort", 0, 0, r);
+    return r;
+  };
+  DWORD error = 0;
+  if (port->monitor->takeFailedStart(&error)) return done(fail(error));
+  if (level != 1 || !docInfo) return done(fail(level != 1 ? ERROR_INVALID_LEVEL : ERROR_INVALID_PARAMETER));
+  if (port->closing) return done(fail(ERROR_INVALID_HANDLE));
+  std::lock_guard lock(port->stateMutex);
+  const bool reuse = port->channel && !port->channel->gone && port->route.kind != sp::PortKind::File;
+  if (!reuse) {
+    std::shared_ptr<Channel> ch;
+    switch (port->route.kind) {
+      case sp::PortKind::File: ch = openFile(port->route.target, &error); break;
+      case sp::PortKind::Device: ch = openDevice(port->route.target, &error); break;
+      case sp::PortKind::SimulatedPrinter: ch = connectPrinter(port->route.target, &error); break;
+    }
+    if (!ch) return done(fail(error));
+    port->channel = std::move(ch);
+  }
+  port->docOpen = true;
+  SetLastError(ERROR_SUCCESS);
+  return done(TRUE);
+}
+
+BOOL writePort(HANDLE h, LPBYTE buffer, DWORD size, LPDWORD written) {
+  auto port = findPort(h);
+  if (!port) return fail(ERROR_INVALID_HANDLE);
+  DWORD count = 0;
+  auto done = [&](BOOL r) {
+    if (written) *written = count;
+    trace(*port, "WritePort", size, count, r);
+    return r;
+  };
+  if (!written || (!buffer && size)) return done(fail(ERROR_INVALID_PARAMETER));
+  std::shared_ptr<Channel> ch;
+  COMMTIMEOUTS t{};
+  {
+    std::lock_guard lock(port->stateMutex);
+    if (!port->docOpen) return done(fail(ERROR_INVALID_HANDLE));
+    ch = port->channel;
+    t = port->timeouts;
+  }
+  if (!ch || ch->gone) return done(fail(ERROR_FILE_NOT_FOUND));
+  std::lock_guard lock(port->writeMutex);
+  const auto deadline = deadlineOf(t.WriteTotalTimeoutConstant, t.WriteTotalTimeoutMultiplier, size);
+  while (count < size) {
+    const Wait w = waitFor(*port, ch->fd, POLLOUT, deadline);
+    if (w == Wait::Closing) return done(fail(ERROR_INVALID_HANDLE));
+    if (w == Wait::TimedOut) return done(fail(ERROR_OUT_OF_PAPER));
+    const ssize_t n = ch->socket ? ::send(ch->fd, buffer + count, size - count, MSG_NOSIGNAL)
+                                 : ::write(ch->fd, buffer + count, size - count);
+    if (n > 0) {
+      count += static_cast<DWORD>(n);
+      continue;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+    if (n < 0 && !peerGone(errno)) return done(fail(errorOfErrno(errno)));
+    ch->gone = true;
+    return done(fail(ERROR_FILE_NOT_FOUND));
+  }
+  SetLastError(ERROR_SUCCESS);
+  return done(TRUE);
+}
+
+BOOL readPort(HANDLE h, LPBYTE buffer, DWORD size, LPDWORD read) {
+  auto port = findPort(h);
+  if (!port) return fail(ERROR_INVALID_HANDLE);
+  DWORD count = 0;
+  auto done = [&](BOOL r) {
+    if (read) *read = count;
+    trace(*port, "ReadPort", size, count, r);
+    return r;
+  };
+  if (!read || (!buffer && size)) return done(fail(ERROR_INVALID_PARAMETER));
+  std::shared_ptr<Channel> ch;
+  COMMTIMEOUTS t{};
+  {
+    std::lock_guard lock(port->stateMutex);
+    ch = port->channel;
+    t = port->timeouts;
+  }
+  std::optional<clk::RealClock::time_point> deadline =
+      deadlineOf(t.ReadTotalTimeoutConstant, t.ReadTotalTimeoutMultiplier, size);
+  if (!deadline) deadline = clk::deadlineAfter(kDefaultReadWaitMs);
+  // A file sends nothing back: the read waits its time and brings nothing.
+  if (port->route.kind == sp::PortKind::File) {
+    if (waitFor(*port, -1, 0, deadline) == Wait::Closing) return done(fail(ERROR_INVALID_HANDLE));
+    SetLastError(ERROR_SUCCESS);
+    return done(TRUE);
+  }
+  if (!ch || ch->gone) {
+    if (waitFor(*port, -1, 0, clk::deadlineAfter(kGoneReadPauseMs)) == Wait::Closing)
+      return done(fail(ERROR_INVALID_HANDLE));
+    return done(fail(ERROR_FILE_NOT_FOUND));
+  }
+  std::lock_guard lock(port->readMutex);
+  if (size == 0) return done(TRUE);
+  for (;;) {
+    const Wait w = waitFor(*port, ch->fd, POLLIN, deadline);
+    if (w == Wait::Closing) return done(fail(ERROR_INVALID_HANDLE));
+    if (w == Wait::TimedOut) break;
+    const ssize_t n = ch->socket ? ::recv(ch->fd, buffer, size, 0) : ::read(ch->fd, buffer, size);
+    if (n > 0) {
+      count = static_cast<DWORD>(n);
+      break;
+    }
+    if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+    ch->gone = true;
+    return done(fail(ERROR_FILE_NOT_FOUND));
+  }
+  SetLastError(ERROR_SUCCESS);
+  return done(TRUE);
+}
+
+BOOL endDocPort(HANDLE h) {
+  auto port = findPort(h);
+  if (!port) return fail(ERROR_INVALID_HANDLE);
+  {
+    std::lock_guard lock(port->stateMutex);
+    port->docOpen = false;
+    // A file holds one document; connections stay for the next one.
+    if (port->route.kind == sp::PortKind::File) port->channel.reset();
+  }
+  SetLastError(ERROR_SUCCESS);
+  trace(*port, "EndDocPort", 0, 0, TRUE);
+  return TRUE;
+}
+
+BOOL closePort(HANDLE h) {
+  std::shared_ptr<Port> port;
+  {
+    std::lock_guard lock(registry().mutex);
+    auto it = registry().ports.find(h);
+    if (it == registry().ports.end()) return fail(ERROR_INVALID_HANDLE);
+    port = std::move(it->second);
+    registry().ports.erase(it);
+  }
+  port->closing = true;
+  const uint64_t one = 1;
+  [[maybe_unused]] const ssize_t n = ::write(port->wakeFd, &one, sizeof one);
+  SetLastError(ERROR_SUCCESS);
+  trace(*port, "ClosePort", 0, 0, TRUE);
+  return TRUE;
+}
+
+BOOL getPrinterDataFromPort(HANDLE h, DWORD, LPWSTR, LPWSTR, DWORD, LPWSTR, DWORD, LPDWORD returned) {
+  auto port = findPort(h);
+  if (!port) return fail(ERROR_INVALID_HANDLE);
+  if (returned) *returned = 0;
+  SetLastError(ERROR_NOT_SUPPORTED);
+  trace(*port, "GetPrinterDataFromPort", 0, 0, FALSE);
+  return FALSE;
+}
+
+void shutdownMonitor(HANDLE) {}
+
+}  // namespace
+
+PortMonitor::PortMonitor() {
+  table_.cbSize = sizeof(MONITOR2);
+  table_.pfnOpenPort = openPort;
+  table_.pfnStartDocPort = startDocPort;
+  table_.pfnWritePort = writePort;
+  table_.pfnReadPort = readPort;
+  table_.pfnEndDocPort = endDocPort;
+  table_.pfnClosePort = closePort;
+  table_.pfnGetPrinterDataFromPort = getPrinterDataFromPort;
+  table_.pfnSetPortTimeOuts = setPortTimeOuts;
+  table_.pfnShutdown = shutdownMonitor;
+  std::lock_guard lock(registry().mutex);
+  registry().monitors.insert(this);
+}
+
+PortMonitor::~PortMonitor() {
+  std::lock_guard lock(registry().mutex);
+  registry().monitors.erase(this);
+  for (auto it = registry().ports.begin(); it != registry().ports.end();) {
+    if (it->second->monitor == this) {
+      it->second->closing = true;
+      it = registry().ports.erase(it);
+    } else {
+      ++it;
+    }
+  }
+}
+
+bool PortMonitor::dropEntry(const std::string& entry) {
+  if (entry == "OpenPort") table_.pfnOpenPort = nullptr;
+  else if (entry == "StartDocPort") table_.pfnStartDocPort = nullptr;
+  else if (entry == "WritePort") table_.pfnWritePort = nullptr;
+  else if (entry == "ReadPort") table_.pfnReadPort = nullptr;
+  else if (entry == "EndDocPort") table_.pfnEndDocPort = nullptr;
+  else if (entry == "ClosePort") table_.pfnClosePort = nullptr;
+  else if (entry == "GetPrinterDataFromPort") table_.pfnGetPrinterDataFromPort = nullptr;
+  else if (entry == "SetPortTimeOuts") table_.pfnSetPortTimeOuts = nullptr;
+  else if (entry == "Shutdown") table_.pfnShutdown = nullptr;
+  else return false;
+  return true;
+}
+
+void PortMonitor::failStarts(DWORD count, DWORD error) {
+  std::lock_guard lock(mutex_);
+  failStarts_ = count;
+  failError_ = error;
+}
+
+bool PortMonitor::takeFailedStart(DWORD* error) {
+  std::lock_guard lock(mutex_);
+  if (failStarts_ == 0) return false;
+  --failStarts_;
+  *error = failError_;
+  return true;
+}
+
+std::vector<PortCall> PortMonitor::trace() const {
+  std::lock_guard lock(mutex_);
+  return trace_;
+}
+
+void PortMonitor::clearTrace() {
+  std::lock_guard lock(mutex_);
+  trace_.clear();
+}
+
+void PortMonitor::traceToFile(const std::string& path) {
+  std::lock_guard lock(mutex_);
+  traceFile_ = path;
+}
+
+void PortMonitor::record(PortCall call) {
+  const DWORD saved = GetLastError();
+  std::lock_guard lock(mutex_);
+  if (!traceFile_.empty()) {
+    if (FILE* f = std::fopen(traceFile_.c_str(), "a")) {
+      std::fprintf(f, "%s\n", formatPortCall(call).c_str());
+      std::fclose(f);
+    }
+  }
+  try {
+    trace_.push_back(std::move(call));
+  } catch (const std::bad_alloc&) {
+    // The trace is a test aid: losing an entry must not fail the port call.
+  }
+  SetLastError(saved);
+}
+
+std::string formatPortCall(const PortCall& c) {
+  const std::string port = qv::platform::utf16ToUtf8(c.port).value_or("?");
+  return c.entry + " " + port + " " + std::to_string(c.bytes) + " " + std::to_string(c.done) + " " +
+         std::to_string(c.result) + " " + std::to_string(c.error);
+}
+
+}  // namespace qv::spooler

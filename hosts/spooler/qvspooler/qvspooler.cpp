@@ -1,0 +1,102 @@
+// qvspooler: the spooler service of the machine named by QV_MACHINE.
+//
+//   qvspooler [--once] [--monitor LIBRARY] [--trace FILE] [--drop-entry ENTRY]...
+//             [--fail-starts N[,ERROR]]
+//
+// Readiness: once every port is open it writes its pid into
+// <machine>/run/spooler.ready (removed again at exit). SIGTERM or SIGINT, or
+// with --once a queue without a printable job, closes every port and ends it.
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "platform/lasterror.h"
+#include "platform/port_kinds.h"
+#include "spoolhost/spooler_host.h"
+
+namespace {
+
+std::atomic<bool> stopRequested{false};
+
+void onSignal(int) { stopRequested = true; }
+
+void usage() {
+  std::fprintf(stderr,
+               "usage: qvspooler [--once] [--monitor LIBRARY] [--trace FILE] [--drop-entry ENTRY]...\n"
+               "                 [--fail-starts N[,ERROR]]\n");
+}
+
+bool number(const std::string& s, unsigned long* out) {
+  if (s.empty() || s.find_first_not_of("0123456789") != std::string::npos || s.size() > 9) return false;
+  *out = std::stoul(s);
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  qv::spooler::SpoolerOptions options;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    const bool hasValue = i + 1 < argc;
+    if (a == "--once") {
+      options.once = true;
+    } else if (a == "--monitor" && hasValue) {
+      options.monitorOverride = argv[++i];
+    } else if (a == "--trace" && hasValue) {
+      options.traceFile = argv[++i];
+    } else if (a == "--drop-entry" && hasValue) {
+      options.dropEntries.push_back(argv[++i]);
+    } else if (a == "--fail-starts" && hasValue) {
+      const std::string v = argv[++i];
+      const size_t comma = v.find(',');
+      unsigned long n = 0, e = ERROR_FILE_NOT_FOUND;
+      if (!number(v.substr(0, comma), &n) || (comma != std::string::npos && !number(v.substr(comma + 1), &e))) {
+        std::fprintf(stderr, "qvspooler: --fail-starts wants N or N,ERROR, got '%s'\n", v.c_str());
+        return 2;
+      }
+      options.failStarts = static_cast<DWORD>(n);
+      options.failError = static_cast<DWORD>(e);
+    } else {
+      std::fprintf(stderr, "qvspooler: bad or incomplete option '%s'\n", a.c_str());
+      usage();
+      return 2;
+    }
+  }
+  for (const std::string& e : options.dropEntries) {
+    qv::spooler::PortMonitor probe;
+    if (!probe.dropEntry(e)) {
+      std::fprintf(stderr, "qvspooler: the port monitor has no entry '%s'\n", e.c_str());
+      return 2;
+    }
+  }
+
+  struct sigaction sa {};
+  sa.sa_handler = onSignal;
+  sigaction(SIGTERM, &sa, nullptr);
+  sigaction(SIGINT, &sa, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+
+  qv::spooler::SpoolerHost host(options);
+  std::string error;
+  if (!host.start(&error)) {
+    std::fprintf(stderr, "qvspooler: %s\n", error.c_str());
+    return 1;
+  }
+  const std::optional<std::string> ready = qv::platform::spooler::spoolerReadyPath();
+  if (ready) {
+    std::ofstream out(*ready + ".tmp");
+    out << getpid() << "\n";
+    out.close();
+    std::rename((*ready + ".tmp").c_str(), ready->c_str());
+  }
+  host.run(stopRequested);
+  host.closeAll();
+  if (ready) std::remove(ready->c_str());
+  return 0;
+}

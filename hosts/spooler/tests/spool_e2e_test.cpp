@@ -1,0 +1,390 @@
+// A queued job through the real hosts: qvspooler runs it through a
+// pass-through monitor and the port monitor into qvprinter, which keeps the
+// stream and draws its pages. Each host runs in the test's private machine
+// and is stopped by its id.
+#include <signal.h>
+#include <sys/wait.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/port_kinds.h"
+#include "platform/spooler_admin.h"
+#include "printersim/host_stream.h"
+#include "platform/spool_files.h"
+#include "platform/spooler.h"
+#include "platform/test_machine.h"
+#include "platform/wide.h"
+#include "support/child_process.h"
+
+namespace qv::spooler {
+namespace {
+
+namespace sp = qv::platform::spooler;
+namespace fs = std::filesystem;
+using qv::platform::testing::ChildProcess;
+using Bytes = std::vector<uint8_t>;
+using namespace std::chrono_literals;
+
+Bytes readFile(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return Bytes(std::istreambuf_iterator<char>(in), {});
+}
+
+std::string readText(const std::string& path) {
+  const Bytes b = readFile(path);
+  return std::string(b.begin(), b.end());
+}
+
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 60s) {
+  const auto end = std::chrono::steady_clock::now() + limit;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > end) return false;
+    std::this_thread::sleep_for(20ms);
+  }
+  return true;
+}
+
+// A colour ramp small enough to print fast, big enough to leave dots.
+std::string writeImage(const std::string& dir) {
+  const std::string path = dir + "/ramp.ppm";
+  std::ofstream out(path, std::ios::binary);
+  constexpr int kWidth = 48, kHeight = 32;
+  out << "P6\n" << kWidth << " " << kHeight << "\n255\n";
+  for (int y = 0; y < kHeight; ++y)
+    for (int x = 0; x < kWidth; ++x) out << char(x * 5) << char(y * 7) << char(255 - x * 5);
+  return path;
+}
+
+// Sends SIGTERM and waits for the exit code.
+int terminate(ChildProcess& p) {
+  ::kill(p.pid(), SIGTERM);
+  return p.wait(30s);
+}
+
+class SpoolE2eTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(sp::addPort(u"USB001"));
+    sp::PrinterSpec printer;
+    printer.name = u"Test Printer";
+    printer.port = u"USB001";
+    ASSERT_TRUE(sp::addPrinter(printer));
+    // The job: qvprint's stream of a small page on kd, with its preview.
+    const std::string img = writeImage(machine.root());
+    streamPath = machine.root() + "/ramp.prn";
+    previewPath = machine.root() + "/ramp.png";
+    ChildProcess qvprint(QV_QVPRINT, {"--model", "kd", "--quality", "draft", img, "-o", streamPath, "--preview",
+                                      previewPath},
+                         machine.root());
+    ASSERT_EQ(qvprint.wait(120s), 0);
+    stream = readFile(streamPath);
+    ASSERT_GT(stream.size(), 65536u);
+    printed = *sp::printedFolder(u"USB001");
+  }
+
+  DWORD queueJob() {
+    sp::JobSpec spec;
+    spec.document = u"ramp";
+    spec.status = JOB_STATUS_SPOOLING;
+    const std::optional<DWORD> id = sp::addJob(u"Test Printer", spec);
+    EXPECT_TRUE(id);
+    EXPECT_TRUE(sp::appendSpoolData(*id, stream.data(), stream.size()));
+    EXPECT_TRUE(sp::completeSpoolJob(*id));
+    return *id;
+  }
+
+  std::unique_ptr<ChildProcess> startPrinter(std::vector<std::string> extra = {}) {
+    std::vector<std::string> args{"--model", "kd", "--port", "USB001", "--quality", "draft"};
+    args.insert(args.end(), extra.begin(), extra.end());
+    auto p = std::make_unique<ChildProcess>(QV_QVPRINTER, args, machine.root());
+    const std::string ready = *sp::printerReadyPath(u"USB001");
+    EXPECT_TRUE(waitFor([&] { return fs::exists(ready); })) << "qvprinter never became ready";
+    return p;
+  }
+
+  std::unique_ptr<ChildProcess> startSpooler(std::vector<std::string> extra = {}) {
+    std::vector<std::string> args{"--monitor", QV_TEST_MONITOR, "--trace", tracePath()};
+    args.insert(args.end(), extra.begin(), extra.end());
+    return std::make_unique<ChildProcess>(QV_QVSPOOLER, args, machine.root());
+  }
+
+  std::string printerControl(const std::string& command) {
+    ChildProcess ctl(QV_QVPRINTER, {"--port", "USB001", "ctl", command}, machine.root());
+    const std::string line = ctl.readLine(10s).value_or("");
+    EXPECT_EQ(ctl.wait(10s), 0) << command << ": " << line;
+    return line;
+  }
+
+  std::vector<std::string> trace() {
+    std::vector<std::string> lines;
+    std::ifstream in(tracePath());
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+  }
+  std::string tracePath() { return machine.root() + "/trace.txt"; }
+
+  // The printer's copy of the job equals the stream; its page equals qvprint's preview.
+  void expectPrintedWhole(int job) {
+    const std::string base = printed + "/job-" + std::to_string(job);
+    ASSERT_TRUE(waitFor([&] { return fs::exists(base + ".done"); })) << "job " << job << " never finished";
+    EXPECT_EQ(readText(base + ".done"), "complete 1 pages\n");
+    EXPECT_TRUE(readFile(base + ".prn") == stream) << "the printer's stream differs from the job";
+    EXPECT_TRUE(readFile(base + "-page-1.png") == readFile(previewPath)) << "the page differs from the preview";
+  }
+
+  uint32_t jobsQueued() {
+    std::u16string name = u"Test Printer";
+    HANDLE h = nullptr;
+    EXPECT_TRUE(OpenPrinterW(name.data(), &h, nullptr));
+    DWORD needed = 0, returned = 0;
+    EnumJobsW(h, 0, 100, 2, nullptr, 0, &needed, &returned);
+    std::vector<uint8_t> b(needed + sizeof(JOB_INFO_2W));
+    EXPECT_TRUE(EnumJobsW(h, 0, 100, 2, b.data(), static_cast<DWORD>(b.size()), &needed, &returned));
+    lastStatus = returned ? reinterpret_cast<JOB_INFO_2W*>(b.data())->Status : 0;
+    ClosePrinter(h);
+    return returned;
+  }
+
+  qv::platform::ScopedMachine machine;
+  std::string streamPath, previewPath, printed;
+  Bytes stream;
+  DWORD lastStatus = 0;
+};
+
+TEST_F(SpoolE2eTest, QueuedJobReachesThePrinterWholeAndLeavesTheQueue) {
+  queueJob();
+  auto printer = startPrinter();
+  auto spooler = startSpooler({"--once"});
+  EXPECT_EQ(spooler->wait(120s), 0);
+  expectPrintedWhole(1);
+  EXPECT_EQ(jobsQueued(), 0u);
+
+  const std::vector<std::string> t = trace();
+  ASSERT_GE(t.size(), 4u);
+  EXPECT_EQ(t.front(), "OpenPort USB001 0 0 1 0");
+  EXPECT_EQ(t[1], "StartDocPort USB001 0 0 1 0");
+  EXPECT_EQ(t[2], "spooler:StartDocPort USB001 0 0 1 0");
+  EXPECT_EQ(t[t.size() - 3], "EndDocPort USB001 0 0 1 0");
+  EXPECT_EQ(t[t.size() - 2], "spooler:EndDocPort USB001 0 0 1 0");
+  EXPECT_EQ(t.back(), "ClosePort USB001 0 0 1 0");
+  uint64_t written = 0;
+  for (const std::string& line : t) {
+    unsigned bytes = 0, done = 0;
+    if (std::sscanf(line.c_str(), "WritePort USB001 %u %u", &bytes, &done) == 2) written += done;
+  }
+  EXPECT_EQ(written, stream.size());
+  EXPECT_EQ(terminate(*printer), 0);
+  EXPECT_FALSE(fs::exists(*sp::printerReadyPath(u"USB001")));
+}
+
+TEST_F(SpoolE2eTest, PaperOutHoldsTheJobUntilPaperIsLoaded) {
+  constexpr uint64_t kPaperOutAt = 70000;
+  queueJob();
+  auto printer = startPrinter({"--at", std::to_string(kPaperOutAt), "paper-out"});
+  auto spooler = startSpooler();
+  const std::string held = "ok bytes " + std::to_string(kPaperOutAt) + " printing paper-out";
+  ASSERT_TRUE(waitFor([&] { return printerControl("status") == held; }));
+  std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(printerControl("status"), held) << "no byte passes while the paper is out";
+  EXPECT_EQ(jobsQueued(), 1u);
+  EXPECT_TRUE(lastStatus & JOB_STATUS_PRINTING);
+
+  EXPECT_EQ(printerControl("load-paper"), "ok");
+  expectPrintedWhole(1);
+  ASSERT_TRUE(waitFor([&] { return jobsQueued() == 0; }));
+
+  // SIGTERM closes the port and ends the spooler.
+  EXPECT_EQ(terminate(*spooler), 0);
+  EXPECT_EQ(trace().back(), "ClosePort USB001 0 0 1 0");
+  EXPECT_FALSE(fs::exists(*sp::spoolerReadyPath()));
+  EXPECT_EQ(terminate(*printer), 0);
+}
+
+TEST_F(SpoolE2eTest, ADeletedJobStopsBetweenWrites) {
+  const DWORD id = queueJob();
+  // A slow printer: the job takes seconds, each write a little of it.
+  auto printer = startPrinter({"--trickle", "20000"});
+  auto spooler = startSpooler();
+  ASSERT_TRUE(waitFor([&] { return printerControl("status") != "ok bytes 0 idle"; }));
+  std::u16string name = u"Test Printer";
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(name.data(), &h, nullptr));
+  EXPECT_TRUE(SetJobW(h, id, 0, nullptr, JOB_CONTROL_DELETE));
+  ClosePrinter(h);
+  ASSERT_TRUE(waitFor([&] { return jobsQueued() == 0; })) << "the spooler removes the deleted job when it stops";
+  const std::vector<std::string> t = trace();
+  EXPECT_NE(std::find(t.begin(), t.end(), "spooler:EndDocPort USB001 0 0 1 0"), t.end());
+  uint64_t offered = 0;
+  for (const std::string& line : t) {
+    unsigned bytes = 0, done = 0;
+    if (std::sscanf(line.c_str(), "spooler:WritePort USB001 %u %u", &bytes, &done) == 2) offered += done;
+  }
+  EXPECT_LT(offered, stream.size()) << "the rest of the job is not written";
+  EXPECT_EQ(terminate(*spooler), 0);
+  EXPECT_EQ(terminate(*printer), 0);
+}
+
+TEST_F(SpoolE2eTest, AJobWhosePrinterIsGoneWaitsInErrorForARestart) {
+  const DWORD id = queueJob();
+  auto spooler = startSpooler({"--once"});
+  EXPECT_EQ(spooler->wait(60s), 0);
+  ASSERT_EQ(jobsQueued(), 1u);
+  EXPECT_EQ(lastStatus & (JOB_STATUS_ERROR | JOB_STATUS_PRINTING), JOB_STATUS_ERROR);
+  const std::vector<std::string> t = trace();
+  ASSERT_GE(t.size(), 2u);
+  EXPECT_EQ(t[1], "StartDocPort USB001 0 0 0 2");
+
+  // Restarted with the printer back, it prints.
+  auto printer = startPrinter();
+  std::u16string name = u"Test Printer";
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(name.data(), &h, nullptr));
+  EXPECT_TRUE(SetJobW(h, id, 0, nullptr, JOB_CONTROL_RESTART));
+  ClosePrinter(h);
+  auto again = startSpooler({"--once"});
+  EXPECT_EQ(again->wait(120s), 0);
+  expectPrintedWhole(1);
+  EXPECT_EQ(terminate(*printer), 0);
+}
+
+// What the printer received, cut as it cuts it: packets and documents.
+struct Received {
+  std::vector<Bytes> packets;  // in order; a document shows as an empty entry
+  Bytes document;
+};
+
+Received cut(const Bytes& bytes) {
+  struct Sink : qv::printersim::HostStreamSink {
+    Received r;
+    void onPacket(std::span<const uint8_t> p) override { r.packets.emplace_back(p.begin(), p.end()); }
+    void onPrintData(std::span<const uint8_t> d, bool opens) override {
+      if (opens) r.packets.emplace_back();
+      r.document.insert(r.document.end(), d.begin(), d.end());
+    }
+    void onDocumentEnd() override {}
+    void onDiscarded(size_t) override { r.packets.push_back({0xEE}); }
+    void onPadding(size_t) override {}
+  } sink;
+  qv::printersim::HostStream stream(sink);
+  stream.feed(bytes);
+  return sink.r;
+}
+
+const Bytes kStartCommand{0xA5, 0x00, 0x05, 0x50, 0xE0, 0x83, 0x00, 0x01};
+const Bytes kReportOn{0xA5, 0x00, 0x06, 0x50, 0xE0, 0x73, 0x01, 0x01, 0x10};
+const Bytes kEndQuery{0xA5, 0x00, 0x06, 0x50, 0x05, 0x01, 0x00, 0x01, 0x00};
+const Bytes kJobEndQuery{0xA5, 0x00, 0x08, 0x50, 0x05, 0x02, 0x00, 0x00, 0x00, 0x00, 0x01};
+const Bytes kEndPacket{0xA5, 0x00, 0x06, 0x40, 0xE0, 0x73, 0x01, 0x01, 0x00};
+const Bytes kPing{0xA5, 0x00, 0x08, 0x50, 0x03, 0x04, 0x01, 0x02, 0x03, 0x04, 0x5A};
+
+struct MonitorCase {
+  const char* model;
+  const char* port;
+  DWORD maxPortWrite;
+};
+
+// The model's own language monitor between the spooler host and the printer.
+class MonitorE2eTest : public ::testing::TestWithParam<MonitorCase> {
+ protected:
+  void SetUp() override { ::setenv("QV_DRIVER_DIR", QV_DRIVER_DIR, 1); }
+  qv::platform::ScopedMachine machine;
+};
+
+TEST_P(MonitorE2eTest, JobGoesThroughTheModelsMonitorInItsPackets) {
+  const MonitorCase& c = GetParam();
+  const std::string m = c.model;
+  const std::u16string port = qv::platform::utf8ToUtf16(c.port);
+  sp::DriverSpec driver;
+  driver.name = u"QV driver";
+  driver.uiModule = qv::platform::utf8ToUtf16("qv" + m + "ui.dll");
+  driver.monitorModule = qv::platform::utf8ToUtf16("qv" + m + "lmon.dll");
+  ASSERT_TRUE(sp::addDriver(driver));
+  ASSERT_TRUE(sp::addPort(port));
+  sp::PrinterSpec printer;
+  printer.name = u"QV printer";
+  printer.port = port;
+  printer.driver = driver.name;
+  printer.attributes = PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI;
+  ASSERT_TRUE(sp::addPrinter(printer));
+
+  const std::string img = writeImage(machine.root());
+  const std::string streamPath = machine.root() + "/job.prn", previewPath = machine.root() + "/job.png";
+  ChildProcess qvprint(QV_QVPRINT, {"--model", m, "--quality", "draft", img, "-o", streamPath, "--preview", previewPath},
+                       machine.root());
+  ASSERT_EQ(qvprint.wait(120s), 0);
+  const Bytes stream = readFile(streamPath);
+  sp::JobSpec spec;
+  spec.document = u"ramp";
+  spec.status = JOB_STATUS_SPOOLING;
+  const DWORD id = *sp::addJob(u"QV printer", spec);
+  ASSERT_TRUE(sp::appendSpoolData(id, stream.data(), stream.size()));
+  ASSERT_TRUE(sp::completeSpoolJob(id));
+
+  // Seconds of the monitor's waits pass in a twentieth of the time.
+  const std::vector<std::string> fast{"QV_CLOCK_SPEED=20"};
+  ChildProcess printerHost(QV_QVPRINTER, {"--model", m, "--port", c.port, "--quality", "draft"}, machine.root(), fast);
+  ASSERT_TRUE(waitFor([&] { return fs::exists(*sp::printerReadyPath(port)); }));
+  const std::string tracePath = machine.root() + "/trace.txt";
+  ChildProcess spooler(QV_QVSPOOLER, {"--once", "--trace", tracePath}, machine.root(), fast);
+  EXPECT_EQ(spooler.wait(120s), 0);
+
+  const std::string printed = *sp::printedFolder(port);
+  ASSERT_TRUE(waitFor([&] { return fs::exists(printed + "/job-1.done"); }));
+  EXPECT_EQ(readText(printed + "/job-1.done"), "complete 1 pages\n");
+  EXPECT_TRUE(readFile(printed + "/job-1-page-1.png") == readFile(previewPath)) << "the page differs from the preview";
+
+  // The printer got: start and report commands, the job's bytes once and in
+  // order, the end query, job-end queries, the end packet, the ping.
+  const Received r = cut(readFile(printed + "/received.bin"));
+  EXPECT_TRUE(r.document == stream) << "the job's bytes arrived otherwise";
+  ASSERT_GE(r.packets.size(), 7u);
+  EXPECT_EQ(r.packets[0], kStartCommand);
+  EXPECT_EQ(r.packets[1], kReportOn);
+  EXPECT_EQ(r.packets[2], Bytes{}) << "the document";
+  EXPECT_EQ(r.packets[3], kEndQuery);
+  size_t at = 4;
+  while (at < r.packets.size() && r.packets[at] == kJobEndQuery) ++at;
+  EXPECT_GT(at, 4u) << "no job-end query";
+  ASSERT_EQ(r.packets.size(), at + 2);
+  EXPECT_EQ(r.packets[at], kEndPacket);
+  EXPECT_EQ(r.packets[at + 1], kPing);
+
+  // Port writes of the job: at most maxPortWrite bytes, at most four pieces
+  // of the job per WritePort of the spooler.
+  std::ifstream in(tracePath);
+  size_t piecesSinceSpoolerWrite = 0;
+  for (std::string line; std::getline(in, line);) {
+    unsigned bytes = 0, done = 0;
+    char portName[32];
+    if (std::sscanf(line.c_str(), "WritePort %31s %u %u", portName, &bytes, &done) == 3) {
+      EXPECT_LE(bytes, c.maxPortWrite) << line;
+      if (bytes > kPing.size()) ++piecesSinceSpoolerWrite;
+    } else if (line.rfind("spooler:WritePort", 0) == 0) {
+      EXPECT_LE(piecesSinceSpoolerWrite, 4 * (4096 / c.maxPortWrite)) << line;
+      piecesSinceSpoolerWrite = 0;
+    }
+  }
+  ::kill(printerHost.pid(), SIGTERM);
+  EXPECT_EQ(printerHost.wait(30s), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, MonitorE2eTest,
+                         ::testing::Values(MonitorCase{"kd", "USB001", 4096}, MonitorCase{"kd", "LPT1:", 256},
+                                           MonitorCase{"kf", "USB001", 4096}),
+                         [](const auto& info) {
+                           return std::string(info.param.model) + (info.param.port[0] == 'L' ? "_lpt" : "_usb");
+                         });
+
+}  // namespace
+}  // namespace qv::spooler

@@ -1,0 +1,120 @@
+// A port's status record: the packet queues, the exchange of one request
+// and its reply with the printer, and the resets around a job.
+#include <algorithm>
+
+#include "platform/clock.h"
+#include "port.h"
+
+namespace qv::lmon {
+namespace {
+
+constexpr BYTE kStatusCommandBits = 0xF0;
+constexpr size_t kCommandAt = 4;
+constexpr size_t kClassAt = 3;
+constexpr DWORD kReplyWaitMs = 10000;
+constexpr DWORD kPollStepMs = 10;
+constexpr DWORD kResetPauseMs = 250;
+// A printer that keeps talking would keep the queues from ever being empty.
+constexpr int kResetRounds = 8;
+
+}  // namespace
+
+PortStatus::PortStatus(MonitorPort& p) : port(p), lpt(p.givenName.substr(0, 3) == u"LPT") {}
+
+void PortStatus::enqueuePacket(std::span<const BYTE> packet) {
+  if (packet.size() <= kCommandAt) return;
+  Hold h(queueLock);
+  if ((packet[kCommandAt] & kStatusCommandBits) == kStatusCommandBits)
+    shortQueue.push(packet);
+  else
+    longQueue.push(packet);
+}
+
+bool PortStatus::dequeueShort(std::span<BYTE> out, size_t* length) {
+  *length = 0;
+  if (out.size() < kShortSlotBytes) return false;
+  Hold h(queueLock);
+  if (!shortQueue.count()) return false;
+  *length = shortQueue.frontLength();
+  shortQueue.popInto(out, true);
+  return true;
+}
+
+bool PortStatus::dequeueLong(std::span<BYTE> out, size_t* length) {
+  *length = 0;
+  if (out.empty()) return false;
+  Hold h(queueLock);
+  if (!longQueue.count()) return false;
+  *length = longQueue.frontLength();
+  if (*length > out.size()) return false;
+  longQueue.popInto(out, false);
+  return true;
+}
+
+bool PortStatus::queuesEmpty() {
+  Hold h(queueLock);
+  return !shortQueue.count() && !longQueue.count();
+}
+
+void PortStatus::resetQueues() {
+  Hold h(queueLock);
+  shortQueue.reset();
+  longQueue.reset();
+}
+
+void PortStatus::jobStartReset() {
+  endOfDocument = false;
+  jobData = false;
+  discard = false;
+  closeStatusDialog();
+  port.lastEight.fill(0);
+  port.historyCount = 0;
+  readingEnabled = true;
+  port.pause(kResetPauseMs);
+  int rounds = 0;
+  do {
+    resetQueues();
+    port.pause(kResetPauseMs);
+  } while (!queuesEmpty() && ++rounds < kResetRounds && !port.closing.load());
+}
+
+bool PortStatus::transact(std::span<const BYTE> request, drv::BidiPacket* reply) {
+  if (reply) reply->Clear();
+  if (request.size() <= kCommandAt) return false;
+  Hold exchange(exchangeLock);
+  DWORD written = 0;
+  const DWORD size = static_cast<DWORD>(request.size());
+  if (!port.writeToPrinter(request.data(), size, &written) || written < size) return false;
+  if (!(request[kClassAt] & drv::kClassReplyExpected)) return true;
+  drv::BidiPacket asked;
+  asked.Parse(request.data(), request.size());
+  std::array<BYTE, kLongSlotBytes> buffer{};
+  while (!port.closing.load()) {
+    const DWORD start = GetTickCount();
+    while (GetTickCount() - start < kReplyWaitMs && !port.closing.load()) {
+      {
+        Hold h(queueLock);
+        if (longQueue.count()) break;
+      }
+      Sleep(kPollStepMs);
+    }
+    size_t n = 0;
+    if (!dequeueLong(buffer, &n)) return false;
+    drv::BidiPacket got;
+    got.Parse(buffer.data(), n);
+    if (got.Matches(asked)) {
+      if (reply) *reply = got;
+      return true;
+    }
+  }
+  return false;
+}
+
+void PortStatus::stopMonitoring() {
+  stopRequest = true;
+  while (statusRunning.load() && stopRequest.load() && port.pause(kPollStepMs)) {
+  }
+  if (readingEnabled.exchange(false)) transact(kPing, nullptr);
+}
+
+}  // namespace qv::lmon

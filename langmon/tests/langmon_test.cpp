@@ -1,0 +1,653 @@
+// The language monitor driven through its table over a port monitor double
+// that records every call and answers like a printer.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <deque>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include "drvcommon/pipe_client.h"
+#include "langmon/classify_status.h"
+#include "langmon/monitor.h"
+#include "models/monitor_profile.h"
+#include "packet_queue.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/handles.h"
+#include "platform/lasterror.h"
+#include "platform/system_info.h"
+#include "platform/test_machine.h"
+#include "port.h"
+
+namespace {
+
+namespace lm = qv::lmon;
+using Bytes = std::vector<BYTE>;
+
+// The port monitor beneath: one port, a printer that answers every request
+// packet (class bit 0x10) with the same head and class 0x00, padded to
+// `replyBytes` when set.
+struct FakePort {
+  std::mutex m;
+  std::vector<DWORD> writeSizes;
+  Bytes written;
+  std::deque<BYTE> toRead;
+  COMMTIMEOUTS timeouts{};
+  bool timeoutsSet = false;
+  bool closed = false;
+  int callsAfterClose = 0;
+  int startDocs = 0, endDocs = 0;
+  size_t replyBytes = 0;
+  bool answersPing = true;
+
+  void touch() {
+    if (closed) ++callsAfterClose;
+  }
+  void answer(const BYTE* b, DWORD n) {
+    if (n < 5 || b[0] != 0xA5 || (size_t{b[1]} << 8 | b[2]) + 3 != n || !(b[3] & 0x10)) return;
+    if (b[4] == 0x03 && !answersPing) return;
+    Bytes reply(b, b + n);
+    reply[3] = 0x00;
+    if (replyBytes && reply.size() < replyBytes) reply.resize(replyBytes, 0);
+    reply[1] = static_cast<BYTE>((reply.size() - 3) >> 8);
+    reply[2] = static_cast<BYTE>(reply.size() - 3);
+    toRead.insert(toRead.end(), reply.begin(), reply.end());
+  }
+};
+
+FakePort* gPort = nullptr;
+HANDLE const kHandle = reinterpret_cast<HANDLE>(0x5150);
+
+BOOL fakeOpen(HANDLE, LPWSTR, HANDLE* h) {
+  *h = kHandle;
+  return TRUE;
+}
+BOOL fakeStartDoc(HANDLE, LPWSTR, DWORD, DWORD, LPBYTE) {
+  std::lock_guard l(gPort->m);
+  gPort->touch();
+  ++gPort->startDocs;
+  return TRUE;
+}
+BOOL fakeWrite(HANDLE, LPBYTE b, DWORD n, LPDWORD w) {
+  std::lock_guard l(gPort->m);
+  gPort->touch();
+  gPort->writeSizes.push_back(n);
+  gPort->written.insert(gPort->written.end(), b, b + n);
+  gPort->answer(b, n);
+  *w = n;
+  return TRUE;
+}
+BOOL fakeRead(HANDLE, LPBYTE b, DWORD n, LPDWORD r) {
+  {
+    std::lock_guard l(gPort->m);
+    gPort->touch();
+    *r = 0;
+    while (*r < n && !gPort->toRead.empty()) {
+      b[(*r)++] = gPort->toRead.front();
+      gPort->toRead.pop_front();
+    }
+    if (*r) return TRUE;
+  }
+  Sleep(5);  // a read waits a bounded time for data
+  return TRUE;
+}
+BOOL fakeEndDoc(HANDLE) {
+  std::lock_guard l(gPort->m);
+  gPort->touch();
+  ++gPort->endDocs;
+  return TRUE;
+}
+BOOL fakeClose(HANDLE) {
+  std::lock_guard l(gPort->m);
+  gPort->touch();
+  gPort->closed = true;
+  return TRUE;
+}
+BOOL fakeTimeouts(HANDLE, LPCOMMTIMEOUTS t, DWORD) {
+  std::lock_guard l(gPort->m);
+  gPort->timeouts = *t;
+  gPort->timeoutsSet = true;
+  return TRUE;
+}
+
+MONITOR2 fakeTable() {
+  MONITOR2 t{};
+  t.cbSize = 80;
+  t.pfnOpenPort = fakeOpen;
+  t.pfnStartDocPort = fakeStartDoc;
+  t.pfnWritePort = fakeWrite;
+  t.pfnReadPort = fakeRead;
+  t.pfnEndDocPort = fakeEndDoc;
+  t.pfnClosePort = fakeClose;
+  t.pfnSetPortTimeOuts = fakeTimeouts;
+  return t;
+}
+
+// The UI library's status dialogs as recording doubles: a shown dialog gets
+// a window and its id; closing it is recorded.
+struct Dialogs {
+  std::mutex m;
+  std::vector<std::string> events;
+  void add(std::string e) {
+    std::lock_guard l(m);
+    events.push_back(std::move(e));
+  }
+  std::vector<std::string> take() {
+    std::lock_guard l(m);
+    return std::exchange(events, {});
+  }
+};
+Dialogs gDialogs;
+HWND const kDialogWindow = reinterpret_cast<HWND>(0xD1A1);
+
+template <DWORD Id>
+BOOL showDialog(StatusDlgInfo* info) {
+  info->dialogId = Id;
+  info->dialogWindow = kDialogWindow;
+  if (Id == 252) info->cancelling = 1;
+  gDialogs.add("show " + std::to_string(Id));
+  return TRUE;
+}
+LRESULT closeDialog(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (w == kDialogWindow && message == WM_COMMAND && wParam == IDOK && lParam == 0) gDialogs.add("close");
+  return 0;
+}
+
+lm::UiCalls recordingUi() {
+  lm::UiCalls ui;
+  ui.showPaperOut = showDialog<255>;
+  ui.showPaperOut2 = showDialog<261>;
+  ui.showPaperJam = showDialog<253>;
+  ui.showCancelPrint = showDialog<252>;
+  ui.showPrintingFailure = showDialog<266>;
+  ui.sendMessage = closeDialog;
+  return ui;
+}
+
+class Monitor : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    qv::platform::clock::setSpeed(200);
+    gPort = &port_;
+    lm::MonitorModule module;
+    module.rules = &qv::monitorRules(qv::ModelId::kd);
+    module.ui = recordingUi();
+    gDialogs.take();
+    lm::bindMonitor(module);
+    table_ = lm::initializePrintMonitor2(nullptr, nullptr);
+  }
+  void TearDown() override {
+    lm::unbindMonitor();
+    gPort = nullptr;
+    qv::platform::clock::setSpeed(1);
+  }
+  HANDLE open(const char16_t* name) {
+    HANDLE h = nullptr;
+    std::u16string n(name), printer(u"kd printer");
+    EXPECT_TRUE(table_->pfnOpenPortEx(nullptr, nullptr, n.data(), printer.data(), &h, &below_));
+    return h;
+  }
+  lm::MonitorPort* portObject() { return lm::boundMonitor().ports.front(); }
+  // A printer of the machine on USB001 with a queued job; its id.
+  DWORD machineJob(DWORD attributes) {
+    namespace sp = qv::platform::spooler;
+    EXPECT_TRUE(sp::addPort(u"USB001"));
+    sp::PrinterSpec p;
+    p.name = u"kd printer";
+    p.port = u"USB001";
+    p.driver = u"kd driver";
+    p.attributes = attributes;
+    EXPECT_TRUE(sp::addPrinter(p));
+    auto id = sp::addJob(u"kd printer", {});
+    EXPECT_TRUE(id);
+    return id.value_or(0);
+  }
+  void startJob(HANDLE h, DWORD jobId) {
+    std::u16string printer(u"kd printer");
+    lm::RawDocInfo doc(u"job");
+    ASSERT_TRUE(table_->pfnStartDocPort(h, printer.data(), jobId, 1, doc.bytes()));
+  }
+  void printerSends(const Bytes& b) {
+    std::lock_guard l(port_.m);
+    port_.toRead.insert(port_.toRead.end(), b.begin(), b.end());
+  }
+  // Waits (real time, bounded) until `pred` holds.
+  template <class Pred>
+  bool eventually(Pred pred) {
+    for (int i = 0; i < 1000; ++i) {
+      if (pred()) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    return pred();
+  }
+  bool jobExists(DWORD id) {
+    HANDLE h = nullptr;
+    std::u16string name(u"kd printer");
+    if (!OpenPrinterW(name.data(), &h, nullptr)) return false;
+    DWORD needed = 0;
+    GetJobW(h, id, 2, nullptr, 0, &needed);
+    ClosePrinter(h);
+    return needed != 0;
+  }
+
+  qv::platform::ScopedMachine machine_;
+  FakePort port_;
+  MONITOR2 below_ = fakeTable();
+  LPMONITOR2 table_ = nullptr;
+};
+
+TEST_F(Monitor, TableOffersTheDocumentEntries) {
+  EXPECT_EQ(table_->cbSize, 80u);
+  EXPECT_EQ(table_->pfnEnumPorts, nullptr);
+  EXPECT_EQ(table_->pfnOpenPort, nullptr);
+  EXPECT_NE(table_->pfnOpenPortEx, nullptr);
+  EXPECT_NE(table_->pfnSendRecvBidiDataFromPort, nullptr);
+  EXPECT_EQ(table_->pfnSendRecvBidiDataFromPort(nullptr, 0, nullptr, nullptr, nullptr), 0u);
+  EXPECT_FALSE(table_->pfnWritePort(reinterpret_cast<HANDLE>(0x99), nullptr, 0, nullptr));
+}
+
+TEST_F(Monitor, TableAnnouncesItsSizeByVersion) {
+  qv::platform::system::OsProfile os;
+  os.major = 5;
+  os.minor = 0;
+  qv::platform::system::setOsProfile(os);
+  EXPECT_EQ(lm::initializePrintMonitor2(nullptr, nullptr)->cbSize, 76u);
+  qv::platform::system::resetOsProfile();
+  EXPECT_EQ(lm::initializePrintMonitor2(nullptr, nullptr)->cbSize, 80u);
+}
+
+TEST_F(Monitor, TimeOutsFollowTheNameAsGiven) {
+  struct Case {
+    const char16_t* name;
+    COMMTIMEOUTS want;
+  };
+  const Case cases[] = {{u"USB001", {0, 0, 0, 1, 10000}}, {u"LPT1:", {0, 0, 250, 1, 5}}, {u"lpt1:", {0, 0, 0, 1, 10000}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name)));
+    HANDLE h = open(c.name);
+    const COMMTIMEOUTS got = port_.timeouts;
+    EXPECT_EQ(got.ReadTotalTimeoutConstant, c.want.ReadTotalTimeoutConstant);
+    EXPECT_EQ(got.WriteTotalTimeoutMultiplier, c.want.WriteTotalTimeoutMultiplier);
+    EXPECT_EQ(got.WriteTotalTimeoutConstant, c.want.WriteTotalTimeoutConstant);
+    EXPECT_EQ(portObject()->status->lpt, c.want.WriteTotalTimeoutConstant == 5);
+    EXPECT_TRUE(table_->pfnClosePort(h));
+    port_.closed = false;
+  }
+}
+
+TEST_F(Monitor, WriteWithoutStatusThreadPassesThrough) {
+  HANDLE h = open(u"USB001");
+  Bytes data(20000, 0x11);
+  DWORD w = 0;
+  ASSERT_TRUE(table_->pfnWritePort(h, data.data(), 20000, &w));
+  EXPECT_EQ(w, 20000u);
+  EXPECT_EQ(port_.writeSizes, std::vector<DWORD>{20000});
+  EXPECT_TRUE(table_->pfnClosePort(h));
+  EXPECT_EQ(port_.callsAfterClose, 0);
+}
+
+// A job: the start and report commands, four 4096-byte pieces per call,
+// and a job without the end-of-document command flushed by 64 zero blocks.
+TEST_F(Monitor, JobWritesFourPiecesAndFlushesAnIncompleteJob) {
+  HANDLE h = open(u"USB001");
+  std::u16string printer(u"kd printer");
+  lm::RawDocInfo doc(u"job");
+  ASSERT_TRUE(table_->pfnStartDocPort(h, printer.data(), 7, 1, doc.bytes()));
+  const Bytes start = {0xA5, 0x00, 0x05, 0x50, 0xE0, 0x83, 0x00, 0x01};
+  const Bytes report = {0xA5, 0x00, 0x06, 0x50, 0xE0, 0x73, 0x01, 0x01, 0x10};
+  {
+    std::lock_guard l(port_.m);
+    ASSERT_GE(port_.written.size(), start.size() + report.size());
+    EXPECT_TRUE(std::equal(start.begin(), start.end(), port_.written.begin()));
+    EXPECT_TRUE(std::equal(report.begin(), report.end(), port_.written.begin() + start.size()));
+    port_.written.clear();
+    port_.writeSizes.clear();
+  }
+  Bytes data(20000, 0x11);
+  DWORD w = 0;
+  ASSERT_TRUE(table_->pfnWritePort(h, data.data(), 20000, &w));
+  EXPECT_EQ(w, 16384u);
+  EXPECT_EQ(port_.writeSizes, (std::vector<DWORD>{4096, 4096, 4096, 4096}));
+  ASSERT_TRUE(table_->pfnWritePort(h, data.data() + w, 20000 - w, &w));
+  EXPECT_EQ(w, 3616u);
+  EXPECT_TRUE(table_->pfnEndDocPort(h));
+  {
+    std::lock_guard l(port_.m);
+    const size_t zeros = std::count(port_.written.begin() + 20000, port_.written.end(), BYTE{0});
+    EXPECT_GE(zeros, 64u * 2048u);
+    EXPECT_EQ(lm::boundMonitor().ports.front()->docFlags & lm::kDocOpen, 0u);
+  }
+  EXPECT_TRUE(table_->pfnClosePort(h));
+  EXPECT_EQ(port_.callsAfterClose, 0);
+}
+
+TEST(PacketQueue, KeepsTheFiveNewestAndDropsWhatExceedsASlot) {
+  lm::PacketQueue<64> q;
+  for (BYTE i = 0; i < 6; ++i) EXPECT_TRUE(q.push(Bytes{0xA5, 0x00, 0x02, 0x00, i}));
+  EXPECT_EQ(q.count(), 5u);
+  EXPECT_EQ(q.front()[4], 1);  // the first was overwritten
+  EXPECT_TRUE(q.push(Bytes(64, 0xA5)));
+  EXPECT_FALSE(q.push(Bytes(65, 0xA5)));
+  std::array<BYTE, 64> out{};
+  q.popInto(out, false);
+  EXPECT_EQ(out[4], 2);
+  EXPECT_EQ(q.count(), 4u);
+}
+
+// Status packet bytes: F0 73 01 at 4, flush state at 18, condition at 22..23.
+Bytes status(BYTE a, BYTE b, BYTE flush = 0) {
+  Bytes p(24, 0);
+  p[0] = 0xA5, p[2] = 21, p[4] = 0xF0, p[5] = 0x73, p[6] = 0x01, p[18] = flush, p[22] = a, p[23] = b;
+  return p;
+}
+
+TEST(ClassifyStatus, ReadsEveryCandidateWithinItsBytes) {
+  Bytes complete = {0xA5, 0x00, 0x17, 0x00, 0x05, 0x02, 0x00, 0x01, 0x01, 0x00, 0x00, 0x00};
+  complete.resize(26, 0xFF);
+  Bytes cutStatus = status(0x80, 0x01);
+  cutStatus.resize(20);
+  Bytes two = status(0x80, 0x02);
+  const Bytes abort = {0xA5, 0x00, 0x05, 0x00, 0xFF, 0x01, 0x00, 0x00};
+  two.insert(two.end(), abort.begin(), abort.end());
+  struct Case {
+    const char* name;
+    Bytes bytes;
+    lm::ClassifyOptions options;
+    DWORD want;
+  };
+  const Case cases[] = {
+      {"ready", status(0, 0), {}, lm::STATUS_READY},
+      {"ready held", status(0, 0), {false, true}, 0},
+      {"paper out", status(0x80, 0x01), {}, lm::STATUS_PAPER_OUT},
+      {"jam", status(0x80, 0x02), {}, lm::STATUS_PAPER_JAM},
+      {"second tray without the rule", status(0x80, 0x04), {}, 0},
+      {"second tray", status(0x80, 0x04), {true, false}, lm::STATUS_PAPER_OUT_2},
+      {"cancel", status(0x80, 0x05), {}, lm::STATUS_CANCEL},
+      {"failure", status(0x20, 0x00), {}, lm::STATUS_FAILURE},
+      {"cancel done", {0xA5, 0x00, 0x09, 0x00, 0xF0, 0x73, 0x01, 0x00, 0x08, 0x01, 0x00, 0x00}, {}, lm::STATUS_CANCEL_DONE},
+      {"job complete", complete, {}, lm::STATUS_JOB_COMPLETE},
+      {"no job", {0xA5, 0x00, 0x06, 0x00, 0x05, 0x02, 0x00, 0x00, 0x01}, {}, lm::STATUS_NO_JOB},
+      {"abort", abort, {}, lm::STATUS_ABORT},
+      {"two packets", two, {}, lm::STATUS_PAPER_JAM | lm::STATUS_ABORT},
+      {"status cut short", cutStatus, {}, 0},
+      {"start byte at the end", {0x00, 0xA5, 0x00}, {}, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(lm::ClassifyStatus(c.bytes, c.options), c.want);
+  }
+}
+
+// The reader: bytes before a start byte dropped, two packets in one read
+// filed apart, a continued reply joined, statuses to the short queue.
+TEST_F(Monitor, ReaderCutsJoinsAndFilesPackets) {
+  open(u"USB001");
+  lm::PortStatus& st = *portObject()->status;
+  Bytes in = {0x00, 0x13, 0xA5, 0x00, 0x03, 0x00, 0x01, 0x7E, 0xA5, 0x00, 0x03, 0x00, 0x03, 0x7F};
+  const Bytes first = {0xA5, 0x00, 0x04, 0x70, 0xE0, 0x01, 0x02};  // continued
+  const Bytes second = {0xA5, 0x00, 0x04, 0x50, 0xE0, 0x03, 0x04};
+  in.insert(in.end(), first.begin(), first.end());
+  in.insert(in.end(), second.begin(), second.end());
+  const Bytes s = status(0x80, 0x01);
+  in.insert(in.end(), s.begin(), s.end());
+  {
+    std::lock_guard l(port_.m);
+    port_.toRead.assign(in.begin(), in.end());
+  }
+  st.readingEnabled = true;
+  for (int i = 0; i < 400; ++i) {
+    {
+      lm::Hold h(st.queueLock);
+      if (st.longQueue.count() == 3 && st.shortQueue.count() == 1) break;
+    }
+    Sleep(10);
+  }
+  std::array<BYTE, 2048> out{};
+  size_t n = 0;
+  ASSERT_TRUE(st.dequeueLong(out, &n));
+  EXPECT_EQ(Bytes(out.begin(), out.begin() + n), (Bytes{0xA5, 0x00, 0x03, 0x00, 0x01, 0x7E}));
+  ASSERT_TRUE(st.dequeueLong(out, &n));
+  EXPECT_EQ(Bytes(out.begin(), out.begin() + n), (Bytes{0xA5, 0x00, 0x03, 0x00, 0x03, 0x7F}));
+  EXPECT_FALSE(st.dequeueLong(std::span<BYTE>(out.data(), 8), &n));
+  EXPECT_EQ(n, 9u);  // too little room: reported, left queued
+  ASSERT_TRUE(st.dequeueLong(out, &n));
+  EXPECT_EQ(Bytes(out.begin(), out.begin() + n), (Bytes{0xA5, 0x00, 0x06, 0x50, 0xE0, 0x01, 0x02, 0x03, 0x04}));
+  ASSERT_TRUE(st.dequeueShort(out, &n));
+  EXPECT_EQ(n, 24u);
+}
+
+// Requests over the port's real pipe.
+std::optional<Bytes> pipeCall(std::u16string_view port, const Bytes& request) {
+  qv::drv::PipeName name;
+  if (!name.Build(port)) return std::nullopt;
+  HANDLE h = INVALID_HANDLE_VALUE;
+  for (int i = 0; i < 200 && h == INVALID_HANDLE_VALUE; ++i) {
+    h = CreateFileW(name.pipe.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (h == INVALID_HANDLE_VALUE) Sleep(10);
+  }
+  if (h == INVALID_HANDLE_VALUE) return std::nullopt;
+  DWORD n = 0;
+  WriteFile(h, request.data(), static_cast<DWORD>(request.size()), &n, nullptr);
+  Bytes reply(4200);
+  DWORD got = 0;
+  while (ReadFile(h, reply.data() + got, static_cast<DWORD>(reply.size()) - got, &n, nullptr) && n) got += n;
+  CloseHandle(h);
+  if (!got) return std::nullopt;
+  reply.resize(got);
+  return reply;
+}
+
+Bytes code(DWORD c, std::initializer_list<DWORD> more = {}) {
+  Bytes b;
+  for (DWORD v : std::initializer_list<DWORD>{c})
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<BYTE>(v >> (8 * i)));
+  for (DWORD v : more)
+    for (int i = 0; i < 4; ++i) b.push_back(static_cast<BYTE>(v >> (8 * i)));
+  return b;
+}
+
+Bytes withText(Bytes b, std::u16string_view s, bool nul = true) {
+  for (char16_t c : s) b.insert(b.end(), {static_cast<BYTE>(c), static_cast<BYTE>(c >> 8)});
+  if (nul) b.insert(b.end(), {0, 0});
+  return b;
+}
+
+Bytes append(Bytes b, const Bytes& tail) {
+  b.insert(b.end(), tail.begin(), tail.end());
+  return b;
+}
+
+TEST_F(Monitor, MalformedRequestsGetTheirAnswerOrNone) {
+  HANDLE h = open(u"USB001");
+  port_.replyBytes = 30;
+  port_.answersPing = false;  // so no ping's reply waits in the queue for the next fetch
+  const Bytes query = {0xA5, 0x00, 0x06, 0x50, 0xE0, 0x73, 0x01, 0x01, 0x10};
+  struct Case {
+    const char* name;
+    Bytes request;
+    std::optional<Bytes> want;
+    size_t wantSize = 0;  // checked instead when set
+  };
+  const Case cases[] = {
+      {"under 4 bytes", {0xE9, 0x03}, std::nullopt},
+      {"1001 code only", code(1001), code(1007, {0})},
+      {"1002 code only", code(1002), code(1007, {0})},
+      {"1001 name without NUL", withText(code(1001), u"kd printer", false), code(1010, {0})},
+      {"1002 path without NUL", withText(withText(code(1002), u"kd printer"), u"C:\\x", false), code(1010, {0})},
+      {"1002 outside the driver files", withText(withText(code(1002), u"kd printer"), u"C:\\boot.ini"),
+       code(1010, {0})},
+      {"1003 room under 8", append(withText(code(1003, {4}), u"kd printer"), query), std::nullopt},
+      {"1003 room 8", append(withText(code(1003, {8}), u"kd printer"), query), code(1006, {0})},
+      {"1003 without a packet", withText(code(1003, {2048}), u"kd printer"), code(1011, {0})},
+      {"1004 room 0", code(1004, {0}), code(1006, {0})},
+      {"1004 nothing queued", code(1004, {2048}), code(1011)},
+      {"1004 room wrapping", code(1004, {0xFFFFFFFE}), code(1011)},
+      {"unknown code", code(1005), std::nullopt},
+      {"1003 30-byte reply", append(withText(code(1003, {2048}), u"kd printer"), query), std::nullopt, 34},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto got = pipeCall(u"USB001", c.request);
+    if (c.wantSize) {
+      ASSERT_TRUE(got);
+      EXPECT_EQ(got->size(), c.wantSize);
+      EXPECT_EQ(Bytes(got->begin(), got->begin() + 4), code(1006));
+    } else {
+      EXPECT_EQ(got, c.want);
+    }
+    lm::Hold l(portObject()->docLock);
+    EXPECT_EQ(portObject()->docFlags & lm::kDocOpen, 0u);
+  }
+  EXPECT_TRUE(table_->pfnClosePort(h));
+  EXPECT_EQ(port_.callsAfterClose, 0);
+}
+
+TEST_F(Monitor, RawWriteIsBusyWhileAJobHoldsThePort) {
+  HANDLE h = open(u"USB001");
+  std::u16string printer(u"kd printer");
+  lm::RawDocInfo doc(u"job");
+  ASSERT_TRUE(table_->pfnStartDocPort(h, printer.data(), 7, 1, doc.bytes()));
+  EXPECT_EQ(pipeCall(u"USB001", append(withText(code(1001), u"kd printer"), {1, 2, 3})), code(1009, {0}));
+  EXPECT_EQ(pipeCall(u"USB001", append(withText(code(1003, {2048}), u"kd printer"),
+                                       {0xA5, 0x00, 0x05, 0x50, 0xE0, 0x83, 0x00, 0x01})),
+            code(1009, {0}));
+  // Closing with the job open: every thread joined before the port below closes.
+  EXPECT_TRUE(table_->pfnClosePort(h));
+  EXPECT_EQ(port_.callsAfterClose, 0);
+}
+
+TEST_F(Monitor, ClosePortDuringAnExchangeJoinsBeforeClosingBelow) {
+  HANDLE h = open(u"USB001");
+  // A printer that never answers keeps the request waiting for its reply.
+  below_.pfnWritePort = [](HANDLE, LPBYTE, DWORD n, LPDWORD w) -> BOOL {
+    std::lock_guard l(gPort->m);
+    gPort->touch();
+    *w = n;
+    return TRUE;
+  };
+  std::thread client([] {
+    pipeCall(u"USB001", append(withText(code(1003, {2048}), u"kd printer"),
+                               {0xA5, 0x00, 0x06, 0x50, 0xE0, 0x73, 0x01, 0x01, 0x10}));
+  });
+  Sleep(2000);
+  EXPECT_TRUE(table_->pfnClosePort(h));
+  client.join();
+  EXPECT_EQ(port_.callsAfterClose, 0);
+}
+
+// Paper out shows its dialog; a ready status of a flushed job (byte 18 = 3)
+// turns it into the cancel dialog, which a printer-side cancel neither
+// closes nor answers with a second deletion; a plain ready closes a
+// paper-out dialog.
+TEST_F(Monitor, StatusThreadShowsReplacesAndClosesDialogs) {
+  const DWORD job = machineJob(PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI);
+  HANDLE h = open(u"USB001");
+  startJob(h, job);
+  auto shown = [&](std::vector<std::string> want) {
+    std::vector<std::string> got;
+    const bool ok = eventually([&] {
+      auto more = gDialogs.take();
+      got.insert(got.end(), more.begin(), more.end());
+      return got.size() >= want.size();
+    });
+    EXPECT_TRUE(ok);
+    return got;
+  };
+  printerSends(status(0x80, 0x01));
+  EXPECT_EQ(shown({"show 255"}), (std::vector<std::string>{"show 255"}));
+  printerSends(status(0x00, 0x00));
+  EXPECT_EQ(shown({"close"}), (std::vector<std::string>{"close"}));
+  printerSends(status(0x80, 0x01));
+  EXPECT_EQ(shown({"show 255"}), (std::vector<std::string>{"show 255"}));
+  printerSends(status(0x00, 0x00, 3));
+  EXPECT_EQ(shown({"close", "show 252"}), (std::vector<std::string>{"close", "show 252"}));
+  printerSends(status(0x80, 0x05));
+  printerSends(status(0x00, 0x00));  // kd: no ready while the cancel dialog waits
+  lm::PortStatus& st = *portObject()->status;
+  EXPECT_TRUE(eventually([&] {
+    lm::Hold l(st.queueLock);
+    return st.shortQueue.count() == 0;
+  }));
+  Sleep(3000);
+  EXPECT_TRUE(gDialogs.take().empty());
+  EXPECT_TRUE(jobExists(job)) << "a printer-side cancel with the cancel dialog open deletes nothing";
+  EXPECT_TRUE(table_->pfnClosePort(h));
+  EXPECT_EQ(port_.callsAfterClose, 0);
+}
+
+TEST_F(Monitor, JamDeletesTheJobAndShowsItsDialog) {
+  const DWORD job = machineJob(PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI);
+  HANDLE h = open(u"USB001");
+  startJob(h, job);
+  printerSends(status(0x80, 0x02));
+  EXPECT_TRUE(eventually([&] { return !jobExists(job); }));
+  std::vector<std::string> got;
+  EXPECT_TRUE(eventually([&] {
+    auto more = gDialogs.take();
+    got.insert(got.end(), more.begin(), more.end());
+    return !got.empty();
+  }));
+  EXPECT_EQ(got, std::vector<std::string>{"show 253"});
+  EXPECT_EQ(portObject()->status->dialog.cancelling.load(), 1u);
+  EXPECT_TRUE(table_->pfnClosePort(h));
+}
+
+// On a local bidirectional printer the job's end is its last 8 bytes, even
+// when the end-of-document command is split over two writes: no flush.
+TEST_F(Monitor, EndOfDocumentSplitOverWritesEndsTheJobWhole) {
+  const DWORD job = machineJob(PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI);
+  HANDLE h = open(u"USB001");
+  startJob(h, job);
+  Bytes first(100, 0x11);
+  first.insert(first.end(), {0x1B, 0x2A, 0x82, 0x00});
+  Bytes second = {0x00, 0x00, 0x00, 0xAC};
+  DWORD w = 0;
+  ASSERT_TRUE(table_->pfnWritePort(h, first.data(), static_cast<DWORD>(first.size()), &w));
+  ASSERT_TRUE(table_->pfnWritePort(h, second.data(), static_cast<DWORD>(second.size()), &w));
+  EXPECT_TRUE(table_->pfnEndDocPort(h));
+  {
+    std::lock_guard l(port_.m);
+    EXPECT_EQ(std::search_n(port_.written.begin(), port_.written.end(), 2048, BYTE{0}), port_.written.end())
+        << "no zero block was written";
+  }
+  EXPECT_TRUE(table_->pfnClosePort(h));
+}
+
+// 1002 sends only files of the driver folder the client may read, of a
+// printer on this port, opened before the answer.
+TEST_F(Monitor, SendFileIsConfinedToTheDriverFiles) {
+  machineJob(PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI);
+  const std::string dir = "C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\";
+  machine_.writeFile(dir + "clean.cmd", std::string("\x1B\x2A\x82\x00\x00\x00\x00\xAC", 8));
+  machine_.writeFile("C:\\secret.txt", std::string("secret"));
+  HANDLE h = open(u"USB001");
+  struct Case {
+    const char* name;
+    std::u16string printer, path;
+    DWORD want;
+  };
+  const std::u16string inside = u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\clean.cmd";
+  const Case cases[] = {
+      {"outside", u"kd printer", u"C:\\secret.txt", 1010},
+      {"climbing out", u"kd printer", u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\..\\..\\..\\..\\..\\..\\secret.txt", 1010},
+      {"missing", u"kd printer", u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\none.cmd", 1010},
+      {"printer not on this port", u"other printer", inside, 1010},
+      {"inside", u"kd printer", inside, 1007},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(pipeCall(u"USB001", withText(withText(code(1002), c.printer), c.path)), code(c.want, {0}));
+  }
+  EXPECT_TRUE(eventually([&] {
+    std::lock_guard l(port_.m);
+    const Bytes eod = {0x1B, 0x2A, 0x82, 0x00, 0x00, 0x00, 0x00, 0xAC};
+    return std::search(port_.written.begin(), port_.written.end(), eod.begin(), eod.end()) != port_.written.end();
+  }));
+  EXPECT_TRUE(table_->pfnClosePort(h));
+  EXPECT_EQ(port_.callsAfterClose, 0);
+}
+
+}  // namespace

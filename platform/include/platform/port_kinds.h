@@ -1,0 +1,51 @@
+// Where a port of the machine leads, as its record in the machine's
+// database says: a file (no back channel), a device node (a serial or
+// printer device; tests use a pseudo-terminal) or the simulated printer,
+// which listens on a Unix socket under the machine's run/printers/. A port
+// without such a record leads to the simulated printer. Not a Windows
+// interface: the spooler host's port monitor reads it, setup and tests
+// write it.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/types.h"
+
+namespace qv::platform::spooler {
+
+enum class PortKind : DWORD { File = 1, Device = 2, SimulatedPrinter = 3 };
+
+struct PortRoute {
+  PortKind kind = PortKind::SimulatedPrinter;
+  // File and Device: the path (Windows or host) to open. SimulatedPrinter:
+  // the host path of the printer's socket.
+  std::string target;
+};
+
+// Records the kind of an existing port (names compare without regard to
+// case). File and Device need a target; SimulatedPrinter takes none. False
+// with ERROR_INVALID_PARAMETER for an unknown port, a missing target or one
+// given to the simulated printer.
+bool setPortKind(const std::u16string& port, PortKind kind, const std::string& target = {});
+
+// The port's route; nothing with ERROR_INVALID_PARAMETER for a port the
+// machine does not have, ERROR_BADDB when the database fails. A Windows
+// target is mapped to its host path here.
+std::optional<PortRoute> portRoute(std::u16string_view port);
+
+// The simulated printer's data and control sockets of a port, and the folder
+// its printed pages go to (<root>/printed/<port>/); the folders are made
+// (0700) when missing. Nothing when they cannot be made.
+std::optional<std::string> printerSocketPath(std::u16string_view port);
+std::optional<std::string> printerControlSocketPath(std::u16string_view port);
+std::optional<std::string> printedFolder(std::u16string_view port);
+
+// The files by which the hosts say they are ready: the spooler host's
+// (<root>/run/spooler.ready) and a simulated printer's (beside its socket).
+// Each holds the host's pid.
+std::optional<std::string> spoolerReadyPath();
+std::optional<std::string> printerReadyPath(std::u16string_view port);
+
+}  // namespace qv::platform::spooler

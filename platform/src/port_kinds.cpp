@@ -1,0 +1,125 @@
+// Port records: where each port leads.
+#include "platform/port_kinds.h"
+
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+
+#include <cerrno>
+#include <new>
+
+#include "machine.h"
+#include "machine_db.h"
+#include "platform/lasterror.h"
+#include "run_folder.h"
+#include "wide_text.h"
+
+namespace qv::platform::spooler {
+namespace {
+
+constexpr mode_t kPrivateDirMode = 0700;
+constexpr size_t kMaxSocketPath = sizeof(sockaddr_un::sun_path) - 1;
+constexpr size_t kMaxTargetBytes = 4096;
+
+std::optional<std::string> makeFolder(const std::string& dir) {
+  if (::mkdir(dir.c_str(), kPrivateDirMode) != 0 && errno != EEXIST) return std::nullopt;
+  return dir;
+}
+
+std::optional<std::string> printersFolder() {
+  auto run = run::folder();
+  if (!run) return std::nullopt;
+  return makeFolder(*run + "/printers");
+}
+
+std::optional<std::string> socketPath(std::u16string_view port, std::string_view suffix) {
+  auto dir = printersFolder();
+  if (!dir) return std::nullopt;
+  return run::path(*dir, "", wide::folded(port), suffix, kMaxSocketPath);
+}
+
+}  // namespace
+
+bool setPortKind(const std::u16string& port, PortKind kind, const std::string& target) {
+  const bool needsTarget = kind == PortKind::File || kind == PortKind::Device;
+  const bool known = needsTarget || kind == PortKind::SimulatedPrinter;
+  if (!known || needsTarget == target.empty() || target.size() > kMaxTargetBytes) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  try {
+    const DWORD e = db::transact(true, [&](db::Transaction& t) -> DWORD {
+      const auto key = wide::toBytes(wide::folded(port));
+      auto s = t.prepare("SELECT 1 FROM ports WHERE fold = ?");
+      s.bind(1, key);
+      if (!s.step()) return ERROR_INVALID_PARAMETER;
+      auto u = t.prepare("INSERT OR REPLACE INTO port_kinds(fold, kind, target) VALUES(?, ?, ?)");
+      u.bind(1, key).bind(2, int64_t{static_cast<DWORD>(kind)}).bind(3, std::vector<uint8_t>(target.begin(), target.end()));
+      u.run();
+      return ERROR_SUCCESS;
+    });
+    SetLastError(e);
+    return e == ERROR_SUCCESS;
+  } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+}
+
+std::optional<PortRoute> portRoute(std::u16string_view port) {
+  try {
+    std::optional<PortRoute> route;
+    const DWORD e = db::transact(false, [&](db::Transaction& t) -> DWORD {
+      const auto key = wide::toBytes(wide::folded(port));
+      auto s = t.prepare("SELECT 1 FROM ports WHERE fold = ?");
+      s.bind(1, key);
+      if (!s.step()) return ERROR_INVALID_PARAMETER;
+      route.emplace();
+      auto k = t.prepare("SELECT kind, target FROM port_kinds WHERE fold = ?");
+      k.bind(1, key);
+      if (k.step()) {
+        route->kind = static_cast<PortKind>(k.integer(0));
+        const auto bytes = k.blob(1);
+        route->target.assign(bytes.begin(), bytes.end());
+      }
+      return ERROR_SUCCESS;
+    });
+    if (e != ERROR_SUCCESS) {
+      SetLastError(e);
+      return std::nullopt;
+    }
+    if (route->kind == PortKind::SimulatedPrinter) {
+      auto sock = printerSocketPath(port);
+      if (!sock) {
+        SetLastError(ERROR_ACCESS_DENIED);
+        return std::nullopt;
+      }
+      route->target = *sock;
+    } else if (auto host = toHostPath(route->target)) {
+      route->target = *host;
+    }
+    return route;
+  } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return std::nullopt;
+  }
+}
+
+std::optional<std::string> printerSocketPath(std::u16string_view port) { return socketPath(port, ".sock"); }
+std::optional<std::string> printerControlSocketPath(std::u16string_view port) { return socketPath(port, ".ctl"); }
+
+std::optional<std::string> spoolerReadyPath() {
+  auto run = run::folder();
+  if (!run) return std::nullopt;
+  return *run + "/spooler.ready";
+}
+
+std::optional<std::string> printerReadyPath(std::u16string_view port) { return socketPath(port, ".ready"); }
+
+std::optional<std::string> printedFolder(std::u16string_view port) {
+  auto root = makeFolder(machineRoot() + "/printed");
+  if (!root) return std::nullopt;
+  return makeFolder(run::path(*root, "", wide::folded(port), "", 4096));
+}
+
+}  // namespace qv::platform::spooler
