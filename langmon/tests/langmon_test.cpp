@@ -623,6 +623,34 @@ TEST_F(Monitor, EndOfDocumentSplitOverWritesEndsTheJobWhole) {
   EXPECT_TRUE(table_->pfnClosePort(h));
 }
 
+// Only a name beginning with "LPT" as given is written in 256-byte slices.
+TEST_F(Monitor, LptSlicesFollowTheNameAsGiven) {
+  struct Case {
+    const char16_t* name;
+    std::vector<DWORD> want;
+  };
+  const Case cases[] = {{u"LPT1:", {256, 256, 256, 232}}, {u"lpt1:", {1000}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name)));
+    HANDLE h = open(c.name);
+    startJob(h, 0);
+    {
+      std::lock_guard l(port_.m);
+      port_.writeSizes.clear();
+    }
+    Bytes data(1000, 0x11);
+    DWORD w = 0;
+    ASSERT_TRUE(table_->pfnWritePort(h, data.data(), 1000, &w));
+    EXPECT_EQ(w, 1000u);
+    {
+      std::lock_guard l(port_.m);
+      EXPECT_EQ(port_.writeSizes, c.want);
+    }
+    EXPECT_TRUE(table_->pfnClosePort(h));
+    port_.closed = false;
+  }
+}
+
 // A printer that never answers: the status thread gives up 10 passes after
 // the end of the document and EndDocPort returns.
 TEST_F(Monitor, SilentPrinterLetsTheJobEnd) {
