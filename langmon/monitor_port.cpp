@@ -349,6 +349,8 @@ void MonitorPort::shutdown() {
     if (status->statusThread.joinable()) status->statusThread.join();
     status->stopReader();
   }
+  // A port closed in the middle of a job still lets go of the job's printer.
+  if (HANDLE h = printer.exchange(nullptr)) ClosePrinter(h);
 }
 
 }  // namespace qv::lmon

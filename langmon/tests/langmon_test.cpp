@@ -42,13 +42,15 @@ struct FakePort {
   int startDocs = 0, endDocs = 0;
   size_t replyBytes = 0;
   bool answersPing = true;
+  bool silent = false;       // answers nothing at all
+  int failStarts = 0;        // document starts still to refuse with error 2
 
   void touch() {
     if (closed) ++callsAfterClose;
   }
   void answer(const BYTE* b, DWORD n) {
     if (n < 5 || b[0] != 0xA5 || (size_t{b[1]} << 8 | b[2]) + 3 != n || !(b[3] & 0x10)) return;
-    if (b[4] == 0x03 && !answersPing) return;
+    if ((b[4] == 0x03 && !answersPing) || silent) return;
     Bytes reply(b, b + n);
     reply[3] = 0x00;
     if (replyBytes && reply.size() < replyBytes) reply.resize(replyBytes, 0);
@@ -69,6 +71,11 @@ BOOL fakeStartDoc(HANDLE, LPWSTR, DWORD, DWORD, LPBYTE) {
   std::lock_guard l(gPort->m);
   gPort->touch();
   ++gPort->startDocs;
+  if (gPort->failStarts > 0) {
+    --gPort->failStarts;
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return FALSE;
+  }
   return TRUE;
 }
 BOOL fakeWrite(HANDLE, LPBYTE b, DWORD n, LPDWORD w) {
@@ -613,6 +620,83 @@ TEST_F(Monitor, EndOfDocumentSplitOverWritesEndsTheJobWhole) {
     EXPECT_EQ(std::search_n(port_.written.begin(), port_.written.end(), 2048, BYTE{0}), port_.written.end())
         << "no zero block was written";
   }
+  EXPECT_TRUE(table_->pfnClosePort(h));
+}
+
+// Only a name beginning with "LPT" as given is written in 256-byte slices.
+TEST_F(Monitor, LptSlicesFollowTheNameAsGiven) {
+  struct Case {
+    const char16_t* name;
+    std::vector<DWORD> want;
+  };
+  const Case cases[] = {{u"LPT1:", {256, 256, 256, 232}}, {u"lpt1:", {1000}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name)));
+    HANDLE h = open(c.name);
+    startJob(h, 0);
+    {
+      std::lock_guard l(port_.m);
+      port_.writeSizes.clear();
+    }
+    Bytes data(1000, 0x11);
+    DWORD w = 0;
+    ASSERT_TRUE(table_->pfnWritePort(h, data.data(), 1000, &w));
+    EXPECT_EQ(w, 1000u);
+    {
+      std::lock_guard l(port_.m);
+      EXPECT_EQ(port_.writeSizes, c.want);
+    }
+    EXPECT_TRUE(table_->pfnClosePort(h));
+    port_.closed = false;
+  }
+}
+
+// A printer that never answers: the status thread gives up 10 passes after
+// the end of the document and EndDocPort returns.
+TEST_F(Monitor, SilentPrinterLetsTheJobEnd) {
+  const DWORD job = machineJob(PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI);
+  port_.silent = true;
+  HANDLE h = open(u"USB001");
+  startJob(h, job);
+  Bytes data(1000, 0x11);
+  data.insert(data.end(), {0x1B, 0x2A, 0x82, 0x00, 0x00, 0x00, 0x00, 0xAC});
+  DWORD w = 0;
+  ASSERT_TRUE(table_->pfnWritePort(h, data.data(), static_cast<DWORD>(data.size()), &w));
+  EXPECT_TRUE(table_->pfnEndDocPort(h));
+  EXPECT_FALSE(portObject()->status->statusRunning.load());
+  EXPECT_TRUE(table_->pfnClosePort(h));
+}
+
+// A refused start asks the user: retry starts again, cancel records the
+// choice for the rendering plug-in and gives up.
+TEST_F(Monitor, RefusedStartAsksUntilCancelled) {
+  static std::vector<INT> answers;
+  answers = {1, 1, 2};
+  lm::MonitorModule module;
+  module.rules = &qv::monitorRules(qv::ModelId::kd);
+  module.ui = recordingUi();
+  module.ui.showCommNotAvail = [](HWND, LPCWSTR) -> INT {
+    const INT a = answers.front();
+    answers.erase(answers.begin());
+    return a;
+  };
+  lm::bindMonitor(module);
+  table_ = lm::initializePrintMonitor2(nullptr, nullptr);
+  const DWORD job = machineJob(PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI);
+  port_.failStarts = 100;
+  HANDLE h = open(u"USB001");
+  std::u16string printer(u"kd printer");
+  lm::RawDocInfo doc(u"job");
+  EXPECT_FALSE(table_->pfnStartDocPort(h, printer.data(), job, 1, doc.bytes()));
+  EXPECT_TRUE(answers.empty());
+  EXPECT_EQ(port_.startDocs, 4);  // the first and one after each answer
+  EXPECT_EQ(portObject()->docFlags & lm::kDocOpen, 0u) << "a failed start leaves the port free";
+  // The exchange's own document never asks.
+  answers = {2};
+  lm::RawDocInfo bidi(lm::kBidiDocument);
+  portObject()->release();
+  EXPECT_FALSE(portObject()->startDocCore(printer.data(), 0, 1, bidi.bytes(), true));
+  EXPECT_EQ(answers.size(), 1u);
   EXPECT_TRUE(table_->pfnClosePort(h));
 }
 

@@ -55,6 +55,7 @@ std::vector<Deliverable> deliverables() {
       all.push_back({"qv" + prefix + "rend.so", qv::uiRules(m.id).hasFeatureSwitches
                                                     ? "renderplugin/deliverable/render_a.exports"
                                                     : "renderplugin/deliverable/render_b.exports"});
+    all.push_back({"qv" + prefix + "lmon.so", "langmon/deliverable/lmon.exports"});
   }
   return all;
 }
