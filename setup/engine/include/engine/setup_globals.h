@@ -24,6 +24,8 @@ class CSetupProfile;
 class CExternalFnt;
 class CAPIFunction;
 class CLog;
+class CItem;
+class CMyPrinter;
 
 inline constexpr size_t kCommandFieldBytes = 16384;
 
@@ -57,14 +59,22 @@ class CSetupApp {
   CLog& log() { return *log_; }
   CAPIFunction& api() { return *api_; }
   CSetupEnv& env() { return *env_; }
+  CItem& items() { return *items_; }
+  CMyPrinter& printers() { return *printers_; }
 
   bool silent = false;
   Poster postToWizard;
+  // Executes a command at once; set by the wizard frame (SendCommand).
+  using Executor = std::function<bool(const char* type, const char* p1, const char* p2, const char* p3,
+                                      const char* p4, const char* p5)>;
+  Executor executeCommand;
 
  private:
   std::unique_ptr<CLog> log_;
   std::unique_ptr<CAPIFunction> api_;
   std::unique_ptr<CSetupEnv> env_;
+  std::unique_ptr<CItem> items_;
+  std::unique_ptr<CMyPrinter> printers_;
 };
 
 // The one application object, or null between applications.
@@ -87,6 +97,8 @@ std::string GetInstalledKey();
 CExternalFnt& GetExternalFnt();
 CLog& GetLog();
 CAPIFunction& GetAPIFunction();
+CItem& GetItems();
+CMyPrinter& GetMyPrinter();
 
 inline constexpr UINT kMbRtlReading = 0x00100000;  // MB_RTLREADING
 
@@ -102,5 +114,9 @@ bool PostCommand(const char* type, const char* p1 = nullptr, const char* p2 = nu
                  const char* p4 = nullptr, const char* p5 = nullptr);
 // The same for a block the caller filled (none: an empty block) and any message.
 bool PostCommandStruct(const COMMAND_STRUCT* command, UINT message);
+// Executes the command at once through the wizard frame, in a silent run
+// too; false (logged) when no frame executes commands.
+bool SendCommand(const char* type, const char* p1 = nullptr, const char* p2 = nullptr, const char* p3 = nullptr,
+                 const char* p4 = nullptr, const char* p5 = nullptr);
 // Ownership of a posted block, from the lParam of its message.
 std::unique_ptr<COMMAND_STRUCT> TakePostedCommand(LPARAM lParam);
