@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "engine/cmd_operator.h"
 #include "engine/external_fnt.h"
 #include "engine/log.h"
 #include "engine/my_printer.h"
@@ -70,8 +71,19 @@ std::string readOptional(CSetupProfile& data, const char* section, const char* k
 
 }  // namespace
 
-CItem::CItem() = default;
-CItem::~CItem() = default;
+CItem::CItem() { SetItemAccess(this); }
+CItem::~CItem() {
+  if (GetItemAccess() == this) SetItemAccess(nullptr);
+}
+
+std::string CItem::GetItemSection(int index) {
+  const ITEM_RECORD* r = GetItem(index);
+  return r ? r->sectionName : std::string();
+}
+
+void CItem::SetItemSelected(int index, bool selected) {
+  if (ITEM_RECORD* r = GetItem(index)) r->checked = selected ? 1 : 0;
+}
 
 std::string CItem::itemKey(const ITEM_RECORD& record) const {
   return GetInstallingKey() + "\\Items\\" + record.sectionName;
@@ -232,7 +244,7 @@ int32_t CItem::ParseCheckType(const char* type, ITEM_RECORD& record) {
   return match ? kCheckChecked : kCheckNo;
 }
 
-int32_t CItem::GetItemCheckType(int index, bool cached) {
+int CItem::GetItemCheckType(int index, bool cached) {
   ITEM_RECORD* r = GetItem(index);
   if (!r) return kCheckNo;
   std::string installType;

@@ -105,7 +105,7 @@ bool CItem::WriteShortcut(const char* section) {
   return true;
 }
 
-const char* CItem::GetShortcutName(int n) const {
-  if (n < 0 || n >= GetShortcutCount()) return nullptr;
-  return shortcuts_[static_cast<size_t>(n)].c_str();
+std::string CItem::GetShortcutName(int n) {
+  if (n < 0 || n >= GetShortcutCount()) return {};
+  return shortcuts_[static_cast<size_t>(n)];
 }

@@ -98,15 +98,6 @@ CAPIFunction& GetAPIFunction() { return app().api(); }
 CItem& GetItems() { return app().items(); }
 CMyPrinter& GetMyPrinter() { return app().printers(); }
 
-bool SendCommand(const char* type, const char* p1, const char* p2, const char* p3, const char* p4, const char* p5) {
-  CSetupApp& a = app();
-  if (!a.executeCommand) {
-    a.log().Write("No command interpreter for [%s]", type ? type : "");
-    return false;
-  }
-  return a.executeCommand(type, p1, p2, p3, p4, p5);
-}
-
 INT SetupMessageBox(HWND owner, const char* text, const char* caption, UINT type) {
   if (GetOptions().rightAlign) type |= kMbRtlReading;
   return MessageBoxA(owner, text, caption, type);

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "engine/item_access.h"
 #include "platform/types.h"
 
 class CMyPrinter;
@@ -88,10 +89,11 @@ struct ItemType {
   std::string reinstallTemplate;
 };
 
-class CItem {
+// Registers itself as the engine's item access for its life.
+class CItem : public CItemAccess {
  public:
   CItem();
-  virtual ~CItem();
+  ~CItem() override;
   CItem(const CItem&) = delete;
   CItem& operator=(const CItem&) = delete;
 
@@ -100,9 +102,11 @@ class CItem {
   bool ReloadItems(HWND progress = nullptr);
   bool ParseItemSection(const char* section);
   int32_t ParseCheckType(const char* type, ITEM_RECORD& record);
-  int32_t GetItemCheckType(int index, bool cached);
+  int GetItemCheckType(int index, bool cached) override;
 
-  int GetItemCount() const { return static_cast<int>(items_.size()); }
+  int GetItemCount() override { return static_cast<int>(items_.size()); }
+  std::string GetItemSection(int index) override;
+  void SetItemSelected(int index, bool selected) override;
   // Callers stay below the count.
   ITEM_RECORD* GetItemAt(int index) { return items_[static_cast<size_t>(index)].get(); }
   ITEM_RECORD* GetItem(int index);
@@ -111,19 +115,19 @@ class CItem {
   bool VerifyInstallItem(ITEM_RECORD& record, int mode);
   bool VerifyUninstallItem(ITEM_RECORD& record, int mode);
   bool IsItemInstalled(const char* sectionName, const ITEM_RECORD* record, bool checkPrinters);
-  bool HasInstalledItem();
-  bool IsAnyItemInstalled();
+  bool HasInstalledItem() override;
+  bool IsAnyItemInstalled() override;
 
   bool WriteItemRecord(ITEM_RECORD* record, int index);
   bool WriteAllItemRecords();
-  bool WriteItemInfo();
+  bool WriteItemInfo() override;
   bool SetPrinterData(CMyPrinter& printers, bool onlySelected);
   bool ReplacePortParam(int index);
   bool SetDeleteAllItems();
   int UncheckAllItems();
   bool DeleteItemKey(int index);
-  bool CreateUninstallEntry();
-  bool DeleteUninstallEntry();
+  bool CreateUninstallEntry() override;
+  bool DeleteUninstallEntry() override;
   bool AddInstallFail(int index);
   DWORD GetInstallFailCount();
   std::string GetInstallFailName(int n);
@@ -140,9 +144,9 @@ class CItem {
   bool WriteCopyFileSection(const char* section);
   bool WriteShortcutInfo();
   bool WriteShortcut(const char* section);
-  int GetShortcutCount() const { return static_cast<int>(shortcuts_.size()); }
-  // Null at or beyond the count.
-  const char* GetShortcutName(int n) const;
+  int GetShortcutCount() override { return static_cast<int>(shortcuts_.size()); }
+  // Empty at or beyond the count.
+  std::string GetShortcutName(int n) override;
 
   const std::string& GetUninstallKeySection() const { return uninstallKeySection_; }
 

@@ -64,10 +64,6 @@ class CSetupApp {
 
   bool silent = false;
   Poster postToWizard;
-  // Executes a command at once; set by the wizard frame (SendCommand).
-  using Executor = std::function<bool(const char* type, const char* p1, const char* p2, const char* p3,
-                                      const char* p4, const char* p5)>;
-  Executor executeCommand;
 
  private:
   std::unique_ptr<CLog> log_;
@@ -114,9 +110,5 @@ bool PostCommand(const char* type, const char* p1 = nullptr, const char* p2 = nu
                  const char* p4 = nullptr, const char* p5 = nullptr);
 // The same for a block the caller filled (none: an empty block) and any message.
 bool PostCommandStruct(const COMMAND_STRUCT* command, UINT message);
-// Executes the command at once through the wizard frame, in a silent run
-// too; false (logged) when no frame executes commands.
-bool SendCommand(const char* type, const char* p1 = nullptr, const char* p2 = nullptr, const char* p3 = nullptr,
-                 const char* p4 = nullptr, const char* p5 = nullptr);
 // Ownership of a posted block, from the lParam of its message.
 std::unique_ptr<COMMAND_STRUCT> TakePostedCommand(LPARAM lParam);
