@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -14,6 +15,8 @@
 
 #include "ansi_path.h"
 #include "ascii.h"
+#include "file_in_use.h"
+#include "platform/ansi_file_ops.h"
 #include "platform/wide.h"
 #include "machine.h"
 
@@ -42,6 +45,8 @@ bool hasDrive(std::string_view p) {
 std::string programPath() {
   std::lock_guard lock(paths().mutex);
   if (paths().program.empty()) {
+    // A program started by ShellExecuteExA is told its Windows path.
+    if (const char* given = std::getenv("QV_PROGRAM_PATH"); given && *given) return paths().program = given;
     // Unless a test names it, the program sits in C:\ under its own file name.
     std::error_code ec;
     const fs::path self = fs::read_symlink("/proc/self/exe", ec);
@@ -167,10 +172,14 @@ HANDLE CreateFileA(LPCSTR name, DWORD desiredAccess, DWORD shareMode, LPSECURITY
 BOOL DeleteFileA(LPCSTR path) {
   auto host = ansi::hostPath(path);
   if (!host) return fail(path ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
+  // A link is deleted as itself, whatever it leads to.
   struct stat st{};
-  if (::stat(host->c_str(), &st) == 0 && (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR)))
-    return fail(ERROR_ACCESS_DENIED);
+  if (::lstat(host->c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+    if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR)) return fail(ERROR_ACCESS_DENIED);
+    if (qv::platform::files::isInUseHost(*host)) return fail(ERROR_SHARING_VIOLATION);
+  }
   if (::unlink(host->c_str()) != 0) return fail(errnoToError(errno, *host));
+  qv::platform::files::moveInUseMark(*host, {});
   return TRUE;
 }
 
@@ -189,6 +198,14 @@ BOOL RemoveDirectoryA(LPCSTR path) {
   if (full && isDriveRoot(*full)) return fail(ERROR_ACCESS_DENIED);
   auto host = ansi::hostPath(path);
   if (!host) return fail(path ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
+  // A link to a folder is removed as the link, never emptied through.
+  struct stat st{};
+  if (::lstat(host->c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    std::error_code ec;
+    if (!fs::is_directory(*host, ec)) return fail(ERROR_DIRECTORY);
+    if (::unlink(host->c_str()) != 0) return fail(errnoToError(errno, *host));
+    return TRUE;
+  }
   if (::rmdir(host->c_str()) != 0) return fail(errno == EEXIST ? ERROR_DIR_NOT_EMPTY : errnoToError(errno, *host));
   return TRUE;
 }
@@ -206,8 +223,10 @@ DWORD GetFileAttributesA(LPCSTR path) {
     SetLastError(errnoToError(errno, *host));
     return INVALID_FILE_ATTRIBUTES;
   }
-  if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
-  return (st.st_mode & S_IWUSR) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_READONLY;
+  struct stat lst{};
+  const DWORD link = ::lstat(host->c_str(), &lst) == 0 && S_ISLNK(lst.st_mode) ? FILE_ATTRIBUTE_REPARSE_POINT : 0;
+  if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY | link;
+  return ((st.st_mode & S_IWUSR) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_READONLY) | link;
 }
 
 BOOL SetFileAttributesA(LPCSTR path, DWORD attributes) {
@@ -228,10 +247,17 @@ BOOL CopyFileA(LPCSTR source, LPCSTR destination, BOOL failIfExists) {
   std::error_code ec;
   if (!fs::is_regular_file(*from, ec)) return fail(errnoToError(ENOENT, *from));
   if (!fs::is_directory(fs::path(*to).parent_path(), ec)) return fail(ERROR_PATH_NOT_FOUND);
-  if (fs::exists(*to, ec)) {
+  struct stat st{};
+  if (::lstat(to->c_str(), &st) == 0) {
     if (failIfExists) return fail(ERROR_FILE_EXISTS);
-    struct stat st{};
-    if (::stat(to->c_str(), &st) == 0 && !(st.st_mode & S_IWUSR)) return fail(ERROR_ACCESS_DENIED);
+    if (S_ISDIR(st.st_mode)) return fail(ERROR_ACCESS_DENIED);
+    // A link at the destination is replaced, never written through.
+    if (S_ISLNK(st.st_mode)) {
+      if (::unlink(to->c_str()) != 0) return fail(ERROR_ACCESS_DENIED);
+    } else {
+      if (!(st.st_mode & S_IWUSR)) return fail(ERROR_ACCESS_DENIED);
+      if (qv::platform::files::isInUseHost(*to)) return fail(ERROR_SHARING_VIOLATION);
+    }
   }
   fs::copy_file(*from, *to, fs::copy_options::overwrite_existing, ec);
   if (ec) return fail(ERROR_ACCESS_DENIED);

@@ -226,9 +226,13 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW found) {
       if (name.size() >= MAX_PATH || !matches(filePattern, name)) continue;
       struct stat st{};
       const std::string p = entry.path().string();
-      if (::stat(p.c_str(), &st) != 0) continue;
+      // A link is listed as itself (a reparse point), so that a walk of
+      // the tree can tell it from a folder of its own.
+      if (::lstat(p.c_str(), &st) != 0) continue;
+      const bool link = S_ISLNK(st.st_mode);
+      if (link && ::stat(p.c_str(), &st) != 0) st.st_mode = S_IFREG;
       WIN32_FIND_DATAW d{};
-      d.dwFileAttributes = attributesOf(p, st);
+      d.dwFileAttributes = attributesOf(p, st) | (link ? FILE_ATTRIBUTE_REPARSE_POINT : 0);
       d.ftCreationTime = d.ftLastWriteTime = fileTime(st.st_mtim);
       if (auto c = created.find(entry.path().filename().string()); c != created.end()) d.ftCreationTime = c->second;
       d.ftLastAccessTime = fileTime(st.st_atim);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <string>
 
+#include "file_in_use.h"
 #include "file_times.h"
 #include "loaded_modules.h"
 #include "machine.h"
@@ -142,7 +143,7 @@ BOOL DeleteFileW(LPCWSTR path) {
   struct stat st {};
   if (::lstat(host->c_str(), &st) != 0) return qp::failWith(qp::missingError(*host));
   if (S_ISDIR(st.st_mode)) return qp::failWith(ERROR_ACCESS_DENIED);
-  if (qp::isLoadedModuleFile(*host)) return qp::failWith(ERROR_ACCESS_DENIED);
+  if (qp::isLoadedModuleFile(*host) || qp::files::isInUseHost(*host)) return qp::failWith(ERROR_ACCESS_DENIED);
   if (::unlink(host->c_str()) != 0) return qp::failWith(errno == ENOENT ? qp::missingError(*host) : ERROR_ACCESS_DENIED);
   qp::files::moveCreationTime(*host, {});
   return TRUE;
@@ -166,6 +167,7 @@ BOOL MoveFileW(LPCWSTR existing, LPCWSTR target) {
     if (ec || ::unlink(from->c_str()) != 0) return qp::failWith(ERROR_ACCESS_DENIED);
   }
   qp::files::moveCreationTime(*from, *to);
+  qp::files::moveInUseMark(*from, *to);
   return TRUE;
 }
 

@@ -8,8 +8,10 @@
 #include <string>
 
 #include "ascii.h"
+#include "platform/ansi_file_ops.h"
 #include "platform/clock.h"
 #include "platform/lasterror.h"
+#include "platform/setup_api.h"
 #include "platform/sync.h"
 #include "platform/system_info.h"
 #include "platform/system_modules.h"
@@ -37,8 +39,9 @@ FARPROC proc(F* f) {
 
 // Only functions the platform has are listed; a name the setup program
 // binds that is not here is missing, as on a system without it.
-const Export kKernel32[] = {{"IsWow64Process", proc(&IsWow64Process)}};
-const Export kSetupApi[] = {{"CMP_WaitNoPendingInstallEvents", proc(&CMP_WaitNoPendingInstallEvents)}};
+const Export kKernel32[] = {{"IsWow64Process", proc(&IsWow64Process)}, {"MoveFileExA", proc(&MoveFileExA)}};
+const Export kSetupApi[] = {{"CMP_WaitNoPendingInstallEvents", proc(&CMP_WaitNoPendingInstallEvents)},
+                            {"SetupUninstallOEMInfA", proc(&SetupUninstallOEMInfA)}};
 
 const BuiltInLibrary kLibraries[] = {
     {"kernel32", kKernel32, std::size(kKernel32)},

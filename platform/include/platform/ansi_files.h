@@ -10,6 +10,7 @@
 
 constexpr DWORD ERROR_INVALID_DATA = 13;
 constexpr DWORD ERROR_DIR_NOT_EMPTY = 145;
+constexpr DWORD ERROR_DIRECTORY = 267;
 
 constexpr UINT DRIVE_UNKNOWN = 0;
 constexpr UINT DRIVE_NO_ROOT_DIR = 1;
@@ -22,15 +23,24 @@ constexpr UINT DRIVE_RAMDISK = 6;
 // As CreateFileW; CREATE_NEW on an existing file gives ERROR_FILE_EXISTS (80).
 HANDLE CreateFileA(LPCSTR name, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
                    DWORD creation, DWORD flags, HANDLE templateFile);
+// A link is deleted as itself; a file in use gives ERROR_SHARING_VIOLATION
+// (ansi_file_ops.h).
 BOOL DeleteFileA(LPCSTR path);
 // ERROR_ALREADY_EXISTS for an existing folder or file, ERROR_PATH_NOT_FOUND
 // when the parent is missing.
 BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES security);
-// ERROR_DIR_NOT_EMPTY while it holds anything; a drive root is never removed.
+// ERROR_DIR_NOT_EMPTY while it holds anything; a drive root is never
+// removed. A link to a folder is removed as the link.
 BOOL RemoveDirectoryA(LPCSTR path);
+// Of what a link leads to, plus FILE_ATTRIBUTE_REPARSE_POINT for the link.
 DWORD GetFileAttributesA(LPCSTR path);
 // Only FILE_ATTRIBUTE_READONLY changes anything (the owner's write bit).
 BOOL SetFileAttributesA(LPCSTR path, DWORD attributes);
+// ERROR_FILE_NOT_FOUND for a missing source (ERROR_PATH_NOT_FOUND when its
+// folder is missing too), ERROR_PATH_NOT_FOUND for a missing destination
+// folder, ERROR_ACCESS_DENIED for a read-only destination or a folder,
+// ERROR_SHARING_VIOLATION for one in use. A link at the destination is
+// replaced by the copy.
 BOOL CopyFileA(LPCSTR source, LPCSTR destination, BOOL failIfExists);
 
 // Characters copied without the terminator; when `size` is too small, the
