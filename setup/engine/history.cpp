@@ -59,6 +59,10 @@ bool AddHistory(const char* path, int kind, const char* historyKey) {
          at = entryText.find("\\SYSTEM32\\", at + 10))
       entryText.replace(at, 10, "\\SYSWOW64\\");
   }
+  // The install thread and the main thread both append: the counter's
+  // read, the entry and the new counter go together.
+  static std::mutex appending;
+  std::lock_guard lock(appending);
   DWORD count = 0;
   if (CRegistry::GetValue(key.c_str(), names.counter, &count, HKEY_LOCAL_MACHINE) != ERROR_SUCCESS) count = 0;
   char entry[32];
