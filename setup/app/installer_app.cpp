@@ -73,7 +73,7 @@ bool CInstallerApp::InitInstance(const std::string& arguments) {
     if (readText(GetInstalledKey(), "Dest_Dir", destination)) GetInstallState().SetDestination(destination);
     // The installer library and a later cancelled run read these, a silent
     // run included.
-    WriteInstallVariables(true);
+    if (mode_ == kModeInstall || mode_ == kModeUninstall || mode_ == kModeReinstall) WriteInstallVariables(true);
     switch (mode_) {
       case kModeInstall:
         SilentInstall(false);

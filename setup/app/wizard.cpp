@@ -4,7 +4,7 @@
 #include <cstring>
 
 #include "engine/cmd_operator.h"
-#include "engine/install_history.h"
+#include "engine/installed_info.h"
 #include "engine/item.h"
 #include "engine/log.h"
 #include "engine/registry_utils.h"
@@ -20,17 +20,6 @@ void copyField(char* field, const char* text) {
   const size_t n = strnlen(text, kCommandFieldBytes - 1);
   std::memcpy(field, text, n);
   field[n] = '\0';
-}
-
-bool readText(const std::string& key, const char* name, std::string& out) {
-  char buffer[kRegistryValueBytes] = {};
-  if (CRegistry::GetValue(key.c_str(), name, buffer, kRoot) != 0) return false;
-  out = buffer;
-  return true;
-}
-
-void copyValues(const std::string& from, const std::string& to) {
-  CRegistry::CopyKey(from.c_str(), to.c_str(), false, kRoot, kRoot);
 }
 
 }  // namespace
@@ -81,31 +70,4 @@ void CWizard::RunEndCommand() {
   ExecuteCommand("CT_COMMAND", section);
 }
 
-bool CWizard::SaveInstalledInfo() {
-  const std::string installing = GetInstallingKey();
-  const std::string installed = GetInstalledKey();
-  copyValues(installing, installed);
-  CItem& items = GetItems();
-  const std::string uninstallInfo = GetRegistryKeys().GetUninstallInfoKey();
-  for (int i = 0; i < items.GetItemCount(); ++i) {
-    const std::string tail = "\\Items\\" + items.GetItemAt(i)->sectionName;
-    const std::string key = installing + tail;
-    DWORD now = 0;
-    if (CRegistry::GetValue(key.c_str(), "InstallNow", &now, kRoot) != 0 || now != kItemInstalledByLibrary) continue;
-    std::string text;
-    if (readText(key, "UninstCmd", text)) {
-      if (!text.empty()) copyValues(key, installed + tail);
-      continue;
-    }
-    std::string valueName, value;
-    if (readText(key, "Uninstall_Value_Name", valueName) && !valueName.empty() &&
-        readText(uninstallInfo, valueName.c_str(), value) && !value.empty())
-      copyValues(key, installed + tail);
-  }
-  for (int i = 0; i < items.GetShortcutCount(); ++i) {
-    const std::string tail = std::string("\\Shortcut\\") + items.GetShortcutName(i);
-    copyValues(installing + tail, installed + tail);
-  }
-  CopyHistory(GetRegistryKeys().GetInstallingHistoryKey().c_str(), GetRegistryKeys().GetInstalledHistoryKey().c_str());
-  return true;
-}
+bool CWizard::SaveInstalledInfo() { return ::SaveInstalledInfo(); }

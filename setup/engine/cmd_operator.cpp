@@ -8,6 +8,7 @@
 #include "engine/setup_env.h"
 #include "engine/setup_profile.h"
 #include "engine/setup_utils.h"
+#include "platform/handles.h"
 #include "text_util.h"
 
 namespace text = qv::setup::text;
@@ -48,14 +49,26 @@ CCmdOperator::CCmdOperator() {
   // Keywords in the order the handlers are compared; the application adds
   // the window commands and may replace any of these.
   table_ = {
+      {"CT_EXE_FILE_NOWAIT",
+       [](CCmdOperator& self, COMMAND_STRUCT& c) {
+         HANDLE process = self.ExeFileNoWait(c.szParam1, c.szParam2);
+         if (!process) return false;
+         CloseHandle(process);
+         return true;
+       }},
       {"CT_RUNDLL", ignore},
       {"CT_RUNDLL_AND_TERMINATE", ignore},
+      {"CT_APP_TERMINATE", [](CCmdOperator& self, COMMAND_STRUCT&) { return self.AppTerminate(false); }},
       {"CT_DLG_HELP", ignore},
       {"CT_FIND_LOCAL_PRINTER", member<&CCmdOperator::FindLocalPrinter>()},
       {"CT_ADDREG", member<&CCmdOperator::AddReg>()},
       {"CT_DELREG", member<&CCmdOperator::DelReg>()},
       {"CT_COMMAND", member<&CCmdOperator::RunCommandSection>()},
+      {"CT_DELETE_ALL", member<&CCmdOperator::DeleteAll>()},
+      {"CT_COPY_FILE", member<&CCmdOperator::CopyFiles>()},
+      {"CT_DELETE_FILE", member<&CCmdOperator::DeleteFiles>()},
       {"CT_WRITE_ITEM_INFO", member<&CCmdOperator::WriteItemInfo>()},
+      {"CT_INSTALL_UPDATE", member<&CCmdOperator::InstallUpdate>()},
       {"CT_CHANGE_LANG", member<&CCmdOperator::ChangeLang>()},
       {"CT_SET_REMOTE_INSTALL", member<&CCmdOperator::SetRemoteInstall>()},
       {"CT_CHECK_ITEM", member<&CCmdOperator::CheckItem>()},

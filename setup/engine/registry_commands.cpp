@@ -96,10 +96,6 @@ constexpr RegistryMessages kAddMessages = {"Get Add registry section error!", "G
 constexpr RegistryMessages kDeleteMessages = {"Get Delete registry section error!",
                                               "Get Delete registry Key Name error!", "Delete value fail!"};
 
-}  // namespace
-
-namespace {
-
 // Steps shared by both commands; false (logged) for a bad section, and
 // `skip` for a section filtered out for this system.
 struct RegistrySection {

@@ -89,8 +89,8 @@ std::string difference(const std::string& a, const std::string& b) {
   return out;
 }
 
-// A machine with Windows XP, three ports, Program Files holding another
-// product (its files and its uninstall entry) and the medium in D:.
+// A machine with Windows XP, its system folder, three ports, Program Files
+// holding another product (its files and its uninstall entry) and the medium in D:.
 class SilentRuns : public ::testing::Test {
  public:
   ScopedMachine machine;
@@ -105,6 +105,7 @@ class SilentRuns : public ::testing::Test {
                                   "DisplayName", "Other Viewer", HKEY_LOCAL_MACHINE),
               0u);
     machine.writeFile("C:\\Program Files\\Other\\viewer.exe", "another product");
+    machine.writeFile("C:\\WINDOWS\\system32\\kernel32.dll", "the system");
     for (const auto& entry : fs::recursive_directory_iterator(QV_SETUP_MEDIUM)) {
       if (!entry.is_regular_file()) continue;
       std::string relative = fs::relative(entry.path(), QV_SETUP_MEDIUM).string();
@@ -240,6 +241,7 @@ struct Variant {
   std::vector<const char*> logged;
   std::vector<const char*> notLogged;
   bool installedAfter;
+  bool installingAfter;  // runs that end early leave the variables start-up wrote
 };
 
 const Variant kVariants[] = {
@@ -248,22 +250,22 @@ const Variant kVariants[] = {
      {"]   Status Monitor Installation/ReInstallation/Uninstallation ==> Fail",
       "]   User Manual Installation/ReInstallation/Uninstallation ==> Success"},
      {"Type = CT_DELETE_ALL"},
-     true},
+     true, false},
     {"UninstallOfNothingDeletesAll", false, nullptr, "/S /U", {"Call Command : Type = CT_DELETE_ALL"},
-     {"Call MyInstall("}, false},
+     {"Call MyInstall("}, false, false},
     {"ReinstallWithoutCopyList", false,
      [](SilentRuns& t) {
        t.edit("D:\\Setup.dat", "COPY_FILE = MONITOR_FILES\n", "");
        t.edit("D:\\data\\qxinst.cmd", "[COPY_FILE_INFO]", "[NO_COPY_FILE_INFO]");
      },
-     "/S /R", {"]  Copy file Initial fail!!"}, {"Call MyInstall("}, false},
+     "/S /R", {"]  Copy file Initial fail!!"}, {"Call MyInstall("}, false, true},
     {"DeleteAllDoesNothing", false, nullptr, "/S /D", {"]  Parameter : /S /D"}, {"Call Command", "MyInstall"},
-     false},
+     false, true},
     {"AnotherCopyHoldsTheMutex", false,
      [](SilentRuns& t) { t.heldMutex = CreateMutexA(nullptr, TRUE, kMutexName); }, "/S",
      {"]  There is a previous running instance of this application, so it is terminated."}, {"Call MyInstall("},
-     false},
-    {"NoSilentSwitchNoWizard", false, nullptr, "/U", {"has no wizard"}, {"Call MyInstall("}, false},
+     false, true},
+    {"NoSilentSwitchNoWizard", false, nullptr, "/U", {"has no wizard"}, {"Call MyInstall("}, false, true},
 };
 
 void PrintTo(const Variant& v, std::ostream* os) { *os << v.name; }
@@ -284,7 +286,7 @@ TEST_P(SilentVariants, EndAsTheirModeSays) {
   for (const char* line : c.logged) EXPECT_NE(l.find(line), std::string::npos) << line << "\n" << l;
   for (const char* line : c.notLogged) EXPECT_EQ(l.find(line), std::string::npos) << line << "\n" << l;
   EXPECT_EQ(keyExists(kInstalled), c.installedAfter);
-  EXPECT_FALSE(keyExists(kInstalling));
+  EXPECT_EQ(keyExists(kInstalling), c.installingAfter);
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SilentVariants, ::testing::ValuesIn(kVariants),

@@ -2,21 +2,32 @@
 // D: as the setup program runs them after start-up.
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "engine/cmd_operator.h"
+#include "engine/history.h"
+#include "engine/copy_file.h"
+#include "engine/install_history.h"
 #include "engine/item_access.h"
 #include "engine/registry_utils.h"
 #include "engine/setup_env.h"
 #include "engine/setup_globals.h"
 #include "platform/ansi_files.h"
+#include "platform/ansi_file_ops.h"
 #include "platform/clock.h"
+#include "platform/dialogs.h"
+#include "platform/machine_dump.h"
+#include "platform/process_id.h"
+#include "platform/shell_execute.h"
 #include "platform/locale_info.h"
 #include "platform/registry_ansi.h"
 #include "platform/spooler.h"
@@ -29,6 +40,13 @@ namespace fs = std::filesystem;
 using qv::platform::ScopedMachine;
 
 constexpr const char* kInstalling = "Software\\Quorvin\\Quorvin Printer Installer Program\\Installing";
+constexpr const char* kInstalled = "Software\\Quorvin\\Quorvin Printer Installer Program\\Installed";
+constexpr const char* kInstallingHistory =
+    "Software\\Quorvin\\Quorvin Printer Installer Program\\Installing\\InstHistory";
+constexpr const char* kInstalledHistory =
+    "Software\\Quorvin\\Quorvin Printer Installer Program\\Installed\\InstHistory";
+constexpr const char* kInstallDir = "C:\\Program Files\\Quorvin\\Quorvin Printer Installer Program\\Install";
+constexpr const char* kUninstallEntry = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvin KD Series";
 constexpr const char* kTestKey = "Software\\QvTest\\Commands";
 
 std::string readHost(const std::string& path) {
@@ -109,6 +127,9 @@ class Commands : public ::testing::Test {
     qv::platform::system::resetOsProfile();
     ASSERT_TRUE(qv::platform::drives::addDrive('D', DRIVE_CDROM));
     ASSERT_TRUE(qv::platform::spooler::addPort(u"LPT1:"));
+    ASSERT_EQ(CRegistry::SetValue("Software\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir",
+                                  "C:\\Program Files", HKEY_LOCAL_MACHINE),
+              0u);
     for (const auto& entry : fs::recursive_directory_iterator(QV_SETUP_MEDIUM)) {
       if (!entry.is_regular_file()) continue;
       std::string relative = fs::relative(entry.path(), QV_SETUP_MEDIUM).string();
@@ -116,6 +137,12 @@ class Commands : public ::testing::Test {
         if (c == '/') c = '\\';
       machine.writeFile("D:\\" + relative, readHost(entry.path().string()));
     }
+    // The installer and utility libraries' stand-ins (shortcuts, device port).
+    for (const char* helper : {"qxrun", "qxutil"})
+      fs::copy_file(std::string(QV_SETUP_FAKES) + "/" + helper + ".so",
+                    machine.writeFile(std::string("D:\\data\\") + helper + ".dll", ""),
+                    fs::copy_options::overwrite_existing);
+    insertProgram("D:\\data\\qxDelAll.exe");
     qv::platform::drives::setProgramPath("D:\\Setup.exe");
     app = std::make_unique<CSetupApp>();
     app->silent = true;
@@ -131,6 +158,14 @@ class Commands : public ::testing::Test {
     qv::platform::locale::setDefaultLcids(0, 0);
     qv::platform::clock::runClock();
   }
+
+  // A program of the machine that starts and ends at once.
+  void insertProgram(const char* windowsPath) {
+    fs::copy_file("/bin/true", machine.writeFile(windowsPath, ""), fs::copy_options::overwrite_existing);
+  }
+
+  std::string readFile(const char* windowsPath) const { return readHost(machine.hostPath(windowsPath)); }
+  bool fileExists(const char* windowsPath) const { return fs::exists(machine.hostPath(windowsPath)); }
 
   std::string log() const { return readHost(machine.hostPath("C:\\WINDOWS\\Temp\\Setup.exe.log")); }
 
@@ -300,6 +335,214 @@ TEST_F(Commands, DelRegDeletesValuesAndKeysButNeverSiblings) {
   EXPECT_NE(log().find("Delete Key (Software\\QvTest\\Uninstall\\) refused"), std::string::npos) << log();
   EXPECT_NE(log().find("Delete Key (Software) refused"), std::string::npos);
   EXPECT_EQ(number(kTestKey, "Small"), 10u);
+}
+
+
+// The lines of a dump that the other dump lacks.
+std::vector<std::string> missingFrom(const std::string& dump, const std::string& other) {
+  std::set<std::string> have;
+  std::istringstream in(other);
+  for (std::string line; std::getline(in, line);) have.insert(line);
+  std::vector<std::string> out;
+  std::istringstream lines(dump);
+  for (std::string line; std::getline(lines, line);)
+    if (!have.count(line)) out.push_back(line);
+  return out;
+}
+
+std::string upper(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return s;
+}
+
+TEST_F(Commands, SetupFilesRunsAndTheHistoryUndoesIt) {
+  constexpr const char* kLocked = "C:\\WINDOWS\\system32\\qxlock.dll";
+  machine.writeFile(kLocked, "old library, in use\n");
+  ASSERT_TRUE(qv::platform::files::setInUse(kLocked, true));
+  // Only this run's entries: start-up recorded the destination's folders.
+  CRegistry::DeleteKey(kInstallingHistory, true, HKEY_LOCAL_MACHINE);
+  qv::platform::testing::DumpOptions withoutTemp;
+  withoutTemp.skipFolders = {qv::platform::testing::kTempFolder};
+  const std::string before = qv::platform::testing::dumpMachine(withoutTemp);
+
+  EXPECT_TRUE(op->ExecuteLine("CT_COMMAND = SETUP_FILES"));
+  const std::string text = log();
+  for (const char* line : {
+           "]  Call Command : Type = CT_COMMAND, Param1=SETUP_FILES,Param2=,Param3=,Param4=,Param5=\r\n",
+           "]  Call Command : Type = CT_ADDREG, Param1=ADDREG.PRODUCT,Param2=,Param3=,Param4=,Param5=\r\n",
+           "]  Call Command : Type = CT_COPY_FILE, Param1=COPY.PRODUCT,Param2=,Param3=,Param4=,Param5=\r\n",
+           "]  Call Command : Type = CT_COPY_FILE, Param1=COPY.OTHEROS,Param2=,Param3=,Param4=,Param5=\r\n",
+           "]  Call Command : Type = CT_DELETE_FILE, Param1=DELETE.PRODUCT,Param2=,Param3=,Param4=,Param5=\r\n",
+       })
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+
+  EXPECT_EQ(::text("Software\\Quorvin\\KD Series", "Path"),
+            "C:\\Program Files\\Quorvin\\Quorvin Printer Installer Program");
+  EXPECT_EQ(number("Software\\Quorvin\\KD Series", "Version"), 0x102u);
+  const std::string library = readHost(QV_SETUP_MEDIUM "/data/a.dll");
+  EXPECT_EQ(readFile("C:\\Quorvin\\Deep\\Chain\\readme.txt"), readHost(QV_SETUP_MEDIUM "/data/readme.txt"));
+  EXPECT_EQ(readFile("C:\\Quorvin\\Tree\\Sub\\two.txt"), readHost(QV_SETUP_MEDIUM "/data/Tree/Sub/two.txt"));
+  EXPECT_TRUE(fileExists("C:\\Quorvin\\Tree\\one.txt"));
+  EXPECT_EQ(readFile("C:\\X\\a.dll"), library);
+  EXPECT_EQ(readFile(kLocked), library);
+  for (const char* absent : {"C:\\Quorvin\\Deep\\gone.dll", "C:\\Quorvin\\Win2000.dll", "C:\\Quorvin\\skipped.dll"})
+    EXPECT_FALSE(fileExists(absent)) << absent;
+  // The library in use was moved aside and goes at the next restart.
+  const auto pending = qv::platform::files::pendingMoves();
+  ASSERT_EQ(pending.size(), 1u);
+  EXPECT_EQ(pending[0].to, "");
+  EXPECT_EQ(upper(pending[0].from).rfind("C:\\WINDOWS\\TEMP\\QXL", 0), 0u) << pending[0].from;
+  // The copy made with history off is not recorded.
+  EXPECT_EQ(upper(::text(kInstallingHistory, "File0")), "C:\\QUORVIN\\DEEP\\CHAIN\\README.TXT");
+  for (int i = 0; i < 8; ++i) {
+    const std::string name = "File" + std::to_string(i);
+    EXPECT_NE(upper(::text(kInstallingHistory, name.c_str())), "C:\\X\\A.DLL") << name;
+  }
+
+  EXPECT_TRUE(op->ExecuteLine("CT_DELREG = DELREG.PRODUCT"));
+  EXPECT_TRUE(CUtl().Uninstall(kInstallingHistory));
+  CRegistry::DeleteKey(kInstallingHistory, true, HKEY_LOCAL_MACHINE);
+  const std::string after = qv::platform::testing::dumpMachine(withoutTemp);
+  // Back to the snapshot but for the restart list, the replaced library in
+  // use (deleted as this run's copy) and the copy nobody recorded.
+  auto expected = [](const std::string& line) {
+    const std::string u = upper(line);
+    return u.rfind("PENDING ", 0) == 0 || u.find("C:\\WINDOWS\\SYSTEM32\\QXLOCK.DLL") != std::string::npos ||
+           u.find("C:\\X\\") != std::string::npos;
+  };
+  for (const std::string& line : missingFrom(after, before)) EXPECT_TRUE(expected(line)) << "new: " << line;
+  for (const std::string& line : missingFrom(before, after)) EXPECT_TRUE(expected(line)) << "lost: " << line;
+  EXPECT_TRUE(fileExists("C:\\X\\a.dll"));
+  EXPECT_FALSE(fileExists("C:\\Quorvin"));
+}
+
+TEST_F(Commands, ProgramsStartWithResolvedPathsAndMissingOnesFailQuietly) {
+  insertProgram("D:\\data\\tool.exe");
+  qv::platform::dialogs::ScriptedAnswers noBoxes({}, [](const auto&) { ADD_FAILURE() << "message box"; });
+  EXPECT_TRUE(op->ExecuteLine("CT_EXE_FILE_NOWAIT = $SRC_DIR$\\data\\tool.exe,,/s"));
+  EXPECT_FALSE(op->ExecuteLine("CT_EXE_FILE_NOWAIT = $SRC_DIR$\\data\\missing.exe, /s"));
+  const auto launches = qv::platform::shell::launches();
+  ASSERT_EQ(launches.size(), 1u);
+  EXPECT_EQ(launches[0].verb, "open");
+  EXPECT_EQ(launches[0].file, "D:\\data\\tool.exe");
+  EXPECT_EQ(launches[0].parameters, "/s");
+  EXPECT_EQ(launches[0].directory, "D:\\data");
+}
+
+// Installing records as the items and the installer library leave them.
+void writeItem(const char* section, DWORD installNow, const char* name, const char* value) {
+  const std::string key = std::string(kInstalling) + "\\Items\\" + section;
+  CRegistry::SetValue(key.c_str(), "InstallNow", installNow, HKEY_LOCAL_MACHINE);
+  CRegistry::SetValue(key.c_str(), name, value, HKEY_LOCAL_MACHINE);
+}
+
+void writeShortcut(const char* section, DWORD remove, const char* path) {
+  const std::string key = std::string(kInstalling) + "\\Shortcut\\" + section;
+  CRegistry::SetValue(key.c_str(), "Name", section, HKEY_LOCAL_MACHINE);
+  CRegistry::SetValue(key.c_str(), "Delete", remove, HKEY_LOCAL_MACHINE);
+  CRegistry::SetValue(key.c_str(), "Shortcut_Path", path, HKEY_LOCAL_MACHINE);
+}
+
+TEST_F(Commands, InstallUpdateCompletesTheInstallWithoutDeviceSteps) {
+  FakeItems items;
+  items.sections = {"ITEM.UTIL", "ITEM.NOVALUE", "ITEM.CMD", "ITEM.EMPTYCMD", "ITEM.LATER"};
+  items.shortcuts = {"SHORTCUT.README", "SHORTCUT.MANUAL"};
+  writeItem("ITEM.UTIL", 2, "Uninstall_Value_Name", "KD Utility");
+  CRegistry::SetValue("Software\\Quorvin\\Quorvin Printer Installer Program\\UninstallInfo", "KD Utility",
+                      "C:\\KD\\uninst.exe", HKEY_LOCAL_MACHINE);
+  writeItem("ITEM.NOVALUE", 2, "Uninstall_Value_Name", "Not written");
+  writeItem("ITEM.CMD", 2, "UninstCmd", "C:\\KD\\remove.exe /u");
+  writeItem("ITEM.EMPTYCMD", 2, "UninstCmd", "");
+  writeItem("ITEM.LATER", 1, "UninstCmd", "C:\\KD\\remove.exe /u");
+  writeShortcut("SHORTCUT.README", 1, "C:\\Menu\\Quorvin KD\\Read me.lnk");
+  writeShortcut("SHORTCUT.MANUAL", 0, "C:\\Menu\\Quorvin KD\\Manual.lnk");
+  // Printer settings and the device wait belong to the printer table.
+  GetOptions().deviceInstall = false;
+  bool deviceSteps = false;
+  op->completeDeviceInstall = [&] { deviceSteps = true; };
+
+  EXPECT_TRUE(op->ExecuteLine("CT_INSTALL_UPDATE"));
+  EXPECT_FALSE(deviceSteps);
+  const std::string text = log();
+  const std::string shortcuts = std::string(kInstalling) + "\\Shortcut\\";
+  for (const std::string& line : {"]  Create Shorcut [" + shortcuts + "SHORTCUT.README]\r\n",
+                                  "]  Create Shorcut [" + shortcuts + "SHORTCUT.MANUAL]\r\n",
+                                  std::string("]  Save Installed Registry Key\r\n")})
+    EXPECT_NE(text.find(line), std::string::npos) << line;
+  // The shortcut whose Delete is 0 stays after an uninstall: not recorded.
+  const std::string readme = ::text((shortcuts + "SHORTCUT.README").c_str(), "Shortcut_Path");
+  EXPECT_EQ(::text(kInstalledHistory, "Shortcut0"), readme);
+  EXPECT_EQ(number(kInstalledHistory, "NumOfShortcuts"), 1u);
+  EXPECT_EQ(::text(kInstalledHistory, "DestDir0"), kInstallDir);
+  EXPECT_FALSE(keyExists(kInstallingHistory));
+  EXPECT_EQ(::text(kUninstallEntry, "DisplayName"), "Quorvin KD Series");
+  EXPECT_EQ(::text(kUninstallEntry, "UninstallString"), std::string(kInstallDir) + "\\Setup.exe /U");
+  // The Installed key: the run's values, the items a later run can remove,
+  // and the shortcut records.
+  EXPECT_EQ(::text(kInstalled, "LangAbbr"), "GR");
+  const std::pair<const char*, bool> kept[] = {{"ITEM.UTIL", true},      {"ITEM.NOVALUE", false}, {"ITEM.CMD", true},
+                                               {"ITEM.EMPTYCMD", false}, {"ITEM.LATER", false}};
+  for (const auto& [item, saved] : kept)
+    EXPECT_EQ(keyExists((std::string(kInstalled) + "\\Items\\" + item).c_str()), saved) << item;
+  for (const char* shortcut : {"SHORTCUT.README", "SHORTCUT.MANUAL"})
+    EXPECT_TRUE(keyExists((std::string(kInstalled) + "\\Shortcut\\" + shortcut).c_str())) << shortcut;
+}
+
+TEST_F(Commands, DeleteAllWaitsForTheItemsThenRemovesTheProduct) {
+  FakeItems items;
+  items.installed = true;
+  ASSERT_TRUE(op->ExecuteLine("CT_ADDREG = ADD_REG.UNINSTKEY"));
+  machine.writeFile("C:\\Program Files\\Quorvin\\Quorvin Printer Installer Program\\Install\\Setup.exe", "setup");
+  ASSERT_TRUE(AddHistory(kInstallDir, qv::setup::kHistoryDestinationFolder, kInstalledHistory));
+  ASSERT_EQ(CRegistry::SetValue(kInstalled, "Dest_Dir", "C:\\Program Files\\Quorvin", HKEY_LOCAL_MACHINE), 0u);
+
+  EXPECT_FALSE(op->ExecuteLine("CT_DELETE_ALL"));
+  EXPECT_TRUE(keyExists(kInstalled));
+  EXPECT_TRUE(qv::platform::shell::launches().empty());
+
+  items.installed = false;
+  EXPECT_TRUE(op->ExecuteLine("CT_DELETE_ALL"));
+  // The uninstaller runs from a copy in the temporary folder, told the
+  // install folder and this process.
+  const auto launches = qv::platform::shell::launches();
+  ASSERT_EQ(launches.size(), 1u);
+  EXPECT_EQ(upper(launches[0].file), "C:\\WINDOWS\\TEMP\\QXDELALL.EXE");
+  char want[512];
+  std::snprintf(want, sizeof want, "/P\"%s\" /I0x%x", kInstallDir, static_cast<unsigned>(GetCurrentProcessId()));
+  EXPECT_EQ(launches[0].parameters, want);
+  EXPECT_FALSE(fileExists(kInstallDir));
+  EXPECT_FALSE(keyExists(kUninstallEntry));
+  EXPECT_FALSE(keyExists(kInstalled));
+}
+
+TEST_F(Commands, DeleteAllWithoutAnUninstallerStillUndoesTheHistory) {
+  // The medium went after start-up: neither copy of the uninstaller can be made.
+  fs::remove(machine.hostPath("D:\\data\\qxDelAll.exe"));
+  machine.writeFile("C:\\Program Files\\Quorvin\\Quorvin Printer Installer Program\\Install\\Setup.exe", "setup");
+  ASSERT_TRUE(AddHistory(kInstallDir, qv::setup::kHistoryDestinationFolder, kInstalledHistory));
+  EXPECT_TRUE(op->ExecuteLine("CT_DELETE_ALL"));
+  EXPECT_NE(log().find("]  Copy uninstaller fail. create uninstall process fail!!\r\n"), std::string::npos);
+  EXPECT_TRUE(qv::platform::shell::launches().empty());
+  EXPECT_FALSE(fileExists(kInstallDir));
+  EXPECT_FALSE(keyExists(kInstalled));
+}
+
+TEST_F(Commands, AppTerminateRollsBackOnlyWhenNothingIsInstalled) {
+  FakeItems items;
+  int quits = 0;
+  op->quitApplication = [&] { ++quits; };
+  for (bool installed : {true, false}) {
+    SCOPED_TRACE(installed ? "an item installed" : "nothing installed");
+    items.installed = installed;
+    machine.writeFile("C:\\Quorvin\\Run\\file.txt", "copied");
+    ASSERT_TRUE(AddHistory("C:\\Quorvin\\Run\\file.txt", qv::setup::kHistoryFile));
+    EXPECT_TRUE(op->ExecuteLine("CT_APP_TERMINATE"));
+    EXPECT_FALSE(keyExists(kInstalling));
+    EXPECT_EQ(fileExists("C:\\Quorvin\\Run\\file.txt"), installed);
+    EXPECT_EQ(keyExists(kInstalled), installed);
+  }
+  EXPECT_EQ(quits, 2);
+  EXPECT_TRUE(op->terminateRequested());
 }
 
 }  // namespace

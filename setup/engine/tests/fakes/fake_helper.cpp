@@ -162,11 +162,17 @@ bool regSetNumber(const std::string& key, const char* name, DWORD value) {
   return regSet(key, name, REG_DWORD, &value, sizeof value);
 }
 
+// Deletes the value, and the key once it holds nothing more.
 void regDeleteValue(const std::string& key, const char* name) {
   HKEY k = nullptr;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_ALL_ACCESS, &k) != ERROR_SUCCESS) return;
   RegDeleteValueA(k, name);
+  DWORD subKeys = 0, values = 0;
+  const bool empty = RegQueryInfoKeyA(k, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values, nullptr,
+                                      nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
+                     subKeys == 0 && values == 0;
   RegCloseKey(k);
+  if (empty) RegDeleteKeyA(HKEY_LOCAL_MACHINE, key.c_str());
 }
 
 // One install history entry, in the format the setup program undoes.
@@ -365,9 +371,11 @@ int main(int argc, char** argv) {
   // The parameters as the starter gave them, quotes included, follow the
   // quoted program path of the command line.
   std::string parameters;
-  if (const char* line = std::getenv("QV_COMMAND_LINE"); line && *line == '"') {
-    const char* end = std::strchr(line + 1, '"');
-    parameters = end ? std::string(end + 1) : std::string();
+  if (const char* line = std::getenv("QV_COMMAND_LINE"); line && *line) {
+    const std::string whole = line;
+    size_t end = whole.front() == '"' ? whole.find('"', 1) : whole.find(' ');
+    end = end == std::string::npos ? whole.size() : end + (whole.front() == '"' ? 1 : 0);
+    parameters = whole.substr(end);
     if (!parameters.empty() && parameters.front() == ' ') parameters.erase(0, 1);
   } else {
     for (int i = 1; i < argc; ++i) parameters += (i > 1 ? " " : "") + std::string(argv[i]);

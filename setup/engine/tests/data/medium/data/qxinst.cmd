@@ -78,6 +78,65 @@ CT_CHECK_ITEM = CT_COMMAND = ITEM_LOOP, CT_COMMAND = ITEM_LOOP
 [PRINTER_LOOP]
 CT_FIND_LOCAL_PRINTER = CT_COMMAND = PRINTER_LOOP, CT_COMMAND = PRINTER_LOOP
 
+// Registry and file sections of one install, run by CT_COMMAND = SETUP_FILES.
+[SETUP_FILES]
+CT_ADDREG = ADDREG.PRODUCT
+CT_COPY_FILE = COPY.PRODUCT
+CT_COPY_FILE = COPY.OTHEROS
+CT_DELETE_FILE = DELETE.PRODUCT
+
+[ADDREG.PRODUCT]
+KEYNAME = Software\Quorvin\KD Series
+VALUE = REG_SZ, Path, $DEST_DIR$
+VALUE = REG_DWORD, Version, 0x102
+
+[DELREG.PRODUCT]
+KEYNAME = Software\Quorvin\KD Series
+DELETE_KEY = 1
+
+[COPY.PRODUCT]
+FILE = "$SRC_DIR$\data\readme.txt", C:\Quorvin\Deep\Chain\readme.txt
+DIRECTORY = $SRC_DIR$\data\Tree, C:\Quorvin\Tree, 1, 1
+FILE = $SRC_DIR$\data\a.dll, C:\X\a.dll, 0
+FILE = $SRC_DIR$\data\a.dll, C:\WINDOWS\system32\qxlock.dll
+FILE = $SRC_DIR$\data\a.dll, C:\Quorvin\Deep\gone.dll
+FILES = $SRC_DIR$\data\a.dll, C:\Quorvin\skipped.dll
+
+[COPY.OTHEROS]
+SUPPORTED_OS = WIN2K
+FILE = $SRC_DIR$\data\a.dll, C:\Quorvin\Win2000.dll
+
+[DELETE.PRODUCT]
+FILES = C:\Quorvin\Deep\gone.dll
+
+// The uninstall entry: written by CT_ADDREG, removed by CT_DELREG.
+[ADD_REG.UNINSTKEY]
+KEYNAME = Software\Microsoft\Windows\CurrentVersion\Uninstall\@UNINST_NAME@
+VALUE = REG_SZ, DisplayName, @UNINST_NAME@
+VALUE = REG_SZ, UninstallString, $DEST_INST_DIR$\Setup.exe /U
+DELETE_KEY = 1
+
+// Files the setup program copies itself (the copy list).
+[COPY_FILE_INFO]
+COPY.INSTALL
+
+[COPY.INSTALL]
+DESCRIPTION = Setup program
+SOURCE = $SRC_DIR$\Setup.exe
+DESTINATION = $DEST_INST_DIR$\Setup.exe
+
+[SHORTCUT.README]
+NAME = Read me
+TARGET = "$DEST_DIR$\readme.txt"
+FOLDER_NAME = Quorvin KD
+
+// Left in place by the uninstall.
+[SHORTCUT.MANUAL]
+NAME = Manual
+TARGET = "$DEST_DIR$\manual.pdf"
+FOLDER_NAME = Quorvin KD
+DELETE = 0
+
 // The status monitor's files (COPY_FILE of its item).
 [MONITOR_FILES]
 DESCRIPTION = Status monitor files
