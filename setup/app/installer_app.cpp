@@ -49,10 +49,6 @@ bool CInstallerApp::InitInstance(const std::string& arguments) {
     log.Write("Initilize global variable fail");
     return false;
   }
-  // Flags are read before the mutex: a silent run must not go on beside
-  // another copy even when that copy's wizard window exists.
-  const SetupCommandLine flags = ParseSetupCommandLine(arguments);
-  app_->silent = flags.silent;
   if (!CheckSingleInstance()) {
     log.Write("There is a previous running instance of this application, so it is terminated.");
     return false;
