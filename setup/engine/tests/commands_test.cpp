@@ -257,6 +257,9 @@ TEST_F(Commands, SetupTypeInstallTypeRemoteInstallAndLanguage) {
   }
   EXPECT_TRUE(op->ExecuteLine("CT_CHANGE_LANG = 0x0409"));
   EXPECT_EQ(GetLanguageInfo().GetAbbreviation(), "EN");
+  EXPECT_EQ(op->cancelType(), kCancelResumeExit);
+  EXPECT_TRUE(op->LoadCancelType());
+  EXPECT_EQ(op->cancelType(), kCancelOkCancel);
 }
 
 TEST_F(Commands, WriteItemInfoSelectsByCheckType) {
