@@ -233,7 +233,9 @@ BOOL SetFileAttributesA(LPCSTR path, DWORD attributes) {
   auto host = ansi::hostPath(path);
   if (!host) return fail(path ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
   struct stat st{};
-  if (::stat(host->c_str(), &st) != 0) return fail(errnoToError(errno, *host));
+  if (::lstat(host->c_str(), &st) != 0) return fail(errnoToError(errno, *host));
+  // A link has no attributes of its own here; what it leads to is not ours to change.
+  if (S_ISLNK(st.st_mode)) return TRUE;
   mode_t mode = st.st_mode & 07777;
   mode = (attributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~mode_t{S_IWUSR}) : (mode | S_IWUSR);
   if (::chmod(host->c_str(), mode) != 0) return fail(errnoToError(errno, *host));

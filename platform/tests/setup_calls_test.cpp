@@ -182,6 +182,10 @@ TEST_F(SetupCalls, LinksAreListedAndRemovedAsThemselves) {
 
   EXPECT_FALSE(RemoveDirectoryA("C:\\tree"));
   EXPECT_EQ(GetLastError(), ERROR_DIR_NOT_EMPTY);
+  // Attributes set through a link leave its target alone.
+  ASSERT_TRUE(SetFileAttributesA("C:\\outside\\f.txt", FILE_ATTRIBUTE_READONLY));
+  EXPECT_TRUE(SetFileAttributesA("C:\\tree\\filelink", FILE_ATTRIBUTE_NORMAL));
+  EXPECT_TRUE(GetFileAttributesA("C:\\outside\\f.txt") & FILE_ATTRIBUTE_READONLY);
   EXPECT_TRUE(RemoveDirectoryA("C:\\tree\\dirlink"));
   EXPECT_TRUE(DeleteFileA("C:\\tree\\filelink"));
   EXPECT_EQ(readHost(outsideFile), "keep");

@@ -56,13 +56,13 @@ BOOL moveFile(const char* from, const char* to, DWORD flags) {
 }
 
 // A folder whose removal takes the system with it: a drive root, the
-// Windows folder or one of the folders above it.
+// system folder or one of the folders above it (the Windows folder).
 bool isProtectedFolder(const std::string& path) {
   if (path.size() < kShortestParentChars) return true;
-  char windows[MAX_PATH] = {};
-  const UINT n = GetWindowsDirectoryA(windows, sizeof windows);
-  if (n == 0 || n >= sizeof windows) return false;
-  const std::string w = text::toUpper(windows), p = text::toUpper(path);
+  char system[MAX_PATH] = {};
+  const UINT n = GetSystemDirectoryA(system, sizeof system);
+  if (n == 0 || n >= sizeof system) return false;
+  const std::string w = text::toUpper(system), p = text::toUpper(path);
   return w == p || (w.size() > p.size() && w.compare(0, p.size(), p) == 0 && w[p.size()] == '\\');
 }
 
@@ -136,18 +136,18 @@ bool CCopyFile::CopyAll(const char* keyPath) {
   return true;
 }
 
-const CopyEntry* CCopyFile::GetEntry(int index) const {
+const CopyListEntry* CCopyFile::GetEntry(int index) const {
   if (index < 0 || index >= GetCount()) return nullptr;
   return &entries_[static_cast<size_t>(index)];
 }
 
 bool CCopyFile::CopyEntry(int index) {
-  const ::CopyEntry* e = GetEntry(index);
+  const CopyListEntry* e = GetEntry(index);
   return e && CopyOneFile(e->source.c_str(), e->destination.c_str(), e->record);
 }
 
 bool CCopyFile::DeleteEntry(int index) {
-  const ::CopyEntry* e = GetEntry(index);
+  const CopyListEntry* e = GetEntry(index);
   return e && DeleteOneFile(e->destination.c_str());
 }
 

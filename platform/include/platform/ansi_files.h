@@ -34,7 +34,8 @@ BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES security);
 BOOL RemoveDirectoryA(LPCSTR path);
 // Of what a link leads to, plus FILE_ATTRIBUTE_REPARSE_POINT for the link.
 DWORD GetFileAttributesA(LPCSTR path);
-// Only FILE_ATTRIBUTE_READONLY changes anything (the owner's write bit).
+// Only FILE_ATTRIBUTE_READONLY changes anything (the owner's write bit); a
+// link is left as it is, and so is what it leads to.
 BOOL SetFileAttributesA(LPCSTR path, DWORD attributes);
 // ERROR_FILE_NOT_FOUND for a missing source (ERROR_PATH_NOT_FOUND when its
 // folder is missing too), ERROR_PATH_NOT_FOUND for a missing destination

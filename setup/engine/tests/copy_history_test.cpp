@@ -205,12 +205,14 @@ TEST_F(Files, DeepDeleteRemovesEmptyParentsButNeverTheDriveOrLinkedFolders) {
   EXPECT_TRUE(exists("C:\\A\\Full\\f.txt"));
   EXPECT_FALSE(exists("C:\\A\\Empty"));
 
-  for (const char* refused : {"C:\\", "C:", "c:\\windows", "C:\\WINDOWS\\", ""}) {
+  machine.writeFile("C:\\WINDOWS\\system32\\keep.dll", "k");
+  for (const char* refused : {"C:\\", "C:", "c:\\windows", "C:\\WINDOWS\\", "C:\\WINDOWS\\SYSTEM32", ""}) {
     SCOPED_TRACE(refused);
     EXPECT_FALSE(DeleteDirectoryTree(refused, true));
   }
   EXPECT_TRUE(exists("C:\\A\\other.txt"));
   EXPECT_TRUE(exists("C:\\WINDOWS\\Temp\\Setup.exe.log"));
+  EXPECT_TRUE(exists("C:\\WINDOWS\\system32\\keep.dll"));
 }
 
 TEST_F(Files, TreeCopyRecordsFoldersAndFilesAndSkipsLinks) {
@@ -265,7 +267,7 @@ TEST_F(Files, TheCopyListExpandsFoldersAndSkipsMissingSources) {
   ASSERT_TRUE(copy.Open(list.c_str()));
   std::vector<std::string> got;
   for (int i = 0; i < copy.GetCount(); ++i) {
-    const CopyEntry* e = copy.GetEntry(i);
+    const CopyListEntry* e = copy.GetEntry(i);
     got.push_back(e->source + ">" + e->destination + (e->record ? " r" : ""));
   }
   EXPECT_EQ(got, (std::vector<std::string>{"C:\\Media\\a.dll>C:\\P\\a.dll r", "C:\\Media\\Tree\\one.txt>C:\\P\\Tree\\one.txt",

@@ -14,7 +14,7 @@
 
 #include "platform/types.h"
 
-struct CopyEntry {
+struct CopyListEntry {
   std::string source;
   std::string destination;
   std::string description;  // shown by the copy page
@@ -44,7 +44,7 @@ class CCopyFile {
 
   int GetCount() const { return static_cast<int>(entries_.size()); }
   // Null outside 0 … count - 1.
-  const ::CopyEntry* GetEntry(int index) const;
+  const CopyListEntry* GetEntry(int index) const;
   const std::string& keyPath() const { return keyPath_; }
 
  private:
@@ -52,7 +52,7 @@ class CCopyFile {
                  bool subfolders, bool record);
 
   std::string keyPath_;
-  std::vector<::CopyEntry> entries_;
+  std::vector<CopyListEntry> entries_;
 };
 
 // Copies one file, overwriting. Equal paths (any case) copy nothing and
@@ -69,8 +69,8 @@ bool CopyDirectoryTree(const char* source, const char* destination, bool subfold
 // aside and deleted at the next restart.
 bool DeleteOneFile(const char* path);
 // Removes a folder when empty; with `deep`, its contents first and then
-// every parent that became empty. A drive root, the Windows folder or a
-// folder holding it is never deleted (false).
+// every parent that became empty. A drive root, the system folder or a
+// folder holding it (the Windows folder) is never deleted (false).
 bool DeleteDirectoryTree(const char* path, bool deep);
 // Moves the file to a temporary name and schedules that for deletion at the next restart.
 bool DeleteFileOnReboot(const char* path);
