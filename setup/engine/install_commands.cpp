@@ -74,7 +74,7 @@ bool CCmdOperator::CreateShortcuts() {
   const std::string installing = GetInstallingKey();
   for (int i = 0, n = items->GetShortcutCount(); i < n; ++i) {
     const std::string name = items->GetShortcutName(i);
-    if (!IsSectionSupported(name.c_str())) continue;
+    if (name.empty() || !IsSectionSupported(name.c_str())) continue;
     const std::string key = installing + "\\Shortcut\\" + name;
     if (GetExternalFnt().MyCreateShortCut(0, installing.c_str(), key.c_str()) == 0) continue;
     GetLog().Write("Create Shorcut [%s]", key.c_str());

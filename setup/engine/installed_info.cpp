@@ -43,7 +43,9 @@ bool SaveInstalledInfo() {
   copyValues(installing, installed);
   if (CItemAccess* items = GetItemAccess()) {
     for (int i = 0, n = items->GetItemCount(); i < n; ++i) {
-      const std::string relative = "\\Items\\" + items->GetItemSection(i);
+      const std::string section = items->GetItemSection(i);
+      if (section.empty()) continue;
+      const std::string relative = "\\Items\\" + section;
       const std::string itemKey = installing + relative;
       DWORD installNow = 0;
       if (CRegistry::GetValue(itemKey.c_str(), "InstallNow", &installNow, HKEY_LOCAL_MACHINE) != ERROR_SUCCESS ||
@@ -52,7 +54,9 @@ bool SaveInstalledInfo() {
       if (canBeUninstalled(itemKey)) copyValues(itemKey, installed + relative);
     }
     for (int i = 0, n = items->GetShortcutCount(); i < n; ++i) {
-      const std::string relative = "\\Shortcut\\" + items->GetShortcutName(i);
+      const std::string name = items->GetShortcutName(i);
+      if (name.empty()) continue;
+      const std::string relative = "\\Shortcut\\" + name;
       copyValues(installing + relative, installed + relative);
     }
   }

@@ -235,12 +235,13 @@ TEST_F(Commands, NestingIsCappedInsteadOfOverflowingTheStack) {
   items.sections = {"A", "B"};  // two items: CT_CHECK_ITEM takes p2
   for (const char* section : {"SELF", "ITEM_LOOP", "PRINTER_LOOP"}) {
     SCOPED_TRACE(section);
-    const size_t before = count(log(), "Call Command");
-    // The section itself ends; the level past the cap is refused and logged.
+    constexpr const char* kRefused = "commands nested deeper than 32 levels";
+    const std::string before = log();
+    // The section itself ends; the one level past the cap is refused and logged.
     EXPECT_TRUE(SendCommand("CT_COMMAND", section));
     const std::string after = log();
-    EXPECT_NE(after.find("commands nested deeper than 32 levels"), std::string::npos);
-    EXPECT_LE(count(after, "Call Command") - before, static_cast<size_t>(kMaxCommandDepth));
+    EXPECT_EQ(count(after, kRefused), count(before, kRefused) + 1);
+    EXPECT_EQ(count(after, "Call Command") - count(before, "Call Command"), static_cast<size_t>(kMaxCommandDepth));
   }
 }
 
@@ -257,6 +258,9 @@ TEST_F(Commands, SetupTypeInstallTypeRemoteInstallAndLanguage) {
   }
   EXPECT_TRUE(op->ExecuteLine("CT_CHANGE_LANG = 0x0409"));
   EXPECT_EQ(GetLanguageInfo().GetAbbreviation(), "EN");
+  EXPECT_EQ(op->cancelType(), kCancelResumeExit);
+  EXPECT_TRUE(op->LoadCancelType());
+  EXPECT_EQ(op->cancelType(), kCancelOkCancel);
 }
 
 TEST_F(Commands, WriteItemInfoSelectsByCheckType) {
