@@ -249,3 +249,20 @@ bool addPrinterDriver(const DriverSpec& d) {
 }
 
 }  // namespace qv::platform::spooler
+
+namespace qv::platform::spooler {
+
+bool deletePrinterDriver(const std::string& name) {
+  constexpr DWORD kUnknownPrinterDriver = 1797;  // ERROR_UNKNOWN_PRINTER_DRIVER
+  const DWORD r = db::transact(true, [&](db::Transaction& t) -> DWORD {
+    t.exec(kDriverTable);
+    auto s = t.prepare("DELETE FROM printer_drivers WHERE fold = ?");
+    s.bind(1, ascii::toLower(name));
+    s.run();
+    return t.changes() ? ERROR_SUCCESS : kUnknownPrinterDriver;
+  });
+  SetLastError(r);
+  return r == ERROR_SUCCESS;
+}
+
+}  // namespace qv::platform::spooler

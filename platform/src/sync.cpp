@@ -217,7 +217,9 @@ HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES, BOOL initialOwner, LPCWSTR name) {
     }
     HANDLE h = handleFor(state);
     if (!h) return nullptr;
-    if (initialOwner) qv::platform::waitMutex(*state, INFINITE);
+    // Only the creator takes initial ownership: opening another process's
+    // mutex by name must not wait for it.
+    if (initialOwner && !existed) qv::platform::waitMutex(*state, INFINITE);
     SetLastError(existed ? ERROR_ALREADY_EXISTS : ERROR_SUCCESS);
     return h;
   } catch (const std::bad_alloc&) {

@@ -6,7 +6,9 @@
 #include <cstring>
 
 #include "engine/api_function.h"
+#include "engine/item.h"
 #include "engine/log.h"
+#include "engine/my_printer.h"
 #include "engine/setup_env.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -62,10 +64,14 @@ CSetupApp::CSetupApp() {
   api_ = std::make_unique<CAPIFunction>();
   api_->LoadFunctions();
   env_ = std::make_unique<CSetupEnv>();
+  items_ = std::make_unique<CItem>();
+  printers_ = std::make_unique<CMyPrinter>();
   current = this;
 }
 
 CSetupApp::~CSetupApp() {
+  printers_.reset();
+  items_.reset();
   env_.reset();
   if (current == this) current = nullptr;
 }
@@ -89,6 +95,8 @@ std::string GetInstalledKey() { return GetRegistryKeys().GetInstalledKey(); }
 CExternalFnt& GetExternalFnt() { return GetSetupEnv().GetExternalFnt(); }
 CLog& GetLog() { return app().log(); }
 CAPIFunction& GetAPIFunction() { return app().api(); }
+CItem& GetItems() { return app().items(); }
+CMyPrinter& GetMyPrinter() { return app().printers(); }
 
 INT SetupMessageBox(HWND owner, const char* text, const char* caption, UINT type) {
   if (GetOptions().rightAlign) type |= kMbRtlReading;

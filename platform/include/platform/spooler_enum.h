@@ -91,5 +91,7 @@ struct DriverSpec {
 
 // Installs a driver of the machine (ERROR_ALREADY_EXISTS when its name is taken).
 bool addPrinterDriver(const DriverSpec& driver);
+// Removes it again (ERROR_UNKNOWN_PRINTER_DRIVER when there is none of that name).
+bool deletePrinterDriver(const std::string& name);
 
 }  // namespace qv::platform::spooler

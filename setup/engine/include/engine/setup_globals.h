@@ -24,6 +24,8 @@ class CSetupProfile;
 class CExternalFnt;
 class CAPIFunction;
 class CLog;
+class CItem;
+class CMyPrinter;
 
 inline constexpr size_t kCommandFieldBytes = 16384;
 
@@ -57,6 +59,8 @@ class CSetupApp {
   CLog& log() { return *log_; }
   CAPIFunction& api() { return *api_; }
   CSetupEnv& env() { return *env_; }
+  CItem& items() { return *items_; }
+  CMyPrinter& printers() { return *printers_; }
 
   bool silent = false;
   Poster postToWizard;
@@ -65,6 +69,8 @@ class CSetupApp {
   std::unique_ptr<CLog> log_;
   std::unique_ptr<CAPIFunction> api_;
   std::unique_ptr<CSetupEnv> env_;
+  std::unique_ptr<CItem> items_;
+  std::unique_ptr<CMyPrinter> printers_;
 };
 
 // The one application object, or null between applications.
@@ -87,6 +93,8 @@ std::string GetInstalledKey();
 CExternalFnt& GetExternalFnt();
 CLog& GetLog();
 CAPIFunction& GetAPIFunction();
+CItem& GetItems();
+CMyPrinter& GetMyPrinter();
 
 inline constexpr UINT kMbRtlReading = 0x00100000;  // MB_RTLREADING
 

@@ -5,13 +5,19 @@
 // its result is the REG_DWORD of that name under kResultsKey when a test set
 // one, else a success value; text results come from the REG_SZ "Name.Text".
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
 
 #include "engine/helper_exports.h"
 #include "machine.h"
+#include "platform/ansi_files.h"
+#include "platform/handles.h"
 #include "platform/registry.h"
+#include "platform/registry_ansi.h"
+#include "platform/spooler.h"
+#include "platform/spooler_enum.h"
 #include "platform/wide.h"
 
 #define QX_EXPORT extern "C" __attribute__((visibility("default")))
@@ -117,14 +123,162 @@ QX_EXPORT int32_t GetDiskFreeSpaceQX(const char* path) {
 #endif
 
 #if defined(QX_INSTALLER)
+namespace {
+
+// The installer library works from the records the setup program wrote,
+// through the ANSI registry calls a helper library of its kind would use.
+std::string regText(const std::string& key, const char* name) {
+  HKEY k = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return {};
+  char buffer[4096] = {};
+  DWORD size = sizeof buffer - 1, type = 0;
+  const LONG r = RegQueryValueExA(k, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
+  RegCloseKey(k);
+  return r == ERROR_SUCCESS && type == REG_SZ ? std::string(buffer) : std::string();
+}
+
+DWORD regNumber(const std::string& key, const char* name, DWORD fallback) {
+  HKEY k = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return fallback;
+  DWORD value = 0, size = sizeof value, type = 0;
+  const LONG r = RegQueryValueExA(k, name, nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
+  RegCloseKey(k);
+  return r == ERROR_SUCCESS && type == REG_DWORD ? value : fallback;
+}
+
+bool regSet(const std::string& key, const char* name, DWORD type, const void* data, DWORD size) {
+  HKEY k = nullptr;
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr) !=
+      ERROR_SUCCESS)
+    return false;
+  const LONG r = RegSetValueExA(k, name, 0, type, static_cast<const BYTE*>(data), size);
+  RegCloseKey(k);
+  return r == ERROR_SUCCESS;
+}
+bool regSetText(const std::string& key, const char* name, const std::string& value) {
+  return regSet(key, name, REG_SZ, value.c_str(), static_cast<DWORD>(value.size() + 1));
+}
+bool regSetNumber(const std::string& key, const char* name, DWORD value) {
+  return regSet(key, name, REG_DWORD, &value, sizeof value);
+}
+
+// Deletes the value, and the key once it holds nothing more.
+void regDeleteValue(const std::string& key, const char* name) {
+  HKEY k = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_ALL_ACCESS, &k) != ERROR_SUCCESS) return;
+  RegDeleteValueA(k, name);
+  DWORD subKeys = 0, values = 0;
+  const bool empty = RegQueryInfoKeyA(k, nullptr, nullptr, nullptr, &subKeys, nullptr, nullptr, &values, nullptr,
+                                      nullptr, nullptr, nullptr) == ERROR_SUCCESS &&
+                     subKeys == 0 && values == 0;
+  RegCloseKey(k);
+  if (empty) RegDeleteKeyA(HKEY_LOCAL_MACHINE, key.c_str());
+}
+
+// One install history entry, in the format the setup program undoes.
+void record(const std::string& historyKey, const char* counter, const char* entry, const std::string& path) {
+  const DWORD n = regNumber(historyKey, counter, 0);
+  char name[32];
+  std::snprintf(name, sizeof name, entry, static_cast<int>(n));
+  regSetText(historyKey, name, path);
+  regSetNumber(historyKey, counter, n + 1);
+}
+
+std::string parentKey(const std::string& key) {
+  const size_t slash = key.rfind('\\');
+  return slash == std::string::npos ? std::string() : key.substr(0, slash);
+}
+
+constexpr const char* kSharedKey = "Software\\Microsoft\\Windows\\CurrentVersion";
+
+}  // namespace
+
+// Installs (Setup_Type 1 or 3) or uninstalls (2) the item of `itemKey`. The
+// result comes from "MyInstall.<Item_Name>", else "MyInstall", else 1; a
+// failed call changes nothing.
 QX_EXPORT int32_t MyInstall(int32_t zero, const char* installingKey, const char* itemKey, int32_t installed) {
   journal("MyInstall|" + std::to_string(zero) + "|" + arg(installingKey) + "|" + arg(itemKey) + "|" +
           std::to_string(installed));
-  return result("MyInstall", 1);
+  if (!installingKey || !itemKey) return 0;
+  const std::string installing = installingKey, key = itemKey;
+  const std::string item = regText(key, "Item_Name");
+  const int32_t outcome = result(("MyInstall." + item).c_str(), result("MyInstall", 1));
+  if (!outcome || item.empty()) return outcome;
+  const DWORD setupType = regNumber(installing, "Setup_Type", 1);
+  const std::string uninstallInfo = parentKey(installing) + "\\UninstallInfo";
+  const std::string valueName = regText(key, "Uninstall_Value_Name");
+  const std::string driver = regText(key, "Driver_Name");
+  std::string printer = regText(key, "Printer_Name");
+  if (printer.empty()) printer = driver;
+
+  if (setupType == 2) {
+    journal("UninstCmd|" + item + "|" + regText(key, "UninstCmd") + "|" + regText(key, "UninstParam"));
+    if (!driver.empty()) {
+      qv::platform::spooler::deletePrinter(wideOf(printer));
+      qv::platform::spooler::deletePrinterDriver(driver);
+    }
+    if (!valueName.empty()) regDeleteValue(uninstallInfo, valueName.c_str());
+    return outcome;
+  }
+
+  journal("InstCmd|" + item + "|" + regText(key, "InstCmd") + "|" + regText(key, "InstParam"));
+  const std::string history = installing + "\\InstHistory";
+  const std::string file = "C:\\WINDOWS\\system32\\qx" + item + ".dll";
+  HANDLE h = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    DWORD written = 0;
+    WriteFile(h, item.data(), static_cast<DWORD>(item.size()), &written, nullptr);
+    CloseHandle(h);
+    record(history, "NumOfFiles", "File%d", file);
+  }
+  const std::string ownKey = "Software\\Qx" + item;
+  if (regSetText(ownKey, "Version", "1.0")) record(history, "NumOfKeys", "Key%d", "HKEY_LOCAL_MACHINE\\" + ownKey);
+  const std::string shared = "Qx" + item;
+  if (regSetText(kSharedKey, shared.c_str(), file))
+    record(history, "NumOfValues", "Value%d", std::string("HKEY_LOCAL_MACHINE\\") + kSharedKey + "\\" + shared);
+  if (!driver.empty()) {
+    qv::platform::spooler::DriverSpec spec;
+    spec.name = driver;
+    qv::platform::spooler::addPrinterDriver(spec);
+    qv::platform::spooler::PrinterSpec p;
+    p.name = wideOf(printer);
+    p.driver = wideOf(driver);
+    p.port = wideOf(text("MyInstall.Port", "LPT1:"));
+    qv::platform::spooler::addPrinter(p);
+  }
+  if (!valueName.empty() && regSetText(uninstallInfo, valueName.c_str(), "qx" + item + " /uninstall"))
+    record(history, "NumOfValues", "Value%d", "HKEY_LOCAL_MACHINE\\" + uninstallInfo + "\\" + valueName);
+  regSetNumber(key, "InstallNow", 2);
+  return outcome;
 }
+
+// Makes the shortcut of `shortcutKey` as a small .lnk file on the desktop
+// (Group 1) or in the program group and tells where with "Shortcut_Path".
 QX_EXPORT int32_t MyCreateShortCut(int32_t zero, const char* installingKey, const char* shortcutKey) {
   journal("MyCreateShortCut|" + std::to_string(zero) + "|" + arg(installingKey) + "|" + arg(shortcutKey));
-  return result("MyCreateShortCut", 1);
+  const int32_t outcome = result("MyCreateShortCut", 1);
+  if (!outcome || !shortcutKey) return outcome;
+  const std::string key = shortcutKey;
+  const std::string name = regText(key, "Name");
+  if (name.empty()) return 0;
+  const std::string folder = regNumber(key, "Group", 0) == 1
+                                 ? std::string("C:\\Documents and Settings\\All Users\\Desktop")
+                                 : "C:\\Documents and Settings\\All Users\\Start Menu\\Programs\\" +
+                                       regText(key, "Folder_Name");
+  std::string made;
+  for (size_t at = folder.find('\\', 3);; at = folder.find('\\', at + 1)) {
+    CreateDirectoryA(folder.substr(0, at).c_str(), nullptr);
+    if (at == std::string::npos) break;
+  }
+  const std::string path = folder + "\\" + name + ".lnk";
+  HANDLE h = CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  const std::string target = regText(key, "Target");
+  DWORD written = 0;
+  WriteFile(h, target.data(), static_cast<DWORD>(target.size()), &written, nullptr);
+  CloseHandle(h);
+  regSetText(key, "Shortcut_Path", path);
+  return outcome;
 }
 #endif
 
@@ -209,3 +363,24 @@ QX_EXPORT int32_t DoRemoteInstall(void* request) {
 #endif
 
 // The resource library (QX_RESOURCE) exports nothing: it carries bitmaps only.
+
+#if defined(QX_UNINSTALLER)
+// The uninstaller program the full uninstall starts from a copy: it only
+// journals its arguments ("qxDelAll|/P\"...\" /I0x1f2").
+int main(int argc, char** argv) {
+  // The parameters as the starter gave them, quotes included, follow the
+  // quoted program path of the command line.
+  std::string parameters;
+  if (const char* line = std::getenv("QV_COMMAND_LINE"); line && *line) {
+    const std::string whole = line;
+    size_t end = whole.front() == '"' ? whole.find('"', 1) : whole.find(' ');
+    end = end == std::string::npos ? whole.size() : end + (whole.front() == '"' ? 1 : 0);
+    parameters = whole.substr(end);
+    if (!parameters.empty() && parameters.front() == ' ') parameters.erase(0, 1);
+  } else {
+    for (int i = 1; i < argc; ++i) parameters += (i > 1 ? " " : "") + std::string(argv[i]);
+  }
+  journal("qxDelAll|" + parameters);
+  return 0;
+}
+#endif

@@ -1,0 +1,294 @@
+// The setup program as a process of its own, started from the medium in
+// drive D: (D:\Setup.exe) with the helper stand-ins beside it: silent
+// install, reinstall and uninstall.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/registry_utils.h"
+#include "platform/ansi_files.h"
+#include "platform/handles.h"
+#include "platform/machine_dump.h"
+#include "platform/registry_ansi.h"
+#include "platform/shell_execute.h"
+#include "platform/spooler.h"
+#include "platform/spooler_enum.h"
+#include "platform/sync.h"
+#include "platform/test_machine.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qv::platform::ScopedMachine;
+
+constexpr const char* kInstalling = "Software\\Quorvin\\Quorvin Printer Installer Program\\Installing";
+constexpr const char* kInstalled = "Software\\Quorvin\\Quorvin Printer Installer Program\\Installed";
+constexpr const char* kDestination = "C:\\Program Files\\Quorvin\\Quorvin Printer Installer Program";
+constexpr const char* kMutexName = "Quorvin Printer Installer Program Installer Program";
+constexpr DWORD kRunTimeoutMs = 60000;
+
+const std::pair<const char*, const char*> kStandIns[] = {
+    {"qxrun.so", "D:\\data\\qxrun.dll"},     {"qxutil.so", "D:\\data\\qxutil.dll"},
+    {"qxdiag.so", "D:\\data\\qxdiag.dll"},   {"qxNetMan.so", "D:\\data\\qxNetMan.dll"},
+    {"qxpre.so", "D:\\data\\qxpre.dll"},     {"qxDelAll", "D:\\data\\qxDelAll.exe"},
+};
+
+std::string readHost(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::string text(const std::string& key, const char* value) {
+  char buffer[kRegistryValueBytes] = {};
+  return CRegistry::GetValue(key.c_str(), value, buffer, HKEY_LOCAL_MACHINE) == 0 ? buffer : "(missing)";
+}
+
+DWORD number(const std::string& key, const char* value) {
+  DWORD n = 0xDEADBEEF;
+  CRegistry::GetValue(key.c_str(), value, &n, HKEY_LOCAL_MACHINE);
+  return n;
+}
+
+bool keyExists(const std::string& key) {
+  HKEY h = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return false;
+  RegCloseKey(h);
+  return true;
+}
+
+std::string dump() {
+  qv::platform::testing::DumpOptions options;
+  options.skipFolders = {qv::platform::testing::kTempFolder};
+  return qv::platform::testing::dumpMachine(options);
+}
+
+// The lines of one dump missing from the other, for a readable failure.
+std::string difference(const std::string& a, const std::string& b) {
+  std::istringstream sa(a), sb(b);
+  std::vector<std::string> la, lb;
+  for (std::string l; std::getline(sa, l);) la.push_back(l);
+  for (std::string l; std::getline(sb, l);) lb.push_back(l);
+  std::string out;
+  for (const auto& l : la)
+    if (std::find(lb.begin(), lb.end(), l) == lb.end()) out += "- " + l + "\n";
+  for (const auto& l : lb)
+    if (std::find(la.begin(), la.end(), l) == la.end()) out += "+ " + l + "\n";
+  return out;
+}
+
+// A machine with Windows XP, its system folder, three ports, Program Files
+// holding another product (its files and its uninstall entry) and the medium in D:.
+class SilentRuns : public ::testing::Test {
+ public:
+  ScopedMachine machine;
+
+  void SetUp() override {
+    ASSERT_TRUE(qv::platform::drives::addDrive('D', DRIVE_CDROM));
+    for (const char16_t* port : {u"LPT1:", u"USB001", u"FILE:"}) ASSERT_TRUE(qv::platform::spooler::addPort(port));
+    ASSERT_EQ(CRegistry::SetValue("Software\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir",
+                                  "C:\\Program Files", HKEY_LOCAL_MACHINE),
+              0u);
+    ASSERT_EQ(CRegistry::SetValue("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Other Viewer",
+                                  "DisplayName", "Other Viewer", HKEY_LOCAL_MACHINE),
+              0u);
+    machine.writeFile("C:\\Program Files\\Other\\viewer.exe", "another product");
+    machine.writeFile("C:\\WINDOWS\\system32\\kernel32.dll", "the system");
+    for (const auto& entry : fs::recursive_directory_iterator(QV_SETUP_MEDIUM)) {
+      if (!entry.is_regular_file()) continue;
+      std::string relative = fs::relative(entry.path(), QV_SETUP_MEDIUM).string();
+      for (char& c : relative)
+        if (c == '/') c = '\\';
+      machine.writeFile("D:\\" + relative, readHost(entry.path().string()));
+    }
+    for (const auto& [file, where] : kStandIns) copyHost(std::string(QV_SETUP_FAKES) + "/" + file, where);
+    copyHost(QV_SETUP_PROGRAM, "D:\\Setup.exe");
+    // Printers are the installer library's work here; a shortcut the
+    // uninstall keeps would stay behind.
+    edit("D:\\Setup.dat", "DEVICE_INSTALL = 0x1", "DEVICE_INSTALL = 0");
+    std::string data = readHost(machine.hostPath("D:\\Setup.dat"));
+    if (const size_t at = data.find("SHORTCUT.MANUAL\n"); at != std::string::npos) {
+      data.erase(at, std::strlen("SHORTCUT.MANUAL\n"));
+      machine.writeFile("D:\\Setup.dat", data);
+    }
+  }
+
+  void copyHost(const std::string& host, const char* windowsPath) {
+    const std::string at = machine.writeFile(windowsPath, "");
+    fs::copy_file(host, at, fs::copy_options::overwrite_existing);
+    fs::permissions(at, fs::perms::owner_exec, fs::perm_options::add);
+  }
+
+  void edit(const char* file, const std::string& from, const std::string& to) {
+    std::string content = readHost(machine.hostPath(file));
+    const size_t at = content.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    content.replace(at, from.size(), to);
+    machine.writeFile(file, content);
+  }
+
+  // Runs D:\Setup.exe with the parameters to its end; its process id.
+  DWORD run(const char* parameters) {
+    SHELLEXECUTEINFOA info{};
+    info.cbSize = sizeof info;
+    info.fMask = SEE_MASK_NOCLOSEPROCESS;
+    info.lpFile = "D:\\Setup.exe";
+    info.lpParameters = parameters;
+    EXPECT_TRUE(ShellExecuteExA(&info)) << GetLastError();
+    if (!info.hProcess) return 0;
+    const DWORD id = GetProcessId(info.hProcess);
+    EXPECT_EQ(WaitForSingleObject(info.hProcess, kRunTimeoutMs), WAIT_OBJECT_0);
+    DWORD code = 1;
+    EXPECT_TRUE(GetExitCodeProcess(info.hProcess, &code));
+    EXPECT_EQ(code, 0u);
+    CloseHandle(info.hProcess);
+    return id;
+  }
+
+  // The log of the n-th run (Setup.exe.log, then Setup.exe0.log ...).
+  std::string log(int n) const {
+    const std::string name = n == 0 ? "Setup.exe.log" : "Setup.exe" + std::to_string(n - 1) + ".log";
+    return readHost(machine.hostPath("C:\\WINDOWS\\Temp\\" + name));
+  }
+
+  std::string journal() const { return readHost(machine.root() + "/helper_journal.txt"); }
+
+  // Waits for a line of the journal that a process started without waiting writes.
+  bool awaitJournal(const std::string& line) const {
+    for (int i = 0; i < 500; ++i) {
+      if (journal().find(line) != std::string::npos) return true;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  void setResult(const char* name, DWORD value) {
+    ASSERT_EQ(CRegistry::SetValue("Software\\QvTest\\HelperResults", name, value, HKEY_LOCAL_MACHINE), 0u);
+  }
+
+  void TearDown() override {
+    if (heldMutex) CloseHandle(heldMutex);
+  }
+
+  HANDLE heldMutex = nullptr;  // another copy's, while a case holds it
+};
+
+TEST_F(SilentRuns, InstallThenUninstallLeavesTheMachineAsItWas) {
+  const std::string before = dump();
+  // A run that ended half-way left an uninstall's setup type behind.
+  ASSERT_EQ(CRegistry::SetValue(kInstalling, "Setup_Type", 2, HKEY_LOCAL_MACHINE), 0u);
+
+  run("/S");
+  const std::string installLog = log(0);
+  EXPECT_FALSE(keyExists(kInstalling));
+  EXPECT_EQ(text(kInstalled, "Dest_Dir"), kDestination);
+  EXPECT_EQ(text(kInstalled, "MDL"), "KD Series");
+  for (const char* item : {"PRINTER_KD", "STATUS_MONITOR", "USER_MANUAL"}) {
+    SCOPED_TRACE(item);
+    const std::string key = std::string(kInstalled) + "\\Items\\" + item;
+    EXPECT_EQ(number(key, "InstallNow"), 2u);
+    const std::string call = std::string("]  Call MyInstall(0,") + kInstalling + "," + kInstalling + "\\Items\\" +
+                             item + ",0)\r\n";
+    EXPECT_NE(installLog.find(call), std::string::npos) << call;
+    EXPECT_NE(journal().find(std::string("InstCmd|") + item + "|"), std::string::npos);
+  }
+  for (const char* name : {"Quorvin KD Printer Driver", "Status Monitor", "User Manual"})
+    EXPECT_NE(installLog.find(std::string("]   ") + name + " Installation/ReInstallation/Uninstallation ==> Success"),
+              std::string::npos)
+        << name;
+  EXPECT_NE(journal().find("InstCmd|STATUS_MONITOR|D:\\data\\Monitor\\qxsmsetup.exe|/S /LANG=EN"),
+            std::string::npos);
+  const std::string shortcut = std::string(kInstalled) + "\\Shortcut\\SHORTCUT.README";
+  EXPECT_EQ(text(shortcut, "Name"), "Read me");
+  EXPECT_TRUE(fs::exists(machine.hostPath(text(shortcut, "Shortcut_Path"))));
+  const std::string history = std::string(kInstalled) + "\\InstHistory";
+  EXPECT_GE(number(history, "NumOfFiles"), 3u);
+  EXPECT_GE(number(history, "NumOfKeys"), 3u);
+  EXPECT_EQ(number(history, "NumOfShortcuts"), 1u);
+  EXPECT_TRUE(fs::exists(machine.hostPath(std::string(kDestination) + "\\Monitor\\help\\qxsm.hlp")));
+  EXPECT_TRUE(fs::exists(machine.hostPath("C:\\WINDOWS\\system32\\qxPRINTER_KD.dll")));
+  EXPECT_NE(dump(), before);
+
+  const DWORD uninstaller = run("/S /U");
+  const std::string uninstallLog = log(1);
+  EXPECT_NE(uninstallLog.find(std::string(",") + kInstalling + "\\Items\\USER_MANUAL,1)\r\n"), std::string::npos);
+  EXPECT_NE(uninstallLog.find("]   User Manual Installation/ReInstallation/Uninstallation ==> Success"),
+            std::string::npos);
+  char started[512];
+  std::snprintf(started, sizeof started, "qxDelAll|/P\"%s\\Install\" /I0x%x", kDestination, uninstaller);
+  EXPECT_TRUE(awaitJournal(started)) << started << "\n" << journal();
+  const std::string after = dump();
+  EXPECT_EQ(after, before) << difference(before, after);
+}
+
+struct Variant {
+  const char* name;
+  bool installFirst;
+  std::function<void(SilentRuns&)> prepare;
+  const char* parameters;
+  std::vector<const char*> logged;
+  std::vector<const char*> notLogged;
+  bool installedAfter;
+  bool installingAfter;  // runs that end early leave the variables start-up wrote
+};
+
+const Variant kVariants[] = {
+    {"FailedUninstallKeepsTheProduct", true, [](SilentRuns& t) { t.setResult("MyInstall.STATUS_MONITOR", 0); },
+     "/S /U",
+     {"]   Status Monitor Installation/ReInstallation/Uninstallation ==> Fail",
+      "]   User Manual Installation/ReInstallation/Uninstallation ==> Success"},
+     {"Type = CT_DELETE_ALL"},
+     true, false},
+    {"UninstallOfNothingDeletesAll", false, nullptr, "/S /U", {"Call Command : Type = CT_DELETE_ALL"},
+     {"Call MyInstall("}, false, false},
+    {"ReinstallWithoutCopyList", false,
+     [](SilentRuns& t) {
+       t.edit("D:\\Setup.dat", "COPY_FILE = MONITOR_FILES\n", "");
+       t.edit("D:\\data\\qxinst.cmd", "[COPY_FILE_INFO]", "[NO_COPY_FILE_INFO]");
+     },
+     "/S /R", {"]  Copy file Initial fail!!"}, {"Call MyInstall("}, false, true},
+    {"DeleteAllDoesNothing", false, nullptr, "/S /D", {"]  Parameter : /S /D"}, {"Call Command", "MyInstall"},
+     false, true},
+    {"AnotherCopyHoldsTheMutex", false,
+     [](SilentRuns& t) { t.heldMutex = CreateMutexA(nullptr, TRUE, kMutexName); }, "/S",
+     {"]  There is a previous running instance of this application, so it is terminated."}, {"Call MyInstall("},
+     false, true},
+    {"NoSilentSwitchNoWizard", false, nullptr, "/U", {"has no wizard"}, {"Call MyInstall("}, false, true},
+};
+
+void PrintTo(const Variant& v, std::ostream* os) { *os << v.name; }
+
+class SilentVariants : public SilentRuns, public ::testing::WithParamInterface<Variant> {};
+
+TEST_P(SilentVariants, EndAsTheirModeSays) {
+  const Variant& c = GetParam();
+  int runs = 0;
+  if (c.installFirst) {
+    run("/S");
+    ++runs;
+    ASSERT_EQ(text(kInstalled, "Dest_Dir"), kDestination);
+  }
+  if (c.prepare) c.prepare(*this);
+  run(c.parameters);
+  const std::string l = log(runs);
+  for (const char* line : c.logged) EXPECT_NE(l.find(line), std::string::npos) << line << "\n" << l;
+  for (const char* line : c.notLogged) EXPECT_EQ(l.find(line), std::string::npos) << line << "\n" << l;
+  EXPECT_EQ(keyExists(kInstalled), c.installedAfter);
+  EXPECT_EQ(keyExists(kInstalling), c.installingAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, SilentVariants, ::testing::ValuesIn(kVariants),
+                         [](const ::testing::TestParamInfo<Variant>& info) { return std::string(info.param.name); });
+
+}  // namespace

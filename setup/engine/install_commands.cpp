@@ -1,0 +1,138 @@
+// The commands that close an install (shortcuts, uninstall entry, the
+// install record), remove the product, start programs and end the run.
+#include <cstdio>
+#include <string>
+
+#include "engine/cmd_operator.h"
+#include "engine/copy_file.h"
+#include "engine/history.h"
+#include "engine/install_history.h"
+#include "engine/installed_info.h"
+#include "engine/item_access.h"
+#include "engine/log.h"
+#include "engine/registry_utils.h"
+#include "engine/setup_env.h"
+#include "engine/setup_utils.h"
+#include "engine/system_utils.h"
+#include "platform/dialogs.h"
+#include "platform/handles.h"
+#include "platform/process_id.h"
+#include "platform/shell_execute.h"
+#include "text_util.h"
+
+namespace text = qv::setup::text;
+
+namespace {
+
+// The uninstaller's copy in the Windows folder when the temporary folder
+// takes none.
+constexpr const char* kFallbackUninstallerName = "qxUninst.exe";
+constexpr ULONG kSeeMaskFlagDdeWait = 0x00000100;
+constexpr ULONG kSeeMaskUnicode = 0x00004000;
+constexpr INT kSwShowNormal = 1;
+constexpr UINT kMbIconWarning = 0x00000030;
+
+void showSystemError(DWORD code, const std::string& caption) {
+  char message[kSystemErrorTextBytes] = {};
+  GetSystemErrorText(code, message, sizeof message);
+  if (*message) SetupMessageBox(nullptr, message, caption.c_str(), kMbIconWarning);
+}
+
+std::string fileName(const std::string& path) {
+  const size_t slash = path.rfind('\\');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+HANDLE CCmdOperator::ExeFileNoWait(const char* program, const char* arguments) {
+  CSetupEnv& env = GetSetupEnv();
+  const std::string path = env.GetFullPath(env.ReplaceVariables(program ? program : ""), true);
+  if (path.empty()) return nullptr;
+  const std::string bare(text::trim(path, " \t\""));
+  const size_t slash = bare.rfind('\\');
+  const std::string folder = slash == std::string::npos ? std::string() : bare.substr(0, slash);
+  const std::string parameters = env.ReplaceVariables(arguments ? arguments : "");
+  SHELLEXECUTEINFOA info{};
+  info.cbSize = sizeof info;
+  info.fMask = SEE_MASK_NOCLOSEPROCESS | kSeeMaskFlagDdeWait | kSeeMaskUnicode;
+  info.lpVerb = "open";
+  info.lpFile = path.c_str();
+  info.lpParameters = parameters.c_str();
+  info.lpDirectory = folder.c_str();
+  info.nShow = kSwShowNormal;
+  if (!ShellExecuteExA(&info)) {
+    showSystemError(GetLastError(), path);
+    return nullptr;
+  }
+  return info.hProcess;
+}
+
+bool CCmdOperator::CreateShortcuts() {
+  CItemAccess* items = GetItemAccess();
+  if (!items) return true;
+  const std::string installing = GetInstallingKey();
+  for (int i = 0, n = items->GetShortcutCount(); i < n; ++i) {
+    const std::string name = items->GetShortcutName(i);
+    if (name.empty() || !IsSectionSupported(name.c_str())) continue;
+    const std::string key = installing + "\\Shortcut\\" + name;
+    if (GetExternalFnt().MyCreateShortCut(0, installing.c_str(), key.c_str()) == 0) continue;
+    GetLog().Write("Create Shorcut [%s]", key.c_str());
+    DWORD remove = 0;
+    char path[kRegistryValueBytes] = {};
+    if (CRegistry::GetValue(key.c_str(), "Delete", &remove, HKEY_LOCAL_MACHINE) == ERROR_SUCCESS && remove != 0 &&
+        CRegistry::GetValue(key.c_str(), "Shortcut_Path", path, HKEY_LOCAL_MACHINE) == ERROR_SUCCESS)
+      AddHistory(path, qv::setup::kHistoryShortcut);
+  }
+  return true;
+}
+
+bool CCmdOperator::InstallUpdate(COMMAND_STRUCT&) {
+  CreateShortcuts();
+  if (CItemAccess* items = GetItemAccess()) items->CreateUninstallEntry();
+  GetLog().Write("Save Installed Registry Key");
+  AddHistory(GetInstallState().GetInstallDir().c_str(), qv::setup::kHistoryDestinationFolder);
+  if (GetOptions().deviceInstall && completeDeviceInstall) completeDeviceInstall();
+  SaveInstalledInfo();
+  return true;
+}
+
+bool CCmdOperator::DeleteAll(COMMAND_STRUCT&) {
+  CItemAccess* items = GetItemAccess();
+  if (items && items->HasInstalledItem()) return false;
+  const std::string uninstaller = GetExternalFnt().GetUninstallerPath();
+  std::string copy = GetSystemInfo().GetTempDir() + "\\" + fileName(uninstaller);
+  if (!CopyOneFile(uninstaller.c_str(), copy.c_str(), true)) {
+    copy = GetSystemInfo().GetWindowsDir() + "\\" + kFallbackUninstallerName;
+    if (!CopyOneFile(uninstaller.c_str(), copy.c_str(), true)) copy.clear();
+  }
+  if (copy.empty()) {
+    GetLog().Write("Copy uninstaller fail. create uninstall process fail!!");
+  } else {
+    char arguments[kLogLineBytes];
+    std::snprintf(arguments, sizeof arguments, "/P\"%s\" /I0x%x", GetInstallState().GetInstallDir().c_str(),
+                  static_cast<unsigned>(GetCurrentProcessId()));
+    if (HANDLE process = ExeFileNoWait(copy.c_str(), arguments)) CloseHandle(process);
+  }
+  CRegistryKeys& keys = GetRegistryKeys();
+  CUtl().Uninstall(keys.GetInstalledHistoryKey().c_str());
+  if (items) items->DeleteUninstallEntry();
+  CRegistry::DeleteKey(keys.GetInstalledKey().c_str(), false, HKEY_LOCAL_MACHINE);
+  RestoreSetupSourcePath();
+  return true;
+}
+
+bool CCmdOperator::AppTerminate(bool removeNetworkPorts) {
+  CRegistryKeys& keys = GetRegistryKeys();
+  CopyHistory(keys.GetInstallingHistoryKey().c_str(), keys.GetInstalledHistoryKey().c_str());
+  CItemAccess* items = GetItemAccess();
+  if (!items || !items->IsAnyItemInstalled()) {
+    if (removeNetworkPorts && GetOptions().network && deleteNetworkPorts) deleteNetworkPorts();
+    CUtl().Uninstall(keys.GetInstalledHistoryKey().c_str());
+    CRegistry::DeleteKey(keys.GetInstalledKey().c_str(), false, HKEY_LOCAL_MACHINE);
+  }
+  CRegistry::DeleteKey(keys.GetInstallingKey().c_str(), false, HKEY_LOCAL_MACHINE);
+  terminateRequested_ = true;
+  if (quitApplication) quitApplication();
+  return true;
+}
