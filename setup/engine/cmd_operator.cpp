@@ -117,7 +117,6 @@ const CCmdOperator::Entry* CCmdOperator::find(const char* type) const {
 
 bool CCmdOperator::Execute(const COMMAND_STRUCT* command) {
   if (!command) return false;
-  // 96 KB per level: the copy lives on the heap, so nesting costs no stack.
   auto local = newBlock();
   setField(local->szCmdType, field(command->szCmdType));
   setField(local->szParam1, field(command->szParam1));
@@ -125,22 +124,27 @@ bool CCmdOperator::Execute(const COMMAND_STRUCT* command) {
   setField(local->szParam3, field(command->szParam3));
   setField(local->szParam4, field(command->szParam4));
   setField(local->szParam5, field(command->szParam5));
+  return run(*local);
+}
+
+bool CCmdOperator::run(COMMAND_STRUCT& local) {
   if (depth_ >= kMaxCommandDepth) {
-    GetLog().Write("Command %s not run: commands nested deeper than %d levels", local->szCmdType, kMaxCommandDepth);
+    GetLog().Write("Command %s not run: commands nested deeper than %d levels", local.szCmdType, kMaxCommandDepth);
     return false;
   }
   DepthGuard guard(depth_);
-  GetLog().Write("Call Command : Type = %s, Param1=%s,Param2=%s,Param3=%s,Param4=%s,Param5=%s", local->szCmdType,
-                 local->szParam1, local->szParam2, local->szParam3, local->szParam4, local->szParam5);
-  const Entry* entry = find(local->szCmdType);
+  GetLog().Write("Call Command : Type = %s, Param1=%s,Param2=%s,Param3=%s,Param4=%s,Param5=%s", local.szCmdType,
+                 local.szParam1, local.szParam2, local.szParam3, local.szParam4, local.szParam5);
+  const Entry* entry = find(local.szCmdType);
   if (!entry) return true;
   // The table may change while the handler runs; it works on its own copy.
   const Handler handler = entry->handler;
-  return handler(*this, *local);
+  return handler(*this, local);
 }
 
 bool CCmdOperator::ExecuteLine(const char* line) {
   if (!line) return false;
+  // The block is the command's own copy, as Execute would make it.
   auto block = newBlock();
   const std::string_view all(line);
   const size_t equals = all.find('=');
@@ -157,7 +161,7 @@ bool CCmdOperator::ExecuteLine(const char* line) {
       rest.remove_prefix(comma + 1);
     }
   }
-  return Execute(block.get());
+  return run(*block);
 }
 
 bool CCmdOperator::RunCommandSection(COMMAND_STRUCT& command) {
@@ -204,7 +208,7 @@ bool CCmdOperator::runChoice(const char* choice) {
   auto open = newBlock();
   setField(open->szCmdType, "CT_OPEN_DLG");
   setField(open->szParam1, choice);
-  Execute(open.get());
+  run(*open);
   return true;
 }
 

@@ -82,6 +82,9 @@ class CCmdOperator {
     Handler handler;
   };
   const Entry* find(const char* type) const;
+  // Runs a block the interpreter owns: commands nest through their
+  // handlers, so every block lives on the heap, 96 KB each.
+  bool run(COMMAND_STRUCT& local);
   bool runChoice(const char* text);
 
   std::vector<Entry> table_;
