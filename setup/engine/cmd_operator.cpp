@@ -117,36 +117,53 @@ const CCmdOperator::Entry* CCmdOperator::find(const char* type) const {
 
 bool CCmdOperator::Execute(const COMMAND_STRUCT* command) {
   if (!command) return false;
-  // 96 KB per level: the copy lives on the heap, so nesting costs no stack.
-  auto local = newBlock();
-  setField(local->szCmdType, field(command->szCmdType));
-  setField(local->szParam1, field(command->szParam1));
-  setField(local->szParam2, field(command->szParam2));
-  setField(local->szParam3, field(command->szParam3));
-  setField(local->szParam4, field(command->szParam4));
-  setField(local->szParam5, field(command->szParam5));
+  // A block of this level handed back (kept from an earlier command) is
+  // already the interpreter's copy: refilling the level would wipe it.
+  const size_t level = static_cast<size_t>(depth_);
+  if (level < blocks_.size() && command == blocks_[level].get()) return run(*blocks_[level]);
+  COMMAND_STRUCT& local = freshBlock();
+  setField(local.szCmdType, field(command->szCmdType));
+  setField(local.szParam1, field(command->szParam1));
+  setField(local.szParam2, field(command->szParam2));
+  setField(local.szParam3, field(command->szParam3));
+  setField(local.szParam4, field(command->szParam4));
+  setField(local.szParam5, field(command->szParam5));
+  return run(local);
+}
+
+COMMAND_STRUCT& CCmdOperator::freshBlock() {
+  const size_t level = static_cast<size_t>(depth_);
+  if (blocks_.size() <= level) blocks_.resize(level + 1);
+  if (blocks_[level])
+    std::memset(blocks_[level].get(), 0, sizeof(COMMAND_STRUCT));
+  else
+    blocks_[level] = newBlock();
+  return *blocks_[level];
+}
+
+bool CCmdOperator::run(COMMAND_STRUCT& local) {
   if (depth_ >= kMaxCommandDepth) {
-    GetLog().Write("Command %s not run: commands nested deeper than %d levels", local->szCmdType, kMaxCommandDepth);
+    GetLog().Write("Command %s not run: commands nested deeper than %d levels", local.szCmdType, kMaxCommandDepth);
     return false;
   }
   DepthGuard guard(depth_);
-  GetLog().Write("Call Command : Type = %s, Param1=%s,Param2=%s,Param3=%s,Param4=%s,Param5=%s", local->szCmdType,
-                 local->szParam1, local->szParam2, local->szParam3, local->szParam4, local->szParam5);
-  const Entry* entry = find(local->szCmdType);
+  GetLog().Write("Call Command : Type = %s, Param1=%s,Param2=%s,Param3=%s,Param4=%s,Param5=%s", local.szCmdType,
+                 local.szParam1, local.szParam2, local.szParam3, local.szParam4, local.szParam5);
+  const Entry* entry = find(local.szCmdType);
   if (!entry) return true;
   // The table may change while the handler runs; it works on its own copy.
   const Handler handler = entry->handler;
-  return handler(*this, *local);
+  return handler(*this, local);
 }
 
 bool CCmdOperator::ExecuteLine(const char* line) {
   if (!line) return false;
-  auto block = newBlock();
+  COMMAND_STRUCT& block = freshBlock();
   const std::string_view all(line);
   const size_t equals = all.find('=');
-  setField(block->szCmdType, text::trimBlanks(all.substr(0, equals)));
+  setField(block.szCmdType, text::trimBlanks(all.substr(0, equals)));
   if (equals != std::string_view::npos) {
-    char* params[kLineParameters] = {block->szParam1, block->szParam2, block->szParam3};
+    char* params[kLineParameters] = {block.szParam1, block.szParam2, block.szParam3};
     int n = 0;
     std::string_view rest = all.substr(equals + 1);
     while (!rest.empty() && n < kLineParameters) {
@@ -157,7 +174,7 @@ bool CCmdOperator::ExecuteLine(const char* line) {
       rest.remove_prefix(comma + 1);
     }
   }
-  return Execute(block.get());
+  return run(block);
 }
 
 bool CCmdOperator::RunCommandSection(COMMAND_STRUCT& command) {
@@ -201,10 +218,10 @@ bool CCmdOperator::IsSectionSupported(const char* section) {
 
 bool CCmdOperator::runChoice(const char* choice) {
   if (text::equalsIgnoreCase(std::string_view(choice).substr(0, 3), "CT_")) return ExecuteLine(choice);
-  auto open = newBlock();
-  setField(open->szCmdType, "CT_OPEN_DLG");
-  setField(open->szParam1, choice);
-  Execute(open.get());
+  COMMAND_STRUCT& open = freshBlock();
+  setField(open.szCmdType, "CT_OPEN_DLG");
+  setField(open.szParam1, choice);
+  run(open);
   return true;
 }
 

@@ -190,8 +190,10 @@ TEST_F(Commands, LinesSplitIntoTypeAndAtMostThreeParameters) {
       {"CT_PROBE =", "CT_PROBE", "", "", ""},
   };
   std::vector<std::vector<std::string>> seen;
+  const COMMAND_STRUCT* kept = nullptr;
   op->SetHandler("CT_Probe", [&](CCmdOperator&, COMMAND_STRUCT& c) {
     seen.push_back({c.szCmdType, c.szParam1, c.szParam2, c.szParam3, c.szParam4, c.szParam5});
+    kept = &c;
     return false;
   });
   for (const Case& c : cases) {
@@ -201,6 +203,11 @@ TEST_F(Commands, LinesSplitIntoTypeAndAtMostThreeParameters) {
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0], (std::vector<std::string>{c.type, c.p1, c.p2, c.p3, "", ""}));
   }
+  // The interpreter's own block handed back runs as it was.
+  seen.clear();
+  EXPECT_FALSE(op->Execute(kept));
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0], (std::vector<std::string>{"CT_PROBE", "", "", "", "", ""}));
   // Every call is logged with its six fields.
   EXPECT_NE(log().find("]  Call Command : Type = CT_PROBE, Param1=a.exe,Param2=/s,Param3=,Param4=,Param5=\r\n"),
             std::string::npos)

@@ -82,9 +82,15 @@ class CCmdOperator {
     Handler handler;
   };
   const Entry* find(const char* type) const;
+  // The zero-filled block of the next nesting level. Commands nest through
+  // their handlers, so the 96 KB blocks live on the heap, one per level,
+  // kept for reuse; a level's block stays put while deeper levels run.
+  COMMAND_STRUCT& freshBlock();
+  bool run(COMMAND_STRUCT& local);
   bool runChoice(const char* text);
 
   std::vector<Entry> table_;
+  std::vector<std::unique_ptr<COMMAND_STRUCT>> blocks_;
   int cancelType_ = kCancelResumeExit;
   int depth_ = 0;
   bool terminateRequested_ = false;
