@@ -73,7 +73,7 @@ class MonitorE2e : public ::testing::Test {
     ASSERT_TRUE(sp::addPrinter(printer));
     const std::string img = writeImage(machine.root());
     streamPath = machine.root() + "/ramp.prn";
-    ChildProcess qvprint(QV_QVPRINT, {"--model", "kd", "--quality", "draft", img, "-o", streamPath},
+    ChildProcess qvprint(QV_QVPRINT, {"--direct", "--model", "kd", "--quality", "draft", img, "-o", streamPath},
                          machine.root());
     ASSERT_EQ(qvprint.wait(120s), 0);
     stream = readFile(streamPath);

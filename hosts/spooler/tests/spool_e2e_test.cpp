@@ -80,11 +80,12 @@ class SpoolE2eTest : public ::testing::Test {
     printer.name = u"Test Printer";
     printer.port = u"USB001";
     ASSERT_TRUE(sp::addPrinter(printer));
-    // The job: qvprint's stream of a small page on kd, with its preview.
+    // The job: the core's own stream of a small page on kd (qvprint's direct
+    // road), with its preview.
     const std::string img = writeImage(machine.root());
     streamPath = machine.root() + "/ramp.prn";
     previewPath = machine.root() + "/ramp.png";
-    ChildProcess qvprint(QV_QVPRINT, {"--model", "kd", "--quality", "draft", img, "-o", streamPath, "--preview",
+    ChildProcess qvprint(QV_QVPRINT, {"--direct", "--model", "kd", "--quality", "draft", img, "-o", streamPath, "--preview",
                                       previewPath},
                          machine.root());
     ASSERT_EQ(qvprint.wait(120s), 0);
@@ -320,7 +321,7 @@ TEST_P(MonitorE2eTest, JobGoesThroughTheModelsMonitorInItsPackets) {
 
   const std::string img = writeImage(machine.root());
   const std::string streamPath = machine.root() + "/job.prn", previewPath = machine.root() + "/job.png";
-  ChildProcess qvprint(QV_QVPRINT, {"--model", m, "--quality", "draft", img, "-o", streamPath, "--preview", previewPath},
+  ChildProcess qvprint(QV_QVPRINT, {"--direct", "--model", m, "--quality", "draft", img, "-o", streamPath, "--preview", previewPath},
                        machine.root());
   ASSERT_EQ(qvprint.wait(120s), 0);
   const Bytes stream = readFile(streamPath);
