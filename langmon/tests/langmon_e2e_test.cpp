@@ -22,6 +22,7 @@
 #include "platform/spooler.h"
 #include "platform/test_machine.h"
 #include "support/child_process.h"
+#include "support/spool_job.h"
 
 namespace {
 
@@ -33,29 +34,12 @@ using namespace std::chrono_literals;
 
 const std::vector<std::string> kFastClock = {"QV_CLOCK_SPEED=10"};
 
-Bytes readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
+Bytes readFile(const std::string& path) { return qv::spooler::testing::readBytes(path); }
 
 bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 90s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
+  return qv::spooler::testing::waitFor(done, limit);
 }
 
-std::string writeImage(const std::string& dir) {
-  const std::string path = dir + "/ramp.ppm";
-  std::ofstream out(path, std::ios::binary);
-  constexpr int kWidth = 48, kHeight = 32;
-  out << "P6\n" << kWidth << " " << kHeight << "\n255\n";
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) out << char(x * 5) << char(y * 7) << char(255 - x * 5);
-  return path;
-}
 
 struct Call {
   std::string entry;
@@ -71,7 +55,7 @@ class MonitorE2e : public ::testing::Test {
     printer.port = u"USB001";
     printer.attributes = PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI;
     ASSERT_TRUE(sp::addPrinter(printer));
-    const std::string img = writeImage(machine.root());
+    const std::string img = qv::spooler::testing::writeRampImage(machine.root());
     streamPath = machine.root() + "/ramp.prn";
     ChildProcess qvprint(QV_QVPRINT, {"--direct", "--model", "kd", "--quality", "draft", img, "-o", streamPath},
                          machine.root());
@@ -80,15 +64,7 @@ class MonitorE2e : public ::testing::Test {
     printed = *sp::printedFolder(u"USB001");
   }
 
-  void queueJob() {
-    sp::JobSpec spec;
-    spec.document = u"ramp";
-    spec.status = JOB_STATUS_SPOOLING;
-    const auto id = sp::addJob(u"Test Printer", spec);
-    ASSERT_TRUE(id);
-    ASSERT_TRUE(sp::appendSpoolData(*id, stream.data(), stream.size()));
-    ASSERT_TRUE(sp::completeSpoolJob(*id));
-  }
+  void queueJob() { ASSERT_TRUE(qv::spooler::testing::queueSpoolJob(u"Test Printer", stream)); }
 
   std::unique_ptr<ChildProcess> startPrinter() {
     auto p = std::make_unique<ChildProcess>(

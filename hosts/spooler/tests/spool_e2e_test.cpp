@@ -26,6 +26,7 @@
 #include "platform/test_machine.h"
 #include "platform/wide.h"
 #include "support/child_process.h"
+#include "support/spool_job.h"
 
 namespace qv::spooler {
 namespace {
@@ -36,10 +37,7 @@ using qv::platform::testing::ChildProcess;
 using Bytes = std::vector<uint8_t>;
 using namespace std::chrono_literals;
 
-Bytes readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
-}
+Bytes readFile(const std::string& path) { return qv::spooler::testing::readBytes(path); }
 
 std::string readText(const std::string& path) {
   const Bytes b = readFile(path);
@@ -47,24 +45,9 @@ std::string readText(const std::string& path) {
 }
 
 bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 60s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
+  return qv::spooler::testing::waitFor(done, limit);
 }
 
-// A colour ramp small enough to print fast, big enough to leave dots.
-std::string writeImage(const std::string& dir) {
-  const std::string path = dir + "/ramp.ppm";
-  std::ofstream out(path, std::ios::binary);
-  constexpr int kWidth = 48, kHeight = 32;
-  out << "P6\n" << kWidth << " " << kHeight << "\n255\n";
-  for (int y = 0; y < kHeight; ++y)
-    for (int x = 0; x < kWidth; ++x) out << char(x * 5) << char(y * 7) << char(255 - x * 5);
-  return path;
-}
 
 // Sends SIGTERM and waits for the exit code.
 int terminate(ChildProcess& p) {
@@ -82,7 +65,7 @@ class SpoolE2eTest : public ::testing::Test {
     ASSERT_TRUE(sp::addPrinter(printer));
     // The job: the core's own stream of a small page on kd (qvprint's direct
     // road), with its preview.
-    const std::string img = writeImage(machine.root());
+    const std::string img = qv::spooler::testing::writeRampImage(machine.root());
     streamPath = machine.root() + "/ramp.prn";
     previewPath = machine.root() + "/ramp.png";
     ChildProcess qvprint(QV_QVPRINT, {"--direct", "--model", "kd", "--quality", "draft", img, "-o", streamPath, "--preview",
@@ -95,14 +78,9 @@ class SpoolE2eTest : public ::testing::Test {
   }
 
   DWORD queueJob() {
-    sp::JobSpec spec;
-    spec.document = u"ramp";
-    spec.status = JOB_STATUS_SPOOLING;
-    const std::optional<DWORD> id = sp::addJob(u"Test Printer", spec);
+    const std::optional<DWORD> id = qv::spooler::testing::queueSpoolJob(u"Test Printer", stream);
     EXPECT_TRUE(id);
-    EXPECT_TRUE(sp::appendSpoolData(*id, stream.data(), stream.size()));
-    EXPECT_TRUE(sp::completeSpoolJob(*id));
-    return *id;
+    return id.value_or(0);
   }
 
   std::unique_ptr<ChildProcess> startPrinter(std::vector<std::string> extra = {}) {
@@ -319,7 +297,7 @@ TEST_P(MonitorE2eTest, JobGoesThroughTheModelsMonitorInItsPackets) {
   printer.attributes = PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI;
   ASSERT_TRUE(sp::addPrinter(printer));
 
-  const std::string img = writeImage(machine.root());
+  const std::string img = qv::spooler::testing::writeRampImage(machine.root());
   const std::string streamPath = machine.root() + "/job.prn", previewPath = machine.root() + "/job.png";
   ChildProcess qvprint(QV_QVPRINT, {"--direct", "--model", m, "--quality", "draft", img, "-o", streamPath, "--preview", previewPath},
                        machine.root());

@@ -25,8 +25,11 @@
 #include "platform/spooler_enum.h"
 #include "platform/sync.h"
 #include "platform/test_machine.h"
+#include "support/setup_machine.h"
 
 namespace {
+
+using qv::setup::testing::readHost;
 
 namespace fs = std::filesystem;
 using qv::platform::ScopedMachine;
@@ -42,13 +45,6 @@ const std::pair<const char*, const char*> kStandIns[] = {
     {"qxdiag.so", "D:\\data\\qxdiag.dll"},   {"qxNetMan.so", "D:\\data\\qxNetMan.dll"},
     {"qxpre.so", "D:\\data\\qxpre.dll"},     {"qxDelAll", "D:\\data\\qxDelAll.exe"},
 };
-
-std::string readHost(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 std::string text(const std::string& key, const char* value) {
   char buffer[kRegistryValueBytes] = {};
@@ -105,13 +101,7 @@ class SilentRuns : public ::testing::Test {
               0u);
     machine.writeFile("C:\\Program Files\\Other\\viewer.exe", "another product");
     machine.writeFile("C:\\WINDOWS\\system32\\kernel32.dll", "the system");
-    for (const auto& entry : fs::recursive_directory_iterator(QV_SETUP_MEDIUM)) {
-      if (!entry.is_regular_file()) continue;
-      std::string relative = fs::relative(entry.path(), QV_SETUP_MEDIUM).string();
-      for (char& c : relative)
-        if (c == '/') c = '\\';
-      machine.writeFile("D:\\" + relative, readHost(entry.path().string()));
-    }
+    qv::setup::testing::copyMedium(machine, QV_SETUP_MEDIUM);
     for (const auto& [file, where] : kStandIns) copyHost(std::string(QV_SETUP_FAKES) + "/" + file, where);
     copyHost(QV_SETUP_PROGRAM, "D:\\Setup.exe");
     // Printers are the installer library's work here; a shortcut the

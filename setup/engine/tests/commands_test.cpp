@@ -33,8 +33,11 @@
 #include "platform/spooler.h"
 #include "platform/system_info.h"
 #include "platform/test_machine.h"
+#include "support/setup_machine.h"
 
 namespace {
+
+using qv::setup::testing::readHost;
 
 namespace fs = std::filesystem;
 using qv::platform::ScopedMachine;
@@ -48,13 +51,6 @@ constexpr const char* kInstalledHistory =
 constexpr const char* kInstallDir = "C:\\Program Files\\Quorvin\\Quorvin Printer Installer Program\\Install";
 constexpr const char* kUninstallEntry = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Quorvin KD Series";
 constexpr const char* kTestKey = "Software\\QvTest\\Commands";
-
-std::string readHost(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 std::string text(const char* key, const char* value, HKEY root = HKEY_LOCAL_MACHINE) {
   char buffer[kRegistryValueBytes] = {};
@@ -115,28 +111,8 @@ class Commands : public ::testing::Test {
   ScopedMachine machine;
 
   void SetUp() override {
-    SYSTEMTIME at{};
-    at.wYear = 2026;
-    at.wMonth = 3;
-    at.wDay = 14;
-    at.wHour = 14;
-    at.wMinute = 3;
-    at.wSecond = 59;
-    qv::platform::clock::stopClockAt(at);
-    qv::platform::locale::setDefaultLcids(0x0409, 0x0407);
-    qv::platform::system::resetOsProfile();
-    ASSERT_TRUE(qv::platform::drives::addDrive('D', DRIVE_CDROM));
-    ASSERT_TRUE(qv::platform::spooler::addPort(u"LPT1:"));
-    ASSERT_EQ(CRegistry::SetValue("Software\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir",
-                                  "C:\\Program Files", HKEY_LOCAL_MACHINE),
-              0u);
-    for (const auto& entry : fs::recursive_directory_iterator(QV_SETUP_MEDIUM)) {
-      if (!entry.is_regular_file()) continue;
-      std::string relative = fs::relative(entry.path(), QV_SETUP_MEDIUM).string();
-      for (char& c : relative)
-        if (c == '/') c = '\\';
-      machine.writeFile("D:\\" + relative, readHost(entry.path().string()));
-    }
+    qv::setup::testing::prepareBaseMachine({u"LPT1:"});
+    qv::setup::testing::copyMedium(machine, QV_SETUP_MEDIUM);
     // The installer and utility libraries' stand-ins (shortcuts, device port).
     for (const char* helper : {"qxrun", "qxutil"})
       fs::copy_file(std::string(QV_SETUP_FAKES) + "/" + helper + ".so",

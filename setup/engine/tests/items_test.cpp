@@ -24,9 +24,12 @@
 #include "platform/spooler_enum.h"
 #include "platform/system_info.h"
 #include "platform/test_machine.h"
+#include "support/setup_machine.h"
 #include "platform/wide.h"
 
 namespace {
+
+using qv::setup::testing::readHost;
 
 namespace fs = std::filesystem;
 using qv::platform::ScopedMachine;
@@ -34,13 +37,6 @@ using qv::platform::ScopedMachine;
 constexpr const char* kInstalling = "Software\\Quorvin\\Quorvin Printer Installer Program\\Installing";
 constexpr const char* kInstalled = "Software\\Quorvin\\Quorvin Printer Installer Program\\Installed";
 constexpr const char* kInstallDir = "C:\\Program Files\\Quorvin\\Quorvin Printer Installer Program\\Install";
-
-std::string readHost(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 std::string text(const std::string& key, const char* value) {
   char buffer[kRegistryValueBytes] = {};
@@ -71,28 +67,8 @@ class Items : public ::testing::Test {
   ScopedMachine machine;
 
   void SetUp() override {
-    SYSTEMTIME at{};
-    at.wYear = 2026;
-    at.wMonth = 3;
-    at.wDay = 14;
-    at.wHour = 14;
-    at.wMinute = 3;
-    at.wSecond = 59;
-    qv::platform::clock::stopClockAt(at);
-    qv::platform::locale::setDefaultLcids(0x0409, 0x0407);
-    qv::platform::system::resetOsProfile();
-    ASSERT_TRUE(qv::platform::drives::addDrive('D', DRIVE_CDROM));
-    ASSERT_TRUE(qv::platform::spooler::addPort(u"LPT1:"));
-    ASSERT_EQ(CRegistry::SetValue("Software\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir",
-                                  "C:\\Program Files", HKEY_LOCAL_MACHINE),
-              0u);
-    for (const auto& entry : fs::recursive_directory_iterator(QV_SETUP_MEDIUM)) {
-      if (!entry.is_regular_file()) continue;
-      std::string relative = fs::relative(entry.path(), QV_SETUP_MEDIUM).string();
-      for (char& c : relative)
-        if (c == '/') c = '\\';
-      machine.writeFile("D:\\" + relative, readHost(entry.path().string()));
-    }
+    qv::setup::testing::prepareBaseMachine({u"LPT1:"});
+    qv::setup::testing::copyMedium(machine, QV_SETUP_MEDIUM);
     for (const char* lib : {"qxutil", "qxNetMan"})
       fs::copy_file(std::string(QV_SETUP_FAKES) + "/" + lib + ".so",
                     machine.writeFile(std::string("D:\\data\\") + lib + ".dll", ""),

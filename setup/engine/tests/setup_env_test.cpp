@@ -33,8 +33,11 @@
 #include "platform/system_info.h"
 #include "platform/system_modules.h"
 #include "platform/test_machine.h"
+#include "support/setup_machine.h"
 
 namespace {
+
+using qv::setup::testing::readHost;
 
 namespace fs = std::filesystem;
 using qv::platform::ScopedMachine;
@@ -49,13 +52,6 @@ const std::pair<const char*, const char*> kHelpers[] = {
     {"qxdiag", "D:\\data\\qxdiag.dll"}, {"qxNetMan", "D:\\data\\qxNetMan.dll"}, {"qxres", "D:\\qxres.dll"},
     {"qxpre", "D:\\data\\qxpre.dll"},   {"Setip", "D:\\data\\Setip.dll"},
 };
-
-std::string readHost(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
 
 std::string replaced(std::string text, const std::string& from, const std::string& to) {
   const size_t at = text.find(from);
@@ -78,21 +74,7 @@ class Medium : public ::testing::Test {
   std::string root = "D:";  // the medium's folder
 
   void SetUp() override {
-    SYSTEMTIME at{};
-    at.wYear = 2026;
-    at.wMonth = 3;
-    at.wDay = 14;
-    at.wHour = 14;
-    at.wMinute = 3;
-    at.wSecond = 59;
-    qv::platform::clock::stopClockAt(at);
-    qv::platform::locale::setDefaultLcids(0x0409, 0x0407);
-    qv::platform::system::resetOsProfile();
-    ASSERT_TRUE(qv::platform::drives::addDrive('D', DRIVE_CDROM));
-    for (const char16_t* port : {u"LPT1:", u"USB001", u"FILE:"}) ASSERT_TRUE(qv::platform::spooler::addPort(port));
-    ASSERT_EQ(CRegistry::SetValue("Software\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir",
-                                  "C:\\Program Files", HKEY_LOCAL_MACHINE),
-              0u);
+    qv::setup::testing::prepareBaseMachine({u"LPT1:", u"USB001", u"FILE:"});
   }
 
   void TearDown() override {

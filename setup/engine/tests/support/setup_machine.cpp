@@ -1,0 +1,66 @@
+#include "support/setup_machine.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "engine/registry_utils.h"
+#include "platform/ansi_files.h"
+#include "platform/clock.h"
+#include "platform/locale_info.h"
+#include "platform/spooler.h"
+#include "platform/system_info.h"
+
+namespace qv::setup::testing {
+
+namespace fs = std::filesystem;
+
+std::string readHost(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::string registryText(const std::string& key, const char* value) {
+  char buffer[kRegistryValueBytes] = {};
+  return CRegistry::GetValue(key.c_str(), value, buffer, HKEY_LOCAL_MACHINE) == 0 ? buffer : "(missing)";
+}
+
+DWORD registryNumber(const std::string& key, const char* value) {
+  DWORD n = 0xDEADBEEF;
+  CRegistry::GetValue(key.c_str(), value, &n, HKEY_LOCAL_MACHINE);
+  return n;
+}
+
+void prepareBaseMachine(std::initializer_list<const char16_t*> ports) {
+  SYSTEMTIME at{};
+  at.wYear = 2026;
+  at.wMonth = 3;
+  at.wDay = 14;
+  at.wHour = 14;
+  at.wMinute = 3;
+  at.wSecond = 59;
+  qv::platform::clock::stopClockAt(at);
+  qv::platform::locale::setDefaultLcids(0x0409, 0x0407);
+  qv::platform::system::resetOsProfile();
+  ASSERT_TRUE(qv::platform::drives::addDrive('D', DRIVE_CDROM));
+  for (const char16_t* port : ports) ASSERT_TRUE(qv::platform::spooler::addPort(port));
+  ASSERT_EQ(CRegistry::SetValue("Software\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir",
+                                "C:\\Program Files", HKEY_LOCAL_MACHINE),
+            0u);
+}
+
+void copyMedium(qv::platform::ScopedMachine& machine, const std::string& mediumDir) {
+  for (const auto& entry : fs::recursive_directory_iterator(mediumDir)) {
+    if (!entry.is_regular_file()) continue;
+    std::string relative = fs::relative(entry.path(), mediumDir).string();
+    for (char& c : relative)
+      if (c == '/') c = '\\';
+    machine.writeFile("D:\\" + relative, readHost(entry.path().string()));
+  }
+}
+
+}  // namespace qv::setup::testing

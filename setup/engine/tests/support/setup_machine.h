@@ -1,0 +1,27 @@
+// The machine the setup tests start from, and small readers of its state.
+#pragma once
+
+#include <initializer_list>
+#include <string>
+
+#include "platform/test_machine.h"
+#include "platform/types.h"
+
+namespace qv::setup::testing {
+
+// A host file whole ("" when it cannot be read).
+std::string readHost(const std::string& path);
+
+// A value under HKEY_LOCAL_MACHINE: text or "(missing)"; number or 0xDEADBEEF.
+std::string registryText(const std::string& key, const char* value);
+DWORD registryNumber(const std::string& key, const char* value);
+
+// Windows XP with German as the system language, the clock stopped at
+// 14:03:59 on 14 March 2026, a CD-ROM drive D:, the given ports and Program
+// Files recorded.
+void prepareBaseMachine(std::initializer_list<const char16_t*> ports);
+
+// Every file of the medium folder into D:, as the disc would hold it.
+void copyMedium(qv::platform::ScopedMachine& machine, const std::string& mediumDir);
+
+}  // namespace qv::setup::testing
