@@ -46,16 +46,8 @@ const std::pair<const char*, const char*> kStandIns[] = {
     {"qxpre.so", "D:\\data\\qxpre.dll"},     {"qxDelAll", "D:\\data\\qxDelAll.exe"},
 };
 
-std::string text(const std::string& key, const char* value) {
-  char buffer[kRegistryValueBytes] = {};
-  return CRegistry::GetValue(key.c_str(), value, buffer, HKEY_LOCAL_MACHINE) == 0 ? buffer : "(missing)";
-}
-
-DWORD number(const std::string& key, const char* value) {
-  DWORD n = 0xDEADBEEF;
-  CRegistry::GetValue(key.c_str(), value, &n, HKEY_LOCAL_MACHINE);
-  return n;
-}
+std::string text(const std::string& key, const char* value) { return qv::setup::testing::registryText(key, value); }
+DWORD number(const std::string& key, const char* value) { return qv::setup::testing::registryNumber(key, value); }
 
 bool keyExists(const std::string& key) {
   HKEY h = nullptr;

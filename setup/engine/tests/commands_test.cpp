@@ -114,10 +114,7 @@ class Commands : public ::testing::Test {
     qv::setup::testing::prepareBaseMachine({u"LPT1:"});
     qv::setup::testing::copyMedium(machine, QV_SETUP_MEDIUM);
     // The installer and utility libraries' stand-ins (shortcuts, device port).
-    for (const char* helper : {"qxrun", "qxutil"})
-      fs::copy_file(std::string(QV_SETUP_FAKES) + "/" + helper + ".so",
-                    machine.writeFile(std::string("D:\\data\\") + helper + ".dll", ""),
-                    fs::copy_options::overwrite_existing);
+    qv::setup::testing::installFakeLibraries(machine, QV_SETUP_FAKES, {"qxrun", "qxutil"});
     insertProgram("D:\\data\\qxDelAll.exe");
     qv::platform::drives::setProgramPath("D:\\Setup.exe");
     app = std::make_unique<CSetupApp>();

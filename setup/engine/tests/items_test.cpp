@@ -38,16 +38,8 @@ constexpr const char* kInstalling = "Software\\Quorvin\\Quorvin Printer Installe
 constexpr const char* kInstalled = "Software\\Quorvin\\Quorvin Printer Installer Program\\Installed";
 constexpr const char* kInstallDir = "C:\\Program Files\\Quorvin\\Quorvin Printer Installer Program\\Install";
 
-std::string text(const std::string& key, const char* value) {
-  char buffer[kRegistryValueBytes] = {};
-  return CRegistry::GetValue(key.c_str(), value, buffer, HKEY_LOCAL_MACHINE) == 0 ? buffer : "(missing)";
-}
-
-DWORD number(const std::string& key, const char* value) {
-  DWORD n = 0xDEADBEEF;
-  CRegistry::GetValue(key.c_str(), value, &n, HKEY_LOCAL_MACHINE);
-  return n;
-}
+std::string text(const std::string& key, const char* value) { return qv::setup::testing::registryText(key, value); }
+DWORD number(const std::string& key, const char* value) { return qv::setup::testing::registryNumber(key, value); }
 
 // Sets a result or text of the helper stand-ins (fake_helper.cpp).
 void setHelper(const char16_t* name, DWORD value) {
@@ -69,10 +61,7 @@ class Items : public ::testing::Test {
   void SetUp() override {
     qv::setup::testing::prepareBaseMachine({u"LPT1:"});
     qv::setup::testing::copyMedium(machine, QV_SETUP_MEDIUM);
-    for (const char* lib : {"qxutil", "qxNetMan"})
-      fs::copy_file(std::string(QV_SETUP_FAKES) + "/" + lib + ".so",
-                    machine.writeFile(std::string("D:\\data\\") + lib + ".dll", ""),
-                    fs::copy_options::overwrite_existing);
+    qv::setup::testing::installFakeLibraries(machine, QV_SETUP_FAKES, {"qxutil", "qxNetMan"});
     qv::platform::drives::setProgramPath("D:\\Setup.exe");
   }
 

@@ -63,4 +63,11 @@ void copyMedium(qv::platform::ScopedMachine& machine, const std::string& mediumD
   }
 }
 
+void installFakeLibraries(qv::platform::ScopedMachine& machine, const std::string& fakesDir,
+                          std::initializer_list<const char*> names) {
+  for (const char* name : names)
+    fs::copy_file(fakesDir + "/" + name + ".so", machine.writeFile(std::string("D:\\data\\") + name + ".dll", ""),
+                  fs::copy_options::overwrite_existing);
+}
+
 }  // namespace qv::setup::testing

@@ -24,4 +24,8 @@ void prepareBaseMachine(std::initializer_list<const char16_t*> ports);
 // Every file of the medium folder into D:, as the disc would hold it.
 void copyMedium(qv::platform::ScopedMachine& machine, const std::string& mediumDir);
 
+// The helper libraries' stand-ins built in fakesDir, as D:\data\<name>.dll.
+void installFakeLibraries(qv::platform::ScopedMachine& machine, const std::string& fakesDir,
+                          std::initializer_list<const char*> names);
+
 }  // namespace qv::setup::testing
