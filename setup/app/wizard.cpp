@@ -15,13 +15,6 @@ namespace {
 
 HKEY const kRoot = HKEY_LOCAL_MACHINE;
 
-void copyField(char* field, const char* text) {
-  if (!text) return;
-  const size_t n = strnlen(text, kCommandFieldBytes - 1);
-  std::memcpy(field, text, n);
-  field[n] = '\0';
-}
-
 }  // namespace
 
 CWizard::CWizard() : operator_(std::make_unique<CCmdOperator>()) {}
@@ -30,16 +23,7 @@ CWizard::~CWizard() = default;
 bool CWizard::ExecuteCommand(const char* type, const char* p1, const char* p2, const char* p3, const char* p4,
                              const char* p5) {
   if (!type || !*type) return false;
-  // Six 16 KB texts: kept off the stack, which nested sections deepen.
-  auto block = std::make_unique<COMMAND_STRUCT>();
-  std::memset(block.get(), 0, sizeof(COMMAND_STRUCT));
-  copyField(block->szCmdType, type);
-  copyField(block->szParam1, p1);
-  copyField(block->szParam2, p2);
-  copyField(block->szParam3, p3);
-  copyField(block->szParam4, p4);
-  copyField(block->szParam5, p5);
-  return operator_->Execute(block.get());
+  return operator_->Execute(MakeCommandBlock(type, p1, p2, p3, p4, p5).get());
 }
 
 void CWizard::RunEndCommand() {

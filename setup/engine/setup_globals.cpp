@@ -103,8 +103,8 @@ INT SetupMessageBox(HWND owner, const char* text, const char* caption, UINT type
   return MessageBoxA(owner, text, caption, type);
 }
 
-bool PostCommand(const char* type, const char* p1, const char* p2, const char* p3, const char* p4, const char* p5) {
-  if (app().silent) return false;
+std::unique_ptr<COMMAND_STRUCT> MakeCommandBlock(const char* type, const char* p1, const char* p2, const char* p3,
+                                                 const char* p4, const char* p5) {
   auto block = std::make_unique<COMMAND_STRUCT>();
   std::memset(block.get(), 0, sizeof(COMMAND_STRUCT));
   copyField(block->szCmdType, type);
@@ -113,7 +113,12 @@ bool PostCommand(const char* type, const char* p1, const char* p2, const char* p
   copyField(block->szParam3, p3);
   copyField(block->szParam4, p4);
   copyField(block->szParam5, p5);
-  return post(std::move(block), WM_USER_COMMAND);
+  return block;
+}
+
+bool PostCommand(const char* type, const char* p1, const char* p2, const char* p3, const char* p4, const char* p5) {
+  if (app().silent) return false;
+  return post(MakeCommandBlock(type, p1, p2, p3, p4, p5), WM_USER_COMMAND);
 }
 
 bool PostCommandStruct(const COMMAND_STRUCT* command, UINT message) {

@@ -108,6 +108,10 @@ INT SetupMessageBox(HWND owner, const char* text, const char* caption, UINT type
 // than a field are cut. false when nothing was posted.
 bool PostCommand(const char* type, const char* p1 = nullptr, const char* p2 = nullptr, const char* p3 = nullptr,
                  const char* p4 = nullptr, const char* p5 = nullptr);
+// A zeroed command block on the heap (six 16 KB texts are too much for a
+// stack that nested sections deepen) holding the texts, each cut to a field.
+std::unique_ptr<COMMAND_STRUCT> MakeCommandBlock(const char* type, const char* p1, const char* p2, const char* p3,
+                                                 const char* p4, const char* p5);
 // The same for a block the caller filled (none: an empty block) and any message.
 bool PostCommandStruct(const COMMAND_STRUCT* command, UINT message);
 // Ownership of a posted block, from the lParam of its message.
