@@ -12,6 +12,7 @@
 #include "platform/handles.h"
 #include "platform/lasterror.h"
 #include "platform/pipes.h"
+#include "platform/wide_case.h"
 #include "port.h"
 
 namespace qv::lmon {
@@ -40,12 +41,6 @@ struct OwnedHandle {
   HANDLE release() { return std::exchange(h, INVALID_HANDLE_VALUE); }
 };
 
-bool equalsIgnoreCase(std::u16string_view a, std::u16string_view b) {
-  auto fold = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char16_t x, char16_t y) {
-           return fold(x) == fold(y);
-         });
-}
 
 }  // namespace
 
@@ -160,7 +155,7 @@ PipeServer::Reply PipeServer::sendFile(const PipeRequest& r, const platform::sec
       !platform::files::resolvesInside(r.path, dir.data()) || !platform::files::callerMayRead(client, r.path))
     return countReply(drv::PIPE_FAILED, 0);
   auto info = drv::GetPrinterInfo2(r.printer.c_str(), nullptr);
-  if (!info || !info->pPortName || !equalsIgnoreCase(info->pPortName, port_.givenName))
+  if (!info || !info->pPortName || !platform::wide::equalsIgnoreCase(info->pPortName, port_.givenName))
     return countReply(drv::PIPE_FAILED, 0);
   OwnedHandle file{CreateFileW(r.path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
                                FILE_FLAG_SEQUENTIAL_SCAN, nullptr)};

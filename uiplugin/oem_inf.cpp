@@ -7,6 +7,7 @@
 #include "platform/files.h"
 #include "platform/file_ops.h"
 #include "platform/lasterror.h"
+#include "platform/wide_case.h"
 #include "uiplugin/events.h"
 
 namespace qv::ui {
@@ -22,14 +23,6 @@ constexpr DWORD kOemInfBytes = 260;
 constexpr int kMaxDescents = 8;
 constexpr size_t kMaxKeyNameChars = 255;
 
-char16_t lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c; }
-
-bool equalsIgnoreCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
-}
 
 // %windir%\inf\, the system directory's parent folder.
 std::u16string infFolder() {
@@ -84,7 +77,8 @@ bool isPlainOemInfName(std::u16string_view name) {
   if (name.size() < 7 || name.size() >= MAX_PATH) return false;
   for (char16_t c : name)
     if (c == u'\\' || c == u'/' || c == u':' || c == 0) return false;
-  return equalsIgnoreCase(name.substr(0, 3), u"oem") && equalsIgnoreCase(name.substr(name.size() - 4), u".inf");
+  return platform::wide::equalsIgnoreCase(name.substr(0, 3), u"oem") &&
+         platform::wide::equalsIgnoreCase(name.substr(name.size() - 4), u".inf");
 }
 
 std::vector<std::u16string> driversStores(std::u16string_view driver) {

@@ -14,7 +14,7 @@
 #include <string>
 
 #include "ansi_path.h"
-#include "ascii.h"
+#include "platform/ascii.h"
 #include "file_in_use.h"
 #include "platform/ansi_file_ops.h"
 #include "platform/wide.h"

@@ -10,7 +10,7 @@
 #include <fstream>
 #include <map>
 
-#include "ascii.h"
+#include "platform/ascii.h"
 #include "machine.h"
 #include "machine_db.h"
 #include "platform/ansi_file_ops.h"

@@ -18,7 +18,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "ascii.h"
+#include "platform/ascii.h"
 #include "platform/lasterror.h"
 #include "loaded_modules.h"
 #include "machine.h"

@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "ascii.h"
+#include "platform/ascii.h"
 
 namespace qv::platform {
 namespace {

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ascii.h"
+#include "platform/ascii.h"
 #include "platform/lasterror.h"
 #include "machine.h"
 #include "platform/wide.h"

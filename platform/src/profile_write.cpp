@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "ansi_path.h"
-#include "ascii.h"
+#include "platform/ascii.h"
 #include "machine.h"
 #include "platform/lasterror.h"
 

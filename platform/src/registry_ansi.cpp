@@ -148,12 +148,6 @@ DWORD copyName(const std::u16string& name, LPSTR out, LPDWORD size) {
   return ERROR_SUCCESS;
 }
 
-std::u16string fromBytes(const std::vector<uint8_t>& b) {
-  std::u16string s;
-  for (size_t i = 0; i + 1 < b.size(); i += 2) s += static_cast<char16_t>(b[i] | (b[i + 1] << 8));
-  return s;
-}
-
 std::string currentUserSid() { return "S-1-5-21-0-0-0-" + std::to_string(sec::currentCaller().uid); }
 
 struct Token : qv::platform::handles::Object {};
@@ -319,27 +313,21 @@ LONG RegDeleteKeyA(HKEY key, LPCSTR subKey) {
   });
 }
 
+// Enumeration is the wide calls' own; the ANSI forms narrow what they find.
+constexpr DWORD kMaxNameChars = 16383;
+
 LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD reserved, LPSTR keyClass,
                    LPDWORD classSize, FILETIME* lastWrite) {
   return guarded([&]() -> LONG {
     if (reserved || !name || !nameSize) return code(ERROR_INVALID_PARAMETER);
-    LONG error = 0;
-    auto h = checked(key, KEY_ENUMERATE_SUB_KEYS, error);
-    if (!h) return error;
-    std::u16string found;
-    const DWORD e = db::transact(false, [&](db::Transaction& t) -> DWORD {
-      if (!keyExists(t, h->row)) return ERROR_INVALID_HANDLE;
-      auto s = t.prepare("SELECT name FROM reg_keys WHERE parent = ? ORDER BY fold, name LIMIT 1 OFFSET ?");
-      s.bind(1, h->row).bind(2, int64_t{index});
-      if (!s.step()) return ERROR_NO_MORE_ITEMS;
-      found = fromBytes(s.blob(0));
-      return ERROR_SUCCESS;
-    });
-    if (e != ERROR_SUCCESS) return code(e);
+    std::vector<WCHAR> found(kMaxNameChars + 1);
+    DWORD chars = static_cast<DWORD>(found.size());
+    const LONG e = RegEnumKeyExW(key, index, found.data(), &chars, nullptr, nullptr, nullptr, nullptr);
+    if (e != code(ERROR_SUCCESS)) return e;
     if (keyClass && classSize && *classSize) keyClass[0] = '\0';
     if (classSize) *classSize = 0;
     if (lastWrite) *lastWrite = FILETIME{0, 0};
-    return code(copyName(found, name, nameSize));
+    return code(copyName(std::u16string(found.data(), chars), name, nameSize));
   });
 }
 
@@ -347,33 +335,27 @@ LONG RegEnumValueA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD 
                    LPDWORD dataSize) {
   return guarded([&]() -> LONG {
     if (reserved || !name || !nameSize || (data && !dataSize)) return code(ERROR_INVALID_PARAMETER);
-    LONG error = 0;
-    auto h = checked(key, KEY_QUERY_VALUE, error);
-    if (!h) return error;
-    std::u16string found;
+    std::vector<WCHAR> found(kMaxNameChars + 1);
+    DWORD chars = static_cast<DWORD>(found.size());
     DWORD storedType = 0;
-    std::vector<uint8_t> bytes;
-    const DWORD e = db::transact(false, [&](db::Transaction& t) -> DWORD {
-      if (!keyExists(t, h->row)) return ERROR_INVALID_HANDLE;
-      auto s = t.prepare("SELECT name, type, data FROM reg_values WHERE key = ? ORDER BY fold, name LIMIT 1 OFFSET ?");
-      s.bind(1, h->row).bind(2, int64_t{index});
-      if (!s.step()) return ERROR_NO_MORE_ITEMS;
-      found = fromBytes(s.blob(0));
-      storedType = static_cast<DWORD>(s.integer(1));
-      bytes = s.blob(2);
-      return ERROR_SUCCESS;
-    });
-    if (e != ERROR_SUCCESS) return code(e);
-    if (isStringType(storedType)) bytes = narrowData(bytes);
+    DWORD bytes = 0;
+    LONG e = RegEnumValueW(key, index, found.data(), &chars, nullptr, &storedType, nullptr, &bytes);
+    if (e != code(ERROR_SUCCESS)) return e;
+    std::vector<uint8_t> raw(bytes);
+    chars = static_cast<DWORD>(found.size());
+    e = RegEnumValueW(key, index, found.data(), &chars, nullptr, &storedType, raw.data(), &bytes);
+    if (e != code(ERROR_SUCCESS)) return e;
+    raw.resize(bytes);
+    const std::vector<uint8_t> out = isStringType(storedType) ? narrowData(raw) : raw;
     if (type) *type = storedType;
-    const DWORD nameResult = copyName(found, name, nameSize);
+    const DWORD nameResult = copyName(std::u16string(found.data(), chars), name, nameSize);
     if (dataSize) {
-      const auto needed = static_cast<DWORD>(bytes.size());
+      const auto needed = static_cast<DWORD>(out.size());
       if (data && *dataSize < needed) {
         *dataSize = needed;
         return code(ERROR_MORE_DATA);
       }
-      if (data && needed) std::memcpy(data, bytes.data(), needed);
+      if (data && needed) std::memcpy(data, out.data(), needed);
       *dataSize = needed;
     }
     return code(nameResult);

@@ -30,7 +30,7 @@
 #include <filesystem>
 #include <fstream>
 
-#include "ascii.h"
+#include "platform/ascii.h"
 
 namespace qv::platform::rc {
 namespace {

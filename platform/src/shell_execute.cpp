@@ -15,7 +15,7 @@
 #include <thread>
 
 #include "ansi_path.h"
-#include "ascii.h"
+#include "platform/ascii.h"
 #include "handle_table.h"
 #include "machine.h"
 #include "machine_db.h"

@@ -5,7 +5,7 @@
 #include <functional>
 #include <vector>
 
-#include "ascii.h"
+#include "platform/ascii.h"
 #include "machine_db.h"
 #include "platform/lasterror.h"
 #include "platform/wide.h"

@@ -7,7 +7,7 @@
 #include <set>
 #include <string>
 
-#include "ascii.h"
+#include "platform/ascii.h"
 #include "platform/ansi_file_ops.h"
 #include "platform/clock.h"
 #include "platform/lasterror.h"

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/types.h"
+#include "platform/wide_case.h"
 
 namespace qv::platform::wide {
 
@@ -20,28 +21,6 @@ inline size_t boundedLength(LPCWSTR s, size_t limit) {
 }
 
 inline std::u16string_view view(LPCWSTR s) { return s ? std::u16string_view(s) : std::u16string_view(); }
-
-// Windows compares names without regard to case. We fold ASCII and the
-// Latin-1 letters, which covers the names this system uses; other letters
-// compare as they are.
-inline char16_t fold(char16_t c) {
-  if (c >= u'A' && c <= u'Z') return static_cast<char16_t>(c + 32);
-  if (c >= 0xC0 && c <= 0xDE && c != 0xD7) return static_cast<char16_t>(c + 32);
-  return c;
-}
-
-inline std::u16string folded(std::u16string_view s) {
-  std::u16string out(s);
-  for (char16_t& c : out) c = fold(c);
-  return out;
-}
-
-inline bool equalsIgnoreCase(std::u16string_view a, std::u16string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (fold(a[i]) != fold(b[i])) return false;
-  return true;
-}
 
 inline std::vector<uint8_t> toBytes(std::u16string_view s) {
   std::vector<uint8_t> out(s.size() * 2);

@@ -1,5 +1,5 @@
-// Text helpers of the engine: ASCII case folding (bytes above 0x7F compare as
-// they are), trimming and bounded copies into fixed buffers.
+// Text helpers of the engine: upper-casing, case-blind search, trimming and
+// bounded copies into fixed buffers; case folding is the platform's.
 #pragma once
 
 #include <cstddef>
@@ -7,17 +7,13 @@
 #include <string>
 #include <string_view>
 
+#include "platform/ascii.h"
+
 namespace qv::setup::text {
 
 inline char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-inline char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-inline bool equalsIgnoreCase(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (size_t i = 0; i < a.size(); ++i)
-    if (lower(a[i]) != lower(b[i])) return false;
-  return true;
-}
+using platform::ascii::equalsIgnoreCase;
+using platform::ascii::lower;
 
 inline std::string toUpper(std::string_view s) {
   std::string out(s);
