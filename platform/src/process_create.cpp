@@ -213,7 +213,7 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, void*, void*, B
     if (!proc::isRundll(program)) return proc::fail(ERROR_FILE_NOT_FOUND);
     const auto utf8 = qp::utf16ToUtf8(line);
     if (!utf8) return proc::fail(ERROR_NO_UNICODE_TRANSLATION);
-    const WORD show = (startupInfo->dwFlags & STARTF_USESHOWWINDOW) ? startupInfo->wShowWindow : SW_SHOWNORMAL;
+    const WORD show = (startupInfo->dwFlags & STARTF_USESHOWWINDOW) ? startupInfo->wShowWindow : static_cast<WORD>(SW_SHOWNORMAL);
     SpawnLists lists = spawnLists(*utf8, show);
     pid_t pid = 0;
     const int r = posix_spawn(&pid, proc::kRundllHost, nullptr, nullptr, lists.argv.data(), lists.envp.data());

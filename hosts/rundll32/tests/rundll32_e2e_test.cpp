@@ -33,7 +33,7 @@ class Rundll32 : public ::testing::Test {
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESHOWWINDOW;
-    startup.wShowWindow = SW_SHOWNA;
+    startup.wShowWindow = static_cast<WORD>(SW_SHOWNA);
     PROCESS_INFORMATION info{};
     const BOOL ok = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, NORMAL_PRIORITY_CLASS | DETACHED_PROCESS,
                                    nullptr, nullptr, &startup, &info);

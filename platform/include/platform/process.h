@@ -15,13 +15,11 @@
 #include <vector>
 
 #include "platform/types.h"
+#include "platform/window.h"
 
 constexpr DWORD NORMAL_PRIORITY_CLASS = 0x00000020;
 constexpr DWORD DETACHED_PROCESS = 0x00000008;
 constexpr DWORD STARTF_USESHOWWINDOW = 0x00000001;
-constexpr WORD SW_HIDE = 0;
-constexpr WORD SW_SHOWNORMAL = 1;
-constexpr WORD SW_SHOWNA = 8;
 
 // Holds pointers: callers set cb to sizeof, never a literal.
 struct STARTUPINFOW {
