@@ -246,6 +246,26 @@ TEST_F(PrePrintCheck, FreshStoreSendsHostValuesWaitsForTheCoverAndStartsTheSetup
   EXPECT_TRUE(platform::process::waitForChild(started[0].processId, 20000).has_value());
 }
 
+// A printer that never takes the host's values: they stay the ones to send,
+// and what the printer leaves out of its report keeps its stored value.
+TEST_F(PrePrintCheck, HostValuesStayUntilThePrinterTakesThem) {
+  ASSERT_TRUE(drv::WritePrinterValue(u"QV kd", nullptr, u"UseDefaultValues", 1));
+  ASSERT_TRUE(drv::WritePrinterValue(u"QV kd", nullptr, u"LevelK", 77));
+  const std::vector<Field> report{{17, 1, 0}, {19, 4, kKdDeviceId}, {20, 1, 1}, {257, 1, 0x50}, {513, 1, 0x30}};
+  ScriptedPipeServer server(u"USB001", {statusReply(report), pipeReply(kNoReply), pipeReply(kNoReply),
+                                        pipeReply(kNoReply), pipeReply(kOkData)});
+  EXPECT_TRUE(startDoc()) << error;
+  const auto requests = server.requests(5);
+  ASSERT_EQ(requests.size(), 5u) << "the query, three attempts of the first set request, the start request";
+  for (size_t i = 1; i < 4; ++i) EXPECT_EQ(tail(requests[i], 26)[3], 0x50) << i;
+  EXPECT_EQ(value(u"UseDefaultValues"), 1u);
+  EXPECT_EQ(binary(u"AlignNeed"), 1u) << "the printer asked for the values";
+  const DWORD stored[] = {5, 5, 10, 10};
+  for (DWORD i = 0; i < 4; ++i) EXPECT_EQ(binary(drv::alignValueName(drv::kComboCMYK, i).c_str()), stored[i]) << i;
+  EXPECT_EQ(value(u"LevelK"), 77u);
+  EXPECT_EQ(prompt.printers.size(), 1u);
+}
+
 // The first-use setup by the prompt's answer, the options file and the
 // printer's name: what is started and which jobs stay paused.
 TEST_F(PrePrintCheck, FirstUseSetupByPromptOptionsAndName) {
