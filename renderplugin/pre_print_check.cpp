@@ -18,6 +18,7 @@
 #include "platform/process.h"
 #include "platform/spooler.h"
 #include "render_device.h"
+#include "ui_profile_link.h"
 
 namespace qv::render {
 namespace {
@@ -52,10 +53,23 @@ enum Attribute : WORD {
   kRightCode = 513,
   kRightAlignNeed = 514,
   kRightAlignNeedCapacity = 516,
+  kAlignCmyk0 = 768,
+  kAlignCmyk1 = 769,
+  kAlignMonoBidi = 772,
+  kAlignColourBidi = 773,
+  kAlignPhoto0 = 800,
+  kAlignAlt0 = 804,
+  kAlignCmykFifth = 898,
   kBlackTotal = 1024,
   kCyanTotal = 1025,
+  kMagentaTotal = 1026,
+  kYellowTotal = 1027,
   kPhotoKTotal = 1028,
+  kPhotoCTotal = 1029,
+  kPhotoMTotal = 1030,
   kAltCyanTotal = 1031,
+  kAltMagentaTotal = 1032,
+  kAltYellowTotal = 1033,
   kBlackCapacity = 1044,
   kDeviceIdString = 1280,
   kMediaTray1 = 1282,
@@ -70,33 +84,6 @@ bool feature(const RenderModule& m, DWORD number) {
   return m.ui.isFeatureSupported != nullptr && m.ui.isFeatureSupported(number);
 }
 
-// The model's answers, as the UI library gives them.
-class UiProfileLink final : public drv::ModelProfileLink {
- public:
-  explicit UiProfileLink(const RenderModule& m) : m_(m) {}
-  const drv::CartridgeRules& cartridges() const override { return drv::cartridgeRulesFor(*m_.model); }
-  void OEMGetNumAlignValues(DWORD* counts) const override {
-    std::fill_n(counts, drv::kMaxCombinations, DWORD{1});
-    if (m_.ui.getNumAlignValues != nullptr) m_.ui.getNumAlignValues(counts);
-  }
-  LONG alignDefault(DWORD, DWORD) const override { return 0; }
-  std::u16string_view GetOEMPrefix() const override {
-    prefix_ = prefix(m_);
-    return prefix_;
-  }
-
-  static std::u16string prefix(const RenderModule& m) {
-    char16_t buffer[MAX_PATH] = {};
-    if (m.ui.getOemPrefix != nullptr) m.ui.getOemPrefix(buffer);
-    buffer[MAX_PATH - 1] = 0;
-    return buffer;
-  }
-
- private:
-  const RenderModule& m_;
-  mutable std::u16string prefix_;
-};
-
 // The alignment attributes of a combination, position by position, and the
 // ink totals (indexes into InkLevels) its cartridges report.
 struct ComboFields {
@@ -104,45 +91,29 @@ struct ComboFields {
   std::vector<std::pair<WORD, int>> ink;
 };
 
-// Indexes of the ink totals a pair of kinds books on; family A keeps
-// eighteen totals with three kinds per colour, family B eleven with two.
-struct InkSlots {
-  int black, cyan, magenta, yellow, photoK, photoC, photoM, altC, altM, altY;
-};
-
-InkSlots slotsFor(const drv::CartridgeRules& rules, DWORD left, DWORD right) {
-  auto either = [&](DWORD kind) { return left == kind || right == kind; };
-  if (rules.inkLevelNames.size() >= drv::kMaxInkLevels) {
-    const int black = either(drv::kCartBlackHigh) ? 1 : either(drv::kCartBlack0) ? 2 : 0;
-    const int colour = either(drv::kCartColourHigh) ? 1 : either(drv::kCartColour0) ? 2 : 0;
-    return {black, 3 + colour, 6 + colour, 9 + colour, 12, 13, 14, 15, 16, 17};
-  }
-  const int black = either(drv::kCartBlackHigh) ? 1 : 0;
-  const int colour = either(drv::kCartColourHigh) ? 1 : 0;
-  return {black, 2 + colour, 4 + colour, 6 + colour, 8, 9, 10, -1, -1, -1};
-}
-
 ComboFields comboFields(const RenderModule& m, DWORD combination, const InkSlots& s) {
   const bool familyA = m.rules.featureSwitches;
-  const std::vector<std::pair<WORD, int>> colours{{1025, s.cyan}, {1026, s.magenta}, {1027, s.yellow}};
+  const std::vector<std::pair<WORD, int>> colours{{kCyanTotal, s.cyan}, {kMagentaTotal, s.magenta},
+                                                  {kYellowTotal, s.yellow}};
   switch (combination) {
     case drv::kComboCMY:
-      return {{static_cast<WORD>(familyA ? 773 : 772)}, colours};
+      return {{static_cast<WORD>(familyA ? kAlignColourBidi : kAlignMonoBidi)}, colours};
     case drv::kComboCMYK: {
-      ComboFields f{{768, 769, 772, 773}, {{1024, s.black}}};
+      ComboFields f{{kAlignCmyk0, kAlignCmyk1, kAlignMonoBidi, kAlignColourBidi}, {{kBlackTotal, s.black}}};
       f.ink.insert(f.ink.end(), colours.begin(), colours.end());
-      if (!familyA || feature(m, kFeatureFifthAlignValue)) f.alignment.push_back(898);
+      if (!familyA || feature(m, kFeatureFifthAlignValue)) f.alignment.push_back(kAlignCmykFifth);
       return f;
     }
     case drv::kComboCMYKcm: {
-      ComboFields f{{800, 801, 802, 803}, colours};
-      f.ink.insert(f.ink.end(), {{1028, s.photoK}, {1029, s.photoC}, {1030, s.photoM}});
+      ComboFields f{{kAlignPhoto0, kAlignPhoto0 + 1, kAlignPhoto0 + 2, kAlignPhoto0 + 3}, colours};
+      f.ink.insert(f.ink.end(), {{kPhotoKTotal, s.photoK}, {kPhotoCTotal, s.photoC}, {kPhotoMTotal, s.photoM}});
       return f;
     }
     case drv::kComboAltCMYK:
-      return {{804, 805, 806}, {{1024, s.black}, {1031, s.altC}, {1032, s.altM}, {1033, s.altY}}};
+      return {{kAlignAlt0, kAlignAlt0 + 1, kAlignAlt0 + 2},
+              {{kBlackTotal, s.black}, {kAltCyanTotal, s.altC}, {kAltMagentaTotal, s.altM}, {kAltYellowTotal, s.altY}}};
     default:
-      return {{772}, {{1024, s.black}}};
+      return {{kAlignMonoBidi}, {{kBlackTotal, s.black}}};
   }
 }
 
@@ -238,7 +209,8 @@ void storeReply(const RenderModule& m, HANDLE printer, const drv::BidiPacket& re
   drv::GetAlignValueCount(link, left, right, &combination);
   const InkSlots s = slotsFor(rules, left, right);
   ComboFields f = comboFields(m, combination, s);
-  if (combination == drv::kComboCMYK && familyA) f.alignment = {768, 769, 772, 773, 898};
+  if (combination == drv::kComboCMYK && familyA)
+    f.alignment = {kAlignCmyk0, kAlignCmyk1, kAlignMonoBidi, kAlignColourBidi, kAlignCmykFifth};
   for (size_t i = 0; i < f.alignment.size() && i < drv::kMaxAlignValues; ++i)
     values[i] = static_cast<LONG>(field(reply, f.alignment[i], static_cast<DWORD>(values[i])));
   for (const auto& [id, slot] : f.ink)
