@@ -309,6 +309,36 @@ TEST_F(PrePrintCheck, FirstUseSetupByPromptOptionsAndName) {
   }
 }
 
+// A model without feature switches asks once, checks nothing more, and
+// gives the document way to the setup without pausing other jobs.
+TEST_F(PrePrintCheck, FamilyBStartsTheSetupWithoutPausing) {
+  host = unidrv::RenderHost::load(u"qvrjrend.dll", &error);
+  ASSERT_NE(host, nullptr) << error;
+  sp::PrinterSpec p;
+  p.name = u"QV rj";
+  p.port = u"USB001";
+  p.driver = u"QV rj Series";
+  p.attributes = PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI;
+  ASSERT_TRUE(sp::addPrinter(p));
+  ASSERT_TRUE(drv::WritePrinterBinary(u"QV rj", nullptr, u"JobBidi", 1));
+  ASSERT_TRUE(drv::WriteAlignNeed(u"QV rj", nullptr, 1));
+  const std::optional<DWORD> other = sp::addJob(u"QV rj", job(u"waiting"));
+  ASSERT_TRUE(other);
+  ScriptedPipeServer server(u"USB001", {pipeReply(kNoReply)});
+  prompt.answer = IDOK;
+  EXPECT_TRUE(host->enable(setup(u"QV rj"), &error)) << error;
+  EXPECT_FALSE(host->startDoc(u"checked", &error));
+  EXPECT_EQ(server.requests(1).size(), 1u) << "one status query, no box for the silence";
+  EXPECT_EQ(prompt.printers, std::vector<std::u16string>{u"QV rj"});
+  auto waiting = drv::GetJobInfo2(u"QV rj", nullptr, *other);
+  ASSERT_TRUE(waiting);
+  EXPECT_EQ(waiting->Status & JOB_STATUS_PAUSED, 0u);
+  const auto started = platform::process::started();
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0].commandLine, u"rundll32 qvrjui.dll, OEMStartVendorSetup \"QV rj\"");
+  EXPECT_TRUE(platform::process::waitForChild(started[0].processId, 20000).has_value());
+}
+
 // A printer that does not answer: one Retry/Cancel box per silent query.
 TEST_F(PrePrintCheck, SilentPrinterAsksToRetryOrCancel) {
   struct Case {
