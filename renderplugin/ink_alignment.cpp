@@ -8,52 +8,12 @@
 #include "drvcommon/store_lock.h"
 #include "platform/lasterror.h"
 #include "render_device.h"
+#include "ui_profile_link.h"
 
 namespace qv::render {
 namespace {
 
-// The model's answers, as the UI library gives them.
-class UiProfileLink final : public drv::ModelProfileLink {
- public:
-  explicit UiProfileLink(const RenderModule& m) : m_(m) {}
-  const drv::CartridgeRules& cartridges() const override { return drv::cartridgeRulesFor(*m_.model); }
-  void OEMGetNumAlignValues(DWORD* counts) const override {
-    std::fill_n(counts, drv::kMaxCombinations, DWORD{1});
-    if (m_.ui.getNumAlignValues != nullptr) m_.ui.getNumAlignValues(counts);
-  }
-  LONG alignDefault(DWORD, DWORD) const override { return 0; }
-  std::u16string_view GetOEMPrefix() const override {
-    if (prefix_.empty() && m_.ui.getOemPrefix != nullptr) {
-      char16_t buffer[260] = {};
-      m_.ui.getOemPrefix(buffer);
-      prefix_ = buffer;
-    }
-    return prefix_;
-  }
-
- private:
-  const RenderModule& m_;
-  mutable std::u16string prefix_;
-};
-
 enum { kH, kV, kColorBidi, kMonoBidi };
-
-// Family A's eighteen totals by index; family B keeps eleven in another order.
-struct InkSlots {
-  int black, cyan, magenta, yellow, photoK, photoC, photoM;
-};
-
-InkSlots slotsFor(const drv::CartridgeRules& rules, DWORD left, DWORD right) {
-  auto either = [&](DWORD kind) { return left == kind || right == kind; };
-  if (rules.inkLevelNames.size() >= 18) {
-    const int black = either(drv::kCartBlackHigh) ? 1 : either(drv::kCartBlack0) ? 2 : 0;
-    const int colour = either(drv::kCartColourHigh) ? 1 : either(drv::kCartColour0) ? 2 : 0;
-    return {black, 3 + colour, 6 + colour, 9 + colour, 12, 13, 14};
-  }
-  const int black = either(drv::kCartBlackHigh) ? 1 : 0;
-  const int colour = either(drv::kCartColourHigh) ? 1 : 0;
-  return {black, 2 + colour, 4 + colour, 6 + colour, 8, 9, 10};
-}
 
 }  // namespace
 

@@ -4,14 +4,19 @@
 #include <optional>
 
 #include "platform/lasterror.h"
+#include "uiplugin/head_alignment.h"
 #include "uiplugin/status_dialogs.h"
 
 namespace qv::ui {
 namespace {
 
+// A modal dialog of no owner whose parameter is the printer name.
+using PrinterDialog = INT (*)(const UiModule& ui, HWND owner, LPCWSTR printer);
+
 struct PopupEntry {
   std::optional<StatusDialog> status;            // run on the caller's thread with the record
   std::optional<InstructionDialog> instruction;  // modal, no owner, the parameter is the printer name
+  PrinterDialog printerDialog = nullptr;
 };
 
 // Indexed by type number.
@@ -19,7 +24,7 @@ const PopupEntry kPopups[] = {
     {},                                        // 0 install/change wizard
     {},                                        // 1 alignment start
     {},                                        // 2 manual alignment
-    {},                                        // 3 automatic alignment
+    {{}, {}, showAutoAlignmentDone},           // 3 automatic alignment notice
     {},                                        // 4 no dialog
     {},                                        // 5 paper-type sensor calibration
     {},                                        // 6 ink-low warning
@@ -49,12 +54,13 @@ INT dispatchPopupDialog(const UiModule& ui, DWORD type, LPVOID parameter, Status
     }
     return static_cast<INT>(runStatusDialog(ui, *record, *entry.status));
   }
-  if (entry.instruction) {
+  if (entry.instruction || entry.printerDialog) {
     const auto* printer = static_cast<LPCWSTR>(parameter);
     if (!printer) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return -1;
     }
+    if (entry.printerDialog) return entry.printerDialog(ui, nullptr, printer);
     return runInstructionDialog(ui, *entry.instruction, nullptr, printer, nullptr);
   }
   return -1;

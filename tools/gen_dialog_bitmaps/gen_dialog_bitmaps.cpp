@@ -6,6 +6,9 @@
 // line drawings of a printer, paper and a cartridge; everything around them
 // is pure green (0, 255, 0), which the dialogs draw as transparent. The
 // header picture sits on white, as the header band it is stretched into.
+// The alignment pictures carry their resource id in a corner, so each is
+// told from the others at a glance; their rows of arrow marks are copied
+// as they are (on white, no key colour).
 // The output depends on nothing but this file, so builds are repeatable.
 #include <cstdint>
 #include <cstdio>
@@ -181,6 +184,67 @@ Image drawHeader() {
   return c.image();
 }
 
+// Digits of a 3 × 5 font, a row of three bits per line, top line first.
+constexpr uint16_t kDigits[10][5] = {
+    {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7}, {5, 5, 7, 1, 1},
+    {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 1, 1}, {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7},
+};
+
+// The id in the top left corner, each font pixel 2 × 2, on a white label
+// so that no key colour is left inside the digits.
+void drawId(Canvas& c, int id) {
+  const std::string text = std::to_string(id);
+  c.fill(1, 1, 3 + int(text.size()) * 8, 15, kWhite);
+  for (size_t i = 0; i < text.size(); ++i) {
+    const uint16_t* rows = kDigits[text[i] - '0'];
+    for (int y = 0; y < 5; ++y)
+      for (int x = 0; x < 3; ++x)
+        if (rows[y] & (4 >> x)) c.fill(3 + int(i) * 8 + x * 2, 3 + y * 2, 5 + int(i) * 8 + x * 2, 5 + y * 2, kInk);
+  }
+}
+
+// The alignment start picture: paper going in for the alignment page.
+Image drawAlignStart(int id) {
+  Canvas c = pictureCanvas();
+  printer(c, 20);
+  sheet(c, 46, 84, 114, 116);
+  for (int x = 54; x < 106; x += 8) c.fill(x, 92, x + 4, 100, kInk);
+  drawId(c, id);
+  return c.image();
+}
+
+// The automatic alignment notice: the printer and the cartridges it aligns
+// (black, colour, photo or a pair), the page coming out.
+template <int Left, int Right>
+Image drawAutoAlign(int id) {
+  Canvas c = pictureCanvas();
+  printer(c, 40);
+  sheet(c, 52, 74, 108, 112);
+  const uint32_t kinds[] = {kInk, kCyan, kMagenta};
+  if (Left >= 0) c.box(56, 16, 76, 36, kinds[Left]);
+  if (Right >= 0) c.box(84, 16, 104, 36, kinds[Right]);
+  drawId(c, id);
+  return c.image();
+}
+
+// A row of eleven numbered arrow marks as on the alignment page; the mark
+// `darkest` is the darkest. Each id shows the row of its own position.
+template <int Darkest, bool Photo>
+Image drawArrowRow(int id) {
+  Canvas c(kPictureWidth, 48, kWhite);
+  const uint32_t dark = Photo ? kMagenta : kInk;
+  for (int i = 0; i < 11; ++i) {
+    const int x = 6 + i * 14;
+    const uint32_t shade = i == Darkest ? dark : i % 2 ? kShade : kBody;
+    c.fill(x, 22, x + 10, 36, shade);
+    c.line(x, 22, x + 5, 16, shade);
+    c.line(x + 9, 22, x + 5, 16, shade);
+  }
+  c.arrow(6 + Darkest * 14 + 5, 46, 6 + Darkest * 14 + 5, 38);
+  drawId(c, id);
+  return c.image();
+}
+
 bool writeBmp(const std::filesystem::path& path, const Image& image) {
   constexpr uint32_t kFileHeaderBytes = 14;
   const std::vector<uint8_t> dib = qv::platform::rc::encodeDib(image);
@@ -205,6 +269,27 @@ const Drawing kDrawings[] = {
     {"rear_tray", drawRearTray}, {"cover", drawCover}, {"cable", drawCable},
 };
 
+// Pictures that show their id: written as DIR/<name>_<id>.bmp.
+struct NumberedDrawing {
+  const char* name;
+  Image (*draw)(int id);
+  std::vector<int> ids;
+};
+const NumberedDrawing kNumberedDrawings[] = {
+    {"align_start", drawAlignStart, {250, 156}},
+    {"auto_align", drawAutoAlign<0, 1>, {258, 164}},
+    {"auto_align_photo", drawAutoAlign<2, 1>, {259}},
+    {"auto_align_colour", drawAutoAlign<-1, 1>, {270}},
+    {"auto_align_black", drawAutoAlign<0, -1>, {271}},
+    {"arrows_a", drawArrowRow<4, false>, {202, 103}},
+    {"arrows_a_colour", drawArrowRow<6, false>, {251, 157}},
+    {"arrows_b", drawArrowRow<5, false>, {208, 112}},
+    {"arrows_c", drawArrowRow<3, false>, {205, 109}},
+    {"arrows_d", drawArrowRow<7, false>, {206, 110}},
+    {"arrows_photo_c", drawArrowRow<2, true>, {207, 111}},
+    {"arrows_photo_d", drawArrowRow<8, true>, {204, 108}},
+};
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -220,6 +305,15 @@ int main(int argc, char** argv) {
     if (!writeBmp(path, d.draw())) {
       std::fprintf(stderr, "gen_dialog_bitmaps: cannot write %s\n", path.c_str());
       return 1;
+    }
+  }
+  for (const NumberedDrawing& d : kNumberedDrawings) {
+    for (int id : d.ids) {
+      const auto path = dir / (std::string(d.name) + "_" + std::to_string(id) + ".bmp");
+      if (!writeBmp(path, d.draw(id))) {
+        std::fprintf(stderr, "gen_dialog_bitmaps: cannot write %s\n", path.c_str());
+        return 1;
+      }
     }
   }
   return 0;
