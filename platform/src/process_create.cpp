@@ -11,7 +11,7 @@
 #include <string_view>
 #include <thread>
 
-#include "ascii.h"
+#include "platform/ascii.h"
 #include "handle_table.h"
 #include "machine.h"
 #include "machine_db.h"
