@@ -248,12 +248,13 @@ Expected<PrintedJob> printThroughSpooler(const SpoolerJob& job) {
 
   // The job leaves the queue once printed or deleted; a spooler of ours
   // that ended with it still queued left it in error.
-  for (;;) {
-    const std::optional<DWORD> status = jobStatus(job.printer, job.jobId);
-    if (!status) break;
-    if (spooler && spooler->exited() && jobStatus(job.printer, job.jobId))
+  while (jobStatus(job.printer, job.jobId)) {
+    if (spooler && spooler->exited()) {
+      const std::optional<DWORD> left = jobStatus(job.printer, job.jobId);
+      if (!left) break;
       return Error{"job " + std::to_string(job.jobId) + " stayed in the queue of printer " + narrow(job.printer) + " (" +
-                   describeStatus(*jobStatus(job.printer, job.jobId)) + "); is a printer on port " + out.port + "?"};
+                   describeStatus(*left) + "); does a printer answer on port " + out.port + "?"};
+    }
     std::this_thread::sleep_for(kPollStep);
   }
   if (!simulated) return out;
