@@ -50,13 +50,14 @@ bool running(pid_t pid) {
   return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
 }
 
+// Pages on A6, a quarter of Letter, to keep each run short.
 class QvprintSpoolerRoad : public ::testing::Test {
  protected:
   void SetUp() override { image = qv::spooler::testing::writeRampImage(machine.root()); }
 
   // Runs qvprint on the page to its end; its lines of output.
   std::vector<std::string> run(std::vector<std::string> args) {
-    std::vector<std::string> all{"--model", "kd", "--quality", "draft", image};
+    std::vector<std::string> all{"--model", "kd", "--quality", "draft", "--paper", "a6", image};
     all.insert(all.end(), args.begin(), args.end());
     auto p = std::make_unique<ChildProcess>(QV_QVPRINT, all, machine.root(), kFastClock);
     std::vector<std::string> lines;
@@ -81,32 +82,33 @@ class QvprintSpoolerRoad : public ::testing::Test {
   std::string image;
 };
 
-TEST_F(QvprintSpoolerRoad, PrintsIntoTheSimulatedPrinterAndStopsWhatItStarted) {
-  const std::string road = machine.root() + "/road.png";
-  const std::vector<std::string> said = run({"--preview", road});
+// Written to a file and printed: the printer's copy is the stream inside the
+// spool file, its page the spool file's preview.
+TEST_F(QvprintSpoolerRoad, PrintsTheSpoolFilesStreamAndStopsWhatItStarted) {
+  const std::string spool = machine.root() + "/job.prn", preview = machine.root() + "/file.png";
+  const std::vector<std::string> said = run({"-o", spool, "--spooler", "--preview", preview});
   const std::string job = printed() + "/job-1";
   EXPECT_NE(std::find(said.begin(), said.end(), "qvprint: command stream in " + job + ".prn"), said.end());
   EXPECT_NE(std::find(said.begin(), said.end(), "qvprint: printed page in " + job + "-page-1.png"), said.end());
-  EXPECT_EQ(readBytes(job + ".done"), (Bytes{'c', 'o', 'm', 'p', 'l', 'e', 't', 'e', ' ', '1', ' ', 'p', 'a', 'g', 'e', 's', '\n'}));
-  EXPECT_FALSE(fs::exists(*sp::spoolerReadyPath())) << "the spooler qvprint started still runs";
-  EXPECT_FALSE(fs::exists(printerReady())) << "the printer qvprint started still runs";
-
-  // The same page written to a file instead: the printer's copy is the
-  // stream inside the spool file, its page the spool file's preview.
-  const std::string spool = machine.root() + "/job.prn", preview = machine.root() + "/file.png";
-  run({"-o", spool, "--preview", preview});
+  const Bytes done = readBytes(job + ".done");
+  EXPECT_EQ(std::string(done.begin(), done.end()), "complete 1 pages\n");
   EXPECT_TRUE(readBytes(job + ".prn") == streamOf(spool)) << "the printer's stream differs from the job's";
   EXPECT_TRUE(readBytes(job + "-page-1.png") == readBytes(preview)) << "the printed page differs from the preview";
-  EXPECT_TRUE(readBytes(road) == readBytes(preview));
+  EXPECT_FALSE(fs::exists(*sp::spoolerReadyPath())) << "the spooler qvprint started still runs";
+  EXPECT_FALSE(fs::exists(printerReady())) << "the printer qvprint started still runs";
 }
 
+// The default road on a printer that already listens: the preview is the
+// printer's own copy drawn, and the printer is left running.
 TEST_F(QvprintSpoolerRoad, UsesAPrinterThatRunsAndLeavesItRunning) {
-  ChildProcess printer(QV_QVPRINTER, {"--model", "kd", "--port", "USB001", "--quality", "draft"}, machine.root(),
-                       kFastClock);
+  ChildProcess printer(QV_QVPRINTER, {"--model", "kd", "--port", "USB001", "--quality", "draft", "--paper", "a6"},
+                       machine.root(), kFastClock);
   ASSERT_TRUE(waitFor([&] { return fs::exists(printerReady()); }, 60s));
-  const std::string spool = machine.root() + "/job.prn";
-  run({"-o", spool, "--spooler"});
-  EXPECT_TRUE(readBytes(printed() + "/job-1.prn") == streamOf(spool));
+  const std::string road = machine.root() + "/road.png";
+  run({"--preview", road});
+  const Bytes done = readBytes(printed() + "/job-1.done");
+  EXPECT_EQ(std::string(done.begin(), done.end()), "complete 1 pages\n");
+  EXPECT_TRUE(readBytes(printed() + "/job-1-page-1.png") == readBytes(road));
   EXPECT_TRUE(running(printer.pid())) << "qvprint stopped a printer it did not start";
   ::kill(printer.pid(), SIGTERM);
   EXPECT_EQ(printer.wait(30s), 0);
@@ -115,7 +117,7 @@ TEST_F(QvprintSpoolerRoad, UsesAPrinterThatRunsAndLeavesItRunning) {
 TEST_F(QvprintSpoolerRoad, AnInterruptStopsTheHostsItStarted) {
   // On the real clock the monitor's 3.5 s pause after the job's start keeps
   // the job in the queue while both hosts run.
-  auto p = std::make_unique<ChildProcess>(QV_QVPRINT, std::vector<std::string>{"--model", "kd", "--quality", "draft", image},
+  auto p = std::make_unique<ChildProcess>(QV_QVPRINT, std::vector<std::string>{"--model", "kd", "--quality", "draft", "--paper", "a6", image},
                                           machine.root(), std::vector<std::string>{"QV_DRIVER_DIR=" QV_DRIVER_DIR});
   std::optional<pid_t> spooler, printer;
   ASSERT_TRUE(waitFor(
