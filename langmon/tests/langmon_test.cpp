@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "drvcommon/pipe_client.h"
+#include "drvcommon/printer_store.h"
 #include "langmon/classify_status.h"
 #include "langmon/monitor.h"
 #include "models/monitor_profile.h"
@@ -174,22 +175,42 @@ lm::UiCalls recordingUi() {
   return ui;
 }
 
+// A family-B UI library numbers the same dialogs otherwise.
+lm::UiCalls recordingUiB() {
+  lm::UiCalls ui = recordingUi();
+  ui.showPaperOut = showDialog<161>;
+  ui.showPaperOut2 = showDialog<167>;
+  ui.showCancelPrint = showDialog<158>;
+  return ui;
+}
+
 class Monitor : public ::testing::Test {
  protected:
   void SetUp() override {
     qv::platform::clock::setSpeed(200);
     gPort = &port_;
     lm::MonitorModule module;
-    module.rules = &qv::monitorRules(qv::ModelId::kd);
-    module.ui = recordingUi();
+    module.rules = &qv::monitorRules(modelId());
+    module.ui = qv::monitorRules(modelId()).featureSwitches ? recordingUi() : recordingUiB();
     gDialogs.take();
     lm::bindMonitor(module);
     table_ = lm::initializePrintMonitor2(nullptr, nullptr);
   }
+  virtual qv::ModelId modelId() const { return qv::ModelId::kd; }
   void TearDown() override {
     lm::unbindMonitor();
     gPort = nullptr;
     qv::platform::clock::setSpeed(1);
+  }
+  // Waits until the dialog events reach `count`; the events seen.
+  std::vector<std::string> dialogEvents(size_t count) {
+    std::vector<std::string> got;
+    EXPECT_TRUE(eventually([&] {
+      auto more = gDialogs.take();
+      got.insert(got.end(), more.begin(), more.end());
+      return got.size() >= count;
+    }));
+    return got;
   }
   HANDLE open(const char16_t* name) {
     HANDLE h = nullptr;
@@ -733,5 +754,80 @@ TEST_F(Monitor, SendFileIsConfinedToTheDriverFiles) {
   EXPECT_TRUE(table_->pfnClosePort(h));
   EXPECT_EQ(port_.callsAfterClose, 0);
 }
+
+}  // namespace
+
+namespace {
+
+// The same monitor built for a family-B model: its printer is used both
+// ways only with the job's setting on.
+class FamilyBMonitor : public Monitor, public ::testing::WithParamInterface<qv::ModelId> {
+ protected:
+  qv::ModelId modelId() const override { return GetParam(); }
+  DWORD bidiJob() {
+    const DWORD job = machineJob(PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI);
+    EXPECT_TRUE(qv::drv::WritePrinterBinary(u"kd printer", nullptr, u"JobBidi", 1));
+    return job;
+  }
+  bool isRh() const { return GetParam() == qv::ModelId::rh; }
+};
+
+// Paper out shows 161; the second tray's 80 04 is rh's alone (167, with no
+// feature asked); a ready from a flushed job turns either into the cancel
+// dialog 158; a failure deletes the job with no dialog.
+TEST_P(FamilyBMonitor, StatusDialogsByTheirOwnNumbers) {
+  const DWORD job = bidiJob();
+  HANDLE h = open(u"USB001");
+  startJob(h, job);
+  printerSends(status(0x80, 0x01));
+  EXPECT_EQ(dialogEvents(1), (std::vector<std::string>{"show 161"}));
+  printerSends(status(0x00, 0x00));
+  EXPECT_EQ(dialogEvents(1), (std::vector<std::string>{"close"}));
+  printerSends(status(0x80, 0x04));
+  if (isRh()) {
+    EXPECT_EQ(dialogEvents(1), (std::vector<std::string>{"show 167"}));
+    printerSends(status(0x00, 0x00, 3));
+    EXPECT_EQ(dialogEvents(2), (std::vector<std::string>{"close", "show 158"}));
+    printerSends(status(0x00, 0x00));
+    EXPECT_EQ(dialogEvents(1), (std::vector<std::string>{"close"})) << "rh: a ready always closes";
+  }
+  printerSends(status(0x20, 0x00));
+  EXPECT_TRUE(eventually([&] { return !jobExists(job); }));
+  Sleep(1500);
+  EXPECT_TRUE(gDialogs.take().empty()) << "family B shows no failure dialog, and rj no second tray";
+  EXPECT_TRUE(table_->pfnClosePort(h));
+  EXPECT_EQ(port_.callsAfterClose, 0);
+}
+
+// A job without the end-of-document command is flushed in 4096-byte zero
+// blocks, and its start sends the start and report commands.
+TEST_P(FamilyBMonitor, IncompleteJobIsFlushedInLargerZeroBlocks) {
+  const DWORD job = bidiJob();
+  HANDLE h = open(u"USB001");
+  startJob(h, job);
+  {
+    std::lock_guard l(port_.m);
+    const Bytes commands = {0xA5, 0x00, 0x05, 0x50, 0xE0, 0x83, 0x00, 0x01,
+                            0xA5, 0x00, 0x06, 0x50, 0xE0, 0x73, 0x01, 0x01, 0x10};
+    ASSERT_GE(port_.written.size(), commands.size());
+    EXPECT_TRUE(std::equal(commands.begin(), commands.end(), port_.written.begin()));
+    port_.writeSizes.clear();
+  }
+  Bytes data(5000, 0x11);
+  DWORD w = 0;
+  ASSERT_TRUE(table_->pfnWritePort(h, data.data(), 5000, &w));
+  EXPECT_EQ(w, 5000u);
+  EXPECT_TRUE(table_->pfnEndDocPort(h));
+  {
+    std::lock_guard l(port_.m);
+    EXPECT_EQ(std::count(port_.writeSizes.begin(), port_.writeSizes.end(), DWORD{4096}), 64 + 1)
+        << "one piece of the job and 64 zero blocks";
+    EXPECT_EQ(std::count(port_.writeSizes.begin(), port_.writeSizes.end(), DWORD{2048}), 0);
+  }
+  EXPECT_TRUE(table_->pfnClosePort(h));
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, FamilyBMonitor, ::testing::Values(qv::ModelId::rh, qv::ModelId::rj),
+                         [](const auto& info) { return std::string(qv::model(info.param).prefix); });
 
 }  // namespace

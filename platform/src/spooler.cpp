@@ -361,6 +361,17 @@ bool deletePrinter(const std::u16string& name) {
   });
 }
 
+bool setPrinterAttributes(const std::u16string& printer, DWORD set, DWORD clear) {
+  return admin([&](db::Transaction& t) -> DWORD {
+    auto id = printerId(t, printer);
+    if (!id) return ERROR_INVALID_PRINTER_NAME;
+    auto s = t.prepare("UPDATE printers SET attributes = (attributes & ~?) | ? WHERE id = ?");
+    s.bind(1, int64_t{clear}).bind(2, int64_t{set}).bind(3, *id);
+    s.run();
+    return ERROR_SUCCESS;
+  });
+}
+
 bool setPrinterData(const std::u16string& printer, const std::u16string& valueName, DWORD type,
                     const std::vector<uint8_t>& data) {
   if ((type != REG_SZ && type != REG_BINARY && type != REG_DWORD) || (type == REG_DWORD && data.size() != 4) ||

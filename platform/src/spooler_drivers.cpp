@@ -138,6 +138,23 @@ std::optional<std::u16string> driverMonitorModule(std::u16string_view driverName
   return row->monitor;
 }
 
+bool setDriverMonitorModule(const std::u16string& name, const std::u16string& monitorModule) {
+  if (!findDriver(name)) return fail(ERROR_UNKNOWN_PRINTER_DRIVER);
+  const std::optional<std::string> monitorName = narrow(monitorModule);
+  if (!monitorName || monitorName->empty()) return fail(ERROR_INVALID_PARAMETER);
+  const std::optional<std::string> monitorFile = findModuleFile(*monitorName);
+  if (!monitorFile) return fail(ERROR_MOD_NOT_FOUND);
+  if (DWORD e = copyToSystem(*monitorFile, monitorModule); e != ERROR_SUCCESS) return fail(e);
+  const DWORD e = db::transact(true, [&](db::Transaction& t) -> DWORD {
+    auto s = t.prepare("UPDATE drivers SET monitor = ? WHERE fold = ?");
+    s.bind(1, wide::toBytes(monitorModule)).bind(2, key(name));
+    s.run();
+    return ERROR_SUCCESS;
+  });
+  SetLastError(e);
+  return e == ERROR_SUCCESS;
+}
+
 bool deleteDriver(const std::u16string& name, DWORD level) {
   if (level != 1 && level != 3) return fail(ERROR_INVALID_LEVEL);
   const std::optional<DriverRow> row = findDriver(name);

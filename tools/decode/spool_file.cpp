@@ -93,8 +93,6 @@ SpoolSplit splitSpoolFile(std::span<const uint8_t> spool, std::span<const uint8_
       end -= kEjectBufferBytes;
     }
   }
-  if (f.startPackets && !f.endPacket && !f.ejectBuffer)
-    return failure(spool.size(), "the start packets have no end packet or eject buffer after the stream");
   f.streamEnd = end;
   SpoolSplit s;
   s.ok = true;

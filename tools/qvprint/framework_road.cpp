@@ -12,6 +12,7 @@
 #include "platform/spool_files.h"
 #include "platform/spooler.h"
 #include "platform/wide.h"
+#include "spooler_road.h"
 #include "unidrv/model_printer.h"
 #include "unidrv/render_host.h"
 
@@ -88,7 +89,7 @@ std::vector<uint8_t> devmodeFor(const Options& o) {
   return bytes;
 }
 
-Expected<FrameworkResult> printThroughFramework(const Options& o, const PageOpener& open) {
+Expected<FrameworkResult> printThroughFramework(const Options& o, const PageOpener& open, const FrameworkJob& how) {
   const ModelDescriptor& model = *o.model;
   // The module loader finds the rendering, UI and core libraries here.
   const std::string dir = driverDirectory();
@@ -103,6 +104,8 @@ Expected<FrameworkResult> printThroughFramework(const Options& o, const PageOpen
   const std::string printerName = platform::utf16ToUtf8(printer).value_or("?");
   std::string error;
   if (!unidrv::ensureModelPrinter(model, printer, dir, &error)) return Error{error};
+  if (how.keepQueued)
+    if (Status s = readyForSpooler(model, printer); !s) return Error{s.error()};
   if (o.inksetGiven) {
     const auto pair = unidrv::cartridgesForInkset(model, o.inkset);
     if (!pair)
@@ -152,6 +155,10 @@ Expected<FrameworkResult> printThroughFramework(const Options& o, const PageOpen
     if (!printed) return Error{"page " + std::to_string(n) + ": " + error};
   }
   if (!host->endDoc(&error)) return Error{"printer " + printerName + ": " + error};
+  result.jobId = host->jobId();
+  result.printer = printer;
+  if (how.keepQueued) guard.jobId = 0;
+  if (!how.readSpool) return result;
   auto spool = platform::spooler::readSpoolFile(host->jobId());
   if (!spool)
     return Error{"the spool file of job " + std::to_string(host->jobId()) + " cannot be read (error " +

@@ -8,7 +8,8 @@
 //                Presentation as the private devmode's print-quality item
 //   pages        drawn at the render resolution, handed to qv<m>rend.so
 //                through the host's DDI calls and FilterGraphics
-//   spool file   read once the job completes, then the job is deleted
+//   spool file   read once the job completes, then the job is deleted,
+//                or left queued for the spooler (the spooler road)
 #pragma once
 
 #include <cstdint>
@@ -20,6 +21,7 @@
 #include "expected.h"
 #include "options.h"
 #include "page_geometry.h"
+#include "platform/types.h"
 
 namespace qv::qvprint {
 
@@ -32,8 +34,17 @@ PageGeometry sheetOf(const Options& o);
 std::vector<uint8_t> devmodeFor(const Options& o);
 
 struct FrameworkResult {
-  std::vector<uint8_t> spool;
-  uint32_t inkset = 2;  // the core's ink set of the printer's cartridges
+  std::vector<uint8_t> spool;  // empty unless asked for
+  uint32_t inkset = 2;         // the core's ink set of the printer's cartridges
+  DWORD jobId = 0;
+  std::u16string printer;
+};
+
+struct FrameworkJob {
+  bool readSpool = true;
+  // The printer is made ready for the spooler host first and the finished
+  // job stays in its queue.
+  bool keepQueued = false;
 };
 
 // The rows of one page, top down, as the application draws them.
@@ -46,6 +57,7 @@ class PageRows {
 // Opens page n (1-based).
 using PageOpener = std::function<Expected<std::unique_ptr<PageRows>>(size_t page)>;
 
-Expected<FrameworkResult> printThroughFramework(const Options& o, const PageOpener& open);
+Expected<FrameworkResult> printThroughFramework(const Options& o, const PageOpener& open,
+                                                const FrameworkJob& how = {});
 
 }  // namespace qv::qvprint

@@ -2,6 +2,7 @@
 
 #include <limits.h>
 #include <signal.h>
+#include <sys/types.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -19,6 +20,7 @@ struct Slot {
 };
 
 Slot gSlots[kMaxRemovedOnInterrupt];
+std::atomic<pid_t> gPids[kMaxStoppedOnInterrupt];
 std::mutex gSlotsMutex;
 int gWatched = 0;
 struct sigaction gPreviousInt {}, gPreviousTerm {};
@@ -28,6 +30,8 @@ constexpr int kSignals[] = {SIGINT, SIGTERM};
 extern "C" void removeAndResignal(int signal) {
   for (Slot& s : gSlots)
     if (s.armed.load()) ::unlink(s.path);
+  for (std::atomic<pid_t>& p : gPids)
+    if (const pid_t pid = p.load(); pid > 0) ::kill(pid, SIGTERM);
   // Ends the process the way the signal would have without us.
   ::signal(signal, SIG_DFL);
   ::raise(signal);
@@ -66,6 +70,25 @@ RemoveOnInterrupt::~RemoveOnInterrupt() {
   if (slot_ < 0) return;
   std::lock_guard lock(gSlotsMutex);
   gSlots[slot_].armed.store(false);
+  if (--gWatched == 0) uninstall();
+}
+
+StopOnInterrupt::StopOnInterrupt(int pid) {
+  if (pid <= 0) return;
+  std::lock_guard lock(gSlotsMutex);
+  for (int i = 0; i < kMaxStoppedOnInterrupt; ++i) {
+    if (gPids[i].load() > 0) continue;
+    gPids[i].store(pid);
+    slot_ = i;
+    if (gWatched++ == 0) install();
+    return;
+  }
+}
+
+StopOnInterrupt::~StopOnInterrupt() {
+  if (slot_ < 0) return;
+  std::lock_guard lock(gSlotsMutex);
+  gPids[slot_].store(0);
   if (--gWatched == 0) uninstall();
 }
 

@@ -1,6 +1,6 @@
-// A partial file that must not outlive an interrupted run: while an object
-// of this class lives, SIGINT or SIGTERM removes its file before the signal
-// ends the process as it would have.
+// What must not outlive an interrupted run: while an object of these
+// classes lives, SIGINT or SIGTERM removes its file (stops its process)
+// before the signal ends the process as it would have.
 #pragma once
 
 #include <string>
@@ -21,5 +21,22 @@ class RemoveOnInterrupt {
 };
 
 inline constexpr int kMaxRemovedOnInterrupt = 4;
+
+// A process this one started that must not outlive an interrupted run:
+// while an object of this class lives, SIGINT or SIGTERM sends it SIGTERM
+// before the signal ends this process.
+class StopOnInterrupt {
+ public:
+  // At most kMaxStoppedOnInterrupt processes are watched at once.
+  explicit StopOnInterrupt(int pid);
+  ~StopOnInterrupt();
+  StopOnInterrupt(const StopOnInterrupt&) = delete;
+  StopOnInterrupt& operator=(const StopOnInterrupt&) = delete;
+
+ private:
+  int slot_ = -1;
+};
+
+inline constexpr int kMaxStoppedOnInterrupt = 4;
 
 }  // namespace qv::qvprint

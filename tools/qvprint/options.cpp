@@ -67,15 +67,19 @@ std::string usage() {
          " [--quality draft|normal|presentation|best]\n"
          "               [--media plain|coated|glossy|transparency|iron-on|card]\n"
          "               [--inkset black|cmy|cmyk|cmykcm] [--paper SIZE] [--orientation portrait|landscape]\n"
-         "               [--direct] IMAGE... -o JOB.prn [--preview PAGE.png]\n"
+         "               [--direct] IMAGE... [-o JOB.prn] [--spooler] [--preview PAGE.png]\n"
          "\n"
          "Prints each PNG or PPM (P6, P3) image as one page, scaled to fit the printable\n"
          "area and centred. The model's rendering library qv<m>rend.so renders the pages\n"
          "through the framework host into a spooler job on the printer \"QV <m>\" of the\n"
-         "machine (added with the model's driver on first use), and JOB.prn gets the\n"
-         "job's spool file: start packets, the printer's command stream, end packet and\n"
-         "eject buffer (\"-o -\": standard output; a device, FIFO or socket is written in\n"
-         "place). Defaults: --quality normal --media plain --paper letter\n"
+         "machine (added with the model's driver on first use). Without -o, or with\n"
+         "--spooler, the spooler host (qvspooler, started unless one runs) prints the\n"
+         "job through the model's language monitor into the simulated printer on the\n"
+         "printer's port (qvprinter, started unless one listens); qvprint waits until\n"
+         "the job has left the queue and names the printer's copy of the command stream\n"
+         "and its printed pages. With -o, JOB.prn gets the job's spool file: start\n"
+         "packets, the printer's command stream, end packet and eject buffer (\"-o -\":\n"
+         "standard output; a device, FIFO or socket is written in place). Defaults: --quality normal --media plain --paper letter\n"
          "--orientation portrait; the printer's cartridges as they are.\n"
          "  --quality, --media, --paper, --orientation  the job's devmode fields\n"
          "  --inkset       puts cartridges of that ink set into the printer's store\n"
@@ -83,11 +87,14 @@ std::string usage() {
          "  --paper        " + paperNames(model(ModelId::kd)) + "\n"
          "                 (those the model's media tables know)\n"
          "  --direct       drive qv<m>core.so directly instead: only the core's command\n"
-         "                 stream, no packets, Letter portrait, no printer or store.\n"
+         "                 stream, no packets, Letter portrait, no printer or store;\n"
+         "                 needs -o and takes no --spooler.\n"
+         "  --spooler      with -o: print the job through the spooler host as well\n"
          "                 Model rt has no rendering library (and no core of its own);\n"
          "                 this is the only road it could take, and it does not print yet.\n"
          "  --preview PAGE.png  decode the stream and draw what the printer places, page 1\n"
-         "                      in PAGE.png, page n in PAGE-n.png\n"
+         "                      in PAGE.png, page n in PAGE-n.png (without -o: of the\n"
+         "                      printer's copy of the stream)\n"
          "Environment: QV_DRIVER_DIR (where qv<m>rend.so, qv<m>core.so and the colour data\n"
          "             are), QV_MACHINE (the machine root, else the user's default).\n";
 }
@@ -111,9 +118,10 @@ Expected<Options> parseOptions(std::span<const std::string> args) {
       o.help = true;
       return o;
     }
-    if (arg == "--direct") {
-      if (o.direct) return Error{"option '--direct' given twice"};
-      o.direct = true;
+    if (arg == "--direct" || arg == "--spooler") {
+      bool& flag = arg == "--direct" ? o.direct : o.spooler;
+      if (flag) return Error{"option '" + arg + "' given twice"};
+      flag = true;
       continue;
     }
     std::string name = arg;
@@ -174,7 +182,9 @@ Expected<Options> parseOptions(std::span<const std::string> args) {
   if (o.direct && (o.paper != &letterPaper() || o.landscape))
     return Error{"--direct prints Letter portrait only (--paper and --orientation take the framework road)"};
   if (o.images.empty()) return Error{"no image to print"};
-  if (o.output.empty()) return Error{"no output file given (-o JOB.prn)"};
+  if (o.direct && o.output.empty()) return Error{"--direct needs an output file (-o JOB.prn)"};
+  if (o.direct && o.spooler) return Error{"--direct prints no job for the spooler (--spooler takes the framework road)"};
+  if (o.output.empty()) o.spooler = true;
   if (o.preview && *o.preview == o.output) return Error{"the preview would overwrite the output file " + o.output};
   return o;
 }

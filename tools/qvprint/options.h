@@ -23,8 +23,11 @@ struct Options {
   const PaperSize* paper = nullptr;  // Letter unless --paper
   bool landscape = false;
   bool direct = false;  // the imaging core's exports without the framework
+  // The job goes on through the spooler host into the printer: asked for
+  // with --spooler, and the road taken when there is no -o.
+  bool spooler = false;
   std::vector<std::string> images;
-  std::string output;
+  std::string output;  // empty: no spool file is written
   std::optional<std::string> preview;
 };
 

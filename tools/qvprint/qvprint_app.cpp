@@ -16,6 +16,8 @@
 #include "preview.h"
 #include "progress_meter.h"
 #include "row_pipeline.h"
+#include "spooler_road.h"
+#include "platform/wide.h"
 
 namespace qv::qvprint {
 namespace {
@@ -102,7 +104,11 @@ Status checkBeforePrinting(const Options& o) {
     return nullptr;
   };
   const bool toStandardOutput = o.output == kStandardOutputName;
-  const std::optional<FileIdentity> output = toStandardOutput ? identityOfStandardOutput() : identityOf(o.output);
+  std::optional<FileIdentity> output;
+  if (toStandardOutput)
+    output = identityOfStandardOutput();
+  else if (!o.output.empty())
+    output = identityOf(o.output);
   if (const std::string* image = clash(output))
     return Error{(toStandardOutput ? std::string("standard output") : o.output) + ": the output is the image " +
                  *image + "; refusing to overwrite it"};
@@ -151,6 +157,22 @@ int fail(std::ostream& err, const std::string& message) {
   return kExitFailed;
 }
 
+// The simulated printer's options for the job: the settings its stream does
+// not carry, by qvprinter's names.
+std::vector<std::string> printerOptionsFor(const Options& o, uint32_t inkset) {
+  static constexpr const char* kQualityNames[] = {"draft", "normal", "presentation", "best"};
+  static constexpr const char* kMediaNames[] = {"plain", "coated", "glossy", "transparency", "iron-on", "card"};
+  static constexpr const char* kInksetNames[] = {"black", "cmy", "cmyk", "cmykcm"};
+  const uint32_t quality = static_cast<uint32_t>(o.quality) - 1;
+  return {"--model",   std::string(o.model->prefix),
+          "--quality", kQualityNames[quality < 4 ? quality : 1],
+          "--media",   kMediaNames[o.mediaType >= 1 && o.mediaType <= 6 ? o.mediaType - 1 : 0],
+          "--inkset",  kInksetNames[inkset < 4 ? inkset : 2],
+          "--paper",   std::string((o.paper != nullptr ? *o.paper : letterPaper()).name)};
+}
+
+std::string pagesText(size_t n) { return std::to_string(n) + (n == 1 ? " page" : " pages"); }
+
 }  // namespace
 
 int runQvprint(std::span<const std::string> args, std::ostream& out, std::ostream& err, const RunContext& context) {
@@ -167,11 +189,16 @@ int runQvprint(std::span<const std::string> args, std::ostream& out, std::ostrea
   // The stream owns standard output when it goes there.
   std::ostream& info = o.output == kStandardOutputName ? err : out;
   if (Status s = checkBeforePrinting(o); !s) return fail(err, s.error());
-  Expected<std::unique_ptr<OutputFile>> output = OutputFile::create(o.output);
-  if (!output) return fail(err, output.error());
-  StreamSinks sinks{output->get(), nullptr};
+  const bool toOutput = !o.output.empty();
+  std::unique_ptr<OutputFile> output;
+  if (toOutput) {
+    Expected<std::unique_ptr<OutputFile>> created = OutputFile::create(o.output);
+    if (!created) return fail(err, created.error());
+    output = std::move(*created);
+  }
+  StreamSinks sinks{output.get(), nullptr};
   std::unique_ptr<OutputFile> copy;
-  if (o.preview && (*output)->kind() != OutputFile::Kind::File) {
+  if (toOutput && o.preview && output->kind() != OutputFile::Kind::File) {
     Expected<std::unique_ptr<OutputFile>> scratch = OutputFile::create(*o.preview + ".stream");
     if (!scratch) return fail(err, scratch.error());
     copy = std::move(*scratch);
@@ -179,6 +206,8 @@ int runQvprint(std::span<const std::string> args, std::ostream& out, std::ostrea
   }
 
   uint32_t inkset = o.inkset;
+  DWORD jobId = 0;
+  std::u16string printer;
   if (o.direct) {
     Expected<DriverFiles> files = findDriverFiles(*o.model);
     if (!files) return fail(err, files.error());
@@ -193,37 +222,69 @@ int runQvprint(std::span<const std::string> args, std::ostream& out, std::ostrea
     if (!printed) return fail(err, printed.error());
   } else {
     ProgressMeter progress(err, context.showProgress, static_cast<uint32_t>(o.images.size()));
-    Expected<FrameworkResult> job =
-        printThroughFramework(o, [&](size_t number) -> Expected<std::unique_ptr<PageRows>> {
+    Expected<FrameworkResult> job = printThroughFramework(
+        o,
+        [&](size_t number) -> Expected<std::unique_ptr<PageRows>> {
           Expected<std::unique_ptr<ImageSource>> source = openImageFile(o.images[number - 1]);
           if (!source) return Error{source.error()};
           return std::unique_ptr<PageRows>(
               new ImagePageRows(std::move(*source), pageFor(o), static_cast<uint32_t>(number), progress));
-        });
+        },
+        FrameworkJob{toOutput, o.spooler});
     progress.finish();
     if (!job) return fail(err, job.error());
     inkset = job->inkset;
-    if (writeToOutput(&sinks, job->spool.data(), static_cast<DWORD>(job->spool.size())) != job->spool.size()) {
+    jobId = job->jobId;
+    printer = job->printer;
+    if (toOutput &&
+        writeToOutput(&sinks, job->spool.data(), static_cast<DWORD>(job->spool.size())) != job->spool.size()) {
       const std::string why = !sinks.output->failure().empty() ? sinks.output->failure()
                               : sinks.copy != nullptr    ? sinks.copy->failure()
                                                          : std::string("the job could not be written");
       return fail(err, why);
     }
   }
-  if (Status s = (*output)->commit(); !s) return fail(err, s.error());
-  info << "qvprint: " << o.images.size() << (o.images.size() == 1 ? " page" : " pages") << " for model "
-       << o.model->prefix << ", " << (*output)->bytesWritten()
-       << (o.direct ? " bytes of command stream " : " bytes of spool file ")
-       << (o.output == kStandardOutputName ? std::string("to standard output") : "in " + o.output) << '\n';
+  if (toOutput) {
+    if (Status s = output->commit(); !s) return fail(err, s.error());
+    info << "qvprint: " << pagesText(o.images.size()) << " for model " << o.model->prefix << ", "
+         << output->bytesWritten() << (o.direct ? " bytes of command stream " : " bytes of spool file ")
+         << (o.output == kStandardOutputName ? std::string("to standard output") : "in " + o.output) << '\n';
+  }
 
-  if (o.preview) {
-    std::string streamPath = o.output;
+  std::string previewStream;
+  bool previewOfSpoolFile = false;
+  if (toOutput) {
+    previewStream = o.output;
+    previewOfSpoolFile = !o.direct;
     if (copy) {
       if (Status s = copy->flush(); !s) return fail(err, s.error());
-      streamPath = copy->partialPath();
+      previewStream = copy->partialPath();
     }
-    PreviewRequest request{o.model,  o.quality, o.mediaType, inkset, o.direct ? pageFor(o) : sheetOf(o),
-                           streamPath, *o.preview, !o.direct};
+  }
+  std::string previewMissing;
+  if (o.spooler) {
+    Expected<PrintedJob> printed = printThroughSpooler({jobId, printer, printerOptionsFor(o, inkset)});
+    if (!printed) return fail(err, printed.error());
+    const std::string printerName = platform::utf16ToUtf8(printer).value_or("?");
+    if (printed->stream.empty()) {
+      previewMissing = "port " + printed->port + " leads to " + printed->target + ", not to the simulated printer";
+      info << "qvprint: " << pagesText(o.images.size()) << " for model " << o.model->prefix << " printed on "
+           << printerName << ", port " << printed->port << " into " << printed->target << '\n';
+    } else {
+      info << "qvprint: " << pagesText(o.images.size()) << " for model " << o.model->prefix << " printed on "
+           << printerName << " into the simulated printer on port " << printed->port << '\n'
+           << "qvprint: command stream in " << printed->stream << '\n'
+           << "qvprint: printed " << (printed->pages.size() == 1 ? "page" : "pages") << " in "
+           << printed->pages.front() << (printed->pages.size() > 1 ? " and on" : "") << '\n';
+      if (!toOutput) previewStream = printed->stream;
+    }
+  }
+
+  if (o.preview) {
+    if (previewStream.empty())
+      return fail(err, "no preview: " + previewMissing + " (-o writes the spool file to preview)");
+    PreviewRequest request{o.model,       o.quality,     o.mediaType,       inkset, o.direct ? pageFor(o) : sheetOf(o),
+                           previewStream, *o.preview, previewOfSpoolFile};
     Expected<size_t> pages = writePreview(request);
     if (!pages) return fail(err, pages.error());
     info << "qvprint: preview in " << *o.preview;

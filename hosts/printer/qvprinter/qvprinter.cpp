@@ -1,6 +1,6 @@
 // qvprinter: the simulated printer on a port of the machine (QV_MACHINE).
 //
-//   qvprinter --model M --port NAME [--quality Q] [--media M] [--inkset I]
+//   qvprinter --model M --port NAME [--quality Q] [--media M] [--inkset I] [--paper P]
 //             [--trickle BYTES_PER_SECOND] [--at BYTES COMMAND]...
 //   qvprinter --port NAME ctl COMMAND [ARGUMENT]
 //
@@ -41,6 +41,7 @@
 
 #include "decode/decoder.h"
 #include "page_geometry.h"
+#include "paper_sizes.h"
 #include "png_writer.h"
 #include "preview.h"
 #include "models/model.h"
@@ -186,7 +187,7 @@ class FileJobOutput : public sim::JobOutput {
 };
 
 struct Options {
-  std::string model, port;
+  std::string model, port, paper;
   qv::qvprint::PreviewRequest job;
   uint32_t trickle = 0;
   std::vector<std::pair<uint64_t, std::string>> plans;
@@ -197,7 +198,7 @@ void usage() {
   std::fprintf(stderr,
                "usage: qvprinter --model M --port NAME [--quality draft|normal|presentation|best]\n"
                "                 [--media plain|coated|glossy|transparency|iron-on|card]\n"
-               "                 [--inkset black|cmy|cmyk|cmykcm] [--trickle BYTES_PER_SECOND] [--at BYTES COMMAND]...\n"
+               "                 [--inkset black|cmy|cmyk|cmykcm] [--paper SIZE] [--trickle BYTES_PER_SECOND] [--at BYTES COMMAND]...\n"
                "       qvprinter --port NAME ctl COMMAND [ARGUMENT]\n");
 }
 
@@ -431,6 +432,8 @@ int main(int argc, char** argv) {
       o.job.mediaType = choice + 1, ++i;
     } else if (a == "--inkset" && v && choose(kInksets, v, &choice)) {
       o.job.inkset = choice, ++i;
+    } else if (a == "--paper" && v) {
+      o.paper = argv[++i];
     } else if (a == "--trickle" && v && number(v, UINT32_MAX, &n)) {
       o.trickle = static_cast<uint32_t>(n), ++i;
     } else if (a == "--at" && v && i + 2 < argc && number(v, UINT64_MAX, &n)) {
@@ -457,7 +460,13 @@ int main(int argc, char** argv) {
     return 2;
   }
   o.job.model = model;
-  o.job.page = qv::qvprint::letterPage(qv::qvprint::renderDpi(*model, o.job.quality));
+  // The sheet the pages are drawn on, as qvprint's --paper names it.
+  const qv::qvprint::PaperSize* paper = &qv::qvprint::letterPaper();
+  if (!o.paper.empty() && (paper = qv::qvprint::findPaper(*model, o.paper)) == nullptr) {
+    std::fprintf(stderr, "qvprinter: unknown paper '%s' for model %s\n", o.paper.c_str(), o.model.c_str());
+    return 2;
+  }
+  o.job.page = qv::qvprint::sheetPage(qv::qvprint::renderDpi(*model, o.job.quality), paper->width, paper->height);
 
   const std::u16string port = qv::platform::utf8ToUtf16(o.port);
   const auto socketPath = sp::printerSocketPath(port);

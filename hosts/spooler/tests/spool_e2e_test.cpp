@@ -20,12 +20,12 @@
 
 #include "platform/port_kinds.h"
 #include "platform/spooler_admin.h"
-#include "printersim/host_stream.h"
 #include "platform/spool_files.h"
 #include "platform/spooler.h"
 #include "platform/test_machine.h"
 #include "platform/wide.h"
 #include "support/child_process.h"
+#include "support/received_packets.h"
 #include "support/spool_job.h"
 
 namespace qv::spooler {
@@ -237,35 +237,15 @@ TEST_F(SpoolE2eTest, AJobWhosePrinterIsGoneWaitsInErrorForARestart) {
   EXPECT_EQ(terminate(*printer), 0);
 }
 
-// What the printer received, cut as it cuts it: packets and documents.
-struct Received {
-  std::vector<Bytes> packets;  // in order; a document shows as an empty entry
-  Bytes document;
-};
+using qv::spooler::testing::kEndPacket;
+using qv::spooler::testing::kEndQuery;
+using qv::spooler::testing::kJobEndQuery;
+using qv::spooler::testing::kPing;
+using qv::spooler::testing::kReportOn;
+using qv::spooler::testing::kStartCommand;
+using qv::spooler::testing::Received;
 
-Received cut(const Bytes& bytes) {
-  struct Sink : qv::printersim::HostStreamSink {
-    Received r;
-    void onPacket(std::span<const uint8_t> p) override { r.packets.emplace_back(p.begin(), p.end()); }
-    void onPrintData(std::span<const uint8_t> d, bool opens) override {
-      if (opens) r.packets.emplace_back();
-      r.document.insert(r.document.end(), d.begin(), d.end());
-    }
-    void onDocumentEnd() override {}
-    void onDiscarded(size_t) override { r.packets.push_back({0xEE}); }
-    void onPadding(size_t) override {}
-  } sink;
-  qv::printersim::HostStream stream(sink);
-  stream.feed(bytes);
-  return sink.r;
-}
-
-const Bytes kStartCommand{0xA5, 0x00, 0x05, 0x50, 0xE0, 0x83, 0x00, 0x01};
-const Bytes kReportOn{0xA5, 0x00, 0x06, 0x50, 0xE0, 0x73, 0x01, 0x01, 0x10};
-const Bytes kEndQuery{0xA5, 0x00, 0x06, 0x50, 0x05, 0x01, 0x00, 0x01, 0x00};
-const Bytes kJobEndQuery{0xA5, 0x00, 0x08, 0x50, 0x05, 0x02, 0x00, 0x00, 0x00, 0x00, 0x01};
-const Bytes kEndPacket{0xA5, 0x00, 0x06, 0x40, 0xE0, 0x73, 0x01, 0x01, 0x00};
-const Bytes kPing{0xA5, 0x00, 0x08, 0x50, 0x03, 0x04, 0x01, 0x02, 0x03, 0x04, 0x5A};
+Received cut(const Bytes& bytes) { return qv::spooler::testing::cutReceived(bytes); }
 
 struct MonitorCase {
   const char* model;

@@ -200,6 +200,8 @@ struct JobSpec {
 bool addPort(const std::u16string& name);
 bool addPrinter(const PrinterSpec& printer);
 bool deletePrinter(const std::u16string& name);
+// Sets and clears PRINTER_ATTRIBUTE_* bits of a printer.
+bool setPrinterAttributes(const std::u16string& printer, DWORD set, DWORD clear);
 // REG_SZ, REG_BINARY or REG_DWORD bytes as given.
 bool setPrinterData(const std::u16string& printer, const std::u16string& valueName, DWORD type,
                     const std::vector<uint8_t>& data);

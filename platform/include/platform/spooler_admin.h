@@ -44,5 +44,9 @@ std::optional<std::u16string> driverUiModule(std::u16string_view driverName);
 // Its language monitor ("qvkflmon.dll", empty when it has none), as the
 // spooler host loads it; nothing for a driver not installed.
 std::optional<std::u16string> driverMonitorModule(std::u16string_view driverName);
+// Gives an installed driver its language monitor, copied into the system
+// directory as addDriver does. false with ERROR_UNKNOWN_PRINTER_DRIVER,
+// ERROR_INVALID_PARAMETER, ERROR_MOD_NOT_FOUND (not built) or the copy's error.
+bool setDriverMonitorModule(const std::u16string& driverName, const std::u16string& monitorModule);
 
 }  // namespace qv::platform::spooler

@@ -76,7 +76,10 @@ TEST(Options, RefusesMistakesWithAClearMessage) {
       {"empty value", {"--model=", "a.png", "-o", "j"}, "option '--model' needs a value"},
       {"repeated option", {"--model", "kd", "--model", "kf", "a.png", "-o", "j"}, "option '--model' given twice"},
       {"no image", {"--model", "kd", "-o", "j"}, "no image to print"},
-      {"no output", {"--model", "kd", "a.png"}, "no output file given"},
+      {"direct without output", {"--model", "kd", "--direct", "a.png"}, "--direct needs an output file"},
+      {"direct to the spooler", {"--model", "kd", "--direct", "--spooler", "a.png", "-o", "j"},
+       "--direct prints no job for the spooler"},
+      {"repeated flag", {"--model", "kd", "--spooler", "--spooler", "a.png", "-o", "j"}, "'--spooler' given twice"},
       {"preview over output", {"--model", "kd", "a.png", "-o", "j", "--preview", "j"}, "would overwrite"},
   };
   for (const BadLine& c : cases) {
@@ -84,6 +87,20 @@ TEST(Options, RefusesMistakesWithAClearMessage) {
     auto o = parse(c.args);
     ASSERT_FALSE(o);
     EXPECT_NE(o.error().find(c.want), std::string::npos) << o.error();
+  }
+}
+
+TEST(Options, TheSpoolerRoadWithoutAnOutputOrWhenAskedFor) {
+  const std::pair<std::vector<std::string>, bool> cases[] = {
+      {{"--model", "kd", "a.png"}, true},
+      {{"--model", "kd", "a.png", "-o", "j"}, false},
+      {{"--model", "kd", "a.png", "-o", "j", "--spooler"}, true},
+      {{"--model", "kd", "--direct", "a.png", "-o", "j"}, false},
+  };
+  for (const auto& [args, spooler] : cases) {
+    auto o = parse(args);
+    ASSERT_TRUE(o) << o.error();
+    EXPECT_EQ(o->spooler, spooler) << args.size();
   }
 }
 

@@ -4,6 +4,11 @@
 //
 //   [A5 00 05 40 E0 83 00 01][A5 00 06 40 05 00 00 00 00]   start packets,
 //                                                            both or neither
+//                                                            (a bidirectional
+//                                                            printer gets them
+//                                                            with no tail when
+//                                                            its monitor could
+//                                                            not take them)
 //   command stream
 //   one tail of:  end packet, eject buffer
 //                 eject buffer, end packet

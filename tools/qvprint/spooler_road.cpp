@@ -1,0 +1,290 @@
+#include "spooler_road.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "interrupt_cleanup.h"
+#include "platform/lasterror.h"
+#include "platform/port_kinds.h"
+#include "platform/port_monitor.h"
+#include "platform/spooler.h"
+#include "platform/spooler_admin.h"
+#include "platform/wide.h"
+
+extern char** environ;
+
+namespace qv::qvprint {
+namespace {
+
+namespace fs = std::filesystem;
+namespace sp = platform::spooler;
+using namespace std::chrono_literals;
+
+constexpr auto kPollStep = 50ms;
+// How long a host may take to say it is ready, and the printer to start the
+// document after the job left the queue (its bytes are then on its socket).
+constexpr auto kReadyLimit = 30s;
+constexpr auto kDocumentLimit = 30s;
+
+std::string narrow(std::u16string_view s) { return platform::utf16ToUtf8(s).value_or("?"); }
+
+// The hosts are built beside qvprint; a copy of qvprint elsewhere finds them
+// in the build tree.
+std::string hostProgram(const std::string& name) {
+  std::error_code ec;
+  const fs::path self = fs::read_symlink("/proc/self/exe", ec);
+  if (!ec && fs::is_regular_file(self.parent_path() / name, ec)) return (self.parent_path() / name).string();
+  return std::string(QV_DEFAULT_HOST_DIR) + "/" + name;
+}
+
+std::optional<pid_t> pidInFile(const std::string& path) {
+  std::ifstream in(path);
+  long pid = 0;
+  if (!(in >> pid) || pid <= 0) return std::nullopt;
+  return static_cast<pid_t>(pid);
+}
+
+bool alive(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM); }
+
+// A host process qvprint started: stopped by its pid (SIGTERM, then reaped)
+// when the object goes, also when the run is interrupted.
+class StartedHost {
+ public:
+  static Expected<std::unique_ptr<StartedHost>> start(const std::string& program, const std::vector<std::string>& args) {
+    std::vector<std::string> all{program};
+    all.insert(all.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : all) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    // Standard output may carry qvprint's own stream.
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int e = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (e != 0) return Error{"cannot start " + program + ": " + std::strerror(e)};
+    return std::unique_ptr<StartedHost>(new StartedHost(pid, program));
+  }
+  ~StartedHost() {
+    if (!exited()) {
+      ::kill(pid_, SIGTERM);
+      int status = 0;
+      while (::waitpid(pid_, &status, 0) < 0 && errno == EINTR) {
+      }
+    }
+  }
+  pid_t pid() const { return pid_; }
+  bool exited() {
+    if (exited_) return true;
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) exited_ = true;
+    return exited_;
+  }
+  const std::string& program() const { return program_; }
+
+ private:
+  StartedHost(pid_t pid, std::string program) : pid_(pid), program_(std::move(program)), stop_(pid) {}
+  pid_t pid_;
+  std::string program_;
+  StopOnInterrupt stop_;
+  bool exited_ = false;
+};
+
+struct PrinterInfo {
+  std::u16string port;
+};
+
+Expected<PrinterInfo> printerInfo(const std::u16string& printer) {
+  std::u16string name = printer;
+  HANDLE h = nullptr;
+  if (!OpenPrinterW(name.data(), &h, nullptr)) return Error{"cannot open printer " + narrow(printer)};
+  DWORD needed = 0;
+  GetPrinterW(h, 2, nullptr, 0, &needed);
+  std::vector<uint8_t> info(needed);
+  PrinterInfo out;
+  const bool read = needed != 0 && GetPrinterW(h, 2, info.data(), needed, &needed);
+  if (read) {
+    const auto* p = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
+    if (p->pPortName != nullptr) out.port = p->pPortName;
+  }
+  ClosePrinter(h);
+  if (out.port.empty()) return Error{"printer " + narrow(printer) + " has no port"};
+  return out;
+}
+
+// The job's status, or nothing once it has left the queue.
+std::optional<DWORD> jobStatus(const std::u16string& printer, DWORD jobId) {
+  std::u16string name = printer;
+  HANDLE h = nullptr;
+  if (!OpenPrinterW(name.data(), &h, nullptr)) return std::nullopt;
+  DWORD needed = 0;
+  GetJobW(h, jobId, 1, nullptr, 0, &needed);
+  std::vector<uint8_t> info(needed);
+  std::optional<DWORD> status;
+  if (needed != 0 && GetJobW(h, jobId, 1, info.data(), needed, &needed))
+    status = reinterpret_cast<const JOB_INFO_1W*>(info.data())->Status;
+  ClosePrinter(h);
+  return status;
+}
+
+std::string describeStatus(DWORD status) {
+  std::string s;
+  const std::pair<DWORD, const char*> kNames[] = {{JOB_STATUS_PAUSED, "paused"},     {JOB_STATUS_ERROR, "error"},
+                                                  {JOB_STATUS_DELETING, "deleting"}, {JOB_STATUS_SPOOLING, "spooling"},
+                                                  {JOB_STATUS_PRINTING, "printing"}, {JOB_STATUS_OFFLINE, "offline"},
+                                                  {JOB_STATUS_PAPEROUT, "paper out"}};
+  for (const auto& [bit, name] : kNames)
+    if (status & bit) s += (s.empty() ? "" : ", ") + std::string(name);
+  return s.empty() ? "waiting" : s;
+}
+
+// The highest document number in the printer's folder.
+unsigned lastDocument(const std::string& folder) {
+  unsigned last = 0;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder, ec)) {
+    unsigned n = 0;
+    char tail = 0;
+    if (std::sscanf(e.path().filename().c_str(), "job-%u.pr%c", &n, &tail) == 2 && tail == 'n') last = std::max(last, n);
+  }
+  return last;
+}
+
+std::string readLine(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+}  // namespace
+
+Status readyForSpooler(const ModelDescriptor& model, const std::u16string& printer) {
+  std::u16string name = printer;
+  HANDLE h = nullptr;
+  if (!OpenPrinterW(name.data(), &h, nullptr)) return Error{"cannot open printer " + narrow(printer)};
+  DWORD needed = 0;
+  GetPrinterW(h, 2, nullptr, 0, &needed);
+  std::vector<uint8_t> info(needed);
+  std::u16string driver;
+  DWORD attributes = 0;
+  if (needed != 0 && GetPrinterW(h, 2, info.data(), needed, &needed)) {
+    const auto* p = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
+    if (p->pDriverName != nullptr) driver = p->pDriverName;
+    attributes = p->Attributes;
+  }
+  ClosePrinter(h);
+  const std::optional<std::u16string> monitor = sp::driverMonitorModule(driver);
+  if (!monitor) return Error{"printer " + narrow(printer) + " has no installed driver"};
+  if (monitor->empty()) {
+    const std::u16string own = platform::utf8ToUtf16("qv" + std::string(model.prefix) + "lmon.dll");
+    if (!sp::setDriverMonitorModule(driver, own))
+      return Error{"cannot give the driver of printer " + narrow(printer) + " its language monitor " + narrow(own) +
+                   " (error " + std::to_string(GetLastError()) + ")"};
+  }
+  constexpr DWORD kWanted = PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI;
+  if ((attributes & kWanted) != kWanted && !sp::setPrinterAttributes(printer, kWanted, 0))
+    return Error{"cannot turn on bidirectional communication of printer " + narrow(printer) + " (error " +
+                 std::to_string(GetLastError()) + ")"};
+  return {};
+}
+
+Expected<PrintedJob> printThroughSpooler(const SpoolerJob& job) {
+  Expected<PrinterInfo> info = printerInfo(job.printer);
+  if (!info) return Error{info.error()};
+  PrintedJob out;
+  out.port = narrow(info->port);
+  const std::optional<sp::PortRoute> route = sp::portRoute(info->port);
+  if (!route) return Error{"port " + out.port + " of printer " + narrow(job.printer) + " is not the machine's"};
+  const bool simulated = route->kind == sp::PortKind::SimulatedPrinter;
+
+  // Declared first, stopped last: the spooler ends before its printer.
+  std::unique_ptr<StartedHost> printer, spooler;
+  std::optional<std::string> folder;
+  unsigned before = 0;
+  if (simulated) {
+    folder = sp::printedFolder(info->port);
+    const std::optional<std::string> ready = sp::printerReadyPath(info->port);
+    if (!folder || !ready) return Error{"cannot make the machine's run/ or printed/ folders"};
+    before = lastDocument(*folder);
+    const std::optional<pid_t> running = pidInFile(*ready);
+    if (!running || !alive(*running)) {
+      std::vector<std::string> args = job.printerOptions;
+      args.insert(args.end(), {"--port", out.port});
+      Expected<std::unique_ptr<StartedHost>> started = StartedHost::start(hostProgram("qvprinter"), args);
+      if (!started) return Error{started.error()};
+      printer = std::move(*started);
+      const auto limit = std::chrono::steady_clock::now() + kReadyLimit;
+      while (pidInFile(*ready) != printer->pid()) {
+        if (printer->exited() || std::chrono::steady_clock::now() > limit)
+          return Error{"the simulated printer on port " + out.port + " did not start"};
+        std::this_thread::sleep_for(kPollStep);
+      }
+    }
+  } else {
+    out.target = route->target;
+  }
+  const std::optional<std::string> spoolerReady = sp::spoolerReadyPath();
+  const std::optional<pid_t> service = spoolerReady ? pidInFile(*spoolerReady) : std::nullopt;
+  if (!service || !alive(*service)) {
+    Expected<std::unique_ptr<StartedHost>> started = StartedHost::start(hostProgram("qvspooler"), {"--once"});
+    if (!started) return Error{started.error()};
+    spooler = std::move(*started);
+  }
+
+  // The job leaves the queue once printed or deleted; a spooler of ours
+  // that ended with it still queued left it in error.
+  while (jobStatus(job.printer, job.jobId)) {
+    if (spooler && spooler->exited()) {
+      const std::optional<DWORD> left = jobStatus(job.printer, job.jobId);
+      if (!left) break;
+      return Error{"job " + std::to_string(job.jobId) + " stayed in the queue of printer " + narrow(job.printer) + " (" +
+                   describeStatus(*left) + "); does a printer answer on port " + out.port + "?"};
+    }
+    std::this_thread::sleep_for(kPollStep);
+  }
+  if (!simulated) return out;
+
+  // The printer's copy: the next document in its folder, done once drawn.
+  const std::optional<std::string> ready = sp::printerReadyPath(info->port);
+  auto printerAlive = [&] {
+    if (printer) return !printer->exited();
+    const std::optional<pid_t> pid = ready ? pidInFile(*ready) : std::nullopt;
+    return pid && alive(*pid);
+  };
+  const auto limit = std::chrono::steady_clock::now() + kDocumentLimit;
+  unsigned document = 0;
+  while ((document = lastDocument(*folder)) <= before) {
+    if (!printerAlive() || std::chrono::steady_clock::now() > limit)
+      return Error{"the printer on port " + out.port + " received no document (was the job deleted?)"};
+    std::this_thread::sleep_for(kPollStep);
+  }
+  const std::string base = *folder + "/job-" + std::to_string(document);
+  while (!fs::exists(base + ".done")) {
+    if (!printerAlive()) return Error{"the printer on port " + out.port + " ended before it finished " + base + ".prn"};
+    std::this_thread::sleep_for(kPollStep);
+  }
+  const std::string verdict = readLine(base + ".done");
+  unsigned pages = 0;
+  if (std::sscanf(verdict.c_str(), "complete %u pages", &pages) != 1)
+    return Error{"the printer on port " + out.port + " did not print the job: " + verdict + " (" + base + ".prn)"};
+  out.stream = base + ".prn";
+  for (unsigned p = 1; p <= pages; ++p) out.pages.push_back(base + "-page-" + std::to_string(p) + ".png");
+  return out;
+}
+
+}  // namespace qv::qvprint

@@ -1,0 +1,136 @@
+// qvprint's default road through the real hosts: the job the framework host
+// leaves in the queue goes through qvspooler, the model's monitor and the
+// port monitor into qvprinter. qvprint starts the hosts it needs and stops
+// them by their ids; each run has a private machine.
+#include <signal.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "decode/spool_file.h"
+#include "models/model.h"
+#include "platform/port_kinds.h"
+#include "platform/test_machine.h"
+#include "support/child_process.h"
+#include "support/spool_job.h"
+
+namespace {
+
+namespace sp = qv::platform::spooler;
+namespace fs = std::filesystem;
+using qv::platform::testing::ChildProcess;
+using qv::spooler::testing::Bytes;
+using qv::spooler::testing::readBytes;
+using qv::spooler::testing::waitFor;
+using namespace std::chrono_literals;
+
+// The monitor's seconds of waiting pass in a twentieth of the time.
+const std::vector<std::string> kFastClock{"QV_CLOCK_SPEED=20", "QV_DRIVER_DIR=" QV_DRIVER_DIR};
+
+std::optional<pid_t> pidIn(const std::string& path) {
+  std::ifstream in(path);
+  long pid = 0;
+  if (!(in >> pid) || pid <= 0) return std::nullopt;
+  return static_cast<pid_t>(pid);
+}
+
+// Running, not a zombie waiting for a parent that is gone.
+bool running(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return false;
+  const size_t close = line.rfind(')');
+  return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
+}
+
+// Pages on A6, a quarter of Letter, to keep each run short.
+class QvprintSpoolerRoad : public ::testing::Test {
+ protected:
+  void SetUp() override { image = qv::spooler::testing::writeRampImage(machine.root()); }
+
+  // Runs qvprint on the page to its end; its lines of output.
+  std::vector<std::string> run(std::vector<std::string> args) {
+    std::vector<std::string> all{"--model", "kd", "--quality", "draft", "--paper", "a6", image};
+    all.insert(all.end(), args.begin(), args.end());
+    auto p = std::make_unique<ChildProcess>(QV_QVPRINT, all, machine.root(), kFastClock);
+    std::vector<std::string> lines;
+    while (std::optional<std::string> line = p->readLine(120s)) lines.push_back(*line);
+    EXPECT_EQ(p->wait(120s), 0);
+    return lines;
+  }
+
+  // The command stream inside a spool file qvprint wrote.
+  Bytes streamOf(const std::string& spoolPath) {
+    const Bytes spool = readBytes(spoolPath);
+    const qv::decode::SpoolSplit split = qv::decode::splitSpoolFile(spool, qv::decode::ejectCommandOf(*qv::findModel("kd")));
+    EXPECT_TRUE(split) << split.error.message;
+    return Bytes(spool.begin() + static_cast<ptrdiff_t>(split.framing.streamBegin),
+                 spool.begin() + static_cast<ptrdiff_t>(split.framing.streamEnd));
+  }
+
+  std::string printed() { return *sp::printedFolder(u"USB001"); }
+  std::string printerReady() { return *sp::printerReadyPath(u"USB001"); }
+
+  qv::platform::ScopedMachine machine;
+  std::string image;
+};
+
+// Written to a file and printed: the printer's copy is the stream inside the
+// spool file, its page the spool file's preview.
+TEST_F(QvprintSpoolerRoad, PrintsTheSpoolFilesStreamAndStopsWhatItStarted) {
+  const std::string spool = machine.root() + "/job.prn", preview = machine.root() + "/file.png";
+  const std::vector<std::string> said = run({"-o", spool, "--spooler", "--preview", preview});
+  const std::string job = printed() + "/job-1";
+  EXPECT_NE(std::find(said.begin(), said.end(), "qvprint: command stream in " + job + ".prn"), said.end());
+  EXPECT_NE(std::find(said.begin(), said.end(), "qvprint: printed page in " + job + "-page-1.png"), said.end());
+  const Bytes done = readBytes(job + ".done");
+  EXPECT_EQ(std::string(done.begin(), done.end()), "complete 1 pages\n");
+  EXPECT_TRUE(readBytes(job + ".prn") == streamOf(spool)) << "the printer's stream differs from the job's";
+  EXPECT_TRUE(readBytes(job + "-page-1.png") == readBytes(preview)) << "the printed page differs from the preview";
+  EXPECT_FALSE(fs::exists(*sp::spoolerReadyPath())) << "the spooler qvprint started still runs";
+  EXPECT_FALSE(fs::exists(printerReady())) << "the printer qvprint started still runs";
+}
+
+// The default road on a printer that already listens: the preview is the
+// printer's own copy drawn, and the printer is left running.
+TEST_F(QvprintSpoolerRoad, UsesAPrinterThatRunsAndLeavesItRunning) {
+  ChildProcess printer(QV_QVPRINTER, {"--model", "kd", "--port", "USB001", "--quality", "draft", "--paper", "a6"},
+                       machine.root(), kFastClock);
+  ASSERT_TRUE(waitFor([&] { return fs::exists(printerReady()); }, 60s));
+  const std::string road = machine.root() + "/road.png";
+  run({"--preview", road});
+  const Bytes done = readBytes(printed() + "/job-1.done");
+  EXPECT_EQ(std::string(done.begin(), done.end()), "complete 1 pages\n");
+  EXPECT_TRUE(readBytes(printed() + "/job-1-page-1.png") == readBytes(road));
+  EXPECT_TRUE(running(printer.pid())) << "qvprint stopped a printer it did not start";
+  ::kill(printer.pid(), SIGTERM);
+  EXPECT_EQ(printer.wait(30s), 0);
+}
+
+TEST_F(QvprintSpoolerRoad, AnInterruptStopsTheHostsItStarted) {
+  // On the real clock the monitor's 3.5 s pause after the job's start keeps
+  // the job in the queue while both hosts run.
+  auto p = std::make_unique<ChildProcess>(QV_QVPRINT, std::vector<std::string>{"--model", "kd", "--quality", "draft", "--paper", "a6", image},
+                                          machine.root(), std::vector<std::string>{"QV_DRIVER_DIR=" QV_DRIVER_DIR});
+  std::optional<pid_t> spooler, printer;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        spooler = pidIn(*sp::spoolerReadyPath());
+        printer = pidIn(printerReady());
+        return spooler && printer;
+      },
+      120s));
+  ::kill(p->pid(), SIGTERM);
+  p->wait(30s);
+  EXPECT_TRUE(waitFor([&] { return !running(*spooler) && !running(*printer); }, 30s))
+      << "a host qvprint started outlived it";
+}
+
+}  // namespace
