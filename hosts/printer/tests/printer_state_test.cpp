@@ -184,6 +184,7 @@ TEST(PrinterState, ReportsEachChangeAndFlushesACancelledJob) {
       {"cover closed", "cover-close", {}, {}},
       {"printer-side cancel", "cancel", {}, status(3, 0x80, 0x05)},
       {"data of the cut job is flushed", "", {0x11, 0x22}, {}},
+      {"zeros cut by its data count again", "", join({Bytes(2000, 0), {0x33}}), {}},
       {"zeros short of a block", "", Bytes(2047, 0), {}},
       {"the last zero: cancel done, then ready", "", {0}, join({cancelDone, status(0, 0, 0)})},
       {"jam", "jam", {}, status(0, 0x80, 0x02)},
