@@ -281,6 +281,12 @@ void PrinterState::onPadding(size_t bytes) {
   flushedZeros_ += bytes;
   if (flushedZeros_ < kCancelDoneZeros) return;
   stream_.endFlush();
+  endFlush();
+}
+
+void PrinterState::onCutDocumentEnd() { endFlush(); }
+
+void PrinterState::endFlush() {
   phase_ = JobPhase::None;
   if (reporting_) send(kCancelDone);
   reportStatus();
