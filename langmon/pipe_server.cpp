@@ -263,7 +263,7 @@ PipeServer::Reply PipeServer::fetchReply(const PipeRequest& r, const platform::s
                     : codeReply(drv::PIPE_NO_REPLY);
   if (enabledHere) {
     st.readingEnabled = false;
-    st.sendPing();
+    st.transact(kPing, nullptr);
   }
   return reply;
 }
