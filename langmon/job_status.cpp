@@ -73,8 +73,17 @@ void PortStatus::startStatusThread() {
 void PortStatus::closeStatusDialog() {
   if (HWND w = dialog.dialogWindow.load()) port.monitor.module.ui.sendMessage(w, WM_COMMAND, IDOK, 0);
   dialog.dialogWindow = nullptr;
-  dialog.dialogThread = nullptr;
+  // The thread field is left to the dialog thread, which clears it as its
+  // last use of the record: the port waits on it before freeing the record.
   dialog.dialogId = 0;
+}
+
+void PortStatus::waitDialogThreadGone() {
+  while (dialog.dialogThread.load()) {
+    // A follow-up (the cancel dialog after a Cancel) may open another one.
+    if (HWND w = dialog.dialogWindow.exchange(nullptr)) port.monitor.module.ui.sendMessage(w, WM_COMMAND, IDOK, 0);
+    Sleep(kAckStepMs);
+  }
 }
 
 void PortStatus::showDialog(ShowStatusDlgFn show, DWORD id) {

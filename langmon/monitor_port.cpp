@@ -348,6 +348,7 @@ void MonitorPort::shutdown() {
     status->stopRequest = true;
     if (status->statusThread.joinable()) status->statusThread.join();
     status->stopReader();
+    status->waitDialogThreadGone();
   }
   // A port closed in the middle of a job still lets go of the job's printer.
   if (HANDLE h = printer.exchange(nullptr)) ClosePrinter(h);

@@ -93,10 +93,15 @@ struct PortStatus {
   // matching reply.
   bool transact(std::span<const BYTE> request, drv::BidiPacket* reply);
   void stopMonitoring();
+  // The ping with reading off: written, no reply awaited.
+  void sendPing();
 
   // Job status thread (job_status.cpp).
   void startStatusThread();
   void closeStatusDialog();
+  // Closes every dialog still showing on the record until the UI library's
+  // dialog thread has let go of it (it clears its own thread field last).
+  void waitDialogThreadGone();
   bool dialogOpen() const { return dialog.dialogWindow.load() != nullptr; }
   void showAgain(DWORD dialogId);
   void showDialog(ShowStatusDlgFn show, DWORD id);

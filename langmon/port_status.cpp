@@ -114,7 +114,15 @@ void PortStatus::stopMonitoring() {
   stopRequest = true;
   while (statusRunning.load() && stopRequest.load() && port.pause(kPollStepMs)) {
   }
-  if (readingEnabled.exchange(false)) transact(kPing, nullptr);
+  if (readingEnabled.exchange(false)) sendPing();
+}
+
+void PortStatus::sendPing() {
+  // Reading is off when the ping goes out, so no reply could be filed:
+  // waiting for one would only hold every job end for the whole time-out.
+  Hold exchange(exchangeLock);
+  DWORD written = 0;
+  port.writeToPrinter(kPing.data(), static_cast<DWORD>(kPing.size()), &written);
 }
 
 }  // namespace qv::lmon

@@ -52,6 +52,9 @@ struct QvModule {
   dev_t device = 0;
   ino_t inode = 0;
   const qv::platform::system_modules::BuiltInLibrary* builtIn = nullptr;
+  // Modules of ours this one links by name, loaded and attached before it
+  // (as the Windows loader does with a module's imports); freed after it.
+  std::vector<QvModule*> linked;
 };
 
 namespace {
@@ -245,6 +248,8 @@ HMODULE loadBuiltIn(const qv::platform::system_modules::BuiltInLibrary* library)
   return registerModule(std::move(m));
 }
 
+HMODULE attachShared(void* handle);
+
 HMODULE loadSharedObject(LPCSTR name) {
   // A system library's bare name is the built-in module; never a file.
   if (!hasDirectory(name) && qv::platform::system_modules::isBuiltIn(name)) {
@@ -264,6 +269,40 @@ HMODULE loadSharedObject(LPCSTR name) {
     SetLastError(why && std::strstr(why, "undefined symbol") ? ERROR_PROC_NOT_FOUND : ERROR_BAD_FORMAT);
     return nullptr;
   }
+  return attachShared(handle);
+}
+
+// The names a loaded shared object links by name (its DT_NEEDED entries).
+std::vector<std::string> linkedNames(void* handle) {
+  link_map* map = nullptr;
+  if (dlinfo(handle, RTLD_DI_LINKMAP, &map) != 0 || !map || !map->l_ld) return {};
+  ElfW(Addr) strtab = 0;
+  std::vector<ElfW(Xword)> offsets;
+  for (const ElfW(Dyn)* d = map->l_ld; d->d_tag != DT_NULL; ++d) {
+    if (d->d_tag == DT_STRTAB) strtab = d->d_un.d_ptr;
+    if (d->d_tag == DT_NEEDED) offsets.push_back(d->d_un.d_val);
+  }
+  if (!strtab) return {};
+  // The loader relocates the entry in place on most targets; not on all.
+  if (strtab < map->l_addr) strtab += map->l_addr;
+  std::vector<std::string> names;
+  for (ElfW(Xword) o : offsets) names.emplace_back(reinterpret_cast<const char*>(strtab + o));
+  return names;
+}
+
+// A module of ours: it has an entry point or carries resources.
+bool isOwnModule(void* handle) {
+  return ownSymbol(handle, kEntryPoint) || ownSymbol(handle, rc::kEmbeddedContainerSymbol);
+}
+
+void freeLinked(const std::vector<QvModule*>& linked) {
+  for (auto it = linked.rbegin(); it != linked.rend(); ++it) FreeLibrary(*it);
+}
+
+// Registers a shared object dlopen gave (or counts one more load of it) and
+// runs its entry point on its first load, after those of the modules of ours
+// it links by name.
+HMODULE attachShared(void* handle) {
   {
     std::lock_guard lock(modules().mutex);
     for (QvModule* live : modules().live) {
@@ -273,10 +312,29 @@ HMODULE loadSharedObject(LPCSTR name) {
       return live;
     }
   }
+  std::vector<QvModule*> linked;
+  for (const std::string& name : linkedNames(handle)) {
+    void* dependency = dlopen(name.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    if (!dependency) continue;
+    if (!isOwnModule(dependency)) {
+      dlclose(dependency);
+      continue;
+    }
+    HMODULE d = attachShared(dependency);
+    if (!d) {
+      freeLinked(linked);
+      dlclose(handle);
+      SetLastError(ERROR_DLL_INIT_FAILED);
+      return nullptr;
+    }
+    linked.push_back(d);
+  }
   auto m = std::make_unique<QvModule>();
   m->shared = handle;
+  m->linked = linked;
+  link_map* map = nullptr;
   struct stat st {};
-  if (::stat(path->c_str(), &st) == 0) {
+  if (dlinfo(handle, RTLD_DI_LINKMAP, &map) == 0 && map && map->l_name && ::stat(map->l_name, &st) == 0) {
     m->device = st.st_dev;
     m->inode = st.st_ino;
   }
@@ -286,6 +344,7 @@ HMODULE loadSharedObject(LPCSTR name) {
     const auto* embedded = static_cast<const rc::EmbeddedContainer*>(symbol);
     m->resources = rc::ContainerView::parse({embedded->bytes, static_cast<size_t>(embedded->size)}, nullptr);
     if (!m->resources) {
+      freeLinked(linked);
       dlclose(handle);
       SetLastError(ERROR_BAD_FORMAT);
       return nullptr;
@@ -302,6 +361,7 @@ HMODULE loadSharedObject(LPCSTR name) {
     }
     dlclose(handle);
     delete module;
+    freeLinked(linked);
     SetLastError(ERROR_DLL_INIT_FAILED);
     return nullptr;
   }
@@ -392,7 +452,9 @@ BOOL FreeLibrary(HMODULE module) {
     if (auto entry = reinterpret_cast<DllEntry>(ownSymbol(m->shared, kEntryPoint))) entry(m, kProcessDetach, nullptr);
     dlclose(m->shared);
   }
+  const std::vector<QvModule*> linked = std::move(m->linked);
   delete m;
+  freeLinked(linked);
   return TRUE;
 }
 

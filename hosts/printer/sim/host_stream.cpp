@@ -41,6 +41,14 @@ void HostStream::reset() {
   replay_.clear();
 }
 
+bool HostStream::flushedThroughEnd(std::span<const uint8_t> bytes) {
+  for (uint8_t b : bytes) {
+    tail_ = (tail_ << 8) | b;
+    if (++tailCount_ >= kEndUnitBytes && tail_ == kEndOfDocument) return true;
+  }
+  return false;
+}
+
 size_t HostStream::feedFrom(std::span<const uint8_t> bytes, size_t limit, size_t* taken) {
   size_t i = 0;
   while (i < bytes.size()) {
@@ -76,14 +84,25 @@ size_t HostStream::feedFrom(std::span<const uint8_t> bytes, size_t limit, size_t
       size_t j = i;
       if (b == kPadding) {
         while (j < bytes.size() && bytes[j] == kPadding) ++j;
+        const bool ended = flushing_ && flushedThroughEnd(bytes.subspan(i, j - i));
         sink_.onPadding(j - i);
         i = j;
+        // The padding may have ended the flush already.
+        if (ended && flushing_) {
+          flushing_ = false;
+          sink_.onCutDocumentEnd();
+        }
         continue;
       }
       if (flushing_) {
         while (j < bytes.size() && bytes[j] != kPadding && bytes[j] != kPacketStart) ++j;
+        const bool ended = flushedThroughEnd(bytes.subspan(i, j - i));
         sink_.onDiscarded(j - i);
         i = j;
+        if (ended) {
+          flushing_ = false;
+          sink_.onCutDocumentEnd();
+        }
         continue;
       }
       if (*taken >= limit) return i;

@@ -44,7 +44,7 @@ constexpr std::array<uint8_t, 2> kConditionFailure{0x20, 0x00};
 
 constexpr std::array<uint8_t, 12> kCancelDone{0xA5, 0x00, 0x09, 0x00, 0xF0, 0x73, 0x01, 0x00, 0x08, 0x01, 0x00, 0x00};
 constexpr std::array<uint8_t, 8> kAbort{0xA5, 0x00, 0x05, 0x00, 0xFF, 0x01, 0x00, 0x00};
-// Zero bytes that flush a cancelled job out of the printer.
+// An unbroken run of zero bytes that flushes a cancelled job out of the printer.
 constexpr uint64_t kCancelDoneZeros = 2048;
 
 // Job-end replies: idle (no job), busy (printing), complete (after the end).
@@ -272,13 +272,21 @@ void PrinterState::onDocumentEnd() {
   phase_ = JobPhase::Complete;
 }
 
-void PrinterState::onDiscarded(size_t) {}
+// Only an unbroken run of zeros ends the flush: the rest of the cut job,
+// still arriving, holds zeros too, and must not end it early.
+void PrinterState::onDiscarded(size_t) { flushedZeros_ = 0; }
 
 void PrinterState::onPadding(size_t bytes) {
   if (!stream_.flushing()) return;
   flushedZeros_ += bytes;
   if (flushedZeros_ < kCancelDoneZeros) return;
   stream_.endFlush();
+  endFlush();
+}
+
+void PrinterState::onCutDocumentEnd() { endFlush(); }
+
+void PrinterState::endFlush() {
   phase_ = JobPhase::None;
   if (reporting_) send(kCancelDone);
   reportStatus();

@@ -184,8 +184,12 @@ TEST(PrinterState, ReportsEachChangeAndFlushesACancelledJob) {
       {"cover closed", "cover-close", {}, {}},
       {"printer-side cancel", "cancel", {}, status(3, 0x80, 0x05)},
       {"data of the cut job is flushed", "", {0x11, 0x22}, {}},
+      {"zeros cut by its data count again", "", join({Bytes(2000, 0), {0x33}}), {}},
       {"zeros short of a block", "", Bytes(2047, 0), {}},
       {"the last zero: cancel done, then ready", "", {0}, join({cancelDone, status(0, 0, 0)})},
+      {"another cut job", "", kStartDoc, {}},
+      {"cancelled again", "cancel", {}, status(3, 0x80, 0x05)},
+      {"its own end ends the flush", "", join({{0x44}, kEndDoc}), join({cancelDone, status(0, 0, 0)})},
       {"jam", "jam", {}, status(0, 0x80, 0x02)},
       {"clear", "clear", {}, status(0, 0, 0)},
       {"failure", "failure", {}, status(0, 0x20, 0x00)},
@@ -201,7 +205,7 @@ TEST(PrinterState, ReportsEachChangeAndFlushesACancelledJob) {
     }
     EXPECT_EQ(p.takeOutgoing(), s.want);
   }
-  EXPECT_EQ(out.log, "begin cancelled ");
+  EXPECT_EQ(out.log, "begin cancelled begin cancelled ");
   EXPECT_EQ(p.control("cancel"), "no document to cancel");
   EXPECT_NE(p.control("explode"), "");
 }

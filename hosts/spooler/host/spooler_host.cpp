@@ -59,6 +59,7 @@ struct SpoolerHost::OpenPort {
   std::u16string name;
   const MONITOR2* table = nullptr;  // the language monitor's, or the port monitor's
   HANDLE handle = nullptr;
+  std::atomic<bool> closed{false};
 };
 
 struct SpoolerHost::JobRef {
@@ -141,9 +142,11 @@ bool SpoolerHost::start(std::string* error) {
 }
 
 void SpoolerHost::closeAll() {
+  // The ports stay listed: a job in progress on another thread still holds
+  // its entry, and its calls on the closed handle fail.
   for (auto& [key, port] : ports_)
-    if (port->handle && port->table->pfnClosePort) port->table->pfnClosePort(port->handle);
-  ports_.clear();
+    if (port->handle && port->table->pfnClosePort && !port->closed.exchange(true))
+      port->table->pfnClosePort(port->handle);
 }
 
 bool SpoolerHost::nextJob(JobRef* job) {
@@ -204,6 +207,10 @@ void SpoolerHost::printJob(const JobRef& job, const std::atomic<bool>& stop) {
   const std::optional<DWORD> before = status();
   if (!data || !before) {
     if (before) sp::setJobStatus(job.id, *before | JOB_STATUS_ERROR);
+    ClosePrinter(printer);
+    return;
+  }
+  if (stop || port.closed) {
     ClosePrinter(printer);
     return;
   }

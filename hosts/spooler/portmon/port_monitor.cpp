@@ -70,6 +70,9 @@ struct Port {
 struct Registry {
   std::mutex mutex;
   std::unordered_map<const void*, std::shared_ptr<Port>> ports;
+  // Closed ports stay here so a later call on their handle is still traced
+  // (and the handle's address is not handed out again).
+  std::unordered_map<const void*, std::shared_ptr<Port>> closed;
   std::unordered_set<const PortMonitor*> monitors;
 };
 
@@ -78,10 +81,22 @@ Registry& registry() {
   return r;
 }
 
-std::shared_ptr<Port> findPort(HANDLE h) {
-  std::lock_guard lock(registry().mutex);
-  auto it = registry().ports.find(h);
-  return it == registry().ports.end() ? nullptr : it->second;
+void trace(const Port& port, const char* entry, DWORD bytes, DWORD done, BOOL result);
+
+// The open port of a handle; a call on a closed port's handle is traced as
+// a failed call of `entry`.
+std::shared_ptr<Port> findPort(HANDLE h, const char* entry) {
+  std::shared_ptr<Port> gone;
+  {
+    std::lock_guard lock(registry().mutex);
+    auto it = registry().ports.find(h);
+    if (it != registry().ports.end()) return it->second;
+    auto c = registry().closed.find(h);
+    if (c != registry().closed.end()) gone = c->second;
+  }
+  SetLastError(ERROR_INVALID_HANDLE);
+  if (gone) trace(*gone, entry, 0, 0, FALSE);
+  return nullptr;
 }
 
 PortMonitor* findMonitor(HANDLE h) {
@@ -223,7 +238,7 @@ BOOL openPort(HANDLE hMonitor, LPWSTR name, PHANDLE handle) {
 }
 
 BOOL setPortTimeOuts(HANDLE h, LPCOMMTIMEOUTS timeouts, DWORD) {
-  auto port = findPort(h);
+  auto port = findPort(h, "SetPortTimeOuts");
   if (!port) return fail(ERROR_INVALID_HANDLE);
   if (!timeouts) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -239,7 +254,7 @@ BOOL setPortTimeOuts(HANDLE h, LPCOMMTIMEOUTS timeouts, DWORD) {
 }
 
 BOOL startDocPort(HANDLE h, LPWSTR, DWORD, DWORD level, LPBYTE docInfo) {
-  auto port = findPort(h);
+  auto port = findPort(h, "StartDocPort");
   if (!port) return fail(ERROR_INVALID_HANDLE);
   auto done = [&](BOOL r) {
     trace(*port, "StartDocPort", 0, 0, r);
@@ -267,7 +282,7 @@ BOOL startDocPort(HANDLE h, LPWSTR, DWORD, DWORD level, LPBYTE docInfo) {
 }
 
 BOOL writePort(HANDLE h, LPBYTE buffer, DWORD size, LPDWORD written) {
-  auto port = findPort(h);
+  auto port = findPort(h, "WritePort");
   if (!port) return fail(ERROR_INVALID_HANDLE);
   DWORD count = 0;
   auto done = [&](BOOL r) {
@@ -307,7 +322,7 @@ BOOL writePort(HANDLE h, LPBYTE buffer, DWORD size, LPDWORD written) {
 }
 
 BOOL readPort(HANDLE h, LPBYTE buffer, DWORD size, LPDWORD read) {
-  auto port = findPort(h);
+  auto port = findPort(h, "ReadPort");
   if (!port) return fail(ERROR_INVALID_HANDLE);
   DWORD count = 0;
   auto done = [&](BOOL r) {
@@ -357,7 +372,7 @@ BOOL readPort(HANDLE h, LPBYTE buffer, DWORD size, LPDWORD read) {
 }
 
 BOOL endDocPort(HANDLE h) {
-  auto port = findPort(h);
+  auto port = findPort(h, "EndDocPort");
   if (!port) return fail(ERROR_INVALID_HANDLE);
   {
     std::lock_guard lock(port->stateMutex);
@@ -372,12 +387,24 @@ BOOL endDocPort(HANDLE h) {
 
 BOOL closePort(HANDLE h) {
   std::shared_ptr<Port> port;
+  bool ok = false;
   {
     std::lock_guard lock(registry().mutex);
     auto it = registry().ports.find(h);
-    if (it == registry().ports.end()) return fail(ERROR_INVALID_HANDLE);
-    port = std::move(it->second);
-    registry().ports.erase(it);
+    if (it == registry().ports.end()) {
+      auto c = registry().closed.find(h);
+      if (c != registry().closed.end()) port = c->second;
+    } else {
+      port = std::move(it->second);
+      registry().ports.erase(it);
+      registry().closed.emplace(port.get(), port);
+      ok = true;
+    }
+  }
+  if (!ok) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    if (port) trace(*port, "ClosePort", 0, 0, FALSE);
+    return FALSE;
   }
   port->closing = true;
   const uint64_t one = 1;
@@ -388,7 +415,7 @@ BOOL closePort(HANDLE h) {
 }
 
 BOOL getPrinterDataFromPort(HANDLE h, DWORD, LPWSTR, LPWSTR, DWORD, LPWSTR, DWORD, LPDWORD returned) {
-  auto port = findPort(h);
+  auto port = findPort(h, "GetPrinterDataFromPort");
   if (!port) return fail(ERROR_INVALID_HANDLE);
   if (returned) *returned = 0;
   SetLastError(ERROR_NOT_SUPPORTED);
@@ -418,6 +445,7 @@ PortMonitor::PortMonitor() {
 PortMonitor::~PortMonitor() {
   std::lock_guard lock(registry().mutex);
   registry().monitors.erase(this);
+  std::erase_if(registry().closed, [this](const auto& entry) { return entry.second->monitor == this; });
   for (auto it = registry().ports.begin(); it != registry().ports.end();) {
     if (it->second->monitor == this) {
       it->second->closing = true;

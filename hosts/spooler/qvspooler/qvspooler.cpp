@@ -5,21 +5,26 @@
 //
 // Readiness: once every port is open it writes its pid into
 // <machine>/run/spooler.ready (removed again at exit). SIGTERM or SIGINT, or
-// with --once a queue without a printable job, closes every port and ends it.
+// with --once a queue without a printable job, closes every port and ends it;
+// a job in progress stops where it is and stays queued.
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <string>
+#include <thread>
 
 #include "platform/lasterror.h"
 #include "platform/port_kinds.h"
 #include "spoolhost/spooler_host.h"
 
 namespace {
+
+constexpr int kStopPollMs = 20;
 
 std::atomic<bool> stopRequested{false};
 
@@ -95,8 +100,17 @@ int main(int argc, char** argv) {
     out.close();
     std::rename((*ready + ".tmp").c_str(), ready->c_str());
   }
-  host.run(stopRequested);
+  // Jobs print on a thread of their own, so a stop closes the ports even
+  // while a job waits in its monitor (an open dialog, a printer that takes
+  // nothing): the closing ends those waits.
+  std::atomic<bool> jobsDone{false};
+  std::thread jobs([&] {
+    host.run(stopRequested);
+    jobsDone = true;
+  });
+  while (!stopRequested && !jobsDone) std::this_thread::sleep_for(std::chrono::milliseconds(kStopPollMs));
   host.closeAll();
+  jobs.join();
   if (ready) std::remove(ready->c_str());
   return 0;
 }

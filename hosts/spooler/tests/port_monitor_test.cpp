@@ -267,12 +267,17 @@ TEST_F(PortMonitorTest, TestsDropEntriesFailStartsAndReadTheTrace) {
   write(h, Bytes(10, 0), &written);
   table().pfnEndDocPort(h);
   table().pfnClosePort(h);
+  // Calls on the closed handle show too, so a caller that goes on after
+  // ClosePort is seen.
+  write(h, Bytes(10, 0), &written);
+  table().pfnClosePort(h);
   std::vector<std::string> lines;
   for (const PortCall& c : pm.trace()) lines.push_back(formatPortCall(c));
   EXPECT_EQ(lines, (std::vector<std::string>{
                        "OpenPort USB001 0 0 1 0", "SetPortTimeOuts USB001 0 0 1 0", "StartDocPort USB001 0 0 0 6",
                        "StartDocPort USB001 0 0 0 6", "StartDocPort USB001 0 0 1 0", "WritePort USB001 10 10 1 0",
-                       "EndDocPort USB001 0 0 1 0", "ClosePort USB001 0 0 1 0"}));
+                       "EndDocPort USB001 0 0 1 0", "ClosePort USB001 0 0 1 0", "WritePort USB001 0 0 0 6",
+                       "ClosePort USB001 0 0 0 6"}));
 }
 
 }  // namespace

@@ -36,6 +36,9 @@ class HostStreamSink {
   // padding, while the document is flushed.
   virtual void onDiscarded(size_t bytes) = 0;
   virtual void onPadding(size_t bytes) = 0;
+  // The end-of-document unit of the cancelled document has passed in the
+  // flush: the rest of that document is gone and the flush is over.
+  virtual void onCutDocumentEnd() {}
 };
 
 class HostStream {
@@ -48,7 +51,8 @@ class HostStream {
   size_t feed(std::span<const uint8_t> bytes, size_t printDataLimit = SIZE_MAX);
 
   // The printer cancels the open document: what follows is flushed (a
-  // command is due again, other bytes are discarded) until endFlush().
+  // command is due again, other bytes are discarded) until endFlush() or
+  // until the document's own end unit has passed.
   void cancelDocument();
   void endFlush() { flushing_ = false; }
   // The host went away: whatever was open or half-read is dropped.
@@ -58,6 +62,8 @@ class HostStream {
 
  private:
   size_t feedFrom(std::span<const uint8_t> bytes, size_t limit, size_t* taken);
+  // Shifts flushed bytes through the tail; true once the end unit passed.
+  bool flushedThroughEnd(std::span<const uint8_t> bytes);
   HostStreamSink& sink_;
   bool inDocument_ = false;
   bool opening_ = false;

@@ -11,11 +11,13 @@
 //                                      26-byte busy reply while printing,
 //                                      26-byte complete template after the end
 //   anything else                   -> the request with class 0x00
+// A cancelled job is flushed until a run of 2048 zero bytes, or until its
+// own end-of-document unit, has come; then cancel-done.
 // Status (24 bytes, while reporting is on: report command E0 73 01 01 flag,
 // flag bit 0x10): A5 00 15 00 F0 73 01, byte 18 = 3 while a cancelled job is
 // flushed, bytes 22-23 the condition (00 00 ready, 80 01 paper out, 80 02
-// jam, 80 05 cancel, 20 00 failure). Cancel-done (12 bytes) once 2048 zero
-// bytes flushed a cancelled job; abort A5 00 05 00 FF 01 00 00 on request.
+// jam, 80 05 cancel, 20 00 failure). Cancel-done (12 bytes) once a run of
+// 2048 zero bytes flushed a cancelled job; abort A5 00 05 00 FF 01 00 00 on request.
 #pragma once
 
 #include <cstdint>
@@ -72,6 +74,8 @@ class PrinterState : private HostStreamSink {
   void onDocumentEnd() override;
   void onDiscarded(size_t bytes) override;
   void onPadding(size_t bytes) override;
+  void onCutDocumentEnd() override;
+  void endFlush();
 
   void send(std::span<const uint8_t> bytes);
   void reportStatus();

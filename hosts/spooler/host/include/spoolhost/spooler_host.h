@@ -38,7 +38,9 @@ class SpoolerHost {
   bool start(std::string* error);
   // Prints until `stop` is set, or, with `once`, until no job is left.
   void run(const std::atomic<bool>& stop);
-  // ClosePort on every open port (also done by the destructor).
+  // ClosePort on every open port (also done by the destructor). It may be
+  // called while run() prints on another thread: the job's waits in the
+  // language monitor end, and run() returns once `stop` is set.
   void closeAll();
 
   PortMonitor& portMonitor() { return portMonitor_; }

@@ -1,0 +1,109 @@
+// Another process reaches the printer through the monitor's pipe while
+// qvspooler owns the port: an exchange is refused while a job streams, a
+// file is sent as a document of its own, and stopping the spooler in the
+// middle of that file closes the port cleanly. This test program is the
+// other process.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "drvcommon/bidi_session.h"
+#include "drvcommon/pipe_client.h"
+#include "support/monitor_hosts.h"
+
+namespace qv::lmon::testing {
+namespace {
+
+using namespace std::chrono_literals;
+
+const Bytes kStartCommand{0xA5, 0x00, 0x05, 0x50, 0xE0, 0x83, 0x00, 0x01};
+const Bytes kReportOn{0xA5, 0x00, 0x06, 0x50, 0xE0, 0x73, 0x01, 0x01, 0x10};
+const Bytes kSendFileQuery{0xA5, 0x00, 0x06, 0x50, 0x05, 0x00, 0x00, 0x00, 0x00};
+// Where the driver's files are; only a file there may be sent.
+constexpr char kDriverFiles[] = "C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\";
+// Bytes per second of the printer's clock: slow enough that a job or file is
+// still on its way when the test acts.
+constexpr char kSlow[] = "1000";
+
+// The printer has taken some print data and not yet all of it.
+bool midDocument(MonitorHosts& hosts) {
+  const std::string s = hosts.control("status");
+  return s.find(" printing") != std::string::npos && s.rfind("ok bytes 0 ", 0) != 0;
+}
+
+std::u16string sendableFile(MonitorHosts& hosts, const Bytes& contents) {
+  hosts.machine().writeFile(std::string(kDriverFiles) + "job.cmd", contents);
+  const std::string dir(kDriverFiles);
+  return std::u16string(dir.begin(), dir.end()) + u"job.cmd";
+}
+
+TEST(MonitorPipe, AnExchangeWhileAJobStreamsIsBusy) {
+  MonitorHosts hosts("kd");
+  hosts.queueJob();
+  auto printer = hosts.startPrinter({"--trickle", kSlow});
+  auto spooler = hosts.startSpooler("");
+  ASSERT_TRUE(eventually([&] { return midDocument(hosts); }));
+
+  qv::drv::BidiSession session(nullptr);
+  session.InitFromName(kPrinter);
+  qv::drv::BidiPacket request, reply;
+  request.Parse(kStartCommand.data(), kStartCommand.size());
+  DWORD result = 0;
+  EXPECT_FALSE(session.Transact(request, reply, &result));
+  EXPECT_EQ(result, qv::drv::PIPE_BUSY);
+  EXPECT_EQ(hosts.control("trickle 0"), "ok");
+
+  ASSERT_TRUE(eventually([&] { return hosts.finished(1); }));
+  EXPECT_EQ(hosts.verdict(1), "complete 1 pages\n");
+  EXPECT_TRUE(hosts.printedJob(1) == hosts.stream()) << "the exchange reached the job's data";
+  EXPECT_EQ(MonitorHosts::terminate(*spooler), 0);
+  EXPECT_EQ(MonitorHosts::terminate(*printer), 0);
+}
+
+TEST(MonitorPipe, ASentFileIsADocumentWithItsOwnCommands) {
+  MonitorHosts hosts("kd");
+  const Bytes& file = hosts.stream();
+  const std::u16string path = sendableFile(hosts, file);
+  auto printer = hosts.startPrinter();
+  auto spooler = hosts.startSpooler("");
+  ASSERT_TRUE(hosts.waitSpoolerReady());
+
+  qv::drv::BidiSession session(nullptr);
+  session.InitFromName(kPrinter);
+  EXPECT_TRUE(session.SendFile(path.c_str())) << "the monitor answers 1007";
+
+  ASSERT_TRUE(eventually([&] { return hosts.finished(1); }));
+  EXPECT_EQ(hosts.verdict(1), "complete 1 pages\n");
+  EXPECT_TRUE(hosts.printedJob(1) == file) << "the file arrived otherwise than once, in order";
+  const Bytes head(file.begin(), file.begin() + 64);
+  EXPECT_TRUE(inOrder(hosts.received(), {kStartCommand, kReportOn, kSendFileQuery, head}));
+  EXPECT_EQ(MonitorHosts::terminate(*spooler), 0);
+  EXPECT_EQ(MonitorHosts::terminate(*printer), 0);
+}
+
+TEST(MonitorPipe, StoppingTheSpoolerDuringAFileSendClosesThePortLast) {
+  MonitorHosts hosts("kd");
+  const std::u16string path = sendableFile(hosts, hosts.stream());
+  auto printer = hosts.startPrinter({"--trickle", kSlow});
+  auto spooler = hosts.startSpooler("");
+  ASSERT_TRUE(hosts.waitSpoolerReady());
+  qv::drv::BidiSession session(nullptr);
+  session.InitFromName(kPrinter);
+  ASSERT_TRUE(session.SendFile(path.c_str()));
+  ASSERT_TRUE(eventually([&] { return midDocument(hosts); }));
+
+  EXPECT_EQ(MonitorHosts::terminate(*spooler), 0);
+  const std::vector<std::string> calls = hosts.portCalls();
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(calls.back(), "ClosePort USB001 0 0 1 0") << "a port call came after ClosePort";
+  EXPECT_EQ(std::count_if(calls.begin(), calls.end(), [](const std::string& l) { return l.rfind("ClosePort", 0) == 0; }),
+            1);
+  ASSERT_TRUE(eventually([&] { return hosts.finished(1); }));
+  EXPECT_EQ(hosts.verdict(1), "cancelled\n") << "the printer drops the unfinished file";
+  EXPECT_EQ(MonitorHosts::terminate(*printer), 0);
+}
+
+}  // namespace
+}  // namespace qv::lmon::testing
