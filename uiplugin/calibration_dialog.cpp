@@ -14,6 +14,7 @@ constexpr INT kMessageControl = 1105;
 constexpr INT kTitleControl = 1106;
 constexpr INT kPrinterControl = 1104;
 
+// The dialog's parameter: the three strings, and the library that shows it.
 struct CalibrationRun {
   const UiModule* ui;
   const CalibrationStrings* strings;
@@ -47,7 +48,7 @@ void onContinue(HWND dialog, const CalibrationRun& run) {
   MessageBoxW(nullptr, s.message, s.title, MB_OK);
 }
 
-INT_PTR calibrationProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+INT_PTR CalibrationDialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
     auto* run = reinterpret_cast<CalibrationRun*>(lParam);
     if (!run) return FALSE;
@@ -71,7 +72,7 @@ INT_PTR calibrationProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
 INT_PTR runCalibrationDialog(const UiModule& ui, HWND owner, const CalibrationStrings& strings) {
   CalibrationRun run{&ui, &strings};
   return DialogBoxParamW(ui.handle, MAKEINTRESOURCEW(ui.profile.rules().resources.calibrateDialog), owner,
-                         calibrationProcedure, reinterpret_cast<LPARAM>(&run));
+                         CalibrationDialogProc, reinterpret_cast<LPARAM>(&run));
 }
 
 }  // namespace qv::ui

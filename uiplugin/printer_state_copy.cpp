@@ -132,8 +132,9 @@ DWORD RefreshPrinterStatus(const UiModule& ui, LPCWSTR printer, HANDLE handle) {
   if (ui.profile.isFeatureSupported(FEATURE_PRINTER_CAPACITY)) {
     const auto first = reported(reply, kAttrPhysicalFirst);
     const auto second = reported(reply, kAttrPhysicalSecond);
-    // The first position is the left slot, as CartPhyFirst records it.
-    answer = first && second ? drv::WriteCartridgeCodes(rules, printer, handle, *first, *second) : FALSE;
+    // The first position is the left slot, as CartPhyFirst records it. Codes
+    // the printer left out change no stored cartridge.
+    if (first && second) answer = drv::WriteCartridgeCodes(rules, printer, handle, *first, *second);
   }
   if (ui.profile.isFeatureSupported(FEATURE_MEDIA_SENSE_TRAYS)) {
     drv::WritePrinterValue(printer, handle, u"MediaSensedTray1", reply.GetFieldValue(kAttrMediaTray1, kNotSensed));

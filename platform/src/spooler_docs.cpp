@@ -159,7 +159,7 @@ DWORD StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInfo) {
       auto s = t.prepare(
           "INSERT INTO jobs(printer, document, user, machine, datatype, status, priority, total_pages, size, submitted)"
           " VALUES(?, ?, ?, X'', ?, ?, 1, 0, 0, ?)");
-      s.bind(1, h->printer).bind(2, wide::toBytes(document)).bind(3, wide::toBytes(u"user"));
+      s.bind(1, h->printer).bind(2, wide::toBytes(document)).bind(3, wide::toBytes(u""));
       s.bind(4, wide::toBytes(datatype)).bind(5, int64_t{JOB_STATUS_SPOOLING});
       s.bind(6, static_cast<int64_t>(std::time(nullptr)));
       s.run();

@@ -536,3 +536,53 @@ TEST_F(MaintenanceBidi, StatusCheckWakesTheSleeperAndAsksWhileTheCoverIsOpen) {
 
 }  // namespace
 }  // namespace qv::ui
+
+namespace qv::ui {
+namespace {
+
+// Which way a cleaning goes: the spooler, the monitor after the state check,
+// or nowhere (with the error box) for a pair without a cleaning file.
+TEST_F(MaintenanceBidi, CleaningTakesTheRouteOfThePrinterAndCombination) {
+  struct Case {
+    const char* name;
+    DWORD left, right;
+    std::vector<Bytes> replies;
+    size_t requests;    // to the monitor
+    bool box;           // the error box, answered Cancel
+  };
+  const Case cases[] = {
+      {"monitor after the check", 3, 1, {reply(statusField(0)), pipeReply(drv::PIPE_OK)}, 2, false},
+      {"monitor refuses", 3, 1, {reply(statusField(0)), pipeReply(drv::PIPE_BUSY)}, 2, true},
+      {"no cleaning for the pair", 3, 3, {}, 0, true},
+  };
+  writeCommandFile(kCleanCmykFile, Bytes{1, 2, 3});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setCartridges(c.left, c.right);
+    ScriptedPipeServer server(kPort, c.replies);
+    dlg::DialogScript script(failOnFault());
+    if (c.replies.size() > 1 && c.box) script.on(dlg::kMessageBoxId, {dlg::Action::press(IDOK)});  // busy
+    std::u16string text;
+    if (c.box)
+      script.on(dlg::kMessageBoxId, {dlg::Action::inspect([&](const dlg::DialogView& v) { text = v.caption; }),
+                                     dlg::Action::press(IDCANCEL)});
+    CleanNozzles(*ui_, nullptr, kPrinter);
+    const auto got = server.requests(c.requests);
+    EXPECT_EQ(got.size(), c.requests);
+    if (c.requests == 2) {
+      const std::u16string path = commandPath(kCleanCmykFile);
+      Bytes wide;
+      for (char16_t ch : path) wide.insert(wide.end(), {static_cast<BYTE>(ch), static_cast<BYTE>(ch >> 8)});
+      const Bytes& sent = got[1];
+      EXPECT_NE(std::search(sent.begin(), sent.end(), wide.begin(), wide.end()), sent.end()) << narrow(path);
+    }
+    if (c.box) {
+      EXPECT_EQ(text, u"Error cleaning print nozzles");
+    }
+    EXPECT_EQ(script.remaining(), 0u);
+    EXPECT_TRUE(queuedJobs().empty());
+  }
+}
+
+}  // namespace
+}  // namespace qv::ui
