@@ -34,6 +34,7 @@
 #include "support/child_process.h"
 #include "support/ui_library.h"
 #include "uiplugin/maintenance_jobs.h"
+#include "uiplugin/status_dlg_info.h"
 
 namespace qv::ui {
 namespace {
@@ -192,7 +193,12 @@ TEST_F(MaintenanceE2e, CalibrationGoesThroughTheSpoolerAndSaysWhenItLeftTheQueue
   script.on(ui_->profile.rules().resources.calibrateDialog, {dlg::Action::press(IDOK)});
   script.on(dlg::kMessageBoxId,
             {boxSeen(&caption, &text, [&] { queuedAtTheBox = queuedJobs(); }), dlg::Action::press(IDOK)});
-  EXPECT_EQ(runCalibrationDialog(*ui_, nullptr, calibrationStringsFor(*ui_, kPrinter)), IDOK);
+  // As outside tools open it: the dispatcher's type 5 with the printer's name.
+  using Dispatcher = INT (*)(DWORD, LPVOID, StatusDlgInfo*);
+  const auto wispPopupDialog = library_->proc<Dispatcher>("WispPopupDialog");
+  ASSERT_NE(wispPopupDialog, nullptr);
+  std::u16string printer(kPrinter);
+  EXPECT_EQ(wispPopupDialog(5, printer.data(), nullptr), IDOK);
   EXPECT_EQ(caption, u"Calibrate Paper Type Sensor");
   EXPECT_EQ(text,
             u"Calibration of the Paper Type Sensor is complete.  Paper can now be loaded back into the printer.");
