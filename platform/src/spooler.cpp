@@ -201,7 +201,10 @@ void fillPrinterInfo2(const Printer& p, uint8_t* buffer) {
   info->cJobs = p.jobs;
 }
 
-const std::vector<uint8_t>& jobDevmode(const Printer& p, const Job& j);
+// A job's own devmode, else the printer's.
+const std::vector<uint8_t>& jobDevmode(const Printer& p, const Job& j) {
+  return j.devmode.empty() ? p.devmode : j.devmode;
+}
 
 size_t jobStringsBytes(const Printer& p, const Job& j) {
   return devmodeBytes(jobDevmode(p, j)) + stringBytes(p.name) + stringBytes(j.machine) + stringBytes(j.user) +
@@ -216,10 +219,6 @@ SYSTEMTIME systemTime(int64_t unixSeconds) {
   return {static_cast<WORD>(tm.tm_year + 1900), static_cast<WORD>(tm.tm_mon + 1), static_cast<WORD>(tm.tm_wday),
           static_cast<WORD>(tm.tm_mday),        static_cast<WORD>(tm.tm_hour),    static_cast<WORD>(tm.tm_min),
           static_cast<WORD>(tm.tm_sec),         0};
-}
-
-const std::vector<uint8_t>& jobDevmode(const Printer& p, const Job& j) {
-  return j.devmode.empty() ? p.devmode : j.devmode;
 }
 
 void fillJobInfo2(const Printer& p, const Job& j, JOB_INFO_2W* info, Packer& pack) {

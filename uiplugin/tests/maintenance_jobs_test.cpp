@@ -586,3 +586,31 @@ TEST_F(MaintenanceBidi, CleaningTakesTheRouteOfThePrinterAndCombination) {
 
 }  // namespace
 }  // namespace qv::ui
+
+namespace qv::ui {
+namespace {
+
+// The sensor of a printer shared from another computer is not ours to
+// calibrate: Continue leaves the dialog up and sends nothing.
+TEST(MaintenanceRemote, CalibrationContinueDoesNothingForASharedPrinter) {
+  qv::platform::ScopedMachine machine;
+  testing::useBuiltDrivers();
+  drv::testing::TestPrinter p;
+  p.name = u"\\\\server\\QV Printer";
+  p.serverName = u"\\\\server";
+  drv::testing::addTestPrinter(p);
+  testing::UiLibrary library("qvkf");
+  UiModule ui(model(ModelId::kf), uiRules(ModelId::kf));
+  ui.handle = library.module();
+  bool stillShown = false;
+  dlg::DialogScript script(failOnFault());
+  script.on(ui.profile.rules().resources.calibrateDialog,
+            {dlg::Action::press(IDOK), dlg::Action::inspect([&](const dlg::DialogView& v) { stillShown = v.visible; }),
+             dlg::Action::press(IDCANCEL)});
+  EXPECT_EQ(runCalibrationDialog(ui, nullptr, calibrationStringsFor(ui, p.name.c_str())), IDCANCEL);
+  EXPECT_TRUE(stillShown);
+  EXPECT_EQ(script.shown().size(), 1u);  // no message box
+}
+
+}  // namespace
+}  // namespace qv::ui
