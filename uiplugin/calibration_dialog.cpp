@@ -27,11 +27,14 @@ bool jobHasLeft(LPCWSTR printer, DWORD jobId) {
   return !job || (!job->pStatus && (job->Status & JOB_STATUS_DELETING));
 }
 
-// Polls on the machine's clock; a job still queued after the limit is left
-// to the spooler and the user is told all the same.
-void waitForJob(LPCWSTR printer, DWORD jobId) {
-  for (DWORD waited = 0; waited < kCalibrationLimitMs && !jobHasLeft(printer, jobId); waited += kCalibrationPollMs)
+// Polls on the machine's clock; false when the job is still queued after
+// the limit (it stays with the spooler, and nothing claims it is done).
+bool waitForJob(LPCWSTR printer, DWORD jobId) {
+  for (DWORD waited = 0; waited < kCalibrationLimitMs; waited += kCalibrationPollMs) {
+    if (jobHasLeft(printer, jobId)) return true;
     Sleep(kCalibrationPollMs);
+  }
+  return jobHasLeft(printer, jobId);
 }
 
 void onContinue(HWND dialog, const CalibrationRun& run) {
@@ -43,8 +46,7 @@ void onContinue(HWND dialog, const CalibrationRun& run) {
   if (drv::IsRemotePrinter(s.printer, nullptr) || drv::IsNetworkPort(s.printer, nullptr)) return;
   EndDialog(dialog, IDOK);
   const DWORD jobId = SendCalibrationJob(*run.ui, dialog, s.printer);
-  if (!jobId) return;
-  waitForJob(s.printer, jobId);
+  if (!jobId || !waitForJob(s.printer, jobId)) return;
   MessageBoxW(nullptr, s.message, s.title, MB_OK);
 }
 

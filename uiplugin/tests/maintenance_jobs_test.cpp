@@ -614,3 +614,23 @@ TEST(MaintenanceRemote, CalibrationContinueDoesNothingForASharedPrinter) {
 
 }  // namespace
 }  // namespace qv::ui
+
+namespace qv::ui {
+namespace {
+
+// Nobody sends the job: after ten minutes on the clock the dialog gives up
+// without claiming the calibration done, and the job stays queued.
+TEST_F(Maintenance, CalibrationGivesUpOnAJobThatNeverLeaves) {
+  writeCommandFile(kCalibrationFile, Bytes{1});
+  ASSERT_TRUE(qv::platform::clock::setSpeed(qv::platform::clock::kMaxSpeed));
+  dlg::DialogScript script(failOnFault());
+  script.on(ui_->profile.rules().resources.calibrateDialog, {dlg::Action::press(IDOK)});
+  EXPECT_EQ(runCalibrationDialog(*ui_, nullptr, calibrationStringsFor(*ui_, kPrinter)), IDOK);
+  qv::platform::clock::setSpeed(1);
+  EXPECT_EQ(script.shown().size(), 1u);  // no message box
+  ASSERT_EQ(queuedJobs().size(), 1u);
+  EXPECT_EQ(queuedJobs().front().bytes, cat({kHead, Bytes{1}, kTail}));
+}
+
+}  // namespace
+}  // namespace qv::ui
