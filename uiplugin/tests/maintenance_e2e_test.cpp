@@ -32,6 +32,7 @@
 #include "platform/test_machine.h"
 #include "platform/wide.h"
 #include "support/child_process.h"
+#include "support/spool_job.h"
 #include "support/ui_library.h"
 #include "uiplugin/maintenance_jobs.h"
 #include "uiplugin/status_dlg_info.h"
@@ -69,19 +70,9 @@ size_t occurrences(const Bytes& hay, const Bytes& needle) {
   return n;
 }
 
-Bytes readFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+Bytes readFile(const std::string& path) { return qv::spooler::testing::readBytes(path); }
 
-bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 60s) {
-  const auto end = std::chrono::steady_clock::now() + limit;
-  while (!done()) {
-    if (std::chrono::steady_clock::now() > end) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
+bool waitFor(const std::function<bool()>& done) { return qv::spooler::testing::waitFor(done, 60s); }
 
 size_t queuedJobs() {
   HANDLE h = nullptr;
