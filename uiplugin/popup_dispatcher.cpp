@@ -5,6 +5,7 @@
 
 #include "platform/lasterror.h"
 #include "uiplugin/head_alignment.h"
+#include "uiplugin/maintenance_jobs.h"
 #include "uiplugin/status_dialogs.h"
 
 namespace qv::ui {
@@ -17,6 +18,7 @@ struct PopupEntry {
   std::optional<StatusDialog> status;            // run on the caller's thread with the record
   std::optional<InstructionDialog> instruction;  // modal, no owner, the parameter is the printer name
   PrinterDialog printerDialog = nullptr;
+  bool calibration = false;                      // the same, for a printer with a paper-type sensor
 };
 
 // Indexed by type number.
@@ -26,7 +28,7 @@ const PopupEntry kPopups[] = {
     {},                                        // 2 manual alignment
     {{}, {}, showAutoAlignmentDone},           // 3 automatic alignment notice
     {},                                        // 4 no dialog
-    {},                                        // 5 paper-type sensor calibration
+    {{}, {}, nullptr, true},                   // 5 paper-type sensor calibration
     {},                                        // 6 ink-low warning
     {},                                        // 7 first-print setup prompt
     {{}, InstructionDialog::manualFeed},       // 8
@@ -42,6 +44,12 @@ const PopupEntry kPopups[] = {
     {{}, InstructionDialog::commNotAvailable}, // 18
 };
 
+// The sensor is a numbered feature where the model has feature switches.
+bool offersCalibration(const UiModule& ui) {
+  const UiRules& r = ui.profile.rules();
+  return r.hasFeatureSwitches ? ui.profile.isFeatureSupported(FEATURE_PAPER_SENSOR) : r.sensesPaperType;
+}
+
 }  // namespace
 
 INT dispatchPopupDialog(const UiModule& ui, DWORD type, LPVOID parameter, StatusDlgInfo* record) {
@@ -53,6 +61,14 @@ INT dispatchPopupDialog(const UiModule& ui, DWORD type, LPVOID parameter, Status
       return -1;
     }
     return static_cast<INT>(runStatusDialog(ui, *record, *entry.status));
+  }
+  if (entry.calibration) {
+    const auto* printer = static_cast<LPCWSTR>(parameter);
+    if (!printer || !offersCalibration(ui)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return -1;
+    }
+    return static_cast<INT>(runCalibrationDialog(ui, nullptr, calibrationStringsFor(ui, printer)));
   }
   if (entry.instruction || entry.printerDialog) {
     const auto* printer = static_cast<LPCWSTR>(parameter);
