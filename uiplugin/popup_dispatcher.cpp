@@ -4,29 +4,43 @@
 #include <optional>
 
 #include "platform/lasterror.h"
+#include "uiplugin/cartridge_wizard.h"
+#include "uiplugin/setup_prompt.h"
 #include "uiplugin/status_dialogs.h"
 
 namespace qv::ui {
 namespace {
 
+// A dialog of the library opened without owner for the printer named by the parameter.
+using PrinterDialog = INT (*)(const UiModule&, LPCWSTR printer);
+
+INT installWizard(const UiModule& ui, LPCWSTR printer) {
+  return showCartridgeWizard(ui, WizardKind::install, nullptr, printer);
+}
+INT identifyWizard(const UiModule& ui, LPCWSTR printer) {
+  return showCartridgeWizard(ui, WizardKind::identify, nullptr, printer);
+}
+INT setupPrompt(const UiModule& ui, LPCWSTR printer) { return ShowSetupPrompt(ui, nullptr, printer); }
+
 struct PopupEntry {
   std::optional<StatusDialog> status;            // run on the caller's thread with the record
   std::optional<InstructionDialog> instruction;  // modal, no owner, the parameter is the printer name
+  PrinterDialog own = nullptr;
 };
 
 // Indexed by type number.
 const PopupEntry kPopups[] = {
-    {},                                        // 0 install/change wizard
+    {{}, {}, installWizard},                   // 0
     {},                                        // 1 alignment start
     {},                                        // 2 manual alignment
     {},                                        // 3 automatic alignment
     {},                                        // 4 no dialog
     {},                                        // 5 paper-type sensor calibration
     {},                                        // 6 ink-low warning
-    {},                                        // 7 first-print setup prompt
+    {{}, {}, setupPrompt},                     // 7
     {{}, InstructionDialog::manualFeed},       // 8
     {{}, InstructionDialog::banner},           // 9
-    {},                                        // 10 cartridge identification wizard
+    {{}, {}, identifyWizard},                  // 10
     {StatusDialog::cancel, {}},                // 11
     {StatusDialog::paperOut, {}},              // 12
     {StatusDialog::rearTrayPaperOut, {}},      // 13
@@ -49,15 +63,14 @@ INT dispatchPopupDialog(const UiModule& ui, DWORD type, LPVOID parameter, Status
     }
     return static_cast<INT>(runStatusDialog(ui, *record, *entry.status));
   }
-  if (entry.instruction) {
-    const auto* printer = static_cast<LPCWSTR>(parameter);
-    if (!printer) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return -1;
-    }
-    return runInstructionDialog(ui, *entry.instruction, nullptr, printer, nullptr);
+  if (!entry.instruction && !entry.own) return -1;
+  const auto* printer = static_cast<LPCWSTR>(parameter);
+  if (!printer) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return -1;
   }
-  return -1;
+  if (entry.own) return entry.own(ui, printer);
+  return runInstructionDialog(ui, *entry.instruction, nullptr, printer, nullptr);
 }
 
 }  // namespace qv::ui

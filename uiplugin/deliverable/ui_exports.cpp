@@ -3,8 +3,10 @@
 #include <algorithm>
 
 #include "models/ui_profile.h"
+#include "uiplugin/cartridge_wizard.h"
 #include "uiplugin/dialog_paint.h"
 #include "uiplugin/model_exports.h"
+#include "uiplugin/setup_prompt.h"
 #include "uiplugin/status_dialogs.h"
 #include "uiplugin/ui_module.h"
 #include "uiplugin/ui_plugin.h"
@@ -126,6 +128,26 @@ QV_EXPORT INT PopupBannerDialog(LPCWSTR printer, HANDLE handle) noexcept {
 
 QV_EXPORT INT WispPopupDialog(DWORD type, LPVOID parameter, StatusDlgInfo* record) noexcept {
   return guarded(INT{-1}, [&] { return qv::ui::dispatchPopupDialog(uiModule(), type, parameter, record); });
+}
+
+QV_EXPORT BOOL ShowInstallWizard(HWND owner, LPCWSTR printer) noexcept {
+  return guarded(BOOL{FALSE}, [&] { return qv::ui::showCartridgeWizard(uiModule(), qv::ui::WizardKind::install, owner, printer); });
+}
+QV_EXPORT BOOL ShowIdentifyWizard(HWND owner, LPCWSTR printer) noexcept {
+  return guarded(BOOL{FALSE}, [&] { return qv::ui::showCartridgeWizard(uiModule(), qv::ui::WizardKind::identify, owner, printer); });
+}
+QV_EXPORT BOOL StartPostInstall(LPWSTR printer) noexcept { return ShowIdentifyWizard(nullptr, printer); }
+QV_EXPORT void OEMStartVendorSetup(HWND, HINSTANCE, LPSTR commandLine, INT) noexcept {
+  guarded(0, [&] {
+    qv::ui::startVendorSetup(uiModule(), commandLine);
+    return 0;
+  });
+}
+QV_EXPORT BOOL ResetInkLevels(LPCWSTR printer, DWORD type) noexcept {
+  return guarded(BOOL{FALSE}, [&] { return qv::ui::ResetInkLevels(uiModule(), printer, type); });
+}
+QV_EXPORT INT PreInstall(LPCWSTR printer) noexcept {
+  return guarded(INT{-1}, [&] { return qv::ui::ShowSetupPrompt(uiModule(), nullptr, printer); });
 }
 
 #ifdef QV_UI_FEATURE_SWITCHES
