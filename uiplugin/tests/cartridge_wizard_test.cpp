@@ -8,6 +8,7 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -103,8 +104,9 @@ class Snapshots {
     std::error_code ec;
     std::filesystem::remove_all(dir, ec);
     std::filesystem::create_directories(dir, ec);
-    dlg::setObserver([dir, n = 0](const DialogView& v, const std::vector<uint8_t>& png) mutable {
-      std::ofstream out(dir / (std::to_string(++n) + "-" + std::to_string(v.dialogId) + ".png"), std::ios::binary);
+    auto count = std::make_shared<int>(0);
+    dlg::setObserver([dir, count](const DialogView& v, const std::vector<uint8_t>& png) {
+      std::ofstream out(dir / (std::to_string(++*count) + "-" + std::to_string(v.dialogId) + ".png"), std::ios::binary);
       out.write(reinterpret_cast<const char*>(png.data()), static_cast<std::streamsize>(png.size()));
     });
   }
@@ -483,16 +485,24 @@ TEST_F(CartridgeWizard, SetupPromptAnswersAndChecksThePrinter) {
   }
 }
 
-// The dispatcher's types for the wizard and the prompt.
+// The dispatcher's types for the wizard and the prompt: a wizard answers
+// whether it could be shown, the prompt its answer.
 TEST_F(CartridgeWizard, DispatcherOpensWizardsAndPrompt) {
   addPrinter(false, drv::kCartColour, drv::kCartBlack);
-  UiLibrary lib("qvkd");
-  const std::pair<DWORD, WORD> cases[] = {{0, 209}, {7, 244}, {10, 249}};
-  for (const auto& [type, dialog] : cases) {
-    SCOPED_TRACE(type);
+  struct Case {
+    std::string prefix;
+    DWORD type;
+    WORD dialog;
+    INT result;
+  };
+  const Case cases[] = {{"qvkd", 0, 209, TRUE}, {"qvkd", 7, 244, IDCANCEL}, {"qvkd", 10, 249, TRUE},
+                        {"qvrh", 0, 113, TRUE}, {"qvrh", 7, 150, IDCANCEL}, {"qvrh", 10, 155, TRUE}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prefix + " type " + std::to_string(c.type));
+    UiLibrary lib(c.prefix);
     DialogScript script(failOnFault());
-    script.on(dialog, {Action::close()});
-    wispPopup(lib, type);
+    script.on(c.dialog, {Action::close()});
+    EXPECT_EQ(wispPopup(lib, c.type), c.result);
     ASSERT_EQ(script.shown().size(), 1u);
     EXPECT_EQ(script.shown()[0].result, IDCANCEL);
     EXPECT_FALSE(script.shown()[0].png.empty());

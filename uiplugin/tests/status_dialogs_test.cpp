@@ -449,9 +449,8 @@ TEST_F(JobDialogs, DispatcherOpensEachTypesDialog) {
       {"qvkf", 15, {264}, false}, {"qvkf", 16, {267}, false}, {"qvkf", 17, {266}, true},
       {"qvkf", 18, {268}, false}, {"qvrh", 8, {153}, false},  {"qvrh", 12, {161, 158}, true},
       {"qvrh", 13, {167, 158}, true},
-      // Nothing to open, or not yet.
-      {"qvkf", 0, {}, false},     {"qvkf", 3, {}, false},     {"qvkf", 4, {}, false},
-      {"qvkf", 7, {}, false},     {"qvkf", 10, {}, false},    {"qvkf", 19, {}, false},
+      // Nothing to open, or not yet (the wizards and the setup prompt: cartridge_wizard_test).
+      {"qvkf", 3, {}, false},     {"qvkf", 4, {}, false},     {"qvkf", 19, {}, false},
       {"qvkf", 0xFFFFFFFF, {}, false},
       {"qvrh", 15, {}, false},    {"qvrh", 16, {}, false},    {"qvrh", 17, {}, true},
       {"qvrh", 18, {}, false},
