@@ -186,7 +186,9 @@ BOOL startDoc(RenderModule& m, RenderDevice& d, DEVOBJ* devobj, SURFOBJ* surface
         deleteJob(printer, jobId);
         return FALSE;
       }
-      // The pre-print check comes with the printer status query; until then it passes.
+    }
+    if (PrePrintCheck(devobj, d) != TRUE) return FALSE;
+    if (m.rules.featureSwitches) {
       DWORD state = 0;
       drv::ReadPrinterValue(nullptr, printer, u"PrinterState", &state);
       if (bidi(m, printer) && state == 1 && !remoteOrNetwork(printer)) {

@@ -2,6 +2,8 @@
 // hooks and FilterGraphics run on it.
 #pragma once
 
+#include <string>
+
 #include "imaging/ipc_block.h"
 #include "renderplugin/render_module.h"
 
@@ -47,6 +49,17 @@ BOOL renderStartPage(DEVOBJ* devobj, SURFOBJ* surface);
 BOOL renderEndDoc(DEVOBJ* devobj, SURFOBJ* surface, ULONG flags);
 HRESULT filterGraphics(DEVOBJ* devobj, BYTE* line, DWORD bytes);
 void commandCallback(DEVOBJ* devobj, DWORD id);
+
+// The checks before a document: 1 to go on, 0 when the job was deleted or
+// the user stopped it.
+BOOL PrePrintCheck(DEVOBJ* devobj, RenderDevice& device);
+// The printer's state through the monitor's pipe into the store (name, else
+// handle); 1 once the values were written, 0 when it stopped early, the
+// pipe's result code in *result.
+BOOL QueryPrinterStatus(RenderModule& module, LPCWSTR printer, HANDLE handle, DWORD* result);
+// Starts a command line (only the rundll32 stand-in is started) with the
+// window shown without activation; waits for it when asked.
+BOOL RunCommandLine(const std::u16string& commandLine, BOOL wait);
 
 // Ink bookkeeping and alignment values of a job.
 BOOL buildAlignmentValues(DEVOBJ* devobj, RenderDevice& device, BYTE* alignment);

@@ -24,7 +24,7 @@
 #include "platform/lasterror.h"
 #include "platform/sync.h"
 #include "platform/threads.h"
-#include "waitable.h"
+#include "process_handle.h"
 
 extern char** environ;
 
@@ -36,52 +36,9 @@ namespace fs = std::filesystem;
 constexpr char kLaunchTable[] =
     "CREATE TABLE IF NOT EXISTS launches(id INTEGER PRIMARY KEY AUTOINCREMENT, verb BLOB NOT NULL,"
     " file BLOB NOT NULL, parameters BLOB NOT NULL, directory BLOB NOT NULL, pid INTEGER NOT NULL);";
-constexpr int kSignalExitBase = 128;
 
 std::vector<uint8_t> bytes(std::string_view s) { return {s.begin(), s.end()}; }
 std::string text(const std::vector<uint8_t>& b) { return {b.begin(), b.end()}; }
-
-struct ProcessState {
-  std::mutex m;
-  std::condition_variable ended;
-  bool done = false;
-  DWORD exitCode = STILL_ACTIVE;
-};
-
-struct ProcessHandle : handles::Waitable {
-  pid_t pid = 0;
-  std::shared_ptr<ProcessState> state;
-  DWORD wait(DWORD milliseconds) override {
-    std::unique_lock l(state->m);
-    if (milliseconds == INFINITE) {
-      state->ended.wait(l, [&] { return state->done; });
-    } else if (!state->ended.wait_until(l, clock::deadlineAfter(milliseconds), [&] { return state->done; })) {
-      return WAIT_TIMEOUT;
-    }
-    return WAIT_OBJECT_0;
-  }
-};
-
-// Every started process is reaped by a thread of its own, so none is left
-// a zombie whether or not its handle was asked for.
-void reapLater(pid_t pid, std::shared_ptr<ProcessState> state) {
-  std::thread([pid, state] {
-    int status = 0;
-    pid_t r;
-    do {
-      r = ::waitpid(pid, &status, 0);
-    } while (r < 0 && errno == EINTR);
-    std::lock_guard l(state->m);
-    state->done = true;
-    if (r == pid && WIFEXITED(status))
-      state->exitCode = static_cast<DWORD>(WEXITSTATUS(status));
-    else if (r == pid && WIFSIGNALED(status))
-      state->exitCode = static_cast<DWORD>(kSignalExitBase + WTERMSIG(status));
-    else
-      state->exitCode = 1;
-    state->ended.notify_all();
-  }).detach();
-}
 
 bool journal(const Launch& launch) {
   return db::transact(true, [&](db::Transaction& t) -> DWORD {
@@ -261,10 +218,7 @@ BOOL ShellExecuteExA(LPSHELLEXECUTEINFOA info) {
     const int r = posix_spawn(&pid, host->c_str(), &actions, nullptr, lists.argv.data(), lists.envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (r != 0) return failWith(info, r == ENOEXEC ? ERROR_BAD_EXE_FORMAT : ERROR_ACCESS_DENIED, SE_ERR_ACCESSDENIED);
-    auto process = std::make_shared<qp::shell::ProcessHandle>();
-    process->pid = pid;
-    process->state = std::make_shared<qp::shell::ProcessState>();
-    qp::shell::reapLater(pid, process->state);
+    auto process = qp::process::adopt(pid);
     launch.processId = pid;
     shell::journal(launch);
     if (info->fMask & SEE_MASK_NOCLOSEPROCESS) {
@@ -280,7 +234,7 @@ BOOL ShellExecuteExA(LPSHELLEXECUTEINFOA info) {
 }
 
 BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode) {
-  auto p = qp::handles::get<qp::shell::ProcessHandle>(process);
+  auto p = qp::handles::get<qp::process::ProcessHandle>(process);
   if (!p || !exitCode) {
     SetLastError(p ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
     return FALSE;
@@ -291,7 +245,7 @@ BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode) {
 }
 
 DWORD GetProcessId(HANDLE process) {
-  auto p = qp::handles::get<qp::shell::ProcessHandle>(process);
+  auto p = qp::handles::get<qp::process::ProcessHandle>(process);
   if (!p) {
     SetLastError(ERROR_INVALID_HANDLE);
     return 0;

@@ -27,6 +27,10 @@ QV_IMPORT void OEMGetNumAlignValues(DWORD* counts);
 QV_LATER_IMPORT BOOL IsFeatureSupported(DWORD feature);
 QV_LATER_IMPORT DWORD PopupManualDialog(LPWSTR printer, HANDLE handle);
 QV_LATER_IMPORT void InkLowWarningDialog(LPWSTR printer);
+QV_LATER_IMPORT DWORD GetDeviceID();
+QV_LATER_IMPORT INT CoverOpenDialog(HWND window, LPCWSTR printer);
+QV_LATER_IMPORT INT PrinterNotAttachedDialog(HWND window, LPCWSTR printer);
+QV_LATER_IMPORT INT PreInstall(LPCWSTR printer);
 
 namespace {
 
@@ -44,6 +48,10 @@ qv::render::RenderModule& renderModule() {
     m.ui.getNumAlignValues = &OEMGetNumAlignValues;
     m.ui.popupManualDialog = PopupManualDialog;
     m.ui.inkLowWarningDialog = InkLowWarningDialog;
+    m.ui.getDeviceId = GetDeviceID;
+    m.ui.coverOpenDialog = CoverOpenDialog;
+    m.ui.printerNotAttachedDialog = PrinterNotAttachedDialog;
+    m.ui.preInstall = PreInstall;
     return m;
   }();
   return module;

@@ -27,6 +27,7 @@
 #include "platform/spool_files.h"
 #include "platform/spooler.h"
 #include "platform/test_machine.h"
+#include "support/render_machine.h"
 #include "support/scripted_pipe_server.h"
 #include "unidrv/render_host.h"
 #include "models/model.h"
@@ -77,13 +78,7 @@ class RenderE2e : public ::testing::Test {
       const std::u16string value = u"AlignCMYK_" + std::u16string(1, char16_t(u'0' + i));
       ASSERT_TRUE(drv::WritePrinterBinary(name.c_str(), nullptr, value.c_str(), align[i]));
     }
-    // The colour-data libraries live in the driver files directory.
-    for (char region = '0'; region <= '3'; ++region) {
-      const std::string file = "qv" + prefix() + "clr" + region + ".dll";
-      std::vector<uint8_t> bytes = readHostFile(std::string(QV_DRIVER_DIR) + "/" + file);
-      if (!bytes.empty())
-        machine.writeFile("C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\" + file, bytes);
-    }
+    testing::installColourData(machine, prefix());
     host = RenderHost::load(wide("qv" + prefix() + "rend.dll"), &error);
     ASSERT_NE(host, nullptr) << error;
   }
@@ -470,14 +465,17 @@ class BidiRenderE2e : public RenderE2e {
 
 TEST_F(BidiRenderE2e, StartRequestGoesThroughThePipe) {
   using drv::testing::Bytes;
-  drv::testing::ScriptedPipeServer server(u"USB001", {drv::testing::pipeReply(1006)});
+  // The pre-print status query gets an empty answer; the start request follows it.
+  drv::testing::ScriptedPipeServer server(u"USB001", {drv::testing::pipeReply(1006), drv::testing::pipeReply(1006)});
   ASSERT_TRUE(server.listening());
   const std::vector<uint8_t> spool = printTwoPages(false);
-  const auto requests = server.requests(1);
-  ASSERT_EQ(requests.size(), 1u);
+  const auto requests = server.requests(2);
+  ASSERT_EQ(requests.size(), 2u);
+  const Bytes statusQuery{0xA5, 0x00, 0x05, 0x50, 0xE0, 0x81, 0x00, 0xFF};
+  EXPECT_TRUE(endsWith(requests[0], requests[0].size(), statusQuery));
   const Bytes startRequest{0xA5, 0x00, 0x06, 0x50, 0x05, 0x00, 0x00, 0x00, 0x00};
-  EXPECT_EQ(requests[0][0] | requests[0][1] << 8, 1003);
-  EXPECT_TRUE(endsWith(requests[0], requests[0].size(), startRequest));
+  EXPECT_EQ(requests[1][0] | requests[1][1] << 8, 1003);
+  EXPECT_TRUE(endsWith(requests[1], requests[1].size(), startRequest));
   ASSERT_GT(spool.size(), 8u);
   EXPECT_NE(spool[0], 0xA5) << "no start packets";
   EXPECT_TRUE(endsWith(spool, spool.size(), {0x1B, 0x2A, 0x82, 0x00, 0x00, 0x00, 0x00, 0xAC}))

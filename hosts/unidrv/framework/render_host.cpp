@@ -586,7 +586,10 @@ bool RenderHost::startDoc(const std::u16string& document, std::string* error) {
   spoolBuffer_.clear();
   spoolFailed_ = false;
   if (!startDocOn(*device_, document, error)) {
+    // The caller sees the plug-in's reason, not that of the clean-up.
+    const DWORD reason = GetLastError();
     SetJobW(printer_, jobId_, 0, nullptr, JOB_CONTROL_DELETE);
+    SetLastError(reason);
     jobId_ = 0;
     return false;
   }

@@ -137,6 +137,7 @@ constexpr DWORD CBS_DROPDOWNLIST = 0x3;
 constexpr INT SW_HIDE = 0;
 constexpr INT SW_SHOWNORMAL = 1;
 constexpr INT SW_SHOW = 5;
+constexpr INT SW_SHOWNA = 8;
 
 // SetWindowPos.
 inline HWND const HWND_TOP = nullptr;

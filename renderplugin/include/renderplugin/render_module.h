@@ -57,6 +57,10 @@ struct UiCalls {
   void (*getNumAlignValues)(DWORD* counts) = nullptr;
   DWORD (*popupManualDialog)(LPWSTR printer, HANDLE handle) = nullptr;
   void (*inkLowWarningDialog)(LPWSTR printer) = nullptr;
+  DWORD (*getDeviceId)() = nullptr;
+  INT (*coverOpenDialog)(HWND window, LPCWSTR printer) = nullptr;
+  INT (*printerNotAttachedDialog)(HWND window, LPCWSTR printer) = nullptr;
+  INT (*preInstall)(LPCWSTR printer) = nullptr;  // 1: the user chose the first-use setup
 };
 
 // How the model's plug-in decides what differs between models.

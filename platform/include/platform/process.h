@@ -1,0 +1,83 @@
+// CreateProcessW over the machine. The one program a module starts is
+// "rundll32": its stand-in, hosts/rundll32, is run by the absolute path it
+// was built at; no other name is looked up anywhere and no shell is
+// involved. Every start is journalled in the machine's database with its
+// command line, creation flags and show command, so a test reads what any
+// process of the machine started.
+//
+// The child keeps the environment (the dialog script among it) and gets the
+// machine (QV_MACHINE), its whole command line as UTF-8 (QV_COMMAND_LINE)
+// and the show command (QV_SHOW_COMMAND).
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/types.h"
+#include "platform/window.h"
+
+constexpr DWORD NORMAL_PRIORITY_CLASS = 0x00000020;
+constexpr DWORD DETACHED_PROCESS = 0x00000008;
+constexpr DWORD STARTF_USESHOWWINDOW = 0x00000001;
+
+// Holds pointers: callers set cb to sizeof, never a literal.
+struct STARTUPINFOW {
+  DWORD cb;
+  LPWSTR lpReserved;
+  LPWSTR lpDesktop;
+  LPWSTR lpTitle;
+  DWORD dwX;
+  DWORD dwY;
+  DWORD dwXSize;
+  DWORD dwYSize;
+  DWORD dwXCountChars;
+  DWORD dwYCountChars;
+  DWORD dwFillAttribute;
+  DWORD dwFlags;
+  WORD wShowWindow;
+  WORD cbReserved2;
+  BYTE* lpReserved2;
+  HANDLE hStdInput;
+  HANDLE hStdOutput;
+  HANDLE hStdError;
+};
+
+struct PROCESS_INFORMATION {
+  HANDLE hProcess;
+  HANDLE hThread;
+  DWORD dwProcessId;
+  DWORD dwThreadId;
+};
+
+// The program is the first word of `commandLine` (or `applicationName` when
+// given), "rundll32" or "rundll32.exe" in any case; anything else gives
+// FALSE with ERROR_FILE_NOT_FOUND. ERROR_INVALID_PARAMETER without a command
+// line, a startup record of the wrong size or a process record; a line that
+// is not whole UTF-16 gives ERROR_NO_UNICODE_TRANSLATION. The process handle
+// (WaitForSingleObject, GetExitCodeProcess) and a thread handle that is the
+// same object are returned; close both. Attributes, inherited handles, the
+// environment and the folder are not taken: the child starts in the
+// caller's folder with its environment.
+BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, void* processAttributes, void* threadAttributes,
+                    BOOL inheritHandles, DWORD creationFlags, LPVOID environment, LPCWSTR currentDirectory,
+                    STARTUPINFOW* startupInfo, PROCESS_INFORMATION* processInformation);
+
+constexpr DWORD ERROR_NO_UNICODE_TRANSLATION = 1113;
+
+namespace qv::platform::process {
+
+struct Started {
+  std::u16string commandLine;
+  DWORD creationFlags = 0;
+  WORD showCommand = 0;  // SW_SHOWNORMAL unless STARTF_USESHOWWINDOW asked for another
+  int64_t processId = 0;
+};
+
+// Every process the machine started through CreateProcessW, in order.
+std::vector<Started> started();
+// For a child of this process: waits on the clock until it ended; its exit
+// status, or nothing when it is not this process's child or still runs.
+std::optional<DWORD> waitForChild(int64_t processId, DWORD milliseconds);
+
+}  // namespace qv::platform::process

@@ -1,0 +1,233 @@
+// CreateProcessW: the rundll32 stand-in as a host process, the start journal
+// and the children this process can wait for.
+#include "platform/process.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <map>
+#include <string_view>
+#include <thread>
+
+#include "ascii.h"
+#include "handle_table.h"
+#include "machine.h"
+#include "machine_db.h"
+#include "platform/clock.h"
+#include "platform/handles.h"
+#include "platform/lasterror.h"
+#include "platform/sync.h"
+#include "platform/wide.h"
+#include "process_handle.h"
+
+extern char** environ;
+
+namespace qv::platform::process {
+namespace {
+
+constexpr char kStartTable[] =
+    "CREATE TABLE IF NOT EXISTS process_starts(id INTEGER PRIMARY KEY AUTOINCREMENT, command_line BLOB NOT NULL,"
+    " flags INTEGER NOT NULL, show INTEGER NOT NULL, pid INTEGER NOT NULL);";
+constexpr int kSignalExitBase = 128;
+// Where the build put the stand-in; never looked up by name.
+constexpr char kRundllHost[] = QV_RUNDLL32_HOST;
+constexpr std::string_view kRundllNames[] = {"rundll32", "rundll32.exe"};
+
+std::mutex childrenMutex;
+std::map<pid_t, std::shared_ptr<ProcessState>>& children() {
+  static std::map<pid_t, std::shared_ptr<ProcessState>> m;
+  return m;
+}
+
+void reapLater(pid_t pid, std::shared_ptr<ProcessState> state) {
+  std::thread([pid, state] {
+    int status = 0;
+    pid_t r;
+    do {
+      r = ::waitpid(pid, &status, 0);
+    } while (r < 0 && errno == EINTR);
+    std::lock_guard l(state->m);
+    state->done = true;
+    if (r == pid && WIFEXITED(status))
+      state->exitCode = static_cast<DWORD>(WEXITSTATUS(status));
+    else if (r == pid && WIFSIGNALED(status))
+      state->exitCode = static_cast<DWORD>(kSignalExitBase + WTERMSIG(status));
+    else
+      state->exitCode = 1;
+    state->ended.notify_all();
+  }).detach();
+}
+
+// The first word of a command line by the Windows rules: quoted or up to a blank.
+std::u16string_view firstWord(std::u16string_view line) {
+  size_t i = line.find_first_not_of(u" \t");
+  if (i == std::u16string_view::npos) return {};
+  if (line[i] == u'"') {
+    const size_t end = line.find(u'"', i + 1);
+    return line.substr(i + 1, end == std::u16string_view::npos ? std::u16string_view::npos : end - i - 1);
+  }
+  const size_t end = line.find_first_of(u" \t", i);
+  return line.substr(i, end == std::u16string_view::npos ? std::u16string_view::npos : end - i);
+}
+
+bool isRundll(std::u16string_view program) {
+  const auto utf8 = utf16ToUtf8(program);
+  if (!utf8) return false;
+  for (std::string_view name : kRundllNames)
+    if (ascii::equalsIgnoreCase(*utf8, name)) return true;
+  return false;
+}
+
+std::vector<uint8_t> bytes(std::u16string_view s) {
+  std::vector<uint8_t> out;
+  for (char16_t c : s) {
+    out.push_back(static_cast<uint8_t>(c));
+    out.push_back(static_cast<uint8_t>(c >> 8));
+  }
+  return out;
+}
+
+std::u16string text(const std::vector<uint8_t>& b) {
+  std::u16string out;
+  for (size_t i = 0; i + 1 < b.size(); i += 2) out += static_cast<char16_t>(b[i] | b[i + 1] << 8);
+  return out;
+}
+
+bool journal(const Started& s) {
+  return db::transact(true, [&](db::Transaction& t) -> DWORD {
+           t.exec(kStartTable);
+           auto st = t.prepare("INSERT INTO process_starts(command_line, flags, show, pid) VALUES(?, ?, ?, ?)");
+           st.bind(1, bytes(s.commandLine)).bind(2, int64_t{s.creationFlags}).bind(3, int64_t{s.showCommand});
+           st.bind(4, s.processId);
+           st.run();
+           return ERROR_SUCCESS;
+         }) == ERROR_SUCCESS;
+}
+
+BOOL fail(DWORD error) {
+  SetLastError(error);
+  return FALSE;
+}
+
+}  // namespace
+
+DWORD ProcessHandle::wait(DWORD milliseconds) {
+  std::unique_lock l(state->m);
+  if (milliseconds == INFINITE) {
+    state->ended.wait(l, [&] { return state->done; });
+  } else if (!state->ended.wait_until(l, clock::deadlineAfter(milliseconds), [&] { return state->done; })) {
+    return WAIT_TIMEOUT;
+  }
+  return WAIT_OBJECT_0;
+}
+
+std::shared_ptr<ProcessHandle> adopt(pid_t pid) {
+  auto process = std::make_shared<ProcessHandle>();
+  process->pid = pid;
+  process->state = std::make_shared<ProcessState>();
+  {
+    std::lock_guard l(childrenMutex);
+    children()[pid] = process->state;
+  }
+  reapLater(pid, process->state);
+  return process;
+}
+
+std::vector<Started> started() {
+  std::vector<Started> out;
+  db::transact(false, [&](db::Transaction& t) -> DWORD {
+    auto exists = t.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'process_starts'");
+    if (!exists.step()) return ERROR_SUCCESS;
+    auto s = t.prepare("SELECT command_line, flags, show, pid FROM process_starts ORDER BY id");
+    while (s.step())
+      out.push_back({text(s.blob(0)), static_cast<DWORD>(s.integer(1)), static_cast<WORD>(s.integer(2)),
+                     s.integer(3)});
+    return ERROR_SUCCESS;
+  });
+  return out;
+}
+
+std::optional<DWORD> waitForChild(int64_t processId, DWORD milliseconds) {
+  std::shared_ptr<ProcessState> state;
+  {
+    std::lock_guard l(childrenMutex);
+    const auto it = children().find(static_cast<pid_t>(processId));
+    if (it == children().end()) return std::nullopt;
+    state = it->second;
+  }
+  ProcessHandle h;
+  h.state = state;
+  if (h.wait(milliseconds) != WAIT_OBJECT_0) return std::nullopt;
+  std::lock_guard l(state->m);
+  return state->exitCode;
+}
+
+}  // namespace qv::platform::process
+
+namespace {
+
+namespace qp = qv::platform;
+
+// The child's argument and environment lists (owned strings).
+struct SpawnLists {
+  std::vector<std::string> args, env;
+  std::vector<char*> argv, envp;
+  void seal() {
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+  }
+};
+
+SpawnLists spawnLists(const std::string& commandLine, WORD show) {
+  SpawnLists l;
+  l.args.push_back(qp::process::kRundllHost);
+  constexpr std::string_view kOwn[] = {"QV_MACHINE=", "QV_COMMAND_LINE=", "QV_SHOW_COMMAND="};
+  for (char** e = environ; e && *e; ++e) {
+    const std::string_view v(*e);
+    bool own = false;
+    for (std::string_view prefix : kOwn) own = own || v.rfind(prefix, 0) == 0;
+    if (!own) l.env.emplace_back(v);
+  }
+  l.env.push_back("QV_MACHINE=" + qp::machineRoot());
+  l.env.push_back("QV_COMMAND_LINE=" + commandLine);
+  l.env.push_back("QV_SHOW_COMMAND=" + std::to_string(show));
+  l.seal();
+  return l;
+}
+
+}  // namespace
+
+BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, void*, void*, BOOL, DWORD creationFlags, LPVOID,
+                    LPCWSTR, STARTUPINFOW* startupInfo, PROCESS_INFORMATION* processInformation) {
+  namespace proc = qp::process;
+  if (!commandLine || !startupInfo || startupInfo->cb != sizeof(STARTUPINFOW) || !processInformation)
+    return proc::fail(ERROR_INVALID_PARAMETER);
+  *processInformation = {};
+  try {
+    const std::u16string_view line(commandLine);
+    const std::u16string_view program = applicationName ? std::u16string_view(applicationName) : proc::firstWord(line);
+    if (!proc::isRundll(program)) return proc::fail(ERROR_FILE_NOT_FOUND);
+    const auto utf8 = qp::utf16ToUtf8(line);
+    if (!utf8) return proc::fail(ERROR_NO_UNICODE_TRANSLATION);
+    const WORD show = (startupInfo->dwFlags & STARTF_USESHOWWINDOW) ? startupInfo->wShowWindow : static_cast<WORD>(SW_SHOWNORMAL);
+    SpawnLists lists = spawnLists(*utf8, show);
+    pid_t pid = 0;
+    const int r = posix_spawn(&pid, proc::kRundllHost, nullptr, nullptr, lists.argv.data(), lists.envp.data());
+    if (r != 0) return proc::fail(r == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
+    auto process = proc::adopt(pid);
+    proc::journal({std::u16string(line), creationFlags, show, pid});
+    processInformation->hProcess = qp::handles::add(process);
+    processInformation->hThread = qp::handles::add(process);
+    processInformation->dwProcessId = static_cast<DWORD>(pid);
+    processInformation->dwThreadId = static_cast<DWORD>(pid);
+    if (!processInformation->hProcess || !processInformation->hThread) return proc::fail(ERROR_NOT_ENOUGH_MEMORY);
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+  } catch (const std::bad_alloc&) {
+    return proc::fail(ERROR_NOT_ENOUGH_MEMORY);
+  }
+}

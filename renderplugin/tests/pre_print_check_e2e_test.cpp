@@ -1,0 +1,336 @@
+// The checks before a document through the framework host on a local
+// bidirectional kd printer, with a stand-in for the monitor's pipe: the
+// exchange of host and printer values, a silent printer, a foreign model,
+// the open cover and the first-use setup started through rundll32.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "drvcommon/cartridge.h"
+#include "drvcommon/printer_store.h"
+#include "drvcommon/spooler_info.h"
+#include "platform/dialog_host.h"
+#include "platform/dialogs.h"
+#include "platform/lasterror.h"
+#include "platform/process.h"
+#include "platform/spooler.h"
+#include "platform/test_machine.h"
+#include "support/render_machine.h"
+#include "support/scripted_pipe_server.h"
+#include "unidrv/render_host.h"
+
+namespace {
+
+// The first-print prompt's stand-in until the UI library shows its own:
+// the rendering library binds this definition of the export.
+struct PromptDouble {
+  INT answer = IDCANCEL;
+  std::vector<std::u16string> printers;
+};
+PromptDouble prompt;
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) INT PreInstall(LPCWSTR printer) {
+  prompt.printers.emplace_back(printer ? printer : u"");
+  return prompt.answer;
+}
+
+namespace qv::render {
+namespace {
+
+namespace sp = platform::spooler;
+namespace dlg = platform::dialogs;
+using drv::testing::Bytes;
+using drv::testing::pipeReply;
+using drv::testing::ScriptedPipeServer;
+
+constexpr DWORD kOkData = 1006;
+constexpr DWORD kNoReply = 1011;
+constexpr DWORD kKdDeviceId = 0x0C4D2A16;
+constexpr WORD kCoverOpenDialog = 264;
+constexpr WORD kNotAttachedDialog = 267;
+
+struct Field {
+  WORD id;
+  BYTE size;
+  DWORD value;
+};
+
+// A reply of the printer: A5, length, class 40, command E0, the
+// sub-signature, then the counted fields (numbers big-endian).
+Bytes packet(std::initializer_list<BYTE> signature, const std::vector<Field>& fields, bool counted) {
+  Bytes body{0x40, 0xE0};
+  body.insert(body.end(), signature);
+  if (counted) body.insert(body.end(), {static_cast<BYTE>(fields.size() >> 8), static_cast<BYTE>(fields.size())});
+  for (const Field& f : fields) {
+    body.insert(body.end(), {static_cast<BYTE>(f.id >> 8), static_cast<BYTE>(f.id), f.size});
+    for (int i = f.size - 1; i >= 0; --i) body.push_back(static_cast<BYTE>(f.value >> (8 * i)));
+  }
+  Bytes out{0xA5, static_cast<BYTE>(body.size() >> 8), static_cast<BYTE>(body.size())};
+  out.insert(out.end(), body.begin(), body.end());
+  return out;
+}
+Bytes statusReply(const std::vector<Field>& fields) { return pipeReply(kOkData, packet({0x81, 0x00, 0xFF}, fields, true)); }
+Bytes setReply() { return pipeReply(kOkData, packet({0x81, 0x00, 0x01}, {}, false)); }
+Bytes statusFieldReply(DWORD status) { return pipeReply(kOkData, packet({0x81, 0x00, 0x02}, {{17, 1, status}}, false)); }
+
+// The packet a pipe request carries: its last `size` bytes.
+Bytes tail(const Bytes& request, size_t size) {
+  return request.size() < size ? request : Bytes(request.end() - static_cast<ptrdiff_t>(size), request.end());
+}
+
+sp::JobSpec job(const std::u16string& document) {
+  sp::JobSpec j;
+  j.document = document;
+  return j;
+}
+
+const Bytes kStatusQuery{0xA5, 0x00, 0x05, 0x50, 0xE0, 0x81, 0x00, 0xFF};
+const Bytes kStatusFieldQuery{0xA5, 0x00, 0x07, 0x50, 0xE0, 0x81, 0x00, 0x02, 0x00, 0x11};
+
+class PrePrintCheck : public ::testing::Test {
+ protected:
+  platform::ScopedMachine machine;
+  std::unique_ptr<unidrv::RenderHost> host;
+  std::string error;
+
+  void addPrinter(const std::u16string& name) {
+    sp::PrinterSpec p;
+    p.name = name;
+    p.port = u"USB001";
+    p.driver = u"QV kd Series";
+    p.attributes = PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI;
+    ASSERT_TRUE(sp::addPrinter(p));
+    ASSERT_TRUE(drv::WriteCartridgeTypes(name.c_str(), nullptr, drv::kCartColour, drv::kCartBlack));
+    const DWORD align[] = {5, 5, 10, 10};
+    for (DWORD i = 0; i < 4; ++i)
+      ASSERT_TRUE(
+          drv::WritePrinterBinary(name.c_str(), nullptr, drv::alignValueName(drv::kComboCMYK, i).c_str(), align[i]));
+  }
+
+  void SetUp() override {
+    ::setenv("QV_DRIVER_DIR", QV_DRIVER_DIR, 1);
+    prompt = {};
+    ASSERT_TRUE(sp::addPort(u"USB001"));
+    addPrinter(u"QV kd");
+    testing::installColourData(machine, "kd");
+    host = unidrv::RenderHost::load(u"qvkdrend.dll", &error);
+    ASSERT_NE(host, nullptr) << error;
+  }
+
+  unidrv::DeviceSetup setup(const std::u16string& printer = u"QV kd") const {
+    unidrv::DeviceSetup s;
+    s.printer = printer;
+    std::vector<uint8_t> dm(sizeof(DEVMODEW), 0);
+    auto* d = reinterpret_cast<DEVMODEW*>(dm.data());
+    d->dmSize = sizeof(DEVMODEW);
+    d->dmOrientation = 1;
+    d->dmPrintQuality = 600;
+    d->dmColor = 2;
+    d->dmMediaType = 1;
+    s.devmode = dm;
+    s.dpi = 600;
+    s.physical = {5100, 6600};
+    s.offset = {75, 75};
+    s.printable = {24, 8};
+    return s;
+  }
+
+  // DrvStartDoc's answer, and the document ended when it started.
+  bool startDoc(const std::u16string& printer = u"QV kd") {
+    EXPECT_TRUE(host->enable(setup(printer), &error)) << error;
+    const bool started = host->startDoc(u"checked", &error);
+    if (started) {
+      unidrv::PageImage page;
+      page.width = 24;
+      page.height = 8;
+      page.rgb.assign(24 * 8 * 3, 0x80);
+      EXPECT_TRUE(host->printPage(page, &error)) << error;
+      EXPECT_TRUE(host->endDoc(&error)) << error;
+    }
+    return started;
+  }
+
+  static DWORD value(const char16_t* name, const std::u16string& printer = u"QV kd") {
+    DWORD v = 0xDEAD;
+    drv::ReadPrinterValue(printer.c_str(), nullptr, name, &v);
+    return v;
+  }
+  static DWORD binary(const char16_t* name) {
+    DWORD v = 0xDEAD;
+    drv::ReadPrinterBinary(u"QV kd", nullptr, name, &v);
+    return v;
+  }
+  static DWORD jobStatus(DWORD id) {
+    auto job = drv::GetJobInfo2(u"QV kd", nullptr, id);
+    return job ? job->Status : 0xDEAD;
+  }
+};
+
+// A fresh store sends the host's values first; the open cover is asked
+// about until it is closed; the printer's alignment need then starts the
+// vendor setup in place of the document.
+TEST_F(PrePrintCheck, FreshStoreSendsHostValuesWaitsForTheCoverAndStartsTheSetup) {
+  // Stored: AlignCMYK_ 5, 5, 10, 10 (the fixture's).
+  ASSERT_TRUE(drv::WritePrinterValue(u"QV kd", nullptr, u"UseDefaultValues", 1));
+  ASSERT_TRUE(drv::WritePrinterValue(u"QV kd", nullptr, u"LevelK", 0x0102));
+  ASSERT_TRUE(drv::WritePrinterValue(u"QV kd", nullptr, u"LevelC", 3));
+  const std::optional<DWORD> other1 = sp::addJob(u"QV kd", job(u"waiting one"));
+  const std::optional<DWORD> other2 = sp::addJob(u"QV kd", job(u"waiting two"));
+  ASSERT_TRUE(other1 && other2);
+
+  const std::vector<Field> first{{17, 1, 4}, {19, 4, kKdDeviceId}, {20, 1, 1}, {257, 1, 0x50}, {513, 1, 0x30}};
+  const std::vector<Field> second{{17, 1, 4},        {19, 4, kKdDeviceId}, {20, 1, 0},     {257, 1, 0x50},
+                                  {513, 1, 0x30},    {768, 1, 6},          {769, 1, 7},    {772, 1, 11},
+                                  {773, 1, 12},      {1024, 4, 1000},      {1025, 4, 2000}, {1026, 4, 3000},
+                                  {1027, 4, 4000},   {1282, 1, 2}};
+  ScriptedPipeServer server(u"USB001", {statusReply(first), setReply(), setReply(), setReply(), setReply(),
+                                        statusReply(second), statusFieldReply(4), statusFieldReply(0)});
+  ASSERT_TRUE(server.listening());
+  dlg::DialogScript dialogs([](const std::string& why) { ADD_FAILURE() << why; });
+  dialogs.on(kCoverOpenDialog, {dlg::Action::press(IDOK)}).on(kCoverOpenDialog, {dlg::Action::press(IDOK)});
+  prompt.answer = IDOK;
+
+  EXPECT_FALSE(startDoc()) << "the document gives way to the setup";
+
+  const auto requests = server.requests(8);
+  const std::vector<Bytes> sent{
+      kStatusQuery,
+      {0xA5, 0x00, 0x17, 0x50, 0xE0, 0x81, 0x00, 0x01, 0x00, 0x04, 0x03, 0x00, 0x01, 0x05,
+       0x03, 0x01, 0x01, 0x05, 0x03, 0x04, 0x01, 0x0A, 0x03, 0x05, 0x01, 0x0A},
+      {0xA5, 0x00, 0x23, 0x50, 0xE0, 0x81, 0x00, 0x01, 0x00, 0x04, 0x04, 0x00, 0x04, 0x00, 0x00, 0x01, 0x02,
+       0x04, 0x01, 0x04, 0x00, 0x00, 0x00, 0x03, 0x04, 0x02, 0x04, 0x00, 0x00, 0x00, 0x00, 0x04, 0x03, 0x04,
+       0x00, 0x00, 0x00, 0x00},
+      {0xA5, 0x00, 0x0F, 0x50, 0xE0, 0x81, 0x00, 0x01, 0x00, 0x02, 0x01, 0x00, 0x01, 0x50, 0x02, 0x00, 0x01, 0x30},
+      {0xA5, 0x00, 0x0B, 0x50, 0xE0, 0x81, 0x00, 0x01, 0x00, 0x01, 0x00, 0x14, 0x01, 0x00},
+      kStatusQuery,
+      kStatusFieldQuery,
+      kStatusFieldQuery,
+  };
+  ASSERT_EQ(requests.size(), sent.size());
+  for (size_t i = 0; i < sent.size(); ++i) {
+    SCOPED_TRACE("request " + std::to_string(i));
+    EXPECT_EQ(tail(requests[i], sent[i].size()), sent[i]);
+  }
+  const auto shown = dialogs.shown();
+  ASSERT_EQ(shown.size(), 2u);
+  EXPECT_EQ(shown[0].caption, u"QV kd");
+  EXPECT_EQ(prompt.printers, std::vector<std::u16string>{u"QV kd"});
+
+  // The store holds what the printer reported.
+  EXPECT_EQ(value(u"UseDefaultValues"), 0u);
+  EXPECT_EQ(binary(u"AlignNeed"), 1u);
+  EXPECT_EQ(value(u"PrinterStatus"), 0u);
+  EXPECT_EQ(value(u"CartPhyFirst"), 0x50u);
+  EXPECT_EQ(value(u"CartPhySecond"), 0x30u);
+  EXPECT_EQ(value(u"MediaSensed"), 2u);
+  EXPECT_EQ(value(u"InputTray"), 0xDEADu) << "written only when reported";
+  const DWORD want[] = {6, 7, 11, 12};
+  for (DWORD i = 0; i < 4; ++i)
+    EXPECT_EQ(binary(drv::alignValueName(drv::kComboCMYK, i).c_str()), want[i]) << i;
+  EXPECT_EQ(value(u"LevelK"), 1000u);
+  EXPECT_EQ(value(u"LevelY"), 4000u);
+
+  // The other jobs wait for the setup, which runs unwaited.
+  EXPECT_EQ(jobStatus(*other1) & JOB_STATUS_PAUSED, JOB_STATUS_PAUSED);
+  EXPECT_EQ(jobStatus(*other2) & JOB_STATUS_PAUSED, JOB_STATUS_PAUSED);
+  const auto started = platform::process::started();
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0].commandLine, u"rundll32 qvkdui.dll, OEMStartVendorSetup \"QV kd\"");
+  EXPECT_EQ(started[0].creationFlags, 0x28u);
+  EXPECT_EQ(started[0].showCommand, 8u);
+  EXPECT_TRUE(platform::process::waitForChild(started[0].processId, 20000).has_value());
+}
+
+// The first-use setup by the prompt's answer, the options file and the
+// printer's name: what is started and which jobs stay paused.
+TEST_F(PrePrintCheck, FirstUseSetupByPromptOptionsAndName) {
+  struct Case {
+    const char* name;
+    std::u16string printer;
+    INT answer;
+    bool postInstallDialogs;
+    bool prompted;
+    bool setupStarted;
+  };
+  const Case cases[] = {
+      {"prompt declined", u"QV kd", IDCANCEL, false, true, false},
+      {"dialogs after install", u"QV kd", IDOK, true, false, false},
+      {"quote in the name", u"QV \"kd\"", IDOK, false, true, false},
+      {"control character in the name", u"QV\tkd", IDOK, false, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.printer != u"QV kd") addPrinter(c.printer);
+    ASSERT_TRUE(drv::WriteAlignNeed(c.printer.c_str(), nullptr, 1));
+    machine.writeFile("C:\\WINDOWS\\system32\\qvkdPLC.INI",
+                      std::string("[Options]\nPostInstallDialogs=") + (c.postInstallDialogs ? "1" : "0") + "\n");
+    const std::optional<DWORD> other = sp::addJob(c.printer, job(u"waiting"));
+    ASSERT_TRUE(other);
+    // A printer that answers with nothing: the registry decides.
+    ScriptedPipeServer server(u"USB001", {pipeReply(kOkData), pipeReply(kOkData)});
+    prompt = {};
+    prompt.answer = c.answer;
+    const size_t before = platform::process::started().size();
+
+    const bool printed = startDoc(c.printer);
+
+    EXPECT_EQ(!prompt.printers.empty(), c.prompted);
+    EXPECT_EQ(printed, !(c.prompted && c.answer == IDOK)) << error;
+    EXPECT_EQ(platform::process::started().size(), before + (c.setupStarted ? 1u : 0u));
+    auto job = drv::GetJobInfo2(c.printer.c_str(), nullptr, *other);
+    ASSERT_TRUE(job);
+    EXPECT_EQ(job->Status & JOB_STATUS_PAUSED, 0u) << "jobs paused for a setup that never started run on";
+    host->disable();
+  }
+}
+
+// A printer that does not answer: one Retry/Cancel box per silent query.
+TEST_F(PrePrintCheck, SilentPrinterAsksToRetryOrCancel) {
+  struct Case {
+    const char* name;
+    INT answer;
+    bool printed;
+  };
+  for (const Case& c : {Case{"retry once it answers", IDRETRY, true}, Case{"cancel", IDCANCEL, false}}) {
+    SCOPED_TRACE(c.name);
+    ScriptedPipeServer server(u"USB001", {pipeReply(kNoReply), statusReply({{17, 1, 0}, {20, 1, 0}}),
+                                          pipeReply(kOkData)});
+    dlg::ScriptedAnswers boxes({c.answer}, [](const dlg::ShownBox&) { ADD_FAILURE() << "unexpected box"; });
+    EXPECT_TRUE(host->enable(setup(), &error)) << error;
+    const bool started = host->startDoc(u"checked", &error);
+    const DWORD lastError = GetLastError();
+    EXPECT_EQ(started, c.printed);
+    if (started) {
+      EXPECT_TRUE(host->endDoc(&error)) << error;
+    } else {
+      EXPECT_EQ(lastError, 0u);
+    }
+    const auto shown = boxes.shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown[0].text, u"Communication Not Available\nThe printer cannot communicate with the computer.");
+    EXPECT_EQ(shown[0].caption, u"QV kd");
+    EXPECT_EQ(shown[0].type, MB_RETRYCANCEL);
+    EXPECT_FALSE(shown[0].hadOwner);
+    host->disable();
+  }
+}
+
+// Another model on the port: the job goes, and the user is told.
+TEST_F(PrePrintCheck, ForeignPrinterRefusesTheJob) {
+  ScriptedPipeServer server(u"USB001", {statusReply({{17, 1, 0}, {19, 4, 0x0C4D2A17}, {20, 1, 0}})});
+  dlg::DialogScript dialogs([](const std::string& why) { ADD_FAILURE() << why; });
+  dialogs.on(kNotAttachedDialog, {dlg::Action::press(IDCANCEL)});
+  EXPECT_FALSE(startDoc());
+  ASSERT_EQ(dialogs.shown().size(), 1u);
+  EXPECT_EQ(dialogs.shown()[0].dialogId, kNotAttachedDialog);
+  EXPECT_EQ(value(u"ProductIdentifier"), 0x0C4D2A17u);
+  EXPECT_TRUE(prompt.printers.empty());
+}
+
+}  // namespace
+}  // namespace qv::render
