@@ -1,0 +1,15 @@
+// The ink-low check the rendering plug-in runs at each page start.
+#pragma once
+
+#include "platform/types.h"
+#include "uiplugin/ui_module.h"
+
+namespace qv::ui {
+
+// Records the first band a slot crossed without a warning yet in
+// InkLowWarningMask and, unless the printer awaits alignment, shows the
+// ink-low dialog for it on a thread of its own. 1 when the check ran, 0
+// when the cartridge types or ink levels cannot be read.
+BOOL inkLowWarningDialog(const UiModule& ui, LPCWSTR printer);
+
+}  // namespace qv::ui
