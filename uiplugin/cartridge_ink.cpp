@@ -182,6 +182,13 @@ void paintInkGauge(const UiModule& ui, HWND dialog, LPCWSTR printer, INT control
   DeleteObject(bitmap);
 }
 
+void setCartridgeLabels(const UiModule& ui, HWND dialog, LPCWSTR printer) {
+  DWORD left = 0, right = 0;
+  if (!drv::ReadCartridgeTypes(printer, nullptr, &left, &right)) return;
+  setCartridgeLabel(ui, dialog, printer, kLeftName, left);
+  setCartridgeLabel(ui, dialog, printer, kRightName, right);
+}
+
 void hideMissingSlot(const UiRules& rules, HWND dialog) {
   if (rules.slotCount != 1) return;
   for (INT id : {kRightLabel, kRightName, kRightGauge}) ShowWindow(GetDlgItem(dialog, id), SW_HIDE);

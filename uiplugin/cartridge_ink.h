@@ -61,6 +61,10 @@ struct GaugeChoice {
 };
 std::optional<GaugeChoice> chooseGauge(const UiModule& ui, LPCWSTR printer, bool leftSlot);
 
+// Both slots' name labels, as their gauges set them when drawn; nothing
+// when the types cannot be read.
+void setCartridgeLabels(const UiModule& ui, HWND dialog, LPCWSTR printer);
+
 // Draws the gauge of the slot of `control` (left 1069, right 1070) into
 // `rect` and sets its name label; a failed read draws nothing.
 void paintInkGauge(const UiModule& ui, HWND dialog, LPCWSTR printer, INT control, HDC dc, const RECT& rect);

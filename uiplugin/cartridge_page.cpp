@@ -182,6 +182,7 @@ void initialise(const UiModule& ui, HWND page, LPARAM parameter) {
     EnableWindow(GetDlgItem(page, kAlignButton), FALSE);
   }
   hideMissingSlot(ui.profile.rules(), page);
+  if (printer) setCartridgeLabels(ui, page, printer);
 }
 
 }  // namespace

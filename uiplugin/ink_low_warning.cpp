@@ -161,6 +161,7 @@ INT_PTR warningProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
     SetForegroundWindow(dialog);
     if (!GetParent(dialog)) SetWindowPos(dialog, HWND_TOPMOST, kTopmostX, kTopmostY, 0, 0, SWP_NOSIZE);
     hideMissingSlot(run->ui->profile.rules(), dialog);
+    setCartridgeLabels(*run->ui, dialog, run->printer.c_str());
     return TRUE;
   }
   const WarningRun* run = runOf(dialog);

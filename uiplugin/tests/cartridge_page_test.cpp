@@ -5,12 +5,17 @@
 // library loaded by name.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "cartridge_ink.h"
+#include "drvcommon/bidi_packet.h"
+#include "drvcommon/pipe_client.h"
 #include "drvcommon/printer_store.h"
+#include "platform/modules.h"
 #include "models/ui_profile.h"
 #include "order_supplies.h"
 #include "platform/dialog_host.h"
@@ -191,6 +196,96 @@ TEST(CartridgePage, ButtonsAndNames) {
     const auto shown = script.shown();
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_FALSE(shown[0].png.empty());
+  }
+}
+
+// A reply to an attribute query with the given sub-signature and fields.
+Bytes attributeReply(BYTE lastSignatureByte, const std::vector<qv::drv::BidiField>& fields) {
+  qv::drv::BidiPacket p;
+  const BYTE signature[] = {3, 0x81, 0x00, lastSignatureByte};
+  p.BuildHeader(qv::drv::kClassHost, qv::drv::kCommandAttributes, signature);
+  p.AppendFields(fields.data(), fields.size());
+  const auto bytes = p.bytes();
+  return pipeReply(qv::drv::PIPE_OK_DATA, Bytes(bytes.begin(), bytes.end()));
+}
+
+bool endsWith(const Bytes& request, const Bytes& packet) {
+  return request.size() >= packet.size() && std::equal(packet.rbegin(), packet.rend(), request.rbegin());
+}
+
+TEST(CartridgePage, AsksThePrinterFirst) {
+  const DWORD ours = qv::uiRules(qv::ModelId::kf).deviceId;
+  const Bytes installQuery = {0xA5, 0x00, 0x07, 0x50, 0xE0, 0x81, 0x00, 0x02, 0x00, 0x13};
+  const Bytes statusQuery = {0xA5, 0x00, 0x05, 0x50, 0xE0, 0x81, 0x00, 0xFF};
+  using Field = qv::drv::BidiField;
+  struct Case {
+    const char* name;
+    INT button;
+    std::vector<Bytes> replies;
+    std::vector<std::pair<WORD, INT>> dialogs;  // dialog and the button pressed in it
+    std::vector<std::pair<UINT, INT>> boxes;    // box text (string id) and its answer
+    size_t requests;
+    DWORD alignNeed;
+  };
+  const Case cases[] = {
+      {"install while busy", 1002, {pipeReply(qv::drv::PIPE_BUSY)}, {}, {{52, IDOK}}, 1, 0},
+      {"no communication: Continue asks again, Cancel ends",
+       1002,
+       {pipeReply(qv::drv::PIPE_NO_COMM), pipeReply(qv::drv::PIPE_NO_COMM)},
+       {{268, IDOK}, {268, IDCANCEL}},
+       {},
+       2,
+       0},
+      {"no monitor: loaded and asked once more",
+       1002,
+       {pipeReply(qv::drv::PIPE_ABSENT), pipeReply(qv::drv::PIPE_ABSENT)},
+       {{267, IDCANCEL}},
+       {},
+       2,
+       0},
+      {"install on a foreign printer", 1002, {attributeReply(0x02, {Field::number(0x13, 4, ours + 7)})},
+       {{267, IDCANCEL}}, {}, 1, 0},
+      {"clean with a changed cartridge", 1005,
+       {attributeReply(0xFF, {Field::number(0x13, 4, ours), Field::number(0x0104, 1, 1)})}, {}, {}, 1, 1},
+      {"clean, nothing changed", 1005,
+       {attributeReply(0xFF, {Field::number(0x13, 4, ours), Field::number(0x0204, 1, 0)})}, {}, {}, 1, 0},
+      {"align while busy: Retry asks again", 1003,
+       {pipeReply(qv::drv::PIPE_BUSY), pipeReply(qv::drv::PIPE_BUSY)}, {},
+       {{52, IDOK}, {8, IDRETRY}, {52, IDOK}, {8, IDCANCEL}}, 2, 0},
+      {"align failed", 1003, {pipeReply(qv::drv::PIPE_FAILED)}, {}, {{8, IDOK}}, 1, 0},
+  };
+  UiLibrary lib("qvkf");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CartridgeMachine m(u"USB001", PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI);
+    m.setStore(3, 1);
+    ASSERT_TRUE(qv::drv::WriteAlignNeed(kCartPrinter, nullptr, 0));
+    const qv::unidrv::AddedPage page = addedPage(lib, kCartPrinter);
+    ScriptedPipeServer monitor(u"USB001", c.replies);
+    ASSERT_TRUE(monitor.listening());
+    std::vector<INT> answers;
+    for (const auto& b : c.boxes) answers.push_back(b.second);
+    dlg::ScriptedAnswers boxes(answers, [](const dlg::ShownBox& b) { ADD_FAILURE() << "unexpected box: " << b.text.size() << " characters"; });
+    DialogScript script(failOnFault());
+    script.on(201, {Action::press(c.button), Action::close()});
+    for (const auto& [dialog, button] : c.dialogs) script.on(dialog, {Action::press(button)});
+    EXPECT_EQ(qv::unidrv::showDevicePage(page), IDCANCEL);
+
+    const auto requests = monitor.requests(c.requests);
+    ASSERT_EQ(requests.size(), c.requests);
+    for (const Bytes& r : requests) EXPECT_TRUE(endsWith(r, c.button == 1002 ? installQuery : statusQuery));
+    const auto shownBoxes = boxes.shown();
+    ASSERT_EQ(shownBoxes.size(), c.boxes.size());
+    for (size_t i = 0; i < c.boxes.size(); ++i) {
+      std::array<WCHAR, 128> text{};
+      LoadStringW(lib.module(), c.boxes[i].first, text.data(), static_cast<INT>(text.size()));
+      EXPECT_EQ(shownBoxes[i].text, std::u16string(text.data()));
+      EXPECT_TRUE(shownBoxes[i].hadOwner);
+    }
+    EXPECT_EQ(script.remaining(), 0u);
+    DWORD need = 9;
+    ASSERT_TRUE(qv::drv::ReadAlignNeed(kCartPrinter, nullptr, &need));
+    EXPECT_EQ(need, c.alignNeed);
   }
 }
 
