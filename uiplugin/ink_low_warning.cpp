@@ -189,10 +189,7 @@ INT_PTR warningProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
 
 DWORD warningThread(LPVOID parameter) {
   std::unique_ptr<WarningRun> run(static_cast<WarningRun*>(parameter));
-  const INT_PTR result =
-      DialogBoxParamW(run->ui->handle, MAKEINTRESOURCEW(run->ui->profile.rules().resources.inkLowDialog), nullptr,
-                      warningProcedure, reinterpret_cast<LPARAM>(run.get()));
-  if (result == kOrderSuppliesButton) OrderSupplies(run->printer.c_str());
+  showInkLowDialog(*run->ui, run->printer.c_str());
   return 0;
 }
 
@@ -227,6 +224,17 @@ std::optional<Due> recordDueWarning(const UiModule& ui, LPCWSTR printer, const S
 }
 
 }  // namespace
+
+INT_PTR showInkLowDialog(const UiModule& ui, LPCWSTR printer) {
+  if (!printer) return -1;
+  WarningRun run;
+  run.ui = &ui;
+  run.printer = printer;
+  const INT_PTR result = DialogBoxParamW(ui.handle, MAKEINTRESOURCEW(ui.profile.rules().resources.inkLowDialog),
+                                         nullptr, warningProcedure, reinterpret_cast<LPARAM>(&run));
+  if (result == kOrderSuppliesButton) OrderSupplies(run.printer.c_str());
+  return result;
+}
 
 BOOL inkLowWarningDialog(const UiModule& ui, LPCWSTR printer) {
   if (!printer) return FALSE;

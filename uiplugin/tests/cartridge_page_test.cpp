@@ -129,6 +129,7 @@ TEST(OrderSupplies, OpensTheVendorAddressInTheBrowser) {
     EXPECT_EQ(launches[0].file, qv::ui::testing::kBrowserPath);
     EXPECT_EQ(qv::platform::shell::splitCommandLine(launches[0].parameters),
               (std::vector<std::string>{"-new", "https://shop.example/ink?m=kf"}));
+    m.awaitLaunchesEnded();
   }
 }
 

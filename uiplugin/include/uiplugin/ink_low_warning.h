@@ -12,4 +12,10 @@ namespace qv::ui {
 // when the cartridge types or ink levels cannot be read.
 BOOL inkLowWarningDialog(const UiModule& ui, LPCWSTR printer);
 
+// The ink-low dialog for the stored warning, modal on the caller's thread
+// without an owner; "&Order Supplies" ends it and then orders. The dialog's
+// result (IDOK also when the warning was cleared or names no warning this
+// library writes), −1 when it could not be shown.
+INT_PTR showInkLowDialog(const UiModule& ui, LPCWSTR printer);
+
 }  // namespace qv::ui

@@ -2,11 +2,17 @@
 
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "drvcommon/printer_store.h"
 #include "platform/registry.h"
 #include "platform/registry_ansi.h"
+#include "platform/shell_execute.h"
 #include "support/test_machine_printers.h"
 
 namespace qv::ui::testing {
@@ -53,6 +59,17 @@ void CartridgeMachine::registerBrowser(const std::u16string& openCommand, bool k
   setClassesDefault(u".htm", u"QvPage");
   setClassesDefault(u"QvPage\\shell\\open\\command", openCommand);
   if (known) setClassesDefault(u"Applications\\IEXPLORE.EXE\\shell\\Open\\command", u"\"C:\\Browser\\browser.exe\" %1");
+}
+
+void CartridgeMachine::awaitLaunchesEnded() const {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  for (const platform::shell::Launch& l : platform::shell::launches()) {
+    if (l.processId <= 0) continue;
+    const auto pid = static_cast<pid_t>(l.processId);
+    while (::kill(pid, 0) == 0 && std::chrono::steady_clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_FALSE(::kill(pid, 0) == 0) << "the browser " << pid << " did not end";
+  }
 }
 
 }  // namespace qv::ui::testing

@@ -29,6 +29,10 @@ class CartridgeMachine {
   // registered as a known browser when `known`.
   void registerBrowser(const std::u16string& openCommand, bool known = true);
 
+  // Waits (a minute at most) until every program the machine started has
+  // ended, so none outlives the machine's folder.
+  void awaitLaunchesEnded() const;
+
   platform::ScopedMachine& machine() { return machine_; }
 
  private:
