@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <array>
 
+#include "cartridge_ink.h"
 #include "dialog_looks.h"
 #include "drvcommon/bidi_session.h"
-#include "drvcommon/oem_ini.h"
 #include "drvcommon/printer_store.h"
 #include "drvcommon/spooler_info.h"
 #include "platform/clock.h"
@@ -14,6 +14,7 @@
 #include "platform/gdi.h"
 #include "platform/wide.h"
 #include "uiplugin/dialog_paint.h"
+#include "uiplugin/maintenance_actions.h"
 #include "wizard_printer.h"
 
 namespace qv::ui {
@@ -39,7 +40,6 @@ constexpr INT kRightMissing = 1103;
 constexpr UINT kInstallTitle = 18;
 constexpr UINT kInstallLine1 = 19;
 constexpr UINT kInstallLine2 = 20;
-constexpr UINT kNoCartridgeName = 23;
 constexpr UINT kIdentifyTitle = 38;
 constexpr UINT kIdentifyLine = 39;
 constexpr UINT kInvalidCombination = 40;
@@ -49,7 +49,6 @@ constexpr UINT kNoCommunication = 87;
 constexpr INT kTopmostX = 100;
 constexpr INT kTopmostY = 100;
 constexpr size_t kMaxPrinterNameChars = MAX_PATH;
-constexpr size_t kNameChars = 260;
 constexpr size_t kCartridgeTypes = 9;
 // The vendor setup of these models gives the printer time to settle after
 // the job that led to it was deleted.
@@ -59,9 +58,6 @@ constexpr DWORD kVendorSetupWaitMs = 5000;
 constexpr DWORD kListOrder[] = {drv::kCartColour,    drv::kCartColourHigh, drv::kCartColour0,
                                 drv::kCartBlack,     drv::kCartBlackHigh,  drv::kCartBlack0,
                                 drv::kCartPhoto,     drv::kCartNone,       drv::kCartAltColour};
-
-// Names of the kinds without a vendor ini, by CartridgeType.
-constexpr UINT kNameStrings[kCartridgeTypes] = {kNoCartridgeName, 13, 15, 11, 14, 12, 93, 92, 94};
 
 constexpr DWORD capsBitForList(DWORD type) { return 1u << type; }
 
@@ -108,15 +104,9 @@ struct Wizard {
 
 Wizard* wizardOf(HWND dialog) { return reinterpret_cast<Wizard*>(GetWindowLongPtrW(dialog, DWLP_USER)); }
 
-std::u16string loadString(const UiModule& ui, UINT id) {
-  std::array<WCHAR, kNameChars> text{};
-  const INT n = LoadStringW(ui.handle, id, text.data(), static_cast<INT>(text.size()));
-  return std::u16string(text.data(), n > 0 ? static_cast<size_t>(n) : 0);
-}
-
 void warn(const Wizard& w, UINT textId, UINT captionId) {
-  const std::u16string text = loadString(*w.ui, textId);
-  const std::u16string caption = captionId ? loadString(*w.ui, captionId) : w.printer;
+  const std::u16string text = loadUiString(*w.ui, textId);
+  const std::u16string caption = captionId ? loadUiString(*w.ui, captionId) : w.printer;
   MessageBoxW(w.window, text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
 }
 
@@ -504,17 +494,6 @@ std::vector<DWORD> cartridgeListTypes(const UiModelProfile& profile, bool leftSl
   return types;
 }
 
-std::u16string cartridgeName(const UiModule& ui, LPCWSTR printer, DWORD type) {
-  const std::string_view key = drv::cartridgeIniKey(ui.profile.cartridges(), type);
-  if (!key.empty() && printer) {
-    const std::u16string wideKey(key.begin(), key.end());
-    std::array<WCHAR, kNameChars> value{};
-    if (drv::GetOEMIniString(printer, wideKey.c_str(), value.data(), static_cast<DWORD>(value.size())))
-      return std::u16string(value.data());
-  }
-  return loadString(ui, type < kCartridgeTypes ? kNameStrings[type] : kNoCartridgeName);
-}
-
 BOOL ResetInkLevels(const UiModule& ui, LPCWSTR printer, DWORD type) {
   const auto& rules = ui.profile.cartridges();
   std::array<LONG, 32> levels{};
@@ -548,21 +527,28 @@ BOOL ResetInkLevels(const UiModule& ui, LPCWSTR printer, DWORD type) {
   return drv::WriteInkLevels(rules, printer, nullptr, levels.data());
 }
 
-BOOL showCartridgeWizard(const UiModule& ui, WizardKind kind, HWND owner, LPCWSTR printer) {
+INT_PTR runWizard(const UiModule& ui, WizardKind kind, HWND owner, LPCWSTR printer) {
   Wizard w;
   w.ui = &ui;
   w.kind = kind;
   w.owner = owner;
   if (!boundedName(printer, &w.printer)) {
     SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
+    return -1;
   }
   const WORD id = wizardDialogId(ui.profile.rules(), kind);
   const INT_PTR result =
       DialogBoxParamW(ui.handle, MAKEINTRESOURCEW(id), owner, wizardProcedure, reinterpret_cast<LPARAM>(&w));
-  if (result == -1) return FALSE;
-  if (result == IDOK) openAlignmentStart(ui, owner, w.name());
-  return TRUE;
+  if (result == IDOK) runAlignmentStart(ui, owner, w.name());
+  return result;
+}
+
+BOOL showCartridgeWizard(const UiModule& ui, WizardKind kind, HWND owner, LPCWSTR printer) {
+  return runWizard(ui, kind, owner, printer) != -1;
+}
+
+INT_PTR runCartridgeWizard(const UiModule& ui, HWND owner, LPCWSTR printer) {
+  return runWizard(ui, WizardKind::install, owner, printer);
 }
 
 std::optional<std::u16string> vendorSetupPrinter(std::string_view commandLine) {
@@ -582,7 +568,7 @@ void startVendorSetup(const UiModule& ui, const char* commandLine) {
   if (ui.profile.rules().waitsBeforeVendorSetup) Sleep(kVendorSetupWaitMs);
   if (!drv::GetPrinterInfo2(printer->c_str(), nullptr)) return;
   if (ui.profile.rules().hasFeatureSwitches && ui.profile.isFeatureSupported(FEATURE_PRINTER_CAPACITY)) {
-    openAlignmentStart(ui, nullptr, printer->c_str());
+    runAlignmentStart(ui, nullptr, printer->c_str());
     return;
   }
   showCartridgeWizard(ui, WizardKind::identify, nullptr, printer->c_str());

@@ -139,8 +139,4 @@ BOOL printerStatusCheck(const UiModule& ui, LPCWSTR printer, HWND owner) {
   return TRUE;
 }
 
-void openAlignmentStart(const UiModule&, HWND, LPCWSTR) {
-  // The alignment start dialog comes with the alignment flow.
-}
-
 }  // namespace qv::ui

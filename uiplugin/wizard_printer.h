@@ -1,7 +1,6 @@
 // What the cartridge wizard and the setup prompt ask of the printer: the
 // status exchanges over the monitor's pipe, telling it the cartridge kinds,
-// resetting its ink counters, the state check before maintenance and the
-// alignment that follows a cartridge change.
+// resetting its ink counters, and the state check before maintenance.
 #pragma once
 
 #include "drvcommon/bidi_packet.h"
@@ -39,8 +38,5 @@ BOOL resetInkLevelBidi(const UiModule& ui, LPCWSTR printer, DWORD type);
 
 // 1 to go on, 0 when the user cancelled at the cover-open dialog.
 BOOL printerStatusCheck(const UiModule& ui, LPCWSTR printer, HWND owner);
-
-// The alignment start dialog, owned by `owner`.
-void openAlignmentStart(const UiModule& ui, HWND owner, LPCWSTR printer);
 
 }  // namespace qv::ui

@@ -5,6 +5,8 @@
 #include "models/ui_profile.h"
 #include "uiplugin/cartridge_wizard.h"
 #include "uiplugin/dialog_paint.h"
+#include "uiplugin/ink_low_warning.h"
+#include "uiplugin/maintenance_page.h"
 #include "uiplugin/model_exports.h"
 #include "uiplugin/setup_prompt.h"
 #include "uiplugin/status_dialogs.h"
@@ -13,9 +15,21 @@
 
 namespace {
 
+INT_PTR maintenancePage(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+
 qv::ui::UiModule& uiModule() {
-  static qv::ui::UiModule module(qv::model(qv::ModelId::QV_MODEL_ID), qv::uiRules(qv::ModelId::QV_MODEL_ID));
+  static qv::ui::UiModule module(qv::model(qv::ModelId::QV_MODEL_ID), qv::uiRules(qv::ModelId::QV_MODEL_ID),
+                                 maintenancePage);
   return module;
+}
+
+INT_PTR maintenancePage(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  try {
+    return qv::ui::maintenancePageProc(uiModule(), page, message, wParam, lParam);
+  } catch (...) {
+    // An allocation failed: the message is left unhandled.
+    return FALSE;
+  }
 }
 
 const qv::UiRules& rules() { return uiModule().profile.rules(); }
@@ -124,6 +138,10 @@ QV_EXPORT INT PopupManualDialog(LPCWSTR printer, HANDLE handle) noexcept {
 }
 QV_EXPORT INT PopupBannerDialog(LPCWSTR printer, HANDLE handle) noexcept {
   return instruction(qv::ui::InstructionDialog::banner, nullptr, printer, handle);
+}
+
+QV_EXPORT BOOL InkLowWarningDialog(LPWSTR printer) noexcept {
+  return guarded(BOOL{FALSE}, [&] { return qv::ui::inkLowWarningDialog(uiModule(), printer); });
 }
 
 QV_EXPORT INT WispPopupDialog(DWORD type, LPVOID parameter, StatusDlgInfo* record) noexcept {

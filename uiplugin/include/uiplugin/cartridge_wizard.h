@@ -19,7 +19,10 @@ namespace qv::ui {
 
 enum class WizardKind : uint8_t { install, identify };
 
-// Runs the wizard modally: TRUE unless the dialog could not be created.
+// Runs the wizard modally and then, after "Continue >", the alignment start
+// dialog owned by `owner`: the wizard's result, −1 when it could not be created.
+INT_PTR runWizard(const UiModule& ui, WizardKind kind, HWND owner, LPCWSTR printer);
+// TRUE unless the dialog could not be created.
 BOOL showCartridgeWizard(const UiModule& ui, WizardKind kind, HWND owner, LPCWSTR printer);
 
 struct SlotTypes {
@@ -34,9 +37,6 @@ SlotTypes SetDetectedTypes(const UiModelProfile& profile, DWORD firstCode, DWORD
 
 // The kinds a slot's list offers, in list order ("No Cartridge" is type 0).
 std::vector<DWORD> cartridgeListTypes(const UiModelProfile& profile, bool leftSlot);
-
-// The name a cartridge kind shows: the vendor ini's, else the library's.
-std::u16string cartridgeName(const UiModule& ui, LPCWSTR printer, DWORD type);
 
 // Zeroes the used-ink totals of a cartridge kind, re-arms the ink-low
 // warnings and, over the monitor, the printer's counters. The result of
