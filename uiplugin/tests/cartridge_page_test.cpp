@@ -291,3 +291,71 @@ TEST(CartridgePage, AsksThePrinterFirst) {
 }
 
 }  // namespace
+
+// The road through the page on a bidirectional kd: Install/Change
+// asks the printer who it is, then the wizard (owned by the page) detects
+// the cartridges at each pick and again at "Continue >", stores the kinds,
+// tells the printer and resets the counters of both new cartridges.
+TEST(CartridgePage, InstallChangeLeadsThroughTheWizard) {
+  using Field = qv::drv::BidiField;
+  UiLibrary lib("qvkd");
+  CartridgeMachine m(u"USB001", PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI);
+  m.setStore(0, 0, {{u"LevelK", 500}, {u"LevelC", 500}, {u"LevelM", 600}, {u"LevelY", 700}});
+  ASSERT_TRUE(qv::drv::WritePrinterValue(kCartPrinter, nullptr, u"InkLowWarningMask", 0x401));
+  const qv::unidrv::AddedPage page = addedPage(lib, kCartPrinter);
+  const auto cartridges = attributeReply(0xFF, {Field::number(0x0101, 1, 0x50), Field::number(0x0201, 1, 0x30)});
+  const Bytes setAnswer = pipeReply(qv::drv::PIPE_OK_DATA, {0xA5, 0x00, 0x07, 0x40, 0xE0, 0x81, 0x00, 0x01, 0x00, 0x00});
+  auto single = [](WORD field, BYTE value) {
+    return pipeReply(qv::drv::PIPE_OK_DATA, {0xA5, 0x00, 0x09, 0x40, 0xE0, 0x81, 0x00, 0x02, static_cast<BYTE>(field >> 8),
+                                             static_cast<BYTE>(field), 0x01, value});
+  };
+  // A one-attribute reply carries no field count.
+  const DWORD id = qv::uiRules(qv::ModelId::kd).deviceId;
+  const Bytes identity = pipeReply(qv::drv::PIPE_OK_DATA, {0xA5, 0x00, 0x0C, 0x40, 0xE0, 0x81, 0x00, 0x02, 0x00, 0x13, 0x04,
+                                                           static_cast<BYTE>(id >> 24), static_cast<BYTE>(id >> 16),
+                                                           static_cast<BYTE>(id >> 8), static_cast<BYTE>(id)});
+  ScriptedPipeServer monitor(u"USB001", {identity,
+                                         cartridges, cartridges, single(0x0101, 0x50), single(0x0201, 0x30), setAnswer,
+                                         setAnswer, setAnswer});
+  HWND pageWindow = nullptr;
+  DialogScript script(failOnFault());
+  script.on(201, {Action::inspect([&](const DialogView& v) { pageWindow = v.window; }), Action::press(1002),
+                  Action::close()});
+  script.on(209, {Action::inspect([&](const DialogView& v) {
+                    EXPECT_EQ(v.owner, pageWindow);
+                    EXPECT_EQ(v.control(1043)->selection, -1);
+                    EXPECT_EQ(v.control(1049)->selection, -1);
+                    for (INT id : {1082, 1083, 1084, 1085, IDOK}) EXPECT_FALSE(v.control(id)->enabled) << id;
+                  }),
+                  Action::select(1043, 0), Action::select(1049, 0), Action::press(IDOK)});
+  EXPECT_EQ(qv::unidrv::showDevicePage(page), IDCANCEL);
+  EXPECT_EQ(script.remaining(), 0u);
+
+  const std::vector<Bytes> want = {
+      {0xA5, 0x00, 0x07, 0x50, 0xE0, 0x81, 0x00, 0x02, 0x00, 0x13},
+      {0xA5, 0x00, 0x05, 0x50, 0xE0, 0x81, 0x00, 0xFF},
+      {0xA5, 0x00, 0x05, 0x50, 0xE0, 0x81, 0x00, 0xFF},
+      {0xA5, 0x00, 0x07, 0x50, 0xE0, 0x81, 0x00, 0x02, 0x01, 0x01},
+      {0xA5, 0x00, 0x07, 0x50, 0xE0, 0x81, 0x00, 0x02, 0x02, 0x01},
+      {0xA5, 0x00, 0x17, 0x50, 0xE0, 0x81, 0x00, 0x01, 0x00, 0x04, 0x01, 0x00, 0x01, 0x50, 0x02,
+       0x00, 0x01, 0x30, 0x01, 0x02, 0x01, 0x00, 0x02, 0x02, 0x01, 0x00},
+      {0xA5, 0x00, 0x0E, 0x50, 0xE0, 0x81, 0x00, 0x01, 0x00, 0x01, 0x04, 0x00, 0x04, 0x00, 0x00, 0x00, 0x00},
+      {0xA5, 0x00, 0x1C, 0x50, 0xE0, 0x81, 0x00, 0x01, 0x00, 0x03, 0x04, 0x01, 0x04, 0x00, 0x00, 0x00, 0x00,
+       0x04, 0x02, 0x04, 0x00, 0x00, 0x00, 0x00, 0x04, 0x03, 0x04, 0x00, 0x00, 0x00, 0x00}};
+  const auto requests = monitor.requests(want.size());
+  ASSERT_EQ(requests.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_TRUE(endsWith(requests[i], want[i])) << "request " << i;
+  DWORD left = 0, right = 0, need = 0, mask = 9;
+  ASSERT_TRUE(qv::drv::ReadCartridgeTypes(kCartPrinter, nullptr, &left, &right));
+  ASSERT_TRUE(qv::drv::ReadAlignNeed(kCartPrinter, nullptr, &need));
+  ASSERT_TRUE(qv::drv::ReadPrinterValue(kCartPrinter, nullptr, u"InkLowWarningMask", &mask));
+  EXPECT_EQ(left, 3u);
+  EXPECT_EQ(right, 1u);
+  EXPECT_EQ(need, 1u);
+  EXPECT_EQ(mask, 0u);
+  for (const char16_t* ink : {u"LevelK", u"LevelC", u"LevelM", u"LevelY"}) {
+    DWORD level = 9;
+    ASSERT_TRUE(qv::drv::ReadPrinterValue(kCartPrinter, nullptr, ink, &level));
+    EXPECT_EQ(level, 0u);
+  }
+}
