@@ -131,7 +131,7 @@ class CartridgeWizard : public ::testing::Test {
   }
   // Every total used, so resets show.
   void useInk() {
-    const auto& rules = drv::cartridgeRulesFamilyA();
+    const auto& rules = drv::cartridgeRulesFamilyA();  // a superset of the other family's names
     std::vector<LONG> levels(rules.inkLevelNames.size(), 1000);
     ASSERT_TRUE(drv::WriteInkLevels(rules, kPrinter, nullptr, levels.data()));
     ASSERT_TRUE(drv::WritePrinterValue(kPrinter, nullptr, u"InkLowWarningMask", 0x401));
@@ -379,22 +379,43 @@ TEST_F(CartridgeWizard, TwoBlackCartridgesAreRefused) {
 }
 
 // Without the bidirectional attribute the stored kinds stand in for the
-// printer's report, and a used cartridge keeps its counters.
+// printer's report, and a used cartridge keeps its counters. The family
+// without feature switches starts with the stored kinds chosen.
 TEST_F(CartridgeWizard, WithoutBidirectionalLinkTheStoreDecides) {
-  addPrinter(false, drv::kCartColour, drv::kCartBlack);
-  useInk();
-  UiLibrary lib("qvkd");
-  DialogScript script(failOnFault());
-  script.on(209, {Action::select(kLeftList, 0), Action::select(kRightList, 0), Action::check(kLeftUsed),
-                  Action::press(IDOK)});
-  EXPECT_EQ(wispPopup(lib, 0), TRUE);
-  ASSERT_EQ(script.shown().size(), 1u);
-  EXPECT_EQ(script.shown()[0].result, IDOK);
-  EXPECT_EQ(stored(u"CartLeft"), 3u);
-  EXPECT_EQ(stored(u"CartRight"), 1u);
-  EXPECT_EQ(stored(u"AlignNeed"), 1u);
-  EXPECT_EQ(stored(u"LevelK"), 0u) << "new black";
-  EXPECT_EQ(stored(u"LevelC"), 1000u) << "the colour cartridge was used before";
+  struct Case {
+    std::string prefix;
+    WORD dialog;
+    DWORD storedLeft, storedRight;
+    std::vector<Action> picks;  // the left cartridge is marked used
+    LPCWSTR newInk;             // of the new cartridge: reset
+    LPCWSTR usedInk;            // of the used one: kept
+  };
+  const Case cases[] = {
+      {"qvkd", 209, drv::kCartColour, drv::kCartBlack, {Action::select(kLeftList, 0), Action::select(kRightList, 0)},
+       u"LevelK", u"LevelC"},
+      {"qvrh", 113, drv::kCartBlack, drv::kCartColour, {}, u"LevelC", u"LevelK"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.prefix);
+    qv::platform::ScopedMachine machine;
+    addPrinter(false, c.storedLeft, c.storedRight);
+    useInk();
+    UiLibrary lib(c.prefix);
+    std::vector<Action> actions = c.picks;
+    actions.push_back(Action::check(kLeftUsed));
+    actions.push_back(Action::press(IDOK));
+    DialogScript script(failOnFault());
+    script.on(c.dialog, actions);
+    EXPECT_EQ(wispPopup(lib, 0), TRUE);
+    ASSERT_EQ(script.shown().size(), 1u);
+    EXPECT_EQ(script.shown()[0].result, IDOK);
+    EXPECT_EQ(stored(u"CartLeft"), c.storedLeft);
+    EXPECT_EQ(stored(u"CartRight"), c.storedRight);
+    EXPECT_EQ(stored(u"AlignNeed"), 1u);
+    EXPECT_EQ(stored(c.newInk), 0u);
+    EXPECT_EQ(stored(c.usedInk), 1000u);
+    EXPECT_EQ(stored(u"InkLowWarningMask"), 0u);
+  }
 }
 
 // The vendor setup takes the printer between the last two quotes; without
