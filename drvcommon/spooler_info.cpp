@@ -176,8 +176,11 @@ BOOL PauseResumeJobs(LPCWSTR printer, DWORD mode) {
   PrinterStoreLock lock(printer, nullptr);
   if (!lock.held()) return FALSE;
 
-  const std::vector<DWORD> recorded = mode == kResumeJobs ? readPausedIds(printer) : std::vector<DWORD>{};
-  std::vector<DWORD> paused;
+  const std::vector<DWORD> recorded = readPausedIds(printer);
+  // Jobs an earlier pause left paused stay recorded, so a later resume
+  // still finds them.
+  std::vector<DWORD> paused = mode == kPauseJobs ? recorded : std::vector<DWORD>{};
+  if (paused.size() > kMaxPausedJobs) paused.resize(kMaxPausedJobs);
   for (DWORD pos = 0;; ++pos) {
     const JOB_INFO_2W* job = walker.at(pos);
     if (!job || job->JobId == 0) break;

@@ -15,6 +15,7 @@
 #include "platform/wide.h"
 #include "uiplugin/dialog_paint.h"
 #include "uiplugin/maintenance_actions.h"
+#include "uiplugin/maintenance_jobs.h"
 #include "wizard_printer.h"
 
 namespace qv::ui {
@@ -377,9 +378,9 @@ void finish(Wizard& w, DWORD left, DWORD right) {
     drv::WriteCartridgeTypes(w.name(), nullptr, left, right);
   }
   if (bidi)
-    sendCartridgeTypesBidi(*w.ui, w.name());
+    SendCartridgeTypesBidi(*w.ui, w.name());
   else if (w.rules().sendsCartridgeData)
-    sendCartridgeTypesRaw(*w.ui, w.name());
+    SendCartridgeTypes(*w.ui, w.name());
   if (w.rightNew) ResetInkLevels(*w.ui, w.name(), right);
   if (w.leftNew) ResetInkLevels(*w.ui, w.name(), left);
   EndDialog(w.window, IDOK);
@@ -522,7 +523,7 @@ BOOL ResetInkLevels(const UiModule& ui, LPCWSTR printer, DWORD type) {
   if (!any) return TRUE;
   drv::WritePrinterValue(printer, nullptr, u"InkLowWarningMask", 0);
   if (ui.profile.rules().sendsCartridgeData && talksThroughMonitor(ui, printer) &&
-      !resetInkLevelBidi(ui, printer, type))
+      !ResetInkLevelBidi(ui, printer, type))
     return FALSE;
   return drv::WriteInkLevels(rules, printer, nullptr, levels.data());
 }

@@ -5,6 +5,7 @@
 
 #include "platform/lasterror.h"
 #include "uiplugin/cartridge_wizard.h"
+#include "uiplugin/maintenance_jobs.h"
 #include "uiplugin/setup_prompt.h"
 #include "uiplugin/status_dialogs.h"
 
@@ -26,6 +27,7 @@ struct PopupEntry {
   std::optional<StatusDialog> status;            // run on the caller's thread with the record
   std::optional<InstructionDialog> instruction;  // modal, no owner, the parameter is the printer name
   PrinterDialog own = nullptr;
+  bool calibration = false;                      // the same, for a printer with a paper-type sensor
 };
 
 // Indexed by type number.
@@ -35,7 +37,7 @@ const PopupEntry kPopups[] = {
     {},                                        // 2 manual alignment
     {},                                        // 3 automatic alignment
     {},                                        // 4 no dialog
-    {},                                        // 5 paper-type sensor calibration
+    {{}, {}, nullptr, true},                   // 5 paper-type sensor calibration
     {},                                        // 6 ink-low warning
     {{}, {}, setupPrompt},                     // 7
     {{}, InstructionDialog::manualFeed},       // 8
@@ -51,6 +53,12 @@ const PopupEntry kPopups[] = {
     {{}, InstructionDialog::commNotAvailable}, // 18
 };
 
+// The sensor is a numbered feature where the model has feature switches.
+bool offersCalibration(const UiModule& ui) {
+  const UiRules& r = ui.profile.rules();
+  return r.hasFeatureSwitches ? ui.profile.isFeatureSupported(FEATURE_PAPER_SENSOR) : r.sensesPaperType;
+}
+
 }  // namespace
 
 INT dispatchPopupDialog(const UiModule& ui, DWORD type, LPVOID parameter, StatusDlgInfo* record) {
@@ -62,6 +70,14 @@ INT dispatchPopupDialog(const UiModule& ui, DWORD type, LPVOID parameter, Status
       return -1;
     }
     return static_cast<INT>(runStatusDialog(ui, *record, *entry.status));
+  }
+  if (entry.calibration) {
+    const auto* printer = static_cast<LPCWSTR>(parameter);
+    if (!printer || !offersCalibration(ui)) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return -1;
+    }
+    return static_cast<INT>(runCalibrationDialog(ui, nullptr, calibrationStringsFor(ui, printer)));
   }
   if (!entry.instruction && !entry.own) return -1;
   const auto* printer = static_cast<LPCWSTR>(parameter);

@@ -6,7 +6,7 @@
 #include "drvcommon/spooler_info.h"
 #include "platform/lasterror.h"
 #include "uiplugin/dialog_paint.h"
-#include "wizard_printer.h"
+#include "uiplugin/maintenance_jobs.h"
 
 namespace qv::ui {
 namespace {
@@ -43,7 +43,7 @@ void continuePressed(HWND dialog, const SetupPrompt& p) {
   EndDialog(dialog, IsDlgButtonChecked(dialog, kYes) == BST_CHECKED ? IDOK : IDCANCEL);
   const UiModule& ui = *p.ui;
   if (!ui.profile.rules().hasFeatureSwitches || !drv::IsBidiEnabled(p.printer.c_str(), nullptr)) return;
-  if (!printerStatusCheck(ui, p.printer.c_str(), dialog))
+  if (!PrinterStatusCheck(ui, p.printer.c_str(), dialog))
     drv::WritePrinterValue(p.printer.c_str(), nullptr, u"PrinterState", 1);
 }
 

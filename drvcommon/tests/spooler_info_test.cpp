@@ -78,6 +78,21 @@ TEST_F(Spooler, PrinterKinds) {
   EXPECT_FALSE(GetJobInfo2(name(), nullptr, 12345));
 }
 
+// A pause while jobs an earlier one paused are still held keeps their ids:
+// the one resume that follows frees them all.
+TEST_F(Spooler, SecondPauseAddsToTheRecordedJobs) {
+  const DWORD early = addJob(0);
+  ASSERT_TRUE(PauseResumeJobs(name(), kPauseJobs));
+  const DWORD later = addJob(0);
+  ASSERT_TRUE(PauseResumeJobs(name(), kPauseJobs));
+  DWORD count = 0;
+  ASSERT_TRUE(ReadPrinterValue(name(), nullptr, u"PausedJobCount", &count));
+  EXPECT_EQ(count, 2u);
+  ASSERT_TRUE(PauseResumeJobs(name(), kResumeJobs));
+  EXPECT_EQ(statusOf(early) & JOB_STATUS_PAUSED, 0u);
+  EXPECT_EQ(statusOf(later) & JOB_STATUS_PAUSED, 0u);
+}
+
 TEST_F(Spooler, PauseAndResumeExactlyTheRightJobs) {
   const DWORD running = addJob(0);
   const DWORD pausedByUser = addJob(JOB_STATUS_PAUSED);

@@ -20,7 +20,8 @@ namespace {
 // HKEY_LOCAL_MACHINE; more roots take more fixed rows. A key's descriptor is
 // the platform's own block (security.cpp); NULL means no DACL.
 // Printers, their data and jobs: names likewise; a job's queue position is
-// its rank by id among the printer's jobs.
+// its rank among the printer's jobs, by its job_rank when it was moved, else
+// by its id. A job's own devmode (job_devmode) replaces the printer's.
 constexpr const char* kSchema = R"sql(
 CREATE TABLE IF NOT EXISTS reg_keys(
   id INTEGER PRIMARY KEY, parent INTEGER NOT NULL, name BLOB NOT NULL, fold BLOB NOT NULL,
@@ -42,6 +43,10 @@ CREATE TABLE IF NOT EXISTS jobs(
   machine BLOB NOT NULL, datatype BLOB NOT NULL, status INTEGER NOT NULL, priority INTEGER NOT NULL,
   total_pages INTEGER NOT NULL, size INTEGER NOT NULL, submitted INTEGER NOT NULL);
 CREATE TABLE IF NOT EXISTS job_status_text(job INTEGER PRIMARY KEY, text BLOB NOT NULL);
+CREATE TABLE IF NOT EXISTS job_rank(job INTEGER PRIMARY KEY, rank INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS job_devmode(job INTEGER PRIMARY KEY, devmode BLOB NOT NULL);
+CREATE TABLE IF NOT EXISTS spooler_faults(
+  printer INTEGER NOT NULL, kind INTEGER NOT NULL, remaining INTEGER NOT NULL, PRIMARY KEY(printer, kind));
 CREATE TABLE IF NOT EXISTS port_kinds(fold BLOB PRIMARY KEY, kind INTEGER NOT NULL, target BLOB NOT NULL);
 )sql";
 

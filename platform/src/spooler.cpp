@@ -14,10 +14,12 @@
 #include "machine.h"
 #include "machine_db.h"
 #include "spooler_events.h"
+#include "spooler_handles.h"
 #include "platform/lasterror.h"
 #include "platform/port_monitor.h"
 #include "platform/registry.h"
 #include "platform/spool_files.h"
+#include "platform/spooler_docs.h"
 #include "platform/spooler_admin.h"
 #include "wide_text.h"
 
@@ -35,6 +37,7 @@ constexpr std::u16string_view kEnvironment = u"Windows NT x86";
 struct PrinterHandle {
   int64_t id;
   ACCESS_MASK access;
+  std::vector<uint8_t> devmode;  // the opener's document settings, given to the jobs it starts
 };
 
 struct Handles {
@@ -69,6 +72,7 @@ struct Printer {
 
 struct Job {
   DWORD id = 0;
+  std::vector<uint8_t> devmode;  // its own, else the printer's
   std::u16string document, user, machine, datatype;
   DWORD status = 0, priority = 0, position = 0, totalPages = 0, size = 0;
   int64_t submitted = 0;
@@ -100,7 +104,9 @@ std::optional<Printer> loadPrinter(db::Transaction& t, int64_t id) {
 std::vector<Job> loadJobs(db::Transaction& t, int64_t printer) {
   auto s = t.prepare(
       "SELECT id, document, user, machine, datatype, status, priority, total_pages, size, submitted,"
-      " (SELECT text FROM job_status_text WHERE job = jobs.id) FROM jobs WHERE printer = ? ORDER BY id");
+      " (SELECT text FROM job_status_text WHERE job = jobs.id),"
+      " (SELECT devmode FROM job_devmode WHERE job = jobs.id) FROM jobs WHERE printer = ?"
+      " ORDER BY COALESCE((SELECT rank FROM job_rank WHERE job = jobs.id), jobs.id), id");
   s.bind(1, printer);
   std::vector<Job> jobs;
   while (s.step()) {
@@ -116,6 +122,7 @@ std::vector<Job> loadJobs(db::Transaction& t, int64_t printer) {
     j.size = static_cast<DWORD>(s.integer(8));
     j.submitted = s.integer(9);
     if (!s.isNull(10)) j.statusText = wide::fromBytes(s.blob(10));
+    if (!s.isNull(11)) j.devmode = s.blob(11);
     j.position = static_cast<DWORD>(jobs.size() + 1);
     jobs.push_back(std::move(j));
   }
@@ -194,8 +201,10 @@ void fillPrinterInfo2(const Printer& p, uint8_t* buffer) {
   info->cJobs = p.jobs;
 }
 
+const std::vector<uint8_t>& jobDevmode(const Printer& p, const Job& j);
+
 size_t jobStringsBytes(const Printer& p, const Job& j) {
-  return devmodeBytes(p.devmode) + stringBytes(p.name) + stringBytes(j.machine) + stringBytes(j.user) +
+  return devmodeBytes(jobDevmode(p, j)) + stringBytes(p.name) + stringBytes(j.machine) + stringBytes(j.user) +
          stringBytes(j.document) + stringBytes(j.user) + stringBytes(j.datatype) + stringBytes(kPrintProcessor) +
          stringBytes(u"") + stringBytes(p.driver);
 }
@@ -209,10 +218,14 @@ SYSTEMTIME systemTime(int64_t unixSeconds) {
           static_cast<WORD>(tm.tm_sec),         0};
 }
 
+const std::vector<uint8_t>& jobDevmode(const Printer& p, const Job& j) {
+  return j.devmode.empty() ? p.devmode : j.devmode;
+}
+
 void fillJobInfo2(const Printer& p, const Job& j, JOB_INFO_2W* info, Packer& pack) {
   *info = {};
   info->JobId = j.id;
-  info->pDevMode = pack.devmode(p.devmode);
+  info->pDevMode = pack.devmode(jobDevmode(p, j));
   info->pPrinterName = pack.string(p.name);
   info->pMachineName = pack.string(j.machine);
   info->pUserName = pack.string(j.user);
@@ -255,13 +268,14 @@ constexpr DWORD kMinPriority = 1;
 constexpr DWORD kMaxPriority = 99;
 constexpr size_t kMaxJobTextChars = 260;
 
-// The level-1 fields a caller may change: status text, priority, document
-// and user names. Moving a job to another position is not offered.
+// The fields a caller may change through levels 1 and 2: status text,
+// priority, document and user names; level 2 also moves the job in its queue.
 struct JobInfo1Change {
   std::u16string statusText;
   DWORD priority = 0;
   std::optional<std::u16string> document, user;
   DWORD position = 0;
+  bool moves = false;
 };
 
 std::optional<std::u16string> boundedText(LPWSTR s) {
@@ -287,6 +301,57 @@ BOOL guarded(F&& f) {
   } catch (const std::bad_alloc&) {
     return failWith(ERROR_NOT_ENOUGH_MEMORY);
   }
+}
+
+// Moves a job to `position` (1 = first) by handing the printer's jobs their
+// current ranks again in the new order; jobs queued later still come last.
+DWORD moveJob(db::Transaction& t, int64_t printer, DWORD jobId, DWORD position, bool moves) {
+  auto s = t.prepare(
+      "SELECT id, COALESCE((SELECT rank FROM job_rank WHERE job = jobs.id), id) AS r FROM jobs WHERE printer = ?"
+      " ORDER BY r, id");
+  s.bind(1, printer);
+  std::vector<int64_t> ids, ranks;
+  while (s.step()) {
+    ids.push_back(s.integer(0));
+    ranks.push_back(s.integer(1));
+  }
+  if (position < 1 || position > ids.size()) return ERROR_INVALID_PARAMETER;
+  const auto at = std::find(ids.begin(), ids.end(), int64_t{jobId});
+  if (at == ids.end()) return ERROR_INVALID_PARAMETER;
+  if (static_cast<DWORD>(at - ids.begin()) + 1 == position) return ERROR_SUCCESS;
+  if (!moves) return ERROR_NOT_SUPPORTED;
+  ids.erase(at);
+  ids.insert(ids.begin() + (position - 1), int64_t{jobId});
+  for (size_t i = 0; i < ids.size(); ++i) {
+    auto u = t.prepare("INSERT OR REPLACE INTO job_rank(job, rank) VALUES(?, ?)");
+    u.bind(1, ids[i]).bind(2, ranks[i]);
+    u.run();
+  }
+  return ERROR_SUCCESS;
+}
+
+void forgetJobRows(db::Transaction& t, DWORD jobId) {
+  for (const char* sql : {"DELETE FROM job_status_text WHERE job = ?", "DELETE FROM job_rank WHERE job = ?",
+                          "DELETE FROM job_devmode WHERE job = ?"}) {
+    auto s = t.prepare(sql);
+    s.bind(1, int64_t{jobId});
+    s.run();
+  }
+}
+
+template <class Info>
+DWORD readJobChange(const Info* j, DWORD jobId, JobInfo1Change* change) {
+  if (j->JobId != jobId || j->Priority < kMinPriority || j->Priority > kMaxPriority) return ERROR_INVALID_PARAMETER;
+  if (j->pStatus) {
+    auto text = boundedText(j->pStatus);
+    if (!text) return ERROR_INVALID_PARAMETER;
+    change->statusText = *text;
+  }
+  if (j->pDocument && !(change->document = boundedText(j->pDocument))) return ERROR_INVALID_PARAMETER;
+  if (j->pUserName && !(change->user = boundedText(j->pUserName))) return ERROR_INVALID_PARAMETER;
+  change->priority = j->Priority;
+  change->position = j->Position;
+  return ERROR_SUCCESS;
 }
 
 bool admin(const std::function<DWORD(db::Transaction&)>& body) {
@@ -406,6 +471,43 @@ bool setJobStatus(DWORD jobId, DWORD status) {
   });
 }
 
+std::optional<HandleInfo> handleInfo(HANDLE printer) {
+  auto h = resolve(printer);
+  if (!h) return std::nullopt;
+  return HandleInfo{h->id, h->access, h->devmode};
+}
+
+std::optional<std::vector<uint8_t>> printerDevmode(int64_t printer) {
+  std::optional<std::vector<uint8_t>> devmode;
+  db::transact(false, [&](db::Transaction& t) -> DWORD {
+    if (auto p = loadPrinter(t, printer)) devmode = p->devmode;
+    return ERROR_SUCCESS;
+  });
+  return devmode;
+}
+
+bool setJobDevmode(DWORD jobId, const std::vector<uint8_t>& devmode) {
+  return admin([&](db::Transaction& t) -> DWORD {
+    auto s = t.prepare("INSERT OR REPLACE INTO job_devmode(job, devmode) VALUES(?, ?)");
+    s.bind(1, int64_t{jobId}).bind(2, devmode);
+    s.run();
+    return ERROR_SUCCESS;
+  });
+}
+
+bool removeJob(DWORD jobId) {
+  const bool removed = admin([&](db::Transaction& t) -> DWORD {
+    auto s = t.prepare("DELETE FROM jobs WHERE id = ?");
+    s.bind(1, int64_t{jobId});
+    s.run();
+    if (!t.changes()) return ERROR_INVALID_PARAMETER;
+    forgetJobRows(t, jobId);
+    return ERROR_SUCCESS;
+  });
+  if (removed) removeSpoolFile(jobId);
+  return removed;
+}
+
 }  // namespace qv::platform::spooler
 
 namespace sp = qv::platform::spooler;
@@ -425,7 +527,17 @@ BOOL OpenPrinterW(LPWSTR printerName, HANDLE* printer, LPPRINTER_DEFAULTSW defau
       return id ? ERROR_SUCCESS : ERROR_INVALID_PRINTER_NAME;
     });
     if (e != ERROR_SUCCESS) return sp::failWith(e);
-    auto* h = new sp::PrinterHandle{*id, defaults ? defaults->DesiredAccess : PRINTER_ACCESS_USE};
+    if (defaults && defaults->pDatatype && !(defaults->DesiredAccess & PRINTER_ACCESS_ADMINISTER) &&
+        sp::takeSpoolerFault(*id, sp::SpoolerFault::openForDocuments))
+      return sp::failWith(ERROR_INVALID_PRINTER_NAME);
+    std::vector<uint8_t> devmode;
+    if (defaults && defaults->pDevMode) {
+      const DEVMODEW& d = *defaults->pDevMode;
+      if (d.dmSize < sizeof(DEVMODEW)) return sp::failWith(ERROR_INVALID_PARAMETER);
+      const auto* bytes = reinterpret_cast<const uint8_t*>(defaults->pDevMode);
+      devmode.assign(bytes, bytes + size_t{d.dmSize} + d.dmDriverExtra);
+    }
+    auto* h = new sp::PrinterHandle{*id, defaults ? defaults->DesiredAccess : PRINTER_ACCESS_USE, std::move(devmode)};
     std::lock_guard lock(sp::handles().mutex);
     try {
       sp::handles().live.insert(h);
@@ -440,6 +552,7 @@ BOOL OpenPrinterW(LPWSTR printerName, HANDLE* printer, LPPRINTER_DEFAULTSW defau
 
 BOOL ClosePrinter(HANDLE printer) {
   auto* h = static_cast<sp::PrinterHandle*>(printer);
+  if (sp::resolve(printer)) sp::closeOpenDocument(printer);
   {
     std::lock_guard lock(sp::handles().mutex);
     if (!sp::handles().live.erase(h)) return sp::failWith(ERROR_INVALID_HANDLE);
@@ -560,27 +673,17 @@ BOOL SetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE info, DWORD comman
   return sp::guarded([&]() -> BOOL {
     auto h = sp::resolve(printer);
     if (!h) return sp::failWith(ERROR_INVALID_HANDLE);
-    if (level != 0 && level != 1) return sp::failWith(ERROR_INVALID_LEVEL);
+    if (level > 2) return sp::failWith(ERROR_INVALID_LEVEL);
     if (command > JOB_CONTROL_LAST_PAGE_EJECTED || (level == 0 && command == 0))
       return sp::failWith(ERROR_INVALID_PARAMETER);
     std::optional<sp::JobInfo1Change> change;
-    if (level == 1) {
+    if (level != 0) {
       if (!info) return sp::failWith(ERROR_INVALID_PARAMETER);
-      const auto* j = reinterpret_cast<const JOB_INFO_1W*>(info);
-      if (j->JobId != jobId || j->Priority < sp::kMinPriority || j->Priority > sp::kMaxPriority)
-        return sp::failWith(ERROR_INVALID_PARAMETER);
       change.emplace();
-      if (j->pStatus) {
-        auto text = sp::boundedText(j->pStatus);
-        if (!text) return sp::failWith(ERROR_INVALID_PARAMETER);
-        change->statusText = *text;
-      }
-      if (j->pDocument && !(change->document = sp::boundedText(j->pDocument)))
-        return sp::failWith(ERROR_INVALID_PARAMETER);
-      if (j->pUserName && !(change->user = sp::boundedText(j->pUserName)))
-        return sp::failWith(ERROR_INVALID_PARAMETER);
-      change->priority = j->Priority;
-      change->position = j->Position;
+      const DWORD bad = level == 1 ? sp::readJobChange(reinterpret_cast<const JOB_INFO_1W*>(info), jobId, &*change)
+                                   : sp::readJobChange(reinterpret_cast<const JOB_INFO_2W*>(info), jobId, &*change);
+      if (bad != ERROR_SUCCESS) return sp::failWith(bad);
+      change->moves = level == 2;
     }
     bool removed = false;
     const DWORD e = db::transact(true, [&](db::Transaction& t) -> DWORD {
@@ -590,10 +693,8 @@ BOOL SetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE info, DWORD comman
       DWORD status = static_cast<DWORD>(s.integer(0));
       if (change) {
         if (change->position != JOB_POSITION_UNSPECIFIED) {
-          auto pos = t.prepare("SELECT COUNT(*) FROM jobs WHERE printer = ? AND id <= ?");
-          pos.bind(1, h->id).bind(2, int64_t{jobId});
-          pos.step();
-          if (pos.integer(0) != change->position) return ERROR_NOT_SUPPORTED;
+          const DWORD moved = sp::moveJob(t, h->id, jobId, change->position, change->moves);
+          if (moved != ERROR_SUCCESS) return moved;
         }
         auto text = t.prepare(change->statusText.empty()
                                   ? "DELETE FROM job_status_text WHERE job = ?"
@@ -628,6 +729,7 @@ BOOL SetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE info, DWORD comman
       auto u = t.prepare(remove ? "DELETE FROM jobs WHERE id = ?" : "UPDATE jobs SET status = ? WHERE id = ?");
       if (remove) {
         u.bind(1, int64_t{jobId});
+        sp::forgetJobRows(t, jobId);
       } else {
         u.bind(1, int64_t{status}).bind(2, int64_t{jobId});
       }

@@ -363,8 +363,7 @@ class PrinterHost {
       trickleStarted_ = false;
       return "ok";
     }
-    if (!arg.empty()) return "error: " + verb + " takes no argument";
-    const std::string refused = state_.control(verb);
+    const std::string refused = state_.control(line);
     return refused.empty() ? "ok" : "error: " + refused;
   }
 

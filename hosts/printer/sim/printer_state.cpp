@@ -3,6 +3,9 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
+#include <optional>
+#include <string_view>
 #include <utility>
 
 namespace qv::printersim {
@@ -23,13 +26,16 @@ constexpr uint8_t kReportOn = 0x10;
 // E0 81 00 02 id: one attribute; E0 81 00 FF: the status fields.
 constexpr std::array<uint8_t, 3> kAttributeSub{0x81, 0x00, 0x02};
 constexpr std::array<uint8_t, 3> kStatusQuerySub{0x81, 0x00, 0xFF};
+// E0 81 00 01 count fields: the host sets attributes; E0 83 00 01: start.
+constexpr std::array<uint8_t, 3> kSetSub{0x81, 0x00, 0x01};
+constexpr std::array<uint8_t, 3> kStartSub{0x83, 0x00, 0x01};
+constexpr size_t kFieldHeadBytes = 3;
 // 03 01 01: the host's cancel command.
 constexpr std::array<uint8_t, 2> kCancelCommand{0x03, 0x01};
 
 constexpr uint16_t kAttrPrinterStatus = 17;
-constexpr uint16_t kAttrAlert = 18;
-constexpr uint16_t kAttrProductId = 19;
 constexpr uint8_t kPrinterStatusCoverOpen = 4;
+constexpr uint8_t kPrinterStatusSleeping = 3;
 
 // The 24-byte status packet: A5 00 15 00 F0 73 01, then 17 bytes.
 constexpr size_t kStatusBytes = 24;
@@ -71,15 +77,74 @@ void setLength(std::vector<uint8_t>& packet) {
   packet[2] = static_cast<uint8_t>(n);
 }
 
-std::array<uint8_t, 4> bigEndian(uint32_t v) {
-  return {static_cast<uint8_t>(v >> 24), static_cast<uint8_t>(v >> 16), static_cast<uint8_t>(v >> 8),
-          static_cast<uint8_t>(v)};
+// A number of the control line: decimal or 0x hex, at most `max`.
+bool controlNumber(std::string_view word, uint32_t max, uint32_t* out) {
+  int base = 10;
+  if (word.starts_with("0x")) {
+    word.remove_prefix(2);
+    base = 16;
+  }
+  uint32_t v = 0;
+  const auto [end, ec] = std::from_chars(word.data(), word.data() + word.size(), v, base);
+  if (word.empty() || ec != std::errc() || end != word.data() + word.size() || v > max) return false;
+  *out = v;
+  return true;
+}
+
+std::vector<std::string_view> words(std::string_view line) {
+  std::vector<std::string_view> out;
+  while (!line.empty()) {
+    const size_t space = line.find(' ');
+    if (space != 0) out.push_back(line.substr(0, space));
+    if (space == std::string_view::npos) break;
+    line.remove_prefix(space + 1);
+  }
+  return out;
 }
 
 }  // namespace
 
 PrinterState::PrinterState(PrinterIdentity identity, JobOutput& output)
-    : identity_(identity), output_(output), stream_(*this) {}
+    : identity_(identity), output_(output), stream_(*this), attributes_(identity.productId) {}
+
+uint8_t PrinterState::printerStatus() const {
+  return coverOpen_ ? kPrinterStatusCoverOpen : sleeping_ ? kPrinterStatusSleeping : 0;
+}
+
+std::string PrinterState::attributeControl(std::string_view line) {
+  const auto w = words(line);
+  if (w.empty()) return "no command";
+  uint32_t id = 0, value = 0;
+  const bool hasId = w.size() > 1 && controlNumber(w[1], UINT16_MAX, &id);
+  if (w[0] == "set" && w.size() == 3 && hasId) {
+    if (!controlNumber(w[2], UINT32_MAX, &value)) return "set wants an attribute id and a number";
+    return attributes_.setNumber(static_cast<uint16_t>(id), value) ? "" : "no attribute " + std::string(w[1]);
+  }
+  if ((w[0] == "omit" || w[0] == "include") && w.size() == 2 && hasId)
+    return attributes_.omit(static_cast<uint16_t>(id), w[0] == "omit") ? "" : "no attribute " + std::string(w[1]);
+  if (w[0] == "cartridges" && w.size() == 3) {
+    uint32_t left = 0, right = 0;
+    if (!controlNumber(w[1], UINT8_MAX, &left) || !controlNumber(w[2], UINT8_MAX, &right))
+      return "cartridges wants two codes";
+    attributes_.insertCartridges(static_cast<uint8_t>(left), static_cast<uint8_t>(right));
+    return {};
+  }
+  return "unknown command '" + std::string(line) + "'";
+}
+
+void PrinterState::applySettings(std::span<const uint8_t> p) {
+  const size_t listAt = kCommandAt + 1 + kSetSub.size();
+  if (p.size() < listAt + 2) return;
+  const size_t count = size_t{p[listAt]} << 8 | p[listAt + 1];
+  size_t at = listAt + 2;
+  for (size_t i = 0; i < count && at + kFieldHeadBytes <= p.size(); ++i) {
+    const uint16_t id = static_cast<uint16_t>(p[at] << 8 | p[at + 1]);
+    const size_t size = p[at + 2];
+    if (at + kFieldHeadBytes + size > p.size()) break;
+    attributes_.set(id, p.subspan(at + kFieldHeadBytes, size));
+    at += kFieldHeadBytes + size;
+  }
+}
 
 size_t PrinterState::take(std::span<const uint8_t> bytes) {
   size_t used = 0;
@@ -143,8 +208,11 @@ std::string PrinterState::control(std::string_view c) {
   } else if (c == "abort") {
     send(kAbort);
     return {};
+  } else if (c == "sleep") {
+    sleeping_ = true;
+    return {};
   } else {
-    return "unknown command '" + std::string(c) + "'";
+    return attributeControl(c);
   }
   reportStatus();
   cancelPressed_ = false;
@@ -209,6 +277,11 @@ void PrinterState::onPacket(std::span<const uint8_t> p) {
   } else if (hasAt(p, kCommandAt, kCancelCommand) && stream_.inDocument()) {
     cancelJob();
     reportStatus();
+  } else if (hasAt(p, kCommandAt, std::array<uint8_t, 1>{kCommandSettings}) && hasAt(p, kCommandAt + 1, kSetSub)) {
+    // Sets come through the monitor and in RAW jobs alike.
+    applySettings(p);
+  } else if (hasAt(p, kCommandAt, std::array<uint8_t, 1>{kCommandSettings}) && hasAt(p, kCommandAt + 1, kStartSub)) {
+    sleeping_ = false;
   }
   if (cls & kReplyExpected) answer(p);
 }
@@ -230,13 +303,13 @@ void PrinterState::answer(std::span<const uint8_t> request) {
   if (command == kCommandSettings && hasAt(request, subAt, kAttributeSub) && request.size() >= subAt + 5) {
     const uint16_t id = static_cast<uint16_t>((request[subAt + 3] << 8) | request[subAt + 4]);
     reply = {kPacketStart, 0, 0, 0x00, command, kAttributeSub[0], kAttributeSub[1], kAttributeSub[2]};
+    // An attribute the printer leaves out gets an answer without a field;
+    // one it does not know reads 0.
     if (id == kAttrPrinterStatus) {
-      putField(reply, id, std::array<uint8_t, 1>{static_cast<uint8_t>(coverOpen_ ? kPrinterStatusCoverOpen : 0)});
-    } else if (id == kAttrProductId) {
-      putField(reply, id, bigEndian(identity_.productId));
-    } else if (id == kAttrAlert) {
-      putField(reply, id, std::array<uint8_t, 2>{0, 0});
-    } else {
+      putField(reply, id, std::array<uint8_t, 1>{printerStatus()});
+    } else if (const auto value = attributes_.get(id)) {
+      putField(reply, id, *value);
+    } else if (!attributes_.known(id)) {
       putField(reply, id, std::array<uint8_t, 1>{0});
     }
     setLength(reply);
@@ -244,11 +317,12 @@ void PrinterState::answer(std::span<const uint8_t> request) {
     return;
   }
   if (command == kCommandSettings && hasAt(request, subAt, kStatusQuerySub)) {
-    reply = {kPacketStart, 0, 0, 0x00, command, kStatusQuerySub[0], kStatusQuerySub[1], kStatusQuerySub[2], 0, 3};
-    putField(reply, kAttrPrinterStatus,
-             std::array<uint8_t, 1>{static_cast<uint8_t>(coverOpen_ ? kPrinterStatusCoverOpen : 0)});
-    putField(reply, kAttrAlert, std::array<uint8_t, 2>{0, 0});
-    putField(reply, kAttrProductId, bigEndian(identity_.productId));
+    const std::vector<uint16_t> ids = attributes_.reported();
+    const size_t count = ids.size() + 1;
+    reply = {kPacketStart, 0, 0, 0x00, command, kStatusQuerySub[0], kStatusQuerySub[1], kStatusQuerySub[2],
+             static_cast<uint8_t>(count >> 8), static_cast<uint8_t>(count)};
+    putField(reply, kAttrPrinterStatus, std::array<uint8_t, 1>{printerStatus()});
+    for (uint16_t id : ids) putField(reply, id, *attributes_.get(id));
     setLength(reply);
     send(reply);
     return;

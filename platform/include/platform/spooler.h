@@ -21,6 +21,7 @@
 
 constexpr ACCESS_MASK PRINTER_ACCESS_ADMINISTER = 0x00000004;
 constexpr ACCESS_MASK PRINTER_ACCESS_USE = 0x00000008;
+constexpr ACCESS_MASK PRINTER_READ = STANDARD_RIGHTS_READ | PRINTER_ACCESS_USE;
 constexpr ACCESS_MASK PRINTER_ALL_ACCESS = STANDARD_RIGHTS_REQUIRED | PRINTER_ACCESS_ADMINISTER | PRINTER_ACCESS_USE;
 
 constexpr DWORD PRINTER_ATTRIBUTE_QUEUED = 0x00000001;
@@ -148,7 +149,10 @@ BOOL EnumJobsW(HANDLE printer, DWORD firstJob, DWORD count, DWORD level, LPBYTE 
 
 // Level 1 (JOB_INFO_1W) sets the status text (NULL clears it), priority
 // (1..99), document and user names (NULL keeps them); Position must be 0 or
-// the job's own, JobId the one given; a command with it is carried out too.
+// the job's own (ERROR_NOT_SUPPORTED), JobId the one given; a command with
+// it is carried out too. Level 2 (JOB_INFO_2W) sets the same fields and
+// moves the job to Position (1 = first in the queue, so the spooler sends it
+// next; 0 keeps it; past the last: ERROR_INVALID_PARAMETER).
 // JOB_CONTROL_SENT_TO_PRINTER changes nothing, JOB_CONTROL_LAST_PAGE_EJECTED
 // marks the job JOB_STATUS_PRINTED.
 // Level 0 with a command: pause and resume set and clear JOB_STATUS_PAUSED;

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "printersim/host_stream.h"
+#include "printersim/printer_attributes.h"
 
 namespace qv::printersim {
 
@@ -53,7 +54,9 @@ class PrinterState : private HostStreamSink {
 
   // A control command ("paper-out", "load-paper", "jam", "clear",
   // "cover-open", "cover-close", "cancel", "failure", "silent", "talk",
-  // "abort"); an empty result, or the reason it was refused.
+  // "abort", "sleep" (status 3 until the host's start request), "set ID
+  // VALUE", "omit ID", "include ID", "cartridges LEFT RIGHT" (new ones, by
+  // code)); an empty result, or the reason it was refused.
   std::string control(std::string_view command);
 
   // The host's connection is gone: an open document ends unfinished and
@@ -77,6 +80,9 @@ class PrinterState : private HostStreamSink {
   void reportStatus();
   void answer(std::span<const uint8_t> request);
   void cancelJob();
+  void applySettings(std::span<const uint8_t> packet);
+  uint8_t printerStatus() const;
+  std::string attributeControl(std::string_view command);
   bool runDuePlans();  // true when one ran
 
   enum class JobPhase { None, Printing, Complete };
@@ -99,6 +105,8 @@ class PrinterState : private HostStreamSink {
   bool jammed_ = false;
   bool failed_ = false;
   bool coverOpen_ = false;
+  bool sleeping_ = false;
+  PrinterAttributes attributes_;
   bool cancelPressed_ = false;  // reported once, then the flush shows
 };
 
