@@ -22,6 +22,7 @@
 #include "platform/dialog_host.h"
 #include "platform/dialogs.h"
 #include "platform/lasterror.h"
+#include "platform/spool_files.h"
 #include "platform/spooler.h"
 #include "platform/test_machine.h"
 #include "platform/wide.h"
@@ -114,6 +115,25 @@ class Snapshots {
   Snapshots(const Snapshots&) = delete;
   Snapshots& operator=(const Snapshots&) = delete;
 };
+
+// The bytes of every job queued on the printer, in queue order.
+std::vector<Bytes> spooledJobs() {
+  std::vector<Bytes> out;
+  HANDLE printer = nullptr;
+  std::u16string name = kPrinter;
+  if (!OpenPrinterW(name.data(), &printer, nullptr)) return out;
+  DWORD needed = 0;
+  DWORD count = 0;
+  EnumJobsW(printer, 0, 64, 2, nullptr, 0, &needed, &count);
+  std::vector<BYTE> infos(needed);
+  if (needed && EnumJobsW(printer, 0, 64, 2, infos.data(), needed, &needed, &count)) {
+    for (DWORD k = 0; k < count; ++k)
+      out.push_back(qv::platform::spooler::readSpoolFile(reinterpret_cast<const JOB_INFO_2W*>(infos.data())[k].JobId)
+                        .value_or(Bytes{}));
+  }
+  ClosePrinter(printer);
+  return out;
+}
 
 class CartridgeWizard : public ::testing::Test {
  protected:
@@ -389,11 +409,16 @@ TEST_F(CartridgeWizard, WithoutBidirectionalLinkTheStoreDecides) {
     std::vector<Action> picks;  // the left cartridge is marked used
     LPCWSTR newInk;             // of the new cartridge: reset
     LPCWSTR usedInk;            // of the used one: kept
+    Bytes job;                  // the kinds, as the one RAW job
   };
   const Case cases[] = {
       {"qvkd", 209, drv::kCartColour, drv::kCartBlack, {Action::select(kLeftList, 0), Action::select(kRightList, 0)},
-       u"LevelK", u"LevelC"},
-      {"qvrh", 113, drv::kCartBlack, drv::kCartColour, {}, u"LevelC", u"LevelK"},
+       u"LevelK", u"LevelC",
+       {0xA5, 0x00, 0x17, 0x40, 0xE0, 0x81, 0x00, 0x01, 0x00, 0x04, 0x01, 0x00, 0x01, 0x50, 0x01, 0x02, 0x01, 0x00,
+        0x02, 0x00, 0x01, 0x30, 0x02, 0x02, 0x01, 0x00}},
+      {"qvrh", 113, drv::kCartBlack, drv::kCartColour, {}, u"LevelC", u"LevelK",
+       {0xA5, 0x00, 0x17, 0x40, 0xE0, 0x81, 0x00, 0x01, 0x00, 0x04, 0x01, 0x00, 0x01, 0x30, 0x01, 0x02, 0x01, 0x00,
+        0x02, 0x00, 0x01, 0x50, 0x02, 0x02, 0x01, 0x00}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.prefix);
@@ -415,6 +440,7 @@ TEST_F(CartridgeWizard, WithoutBidirectionalLinkTheStoreDecides) {
     EXPECT_EQ(stored(c.newInk), 0u);
     EXPECT_EQ(stored(c.usedInk), 1000u);
     EXPECT_EQ(stored(u"InkLowWarningMask"), 0u);
+    EXPECT_EQ(spooledJobs(), std::vector<Bytes>{c.job});
   }
 }
 
