@@ -4,8 +4,10 @@
 #include <optional>
 
 #include "platform/lasterror.h"
+#include "uiplugin/cartridge_wizard.h"
 #include "uiplugin/head_alignment.h"
 #include "uiplugin/maintenance_jobs.h"
+#include "uiplugin/setup_prompt.h"
 #include "uiplugin/status_dialogs.h"
 
 namespace qv::ui {
@@ -13,6 +15,14 @@ namespace {
 
 // A modal dialog of no owner whose parameter is the printer name.
 using PrinterDialog = INT (*)(const UiModule& ui, HWND owner, LPCWSTR printer);
+
+INT installWizard(const UiModule& ui, HWND owner, LPCWSTR printer) {
+  return showCartridgeWizard(ui, WizardKind::install, owner, printer);
+}
+INT identifyWizard(const UiModule& ui, HWND owner, LPCWSTR printer) {
+  return showCartridgeWizard(ui, WizardKind::identify, owner, printer);
+}
+INT setupPrompt(const UiModule& ui, HWND owner, LPCWSTR printer) { return ShowSetupPrompt(ui, owner, printer); }
 
 struct PopupEntry {
   std::optional<StatusDialog> status;            // run on the caller's thread with the record
@@ -23,17 +33,17 @@ struct PopupEntry {
 
 // Indexed by type number.
 const PopupEntry kPopups[] = {
-    {},                                        // 0 install/change wizard
+    {{}, {}, installWizard},                   // 0
     {},                                        // 1 alignment start
     {},                                        // 2 manual alignment
     {{}, {}, showAutoAlignmentDone},           // 3 automatic alignment notice
     {},                                        // 4 no dialog
     {{}, {}, nullptr, true},                   // 5 paper-type sensor calibration
     {},                                        // 6 ink-low warning
-    {},                                        // 7 first-print setup prompt
+    {{}, {}, setupPrompt},                     // 7
     {{}, InstructionDialog::manualFeed},       // 8
     {{}, InstructionDialog::banner},           // 9
-    {},                                        // 10 cartridge identification wizard
+    {{}, {}, identifyWizard},                  // 10
     {StatusDialog::cancel, {}},                // 11
     {StatusDialog::paperOut, {}},              // 12
     {StatusDialog::rearTrayPaperOut, {}},      // 13

@@ -35,7 +35,7 @@ ULONG_PTR addMaintenancePage(const UiModule& module, PPROPSHEETUI_INFO info, con
   page.dwSize = sizeof page;
   page.hInstance = module.handle;
   page.pszTemplate = MAKEINTRESOURCEW(module.profile.rules().resources.maintenancePage);
-  page.pfnDlgProc = &maintenancePageProc;
+  page.pfnDlgProc = module.maintenancePage;
   page.lParam = reinterpret_cast<LPARAM>(sheet.pPrinterName);
   return static_cast<ULONG_PTR>(
       info->pfnComPropSheet(info->hComPropSheet, CPSFUNC_ADD_PROPSHEETPAGEW, reinterpret_cast<LPARAM>(&page), 0));

@@ -2,7 +2,8 @@
 //
 //   gen_dialog_bitmaps DIR
 //
-// Writes DIR/<drawing>.bmp for every drawing below. The pictures are plain
+// Writes DIR/<drawing>.bmp for every drawing below and DIR/gauge_<id>.bmp
+// for the ink gauges (gauges.cpp). The pictures are plain
 // line drawings of a printer, paper and a cartridge; everything around them
 // is pure green (0, 255, 0), which the dialogs draw as transparent. The
 // header picture sits on white, as the header band it is stretched into.
@@ -17,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "gauges.h"
 #include "platform/dialog_resources.h"
 
 namespace {
@@ -314,6 +316,14 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "gen_dialog_bitmaps: cannot write %s\n", path.c_str());
         return 1;
       }
+      }
+    }
+  }
+  for (const qv::tools::NamedPicture& g : qv::tools::gaugePictures()) {
+    const auto path = dir / (g.name + ".bmp");
+    if (!writeBmp(path, g.image)) {
+      std::fprintf(stderr, "gen_dialog_bitmaps: cannot write %s\n", path.c_str());
+      return 1;
     }
   }
   return 0;

@@ -3,17 +3,33 @@
 #include <algorithm>
 
 #include "models/ui_profile.h"
+#include "uiplugin/cartridge_wizard.h"
 #include "uiplugin/dialog_paint.h"
+#include "uiplugin/ink_low_warning.h"
+#include "uiplugin/maintenance_page.h"
 #include "uiplugin/model_exports.h"
+#include "uiplugin/setup_prompt.h"
 #include "uiplugin/status_dialogs.h"
 #include "uiplugin/ui_module.h"
 #include "uiplugin/ui_plugin.h"
 
 namespace {
 
+INT_PTR maintenancePage(HWND page, UINT message, WPARAM wParam, LPARAM lParam);
+
 qv::ui::UiModule& uiModule() {
-  static qv::ui::UiModule module(qv::model(qv::ModelId::QV_MODEL_ID), qv::uiRules(qv::ModelId::QV_MODEL_ID));
+  static qv::ui::UiModule module(qv::model(qv::ModelId::QV_MODEL_ID), qv::uiRules(qv::ModelId::QV_MODEL_ID),
+                                 maintenancePage);
   return module;
+}
+
+INT_PTR maintenancePage(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  try {
+    return qv::ui::maintenancePageProc(uiModule(), page, message, wParam, lParam);
+  } catch (...) {
+    // An allocation failed: the message is left unhandled.
+    return FALSE;
+  }
 }
 
 const qv::UiRules& rules() { return uiModule().profile.rules(); }
@@ -124,8 +140,32 @@ QV_EXPORT INT PopupBannerDialog(LPCWSTR printer, HANDLE handle) noexcept {
   return instruction(qv::ui::InstructionDialog::banner, nullptr, printer, handle);
 }
 
+QV_EXPORT BOOL InkLowWarningDialog(LPWSTR printer) noexcept {
+  return guarded(BOOL{FALSE}, [&] { return qv::ui::inkLowWarningDialog(uiModule(), printer); });
+}
+
 QV_EXPORT INT WispPopupDialog(DWORD type, LPVOID parameter, StatusDlgInfo* record) noexcept {
   return guarded(INT{-1}, [&] { return qv::ui::dispatchPopupDialog(uiModule(), type, parameter, record); });
+}
+
+QV_EXPORT BOOL ShowInstallWizard(HWND owner, LPCWSTR printer) noexcept {
+  return guarded(BOOL{FALSE}, [&] { return qv::ui::showCartridgeWizard(uiModule(), qv::ui::WizardKind::install, owner, printer); });
+}
+QV_EXPORT BOOL ShowIdentifyWizard(HWND owner, LPCWSTR printer) noexcept {
+  return guarded(BOOL{FALSE}, [&] { return qv::ui::showCartridgeWizard(uiModule(), qv::ui::WizardKind::identify, owner, printer); });
+}
+QV_EXPORT BOOL StartPostInstall(LPWSTR printer) noexcept { return ShowIdentifyWizard(nullptr, printer); }
+QV_EXPORT void OEMStartVendorSetup(HWND, HINSTANCE, LPSTR commandLine, INT) noexcept {
+  guarded(0, [&] {
+    qv::ui::startVendorSetup(uiModule(), commandLine);
+    return 0;
+  });
+}
+QV_EXPORT BOOL ResetInkLevels(LPCWSTR printer, DWORD type) noexcept {
+  return guarded(BOOL{FALSE}, [&] { return qv::ui::ResetInkLevels(uiModule(), printer, type); });
+}
+QV_EXPORT INT PreInstall(LPCWSTR printer) noexcept {
+  return guarded(INT{-1}, [&] { return qv::ui::ShowSetupPrompt(uiModule(), nullptr, printer); });
 }
 
 #ifdef QV_UI_FEATURE_SWITCHES

@@ -449,10 +449,9 @@ TEST_F(JobDialogs, DispatcherOpensEachTypesDialog) {
       {"qvkf", 15, {264}, false}, {"qvkf", 16, {267}, false}, {"qvkf", 17, {266}, true},
       {"qvkf", 18, {268}, false}, {"qvrh", 8, {153}, false},  {"qvrh", 12, {161, 158}, true},
       {"qvrh", 13, {167, 158}, true},
-      // Nothing to open, or not yet.
-      // Type 3, the automatic alignment notice, has only OK: alignment_dialogs_test.
-      {"qvkf", 0, {}, false},     {"qvkf", 4, {}, false},
-      {"qvkf", 7, {}, false},     {"qvkf", 10, {}, false},    {"qvkf", 19, {}, false},
+      // Nothing to open, or not yet (type 3 has only OK: alignment_dialogs_test;
+      // the wizards and the setup prompt: cartridge_wizard_test).
+      {"qvkf", 4, {}, false},     {"qvkf", 19, {}, false},
       {"qvkf", 0xFFFFFFFF, {}, false},
       {"qvrh", 15, {}, false},    {"qvrh", 16, {}, false},    {"qvrh", 17, {}, true},
       {"qvrh", 18, {}, false},

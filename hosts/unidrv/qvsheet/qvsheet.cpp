@@ -8,7 +8,8 @@
 // "apply", "revert"; ID is an item's DMPubID. Without choices on the command
 // line they are read from standard input, one a line, until its end or
 // "done". Afterwards the private devmode and the store values the sheet
-// changed are printed. The machine is QV_MACHINE's (or the default).
+// changed are printed. The device sheet lists the pages the plug-in adds and
+// then shows each as a dialog (answered by QV_DIALOG_SCRIPT or the terminal). The machine is QV_MACHINE's (or the default).
 #include <unistd.h>
 
 #include <cstdio>
@@ -251,6 +252,13 @@ int runDevice(UiPluginHost& host, const Options& o) {
   }
   if (run.pages.empty()) std::printf("  no page added\n");
   if (run.title) std::printf("  title \"%s\"\n", utf8(*run.title).c_str());
+  // Each page opens as a dialog of its own, answered like every dialog of
+  // the process (a script, else the person at the terminal).
+  for (const AddedPage& p : run.pages) {
+    std::fflush(stdout);
+    const INT_PTR result = showDevicePage(p);
+    std::printf("  page %u closed: result %ld\n", p.templateId, static_cast<long>(result));
+  }
   return 0;
 }
 

@@ -1,5 +1,6 @@
 #include "unidrv/device_sheet.h"
 
+#include "platform/dialogs.h"
 #include "platform/heap_objects.h"
 #include "platform/lasterror.h"
 
@@ -18,7 +19,47 @@ std::u16string textAt(const WCHAR* p) {
 // The handle a page add answers with; the plug-in only compares it with 0.
 constexpr LONG_PTR kPageAdded = 1;
 
+// The page procedure of the page being shown on this thread.
+thread_local DLGPROC tPageProcedure = nullptr;
+
+// Passes every message on; after initialisation the page hears that it is
+// the sheet's active page, as a sheet tells the page it opens on.
+INT_PTR pageHost(HWND page, UINT message, WPARAM wParam, LPARAM lParam) {
+  const DLGPROC procedure = tPageProcedure;
+  if (!procedure) return FALSE;
+  const INT_PTR result = procedure(page, message, wParam, lParam);
+  // OK and Cancel are the sheet's buttons: they close the page.
+  const bool sheetButton = message == WM_COMMAND && (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL);
+  if (sheetButton && !result) {
+    EndDialog(page, LOWORD(wParam));
+    return TRUE;
+  }
+  if (message == WM_INITDIALOG) {
+    NMHDR notice{nullptr, 0, PSN_SETACTIVE};
+    procedure(page, WM_NOTIFY, 0, reinterpret_cast<LPARAM>(&notice));
+  }
+  return result;
+}
+
 }  // namespace
+
+INT_PTR showDevicePage(const AddedPage& page) {
+  if (page.templateId == 0 || !page.procedure) return -1;
+  std::u16string parameter = page.parameter;
+  PROPSHEETPAGEW record{};
+  record.dwSize = sizeof record;
+  record.dwFlags = page.flags;
+  record.hInstance = page.module;
+  record.pszTemplate = MAKEINTRESOURCEW(page.templateId);
+  record.pfnDlgProc = page.procedure;
+  record.lParam = reinterpret_cast<LPARAM>(parameter.data());
+  const DLGPROC outer = tPageProcedure;
+  tPageProcedure = page.procedure;
+  const INT_PTR result =
+      DialogBoxParamW(page.module, MAKEINTRESOURCEW(page.templateId), nullptr, pageHost, reinterpret_cast<LPARAM>(&record));
+  tPageProcedure = outer;
+  return result;
+}
 
 LONG_PTR recordingComPropSheet(HANDLE sheet, UINT function, LPARAM lParam1, LPARAM) {
   auto* run = static_cast<DeviceSheetRun*>(sheet);
@@ -34,6 +75,7 @@ LONG_PTR recordingComPropSheet(HANDLE sheet, UINT function, LPARAM lParam1, LPAR
   const auto templ = reinterpret_cast<ULONG_PTR>(page->pszTemplate);
   if ((templ >> 16) == 0) added.templateId = static_cast<WORD>(templ);
   added.hasProcedure = page->pfnDlgProc != nullptr;
+  added.procedure = page->pfnDlgProc;
   added.parameter = textAt(reinterpret_cast<const WCHAR*>(page->lParam));
   run->pages.push_back(added);
   return kPageAdded + static_cast<LONG_PTR>(run->pages.size()) - 1;

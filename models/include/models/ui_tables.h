@@ -146,6 +146,9 @@ struct UiRules {
   // The library exports the rear-tray paper-out dialog's launcher to the
   // monitor. CMake reads this from the model table too.
   bool exportsRearTrayPaperOut = false;
+  // The vendor setup started after the first-print prompt waits before its
+  // dialog, so the printer settles after the deleted job.
+  bool waitsBeforeVendorSetup = false;
 };
 
 }  // namespace qv

@@ -212,6 +212,15 @@ struct PROPSHEETPAGEW {
 };
 using LPPROPSHEETPAGEW = PROPSHEETPAGEW*;
 
+// A page hears of its sheet through WM_NOTIFY with an NMHDR.
+constexpr UINT WM_NOTIFY = 0x004E;
+struct NMHDR {
+  HWND hwndFrom;
+  ULONG_PTR idFrom;
+  UINT code;
+};
+constexpr UINT PSN_SETACTIVE = static_cast<UINT>(-200);
+
 
 using PFNCOMPROPSHEET = LONG_PTR (*)(HANDLE hComPropSheet, UINT function, LPARAM lParam1, LPARAM lParam2);
 constexpr UINT CPSFUNC_ADD_HPROPSHEETPAGE = 0;

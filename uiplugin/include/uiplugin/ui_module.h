@@ -11,6 +11,7 @@
 #include "models/model.h"
 #include "models/ui_tables.h"
 #include "platform/types.h"
+#include "platform/window.h"
 
 namespace qv::ui {
 
@@ -43,10 +44,15 @@ inline constexpr DWORD DLL_PROCESS_DETACH = 0;
 inline constexpr DWORD DLL_PROCESS_ATTACH = 1;
 
 struct UiModule : drv::ComModule {
-  UiModule(const ModelDescriptor& model, const UiRules& rules) : profile(model, rules) {}
+  using PageProcedure = INT_PTR (*)(HWND, UINT, WPARAM, LPARAM);
+  UiModule(const ModelDescriptor& model, const UiRules& rules, PageProcedure page = nullptr)
+      : profile(model, rules), maintenancePage(page) {}
 
   UiModelProfile profile;
   HMODULE handle = nullptr;  // set by the entry point on process attach
+  // The cartridge page's procedure: the deliverable's thunk over
+  // maintenancePageProc with this module.
+  PageProcedure maintenancePage = nullptr;
 
   // DllMain: keeps the handle on process attach (low word 1); TRUE always.
   BOOL entry(HMODULE module, DWORD reason);

@@ -13,6 +13,7 @@
 #include "platform/print_oem_ui.h"
 #include "platform/property_sheet.h"
 #include "platform/types.h"
+#include "platform/window.h"
 
 namespace qv::unidrv {
 
@@ -24,6 +25,7 @@ struct AddedPage {
   HINSTANCE module = nullptr;
   WORD templateId = 0;  // 0 when the template is named, not numbered
   bool hasProcedure = false;
+  DLGPROC procedure = nullptr;
   std::u16string parameter;  // the page parameter read as a string
 };
 
@@ -44,6 +46,12 @@ struct DeviceSheetRun {
 // result with `setResult`, 4 icon, 2 destroy) over the plug-in's call.
 DeviceSheetRun runDeviceSheet(DevicePropertySheetsCall call, const std::u16string& printerName, HANDLE printer,
                               HMODULE pluginModule, LRESULT setResult = 1);
+
+// Shows an added page as a dialog of its own, as the sheet shows it: its
+// procedure gets the page record (parameter: the page's parameter string)
+// at initialisation and then the sheet's activation notice. The dialog's
+// result; −1 for a page without a numbered template or procedure.
+INT_PTR showDevicePage(const AddedPage& page);
 
 // The pfnComPropSheet of a run; exposed for tests that drive one reason.
 LONG_PTR recordingComPropSheet(HANDLE sheet, UINT function, LPARAM lParam1, LPARAM lParam2);
