@@ -316,7 +316,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "gen_dialog_bitmaps: cannot write %s\n", path.c_str());
         return 1;
       }
-      }
     }
   }
   for (const qv::tools::NamedPicture& g : qv::tools::gaugePictures()) {
