@@ -56,7 +56,7 @@ struct UiCalls {
   DWORD (*ejectPageCmd)(BYTE* out) = nullptr;
   void (*getNumAlignValues)(DWORD* counts) = nullptr;
   DWORD (*popupManualDialog)(LPWSTR printer, HANDLE handle) = nullptr;
-  void (*inkLowWarningDialog)(LPWSTR printer) = nullptr;
+  BOOL (*inkLowWarningDialog)(LPWSTR printer) = nullptr;
 };
 
 // How the model's plug-in decides what differs between models.
