@@ -26,7 +26,7 @@ QV_IMPORT void OEMGetNumAlignValues(DWORD* counts);
 // the dialogs come with later UI libraries. Absent ones stay null.
 QV_LATER_IMPORT BOOL IsFeatureSupported(DWORD feature);
 QV_LATER_IMPORT DWORD PopupManualDialog(LPWSTR printer, HANDLE handle);
-QV_LATER_IMPORT void InkLowWarningDialog(LPWSTR printer);
+QV_LATER_IMPORT BOOL InkLowWarningDialog(LPWSTR printer);
 QV_LATER_IMPORT DWORD GetDeviceID();
 QV_LATER_IMPORT INT CoverOpenDialog(HWND window, LPCWSTR printer);
 QV_LATER_IMPORT INT PrinterNotAttachedDialog(HWND window, LPCWSTR printer);

@@ -1,8 +1,10 @@
 // The exports of one model's UI library: the model's profile is bound here
 // once; everything else is the static UI plug-in library.
 #include <algorithm>
+#include <string>
 
 #include "models/ui_profile.h"
+#include "platform/modules.h"
 #include "uiplugin/cartridge_wizard.h"
 #include "uiplugin/dialog_paint.h"
 #include "uiplugin/ink_low_warning.h"
@@ -55,6 +57,16 @@ INT instruction(qv::ui::InstructionDialog which, HWND owner, LPCWSTR printer, HA
 
 // The modal dialogs a window asks for are owned by that window's parent.
 HWND ownerFor(HWND window) { return window ? GetParent(window) : nullptr; }
+
+// A library bound by another module's imports is mapped without its entry
+// point having run, so without its module handle (and its resources):
+// loading it by name once runs the entry point, which keeps the handle.
+void bindOwnHandle() {
+  if (uiModule().handle) return;
+  std::u16string name(rules().prefix);
+  name += u"ui.dll";
+  LoadLibraryW(reinterpret_cast<LPCWSTR>(name.c_str()));
+}
 
 }  // namespace
 
@@ -141,7 +153,10 @@ QV_EXPORT INT PopupBannerDialog(LPCWSTR printer, HANDLE handle) noexcept {
 }
 
 QV_EXPORT BOOL InkLowWarningDialog(LPWSTR printer) noexcept {
-  return guarded(BOOL{FALSE}, [&] { return qv::ui::inkLowWarningDialog(uiModule(), printer); });
+  return guarded(BOOL{FALSE}, [&] {
+    bindOwnHandle();
+    return qv::ui::inkLowWarningDialog(uiModule(), printer);
+  });
 }
 
 QV_EXPORT INT WispPopupDialog(DWORD type, LPVOID parameter, StatusDlgInfo* record) noexcept {

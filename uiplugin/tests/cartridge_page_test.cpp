@@ -198,6 +198,19 @@ TEST(CartridgePage, ButtonsAndNames) {
     ASSERT_EQ(shown.size(), 1u);
     EXPECT_FALSE(shown[0].png.empty());
   }
+
+  // A model without feature switches carries the page under its own number.
+  UiLibrary rh("qvrh");
+  CartridgeMachine m;
+  m.setStore(1, 3);
+  const qv::unidrv::AddedPage rhPage = addedPage(rh, kCartPrinter);
+  EXPECT_EQ(rhPage.templateId, 102);
+  DialogView seen;
+  DialogScript script(failOnFault());
+  script.on(102, {Action::inspect([&](const DialogView& v) { seen = v; }), Action::close()});
+  EXPECT_EQ(qv::unidrv::showDevicePage(rhPage), IDCANCEL);
+  EXPECT_EQ(textOf(seen, 1066), u"Black Cartridge");
+  EXPECT_EQ(textOf(seen, 1068), u"Colour Cartridge");
 }
 
 // A reply to an attribute query with the given sub-signature and fields.

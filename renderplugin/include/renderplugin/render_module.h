@@ -56,7 +56,7 @@ struct UiCalls {
   DWORD (*ejectPageCmd)(BYTE* out) = nullptr;
   void (*getNumAlignValues)(DWORD* counts) = nullptr;
   DWORD (*popupManualDialog)(LPWSTR printer, HANDLE handle) = nullptr;
-  void (*inkLowWarningDialog)(LPWSTR printer) = nullptr;
+  BOOL (*inkLowWarningDialog)(LPWSTR printer) = nullptr;
   DWORD (*getDeviceId)() = nullptr;
   INT (*coverOpenDialog)(HWND window, LPCWSTR printer) = nullptr;
   INT (*printerNotAttachedDialog)(HWND window, LPCWSTR printer) = nullptr;
