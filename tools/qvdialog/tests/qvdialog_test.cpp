@@ -107,7 +107,7 @@ TEST(Qvdialog, RefusesWhatItCannotOpen) {
       {"no such library", {"--model", "zz", "--dialog", "255"}, 1},
       {"neither type nor export", {"--model", "kf", "ShowNothingDlg"}, 2},
       {"type and template", {"--model", "kf", "12", "--dialog", "255"}, 2},
-      {"type without a dialog yet", {"--model", "kf", "--printer", "QV kf", "3"}, 1},
+      {"type without a dialog", {"--model", "kf", "--printer", "QV kf", "4"}, 1},
       {"printer unknown", {"--model", "kf", "--printer", "Nobody", "CoverOpenDialog"}, 1},
       {"export the family lacks", {"--model", "rh", "--printer", "QV kf", "CoverOpenDialog"}, 1},
       {"bad model", {"--model", "K-F", "--dialog", "255"}, 2},
