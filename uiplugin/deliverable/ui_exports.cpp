@@ -58,16 +58,6 @@ INT instruction(qv::ui::InstructionDialog which, HWND owner, LPCWSTR printer, HA
 // The modal dialogs a window asks for are owned by that window's parent.
 HWND ownerFor(HWND window) { return window ? GetParent(window) : nullptr; }
 
-// A library bound by another module's imports is mapped without its entry
-// point having run, so without its module handle (and its resources):
-// loading it by name once runs the entry point, which keeps the handle.
-void bindOwnHandle() {
-  if (uiModule().handle) return;
-  std::u16string name(rules().prefix);
-  name += u"ui.dll";
-  LoadLibraryW(reinterpret_cast<LPCWSTR>(name.c_str()));
-}
-
 }  // namespace
 
 #define QV_EXPORT extern "C" __attribute__((visibility("default")))
@@ -154,7 +144,6 @@ QV_EXPORT INT PopupBannerDialog(LPCWSTR printer, HANDLE handle) noexcept {
 
 QV_EXPORT BOOL InkLowWarningDialog(LPWSTR printer) noexcept {
   return guarded(BOOL{FALSE}, [&] {
-    bindOwnHandle();
     return qv::ui::inkLowWarningDialog(uiModule(), printer);
   });
 }
