@@ -48,6 +48,16 @@ std::optional<OpenDocument> openDocument(HANDLE printer) {
   return it->second;
 }
 
+// The printer's open document, no longer open once taken.
+std::optional<OpenDocument> takeDocument(HANDLE printer) {
+  std::lock_guard lock(documents().mutex);
+  auto it = documents().byHandle.find(printer);
+  if (it == documents().byHandle.end()) return std::nullopt;
+  OpenDocument doc = it->second;
+  documents().byHandle.erase(it);
+  return doc;
+}
+
 BOOL failWith(DWORD e) {
   SetLastError(e);
   return FALSE;
@@ -223,14 +233,8 @@ BOOL WritePrinter(HANDLE printer, LPVOID buffer, DWORD size, LPDWORD written) {
 BOOL EndDocPrinter(HANDLE printer) {
   return sp::guarded(BOOL{FALSE}, [&]() -> BOOL {
     if (!sp::handleInfo(printer)) return sp::failWith(ERROR_INVALID_HANDLE);
-    std::optional<sp::OpenDocument> doc;
-    {
-      std::lock_guard lock(sp::documents().mutex);
-      auto it = sp::documents().byHandle.find(printer);
-      if (it == sp::documents().byHandle.end()) return sp::failWith(ERROR_SPL_NO_STARTDOC);
-      doc = it->second;
-      sp::documents().byHandle.erase(it);
-    }
+    const std::optional<sp::OpenDocument> doc = sp::takeDocument(printer);
+    if (!doc) return sp::failWith(ERROR_SPL_NO_STARTDOC);
     if (!sp::updateJob(doc->jobId, "UPDATE jobs SET size = ? WHERE id = ?", doc->bytes))
       return sp::failWith(ERROR_SPL_NO_STARTDOC);
     return sp::completeSpoolJob(doc->jobId) ? TRUE : FALSE;
@@ -240,14 +244,8 @@ BOOL EndDocPrinter(HANDLE printer) {
 BOOL AbortPrinter(HANDLE printer) {
   return sp::guarded(BOOL{FALSE}, [&]() -> BOOL {
     if (!sp::handleInfo(printer)) return sp::failWith(ERROR_INVALID_HANDLE);
-    std::optional<sp::OpenDocument> doc;
-    {
-      std::lock_guard lock(sp::documents().mutex);
-      auto it = sp::documents().byHandle.find(printer);
-      if (it == sp::documents().byHandle.end()) return sp::failWith(ERROR_SPL_NO_STARTDOC);
-      doc = it->second;
-      sp::documents().byHandle.erase(it);
-    }
+    const std::optional<sp::OpenDocument> doc = sp::takeDocument(printer);
+    if (!doc) return sp::failWith(ERROR_SPL_NO_STARTDOC);
     sp::removeJob(doc->jobId);  // already gone is as good
     return TRUE;
   });

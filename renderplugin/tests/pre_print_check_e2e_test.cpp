@@ -123,21 +123,7 @@ class PrePrintCheck : public ::testing::Test {
   }
 
   unidrv::DeviceSetup setup(const std::u16string& printer = u"QV kd") const {
-    unidrv::DeviceSetup s;
-    s.printer = printer;
-    std::vector<uint8_t> dm(sizeof(DEVMODEW), 0);
-    auto* d = reinterpret_cast<DEVMODEW*>(dm.data());
-    d->dmSize = sizeof(DEVMODEW);
-    d->dmOrientation = 1;
-    d->dmPrintQuality = 600;
-    d->dmColor = 2;
-    d->dmMediaType = 1;
-    s.devmode = dm;
-    s.dpi = 600;
-    s.physical = {5100, 6600};
-    s.offset = {75, 75};
-    s.printable = {24, 8};
-    return s;
+    return testing::letterDevice(printer, {24, 8});
   }
 
   // DrvStartDoc's answer, and the document ended when it started.

@@ -84,21 +84,7 @@ class RenderE2e : public ::testing::Test {
   }
 
   DeviceSetup setup() const {
-    DeviceSetup s;
-    s.printer = printer();
-    std::vector<uint8_t> dm(sizeof(DEVMODEW), 0);
-    auto* d = reinterpret_cast<DEVMODEW*>(dm.data());
-    d->dmSize = sizeof(DEVMODEW);
-    d->dmOrientation = 1;
-    d->dmPrintQuality = 600;
-    d->dmColor = 2;
-    d->dmMediaType = 1;
-    s.devmode = dm;
-    s.dpi = 600;
-    s.physical = {5100, 6600};
-    s.offset = {75, 75};
-    s.printable = {240, 48};
-    return s;
+    return testing::letterDevice(printer(), {240, 48});
   }
 
   // A page of colour ramps whose middle rows are white.

@@ -15,4 +15,22 @@ void installColourData(const platform::ScopedMachine& machine, const std::string
   }
 }
 
+unidrv::DeviceSetup letterDevice(const std::u16string& printer, SIZEL printable) {
+  unidrv::DeviceSetup s;
+  s.printer = printer;
+  std::vector<uint8_t> dm(sizeof(DEVMODEW), 0);
+  auto* d = reinterpret_cast<DEVMODEW*>(dm.data());
+  d->dmSize = sizeof(DEVMODEW);
+  d->dmOrientation = 1;
+  d->dmPrintQuality = 600;
+  d->dmColor = 2;
+  d->dmMediaType = 1;
+  s.devmode = dm;
+  s.dpi = 600;
+  s.physical = {5100, 6600};
+  s.offset = {75, 75};
+  s.printable = printable;
+  return s;
+}
+
 }  // namespace qv::render::testing
