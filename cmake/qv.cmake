@@ -258,6 +258,17 @@ function(qv_test_program exe)
     $<$<AND:$<CONFIG:RelWithDebInfo>,$<CXX_COMPILER_ID:GNU>>:-Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread>)
 endfunction()
 
+# qv_build_tool(EXE)
+# A generator the build runs. Under the sanitizers its own code is compiled
+# optimised and uninstrumented, so the build does not wait on checks of our
+# build tools; what it writes is the same, and the libraries it links stay
+# checked.
+function(qv_build_tool exe)
+  if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
+    target_compile_options(${exe} PRIVATE -O2 -fno-sanitize=all)
+  endif()
+endfunction()
+
 # qv_test_support(MOD DIR LIBS ... [INTERNAL target])
 # <MOD>_test_support: the module's test helpers (DIR/tests/support/*.cpp)
 # built once, with DIR/tests on the include path and GoogleTest. Its objects
@@ -280,10 +291,46 @@ function(qv_test_support mod dir)
 endfunction()
 
 # qv_discover_tests(EXE PREFIX LABELS)
+# Discovery passes its properties on as a flat list, so a test given two
+# labels that way would keep only the first: the whole list is set after.
 function(qv_discover_tests exe prefix labels)
-  gtest_discover_tests(${exe} TEST_PREFIX "${prefix}" PROPERTIES LABELS "${labels}"
+  list(GET labels 0 first)
+  gtest_discover_tests(${exe} TEST_PREFIX "${prefix}" PROPERTIES LABELS "${first}"
                        ENVIRONMENT "QV_BUILD_DIR=${CMAKE_BINARY_DIR}"
                        DISCOVERY_TIMEOUT 60)
+  list(LENGTH labels count)
+  if(count GREATER 1)
+    qv_test_properties(${exe} "" LABELS ${labels})
+  endif()
+endfunction()
+
+# qv_test_properties(EXE REGEX [LABELS ...] [COST seconds])
+# Sets LABELS and COST on the discovered tests of EXE whose full names match
+# REGEX, once ctest has read EXE's list. LABELS replaces EXE's own labels, so
+# give the whole list. Two uses:
+# - the label sweep marks a wide table that runs the same library code as
+#   other tests once more per row: the sanitizer run leaves it to the default
+#   build, while the tests that reach the same code stay in both;
+# - a COST (seconds) starts a long test first on a fresh build, whose ctest has
+#   no timings yet, so it does not finish last on its own.
+function(qv_test_properties exe regex)
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${exe}_properties.cmake)
+  get_property(done DIRECTORY PROPERTY _QV_PROPERTY_SCRIPTS)
+  if(NOT script IN_LIST done)
+    file(WRITE ${script} "")
+    set_property(DIRECTORY APPEND PROPERTY _QV_PROPERTY_SCRIPTS ${script})
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+  endif()
+  cmake_parse_arguments(ARG "" "COST" "LABELS" ${ARGN})
+  set(props)
+  if(ARG_LABELS)
+    string(APPEND props " LABELS [==[${ARG_LABELS}]==]")
+  endif()
+  if(ARG_COST)
+    string(APPEND props " COST ${ARG_COST}")
+  endif()
+  file(APPEND ${script} "foreach(t IN LISTS ${exe}_TESTS)\n  if(t MATCHES [==[${regex}]==])\n"
+                        "    set_tests_properties(\"\${t}\" PROPERTIES${props})\n  endif()\nendforeach()\n")
 endfunction()
 
 # qv_deliverable(NAME MODEL SOURCE EXPORTS LIBS ...)
