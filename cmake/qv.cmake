@@ -258,17 +258,6 @@ function(qv_test_program exe)
     $<$<AND:$<CONFIG:RelWithDebInfo>,$<CXX_COMPILER_ID:GNU>>:-Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread>)
 endfunction()
 
-# qv_build_tool(EXE)
-# A generator the build runs. Under the sanitizers its own code is compiled
-# optimised and uninstrumented, so the build does not wait on checks of our
-# build tools; what it writes is the same, and the libraries it links stay
-# checked.
-function(qv_build_tool exe)
-  if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=")
-    target_compile_options(${exe} PRIVATE -O2 -fno-sanitize=all)
-  endif()
-endfunction()
-
 # qv_test_support(MOD DIR LIBS ... [INTERNAL target])
 # <MOD>_test_support: the module's test helpers (DIR/tests/support/*.cpp)
 # built once, with DIR/tests on the include path and GoogleTest. Its objects
