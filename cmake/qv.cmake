@@ -57,17 +57,38 @@ function(qv_internal_interface name dir)
 endfunction()
 
 # qv_module_tests(DIR LIBS ... [INTERNAL targets ...] [LABELS ...] [OWN_PROGRAM bases ...])
-# Every tests/*_test.cpp is compiled as an object library named
-# <module>_<file>, which takes that file's own definitions, libraries and
-# dependencies; the files are then linked into one program per label group
-# (<module>_tests, <module>_e2e_tests, <module>_calibration_tests), since
-# linking and listing a program per file cost more than compiling many of
-# them. A file named in OWN_PROGRAM (one that replaces global operators or
-# its main) becomes a program of its own, <module>_<file>_program.
-# GoogleTest's headers are precompiled once per module. Files under
+# Every tests/*_test.cpp gets an object library named <module>_<file>, on
+# which the module's CMakeLists may set that file's own definitions,
+# libraries, include paths or dependencies. The files are linked into one
+# program per label group (<module>_tests, <module>_e2e_tests,
+# <module>_calibration_tests), since linking and listing a program per file
+# cost more than compiling many of them. A file named in OWN_PROGRAM (one
+# that replaces global operators or its main) becomes a program of its own,
+# <module>_<file>_program.
+#
+# Most of a test file's compile time goes to GoogleTest's headers and the
+# inline code every file instantiates again, so at the end of the directory
+# the files of a group are compiled in unity batches of QV_TEST_BATCH_SIZE
+# files (<module>_<group>_batch, _batch1, ... one set per distinct set of
+# settings the files were given; added dependencies are merged); their
+# <module>_<file> libraries are then left unbuilt. A file given settings no
+# other file has is compiled alone. A new test file joins a batch by itself.
+# Files in one batch share a translation unit, so two files
+# must not define the same name at file scope (anonymous namespaces
+# included): when a batch reports a redefinition, rename one of the helpers
+# or wrap the file's helpers and tests in a namespace named for the file
+# (namespace <file base name> { ... }). -DQV_TEST_BATCH_SIZE=1 builds every
+# file alone, as a check that each includes what it uses.
+#
+# GoogleTest's headers are precompiled once per module with more than four
+# translation units of tests. Files under
 # tests/support/ are compiled once into <module>_test_support. The tests see
 # the internals of the module in DIR: <lib>_internal of each of LIBS built
 # from DIR, plus any INTERNAL targets given.
+set(QV_TEST_BATCH_SIZE 8 CACHE STRING "Test files compiled together in one unity batch (1: each alone)")
+# What a module may give one test file that changes how it compiles or links.
+set(_qv_test_own_properties COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FEATURES INCLUDE_DIRECTORIES
+    LINK_LIBRARIES LINK_OPTIONS COMPILE_FLAGS)
 function(qv_module_tests dir)
   cmake_parse_arguments(ARG "" "" "LIBS;LABELS;INTERNAL;OWN_PROGRAM" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${dir}/tests/*_test.cpp)
@@ -87,31 +108,13 @@ function(qv_module_tests dir)
   endforeach()
   qv_test_support(${mod} ${dir} LIBS ${ARG_LIBS} INTERNAL ${internal})
 
-  # A precompiled header costs about as much as four test files save by it,
-  # so only modules with more tests than that get one.
-  list(LENGTH tests test_count)
-  set(pch)
-  if(test_count GREATER 4)
-    set(pch ${mod}_test_pch)
-    set(pch_source ${CMAKE_CURRENT_BINARY_DIR}/${pch}.cpp)
-    if(NOT EXISTS ${pch_source})
-      file(WRITE ${pch_source} "// The precompiled GoogleTest headers of ${mod}'s tests.\n")
-    endif()
-    add_library(${pch} OBJECT ${pch_source})
-    qv_test_program(${pch})
-    target_link_libraries(${pch} PRIVATE ${mod}_test_support ${ARG_LIBS})
-    target_precompile_headers(${pch} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
-  endif()
-
   set(groups)
+  set(own_programs)
   foreach(t ${tests})
     get_filename_component(base ${t} NAME_WE)
     set(obj ${mod}_${base})
-    add_library(${obj} OBJECT ${t})
+    add_library(${obj} OBJECT EXCLUDE_FROM_ALL ${t})
     qv_test_program(${obj})
-    if(pch)
-      target_precompile_headers(${obj} REUSE_FROM ${pch})
-    endif()
     target_link_libraries(${obj} PRIVATE ${mod}_test_support ${ARG_LIBS})
     # Tests tagged e2e in their file name get the slow label; calibration
     # sweeps (colour judged over many pages) get theirs too, so the sanitizer
@@ -131,16 +134,113 @@ function(qv_module_tests dir)
       add_executable(${exe})
       target_link_libraries(${exe} PRIVATE ${obj} GTest::gtest_main)
       qv_discover_tests(${exe} "${mod}." "${tl}")
+      list(APPEND own_programs ${obj})
     else()
       set(exe ${mod}_${group})
       if(NOT TARGET ${exe})
         add_executable(${exe})
         target_link_libraries(${exe} PRIVATE GTest::gtest_main)
         qv_discover_tests(${exe} "${mod}." "${tl}")
+        list(APPEND groups ${group})
       endif()
-      target_link_libraries(${exe} PRIVATE ${obj})
+      set_property(TARGET ${exe} APPEND PROPERTY _QV_TEST_FILES ${t})
     endif()
   endforeach()
+  cmake_language(EVAL CODE "cmake_language(DEFER CALL _qv_batch_module_tests [[${mod}]] [[${groups}]] [[${own_programs}]] [[${ARG_LIBS}]])")
+endfunction()
+
+# Links each group's files into its program in unity batches: files given
+# the same settings of their own (or none) share batches, which take those
+# settings and every file's added dependencies; a file whose settings no
+# other file shares, or that was given sources, is compiled alone.
+function(_qv_batch_module_tests mod groups own_programs libs)
+  set(units ${own_programs})  # what is compiled alone
+  set(batches)
+  set(unit_count 0)
+  foreach(group ${groups})
+    set(exe ${mod}_${group})
+    get_target_property(files ${exe} _QV_TEST_FILES)
+    set(kinds)
+    foreach(t ${files})
+      get_filename_component(base ${t} NAME_WE)
+      set(obj ${mod}_${base})
+      get_target_property(v ${obj} SOURCES)
+      if(NOT "${v}" STREQUAL "${t}" OR QV_TEST_BATCH_SIZE LESS_EQUAL 1)
+        target_link_libraries(${exe} PRIVATE ${obj})
+        list(APPEND units ${obj})
+        continue()
+      endif()
+      set(kind)
+      foreach(p ${_qv_test_own_properties})
+        get_target_property(v ${obj} ${p})
+        string(APPEND kind "${p}=${v};")
+      endforeach()
+      string(MD5 kind "${kind}")
+      if(NOT kind IN_LIST kinds)
+        list(APPEND kinds ${kind})
+        set(files_${kind})
+        set(first_${kind} ${obj})
+      endif()
+      list(APPEND files_${kind} ${t})
+    endforeach()
+    set(n 0)
+    foreach(kind ${kinds})
+      list(LENGTH files_${kind} count)
+      if(count EQUAL 1)
+        target_link_libraries(${exe} PRIVATE ${first_${kind}})
+        list(APPEND units ${first_${kind}})
+        continue()
+      endif()
+      if(n EQUAL 0)
+        set(batch ${exe}_batch)
+      else()
+        set(batch ${exe}_batch${n})
+      endif()
+      math(EXPR n "${n} + 1")
+      math(EXPR unit_count "${unit_count} + (${count} + ${QV_TEST_BATCH_SIZE} - 1) / ${QV_TEST_BATCH_SIZE}")
+      list(APPEND batches ${batch})
+      add_library(${batch} OBJECT ${files_${kind}})
+      set_target_properties(${batch} PROPERTIES UNITY_BUILD ON
+        UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE ${QV_TEST_BATCH_SIZE})
+      # The batch is built as each of its files was, then takes what they
+      # were given.
+      qv_test_program(${batch})
+      target_link_libraries(${batch} PRIVATE ${mod}_test_support ${libs})
+      foreach(p ${_qv_test_own_properties} INTERFACE_LINK_LIBRARIES)
+        get_target_property(v ${first_${kind}} ${p})
+        if(v)
+          set_property(TARGET ${batch} PROPERTY ${p} "${v}")
+        endif()
+      endforeach()
+      foreach(t ${files_${kind}})
+        get_filename_component(base ${t} NAME_WE)
+        get_target_property(d ${mod}_${base} MANUALLY_ADDED_DEPENDENCIES)
+        if(d)
+          add_dependencies(${batch} ${d})
+        endif()
+      endforeach()
+      target_link_libraries(${exe} PRIVATE ${batch})
+    endforeach()
+  endforeach()
+
+  # GoogleTest's headers, precompiled, cost about as much as parsing them
+  # four times, so only modules with more translation units than that get them.
+  list(LENGTH units alone)
+  math(EXPR unit_count "${unit_count} + ${alone}")
+  if(unit_count GREATER 4)
+    set(pch ${mod}_test_pch)
+    set(pch_source ${CMAKE_CURRENT_BINARY_DIR}/${pch}.cpp)
+    if(NOT EXISTS ${pch_source})
+      file(WRITE ${pch_source} "// The precompiled GoogleTest headers of ${mod}'s tests.\n")
+    endif()
+    add_library(${pch} OBJECT ${pch_source})
+    qv_test_program(${pch})
+    target_link_libraries(${pch} PRIVATE ${mod}_test_support ${libs})
+    target_precompile_headers(${pch} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+    foreach(u ${units} ${batches})
+      target_precompile_headers(${u} REUSE_FROM ${pch})
+    endforeach()
+  endif()
 endfunction()
 
 # qv_test_program(EXE)
@@ -180,10 +280,46 @@ function(qv_test_support mod dir)
 endfunction()
 
 # qv_discover_tests(EXE PREFIX LABELS)
+# Discovery passes its properties on as a flat list, so a test given two
+# labels that way would keep only the first: the whole list is set after.
 function(qv_discover_tests exe prefix labels)
-  gtest_discover_tests(${exe} TEST_PREFIX "${prefix}" PROPERTIES LABELS "${labels}"
+  list(GET labels 0 first)
+  gtest_discover_tests(${exe} TEST_PREFIX "${prefix}" PROPERTIES LABELS "${first}"
                        ENVIRONMENT "QV_BUILD_DIR=${CMAKE_BINARY_DIR}"
                        DISCOVERY_TIMEOUT 60)
+  list(LENGTH labels count)
+  if(count GREATER 1)
+    qv_test_properties(${exe} "" LABELS ${labels})
+  endif()
+endfunction()
+
+# qv_test_properties(EXE REGEX [LABELS ...] [COST seconds])
+# Sets LABELS and COST on the discovered tests of EXE whose full names match
+# REGEX, once ctest has read EXE's list. LABELS replaces EXE's own labels, so
+# give the whole list. Two uses:
+# - the label sweep marks a wide table that runs the same library code as
+#   other tests once more per row: the sanitizer run leaves it to the default
+#   build, while the tests that reach the same code stay in both;
+# - a COST (seconds) starts a long test first on a fresh build, whose ctest has
+#   no timings yet, so it does not finish last on its own.
+function(qv_test_properties exe regex)
+  set(script ${CMAKE_CURRENT_BINARY_DIR}/${exe}_properties.cmake)
+  get_property(done DIRECTORY PROPERTY _QV_PROPERTY_SCRIPTS)
+  if(NOT script IN_LIST done)
+    file(WRITE ${script} "")
+    set_property(DIRECTORY APPEND PROPERTY _QV_PROPERTY_SCRIPTS ${script})
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${script})
+  endif()
+  cmake_parse_arguments(ARG "" "COST" "LABELS" ${ARGN})
+  set(props)
+  if(ARG_LABELS)
+    string(APPEND props " LABELS [==[${ARG_LABELS}]==]")
+  endif()
+  if(ARG_COST)
+    string(APPEND props " COST ${ARG_COST}")
+  endif()
+  file(APPEND ${script} "foreach(t IN LISTS ${exe}_TESTS)\n  if(t MATCHES [==[${regex}]==])\n"
+                        "    set_tests_properties(\"\${t}\" PROPERTIES${props})\n  endif()\nendforeach()\n")
 endfunction()
 
 # qv_deliverable(NAME MODEL SOURCE EXPORTS LIBS ...)

@@ -14,7 +14,7 @@
 #include "support/scripted_pipe_server.h"
 #include "support/test_machine_printers.h"
 
-namespace qv::drv {
+namespace qv::drv::bidi_session_test {
 namespace {
 
 using testing::Bytes;
@@ -233,4 +233,4 @@ TEST_F(Conversation, QueryStatusField) {
 }
 
 }  // namespace
-}  // namespace qv::drv
+}  // namespace qv::drv::bidi_session_test

@@ -125,7 +125,7 @@ TEST(RoundTrip, ByteVariantsExpandBackToTheSwath) {
     for (uint8_t size : {1, 3, 8, 24, 26, 28})
       for (bool even : {false, true})
         for (uint8_t dir : {1, 2}) {
-          SCOPED_TRACE(testing::Message() << "kind " << kind << " size " << int(size) << " even " << even << " dir "
+          SCOPED_TRACE(::testing::Message() << "kind " << kind << " size " << int(size) << " even " << even << " dir "
                                           << int(dir));
           const Bytes in = makeData(kind, size_t(size) * 500, rng);
           const Bytes coded = codeBytes(in, size, even, dir);
@@ -152,7 +152,7 @@ TEST(ByteGroups, MatchTheReferenceByteForByte) {
       for (uint16_t groups : {1, 2, 3, 37, 300})
         for (bool even : {false, true})
           for (uint8_t dir : {1, 2}) {
-            SCOPED_TRACE(testing::Message() << "kind " << kind << " size " << int(size) << " groups " << groups
+            SCOPED_TRACE(::testing::Message() << "kind " << kind << " size " << int(size) << " groups " << groups
                                             << " even " << even << " dir " << int(dir));
             // Exactly sized, so a read past the last group shows under the sanitizers.
             const Bytes in = makeData(kind, size_t(size) * groups, rng);
@@ -207,7 +207,7 @@ TEST(RoundTrip, WordVariantExpandsBackToTheSwath) {
   std::mt19937 rng(99);
   for (int kind = 0; kind < 4; ++kind)
     for (uint8_t dir : {1, 2}) {
-      SCOPED_TRACE(testing::Message() << "kind " << kind << " dir " << int(dir));
+      SCOPED_TRACE(::testing::Message() << "kind " << kind << " dir " << int(dir));
       const Bytes in = makeWords(kind, 30 * 300, rng);
       const Bytes coded = codeWords(in, dir);
       if (coded.empty()) {

@@ -42,7 +42,7 @@ TEST(DotCountTable, KernelsMatchTheTableAtOddLengths) {
   for (size_t from : {0, 1, 3})
     for (size_t n = 0; n + from <= 40; ++n)
       for (uint8_t pattern : {0xFF, 0xAA, 0x49, 0x00}) {
-        SCOPED_TRACE(testing::Message() << "from " << from << " n " << n << " pattern " << int(pattern));
+        SCOPED_TRACE(::testing::Message() << "from " << from << " n " << n << " pattern " << int(pattern));
         std::vector<uint8_t> masked = data;
         int32_t wantMasked = 0, wantAll = 0;
         for (size_t i = from; i < from + n; ++i) {

@@ -9,7 +9,7 @@
 #include "models/nozzle_tables_a.h"
 #include "platform/heap.h"
 
-namespace qv::formatter {
+namespace qv::formatter::print_mode_a_test {
 namespace {
 
 struct ConfigDeleter {
@@ -639,4 +639,4 @@ TEST(PrintModeConfigA, AllocationFailures) {
 }
 
 }  // namespace
-}  // namespace qv::formatter
+}  // namespace qv::formatter::print_mode_a_test

@@ -7,7 +7,7 @@
 
 #include "models/nozzle_tables_rh.h"
 
-namespace qv::formatter {
+namespace qv::formatter::print_mode_rh_test {
 namespace {
 
 struct ConfigDeleter {
@@ -332,4 +332,4 @@ TEST(PrintModeConfigRh, PensAndRecords) {
 }
 
 }  // namespace
-}  // namespace qv::formatter
+}  // namespace qv::formatter::print_mode_rh_test

@@ -8,7 +8,7 @@
 
 #include "platform/test_machine.h"
 
-namespace qv::formatter {
+namespace qv::formatter::print_mode_rj_test {
 namespace {
 
 using modes_rj::kBlackMain;
@@ -144,7 +144,7 @@ TEST_F(PrintModeConfigRjTest, PensAndGeometry) {
       {{0, kRes600, 0, kModeSixColour2Bit}, kPenPhotoB, 0, 0, 6, 3, 1, 8, 200, 24},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "resolution " << c.page.resolution << " mode " << c.page.mode);
+    SCOPED_TRACE(::testing::Message() << "resolution " << c.page.resolution << " mode " << c.page.mode);
     ConfigPtr config = newConfig();
     Page page = c.page;
     page.lines = 100;
@@ -236,7 +236,7 @@ TEST_F(PrintModeConfigRjTest, VerticalAdjustmentIsCentredOnEight) {
       {15, kRes600, kModeCmyk, 0, 0},   {200, kRes600, kModeCmyk, 0, 0},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "value " << int{c.value} << " resolution " << c.resolution);
+    SCOPED_TRACE(::testing::Message() << "value " << int{c.value} << " resolution " << c.resolution);
     ConfigPtr config = newConfig(c.value);
     ASSERT_TRUE(setup(*config, {0, c.resolution, 0, c.mode}));
     EXPECT_EQ(pen(*config, 0)->VerticalOffset(), c.colourOffset);
@@ -267,4 +267,4 @@ TEST_F(PrintModeConfigRjTest, BeforeTheFirstPageNothingDividesByZero) {
 }
 
 }  // namespace
-}  // namespace qv::formatter
+}  // namespace qv::formatter::print_mode_rj_test

@@ -7,7 +7,7 @@
 #include "modes/print_mode_config_rj.h"
 #include "platform/test_machine.h"
 
-namespace qv::formatter {
+namespace qv::formatter::print_mode_rt_test {
 namespace {
 
 using namespace modes_rj;
@@ -159,7 +159,7 @@ TEST_F(PrintModeConfigRtTest, SubRowsStepWholeDotsOfTheCarriage) {
   };
   const Case cases[] = {{kRes300, 300, 8, 1}, {kRes600, 600, 8, 1}, {kRes1200, 1200, 2, 2}, {kRes2400, 2400, 1, 4}};
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << "resolution code " << c.resolution);
+    SCOPED_TRACE(::testing::Message() << "resolution code " << c.resolution);
     ConfigPtr config = newConfig();
     ASSERT_TRUE(setup(*config, {0, c.resolution, 0, kModeCmyk}));
     ResolutionInfo info{};
@@ -194,4 +194,4 @@ TEST_F(PrintModeConfigRtTest, BeforeTheFirstPageNothingDividesByZero) {
 }
 
 }  // namespace
-}  // namespace qv::formatter
+}  // namespace qv::formatter::print_mode_rt_test

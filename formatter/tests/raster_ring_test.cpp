@@ -62,7 +62,7 @@ TEST(RowSlotStore, DeinterleaveMatchesItsBitDefinitionForEveryK) {
       for (auto& b : line) b = static_cast<uint8_t>(rng());
       const size_t first = rng() % length;
       const size_t end = first + 1 + rng() % (length - first);
-      SCOPED_TRACE(testing::Message() << "k " << k << " length " << length << " span " << first << ".." << end);
+      SCOPED_TRACE(::testing::Message() << "k " << k << " length " << length << " span " << first << ".." << end);
       const auto rows = storeAndRead(line, first, end, k, length);
       for (size_t p = 0; p < length * 8; ++p) {
         const size_t byte = p / 8;
@@ -172,7 +172,7 @@ struct RingFixture : ::testing::Test {
 TEST_F(RingFixture, ARowFinishesAfterRepeatTimesSubRowsTimesPeriodFetches) {
   for (BYTE repeat : {1, 2, 3}) {
     for (BYTE k : {1, 2, 4}) {
-      SCOPED_TRACE(testing::Message() << "repeat " << int(repeat) << " k " << int(k));
+      SCOPED_TRACE(::testing::Message() << "repeat " << int(repeat) << " k " << int(k));
       RasterRing r{1, 0};
       ASSERT_TRUE(r.Configure(8, 8, 4, k, static_cast<WORD>(8 / k), Bytes{0}.data(), 1, &work));
       Bytes line(8, 0xFF);

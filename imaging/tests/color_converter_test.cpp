@@ -11,7 +11,7 @@
 #include "support/color_test_support.h"
 #include "trace/trace_monitor_base.h"
 
-namespace qv::imaging {
+namespace qv::imaging::color_converter_test {
 namespace {
 
 using testing::Loaded_Color_Data;
@@ -260,4 +260,4 @@ TEST(RgbImage32, PixelBytesStayInsideTheBand) {
 }
 
 }  // namespace
-}  // namespace qv::imaging
+}  // namespace qv::imaging::color_converter_test

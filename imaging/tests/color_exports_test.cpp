@@ -9,7 +9,7 @@
 #include "support/color_test_support.h"
 #include "support/core_harness.h"
 
-namespace qv::testing {
+namespace qv::testing::color_exports_test {
 namespace {
 
 template <class F>
@@ -83,4 +83,4 @@ TYPED_TEST(ColorExports, GeneratedColourDataPrintsColour) {
 }
 
 }  // namespace
-}  // namespace qv::testing
+}  // namespace qv::testing::color_exports_test

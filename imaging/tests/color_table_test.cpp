@@ -9,7 +9,7 @@
 
 #include "support/color_test_support.h"
 
-namespace qv::imaging {
+namespace qv::imaging::color_table_test {
 namespace {
 
 using testing::Make_Color_Block;
@@ -207,4 +207,4 @@ TEST(SelectColorTables, KeysOfBothTablesFollowPageAndModel) {
 }
 
 }  // namespace
-}  // namespace qv::imaging
+}  // namespace qv::imaging::color_table_test

@@ -14,7 +14,7 @@
 #include "halftone/halftone_module.h"
 #include "halftone/halftone_tables.h"
 
-namespace qv::imaging {
+namespace qv::imaging::halftone_black_kernel_test {
 namespace {
 
 using A = Halftone_Algorithm;
@@ -112,7 +112,7 @@ TEST(BlackDiffusion, BlankPageHasNoDotsAndItsErrorDecays) {
                         {A::Quality_Diffusion_Algorithm, 7}, {A::Speed_Diffusion_Algorithm, 6},
                         {A::Speed_Diffusion_Algorithm, 1}};
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << static_cast<int>(c.algorithm) << " kind " << c.kind);
+    SCOPED_TRACE(::testing::Message() << static_cast<int>(c.algorithm) << " kind " << c.kind);
     const int32_t width = 96;
     Module_Ptr a = Make(c.algorithm, width, c.kind, Halftone_Rules::Family_A());
     Module_Ptr b = Make(c.algorithm, width, c.kind, Halftone_Rules::Family_B());
@@ -194,7 +194,7 @@ std::vector<uint8_t> Photo_Like_Row(int32_t width, unsigned seed) {
 TEST(BlackDiffusion, TwoPassLineIsTheUnionOfItsTwoPasses) {
   for (uint32_t kind : {7u, 4u, 5u}) {
     for (uint32_t line : {6u, 7u}) {
-      SCOPED_TRACE(testing::Message() << "kind " << kind << " line " << line);
+      SCOPED_TRACE(::testing::Message() << "kind " << kind << " line " << line);
       const int32_t width = 96;
       Module_Ptr whole = Make(A::Quality_Diffusion_Algorithm, width, kind);
       Module_Ptr parts = Make(A::Quality_Diffusion_Algorithm, width, kind);
@@ -226,7 +226,7 @@ struct Config {
   uint32_t kind;
 };
 
-class BlackKernelMatchesReference : public testing::TestWithParam<Config> {};
+class BlackKernelMatchesReference : public ::testing::TestWithParam<Config> {};
 
 TEST_P(BlackKernelMatchesReference, BitForBit) {
   const Config c = GetParam();
@@ -250,7 +250,7 @@ TEST_P(BlackKernelMatchesReference, BitForBit) {
         x0 = static_cast<int32_t>(rng() % static_cast<unsigned>(width));
         n = static_cast<int32_t>(rng() % static_cast<unsigned>(width - x0 + 1));
       }
-      SCOPED_TRACE(testing::Message() << "line " << line << " x0 " << x0 << " n " << n);
+      SCOPED_TRACE(::testing::Message() << "line " << line << " x0 " << x0 << " n " << n);
       fast->Halftone_Line(in.data(), out_fast.data(), line, x0, n);
       ref->Noise_Position() = static_cast<uint32_t>(Noise_Table[0][line & 1023]);
       Halftone_Black_Reference(*ref, in.data(), out_ref.data(), line, x0, n);
@@ -279,8 +279,8 @@ std::vector<Config> All_Configs() {
   return configs;
 }
 
-INSTANTIATE_TEST_SUITE_P(EveryInstance, BlackKernelMatchesReference, testing::ValuesIn(All_Configs()),
-                         [](const testing::TestParamInfo<Config>& info) {
+INSTANTIATE_TEST_SUITE_P(EveryInstance, BlackKernelMatchesReference, ::testing::ValuesIn(All_Configs()),
+                         [](const ::testing::TestParamInfo<Config>& info) {
                            return std::string(info.param.family_a ? "A" : "B") + "_alg" +
                                   std::to_string(static_cast<int>(info.param.algorithm)) + "_kind" +
                                   std::to_string(info.param.kind);
@@ -290,7 +290,7 @@ INSTANTIATE_TEST_SUITE_P(EveryInstance, BlackKernelMatchesReference, testing::Va
 // takes the process's path (QV_REFERENCE_KERNELS).
 TEST(BlackKernel, ThePathChoosesTheForm) {
   for (const Config& c : All_Configs()) {
-    SCOPED_TRACE(testing::Message() << (c.family_a ? "A" : "B") << " algorithm " << int(c.algorithm) << " kind "
+    SCOPED_TRACE(::testing::Message() << (c.family_a ? "A" : "B") << " algorithm " << int(c.algorithm) << " kind "
                                     << c.kind);
     Module_Ptr m = Make(c.algorithm, 64, c.kind, c.family_a ? Halftone_Rules::Family_A() : Halftone_Rules::Family_B());
     ASSERT_NE(m, nullptr);
@@ -306,7 +306,7 @@ TEST(BlackKernel, ThePathChoosesTheForm) {
 TEST(BlackKernel, LinesPastThe16BitRangeHalftoneAsTheirLowBits) {
   for (A algorithm : {A::Bayer_Matrix_Algorithm, A::Quality_Diffusion_Algorithm, A::Speed_Diffusion_Algorithm}) {
     for (uint32_t line : {0u, 1u, 5u, 1000u, 32767u}) {
-      SCOPED_TRACE(testing::Message() << static_cast<int>(algorithm) << " line " << line);
+      SCOPED_TRACE(::testing::Message() << static_cast<int>(algorithm) << " line " << line);
       const std::vector<uint8_t> in = Photo_Like_Row(200, line);
       std::vector<uint8_t> low(25), high(25);
       Module_Ptr a = Make(algorithm, 200, 6);
@@ -320,4 +320,4 @@ TEST(BlackKernel, LinesPastThe16BitRangeHalftoneAsTheirLowBits) {
 }
 
 }  // namespace
-}  // namespace qv::imaging
+}  // namespace qv::imaging::halftone_black_kernel_test

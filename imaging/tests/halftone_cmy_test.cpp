@@ -12,7 +12,7 @@
 #include "halftone/halftone_tables.h"
 #include "support/colour_kernel_support.h"
 
-namespace qv::imaging {
+namespace qv::imaging::halftone_cmy_test {
 namespace {
 
 using namespace colour_test;
@@ -119,7 +119,7 @@ TEST(CmyTwoBit, NeverBothLevelsAndHalfInkStaysSmallUntilCarried) {
     for (uint32_t kind : {0u, 10u}) {
       Module_Ptr m = Make_Module(kCMY, a, 96, kTypeStandard, kind);
       ASSERT_NE(m, nullptr);
-      SCOPED_TRACE(testing::Message() << "algorithm " << int(m->Algorithm()) << " kind " << kind);
+      SCOPED_TRACE(::testing::Message() << "algorithm " << int(m->Algorithm()) << " kind " << kind);
       const size_t rb = m->Row_Bytes();
       std::mt19937 rng(kind + 7);
       std::vector<uint8_t> out(6 * rb);
@@ -173,4 +173,4 @@ TEST(CmyMode11, LevelTwoRowsStayEmptyAndEachPlaneIsTheSinglePlaneRule) {
 }
 
 }  // namespace
-}  // namespace qv::imaging
+}  // namespace qv::imaging::halftone_cmy_test

@@ -16,7 +16,7 @@
 #include "halftone/halftone_tables.h"
 #include "support/colour_kernel_support.h"
 
-namespace qv::imaging {
+namespace qv::imaging::halftone_cmyk_test {
 namespace {
 
 using namespace colour_test;
@@ -50,7 +50,7 @@ TEST(CmykRelations, BlackAloneEqualsTheSinglePlaneKernel) {
   };
   const int32_t width = 96;
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "kind " << c.kind << " algorithm " << int(c.algorithm));
+    SCOPED_TRACE(::testing::Message() << "kind " << c.kind << " algorithm " << int(c.algorithm));
     Module_Ptr four = Make_Module(kCMYK, c.algorithm, width, kTypeStandard, c.kind);
     Module_Ptr one = Make_Module(kBlackInk, c.algorithm, width, kTypeStandard, c.kind);
     ASSERT_TRUE(four && one);
@@ -93,7 +93,7 @@ TEST(CmykRelations, ColourRowsEqualTheThreePlaneKernelWhateverTheBlack) {
   };
   const int32_t width = 80;
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "type " << c.type << " kind " << c.kind);
+    SCOPED_TRACE(::testing::Message() << "type " << c.type << " kind " << c.kind);
     Module_Ptr four = Make_Module(kCMYK, c.algorithm, width, c.type, c.kind);
     Module_Ptr three = Make_Module(kCMY, c.algorithm, width, kTypeStandard, c.cmy_kind);
     ASSERT_TRUE(four && three);
@@ -251,7 +251,7 @@ TEST(ColourDispatch, ModulesRunTheColourKernels) {
       {3, kTypeStandard, 9, 6, 6},      {3, kTypeStandard, 0, 6, 9},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "ink " << c.ink << " kind " << c.kind);
+    SCOPED_TRACE(::testing::Message() << "ink " << c.ink << " kind " << c.kind);
     Module_Ptr a = Make_Module(c.ink, A::Quality_Diffusion_Algorithm, 64, c.type, c.kind);
     Module_Ptr b = Make_Module(c.ink, A::Quality_Diffusion_Algorithm, 64, c.type, c.kind);
     ASSERT_TRUE(a && b);
@@ -278,4 +278,4 @@ TEST(ColourDispatch, ModulesRunTheColourKernels) {
 }
 
 }  // namespace
-}  // namespace qv::imaging
+}  // namespace qv::imaging::halftone_cmyk_test

@@ -12,7 +12,7 @@
 #include "models/kernel_path.h"
 #include "support/colour_kernel_support.h"
 
-namespace qv::imaging {
+namespace qv::imaging::halftone_colour_kernels_test {
 namespace {
 
 using namespace colour_test;
@@ -56,9 +56,9 @@ Module_Ptr Make(const Config& c, int32_t width) {
 }
 
 template <class Planes>
-class ColourKernels : public testing::Test {};
+class ColourKernels : public ::testing::Test {};
 
-using Plane_Sets = testing::Types<CMY_Planes, CMYK_Planes, CMYKcm_Planes>;
+using Plane_Sets = ::testing::Types<CMY_Planes, CMYK_Planes, CMYKcm_Planes>;
 TYPED_TEST_SUITE(ColourKernels, Plane_Sets);
 
 TYPED_TEST(ColourKernels, EveryFastInstanceMatchesTheReferenceAtOddWidths) {
@@ -124,4 +124,4 @@ TYPED_TEST(ColourKernels, QualityDiffusionTakesAFastInstance) {
 }
 
 }  // namespace
-}  // namespace qv::imaging
+}  // namespace qv::imaging::halftone_colour_kernels_test

@@ -19,7 +19,7 @@
 #include "halftone/halftone_tables.h"
 #include "support/colour_kernel_support.h"
 
-namespace qv::imaging {
+namespace qv::imaging::halftone_golden_test {
 namespace {
 
 using namespace colour_test;
@@ -338,4 +338,4 @@ TEST(HalftoneGolden, SixPlanes) {
 }
 
 }  // namespace
-}  // namespace qv::imaging
+}  // namespace qv::imaging::halftone_golden_test

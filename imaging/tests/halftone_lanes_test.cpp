@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-namespace qv::imaging {
+namespace qv::imaging::halftone_lanes_test {
 namespace {
 
 using namespace colour;
@@ -40,4 +40,4 @@ TEST(HalftoneLanes, RecordsCarryTheSplitAndTheThreshold) {
 }
 
 }  // namespace
-}  // namespace qv::imaging
+}  // namespace qv::imaging::halftone_lanes_test

@@ -14,7 +14,7 @@
 #include "halftone/halftone_black.h"
 #include "halftone/halftone_tables.h"
 
-namespace qv::imaging {
+namespace qv::imaging::halftone_module_setup_test {
 namespace {
 
 using A = Halftone_Algorithm;
@@ -48,7 +48,7 @@ TEST(HalftoneModule, DerivesSubDotsTablesAndShiftsFromTypeAndKind) {
       {3, 6, kCMYK, 1, 0, 0, 0, false},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << "type " << c.type << " kind " << c.kind);
+    SCOPED_TRACE(::testing::Message() << "type " << c.type << " kind " << c.kind);
     const Halftone_Module m(Halftone_Rules::Family_A(), c.ink, A::Quality_Diffusion_Algorithm, 64, c.type, c.kind);
     EXPECT_EQ(m.Dots_Per_Pixel(), c.dots);
     EXPECT_EQ(m.Two_Pass(), c.two_pass);
@@ -161,7 +161,7 @@ TEST(HalftoneModule, ErrorLinesNeverMeetModuloFourKilobytes) {
   constexpr std::ptrdiff_t kReach = 64;  // bytes a block's loads and stores span, with room
   for (int32_t width : {5100, 4800, 2048, 61}) {
     for (uint32_t kind : {11u, 6u, 5u, 8u}) {
-      SCOPED_TRACE(testing::Message() << "width " << width << " kind " << kind);
+      SCOPED_TRACE(::testing::Message() << "width " << width << " kind " << kind);
       Module_Ptr m = Make(Halftone_Rules::Family_A(), kCMYKcm, A::Quality_Diffusion_Algorithm, width, 1, kind);
       ASSERT_NE(m, nullptr);
       const auto line_bytes = static_cast<std::ptrdiff_t>(m->Error_Line_Length() * sizeof(int16_t));
@@ -237,4 +237,4 @@ TEST(HalftoneModule, KeepsTheRangeInsideTheOutputRow) {
 }
 
 }  // namespace
-}  // namespace qv::imaging
+}  // namespace qv::imaging::halftone_module_setup_test

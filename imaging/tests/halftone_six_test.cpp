@@ -14,7 +14,7 @@
 #include "halftone/halftone_tables.h"
 #include "support/colour_kernel_support.h"
 
-namespace qv::imaging {
+namespace qv::imaging::halftone_six_test {
 namespace {
 
 using namespace colour_test;
@@ -205,4 +205,4 @@ TEST(SixTwoBit, DarkAmountOf128OrMoreSilencesTheLightInkAndShrinksItsCarry) {
 }
 
 }  // namespace
-}  // namespace qv::imaging
+}  // namespace qv::imaging::halftone_six_test

@@ -11,7 +11,7 @@
 #include <tuple>
 #include <vector>
 
-namespace qv::imaging {
+namespace qv::imaging::halftone_tables_test {
 namespace {
 
 TEST(HalftoneMatrices, EachHoldsZeroTo254OnceAnd254Twice) {
@@ -269,4 +269,4 @@ TEST(WeightTables, RowsGiveTheStatedShares) {
 }
 
 }  // namespace
-}  // namespace qv::imaging
+}  // namespace qv::imaging::halftone_tables_test

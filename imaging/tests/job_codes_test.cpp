@@ -8,7 +8,7 @@
 #include "colour/rgb_image_32.h"
 #include "support/core_harness.h"
 
-namespace qv::testing {
+namespace qv::testing::job_codes_test {
 namespace {
 
 using imaging::Inkjet_Printer;
@@ -148,4 +148,4 @@ TYPED_TEST(CallerCodes, PaperCode32WithFourOrSixInksBecomesCMYInFamilyA) {
 }
 
 }  // namespace
-}  // namespace qv::testing
+}  // namespace qv::testing::job_codes_test

@@ -9,7 +9,7 @@
 #include "job/print_job.h"
 #include "support/core_harness.h"
 
-namespace qv::testing {
+namespace qv::testing::job_destroy_test {
 namespace {
 
 template <class F>
@@ -160,4 +160,4 @@ TEST(DestroyOpenJob, FreesTheFormatterJobWithoutWriting) {
 }
 
 }  // namespace
-}  // namespace qv::testing
+}  // namespace qv::testing::job_destroy_test

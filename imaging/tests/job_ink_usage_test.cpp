@@ -3,7 +3,7 @@
 
 #include "support/core_harness.h"
 
-namespace qv::testing {
+namespace qv::testing::job_ink_usage_test {
 namespace {
 
 template <class F>
@@ -108,4 +108,4 @@ TEST(InkUsageFamilyA, PaperCode32PageIsCopiedAsCMY) {
 }
 
 }  // namespace
-}  // namespace qv::testing
+}  // namespace qv::testing::job_ink_usage_test

@@ -9,7 +9,7 @@
 #include "raster/raster.h"
 #include "support/core_harness.h"
 
-namespace qv::testing {
+namespace qv::testing::job_pages_test {
 namespace {
 
 using imaging::Print_Job;
@@ -248,4 +248,4 @@ TEST(BorderlessPages, TwoLinesPerRowRepeatTheMappedLine) {
 }
 
 }  // namespace
-}  // namespace qv::testing
+}  // namespace qv::testing::job_pages_test

@@ -7,7 +7,7 @@
 #include "job/margin.h"
 #include "support/core_harness.h"
 
-namespace qv::testing {
+namespace qv::testing::job_printer_model_test {
 namespace {
 
 using imaging::Inkjet_Printer;
@@ -116,4 +116,4 @@ TEST(PrinterModel, InkCountersFoldByInkset) {
 }
 
 }  // namespace
-}  // namespace qv::testing
+}  // namespace qv::testing::job_printer_model_test

@@ -8,7 +8,7 @@
 #include "job/print_job.h"
 #include "support/core_harness.h"
 
-namespace qv::testing {
+namespace qv::testing::job_record_test {
 namespace {
 
 using imaging::Inkjet_Printer;
@@ -381,4 +381,4 @@ TEST(BorderlessGeometry, WidestAcceptedLine) {
 }
 
 }  // namespace
-}  // namespace qv::testing
+}  // namespace qv::testing::job_record_test

@@ -7,7 +7,7 @@
 #include "job/print_job.h"
 #include "support/core_harness.h"
 
-namespace qv::testing {
+namespace qv::testing::job_state_test {
 namespace {
 
 using imaging::Print_Job;
@@ -194,4 +194,4 @@ TYPED_TEST(JobState, EvenBetterIsNeverEnabledSoNoQualityCodeReachesIt) {
 }
 
 }  // namespace
-}  // namespace qv::testing
+}  // namespace qv::testing::job_state_test

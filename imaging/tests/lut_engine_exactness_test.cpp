@@ -9,7 +9,7 @@
 #include <random>
 #include <vector>
 
-namespace qv::imaging {
+namespace qv::imaging::lut_engine_exactness_test {
 namespace {
 
 struct Engine_Set {
@@ -118,4 +118,4 @@ TEST(LutEngineExactness, SwitchedTableServesNewColours) {
 }
 
 }  // namespace
-}  // namespace qv::imaging
+}  // namespace qv::imaging::lut_engine_exactness_test

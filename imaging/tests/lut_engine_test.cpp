@@ -8,7 +8,7 @@
 #include <random>
 #include <vector>
 
-namespace qv::imaging {
+namespace qv::imaging::lut_engine_test {
 namespace {
 
 using lut_test::Engine_Set;
@@ -157,4 +157,4 @@ TEST(LutEngine, KeysWithoutAConverterConvertNothing) {
 }
 
 }  // namespace
-}  // namespace qv::imaging
+}  // namespace qv::imaging::lut_engine_test

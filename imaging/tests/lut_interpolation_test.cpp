@@ -10,7 +10,7 @@
 
 #include "colour/lut_engine.h"
 
-namespace qv::imaging {
+namespace qv::imaging::lut_interpolation_test {
 namespace {
 
 // A CMY table that is zero except at the given nodes; plane p holds
@@ -50,4 +50,4 @@ TEST(LutInterpolation, EveryNodeTakesItsOwnWeight) {
 }
 
 }  // namespace
-}  // namespace qv::imaging
+}  // namespace qv::imaging::lut_interpolation_test

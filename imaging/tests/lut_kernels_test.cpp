@@ -14,7 +14,7 @@
 #include "models/kernel_path.h"
 #include "support/lut_test_support.h"
 
-namespace qv::imaging {
+namespace qv::imaging::lut_kernels_test {
 namespace {
 
 using lut_test::Engine_Set;
@@ -184,4 +184,4 @@ TEST(LutKernels, ThePathChoosesTheKernelANewEngineStartsWith) {
 }
 
 }  // namespace
-}  // namespace qv::imaging
+}  // namespace qv::imaging::lut_kernels_test

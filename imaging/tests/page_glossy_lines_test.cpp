@@ -8,7 +8,7 @@
 #include "raster/raster.h"
 #include "support/core_harness.h"
 
-namespace qv::testing {
+namespace qv::testing::page_glossy_lines_test {
 namespace {
 
 TEST(GlossyColourPages, EveryPixelRowBecomesTwoOutputLines) {
@@ -45,4 +45,4 @@ TEST(GlossyColourPages, EveryPixelRowBecomesTwoOutputLines) {
 }
 
 }  // namespace
-}  // namespace qv::testing
+}  // namespace qv::testing::page_glossy_lines_test

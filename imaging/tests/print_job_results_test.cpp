@@ -8,7 +8,7 @@
 #include "colour/rgb_image_32.h"
 #include "support/core_harness.h"
 
-namespace qv::testing {
+namespace qv::testing::print_job_results_test {
 namespace {
 
 using imaging::codeOf;
@@ -147,4 +147,4 @@ TYPED_TEST(JobResults, FormatterRefusalsAndTheBandAboveTheLastRow) {
 }
 
 }  // namespace
-}  // namespace qv::testing
+}  // namespace qv::testing::print_job_results_test

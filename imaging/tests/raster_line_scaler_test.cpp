@@ -7,7 +7,7 @@
 #include <numeric>
 #include <vector>
 
-namespace qv::imaging {
+namespace qv::imaging::raster_line_scaler_test {
 namespace {
 
 TEST(LineScaler, OverspillIsTwoMillimetresTruncated) {
@@ -33,7 +33,7 @@ TEST(LineScaler, PeriodsRoundToTheNearestAndDegenerateToTheWholeImage) {
       {0, 47, 0},       // empty image
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.size << " over " << c.extra_each_side);
+    SCOPED_TRACE(::testing::Message() << c.size << " over " << c.extra_each_side);
     Line_Scaler s;
     s.Configure(c.extra_each_side, c.extra_each_side, c.extra_each_side, c.extra_each_side, c.size, c.size,
                 c.size + 2 * c.extra_each_side, 1);
@@ -115,4 +115,4 @@ TEST(LineScaler, MapsOneLineInEveryPeriodTwice) {
 }
 
 }  // namespace
-}  // namespace qv::imaging
+}  // namespace qv::imaging::raster_line_scaler_test

@@ -10,7 +10,7 @@
 
 #include "models/model.h"
 
-namespace qv::imaging {
+namespace qv::imaging::raster_lines_test {
 namespace {
 
 using A = Halftone_Algorithm;
@@ -240,4 +240,4 @@ TEST(RasterScaledRow, StretchesMapsAndSendsBlankLinesAsOneByte) {
 }
 
 }  // namespace
-}  // namespace qv::imaging
+}  // namespace qv::imaging::raster_lines_test

@@ -9,7 +9,7 @@
 
 #include "models/model.h"
 
-namespace qv::imaging {
+namespace qv::imaging::raster_print_mode_test {
 namespace {
 
 using A = Halftone_Algorithm;
@@ -144,4 +144,4 @@ TEST(RasterConstruction, ReportsAModuleTheFamilyRefuses) {
 }
 
 }  // namespace
-}  // namespace qv::imaging
+}  // namespace qv::imaging::raster_print_mode_test

@@ -12,7 +12,7 @@
 #include "halftone7/seven_ink_halftone_module.h"
 #include "halftone7/seven_ink_kernels.h"
 
-namespace qv::imaging {
+namespace qv::imaging::seven_ink_engine_test {
 namespace {
 
 using seven::Recipe;
@@ -468,4 +468,4 @@ TEST(SevenInkKernels, UpscaleRowsAndLinesHoldEveryWidth) {
 }
 
 }  // namespace
-}  // namespace qv::imaging
+}  // namespace qv::imaging::seven_ink_engine_test

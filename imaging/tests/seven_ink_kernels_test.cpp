@@ -10,7 +10,7 @@
 #include "halftone7/seven_ink_halftone_module.h"
 #include "halftone7/seven_ink_kernels.h"
 
-namespace qv::imaging {
+namespace qv::imaging::seven_ink_kernels_test {
 namespace {
 
 struct Mode_Case {
@@ -101,4 +101,4 @@ TEST(SevenInkKernels, FastMatchesReferenceFromAnyErrorState) {
 }
 
 }  // namespace
-}  // namespace qv::imaging
+}  // namespace qv::imaging::seven_ink_kernels_test

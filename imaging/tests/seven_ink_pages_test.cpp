@@ -14,7 +14,7 @@
 #include "support/color_test_support.h"
 #include "support/core_harness.h"
 
-namespace qv::testing {
+namespace qv::testing::seven_ink_pages_test {
 namespace {
 
 struct Quality {
@@ -140,4 +140,4 @@ TEST(SevenInkPages, MarkFrameAsksTheFormatterForItsProductReturnStep) {
 }
 
 }  // namespace
-}  // namespace qv::testing
+}  // namespace qv::testing::seven_ink_pages_test

@@ -13,7 +13,7 @@
 #include "support/core_harness.h"
 #include "trace/trace_monitor.h"
 
-namespace qv::testing {
+namespace qv::testing::trace_files_test {
 namespace {
 
 constexpr std::string_view kProfile = "C:\\WINDOWS\\jwcpcf.ini";
@@ -308,4 +308,4 @@ TEST(TraceData, EncodesGroupsOfThreeBytesAsFourCharacters) {
 }
 
 }  // namespace
-}  // namespace qv::testing
+}  // namespace qv::testing::trace_files_test

@@ -239,7 +239,7 @@ TEST(TransparentPicture, KeyPixelsKeepTheTargetOthersReplaceItStretched) {
   EXPECT_EQ(draw(target.dc, 1, 1, 6, 4, src.dc, 0, 0, 3, 2, green), TRUE);
   for (INT y = 0; y < 6; ++y)
     for (INT x = 0; x < 8; ++x) {
-      SCOPED_TRACE(testing::Message() << x << "," << y);
+      SCOPED_TRACE(::testing::Message() << x << "," << y);
       const bool inside = x >= 1 && x < 7 && y >= 1 && y < 5;
       const COLORREF s = inside ? source[(y - 1) / 2][(x - 1) / 2] : green;
       EXPECT_EQ(GetPixel(target.dc, x, y), s == green ? under(x, y) : s);
@@ -332,7 +332,7 @@ TEST(AlignFields, ClampIntoTheModelsRangeAndStepWithinZeroToThirty) {
       EXPECT_EQ(std::u16string(text), c.shown);
     }
     for (const Step& s : steps) {
-      SCOPED_TRACE(testing::Message() << s.direction << " from " << s.value);
+      SCOPED_TRACE(::testing::Message() << s.direction << " from " << s.value);
       SetDlgItemTextW(d, kField, u"before");
       EXPECT_EQ(step(d, s.direction, kField, s.value), s.result);
       GetDlgItemTextW(d, kField, text, 32);
@@ -381,7 +381,7 @@ TEST(StatusDialogs, EveryDialogOfEveryModelOpensAndRenders) {
     ASSERT_NE(paint, nullptr);
     for (const Dialog& d : dialogs) {
       const WORD id = rules.resources.*d.id;
-      SCOPED_TRACE(testing::Message() << m.prefix << " dialog " << id);
+      SCOPED_TRACE(::testing::Message() << m.prefix << " dialog " << id);
       if (id == 0) {
         EXPECT_FALSE(rules.hasFeatureSwitches) << "only models without feature switches lack a dialog";
         continue;

@@ -24,30 +24,30 @@ Kernel_State Capture(const Halftone_Module& m, const std::vector<uint8_t>& outpu
   return s;
 }
 
-testing::AssertionResult Same_State(const Kernel_State& fast, const Kernel_State& reference) {
+::testing::AssertionResult Same_State(const Kernel_State& fast, const Kernel_State& reference) {
   const char* kSlotNames[kPlaneSlots] = {"C", "M", "Y", "K", "c", "m"};
   for (size_t b = 0; b < std::max(fast.output.size(), reference.output.size()); ++b) {
     if (b >= fast.output.size() || b >= reference.output.size() || fast.output[b] != reference.output[b])
-      return testing::AssertionFailure() << "output byte " << b << ": fast "
+      return ::testing::AssertionFailure() << "output byte " << b << ": fast "
                                          << (b < fast.output.size() ? int(fast.output[b]) : -1) << ", reference "
                                          << (b < reference.output.size() ? int(reference.output[b]) : -1);
   }
   for (int slot = 0; slot < kPlaneSlots; ++slot) {
     const auto& f = fast.error_lines[slot];
     const auto& r = reference.error_lines[slot];
-    if (f.size() != r.size()) return testing::AssertionFailure() << kSlotNames[slot] << " error line sizes differ";
+    if (f.size() != r.size()) return ::testing::AssertionFailure() << kSlotNames[slot] << " error line sizes differ";
     for (size_t i = 0; i < f.size(); ++i)
       if (f[i] != r[i])
-        return testing::AssertionFailure() << kSlotNames[slot] << " error entry " << i << ": fast " << f[i]
+        return ::testing::AssertionFailure() << kSlotNames[slot] << " error entry " << i << ": fast " << f[i]
                                            << ", reference " << r[i];
     if (fast.carries[slot] != reference.carries[slot])
-      return testing::AssertionFailure() << kSlotNames[slot] << " carry: fast " << fast.carries[slot]
+      return ::testing::AssertionFailure() << kSlotNames[slot] << " carry: fast " << fast.carries[slot]
                                          << ", reference " << reference.carries[slot];
   }
   if (fast.noise_position != reference.noise_position)
-    return testing::AssertionFailure() << "noise position: fast " << fast.noise_position << ", reference "
+    return ::testing::AssertionFailure() << "noise position: fast " << fast.noise_position << ", reference "
                                        << reference.noise_position;
-  return testing::AssertionSuccess();
+  return ::testing::AssertionSuccess();
 }
 
 void Scramble_State(Halftone_Module& m, std::mt19937& rng, int magnitude) {

@@ -33,7 +33,7 @@ struct Kernel_State {
   uint32_t noise_position = 0;
 };
 Kernel_State Capture(const Halftone_Module& m, const std::vector<uint8_t>& output);
-testing::AssertionResult Same_State(const Kernel_State& fast, const Kernel_State& reference);
+::testing::AssertionResult Same_State(const Kernel_State& fast, const Kernel_State& reference);
 
 // Fills every allocated error line and carry with random values (within
 // +-`magnitude`), so comparisons start from a used state, negatives included.

@@ -27,6 +27,7 @@
 #include "support/setup_machine.h"
 #include "platform/wide.h"
 
+namespace items_test {
 namespace {
 
 using qv::setup::testing::readHost;
@@ -360,3 +361,4 @@ TEST_F(Items, PrinterTableHoldsTenAndQuotesOnlySafeNames) {
 }
 
 }  // namespace
+}  // namespace items_test

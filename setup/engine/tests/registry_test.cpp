@@ -20,6 +20,7 @@
 #include "platform/system_info.h"
 #include "platform/test_machine.h"
 
+namespace registry_test {
 namespace {
 
 std::string readHost(const std::string& host) {
@@ -373,3 +374,4 @@ TEST(Log, FirstRunAndConcurrentWriters) {
 }
 
 }  // namespace
+}  // namespace registry_test

@@ -35,6 +35,7 @@
 #include "platform/test_machine.h"
 #include "support/setup_machine.h"
 
+namespace setup_env_test {
 namespace {
 
 using qv::setup::testing::readHost;
@@ -703,3 +704,4 @@ TEST_F(Medium, ServicesThatStayPendingGive1052) {
 }
 
 }  // namespace
+}  // namespace setup_env_test

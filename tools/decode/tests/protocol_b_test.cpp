@@ -10,7 +10,7 @@
 #include "formatter/compression.h"
 #include "support/job_builder_b.h"
 
-namespace qv::decode {
+namespace qv::decode::protocol_b_test {
 namespace {
 
 using testing::Bytes;
@@ -233,4 +233,4 @@ TEST(ProtocolB, AbortedJobHasNoEndOfDocument) {
 }
 
 }  // namespace
-}  // namespace qv::decode
+}  // namespace qv::decode::protocol_b_test

@@ -52,7 +52,7 @@ TEST(PageCanvas, PaintsTheImageOnWhite) {
   for (uint32_t y = 0; y < 10; ++y) {
     canvas.renderRow(y, line.data());
     for (uint32_t x = 0; x < 10; ++x) {
-      SCOPED_TRACE(testing::Message() << "x " << x << " y " << y);
+      SCOPED_TRACE(::testing::Message() << "x " << x << " y " << y);
       const bool inside = x >= canvas.imageLeft() && x < canvas.imageLeft() + canvas.imageWidth();
       EXPECT_EQ(line[3 * x], inside ? 10 : 255);
       EXPECT_EQ(line[3 * x + 1], inside ? 20 : 255);
@@ -134,7 +134,7 @@ TEST(PageCanvas, FixedPointMatchesTheExactFilter) {
   };
   const Size sizes[] = {{7, 5, 31, 23}, {97, 61, 13, 9}, {17, 40, 23, 29}, {3, 3, 100, 100}, {255, 1, 7, 7}};
   for (const Size& s : sizes) {
-    SCOPED_TRACE(testing::Message() << s.imageW << "x" << s.imageH << " on " << s.areaW << "x" << s.areaH);
+    SCOPED_TRACE(::testing::Message() << s.imageW << "x" << s.imageH << " on " << s.areaW << "x" << s.areaH);
     const RgbImage img = noise(s.imageW, s.imageH);
     PageCanvas canvas(img, s.areaW, s.areaH);
     std::vector<uint8_t> line(size_t{s.areaW} * 3);

@@ -14,7 +14,7 @@ TEST(PageGeometry, RendersAtTheCoresResolution) {
     if (m.protocol != Protocol::A) continue;  // the models that print today
     for (QualityCode q : {QualityCode::Draft, QualityCode::Normal, QualityCode::Presentation, QualityCode::Best})
       for (bool glossy : {false, true}) {
-        SCOPED_TRACE(testing::Message() << m.prefix << " quality " << static_cast<int>(q) << " glossy " << glossy);
+        SCOPED_TRACE(::testing::Message() << m.prefix << " quality " << static_cast<int>(q) << " glossy " << glossy);
         // The core's quality index is the code less one.
         const auto row = imaging::Resolution_For(m, static_cast<DWORD>(q) - 1, glossy);
         EXPECT_EQ(renderDpi(m, q), row.renderX);

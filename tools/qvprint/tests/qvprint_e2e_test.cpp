@@ -147,7 +147,7 @@ TEST(CoreDeliverable, StreamsDecodeBackIntoTheirDots) {
       {"kf", QualityCode::Presentation, 2, 2},
   };
   for (const Job& j : jobs) {
-    SCOPED_TRACE(testing::Message() << j.model << " quality " << static_cast<int>(j.quality) << " media " << j.media
+    SCOPED_TRACE(::testing::Message() << j.model << " quality " << static_cast<int>(j.quality) << " media " << j.media
                                     << " inkset " << j.inkset);
     std::vector<IPC_Block> records;
     const std::vector<uint8_t> stream = printThroughExports(j.model, j.quality, j.media, j.inkset, 2, &records);
@@ -160,7 +160,7 @@ TEST(CoreDeliverable, StreamsDecodeBackIntoTheirDots) {
     ASSERT_EQ(decoded.job.pages.size(), 2u);
     ASSERT_EQ(records.size(), 2u);
     for (size_t p = 0; p < 2; ++p) {
-      SCOPED_TRACE(testing::Message() << "page " << p + 1);
+      SCOPED_TRACE(::testing::Message() << "page " << p + 1);
       const decode::DecodedPage& page = decoded.job.pages[p];
       EXPECT_EQ(page.dotsOffPage, 0u);
       uint64_t dots = 0;
