@@ -106,6 +106,8 @@ class StartedHost {
 
 struct PrinterInfo {
   std::u16string port;
+  std::u16string driver;
+  DWORD attributes = 0;
 };
 
 Expected<PrinterInfo> printerInfo(const std::u16string& printer) {
@@ -116,13 +118,13 @@ Expected<PrinterInfo> printerInfo(const std::u16string& printer) {
   GetPrinterW(h, 2, nullptr, 0, &needed);
   std::vector<uint8_t> info(needed);
   PrinterInfo out;
-  const bool read = needed != 0 && GetPrinterW(h, 2, info.data(), needed, &needed);
-  if (read) {
+  if (needed != 0 && GetPrinterW(h, 2, info.data(), needed, &needed)) {
     const auto* p = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
     if (p->pPortName != nullptr) out.port = p->pPortName;
+    if (p->pDriverName != nullptr) out.driver = p->pDriverName;
+    out.attributes = p->Attributes;
   }
   ClosePrinter(h);
-  if (out.port.empty()) return Error{"printer " + narrow(printer) + " has no port"};
   return out;
 }
 
@@ -174,20 +176,10 @@ std::string readLine(const std::string& path) {
 }  // namespace
 
 Status readyForSpooler(const ModelDescriptor& model, const std::u16string& printer) {
-  std::u16string name = printer;
-  HANDLE h = nullptr;
-  if (!OpenPrinterW(name.data(), &h, nullptr)) return Error{"cannot open printer " + narrow(printer)};
-  DWORD needed = 0;
-  GetPrinterW(h, 2, nullptr, 0, &needed);
-  std::vector<uint8_t> info(needed);
-  std::u16string driver;
-  DWORD attributes = 0;
-  if (needed != 0 && GetPrinterW(h, 2, info.data(), needed, &needed)) {
-    const auto* p = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
-    if (p->pDriverName != nullptr) driver = p->pDriverName;
-    attributes = p->Attributes;
-  }
-  ClosePrinter(h);
+  Expected<PrinterInfo> info = printerInfo(printer);
+  if (!info) return Error{info.error()};
+  const std::u16string& driver = info->driver;
+  const DWORD attributes = info->attributes;
   const std::optional<std::u16string> monitor = sp::driverMonitorModule(driver);
   if (!monitor) return Error{"printer " + narrow(printer) + " has no installed driver"};
   if (monitor->empty()) {
@@ -206,6 +198,7 @@ Status readyForSpooler(const ModelDescriptor& model, const std::u16string& print
 Expected<PrintedJob> printThroughSpooler(const SpoolerJob& job) {
   Expected<PrinterInfo> info = printerInfo(job.printer);
   if (!info) return Error{info.error()};
+  if (info->port.empty()) return Error{"printer " + narrow(job.printer) + " has no port"};
   PrintedJob out;
   out.port = narrow(info->port);
   const std::optional<sp::PortRoute> route = sp::portRoute(info->port);
