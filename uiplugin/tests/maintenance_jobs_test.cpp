@@ -835,6 +835,8 @@ TEST_F(MaintenanceBidi, AlignmentThroughTheMonitor) {
     setAlignValues({10, 10, 10, 10});
     setPending();
     ASSERT_TRUE(drv::WriteAlignUpdated(kPrinter, nullptr, 1));
+    ASSERT_TRUE(sp::addJob(kPrinter, {}));
+    ASSERT_TRUE(drv::PauseResumeJobs(kPrinter, 1));  // as the pre-print check leaves them
     std::vector<Bytes> replies = {reply(productIdField(c.printerId))};
     if (!c.file.empty()) replies.insert(replies.end(), {reply(statusField(0)), pipeReply(drv::PIPE_OK)});
     if (!c.automatic) replies.push_back(reply(kSetAnswer));
@@ -868,6 +870,10 @@ TEST_F(MaintenanceBidi, AlignmentThroughTheMonitor) {
     }
     EXPECT_EQ(storedValue(u"AlignNeed"), c.alignNeedAfter);
     EXPECT_EQ(storedValue(u"AlignUpdated"), c.automatic && !c.file.empty() ? 0u : 1u);
+    std::array<DWORD, 8> paused{};
+    DWORD bytes = sizeof paused;
+    EXPECT_EQ(drv::ReadPausedJobIds(kPrinter, nullptr, paused.data(), &bytes), c.file.empty())
+        << "paused jobs go on once the alignment is done; a foreign printer leaves them paused";
   }
 }
 
