@@ -34,8 +34,8 @@ struct PopupEntry {
 // Indexed by type number.
 const PopupEntry kPopups[] = {
     {{}, {}, installWizard},                   // 0
-    {},                                        // 1 alignment start
-    {},                                        // 2 manual alignment
+    {{}, {}, showAlignmentStart},              // 1
+    {{}, {}, showManualAlignmentValues},       // 2
     {{}, {}, showAutoAlignmentDone},           // 3 automatic alignment notice
     {},                                        // 4 no dialog
     {{}, {}, nullptr, true},                   // 5 paper-type sensor calibration

@@ -38,6 +38,7 @@ using qv::drv::testing::pipeReply;
 using qv::drv::testing::ScriptedPipeServer;
 using qv::ui::testing::CartridgeMachine;
 using qv::ui::testing::kCartPrinter;
+using qv::ui::testing::cancelAlignmentStart;
 using qv::ui::testing::UiLibrary;
 
 auto failOnFault() {
@@ -261,8 +262,9 @@ TEST(CartridgePage, AsksThePrinterFirst) {
        {{267, IDCANCEL}}, {}, 1, 0},
       {"clean with a changed cartridge: the wizard first", 1005,
        {attributeReply(0xFF, {Field::number(0x13, 4, ours), Field::number(0x0104, 1, 1)})}, {{209, IDCANCEL}}, {}, 1, 1},
-      {"clean, nothing changed", 1005,
-       {attributeReply(0xFF, {Field::number(0x13, 4, ours), Field::number(0x0204, 1, 0)})}, {}, {}, 1, 0},
+      {"clean, nothing changed: the cleaning goes on (no file installed here)", 1005,
+       {attributeReply(0xFF, {Field::number(0x13, 4, ours), Field::number(0x0204, 1, 0)})}, {}, {{6, IDCANCEL}}, 3,
+       0},
       {"align while busy: Retry asks again", 1003,
        {pipeReply(qv::drv::PIPE_BUSY), pipeReply(qv::drv::PIPE_BUSY)}, {},
        {{52, IDOK}, {8, IDRETRY}, {52, IDOK}, {8, IDCANCEL}}, 2, 0},
@@ -287,7 +289,10 @@ TEST(CartridgePage, AsksThePrinterFirst) {
 
     const auto requests = monitor.requests(c.requests);
     ASSERT_EQ(requests.size(), c.requests);
-    for (const Bytes& r : requests) EXPECT_TRUE(endsWith(r, c.button == 1002 ? installQuery : statusQuery));
+    // The page's own queries; a cleaning that goes on follows with its state query and file.
+    const size_t pageQueries = c.button == 1005 ? 1 : requests.size();
+    for (size_t i = 0; i < pageQueries; ++i)
+      EXPECT_TRUE(endsWith(requests[i], c.button == 1002 ? installQuery : statusQuery));
     const auto shownBoxes = boxes.shown();
     ASSERT_EQ(shownBoxes.size(), c.boxes.size());
     for (size_t i = 0; i < c.boxes.size(); ++i) {
@@ -341,7 +346,11 @@ TEST(CartridgePage, InstallChangeLeadsThroughTheWizard) {
                     for (INT id : {1082, 1083, 1084, 1085, IDOK}) EXPECT_FALSE(v.control(id)->enabled) << id;
                   }),
                   Action::select(1043, 0), Action::select(1049, 0), Action::press(IDOK)});
+  DWORD needAtAlignment = 9;
+  HWND alignmentOwner = nullptr;
+  script.on(246, cancelAlignmentStart(kCartPrinter, &needAtAlignment, &alignmentOwner));
   EXPECT_EQ(qv::unidrv::showDevicePage(page), IDCANCEL);
+  EXPECT_EQ(alignmentOwner, pageWindow);
   EXPECT_EQ(script.remaining(), 0u);
 
   const std::vector<Bytes> want = {
@@ -364,7 +373,8 @@ TEST(CartridgePage, InstallChangeLeadsThroughTheWizard) {
   ASSERT_TRUE(qv::drv::ReadPrinterValue(kCartPrinter, nullptr, u"InkLowWarningMask", &mask));
   EXPECT_EQ(left, 3u);
   EXPECT_EQ(right, 1u);
-  EXPECT_EQ(need, 1u);
+  EXPECT_EQ(needAtAlignment, 1u);
+  EXPECT_EQ(need, 0u) << "the alignment start's Cancel ends it";
   EXPECT_EQ(mask, 0u);
   for (const char16_t* ink : {u"LevelK", u"LevelC", u"LevelM", u"LevelY"}) {
     DWORD level = 9;

@@ -42,6 +42,7 @@ using drv::testing::Bytes;
 using drv::testing::pipeReply;
 using drv::testing::ScriptedPipeServer;
 using qv::ui::testing::UiLibrary;
+using qv::ui::testing::cancelAlignmentStart;
 
 using Dispatcher = INT (*)(DWORD, LPVOID, StatusDlgInfo*);
 using VendorSetup = void (*)(HWND, HINSTANCE, LPSTR, INT);
@@ -260,10 +261,12 @@ TEST_F(CartridgeWizard, BidirectionalKdRunTellsThePrinterAndResetsTheCounters) {
                       EXPECT_TRUE(v.control(id)->enabled) << id;
                   }),
                   Action::press(IDOK)});
+  DWORD needAtAlignment = 9;
+  script.on(246, cancelAlignmentStart(kPrinter, &needAtAlignment));
   auto show = lib.proc<BOOL (*)(HWND, LPCWSTR)>("ShowInstallWizard");
   ASSERT_NE(show, nullptr);
   EXPECT_EQ(show(nullptr, kPrinter), TRUE);
-  ASSERT_EQ(script.shown().size(), 1u);
+  ASSERT_EQ(script.shown().size(), 2u) << "the wizard, then the alignment start";
   EXPECT_EQ(script.shown()[0].result, IDOK);
   EXPECT_GE(qv::platform::cursor::waitCursorsShown(), waits + 3) << "each exchange under the wait cursor";
 
@@ -277,7 +280,7 @@ TEST_F(CartridgeWizard, BidirectionalKdRunTellsThePrinterAndResetsTheCounters) {
   EXPECT_EQ(packetsOf(server.requests(want.size())), want);
   EXPECT_EQ(stored(u"CartLeft"), 3u);
   EXPECT_EQ(stored(u"CartRight"), 1u);
-  EXPECT_EQ(stored(u"AlignNeed"), 1u);
+  EXPECT_EQ(needAtAlignment, 1u);
   EXPECT_EQ(stored(u"InkLowWarningMask"), 0u);
   for (LPCWSTR ink : {u"LevelK", u"LevelC", u"LevelM", u"LevelY"}) EXPECT_EQ(stored(ink), 0u);
   for (LPCWSTR ink : {u"LevelPhotoK", u"LevelK2", u"LevelAltC"}) EXPECT_EQ(stored(ink), 1000u);
@@ -358,8 +361,9 @@ TEST_F(CartridgeWizard, ChoicesCheckedAgainstThePrinter) {
     }
     DialogScript script(failOnFault());
     script.on(209, actions);
+    if (c.result == IDOK) script.on(246, cancelAlignmentStart(kPrinter, nullptr));
     EXPECT_EQ(wispPopup(lib, 0), TRUE);
-    ASSERT_EQ(script.shown().size(), 1u);
+    ASSERT_EQ(script.shown().size(), c.result == IDOK ? 2u : 1u);
     EXPECT_EQ(script.shown()[0].result, c.result);
     const auto boxes = answers.shown();
     ASSERT_EQ(boxes.size(), c.boxes.size());
@@ -431,12 +435,14 @@ TEST_F(CartridgeWizard, WithoutBidirectionalLinkTheStoreDecides) {
     actions.push_back(Action::press(IDOK));
     DialogScript script(failOnFault());
     script.on(c.dialog, actions);
+    DWORD needAtAlignment = 9;
+    script.on(c.dialog == 209 ? 246 : 152, cancelAlignmentStart(kPrinter, &needAtAlignment));
     EXPECT_EQ(wispPopup(lib, 0), TRUE);
-    ASSERT_EQ(script.shown().size(), 1u);
+    ASSERT_EQ(script.shown().size(), 2u);
     EXPECT_EQ(script.shown()[0].result, IDOK);
     EXPECT_EQ(stored(u"CartLeft"), c.storedLeft);
     EXPECT_EQ(stored(u"CartRight"), c.storedRight);
-    EXPECT_EQ(stored(u"AlignNeed"), 1u);
+    EXPECT_EQ(needAtAlignment, 1u);
     EXPECT_EQ(stored(c.newInk), 0u);
     EXPECT_EQ(stored(c.usedInk), 1000u);
     EXPECT_EQ(stored(u"InkLowWarningMask"), 0u);

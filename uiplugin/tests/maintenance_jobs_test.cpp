@@ -88,6 +88,13 @@ Bytes cat(std::initializer_list<Bytes> parts) {
 
 std::string narrow(std::u16string_view s) { return qv::platform::utf16ToUtf8(s).value_or("?"); }
 
+// A request to the monitor that carries `path` (as UTF-16LE).
+bool namesPath(const Bytes& request, const std::u16string& path) {
+  Bytes wide;
+  for (char16_t ch : path) wide.insert(wide.end(), {static_cast<BYTE>(ch), static_cast<BYTE>(ch >> 8)});
+  return std::search(request.begin(), request.end(), wide.begin(), wide.end()) != request.end();
+}
+
 class Maintenance : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -571,10 +578,7 @@ TEST_F(MaintenanceBidi, CleaningTakesTheRouteOfThePrinterAndCombination) {
     EXPECT_EQ(got.size(), c.requests);
     if (c.requests == 2) {
       const std::u16string path = commandPath(kCleanCmykFile);
-      Bytes wide;
-      for (char16_t ch : path) wide.insert(wide.end(), {static_cast<BYTE>(ch), static_cast<BYTE>(ch >> 8)});
-      const Bytes& sent = got[1];
-      EXPECT_NE(std::search(sent.begin(), sent.end(), wide.begin(), wide.end()), sent.end()) << narrow(path);
+      EXPECT_TRUE(namesPath(got[1], path)) << narrow(path);
     }
     if (c.box) {
       EXPECT_EQ(text, u"Error cleaning print nozzles");
@@ -630,6 +634,247 @@ TEST_F(Maintenance, CalibrationGivesUpOnAJobThatNeverLeaves) {
   EXPECT_EQ(script.shown().size(), 1u);  // no message box
   ASSERT_EQ(queuedJobs().size(), 1u);
   EXPECT_EQ(queuedJobs().front().bytes, cat({kHead, Bytes{1}, kTail}));
+}
+
+}  // namespace
+}  // namespace qv::ui
+
+#include "uiplugin/head_alignment.h"
+#include "uiplugin/maintenance_actions.h"
+#include "uiplugin/status_dlg_info.h"
+
+namespace qv::ui {
+namespace {
+
+using Dispatcher = INT (*)(DWORD, LPVOID, StatusDlgInfo*);
+
+// The head alignment's flows, opened as outside tools open them.
+INT popup(const testing::UiLibrary& lib, DWORD type) {
+  auto dispatch = lib.proc<Dispatcher>("WispPopupDialog");
+  std::u16string name = kPrinter;
+  return dispatch ? dispatch(type, name.data(), nullptr) : -2;
+}
+
+// AlignNeed and AlignUpdated are binary values, UseDefaultValues a number.
+DWORD storedValue(std::u16string_view name) {
+  const std::u16string n(name);
+  DWORD v = 99;
+  if (!drv::ReadPrinterBinary(kPrinter, nullptr, n.c_str(), &v)) drv::ReadPrinterValue(kPrinter, nullptr, n.c_str(), &v);
+  return v;
+}
+
+void setPending() {
+  ASSERT_TRUE(drv::WriteAlignNeed(kPrinter, nullptr, 1));
+  ASSERT_TRUE(drv::WritePrinterValue(kPrinter, nullptr, u"UseDefaultValues", 1));
+}
+
+std::vector<LONG> storedAlignValues(const UiModule& ui) {
+  std::vector<LONG> v(drv::kMaxAlignValues, -1);
+  drv::ReadAlignValues(ui.profile, kPrinter, nullptr, v.data());
+  return v;
+}
+
+// Types the four values of the darkest arrows and presses OK.
+std::vector<dlg::Action> typeValues(std::vector<std::u16string> values, INT press = IDOK) {
+  const INT fields[] = {1009, 1017, 1019, 1021, 1023, 1025};
+  std::vector<dlg::Action> actions;
+  for (size_t k = 0; k < values.size(); ++k) actions.push_back(dlg::Action::type(fields[k], values[k]));
+  actions.push_back(dlg::Action::press(press));
+  return actions;
+}
+
+const Bytes kRawValuesJob = {0xA5, 0x00, 0x17, 0x40, 0xE0, 0x81, 0x00, 0x01, 0x00, 0x04, 0x03, 0x00, 0x01,
+                             0x0E, 0x03, 0x01, 0x01, 0x05, 0x03, 0x02, 0x01, 0x08, 0x03, 0x03, 0x01, 0x0B};
+
+TEST_F(Maintenance, ManualAlignmentAsRawJobsStoresAndSendsTheTypedValues) {
+  setCartridges(drv::kCartColour, drv::kCartBlack);
+  setAlignValues({10, 10, 10, 10});
+  setPending();
+  const Bytes page = {0x1B, 0x7A, 0x01, 0x02};
+  writeCommandFile(kAlignCmykFile, page);
+  dlg::DialogScript script(failOnFault());
+  dlg::DialogView start, values;
+  script.on(246, {dlg::Action::inspect([&](const dlg::DialogView& v) { start = v; }), dlg::Action::press(IDOK)});
+  auto actions = typeValues({u"14", u"5", u"8", u"11"});
+  actions.insert(actions.begin(), dlg::Action::inspect([&](const dlg::DialogView& v) { values = v; }));
+  script.on(200, actions);
+  EXPECT_EQ(popup(*library_, 1), IDOK);
+  EXPECT_EQ(script.remaining(), 0u);
+  ASSERT_NE(start.control(1096), nullptr);
+  EXPECT_FALSE(start.control(1096)->visible) << "no bidirectional link: no choice";
+  EXPECT_EQ(values.caption, kPrinter);
+  for (INT box : {1035, 1036, 1037, 1038}) EXPECT_TRUE(values.control(box) && values.control(box)->visible) << box;
+  for (INT box : {1039, 1040}) EXPECT_TRUE(values.control(box) && !values.control(box)->visible) << box;
+  EXPECT_EQ(values.control(1009)->text, u"10");
+
+  const auto jobs = queuedJobs();
+  ASSERT_EQ(jobs.size(), 2u);
+  const Bytes pageJob = cat({kHead, page, kTail});
+  const auto pageAt = std::find_if(jobs.begin(), jobs.end(), [&](const QueuedJob& j) { return j.bytes == pageJob; });
+  ASSERT_NE(pageAt, jobs.end());
+  EXPECT_EQ(pageAt->priority, 99u);
+  EXPECT_EQ(pageAt->copies, 1);
+  const auto valuesAt =
+      std::find_if(jobs.begin(), jobs.end(), [&](const QueuedJob& j) { return j.bytes == kRawValuesJob; });
+  ASSERT_NE(valuesAt, jobs.end());
+  for (const QueuedJob& j : jobs) EXPECT_EQ(j.document, u"Inkjet Download");
+  EXPECT_EQ(storedAlignValues(*ui_), (std::vector<LONG>{14, 5, 8, 11, -1, -1})) << "four values stored";
+  EXPECT_EQ(storedValue(u"AlignNeed"), 0u);
+  EXPECT_EQ(storedValue(u"UseDefaultValues"), 0u);
+}
+
+// The value dialog alone (type 2) per model and slots: the groups shown,
+// the range typed values are pulled into, and what each ending stores.
+TEST_F(Maintenance, ValueDialogPerModelAndSlots) {
+  struct Case {
+    const char* name;
+    ModelId model;
+    WORD dialog;
+    DWORD left, right;
+    std::vector<std::u16string> typed;
+    INT press;
+    size_t groups;
+    std::u16string firstShown;  // field 1009 after typing
+    bool defaultsCleared;
+  };
+  const Case cases[] = {
+      {"kf CMYK, 25 typed", ModelId::kf, 200, drv::kCartColour, drv::kCartBlack, {u"25"}, IDOK, 4, u"14", true},
+      {"kf colour alone", ModelId::kf, 200, drv::kCartColour, drv::kCartNone, {u"7"}, IDOK, 1, u"7", true},
+      {"kf photo right, cancelled", ModelId::kf, 200, drv::kCartColour, drv::kCartPhoto, {u"3"}, IDCANCEL, 4, u"3",
+       true},
+      {"rj", ModelId::rj, 101, drv::kCartColour, drv::kCartBlack, {u"9"}, IDOK, 4, u"9", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    useModel(c.model);
+    setCartridges(c.left, c.right);
+    setPending();
+    dlg::DialogScript script(failOnFault());
+    dlg::DialogView seen;
+    auto actions = typeValues(c.typed, c.press);
+    actions.insert(actions.end() - 1, dlg::Action::inspect([&](const dlg::DialogView& v) { seen = v; }));
+    script.on(c.dialog, actions);
+    const size_t jobsBefore = queuedJobs().size();
+    EXPECT_EQ(popup(*library_, 2), c.press);
+    size_t shown = 0;
+    for (INT box : {1035, 1036, 1037, 1038, 1039, 1040}) shown += seen.control(box) && seen.control(box)->visible;
+    EXPECT_EQ(shown, c.groups);
+    ASSERT_NE(seen.control(1009), nullptr);
+    EXPECT_EQ(seen.control(1009)->text, c.firstShown);
+    EXPECT_EQ(storedValue(u"AlignNeed"), 0u);
+    EXPECT_EQ(storedValue(u"UseDefaultValues"), c.defaultsCleared ? 0u : 1u);
+    EXPECT_EQ(queuedJobs().size(), jobsBefore + (c.press == IDOK ? 1 : 0));
+  }
+}
+
+TEST_F(Maintenance, StartDialogPerModelAndSlotsCancelEndsThePendingAlignment) {
+  struct Case {
+    const char* name;
+    ModelId model;
+    WORD dialog;
+    DWORD left, right;
+    bool continueEnabled;
+  };
+  const Case cases[] = {
+      {"kf", ModelId::kf, 246, drv::kCartColour, drv::kCartBlack, true},
+      {"kf both slots empty", ModelId::kf, 246, drv::kCartNone, drv::kCartNone, false},
+      {"kd black alone", ModelId::kd, 246, drv::kCartNone, drv::kCartBlack, true},
+      {"rn", ModelId::rn, 152, drv::kCartColour, drv::kCartBlack, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    useModel(c.model);
+    setCartridges(c.left, c.right);
+    setPending();
+    dlg::DialogScript script(failOnFault());
+    dlg::DialogView seen;
+    script.on(c.dialog,
+              {dlg::Action::inspect([&](const dlg::DialogView& v) { seen = v; }), dlg::Action::press(IDCANCEL)});
+    EXPECT_EQ(runAlignmentStart(*ui_, nullptr, kPrinter), IDCANCEL);
+    EXPECT_EQ(seen.caption, kPrinter);
+    EXPECT_TRUE(seen.topmost);
+    ASSERT_NE(seen.control(IDOK), nullptr);
+    EXPECT_EQ(seen.control(IDOK)->enabled, c.continueEnabled);
+    EXPECT_FALSE(seen.control(1096)->visible);
+    EXPECT_EQ(storedValue(u"AlignNeed"), 0u);
+    EXPECT_EQ(storedValue(u"UseDefaultValues"), 0u);
+  }
+}
+
+Bytes productIdField(DWORD id) {
+  return {0xA5, 0x00, 0x0C, 0x40, 0xE0, 0x81, 0x00, 0x02, 0x00, 0x13, 0x04, static_cast<BYTE>(id >> 24),
+          static_cast<BYTE>(id >> 16), static_cast<BYTE>(id >> 8), static_cast<BYTE>(id)};
+}
+
+// Through the monitor: the printer's identity and state first, then the
+// file by request 1002, then (manual) the values as one set request.
+TEST_F(MaintenanceBidi, AlignmentThroughTheMonitor) {
+  const Bytes idQuery = {0xA5, 0x00, 0x07, 0x50, 0xE0, 0x81, 0x00, 0x02, 0x00, 0x13};
+  const Bytes stateQuery = {0xA5, 0x00, 0x07, 0x50, 0xE0, 0x81, 0x00, 0x02, 0x00, 0x11};
+  const Bytes valuesRequest = {0xA5, 0x00, 0x23, 0x50, 0xE0, 0x81, 0x00, 0x01, 0x00, 0x07, 0x03, 0x00, 0x01,
+                               0x0E, 0x03, 0x01, 0x01, 0x05, 0x03, 0x02, 0x01, 0x08, 0x03, 0x03, 0x01, 0x0B,
+                               0x03, 0x04, 0x01, 0x08, 0x03, 0x05, 0x01, 0x0B, 0x03, 0x82, 0x01, 0x00};
+  const DWORD kfId = uiRules(ModelId::kf).deviceId;
+  struct Case {
+    const char* name;
+    bool automatic;
+    DWORD printerId;
+    std::u16string_view file;  // sent by 1002; empty: nothing sent
+    DWORD alignNeedAfter;
+  };
+  const Case cases[] = {
+      {"manual", false, kfId, kAlignCmykFile, 0},
+      {"automatic", true, kfId, kAutoAlignFile, 0},
+      {"foreign printer", true, kfId + 1, {}, 1},
+  };
+  writeCommandFile(kAlignCmykFile, Bytes{1});
+  writeCommandFile(kAutoAlignFile, Bytes{2});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setCartridges(drv::kCartColour, drv::kCartBlack);
+    setAlignValues({10, 10, 10, 10});
+    setPending();
+    ASSERT_TRUE(drv::WriteAlignUpdated(kPrinter, nullptr, 1));
+    ASSERT_TRUE(sp::addJob(kPrinter, {}));
+    ASSERT_TRUE(drv::PauseResumeJobs(kPrinter, 1));  // as the pre-print check leaves them
+    std::vector<Bytes> replies = {reply(productIdField(c.printerId))};
+    if (!c.file.empty()) replies.insert(replies.end(), {reply(statusField(0)), pipeReply(drv::PIPE_OK)});
+    if (!c.automatic) replies.push_back(reply(kSetAnswer));
+    ScriptedPipeServer server(kPort, replies);
+    dlg::DialogScript script(failOnFault());
+    dlg::DialogView start;
+    script.on(246, {dlg::Action::inspect([&](const dlg::DialogView& v) { start = v; }),
+                    dlg::Action::check(1096, c.automatic ? BST_CHECKED : BST_UNCHECKED), dlg::Action::press(IDOK)});
+    if (c.file.empty()) {
+      script.on(267, {dlg::Action::close()});
+    } else if (c.automatic) {
+      script.on(257, {dlg::Action::press(IDOK)});
+    } else {
+      script.on(200, typeValues({u"14", u"5", u"8", u"11"}));
+    }
+    EXPECT_EQ(popup(*library_, 1), IDOK);
+    EXPECT_EQ(script.remaining(), 0u);
+    ASSERT_NE(start.control(1096), nullptr);
+    EXPECT_TRUE(start.control(1096)->visible);
+    EXPECT_EQ(start.control(1096)->check, BST_CHECKED) << "the printer's own alignment is offered first";
+    const auto got = server.requests(replies.size());
+    ASSERT_EQ(got.size(), replies.size());
+    EXPECT_EQ(requestPacket(got[0]), idQuery);
+    if (!c.file.empty()) {
+      EXPECT_EQ(requestPacket(got[1]), stateQuery);
+      const std::u16string path = commandPath(c.file);
+      EXPECT_TRUE(namesPath(got[2], path)) << narrow(path);
+    }
+    if (!c.automatic && !c.file.empty()) {
+      EXPECT_EQ(requestPacket(got[3]), valuesRequest);
+    }
+    EXPECT_EQ(storedValue(u"AlignNeed"), c.alignNeedAfter);
+    EXPECT_EQ(storedValue(u"AlignUpdated"), c.automatic && !c.file.empty() ? 0u : 1u);
+    std::array<DWORD, 8> paused{};
+    DWORD bytes = sizeof paused;
+    EXPECT_EQ(drv::ReadPausedJobIds(kPrinter, nullptr, paused.data(), &bytes), c.file.empty())
+        << "paused jobs go on once the alignment is done; a foreign printer leaves them paused";
+  }
 }
 
 }  // namespace

@@ -105,7 +105,7 @@ TEST(VendorSetupProcess, YesLeadsToTheIdentificationWizardInItsOwnProcess) {
     }
 
     ChildScript childScript(machine.root() + "/child-script.txt",
-                            "249 select 1043 0\n249 select 1049 0\n249 press 1\n");
+                            "249 select 1043 0\n249 select 1049 0\n249 press 1\n246 press 2\n");
     std::string ascii = "rundll32 " + c.prefix + "ui.dll, OEMStartVendorSetup \"QV Printer\"";
     std::u16string line(ascii.begin(), ascii.end());
     STARTUPINFOW startup{};
@@ -124,9 +124,11 @@ TEST(VendorSetupProcess, YesLeadsToTheIdentificationWizardInItsOwnProcess) {
     EXPECT_GE(GetTickCount() - start, c.waitMs);
 
     const auto logged = loggedDialogs(machine.root() + "/dialogs");
-    ASSERT_EQ(logged.size(), 2u);
+    ASSERT_EQ(logged.size(), 3u);
     EXPECT_EQ(logged[0].dialogId, 244u);
     EXPECT_EQ(logged[1].dialogId, 249u);
+    EXPECT_EQ(logged[2].dialogId, 246u) << "the wizard leads to the alignment start";
+    EXPECT_EQ(logged[2].pid, logged[1].pid);
     EXPECT_NE(logged[1].pid, logged[0].pid) << "the wizard runs in the child";
     EXPECT_EQ(logged[1].caption, "QV Printer");
     EXPECT_EQ(logged[1].result, IDOK);
@@ -135,7 +137,7 @@ TEST(VendorSetupProcess, YesLeadsToTheIdentificationWizardInItsOwnProcess) {
     ASSERT_TRUE(drv::ReadAlignNeed(kPrinter, nullptr, &alignNeed));
     EXPECT_EQ(left, drv::kCartColour);
     EXPECT_EQ(right, drv::kCartBlack);
-    EXPECT_EQ(alignNeed, 1u);
+    EXPECT_EQ(alignNeed, 0u) << "the alignment start's Cancel ends the pending alignment";
     qv::platform::clock::setSpeed(1);
   }
 }

@@ -149,6 +149,8 @@ struct UiRules {
   // The vendor setup started after the first-print prompt waits before its
   // dialog, so the printer settles after the deleted job.
   bool waitsBeforeVendorSetup = false;
+  // The alignment start dialog offers the printer's own alignment.
+  bool offersAutoAlignment = true;
 };
 
 }  // namespace qv

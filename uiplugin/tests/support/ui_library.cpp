@@ -1,5 +1,7 @@
 #include "support/ui_library.h"
 
+#include "drvcommon/printer_store.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -48,6 +50,15 @@ HRESULT FakeDriverUi::QueryInterface(REFIID iid, void** object) {
   }
   *object = nullptr;
   return E_NOINTERFACE;
+}
+
+std::vector<platform::dialogs::Action> cancelAlignmentStart(std::u16string printer, DWORD* alignNeed, HWND* owner) {
+  namespace dlg = platform::dialogs;
+  auto look = [printer = std::move(printer), alignNeed, owner](const dlg::DialogView& v) {
+    if (alignNeed) drv::ReadAlignNeed(printer.c_str(), nullptr, alignNeed);
+    if (owner) *owner = v.owner;
+  };
+  return {dlg::Action::inspect(look), dlg::Action::press(IDCANCEL)};
 }
 
 }  // namespace qv::ui::testing

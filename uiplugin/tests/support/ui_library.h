@@ -3,7 +3,9 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
+#include "platform/dialog_host.h"
 #include "platform/modules.h"
 #include "platform/print_oem_ui.h"
 
@@ -48,5 +50,10 @@ class FakeDriverUi final : public IPrintOemDriverUI {
 
   int refs = 1;
 };
+
+// Answers the alignment start dialog that follows a finished wizard with
+// Cancel, noting the store's AlignNeed and the dialog's owner as it opened.
+std::vector<platform::dialogs::Action> cancelAlignmentStart(std::u16string printer, DWORD* alignNeed,
+                                                             HWND* owner = nullptr);
 
 }  // namespace qv::ui::testing
