@@ -242,6 +242,7 @@ bool ProtocolB2Reader::advance(size_t at) {
   if (!need(at, kAdvanceBytes, "a paper advance")) return false;
   if (!setUpEnded_ || pageEnded_) return fail(at, pageName() + ": paper advance outside the page's printing");
   at_ = at + kAdvanceBytes;
+  paperEvent(MachineEventKind::PaperAdvance, at, be16(s_.data() + at + 3));
   paperY_ += be16(s_.data() + at + 3);
   return true;
 }
