@@ -180,6 +180,8 @@ bool ProtocolB2Reader::pageHeader(size_t at) {
 
   // The top value reaches the paper as part of the page's first advance.
   paperY_ = -int64_t{le16(h + 22)};
+  // The header loads the sheet.
+  paperEvent(MachineEventKind::PaperPosition, at, le16(h + 22));
   setUpEnded_ = pageEnded_ = false;
   page_.emplace(std::move(p));
   ++pagesRead_;

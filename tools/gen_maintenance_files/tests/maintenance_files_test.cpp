@@ -37,14 +37,25 @@ TEST(MaintenanceFiles, EveryFileOfEveryModelIsInstalledAndDecodesAsOnePage) {
       const Bytes installed = readFile(installedPath(m, f));
       ASSERT_FALSE(installed.empty());
       EXPECT_TRUE(installed == makeFile(m, f)) << "the installed file is not the generator's output";
-      size_t pages = 0;
-      const decode::DecodeResult r = decode::decodeStreamPages(installed, fileSettings(m), [&](decode::DecodedPage&) {
+      size_t pages = 0, services = 0, sheets = 0;
+      decode::DecodeSettings settings = fileSettings(m);
+      settings.events = [&](const decode::MachineEvent& e) {
+        services += e.kind == decode::MachineEventKind::Service;
+        sheets += e.kind == decode::MachineEventKind::PaperPosition;
+      };
+      const decode::DecodeResult r = decode::decodeStreamPages(installed, settings, [&](decode::DecodedPage&) {
         ++pages;
         return true;
       });
       ASSERT_TRUE(r) << "byte " << r.error.offset << ": " << r.error.message;
       EXPECT_TRUE(r.job.endedNormally);
       EXPECT_EQ(pages, 1u);
+      EXPECT_EQ(sheets, 1u) << "one sheet moves through";
+      // Only protocol A has service commands; the others service on their own.
+      const bool servicing = m.protocol == Protocol::A || m.protocol == Protocol::A2;
+      if (f.kind == FileKind::Cleaning && servicing) {
+        EXPECT_EQ(services, 1u);
+      }
     }
   }
 }
