@@ -23,6 +23,32 @@ constexpr std::array<ReaderRow, 4> kReaders{{
 
 }  // namespace
 
+const char* machineEventName(MachineEventKind kind) {
+  switch (kind) {
+    case MachineEventKind::Service: return "service";
+    case MachineEventKind::Wipe: return "wipe";
+    case MachineEventKind::PaperPosition: return "paper position";
+    case MachineEventKind::PaperAdvance: return "paper advance";
+  }
+  return "?";
+}
+
+std::string describeEvent(const MachineEvent& e) {
+  std::string line = machineEventName(e.kind);
+  if (e.kind == MachineEventKind::PaperPosition || e.kind == MachineEventKind::PaperAdvance)
+    return line + " " + std::to_string(e.value);
+  line += ":";
+  const uint64_t pens[] = {e.spat[0] + e.spat[1] + e.spat[2], e.spat[3], e.spat[4] + e.spat[5] + e.spat[6]};
+  const char* names[] = {"colour", "black", "photo"};
+  bool any = false;
+  for (size_t i = 0; i < 3; ++i) {
+    if (!pens[i]) continue;
+    line += std::string(" ") + names[i] + " " + std::to_string(pens[i]);
+    any = true;
+  }
+  return any ? line : line + " no pen";
+}
+
 const char* inkName(Ink ink) {
   static constexpr const char* kNames[kInkCount] = {"cyan", "magenta", "yellow", "black", "light cyan",
                                                     "light magenta"};

@@ -16,8 +16,9 @@ void usage() {
   std::fprintf(stderr,
                "usage: decode --model kd|kf|rh|rj|rn|rt [--printer-id 0|1|2] [--resolution CODE]\n"
                "              [--media-size CLASS] [--media-type CLASS] [--left-margin N] [--top-margin N]\n"
-               "              [--borderless TOP,BOTTOM,LEFT,RIGHT] [--png PREFIX] STREAM\n"
-               "margins and overspills in 1/300 inch; PNG pages go to PREFIX-<page>.png\n");
+               "              [--borderless TOP,BOTTOM,LEFT,RIGHT] [--png PREFIX] [--events] STREAM\n"
+               "margins and overspills in 1/300 inch; PNG pages go to PREFIX-<page>.png;\n"
+               "--events lists services, wipes and paper moves as they come\n");
 }
 
 bool number(const char* s, long lo, long hi, long* out) {
@@ -64,6 +65,8 @@ int main(int argc, char** argv) {
       }
       set.borderless = true;
       set.overspill = {uint16_t(t), uint16_t(b), uint16_t(l), uint16_t(r)};
+    } else if (a == "--events") {
+      set.events = [](const qv::decode::MachineEvent& e) { std::printf("%s\n", qv::decode::describeEvent(e).c_str()); };
     } else if (a == "--png" && (v = value())) {
       pngPrefix = v;
     } else if (!a.empty() && a[0] != '-' && input.empty()) {

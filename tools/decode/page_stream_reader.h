@@ -22,6 +22,7 @@ class PageStreamReader : public ProtocolReader {
   // reader sees how far the stream got; the stream's own fault is kept over
   // the receiver's stop.
   DecodeResult finish(bool ok) {
+    closeEvent();
     if (page_ && !handOn() && ok) ok = sinkStopped();
     DecodeResult r;
     r.ok = ok;
@@ -45,6 +46,23 @@ class PageStreamReader : public ProtocolReader {
     page_.reset();
     return (*sink_)(page);
   }
+  // Machine events: a service or a wipe stays open for the spits that follow it.
+  void openEvent(MachineEventKind kind, size_t at) {
+    closeEvent();
+    if (set_.events) event_ = MachineEvent{kind, at};
+  }
+  void spat(uint8_t channel, uint64_t count) {
+    if (event_ && channel >= 1 && channel <= event_->spat.size()) event_->spat[channel - 1] += count;
+  }
+  void closeEvent() {
+    if (event_) set_.events(*event_);
+    event_.reset();
+  }
+  void paperEvent(MachineEventKind kind, size_t at, uint32_t value) {
+    closeEvent();
+    if (set_.events) set_.events(MachineEvent{kind, at, value});
+  }
+
   bool sinkStopped() { return fail(at_, "the page receiver stopped the decoding after " + pageName()); }
   std::string pageName() const { return "page " + std::to_string(pagesRead_); }
 
@@ -56,6 +74,7 @@ class PageStreamReader : public ProtocolReader {
   DecodeError error_;
   std::optional<DecodedPage> page_;  // the page being read, from its header on
   size_t pagesRead_ = 0;
+  std::optional<MachineEvent> event_;
 };
 
 }  // namespace qv::decode

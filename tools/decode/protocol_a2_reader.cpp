@@ -222,7 +222,10 @@ bool ProtocolA2Reader::pageHeader(size_t at) {
 
 bool ProtocolA2Reader::unit(size_t at, const uint8_t* u) {
   const uint8_t cmd = u[kCommandByte];
-  if (cmd != kDotsFired) maintenanceRun_ = false;
+  if (cmd != kDotsFired) {
+    maintenanceRun_ = false;
+    closeEvent();
+  }
   if (!job_.sawStartOfDocument && !(cmd == kDocument && u[kP1] == kDocumentStart))
     return fail(at, "command " + hex(cmd) + " before the start-of-document unit");
   if (job_.endedNormally) return fail(at, "command after the end-of-document unit");
@@ -240,10 +243,12 @@ bool ProtocolA2Reader::unit(size_t at, const uint8_t* u) {
           be16(u + kP2) != kEjectPosition)
         return fail(at, "eject with form " + hex(u[kP1]) + " to position " + std::to_string(be16(u + kP2)));
       pageStarted_ = false;
+      paperEvent(MachineEventKind::PaperPosition, at, be16(u + kP2));
       return true;
     case kPaperAdvance:
       if (u[kP1] != kAdvanceForm) return fail(at, "paper advance with p1 " + hex(u[kP1]));
       if (!pageStarted_) return fail(at, "paper advance outside a page's printing");
+      paperEvent(MachineEventKind::PaperAdvance, at, be16(u + kP2));
       paperY_ += be16(u + kP2);
       return true;
     case kPageStartA2:
@@ -260,12 +265,14 @@ bool ProtocolA2Reader::unit(size_t at, const uint8_t* u) {
     case kService:
     case kWipe:
       maintenanceRun_ = true;
+      openEvent(cmd == kService ? MachineEventKind::Service : MachineEventKind::Wipe, at);
       return true;
     case kDotsFired: return dotsFired(at, u);
     case kSwathCompressed:
     case kSwathRaw: return printSwath(at, u);
     case kAdvanceMove:
       if (!swath_.present) return fail(at, "advance-and-move unit without a print-swath unit");
+      if (be16(u + kP4)) paperEvent(MachineEventKind::PaperAdvance, at, be16(u + kP4));
       paperY_ += be16(u + kP4);
       return true;
     case kRasterBlockA2: return rasterBlock(at, u);
@@ -302,10 +309,12 @@ bool ProtocolA2Reader::dotsFired(size_t at, const uint8_t* u) {
   if (ch < 1 || ch > kLastChannel)
     return fail(at, "dots-fired channel " + std::to_string(ch) + " is not 1.." + std::to_string(kLastChannel));
   const uint32_t count = be32(u + kP2);
-  if (maintenanceRun_)
+  if (maintenanceRun_) {
     job_.maintenanceDots[ch - 1] += count;
-  else
+    spat(ch, count);
+  } else {
     reported_[ch - 1] += count;
+  }
   return true;
 }
 

@@ -256,7 +256,10 @@ bool ProtocolAReader::pageHeader(size_t at) {
 
 bool ProtocolAReader::unit(size_t at, const uint8_t* u) {
   const uint8_t cmd = u[kCommandByte];
-  if (cmd != kDotsFired) maintenanceRun_ = false;
+  if (cmd != kDotsFired) {
+    maintenanceRun_ = false;
+    closeEvent();
+  }
   if (!job_.sawStartOfDocument && !(cmd == kDocument && u[kP1] == kDocumentStart))
     return fail(at, "command " + hex(cmd) + " before the start-of-document unit");
   if (job_.endedNormally) return fail(at, "command after the end-of-document unit");
@@ -272,8 +275,10 @@ bool ProtocolAReader::unit(size_t at, const uint8_t* u) {
         return fail(at, "print-mode select value " + std::to_string(u[kP2]) + " is not 0, 1 or 2");
       return true;
     case kPaperPosition:
+      paperEvent(MachineEventKind::PaperPosition, at, be16(u + kP2));
       return paperPosition(u);
     case kPaperAdvance:
+      paperEvent(MachineEventKind::PaperAdvance, at, be16(u + kP2));
       return paperAdvance(at, u);
     case kPageStart:
       return pageStart(at, u);
@@ -289,6 +294,7 @@ bool ProtocolAReader::unit(size_t at, const uint8_t* u) {
     case kService:
     case kServiceAction:
       maintenanceRun_ = true;
+      openEvent(cmd == kService ? MachineEventKind::Service : MachineEventKind::Wipe, at);
       return true;
     case kDotsFired:
       return dotsFired(at, u);
@@ -373,6 +379,7 @@ bool ProtocolAReader::dotsFired(size_t at, const uint8_t* u) {
   const uint32_t count = be32(u + kP2);
   if (maintenanceRun_) {
     job_.maintenanceDots[ch - 1] += count;
+    spat(ch, count);
     return true;
   }
   if (runPen_ == 0) runPen_ = ch == 1 ? kPenColour : ch == 4 ? kPenBlack : ch == 5 ? kPenPhoto : 0;
@@ -394,6 +401,7 @@ bool ProtocolAReader::printSwath(size_t at, const uint8_t* u) {
 // The advance takes effect after the swath prints.
 bool ProtocolAReader::advanceAndMove(size_t at, const uint8_t* u) {
   if (!swath_.present) return fail(at, "advance-and-move unit without a print-swath unit");
+  if (be16(u + kP4)) paperEvent(MachineEventKind::PaperAdvance, at, be16(u + kP4));
   paperY_ += be16(u + kP4);
   return true;
 }

@@ -180,6 +180,8 @@ bool ProtocolB2Reader::pageHeader(size_t at) {
 
   // The top value reaches the paper as part of the page's first advance.
   paperY_ = -int64_t{le16(h + 22)};
+  // The header loads the sheet.
+  paperEvent(MachineEventKind::PaperPosition, at, le16(h + 22));
   setUpEnded_ = pageEnded_ = false;
   page_.emplace(std::move(p));
   ++pagesRead_;
@@ -242,6 +244,7 @@ bool ProtocolB2Reader::advance(size_t at) {
   if (!need(at, kAdvanceBytes, "a paper advance")) return false;
   if (!setUpEnded_ || pageEnded_) return fail(at, pageName() + ": paper advance outside the page's printing");
   at_ = at + kAdvanceBytes;
+  paperEvent(MachineEventKind::PaperAdvance, at, be16(s_.data() + at + 3));
   paperY_ += be16(s_.data() + at + 3);
   return true;
 }

@@ -273,6 +273,8 @@ bool ProtocolBReader::pageHeader(size_t at) {
 
   leftMargin16_ = le16(h + 20);
   topFeed_ = le16(h + 22) / 2;  // the header carries top margin × 4, the feed is × 2
+  // The header loads the sheet to its top feed.
+  if (set_.events) set_.events(MachineEvent{MachineEventKind::PaperPosition, at, static_cast<uint32_t>(topFeed_)});
   hAdj_ = static_cast<uint8_t>(le16(h + 24));
   vAdj_ = static_cast<uint8_t>(le16(h + 26));
   monoBidi_ = static_cast<uint8_t>(le16(h + 28));
@@ -460,6 +462,7 @@ bool ProtocolBReader::swathHeader(size_t at) {
     sent -= topFeed_;
   }
   const uint32_t advance = sent >= kTrim2Sent ? sent + 2 : sent >= kTrim1Sent ? sent + 1 : sent;
+  if (set_.events && advance) set_.events(MachineEvent{MachineEventKind::PaperAdvance, at, advance});
   paperY_ += advance;
   pendingAdvance_ = 0;
   advanceStarted_ = false;

@@ -8,7 +8,8 @@
 // document under <machine>/printed/<port>/: job-N.prn, the print data as it
 // came; job-N-page-K.png, its pages drawn as qvprint's preview draws them
 // (the job's settings, which the stream does not carry, are qvprint's
-// options of the same names and defaults); job-N.done, written last
+// options of the same names and defaults); job-N.log, a line for each
+// service, wipe and paper move the stream commands; job-N.done, written last
 // ("complete K pages", "cancelled" or "undecodable: reason"); received.bin,
 // every byte the host sent, packets and padding included, in order.
 // Readiness: its pid in the port's ready file once it listens. --at runs a
@@ -151,13 +152,17 @@ class FileJobOutput : public sim::JobOutput {
       const std::vector<uint8_t> stream((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
       size_t pages = 0;
       std::string failure;
+      std::ofstream log(path(".log", f.job), std::ios::trunc);
+      qv::decode::DecodeSettings settings = qv::qvprint::decodeSettingsFor(job_);
+      settings.events = [&](const qv::decode::MachineEvent& e) { log << qv::decode::describeEvent(e) << "\n"; };
       const qv::decode::DecodeResult r =
-          qv::decode::decodeStreamPages(stream, qv::qvprint::decodeSettingsFor(job_), [&](qv::decode::DecodedPage& page) {
+          qv::decode::decodeStreamPages(stream, settings, [&](qv::decode::DecodedPage& page) {
             const std::string png = path("-page-" + std::to_string(++pages) + ".png", f.job);
             const qv::qvprint::Status written = qv::qvprint::writePngFile(qv::qvprint::drawPreview(page, job_.page), png);
             if (!written) failure = written.error();
             return static_cast<bool>(written);
           });
+      log.close();
       if (!failure.empty()) {
         verdict = "undecodable: " + failure;
       } else if (!r) {

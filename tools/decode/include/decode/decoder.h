@@ -33,6 +33,25 @@ enum class Ink : uint8_t { Cyan, Magenta, Yellow, Black, LightCyan, LightMagenta
 inline constexpr size_t kInkCount = 6;
 const char* inkName(Ink ink);
 
+// What the mechanism does besides printing, in stream order: a service or a
+// wipe at the station (with the dots the pens spat there, channels 1..7:
+// 1..3 colour, 4 black, 5..7 photo), and every paper move (a position loads
+// or ejects the sheet, an advance moves it by `value` rows).
+enum class MachineEventKind : uint8_t { Service, Wipe, PaperPosition, PaperAdvance };
+const char* machineEventName(MachineEventKind kind);
+struct MachineEvent {
+  MachineEventKind kind = MachineEventKind::Service;
+  size_t offset = 0;  // of its command unit
+  uint32_t value = 0;  // paper: the position or the rows
+  std::array<uint64_t, 7> spat{};  // service and wipe
+};
+// One line for a log: "service: colour 1200 black 400", "wipe: black 64",
+// "paper position 2100", "paper advance 96".
+std::string describeEvent(const MachineEvent& event);
+// Receives each event once it is complete: a service or a wipe when the next
+// unit that is not a dots-fired one begins, or when the stream ends.
+using MachineEventSink = std::function<void(const MachineEvent& event)>;
+
 // What the stream alone does not say: the job's settings as the formatter
 // was given them.
 struct DecodeSettings {
@@ -48,6 +67,7 @@ struct DecodeSettings {
   std::array<uint16_t, 4> overspill{};  // top, bottom, left, right, 1/300 inch
   // The print-mode code, the alignment values and the bytes per raster line
   // are read from each page header.
+  MachineEventSink events;  // may be empty
 };
 
 // One swath as it was read: where it printed and how its dot reports compare
