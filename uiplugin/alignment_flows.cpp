@@ -11,6 +11,7 @@
 #include "drvcommon/spooler_info.h"
 #include "platform/cursor.h"
 #include "platform/dialogs.h"
+#include "maintenance_route.h"
 #include "option_item_parts.h"
 #include "platform/gdi.h"
 #include "uiplugin/dialog_paint.h"
@@ -73,23 +74,6 @@ const AlignPictures& picturesOf(const UiRules& rules) {
 
 bool switches(const UiModule& ui) { return ui.profile.rules().hasFeatureSwitches; }
 bool feature(const UiModule& ui, DWORD number) { return ui.profile.isFeatureSupported(number); }
-
-// The monitor's route: models with feature switches need the bidirectional
-// feature as well as the port's link.
-bool monitorRoute(const UiModule& ui, LPCWSTR printer) {
-  if (switches(ui)) return feature(ui, FEATURE_BIDI) && drv::IsBidiEnabled(printer, nullptr);
-  return drv::IsBidiUsable(printer, nullptr);
-}
-
-struct Cartridges {
-  DWORD left = 0, right = 0, combination = 0, count = 0;
-};
-Cartridges readCartridges(const UiModule& ui, LPCWSTR printer) {
-  Cartridges c;
-  drv::ReadCartridgeTypes(printer, nullptr, &c.left, &c.right);
-  c.count = drv::GetAlignValueCount(ui.profile, c.left, c.right, &c.combination);
-  return c;
-}
 
 std::u16string_view manualFile(const UiModule& ui, DWORD combination) {
   switch (combination) {
@@ -227,7 +211,7 @@ bool storeAndSend(HWND dialog, const ValuesContext& c) {
                                 static_cast<DWORD>(k));
   const LPCWSTR printer = c.printer.c_str();
   drv::WriteAlignValues(ui.profile, printer, nullptr, values.data());
-  const bool bidi = ui.profile.rules().sendsCartridgeData && monitorRoute(ui, printer);
+  const bool bidi = ui.profile.rules().sendsCartridgeData && takesMonitorRoute(ui, printer);
   return (bidi ? SendAlignmentValuesBidi(ui, printer) : SendAlignmentValues(ui, printer)) != FALSE;
 }
 
@@ -420,7 +404,7 @@ void ManualAlignment(const UiModule& ui, HWND owner, LPCWSTR printer) {
     std::array<WCHAR, kCommandPathChars> path{};
     BOOL sent = FALSE;
     if (commandFilePath(ui, manualFile(ui, c.combination), path.data())) {
-      if (monitorRoute(ui, printer)) {
+      if (takesMonitorRoute(ui, printer)) {
         if (switches(ui) && checkPrinter(ui, owner, printer) == Checked::stop) return;
         sent = SendFileToMonitor(ui, printer, path.data());
       } else {
@@ -443,7 +427,7 @@ void AutomaticAlignment(const UiModule& ui, HWND owner, LPCWSTR printer) {
     std::array<WCHAR, kCommandPathChars> path{};
     BOOL sent = FALSE;
     if (commandFilePath(ui, automaticFile(ui, c.combination), path.data())) {
-      if (monitorRoute(ui, printer)) {
+      if (takesMonitorRoute(ui, printer)) {
         if (switches(ui)) {
           if (checkPrinter(ui, owner, printer) == Checked::stop) return;
           if (feature(ui, FEATURE_ALIGN_CHOICE) && !cartridgesFit(ui, owner, printer)) return;

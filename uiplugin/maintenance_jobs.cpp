@@ -9,6 +9,7 @@
 #include "drvcommon/bidi_session.h"
 #include "drvcommon/printer_store.h"
 #include "drvcommon/spooler_info.h"
+#include "maintenance_route.h"
 #include "option_item_parts.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
@@ -40,26 +41,10 @@ constexpr BYTE kFourBytes = 4;
 
 std::u16string libraryString(const UiModule& ui, UINT id) { return loadString(ui.handle, id); }
 
-bool takesMonitorRoute(const UiModule& ui, LPCWSTR printer) {
-  if (ui.profile.rules().hasFeatureSwitches)
-    return drv::IsBidiEnabled(printer, nullptr) && ui.profile.isFeatureSupported(FEATURE_BIDI);
-  return drv::IsBidiUsable(printer, nullptr);
-}
 
 // Models that decide by feature numbers check the printer before cleaning
 // and show the wait cursor meanwhile; the others send at once.
 bool checksStateFirst(const UiModule& ui) { return ui.profile.rules().hasFeatureSwitches; }
-
-struct Cartridges {
-  DWORD left = 0, right = 0, combination = 0, count = 0;
-};
-
-Cartridges readCartridges(const UiModule& ui, LPCWSTR printer) {
-  Cartridges c;
-  drv::ReadCartridgeTypes(printer, nullptr, &c.left, &c.right);
-  c.count = drv::GetAlignValueCount(ui.profile, c.left, c.right, &c.combination);
-  return c;
-}
 
 // Asks Retry or Cancel after a failed send: true for Retry.
 bool askRetry(const UiModule& ui, HWND owner, UINT stringId) {
@@ -182,6 +167,19 @@ void copyBounded(WCHAR* out, std::u16string_view text) {
 }
 
 }  // namespace
+
+Cartridges readCartridges(const UiModule& ui, LPCWSTR printer) {
+  Cartridges c;
+  drv::ReadCartridgeTypes(printer, nullptr, &c.left, &c.right);
+  c.count = drv::GetAlignValueCount(ui.profile, c.left, c.right, &c.combination);
+  return c;
+}
+
+bool takesMonitorRoute(const UiModule& ui, LPCWSTR printer) {
+  if (ui.profile.rules().hasFeatureSwitches)
+    return drv::IsBidiEnabled(printer, nullptr) && ui.profile.isFeatureSupported(FEATURE_BIDI);
+  return drv::IsBidiUsable(printer, nullptr);
+}
 
 BOOL commandFilePath(const UiModule& ui, std::u16string_view file, LPWSTR out) {
   if (!out) {
