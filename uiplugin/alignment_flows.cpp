@@ -12,6 +12,7 @@
 #include "platform/cursor.h"
 #include "platform/dialogs.h"
 #include "maintenance_route.h"
+#include "dialog_looks.h"
 #include "option_item_parts.h"
 #include "platform/gdi.h"
 #include "uiplugin/dialog_paint.h"
@@ -23,8 +24,6 @@
 namespace qv::ui {
 namespace {
 
-constexpr INT kTopmostX = 100;
-constexpr INT kTopmostY = 100;
 constexpr DWORD kEmptySlotCapsBit = 1;
 constexpr DWORD kResumeJobs = 2;
 constexpr WORD kProductIdField = 0x0013;
@@ -191,11 +190,6 @@ void showNumber(HWND dialog, INT field, LONG value) {
   SetDlgItemTextW(dialog, field, text.data());
 }
 
-void placeWithoutOwner(HWND dialog) {
-  SetForegroundWindow(dialog);
-  if (!GetParent(dialog)) SetWindowPos(dialog, HWND_TOPMOST, kTopmostX, kTopmostY, 0, 0, SWP_NOSIZE);
-}
-
 void endValues(HWND dialog, const ValuesContext& c, INT result, bool clearDefaults) {
   clearPending(c.printer.c_str(), clearDefaults);
   if (switches(*c.ui)) resumeJobsIfBidi(c.printer.c_str());
@@ -221,7 +215,7 @@ INT_PTR valuesProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     if (!c) return FALSE;
     SetWindowLongPtrW(dialog, DWLP_USER, lParam);
     SetWindowTextW(dialog, c->printer.c_str());
-    placeWithoutOwner(dialog);
+    bringForward(dialog);
     std::array<LONG, drv::kMaxAlignValues> values{};
     drv::ReadAlignValues(c->ui->profile, c->printer.c_str(), nullptr, values.data());
     for (size_t k = 0; k < kGroups.size(); ++k) {
@@ -312,7 +306,7 @@ void initStart(HWND dialog, const StartContext& c) {
       CheckDlgButton(dialog, kAutoCheck, BST_CHECKED);
     else if (check)
       ShowWindow(check, SW_HIDE);
-    placeWithoutOwner(dialog);
+    bringForward(dialog);
     return;
   }
   const bool bidiFeature = feature(ui, FEATURE_BIDI);
@@ -328,7 +322,7 @@ void initStart(HWND dialog, const StartContext& c) {
     const bool blocked = mayBeEmpty ? (k.left == 0 && k.right == 0) : (k.left == 0 || k.right == 0);
     if (blocked) EnableWindow(GetDlgItem(dialog, IDOK), FALSE);
   }
-  placeWithoutOwner(dialog);
+  bringForward(dialog);
   if (bidiFeature && bidi && (!feature(ui, FEATURE_AUTO_ALIGN) || feature(ui, FEATURE_ALIGN_CHOICE)) && check)
     ShowWindow(check, SW_HIDE);
 }

@@ -47,8 +47,6 @@ constexpr UINT kInvalidCombination = 40;
 constexpr UINT kInsertCartridge = 77;
 constexpr UINT kNoCommunication = 87;
 
-constexpr INT kTopmostX = 100;
-constexpr INT kTopmostY = 100;
 constexpr size_t kMaxPrinterNameChars = MAX_PATH;
 constexpr size_t kCartridgeTypes = 9;
 // The vendor setup of these models gives the printer time to settle after
@@ -225,8 +223,7 @@ BOOL initialise(HWND dialog, Wizard& w) {
   w.window = dialog;
   SetWindowLongPtrW(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(&w));
   SetWindowTextW(dialog, w.name());
-  SetForegroundWindow(dialog);
-  if (!GetParent(dialog)) SetWindowPos(dialog, HWND_TOPMOST, kTopmostX, kTopmostY, 0, 0, SWP_NOSIZE);
+  bringForward(dialog);
   ShowWindow(GetDlgItem(dialog, kLeftMissing), SW_HIDE);
   ShowWindow(GetDlgItem(dialog, kRightMissing), SW_HIDE);
 

@@ -80,4 +80,11 @@ BOOL drawLookItem(const UiModule& ui, const DialogLook& look, UINT title, DRAWIT
   return FALSE;
 }
 
+void bringForward(HWND dialog) {
+  constexpr INT kTopmostX = 100;
+  constexpr INT kTopmostY = 100;
+  SetForegroundWindow(dialog);
+  if (!GetParent(dialog)) SetWindowPos(dialog, HWND_TOPMOST, kTopmostX, kTopmostY, 0, 0, SWP_NOSIZE);
+}
+
 }  // namespace qv::ui

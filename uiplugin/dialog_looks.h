@@ -32,6 +32,10 @@ const DialogLook& instructionLook(InstructionDialog which);
 WORD dialogIdOf(const UiModule& ui, const DialogLook& look);
 UINT titleOf(const UiModelProfile& profile, const DialogLook& look);
 
+// Raises a dialog to the front; one without an owner also stays on top, at
+// a fixed place, so a job's dialogs are not lost behind other windows.
+void bringForward(HWND dialog);
+
 // A feature switch as the model answers it: by its number where the model
 // decides by feature numbers, else as the build fixes it.
 bool decides(const UiModelProfile& profile, Feature feature);

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "dialog_looks.h"
 #include "drvcommon/printer_store.h"
 #include "drvcommon/spooler_info.h"
 #include "platform/lasterror.h"
@@ -10,8 +11,6 @@
 namespace qv::ui {
 namespace {
 
-constexpr INT kTopmostX = 100;
-constexpr INT kTopmostY = 100;
 constexpr DWORD kPhotoCapsBit = 4;
 
 // The notice's controls and strings.
@@ -39,8 +38,7 @@ INT_PTR noticeProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
     if (!c) return FALSE;
     SetWindowLongPtrW(dialog, DWLP_USER, lParam);
     SetWindowTextW(dialog, c->caption.c_str());
-    SetForegroundWindow(dialog);
-    if (!GetParent(dialog)) SetWindowPos(dialog, HWND_TOPMOST, kTopmostX, kTopmostY, 0, 0, SWP_NOSIZE);
+    bringForward(dialog);
     return TRUE;
   }
   auto* c = reinterpret_cast<NoticeContext*>(GetWindowLongPtrW(dialog, DWLP_USER));

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "cartridge_ink.h"
+#include "dialog_looks.h"
 #include "order_supplies.h"
 #include "platform/handles.h"
 #include "platform/threads.h"
@@ -28,8 +29,6 @@ constexpr const char16_t* kCartValue = u"InkLowWarningCart";
 constexpr INT kHeaderControl = 1100;
 constexpr UINT kInkNameStrings = 65;  // + cart: "Black", "Color", "Photo"
 constexpr UINT kTitleString = 69;     // "%s Ink Low"; + cart: the remaining line
-constexpr INT kTopmostX = 100;
-constexpr INT kTopmostY = 100;
 constexpr size_t kMaxPrinterNameChars = MAX_PATH;
 
 struct Band {
@@ -158,8 +157,7 @@ INT_PTR warningProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
     SetWindowLongPtrW(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(run));
     SetWindowTextW(dialog, run->printer.c_str());
     SetDlgItemTextW(dialog, kHeaderControl, u"");
-    SetForegroundWindow(dialog);
-    if (!GetParent(dialog)) SetWindowPos(dialog, HWND_TOPMOST, kTopmostX, kTopmostY, 0, 0, SWP_NOSIZE);
+    bringForward(dialog);
     hideMissingSlot(run->ui->profile.rules(), dialog);
     setCartridgeLabels(*run->ui, dialog, run->printer.c_str());
     return TRUE;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "dialog_looks.h"
 #include "drvcommon/printer_store.h"
 #include "drvcommon/spooler_info.h"
 #include "platform/lasterror.h"
@@ -17,8 +18,6 @@ constexpr INT kNo = 1081;
 constexpr UINT kTitle = 29;
 constexpr UINT kLine1 = 30;
 constexpr UINT kLine2 = 31;
-constexpr INT kTopmostX = 100;
-constexpr INT kTopmostY = 100;
 constexpr size_t kMaxPrinterNameChars = MAX_PATH;
 
 struct SetupPrompt {
@@ -31,8 +30,7 @@ SetupPrompt* promptOf(HWND dialog) { return reinterpret_cast<SetupPrompt*>(GetWi
 void initialise(HWND dialog, SetupPrompt& p) {
   SetWindowLongPtrW(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(&p));
   SetWindowTextW(dialog, p.printer.c_str());
-  SetForegroundWindow(dialog);
-  if (!GetParent(dialog)) SetWindowPos(dialog, HWND_TOPMOST, kTopmostX, kTopmostY, 0, 0, SWP_NOSIZE);
+  bringForward(dialog);
   CheckRadioButton(dialog, kYes, kNo, kYes);
   ShowWindow(dialog, SW_SHOW);
 }

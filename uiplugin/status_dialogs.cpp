@@ -23,8 +23,6 @@ namespace {
 constexpr size_t kMaxPrinterNameChars = MAX_PATH;
 // Continue in a paper-out dialog: time to load paper before it asks again.
 constexpr DWORD kContinueHideMs = 2000;
-constexpr INT kTopmostX = 100;
-constexpr INT kTopmostY = 100;
 
 // What a Cancel leads to once the dialog has ended.
 enum class FollowUp { none, cancelThenDelete, deleteAtOnce };
@@ -92,8 +90,7 @@ void present(HWND dialog, DialogContext& c) {
   SetWindowLongPtrW(dialog, DWLP_USER, reinterpret_cast<LONG_PTR>(&c));
   SetWindowTextW(dialog, c.caption->c_str());
   if (c.look->clearsHeaderText) SetDlgItemTextW(dialog, c.look->headerControl, u"");
-  SetForegroundWindow(dialog);
-  if (!GetParent(dialog)) SetWindowPos(dialog, HWND_TOPMOST, kTopmostX, kTopmostY, 0, 0, SWP_NOSIZE);
+  bringForward(dialog);
   ShowWindow(dialog, SW_SHOW);
 }
 
