@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "drvcommon/oem_ini.h"
+#include "option_item_parts.h"
 #include "platform/modules.h"
 #include "platform/window.h"
 #include "uiplugin/dialog_paint.h"
@@ -126,11 +127,7 @@ WORD gaugeBitmap(const UiModule& ui, DWORD type, DWORD index) {
   return 0;
 }
 
-std::u16string loadUiString(const UiModule& ui, UINT id) {
-  std::array<WCHAR, kMaxNameChars + 1> text{};
-  const INT n = LoadStringW(ui.handle, id, text.data(), static_cast<INT>(text.size()));
-  return std::u16string(text.data(), n > 0 ? static_cast<size_t>(n) : 0);
-}
+std::u16string loadUiString(const UiModule& ui, UINT id) { return loadString(ui.handle, id); }
 
 std::u16string cartridgeName(const UiModule& ui, LPCWSTR printer, DWORD type) {
   const drv::CartridgeRules& rules = ui.profile.cartridges();

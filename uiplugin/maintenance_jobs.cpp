@@ -39,8 +39,6 @@ constexpr WORD kAttrAlignFifth = 0x0382;
 constexpr BYTE kOneByte = 1;
 constexpr BYTE kFourBytes = 4;
 
-std::u16string libraryString(const UiModule& ui, UINT id) { return loadString(ui.handle, id); }
-
 
 // Models that decide by feature numbers check the printer before cleaning
 // and show the wait cursor meanwhile; the others send at once.
@@ -48,7 +46,7 @@ bool checksStateFirst(const UiModule& ui) { return ui.profile.rules().hasFeature
 
 // Asks Retry or Cancel after a failed send: true for Retry.
 bool askRetry(const UiModule& ui, HWND owner, UINT stringId) {
-  const std::u16string text = libraryString(ui, stringId);
+  const std::u16string text = loadString(ui.handle, stringId);
   return MessageBoxW(owner, text.c_str(), text.c_str(), MB_RETRYCANCEL) == IDRETRY;
 }
 
@@ -273,8 +271,8 @@ DWORD SendCalibrationJob(const UiModule& ui, HWND owner, LPCWSTR printer) {
 
 CalibrationStrings calibrationStringsFor(const UiModule& ui, LPCWSTR printer) {
   CalibrationStrings s{};
-  copyBounded(s.message, libraryString(ui, kStringCalibrationDone));
-  copyBounded(s.title, libraryString(ui, kStringCalibrationTitle));
+  copyBounded(s.message, loadString(ui.handle, kStringCalibrationDone));
+  copyBounded(s.title, loadString(ui.handle, kStringCalibrationTitle));
   if (printer) copyBounded(s.printer, printer);
   return s;
 }
