@@ -77,6 +77,32 @@ void setLength(std::vector<uint8_t>& packet) {
   packet[2] = static_cast<uint8_t>(n);
 }
 
+// The printer's status channel carries packets of at most 64 bytes. A longer
+// reply goes out in pieces: each repeats the start byte, its own length, the
+// class (0x20 while more follows) and the command, then the next bytes; the
+// host joins pieces of one command.
+constexpr size_t kPieceBytes = 64;
+constexpr size_t kPieceHeadBytes = 5;
+constexpr uint8_t kClassContinued = 0x20;
+
+std::vector<std::vector<uint8_t>> pieces(std::span<const uint8_t> reply) {
+  if (reply.size() <= kPieceBytes) return {std::vector<uint8_t>(reply.begin(), reply.end())};
+  std::vector<std::vector<uint8_t>> out{std::vector<uint8_t>(reply.begin(), reply.begin() + kPieceBytes)};
+  for (size_t at = kPieceBytes; at < reply.size();) {
+    const size_t n = std::min(kPieceBytes - kPieceHeadBytes, reply.size() - at);
+    std::vector<uint8_t> piece{kPacketStart, 0, 0, reply[kClassAt], reply[kCommandAt]};
+    piece.insert(piece.end(), reply.begin() + static_cast<std::ptrdiff_t>(at),
+                 reply.begin() + static_cast<std::ptrdiff_t>(at + n));
+    out.push_back(std::move(piece));
+    at += n;
+  }
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (i + 1 < out.size()) out[i][kClassAt] |= kClassContinued;
+    setLength(out[i]);
+  }
+  return out;
+}
+
 // A number of the control line: decimal or 0x hex, at most `max`.
 bool controlNumber(std::string_view word, uint32_t max, uint32_t* out) {
   int base = 10;
@@ -324,7 +350,7 @@ void PrinterState::answer(std::span<const uint8_t> request) {
     putField(reply, kAttrPrinterStatus, std::array<uint8_t, 1>{printerStatus()});
     for (uint16_t id : ids) putField(reply, id, *attributes_.get(id));
     setLength(reply);
-    send(reply);
+    for (const auto& piece : pieces(reply)) send(piece);
     return;
   }
   reply.assign(request.begin(), request.end());

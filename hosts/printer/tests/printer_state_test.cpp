@@ -206,6 +206,50 @@ TEST(PrinterState, AnswersRequests) {
   EXPECT_EQ(p.takeOutgoing(), Bytes({0xA5, 0x00, 0x06, 0x00, 0x05, 0x02, 0x00, 0x00, 0x01}));
 }
 
+// The status fields do not fit one 64-byte packet of the status channel:
+// they come in pieces that, joined as the host joins them (a piece's bytes
+// after its command appended, the lengths summed less the repeated two),
+// give one reply holding every field.
+TEST(PrinterState, LongRepliesComeInPiecesOfTheStatusChannel) {
+  NoteOutput out;
+  PrinterState p({kProductId}, out);
+  EXPECT_EQ(p.control("cartridges 0x50 0x30"), "");
+  p.take(Bytes{0xA5, 0x00, 0x05, 0x50, 0xE0, 0x81, 0x00, 0xFF});
+  const Bytes sent = p.takeOutgoing();
+  Bytes joined;
+  size_t pieceCount = 0;
+  for (size_t at = 0; at < sent.size();) {
+    ASSERT_GE(sent.size() - at, 5u);
+    ASSERT_EQ(sent[at], 0xA5);
+    const size_t total = (size_t{sent[at + 1]} << 8 | sent[at + 2]) + 3;
+    ASSERT_LE(total, 64u);
+    ASSERT_LE(at + total, sent.size());
+    const bool last = at + total == sent.size();
+    EXPECT_EQ(sent[at + 3], last ? 0x00 : 0x20) << "piece " << pieceCount;
+    EXPECT_EQ(sent[at + 4], 0xE0);
+    if (joined.empty()) {
+      joined.assign(sent.begin() + static_cast<std::ptrdiff_t>(at), sent.begin() + static_cast<std::ptrdiff_t>(at + total));
+    } else {
+      joined.insert(joined.end(), sent.begin() + static_cast<std::ptrdiff_t>(at + 5),
+                    sent.begin() + static_cast<std::ptrdiff_t>(at + total));
+    }
+    at += total;
+    ++pieceCount;
+  }
+  EXPECT_GT(pieceCount, 1u);
+  ASSERT_GT(joined.size(), 10u);
+  const size_t count = size_t{joined[8]} << 8 | joined[9];
+  size_t fields = 0;
+  Bytes changedMarks;
+  for (size_t at = 10; at + 3 <= joined.size(); ++fields) {
+    const uint16_t id = static_cast<uint16_t>(joined[at] << 8 | joined[at + 1]);
+    if (id == 0x0104 || id == 0x0204) changedMarks.push_back(joined[at + 3]);
+    at += 3 + joined[at + 2];
+  }
+  EXPECT_EQ(fields, count);
+  EXPECT_EQ(changedMarks, Bytes({0x01, 0x01})) << "a new cartridge is marked under 260 and 516 as well";
+}
+
 TEST(PrinterState, ReportsEachChangeAndFlushesACancelledJob) {
   NoteOutput out;
   PrinterState p({kProductId}, out);
