@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <filesystem>
+#include <fstream>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -50,7 +51,9 @@ using qv::lmon::testing::MonitorHosts;
 using qv::ui::testing::cancelAlignmentStart;
 using qv::ui::testing::UiLibrary;
 
-constexpr double kClockSpeed = 20;
+// Each exchange through the monitor waits out its end of document, some
+// twenty clock seconds: the hosts run faster than the monitor's own tests.
+constexpr int kClockSpeed = 40;
 constexpr WORD kPage = 201;
 constexpr WORD kWizard = 209;
 constexpr WORD kAlignmentStart = 246;
@@ -183,13 +186,16 @@ size_t gaugeMismatches(HMODULE library, const Picture& page, const ControlPlace&
   return mismatches;
 }
 
-// One attribute as the printer answers it through the monitor.
-std::optional<DWORD> printerHolds(HMODULE library, WORD attribute) {
-  DWORD value = qv::drv::kNoFieldValue;
-  if (qv::drv::QueryStatusField(library, kPrinter, nullptr, attribute, &value) == 0 ||
-      value == qv::drv::kNoFieldValue)
-    return std::nullopt;
-  return value;
+// The printer's status fields, asked once through the monitor.
+std::optional<qv::drv::BidiPacket> printerFields(HMODULE library) {
+  qv::drv::BidiSession session(library);
+  session.InitFromName(kPrinter);
+  qv::drv::BidiPacket request, reply;
+  const BYTE allFields[] = {3, 0x81, 0x00, 0xFF};
+  request.BuildHeader(qv::drv::kClassHost | qv::drv::kClassReplyExpected, qv::drv::kCommandAttributes, allFields);
+  DWORD result = 0;
+  if (session.Query(request, reply, &result) == 0) return std::nullopt;
+  return reply;
 }
 
 // The kd hosts of one case, the UI library and the page its sheet gets.
@@ -202,6 +208,7 @@ class CartridgeRoad : public ::testing::Test {
     // The page's waits and the hosts' polls run on the machine's sped-up clock.
     ASSERT_TRUE(qv::platform::clock::setSpeed(kClockSpeed));
     hosts_ = std::make_unique<MonitorHosts>("kd");
+    hosts_->setClockSpeed(kClockSpeed);
     library_ = std::make_unique<UiLibrary>("qvkd");
     printer_ = hosts_->startPrinter();
     spooler_ = hosts_->startSpooler("");
@@ -339,9 +346,12 @@ TEST_F(CartridgeRoad, InstallChangeTellsThePrinterAndRepaintsFullGauges) {
   }
 
   // The printer keeps the kinds it was told and its counters start again.
-  EXPECT_EQ(printerHolds(library(), 0x0100), 0x50u);
-  EXPECT_EQ(printerHolds(library(), 0x0200), 0x30u);
-  for (WORD counter = 0x0400; counter <= 0x0403; ++counter) EXPECT_EQ(printerHolds(library(), counter), 0u) << counter;
+  const auto fields = printerFields(library());
+  ASSERT_TRUE(fields);
+  EXPECT_EQ(fields->GetFieldValue(0x0100, 0), 0x50u);
+  EXPECT_EQ(fields->GetFieldValue(0x0200, 0), 0x30u);
+  for (WORD counter = 0x0400; counter <= 0x0403; ++counter)
+    EXPECT_EQ(fields->GetFieldValue(counter, qv::drv::kNoFieldValue), 0u) << counter;
 }
 
 TEST_F(CartridgeRoad, WithoutTheBidirectionalLinkTheKindsGoAsARawJob) {
@@ -379,6 +389,7 @@ TEST_F(CartridgeRoad, CleanAndAlignAskThePrinterFirst) {
       {"align, nothing changed: the alignment start", kAlignButton, {}, kAlignmentStart, 0, false},
       {"clean after a cartridge change: the wizard first", kCleanButton, {"cartridges 0x50 0x30"}, kWizard, 1, false},
       {"align after a cartridge change: the wizard first", kAlignButton, {"cartridges 0x50 0x30"}, kWizard, 1, false},
+      {"align after the right cartridge changed alone", kAlignButton, {"set 516 1"}, kWizard, 1, false},
       {"clean on a foreign printer", kCleanButton, {"set 19 0x01020304"}, kNotAttached, 0, false},
       {"align on a foreign printer", kAlignButton, {"set 19 0x01020304"}, kNotAttached, 0, false},
   };
@@ -419,6 +430,51 @@ TEST_F(CartridgeRoad, CleanAndAlignAskThePrinterFirst) {
     EXPECT_NE(line.find("colour "), std::string::npos) << line;
     EXPECT_NE(line.find("black "), std::string::npos) << line;
   }
+}
+
+}  // namespace
+}  // namespace cartridge_road_e2e_test
+
+namespace cartridge_road_e2e_test {
+namespace {
+
+// qvsheet, as a person opens a printer's device sheet: only a local printer
+// on a local port gets the page, which it then shows.
+TEST(CartridgePageSheet, OnlyALocalPrinterOnALocalPortGetsThePage) {
+  MonitorHosts hosts("kd");
+  ASSERT_TRUE(sp::addPort(u"\\\\server\\qv"));
+  sp::PrinterSpec remote;
+  remote.name = u"QV remote";
+  remote.port = qv::lmon::testing::kPort;
+  remote.driver = u"QV driver";
+  remote.serverName = u"\\\\server";
+  ASSERT_TRUE(sp::addPrinter(remote));
+  sp::PrinterSpec shared = remote;
+  shared.name = u"QV shared port";
+  shared.port = u"\\\\server\\qv";
+  shared.serverName.clear();
+  ASSERT_TRUE(sp::addPrinter(shared));
+  const std::string script = hosts.root() + "/sheet.script";
+  std::ofstream(script) << "201 close\n";
+  struct Case {
+    std::string printer;
+    bool page;
+  };
+  const Case cases[] = {{"QV printer", true}, {"QV remote", false}, {"QV shared port", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.printer);
+    ChildProcess sheet(QV_QVSHEET, {"--ui", "qvkdui.dll", "--device-sheet", c.printer}, hosts.root(),
+                       {"QV_DIALOG_SCRIPT=" + script});
+    std::string output;
+    while (const auto line = sheet.readLine()) output += *line + "\n";
+    EXPECT_EQ(sheet.wait(), 0) << output;
+    EXPECT_EQ(output.find("page added: template 201") != std::string::npos, c.page) << output;
+    EXPECT_EQ(output.find("page 201 closed: result 2") != std::string::npos, c.page) << output;
+    EXPECT_EQ(output.find("no page added") != std::string::npos, !c.page) << output;
+  }
+  const auto shown = hosts.endedDialogs();
+  ASSERT_EQ(shown.size(), 1u);
+  EXPECT_EQ(shown[0].id, kPage);
 }
 
 }  // namespace

@@ -46,6 +46,10 @@ class MonitorHosts {
   const Bytes& stream();
   DWORD queueJob();
 
+  // How many times faster than real time the hosts started after this
+  // call wait (20 unless set).
+  void setClockSpeed(int speed) { clockSpeed_ = speed; }
+
   // qvprinter on the port with extra options (a fault plan, --trickle ...), ready.
   std::unique_ptr<ChildProcess> startPrinter(const std::vector<std::string>& extra = {});
   // qvspooler with the model's monitor, tracing the port monitor, its
@@ -79,11 +83,13 @@ class MonitorHosts {
  private:
   std::string tracePath() const;
   std::string printedFolder() const;
+  std::string fastClock() const;
 
   qv::platform::ScopedMachine machine_;
   std::string model_;
   std::string printerModel_;
   std::string previousDriverDir_;
+  int clockSpeed_ = 20;
 };
 
 Bytes readBytes(const std::string& path);
