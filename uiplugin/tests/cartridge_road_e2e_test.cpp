@@ -23,6 +23,7 @@
 #include "drvcommon/spooler_info.h"
 #include "models/ui_profile.h"
 #include "platform/clock.h"
+#include "platform/cursor.h"
 #include "platform/dialog_host.h"
 #include "platform/dialogs.h"
 #include "platform/gdi.h"
@@ -409,7 +410,9 @@ TEST_F(CartridgeRoad, CleanAndAlignAskThePrinterFirst) {
     DialogScript script(failOnFault());
     script.on(kPage, {Action::press(c.button), Action::close()});
     if (c.dialog) script.on(*c.dialog, {Action::press(IDCANCEL)});
+    const size_t waitCursors = qv::platform::cursor::waitCursorsShown();
     EXPECT_EQ(qv::unidrv::showDevicePage(page_), IDCANCEL);
+    EXPECT_GT(qv::platform::cursor::waitCursorsShown(), waitCursors) << "the exchange shows the wait cursor";
     EXPECT_EQ(script.remaining(), 0u);
     DWORD need = 9;
     ASSERT_TRUE(qv::drv::ReadAlignNeed(kPrinter, nullptr, &need));
