@@ -287,6 +287,9 @@ class CartridgeRoad : public ::testing::Test {
             Action::press(IDOK)};
   }
 
+  // The page's Clean or Align through the cases of that button.
+  void runActionCases(INT button);
+
   std::unique_ptr<MonitorHosts> hosts_;
   std::unique_ptr<UiLibrary> library_;
   std::unique_ptr<ChildProcess> printer_, spooler_;
@@ -376,27 +379,29 @@ TEST_F(CartridgeRoad, WithoutTheBidirectionalLinkTheKindsGoAsARawJob) {
 }
 
 // Clean and Align ask who the printer is and whether a cartridge changed.
-TEST_F(CartridgeRoad, CleanAndAlignAskThePrinterFirst) {
-  struct Case {
-    const char* name;
-    INT button;
-    std::vector<std::string> printer;  // control commands before the click
-    std::optional<WORD> dialog;        // cancelled when it opens
-    DWORD alignNeed;
-    bool cleaned;
-  };
-  const Case cases[] = {
-      {"clean, nothing changed: the pens serviced", kCleanButton, {}, std::nullopt, 0, true},
-      {"align, nothing changed: the alignment start", kAlignButton, {}, kAlignmentStart, 0, false},
-      {"clean after a cartridge change: the wizard first", kCleanButton, {"cartridges 0x50 0x30"}, kWizard, 1, false},
-      {"align after a cartridge change: the wizard first", kAlignButton, {"cartridges 0x50 0x30"}, kWizard, 1, false},
-      {"align after the right cartridge changed alone", kAlignButton, {"set 516 1"}, kWizard, 1, false},
-      {"clean on a foreign printer", kCleanButton, {"set 19 0x01020304"}, kNotAttached, 0, false},
-      {"align on a foreign printer", kAlignButton, {"set 19 0x01020304"}, kNotAttached, 0, false},
-  };
-  // The fixture's hosts serve the first case; each further one gets its own.
+struct ActionCase {
+  const char* name;
+  INT button;
+  std::vector<std::string> printer;  // control commands before the click
+  std::optional<WORD> dialog;        // cancelled when it opens
+  DWORD alignNeed;
+  bool cleaned;
+};
+const ActionCase kActionCases[] = {
+    {"clean, nothing changed: the pens serviced", kCleanButton, {}, std::nullopt, 0, true},
+    {"align, nothing changed: the alignment start", kAlignButton, {}, kAlignmentStart, 0, false},
+    {"clean after a cartridge change: the wizard first", kCleanButton, {"cartridges 0x50 0x30"}, kWizard, 1, false},
+    {"align after a cartridge change: the wizard first", kAlignButton, {"cartridges 0x50 0x30"}, kWizard, 1, false},
+    {"align after the right cartridge changed alone", kAlignButton, {"set 516 1"}, kWizard, 1, false},
+    {"clean on a foreign printer", kCleanButton, {"set 19 0x01020304"}, kNotAttached, 0, false},
+    {"align on a foreign printer", kAlignButton, {"set 19 0x01020304"}, kNotAttached, 0, false},
+};
+
+// The fixture's hosts serve the button's first case; each further one gets its own.
+void CartridgeRoad::runActionCases(INT button) {
   bool first = true;
-  for (const Case& c : cases) {
+  for (const ActionCase& c : kActionCases) {
+    if (c.button != button) continue;
     SCOPED_TRACE(c.name);
     if (!first) {
       stopHosts();
@@ -434,6 +439,9 @@ TEST_F(CartridgeRoad, CleanAndAlignAskThePrinterFirst) {
     EXPECT_NE(line.find("black "), std::string::npos) << line;
   }
 }
+
+TEST_F(CartridgeRoad, CleanAsksThePrinterFirst) { runActionCases(kCleanButton); }
+TEST_F(CartridgeRoad, AlignAsksThePrinterFirst) { runActionCases(kAlignButton); }
 
 }  // namespace
 }  // namespace cartridge_road_e2e_test
