@@ -9,9 +9,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -49,6 +49,7 @@ using qv::lmon::testing::eventually;
 using qv::lmon::testing::inOrder;
 using qv::lmon::testing::kPrinter;
 using qv::lmon::testing::MonitorHosts;
+using qv::lmon::testing::occurrences;
 using qv::ui::testing::cancelAlignmentStart;
 using qv::ui::testing::UiLibrary;
 
@@ -94,12 +95,6 @@ constexpr const char16_t* kInks[] = {u"LevelK", u"LevelC", u"LevelM", u"LevelY"}
 
 auto failOnFault() {
   return [](const std::string& m) { ADD_FAILURE() << m; };
-}
-
-size_t occurrences(const Bytes& hay, const Bytes& needle) {
-  size_t n = 0;
-  for (auto it = hay.begin(); (it = std::search(it, hay.end(), needle.begin(), needle.end())) != hay.end(); ++it) ++n;
-  return n;
 }
 
 DWORD storeValue(const char16_t* name) {

@@ -56,6 +56,12 @@ bool inOrder(const Bytes& bytes, const std::vector<Bytes>& pieces) {
   return true;
 }
 
+size_t occurrences(const Bytes& bytes, const Bytes& piece) {
+  size_t n = 0;
+  for (auto at = bytes.begin(); (at = std::search(at, bytes.end(), piece.begin(), piece.end())) != bytes.end(); ++at) ++n;
+  return n;
+}
+
 MonitorHosts::MonitorHosts(std::string model, std::string printerModel)
     : model_(std::move(model)), printerModel_(printerModel.empty() ? model_ : std::move(printerModel)) {
   if (const char* d = std::getenv("QV_DRIVER_DIR")) previousDriverDir_ = d;

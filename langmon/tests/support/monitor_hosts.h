@@ -97,5 +97,7 @@ Bytes readBytes(const std::string& path);
 bool eventually(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(90));
 // Whether `pieces` occur in `bytes` one after another, in this order.
 bool inOrder(const Bytes& bytes, const std::vector<Bytes>& pieces);
+// How often `piece` occurs in `bytes`.
+size_t occurrences(const Bytes& bytes, const Bytes& piece);
 
 }  // namespace qv::lmon::testing
