@@ -58,7 +58,9 @@ class PrinterState : private HostStreamSink {
   // "cover-open", "cover-close", "cancel", "failure", "silent", "talk",
   // "abort", "sleep" (status 3 until the host's start request), "set ID
   // VALUE", "omit ID", "include ID", "cartridges LEFT RIGHT" (new ones, by
-  // code)); an empty result, or the reason it was refused.
+  // code), "silent N" (until N status queries went unanswered), "cover-open
+  // N" (closed once N attribute queries reported it open)); an empty
+  // result, or the reason it was refused.
   std::string control(std::string_view command);
 
   // The host's connection is gone: an open document ends unfinished and
@@ -87,6 +89,7 @@ class PrinterState : private HostStreamSink {
   void applySettings(std::span<const uint8_t> packet);
   uint8_t printerStatus() const;
   std::string attributeControl(std::string_view command);
+  std::string countedControl(std::string_view command);
   bool runDuePlans();  // true when one ran
 
   enum class JobPhase { None, Printing, Complete };
@@ -105,6 +108,11 @@ class PrinterState : private HostStreamSink {
   JobPhase phase_ = JobPhase::None;
   bool reporting_ = false;
   bool silent_ = false;
+  // A person at the printer: a counted "silent N" talks again once N status
+  // queries went unanswered, a counted "cover-open N" is closed once N
+  // attribute queries reported it open (0: until told otherwise).
+  uint32_t silentQueriesLeft_ = 0;
+  uint32_t coverReportsLeft_ = 0;
   bool paperOut_ = false;
   bool jammed_ = false;
   bool failed_ = false;
