@@ -15,6 +15,7 @@
 #include <fstream>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -47,7 +48,7 @@ using namespace std::chrono_literals;
 
 constexpr char16_t kPrinter[] = u"QV kd";
 constexpr char16_t kPort[] = u"USB001";
-const std::string kFastClock = "QV_CLOCK_SPEED=20";
+const std::string kFastClock = "QV_CLOCK_SPEED=50";
 constexpr unsigned kCoverOpenDialog = 264;
 constexpr unsigned kNotAttachedDialog = 267;
 constexpr unsigned kSetupPrompt = 244;
@@ -274,57 +275,60 @@ TEST_F(PrePrintRoad, FreshStoreSendsHostValuesWaitsForTheCoverAndStartsTheSetup)
   EXPECT_TRUE(lmon::testing::eventually([&] { return ::kill(setup, 0) != 0; }));
 }
 
-// The ways the check ends without the first-use prompt.
-TEST_F(PrePrintRoad, SilentForeignAndNoPromptPrinters) {
-  struct Case {
-    const char* name;
-    std::vector<std::string> controls;
-    bool postInstallDialogs;
-    std::string boxAnswers;
-    bool printed;
-    bool cancelled;  // by the user: DrvStartDoc leaves last error 0
-    std::vector<Ended> dialogs;
-    std::string boxes;  // caption, text, type, answer a line
-  };
-  const std::string noCommunication =
-      "QV kd\tCommunication Not Available\nThe printer cannot communicate with the computer.\t5\t";
-  const Case cases[] = {
-      {"silent until Retry", {"silent 1", "set 20 0"}, false, "4", true, false, {}, noCommunication + "4\n"},
-      {"silent, Cancel", {"silent"}, false, "2", false, true, {}, noCommunication + "2\n"},
-      {"foreign model", {"set 19 0x01020304"}, false, "", false, false, {{kNotAttachedDialog, "QV kd", IDCANCEL}}, ""},
-      {"no prompt after install", {}, true, "", true, false, {}, ""},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    // Each case on a printer and store of its own.
-    TearDown();
-    fs::remove_all(root() + "/dialogs");
-    fs::remove(root() + "/boxes.log");
-    fs::remove_all(*sp::printedFolder(kPort));
-    ASSERT_TRUE(drv::WritePrinterValue(kPrinter, nullptr, u"UseDefaultValues", 0));
-    ASSERT_TRUE(drv::WriteAlignNeed(kPrinter, nullptr, c.postInstallDialogs ? 1 : 0));
-    machine.writeFile("C:\\WINDOWS\\system32\\qvkdPLC.INI",
-                      std::string("[Options]\nPostInstallDialogs=") + (c.postInstallDialogs ? "1" : "0") + "\n");
-    startHosts(c.controls);
+// The ways the check ends without the first-use prompt, a case a test.
+struct EndCase {
+  const char* name;
+  std::vector<std::string> controls;  // the printer's state
+  bool postInstallDialogs;
+  std::string boxAnswers;
+  bool printed;
+  bool cancelled;  // by the user: DrvStartDoc leaves last error 0
+  std::vector<Ended> dialogs;
+  std::string boxes;  // caption, text, type and answer of each box
+};
 
-    const Printed run = print("267 press 2\n", c.boxAnswers);
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
 
-    EXPECT_EQ(run.exit == 0, c.printed) << run.said;
-    if (c.printed) {
-      EXPECT_EQ(verdict(1), "complete 1 pages\n");
-    } else {
-      EXPECT_NE(run.said.find(c.cancelled ? "DrvStartDoc refused the document (last error 0)"
-                                          : "DrvStartDoc refused the document"),
-                std::string::npos)
-          << run.said;
-      EXPECT_FALSE(fs::exists(*sp::printedFolder(kPort) + "/job-1.prn")) << "the refused job reached the printer";
-    }
-    EXPECT_EQ(dialogs(), c.dialogs);
-    EXPECT_EQ(boxes(), c.boxes);
-    EXPECT_TRUE(inOrder(received(), {kStatusQuery})) << "the check never reached the printer";
-    EXPECT_TRUE(platform::process::started().empty());
+const std::string kNoCommunication =
+    "QV kd\tCommunication Not Available\nThe printer cannot communicate with the computer.\t5\t";
+
+const EndCase kEndCases[] = {
+    {"SilentUntilRetry", {"silent 1", "set 20 0"}, false, "4", true, false, {}, kNoCommunication + "4\n"},
+    {"SilentThenCancel", {"silent"}, false, "2", false, true, {}, kNoCommunication + "2\n"},
+    {"ForeignModel", {"set 19 0x01020304"}, false, "", false, false, {{kNotAttachedDialog, "QV kd", IDCANCEL}}, ""},
+    {"NoPromptAfterInstall", {}, true, "", true, false, {}, ""},
+};
+
+class PrePrintRoadEnds : public PrePrintRoad, public ::testing::WithParamInterface<EndCase> {};
+
+TEST_P(PrePrintRoadEnds, AsThePrinterAndTheUserDecide) {
+  const EndCase& c = GetParam();
+  ASSERT_TRUE(drv::WritePrinterValue(kPrinter, nullptr, u"UseDefaultValues", 0));
+  ASSERT_TRUE(drv::WriteAlignNeed(kPrinter, nullptr, c.postInstallDialogs ? 1 : 0));
+  machine.writeFile("C:\\WINDOWS\\system32\\qvkdPLC.INI",
+                    std::string("[Options]\nPostInstallDialogs=") + (c.postInstallDialogs ? "1" : "0") + "\n");
+  startHosts(c.controls);
+
+  const Printed run = print("267 press 2\n", c.boxAnswers);
+
+  EXPECT_EQ(run.exit == 0, c.printed) << run.said;
+  if (c.printed) {
+    EXPECT_EQ(verdict(1), "complete 1 pages\n");
+  } else {
+    EXPECT_NE(run.said.find(c.cancelled ? "DrvStartDoc refused the document (last error 0)"
+                                        : "DrvStartDoc refused the document"),
+              std::string::npos)
+        << run.said;
+    EXPECT_FALSE(fs::exists(*sp::printedFolder(kPort) + "/job-1.prn")) << "the refused job reached the printer";
   }
+  EXPECT_EQ(dialogs(), c.dialogs);
+  EXPECT_EQ(boxes(), c.boxes);
+  EXPECT_TRUE(inOrder(received(), {kStatusQuery})) << "the check never reached the printer";
+  EXPECT_TRUE(platform::process::started().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, PrePrintRoadEnds, ::testing::ValuesIn(kEndCases),
+                         [](const ::testing::TestParamInfo<EndCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace qv::render::road
