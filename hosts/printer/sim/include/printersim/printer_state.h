@@ -11,6 +11,8 @@
 //                                      26-byte busy reply while printing,
 //                                      26-byte complete template after the end
 //   anything else                   -> the request with class 0x00
+// A reply longer than 64 bytes goes as pieces of at most 64, each but the
+// last with the continuation bit 0x20 in its class byte.
 // A cancelled job is flushed until a run of 2048 zero bytes, or until its
 // own end-of-document unit, has come; then cancel-done.
 // Status (24 bytes, while reporting is on: report command E0 73 01 01 flag,
