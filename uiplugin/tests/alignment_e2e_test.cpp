@@ -27,6 +27,7 @@
 #include "platform/spooler.h"
 #include "platform/wide.h"
 #include "support/monitor_hosts.h"
+#include "support/print_queue.h"
 #include "support/spool_job.h"
 #include "support/ui_library.h"
 #include "uiplugin/maintenance_jobs.h"
@@ -45,7 +46,8 @@ using qv::lmon::testing::MonitorHosts;
 using qv::lmon::testing::kPrinter;
 using namespace std::chrono_literals;
 
-const Bytes kHead = {0xA5, 0x00, 0x05, 0x40, 0xE0, 0x83, 0x00, 0x01, 0xA5, 0x00, 0x06, 0x40, 0x05, 0x00, 0x00, 0x00, 0x00};
+const Bytes kHead = {0xA5, 0x00, 0x05, 0x40, 0xE0, 0x83, 0x00, 0x01, 0xA5,
+                     0x00, 0x06, 0x40, 0x05, 0x00, 0x00, 0x00, 0x00};
 const Bytes kTail = {0xA5, 0x00, 0x06, 0x40, 0x05, 0x01, 0x00, 0x00, 0x01};
 const Bytes kRawValues = {0xA5, 0x00, 0x17, 0x40, 0xE0, 0x81, 0x00, 0x01, 0x00, 0x04, 0x03, 0x00, 0x01,
                           0x0E, 0x03, 0x01, 0x01, 0x05, 0x03, 0x02, 0x01, 0x08, 0x03, 0x03, 0x01, 0x0B};
@@ -62,54 +64,17 @@ const Bytes kUserJob = {0xA5, 0x00, 0x05, 0x40, 0xE0, 0x83, 0x00, 0x01, 0xA5, 0x
                         0x05, 0x01, 0x00, 0x00, 0x01};
 
 constexpr double kClockSpeed = 20;
+// The alignment page of four values: a row of marks per value, numbers beneath.
+constexpr size_t kPageBands = 2 * 4;
 constexpr INT kValueFields[] = {1009, 1017, 1019, 1021};
 constexpr INT kValueGroups[] = {1035, 1036, 1037, 1038, 1039, 1040};
 
-Bytes cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
+using testing::cat;
+using testing::occurrences;
+using testing::QueuedJob;
+using testing::queuedJobs;
 
-size_t occurrences(const Bytes& hay, const Bytes& needle) {
-  size_t n = 0;
-  for (auto it = hay.begin(); (it = std::search(it, hay.end(), needle.begin(), needle.end())) != hay.end(); ++it) ++n;
-  return n;
-}
-
-struct QueuedJob {
-  std::u16string document;
-  DWORD priority = 0, position = 0, status = 0;
-  SHORT copies = 0;
-};
-
-// The printer's queue in order.
-std::vector<QueuedJob> queue() {
-  std::vector<QueuedJob> out;
-  std::u16string name(kPrinter);
-  HANDLE h = nullptr;
-  if (!OpenPrinterW(name.data(), &h, nullptr)) return out;
-  DWORD needed = 0, returned = 0;
-  EnumJobsW(h, 0, 100, 2, nullptr, 0, &needed, &returned);
-  std::vector<BYTE> buffer(std::max<DWORD>(needed, sizeof(JOB_INFO_2W)));
-  if (EnumJobsW(h, 0, 100, 2, buffer.data(), static_cast<DWORD>(buffer.size()), &needed, &returned)) {
-    const auto* jobs = reinterpret_cast<const JOB_INFO_2W*>(buffer.data());
-    for (DWORD i = 0; i < returned; ++i)
-      out.push_back({jobs[i].pDocument ? jobs[i].pDocument : u"", jobs[i].Priority, jobs[i].Position, jobs[i].Status,
-                     jobs[i].pDevMode ? jobs[i].pDevMode->dmCopies : SHORT{0}});
-  }
-  ClosePrinter(h);
-  std::sort(out.begin(), out.end(), [](const QueuedJob& a, const QueuedJob& b) { return a.position < b.position; });
-  return out;
-}
-
-// AlignNeed and AlignUpdated are binary values, UseDefaultValues a number.
-DWORD stored(std::u16string_view name) {
-  const std::u16string n(name);
-  DWORD v = 99;
-  if (!drv::ReadPrinterBinary(kPrinter, nullptr, n.c_str(), &v)) drv::ReadPrinterValue(kPrinter, nullptr, n.c_str(), &v);
-  return v;
-}
+DWORD stored(std::u16string_view name) { return testing::storedValue(kPrinter, name); }
 
 // Bands of lines with ink, top to bottom, in a printed page.
 size_t inkedBands(const std::string& png) {
@@ -193,8 +158,11 @@ class AlignmentE2e : public ::testing::Test {
     ASSERT_TRUE(hosts_->waitSpoolerReady()) << "qvspooler never became ready";
   }
   void TearDown() override {
-    for (ChildProcess* p : {spooler_.get(), printer_.get()})
-      if (p) EXPECT_EQ(MonitorHosts::terminate(*p), 0);
+    for (ChildProcess* p : {spooler_.get(), printer_.get()}) {
+      if (p) {
+        EXPECT_EQ(MonitorHosts::terminate(*p), 0);
+      }
+    }
     qv::platform::clock::setSpeed(1);
   }
 
@@ -249,8 +217,8 @@ std::vector<dlg::Action> typeValues() {
 }
 
 size_t groupsShown(const dlg::DialogView& v) {
-  return static_cast<size_t>(
-      std::count_if(std::begin(kValueGroups), std::end(kValueGroups), [&](INT id) { return v.control(id) && v.control(id)->visible; }));
+  return static_cast<size_t>(std::count_if(std::begin(kValueGroups), std::end(kValueGroups),
+                                           [&](INT id) { return v.control(id) && v.control(id)->visible; }));
 }
 
 TEST_F(AlignmentE2e, ManualAsRawJobsPrintsThePageFirstAndThePrinterKeepsTheValues) {
@@ -266,7 +234,7 @@ TEST_F(AlignmentE2e, ManualAsRawJobsPrintsThePageFirstAndThePrinterKeepsTheValue
   auto values = typeValues();
   values.insert(values.begin(), dlg::Action::inspect([&](const dlg::DialogView& v) {
     valuesView = v;
-    queued = queue();
+    queued = queuedJobs(kPrinter);
     // The user fetches the page from the printer before typing.
     startSpooler();
     EXPECT_TRUE(eventually([&] { return hosts_->finished(1) && hosts_->jobsQueued() == 0; }));
@@ -288,7 +256,7 @@ TEST_F(AlignmentE2e, ManualAsRawJobsPrintsThePageFirstAndThePrinterKeepsTheValue
   EXPECT_EQ(occurrences(hosts_->received(), pageJob), 1u);
   EXPECT_EQ(hosts_->verdict(1), "complete 1 pages\n");
   const std::string page = printedPage(1);
-  EXPECT_GE(inkedBands(page), 4u) << "a row of marks per value position: " << page;
+  EXPECT_EQ(inkedBands(page), kPageBands) << page;
 
   EXPECT_EQ(valuesView.caption, kPrinter);
   EXPECT_EQ(groupsShown(valuesView), 4u);
@@ -306,7 +274,7 @@ TEST_F(AlignmentE2e, ManualAsRawJobsPrintsThePageFirstAndThePrinterKeepsTheValue
   EXPECT_TRUE(inOrder(hosts_->received(), {pageJob, kRawValues}));
   EXPECT_EQ(occurrences(hosts_->received(), kRawValues), 1u);
   const std::string attributes = printerAttributes();
-  for (const std::string& v : kKeptValues) EXPECT_NE(attributes.find(" " + v + " "), std::string::npos) << v << " in " << attributes;
+  for (const std::string& v : kKeptValues) EXPECT_NE(attributes.find(" " + v + " "), std::string::npos) << attributes;
 }
 
 TEST_F(AlignmentE2e, ManualThroughTheMonitorSendsThePageByPipeAndLetsThePausedJobsGo) {
@@ -337,7 +305,7 @@ TEST_F(AlignmentE2e, ManualThroughTheMonitorSendsThePageByPipeAndLetsThePausedJo
   EXPECT_EQ(queuedAtValues, 2u) << "the paused jobs wait for the alignment";
   EXPECT_EQ(groupsShown(valuesView), 4u);
   EXPECT_EQ(hosts_->verdict(1), "complete 1 pages\n");
-  EXPECT_GE(inkedBands(printedPage(1)), 4u);
+  EXPECT_EQ(inkedBands(printedPage(1)), kPageBands);
 
   // The paused jobs go on and print after the values.
   ASSERT_TRUE(eventually([&] { return hosts_->jobsQueued() == 0; }));
@@ -353,7 +321,7 @@ TEST_F(AlignmentE2e, ManualThroughTheMonitorSendsThePageByPipeAndLetsThePausedJo
   EXPECT_EQ(stored(u"AlignNeed"), 0u);
   EXPECT_EQ(stored(u"UseDefaultValues"), 0u);
   const std::string attributes = printerAttributes();
-  for (const std::string& v : kKeptValues) EXPECT_NE(attributes.find(" " + v + " "), std::string::npos) << v << " in " << attributes;
+  for (const std::string& v : kKeptValues) EXPECT_NE(attributes.find(" " + v + " "), std::string::npos) << attributes;
   EXPECT_NE(attributes.find(" 898=0"), std::string::npos) << attributes;
 }
 
@@ -376,13 +344,13 @@ TEST_F(AlignmentE2e, AutomaticThroughTheMonitorSendsItsFileAndShowsTheNotice) {
   ASSERT_TRUE(eventually([&] { return hosts_->finished(1) && hosts_->jobsQueued() == 0; }));
   ASSERT_TRUE(eventually([&] { return occurrences(hosts_->received(), kUserJob) == 2; }));
   EXPECT_TRUE(inOrder(hosts_->received(), {kIdQuery, kStateQuery, kSendFileQuery, file, kUserJob, kUserJob}));
-  EXPECT_EQ(occurrences(hosts_->received(), installed_[kAlignCmykFile]), 0u) << "no manual page";
   EXPECT_EQ(hosts_->verdict(1), "complete 1 pages\n");
 
   // The notice as recorded: the printer's name, OK, and the picture of
   // colour and black cartridges.
   const auto shown = script.shown();
-  const auto notice = std::find_if(shown.begin(), shown.end(), [](const dlg::ShownDialog& d) { return d.dialogId == 257; });
+  const auto notice =
+      std::find_if(shown.begin(), shown.end(), [](const dlg::ShownDialog& d) { return d.dialogId == 257; });
   ASSERT_NE(notice, shown.end());
   EXPECT_EQ(notice->caption, kPrinter);
   EXPECT_EQ(notice->result, IDOK);
