@@ -260,7 +260,9 @@ TEST_F(AlignmentE2e, ManualAsRawJobsPrintsThePageFirstAndThePrinterKeepsTheValue
 
   EXPECT_EQ(valuesView.caption, kPrinter);
   EXPECT_EQ(groupsShown(valuesView), 4u);
-  for (INT box : {1035, 1036, 1037, 1038}) EXPECT_TRUE(valuesView.control(box)->visible) << box;
+  for (INT box : {1035, 1036, 1037, 1038})
+    EXPECT_TRUE(valuesView.control(box) && valuesView.control(box)->visible) << "groups A to D: " << box;
+  ASSERT_NE(valuesView.control(1009), nullptr);
   EXPECT_EQ(valuesView.control(1009)->text, u"10");
 
   std::array<LONG, drv::kMaxAlignValues> kept{};
