@@ -126,9 +126,17 @@ bool drawnIn(const platform::rc::Image& screen, const platform::rc::Image& pictu
     return true;
   };
   if (picture.width == 0 || picture.width > screen.width || picture.height > screen.height) return false;
+  // Only places where its first drawn pixel lies are tried.
+  const auto first = std::find_if(picture.pixels.begin(), picture.pixels.end(),
+                                  [&](uint32_t p) { return (p & kRgb) != kKey; });
+  if (first == picture.pixels.end()) return false;
+  const size_t at = static_cast<size_t>(first - picture.pixels.begin());
+  const uint32_t fx = static_cast<uint32_t>(at % picture.width), fy = static_cast<uint32_t>(at / picture.width);
   for (uint32_t top = 0; top + picture.height <= screen.height; ++top)
     for (uint32_t left = 0; left + picture.width <= screen.width; ++left)
-      if (matchesAt(left, top)) return true;
+      if ((screen.pixels[size_t{top + fy} * screen.width + left + fx] & kRgb) == (*first & kRgb) &&
+          matchesAt(left, top))
+        return true;
   return false;
 }
 
