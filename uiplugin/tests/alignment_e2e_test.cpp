@@ -144,8 +144,9 @@ class AlignmentE2e : public ::testing::Test {
  protected:
   // A kf printer with colour and black cartridges, the values 10, 10, 10, 10
   // stored, an alignment pending, the model's generated command files
-  // installed and qvprinter listening; the spooler comes later.
-  void start(DWORD attributes) {
+  // installed and qvprinter listening (with `printerOptions`); the spooler
+  // comes later.
+  void start(DWORD attributes, const std::vector<std::string>& printerOptions = {}) {
     ASSERT_TRUE(qv::platform::clock::setSpeed(kClockSpeed));
     hosts_ = std::make_unique<MonitorHosts>("kf", "", attributes);
     library_.emplace("qvkf");
@@ -159,7 +160,9 @@ class AlignmentE2e : public ::testing::Test {
     ASSERT_TRUE(drv::WritePrinterValue(kPrinter, nullptr, u"UseDefaultValues", 1));
     for (std::u16string_view file : {kAlignCmykFile, kAutoAlignFile}) installed_[file] = install(file);
     // The files are made for a plain sheet at normal quality.
-    printer_ = hosts_->startPrinter({"--quality", "normal"});
+    std::vector<std::string> options{"--quality", "normal"};
+    options.insert(options.end(), printerOptions.begin(), printerOptions.end());
+    printer_ = hosts_->startPrinter(options);
   }
   void startSpooler() {
     spooler_ = hosts_->startSpooler("");
@@ -333,6 +336,32 @@ TEST_F(AlignmentE2e, ManualThroughTheMonitorSendsThePageByPipeAndLetsThePausedJo
   const std::string attributes = printerAttributes();
   for (const std::string& v : kKeptValues) EXPECT_NE(attributes.find(" " + v + " "), std::string::npos) << attributes;
   EXPECT_NE(attributes.find(" 898=0"), std::string::npos) << attributes;
+}
+
+// A user who knows the numbers presses OK while the monitor still sends the
+// page: the printer cannot take the values now, so they wait in the store
+// for the next job's check instead of being lost.
+TEST_F(AlignmentE2e, ValuesTypedWhileThePageStillStreamsWaitForTheNextJob) {
+  // The printer's clock takes 100 bytes a second until told otherwise.
+  start(PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI, {"--trickle", "100"});
+  startSpooler();
+  dlg::DialogScript script(failOnFault());
+  script.on(246, {dlg::Action::check(1096, BST_UNCHECKED), dlg::Action::press(IDOK)});
+  script.on(200, typeValues());
+  EXPECT_EQ(openAlignment(), IDOK);
+  EXPECT_EQ(script.remaining(), 0u);
+  EXPECT_FALSE(hosts_->finished(1)) << "the page was still on its way";
+
+  std::array<LONG, drv::kMaxAlignValues> kept{};
+  drv::ReadAlignValues(ui_->profile, kPrinter, nullptr, kept.data());
+  EXPECT_EQ((std::vector<LONG>(kept.begin(), kept.begin() + 4)), (std::vector<LONG>{14, 5, 8, 11}));
+  EXPECT_EQ(stored(u"AlignNeed"), 0u);
+  EXPECT_EQ(stored(u"UseDefaultValues"), 1u) << "the printer has not had the values";
+
+  EXPECT_EQ(hosts_->control("trickle 0"), "ok");
+  ASSERT_TRUE(eventually([&] { return hosts_->finished(1); }));
+  EXPECT_EQ(occurrences(hosts_->received(), kBidiValues), 0u);
+  EXPECT_NE(printerAttributes().find(" 768=10 "), std::string::npos);
 }
 
 TEST_F(AlignmentE2e, AutomaticThroughTheMonitorSendsItsFileAndShowsTheNotice) {
