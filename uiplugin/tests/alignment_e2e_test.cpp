@@ -276,9 +276,9 @@ TEST_F(AlignmentE2e, ManualAsRawJobsPrintsThePageFirstAndThePrinterKeepsTheValue
   ASSERT_NE(valuesView.control(1009), nullptr);
   EXPECT_EQ(valuesView.control(1009)->text, u"10");
 
-  std::array<LONG, drv::kMaxAlignValues> kept{};
-  drv::ReadAlignValues(ui_->profile, kPrinter, nullptr, kept.data());
-  EXPECT_EQ((std::vector<LONG>(kept.begin(), kept.begin() + 4)), (std::vector<LONG>{14, 5, 8, 11}));
+  const std::vector<DWORD> typed{stored(u"AlignCMYK_0"), stored(u"AlignCMYK_1"), stored(u"AlignCMYK_2"),
+                                 stored(u"AlignCMYK_3"), stored(u"AlignCMYK_4")};
+  EXPECT_EQ(typed, (std::vector<DWORD>{14, 5, 8, 11, 99})) << "four values stored, no fifth";
   EXPECT_EQ(stored(u"AlignNeed"), 0u);
   EXPECT_EQ(stored(u"UseDefaultValues"), 0u);
 
