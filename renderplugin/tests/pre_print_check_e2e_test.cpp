@@ -1,7 +1,9 @@
 // The checks before a document through the framework host on a local
-// bidirectional kd printer, with a stand-in for the monitor's pipe: the
-// exchange of host and printer values, a silent printer, a foreign model,
-// the open cover and the first-use setup started through rundll32.
+// bidirectional printer, with a stand-in for the monitor's pipe: host values
+// a printer never takes, the first-use prompt of the UI library by its
+// answer, the options file and the printer's name, family B, and the
+// communication box. The whole road through the real hosts is
+// pre_print_road_e2e_test.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -22,23 +24,6 @@
 #include "support/scripted_pipe_server.h"
 #include "unidrv/render_host.h"
 
-namespace {
-
-// The first-print prompt's stand-in until the UI library shows its own:
-// the rendering library binds this definition of the export.
-struct PromptDouble {
-  INT answer = IDCANCEL;
-  std::vector<std::u16string> printers;
-};
-PromptDouble prompt;
-
-}  // namespace
-
-extern "C" __attribute__((visibility("default"))) INT PreInstall(LPCWSTR printer) {
-  prompt.printers.emplace_back(printer ? printer : u"");
-  return prompt.answer;
-}
-
 namespace qv::render {
 namespace {
 
@@ -51,8 +36,8 @@ using drv::testing::ScriptedPipeServer;
 constexpr DWORD kOkData = 1006;
 constexpr DWORD kNoReply = 1011;
 constexpr DWORD kKdDeviceId = 0x0C4D2A16;
-constexpr WORD kCoverOpenDialog = 264;
-constexpr WORD kNotAttachedDialog = 267;
+constexpr WORD kSetupPrompt = 244;
+constexpr WORD kSetupPromptFamilyB = 150;
 
 struct Field {
   WORD id;
@@ -75,7 +60,6 @@ Bytes packet(std::initializer_list<BYTE> signature, const std::vector<Field>& fi
   return out;
 }
 Bytes statusReply(const std::vector<Field>& fields) { return pipeReply(kOkData, packet({0x81, 0x00, 0xFF}, fields, true)); }
-Bytes setReply() { return pipeReply(kOkData, packet({0x81, 0x00, 0x01}, {}, false)); }
 Bytes statusFieldReply(DWORD status) { return pipeReply(kOkData, packet({0x81, 0x00, 0x02}, {{17, 1, status}}, false)); }
 
 // The packet a pipe request carries: its last `size` bytes.
@@ -89,8 +73,6 @@ sp::JobSpec job(const std::u16string& document) {
   return j;
 }
 
-const Bytes kStatusQuery{0xA5, 0x00, 0x05, 0x50, 0xE0, 0x81, 0x00, 0xFF};
-const Bytes kStatusFieldQuery{0xA5, 0x00, 0x07, 0x50, 0xE0, 0x81, 0x00, 0x02, 0x00, 0x11};
 
 class PrePrintCheck : public ::testing::Test {
  protected:
@@ -114,7 +96,6 @@ class PrePrintCheck : public ::testing::Test {
 
   void SetUp() override {
     ::setenv("QV_DRIVER_DIR", QV_DRIVER_DIR, 1);
-    prompt = {};
     ASSERT_TRUE(sp::addPort(u"USB001"));
     addPrinter(u"QV kd");
     testing::installColourData(machine, "kd");
@@ -157,81 +138,6 @@ class PrePrintCheck : public ::testing::Test {
   }
 };
 
-// A fresh store sends the host's values first; the open cover is asked
-// about until it is closed; the printer's alignment need then starts the
-// vendor setup in place of the document.
-TEST_F(PrePrintCheck, FreshStoreSendsHostValuesWaitsForTheCoverAndStartsTheSetup) {
-  // Stored: AlignCMYK_ 5, 5, 10, 10 (the fixture's).
-  ASSERT_TRUE(drv::WritePrinterValue(u"QV kd", nullptr, u"UseDefaultValues", 1));
-  ASSERT_TRUE(drv::WritePrinterValue(u"QV kd", nullptr, u"LevelK", 0x0102));
-  ASSERT_TRUE(drv::WritePrinterValue(u"QV kd", nullptr, u"LevelC", 3));
-  const std::optional<DWORD> other1 = sp::addJob(u"QV kd", job(u"waiting one"));
-  const std::optional<DWORD> other2 = sp::addJob(u"QV kd", job(u"waiting two"));
-  ASSERT_TRUE(other1 && other2);
-
-  const std::vector<Field> first{{17, 1, 4}, {19, 4, kKdDeviceId}, {20, 1, 1}, {257, 1, 0x50}, {513, 1, 0x30}};
-  const std::vector<Field> second{{17, 1, 4},        {19, 4, kKdDeviceId}, {20, 1, 0},     {257, 1, 0x50},
-                                  {513, 1, 0x30},    {768, 1, 6},          {769, 1, 7},    {772, 1, 11},
-                                  {773, 1, 12},      {1024, 4, 1000},      {1025, 4, 2000}, {1026, 4, 3000},
-                                  {1027, 4, 4000},   {1282, 1, 2}};
-  ScriptedPipeServer server(u"USB001", {statusReply(first), setReply(), setReply(), setReply(), setReply(),
-                                        statusReply(second), statusFieldReply(4), statusFieldReply(0)});
-  ASSERT_TRUE(server.listening());
-  dlg::DialogScript dialogs([](const std::string& why) { ADD_FAILURE() << why; });
-  dialogs.on(kCoverOpenDialog, {dlg::Action::press(IDOK)}).on(kCoverOpenDialog, {dlg::Action::press(IDOK)});
-  prompt.answer = IDOK;
-
-  EXPECT_FALSE(startDoc()) << "the document gives way to the setup";
-
-  const auto requests = server.requests(8);
-  const std::vector<Bytes> sent{
-      kStatusQuery,
-      {0xA5, 0x00, 0x17, 0x50, 0xE0, 0x81, 0x00, 0x01, 0x00, 0x04, 0x03, 0x00, 0x01, 0x05,
-       0x03, 0x01, 0x01, 0x05, 0x03, 0x04, 0x01, 0x0A, 0x03, 0x05, 0x01, 0x0A},
-      {0xA5, 0x00, 0x23, 0x50, 0xE0, 0x81, 0x00, 0x01, 0x00, 0x04, 0x04, 0x00, 0x04, 0x00, 0x00, 0x01, 0x02,
-       0x04, 0x01, 0x04, 0x00, 0x00, 0x00, 0x03, 0x04, 0x02, 0x04, 0x00, 0x00, 0x00, 0x00, 0x04, 0x03, 0x04,
-       0x00, 0x00, 0x00, 0x00},
-      {0xA5, 0x00, 0x0F, 0x50, 0xE0, 0x81, 0x00, 0x01, 0x00, 0x02, 0x01, 0x00, 0x01, 0x50, 0x02, 0x00, 0x01, 0x30},
-      {0xA5, 0x00, 0x0B, 0x50, 0xE0, 0x81, 0x00, 0x01, 0x00, 0x01, 0x00, 0x14, 0x01, 0x00},
-      kStatusQuery,
-      kStatusFieldQuery,
-      kStatusFieldQuery,
-  };
-  ASSERT_EQ(requests.size(), sent.size());
-  for (size_t i = 0; i < sent.size(); ++i) {
-    SCOPED_TRACE("request " + std::to_string(i));
-    EXPECT_EQ(tail(requests[i], sent[i].size()), sent[i]);
-  }
-  const auto shown = dialogs.shown();
-  ASSERT_EQ(shown.size(), 2u);
-  EXPECT_EQ(shown[0].caption, u"QV kd");
-  EXPECT_EQ(prompt.printers, std::vector<std::u16string>{u"QV kd"});
-
-  // The store holds what the printer reported.
-  EXPECT_EQ(value(u"UseDefaultValues"), 0u);
-  EXPECT_EQ(binary(u"AlignNeed"), 1u);
-  EXPECT_EQ(value(u"PrinterStatus"), 0u);
-  EXPECT_EQ(value(u"CartPhyFirst"), 0x50u);
-  EXPECT_EQ(value(u"CartPhySecond"), 0x30u);
-  EXPECT_EQ(value(u"MediaSensed"), 2u);
-  EXPECT_EQ(value(u"InputTray"), 0xDEADu) << "written only when reported";
-  const DWORD want[] = {6, 7, 11, 12};
-  for (DWORD i = 0; i < 4; ++i)
-    EXPECT_EQ(binary(drv::alignValueName(drv::kComboCMYK, i).c_str()), want[i]) << i;
-  EXPECT_EQ(value(u"LevelK"), 1000u);
-  EXPECT_EQ(value(u"LevelY"), 4000u);
-
-  // The other jobs wait for the setup, which runs unwaited.
-  EXPECT_EQ(jobStatus(*other1) & JOB_STATUS_PAUSED, JOB_STATUS_PAUSED);
-  EXPECT_EQ(jobStatus(*other2) & JOB_STATUS_PAUSED, JOB_STATUS_PAUSED);
-  const auto started = platform::process::started();
-  ASSERT_EQ(started.size(), 1u);
-  EXPECT_EQ(started[0].commandLine, u"rundll32 qvkdui.dll, OEMStartVendorSetup \"QV kd\"");
-  EXPECT_EQ(started[0].creationFlags, 0x28u);
-  EXPECT_EQ(started[0].showCommand, 8u);
-  EXPECT_TRUE(platform::process::waitForChild(started[0].processId, 20000).has_value());
-}
-
 // A printer that never takes the host's values: they stay the ones to send,
 // and what the printer leaves out of its report keeps its stored value.
 TEST_F(PrePrintCheck, HostValuesStayUntilThePrinterTakesThem) {
@@ -240,6 +146,9 @@ TEST_F(PrePrintCheck, HostValuesStayUntilThePrinterTakesThem) {
   const std::vector<Field> report{{17, 1, 0}, {19, 4, kKdDeviceId}, {20, 1, 1}, {257, 1, 0x50}, {513, 1, 0x30}};
   ScriptedPipeServer server(u"USB001", {statusReply(report), pipeReply(kNoReply), pipeReply(kNoReply),
                                         pipeReply(kNoReply), pipeReply(kOkData)});
+  // The prompt closed: printing goes on.
+  dlg::DialogScript dialogs([](const std::string& why) { ADD_FAILURE() << why; });
+  dialogs.on(kSetupPrompt, {dlg::Action::close()});
   EXPECT_TRUE(startDoc()) << error;
   const auto requests = server.requests(5);
   ASSERT_EQ(requests.size(), 5u) << "the query, three attempts of the first set request, the start request";
@@ -249,7 +158,7 @@ TEST_F(PrePrintCheck, HostValuesStayUntilThePrinterTakesThem) {
   const DWORD stored[] = {5, 5, 10, 10};
   for (DWORD i = 0; i < 4; ++i) EXPECT_EQ(binary(drv::alignValueName(drv::kComboCMYK, i).c_str()), stored[i]) << i;
   EXPECT_EQ(value(u"LevelK"), 77u);
-  EXPECT_EQ(prompt.printers.size(), 1u);
+  EXPECT_EQ(dialogs.shown().size(), 1u) << "the printer's asking set AlignNeed: the prompt came";
 }
 
 // The first-use setup by the prompt's answer, the options file and the
@@ -258,16 +167,15 @@ TEST_F(PrePrintCheck, FirstUseSetupByPromptOptionsAndName) {
   struct Case {
     const char* name;
     std::u16string printer;
-    INT answer;
+    INT answer;  // IDOK: Continue with Yes; IDCANCEL: the prompt closed
     bool postInstallDialogs;
     bool prompted;
-    bool setupStarted;
   };
   const Case cases[] = {
-      {"prompt declined", u"QV kd", IDCANCEL, false, true, false},
-      {"dialogs after install", u"QV kd", IDOK, true, false, false},
-      {"quote in the name", u"QV \"kd\"", IDOK, false, true, false},
-      {"control character in the name", u"QV\tkd", IDOK, false, true, false},
+      {"prompt declined", u"QV kd", IDCANCEL, false, true},
+      {"dialogs after install", u"QV kd", IDOK, true, false},
+      {"quote in the name", u"QV \"kd\"", IDOK, false, true},
+      {"control character in the name", u"QV\tkd", IDOK, false, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -277,17 +185,22 @@ TEST_F(PrePrintCheck, FirstUseSetupByPromptOptionsAndName) {
                       std::string("[Options]\nPostInstallDialogs=") + (c.postInstallDialogs ? "1" : "0") + "\n");
     const std::optional<DWORD> other = sp::addJob(c.printer, job(u"waiting"));
     ASSERT_TRUE(other);
-    // A printer that answers with nothing: the registry decides.
-    ScriptedPipeServer server(u"USB001", {pipeReply(kOkData), pipeReply(kOkData)});
-    prompt = {};
-    prompt.answer = c.answer;
+    // A printer that answers with nothing: the registry decides. The
+    // prompt's Continue asks the printer's cover once more.
+    ScriptedPipeServer server(u"USB001", {pipeReply(kOkData), pipeReply(kOkData), statusFieldReply(0)});
+    dlg::DialogScript dialogs([](const std::string& why) { ADD_FAILURE() << why; });
+    dialogs.on(kSetupPrompt, {c.answer == IDOK ? dlg::Action::press(IDOK) : dlg::Action::close()});
     const size_t before = platform::process::started().size();
 
     const bool printed = startDoc(c.printer);
 
-    EXPECT_EQ(!prompt.printers.empty(), c.prompted);
+    const auto shown = dialogs.shown();
+    ASSERT_EQ(shown.size(), c.prompted ? 1u : 0u);
+    if (c.prompted) {
+      EXPECT_EQ(shown[0].caption, c.printer);
+    }
     EXPECT_EQ(printed, !(c.prompted && c.answer == IDOK)) << error;
-    EXPECT_EQ(platform::process::started().size(), before + (c.setupStarted ? 1u : 0u));
+    EXPECT_EQ(platform::process::started().size(), before) << "no setup starts for these";
     auto job = drv::GetJobInfo2(c.printer.c_str(), nullptr, *other);
     ASSERT_TRUE(job);
     EXPECT_EQ(job->Status & JOB_STATUS_PAUSED, 0u) << "jobs paused for a setup that never started run on";
@@ -311,11 +224,13 @@ TEST_F(PrePrintCheck, FamilyBStartsTheSetupWithoutPausing) {
   const std::optional<DWORD> other = sp::addJob(u"QV rj", job(u"waiting"));
   ASSERT_TRUE(other);
   ScriptedPipeServer server(u"USB001", {pipeReply(kNoReply)});
-  prompt.answer = IDOK;
+  dlg::DialogScript dialogs([](const std::string& why) { ADD_FAILURE() << why; });
+  dialogs.on(kSetupPromptFamilyB, {dlg::Action::press(IDOK)});
   EXPECT_TRUE(host->enable(setup(u"QV rj"), &error)) << error;
   EXPECT_FALSE(host->startDoc(u"checked", &error));
   EXPECT_EQ(server.requests(1).size(), 1u) << "one status query, no box for the silence";
-  EXPECT_EQ(prompt.printers, std::vector<std::u16string>{u"QV rj"});
+  ASSERT_EQ(dialogs.shown().size(), 1u);
+  EXPECT_EQ(dialogs.shown()[0].caption, u"QV rj");
   auto waiting = drv::GetJobInfo2(u"QV rj", nullptr, *other);
   ASSERT_TRUE(waiting);
   EXPECT_EQ(waiting->Status & JOB_STATUS_PAUSED, 0u);
@@ -354,18 +269,6 @@ TEST_F(PrePrintCheck, SilentPrinterAsksToRetryOrCancel) {
     EXPECT_FALSE(shown[0].hadOwner);
     host->disable();
   }
-}
-
-// Another model on the port: the job goes, and the user is told.
-TEST_F(PrePrintCheck, ForeignPrinterRefusesTheJob) {
-  ScriptedPipeServer server(u"USB001", {statusReply({{17, 1, 0}, {19, 4, 0x0C4D2A17}, {20, 1, 0}})});
-  dlg::DialogScript dialogs([](const std::string& why) { ADD_FAILURE() << why; });
-  dialogs.on(kNotAttachedDialog, {dlg::Action::press(IDCANCEL)});
-  EXPECT_FALSE(startDoc());
-  ASSERT_EQ(dialogs.shown().size(), 1u);
-  EXPECT_EQ(dialogs.shown()[0].dialogId, kNotAttachedDialog);
-  EXPECT_EQ(value(u"ProductIdentifier"), 0x0C4D2A17u);
-  EXPECT_TRUE(prompt.printers.empty());
 }
 
 }  // namespace

@@ -32,6 +32,7 @@
 #include "platform/wide.h"
 #include "platform/window.h"
 #include "support/monitor_hosts.h"
+#include "support/print_queue.h"
 #include "support/ui_library.h"
 #include "unidrv/device_sheet.h"
 
@@ -49,8 +50,9 @@ using qv::lmon::testing::eventually;
 using qv::lmon::testing::inOrder;
 using qv::lmon::testing::kPrinter;
 using qv::lmon::testing::MonitorHosts;
-using qv::lmon::testing::occurrences;
 using qv::ui::testing::cancelAlignmentStart;
+using qv::ui::testing::occurrences;
+using qv::ui::testing::storedValue;
 using qv::ui::testing::UiLibrary;
 
 // Each exchange through the monitor waits out its end of document, some
@@ -95,12 +97,6 @@ constexpr const char16_t* kInks[] = {u"LevelK", u"LevelC", u"LevelM", u"LevelY"}
 
 auto failOnFault() {
   return [](const std::string& m) { ADD_FAILURE() << m; };
-}
-
-DWORD storeValue(const char16_t* name) {
-  DWORD v = 0xDEADBEEF;
-  EXPECT_TRUE(qv::drv::ReadPrinterValue(kPrinter, nullptr, name, &v)) << "no store value";
-  return v;
 }
 
 // A dialog's last picture, RGBA rows.
@@ -328,8 +324,8 @@ TEST_F(CartridgeRoad, InstallChangeTellsThePrinterAndRepaintsFullGauges) {
   EXPECT_EQ(left, 3u);
   EXPECT_EQ(right, 1u);
   EXPECT_EQ(needAtAlignment, 1u);
-  for (const char16_t* ink : kInks) EXPECT_EQ(storeValue(ink), 0u);
-  EXPECT_EQ(storeValue(u"InkLowWarningMask"), 0u);
+  for (const char16_t* ink : kInks) EXPECT_EQ(storedValue(kPrinter, ink), 0u);
+  EXPECT_EQ(storedValue(kPrinter, u"InkLowWarningMask"), 0u);
 
   // The page drawn after the wizard shows both cartridges full.
   const auto shown = script.shown();
@@ -370,7 +366,7 @@ TEST_F(CartridgeRoad, WithoutTheBidirectionalLinkTheKindsGoAsARawJob) {
   const Bytes got = received();
   EXPECT_EQ(occurrences(got, kKindsJob), 1u);
   EXPECT_EQ(occurrences(got, kIdentityQuery) + occurrences(got, kStatusQuery), 0u) << "nothing asked of the printer";
-  for (const char16_t* ink : kInks) EXPECT_EQ(storeValue(ink), 0u);
+  for (const char16_t* ink : kInks) EXPECT_EQ(storedValue(kPrinter, ink), 0u);
 }
 
 // Clean and Align ask who the printer is and whether a cartridge changed.

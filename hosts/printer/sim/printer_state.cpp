@@ -77,28 +77,27 @@ void setLength(std::vector<uint8_t>& packet) {
   packet[2] = static_cast<uint8_t>(n);
 }
 
-// The printer's status channel carries packets of at most 64 bytes. A longer
-// reply goes out in pieces: each repeats the start byte, its own length, the
-// class (0x20 while more follows) and the command, then the next bytes; the
-// host joins pieces of one command.
-constexpr size_t kPieceBytes = 64;
+// The host reads what the printer says in pieces of at most 64 bytes: a
+// longer reply goes as pieces of the same command, every one but the last
+// with the continuation bit, each carrying the next part of the reply's
+// data after its own start byte, length, class and command.
+constexpr size_t kMaxPieceBytes = 64;
 constexpr size_t kPieceHeadBytes = 5;
-constexpr uint8_t kClassContinued = 0x20;
+constexpr uint8_t kContinued = 0x20;
 
-std::vector<std::vector<uint8_t>> pieces(std::span<const uint8_t> reply) {
-  if (reply.size() <= kPieceBytes) return {std::vector<uint8_t>(reply.begin(), reply.end())};
-  std::vector<std::vector<uint8_t>> out{std::vector<uint8_t>(reply.begin(), reply.begin() + kPieceBytes)};
-  for (size_t at = kPieceBytes; at < reply.size();) {
-    const size_t n = std::min(kPieceBytes - kPieceHeadBytes, reply.size() - at);
-    std::vector<uint8_t> piece{kPacketStart, 0, 0, reply[kClassAt], reply[kCommandAt]};
-    piece.insert(piece.end(), reply.begin() + static_cast<std::ptrdiff_t>(at),
-                 reply.begin() + static_cast<std::ptrdiff_t>(at + n));
-    out.push_back(std::move(piece));
-    at += n;
-  }
-  for (size_t i = 0; i < out.size(); ++i) {
-    if (i + 1 < out.size()) out[i][kClassAt] |= kClassContinued;
-    setLength(out[i]);
+std::vector<uint8_t> inPieces(const std::vector<uint8_t>& packet) {
+  if (packet.size() <= kMaxPieceBytes) return packet;
+  std::vector<uint8_t> out;
+  const size_t room = kMaxPieceBytes - kPieceHeadBytes;
+  for (size_t at = kPieceHeadBytes; at < packet.size(); at += room) {
+    const size_t n = std::min(room, packet.size() - at);
+    const bool last = at + n == packet.size();
+    const size_t length = n + 2;  // class, command, data
+    out.insert(out.end(), {kPacketStart, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length),
+                           static_cast<uint8_t>(last ? packet[kClassAt] : packet[kClassAt] | kContinued),
+                           packet[kCommandAt]});
+    out.insert(out.end(), packet.begin() + static_cast<std::ptrdiff_t>(at),
+               packet.begin() + static_cast<std::ptrdiff_t>(at + n));
   }
   return out;
 }
@@ -202,7 +201,23 @@ bool PrinterState::runDuePlans() {
   return ran;
 }
 
+std::string PrinterState::countedControl(std::string_view line) {
+  const auto w = words(line);
+  uint32_t n = 0;
+  if (w.size() != 2 || !controlNumber(w[1], UINT32_MAX, &n) || n == 0)
+    return "unknown command '" + std::string(line) + "'";
+  if (w[0] == "silent") {
+    silent_ = true;
+    silentQueriesLeft_ = n;
+  } else {
+    coverOpen_ = true;
+    coverReportsLeft_ = n;
+  }
+  return {};
+}
+
 std::string PrinterState::control(std::string_view c) {
+  if (c.starts_with("silent ") || c.starts_with("cover-open ")) return countedControl(c);
   if (c == "paper-out") {
     paperOut_ = true;
   } else if (c == "load-paper") {
@@ -214,9 +229,11 @@ std::string PrinterState::control(std::string_view c) {
     jammed_ = failed_ = paperOut_ = false;
   } else if (c == "cover-open") {
     coverOpen_ = true;
+    coverReportsLeft_ = 0;
     return {};  // the cover has no status bit: it only stops the data
   } else if (c == "cover-close") {
     coverOpen_ = false;
+    coverReportsLeft_ = 0;
     return {};
   } else if (c == "cancel") {
     if (!stream_.inDocument()) return "no document to cancel";
@@ -227,9 +244,11 @@ std::string PrinterState::control(std::string_view c) {
     cancelJob();
   } else if (c == "silent") {
     silent_ = true;
+    silentQueriesLeft_ = 0;
     return {};
   } else if (c == "talk") {
     silent_ = false;
+    silentQueriesLeft_ = 0;
     return {};
   } else if (c == "abort") {
     send(kAbort);
@@ -309,7 +328,11 @@ void PrinterState::onPacket(std::span<const uint8_t> p) {
   } else if (hasAt(p, kCommandAt, std::array<uint8_t, 1>{kCommandSettings}) && hasAt(p, kCommandAt + 1, kStartSub)) {
     sleeping_ = false;
   }
-  if (cls & kReplyExpected) answer(p);
+  if (!(cls & kReplyExpected)) return;
+  answer(p);
+  const bool statusQuery = hasAt(p, kCommandAt, std::array<uint8_t, 1>{kCommandSettings}) &&
+                           hasAt(p, kCommandAt + 1, kStatusQuerySub);
+  if (silent_ && statusQuery && silentQueriesLeft_ != 0 && --silentQueriesLeft_ == 0) silent_ = false;
 }
 
 void PrinterState::answer(std::span<const uint8_t> request) {
@@ -333,6 +356,7 @@ void PrinterState::answer(std::span<const uint8_t> request) {
     // one it does not know reads 0.
     if (id == kAttrPrinterStatus) {
       putField(reply, id, std::array<uint8_t, 1>{printerStatus()});
+      if (coverOpen_ && coverReportsLeft_ != 0 && --coverReportsLeft_ == 0) coverOpen_ = false;
     } else if (const auto value = attributes_.get(id)) {
       putField(reply, id, *value);
     } else if (!attributes_.known(id)) {
@@ -350,12 +374,12 @@ void PrinterState::answer(std::span<const uint8_t> request) {
     putField(reply, kAttrPrinterStatus, std::array<uint8_t, 1>{printerStatus()});
     for (uint16_t id : ids) putField(reply, id, *attributes_.get(id));
     setLength(reply);
-    for (const auto& piece : pieces(reply)) send(piece);
+    send(inPieces(reply));
     return;
   }
   reply.assign(request.begin(), request.end());
   reply[kClassAt] = 0x00;
-  send(reply);
+  send(inPieces(reply));
 }
 
 void PrinterState::onPrintData(std::span<const uint8_t> data, bool opens) {

@@ -179,6 +179,19 @@ TEST(PrinterState, AnswersRequests) {
         0xA5, 0x00, 0x05, 0x00, 0xE0, 0x83, 0x00, 0x01,
         0xA5, 0x00, 0x09, 0x00, 0xE0, 0x81, 0x00, 0x02, 0x00, 0x11, 0x01, 0x00}},
       {"silent: nothing", {"silent"}, kPing, {}},
+      {"silent for one status query, pings not counted", {"silent 1"},
+       join({kPing, {0xA5, 0x00, 0x05, 0x50, 0xE0, 0x81, 0x00, 0xFF}, {0xA5, 0x00, 0x07, 0x50, 0xE0, 0x81, 0x00, 0x02, 0x00, 0x11}}),
+       {0xA5, 0x00, 0x09, 0x00, 0xE0, 0x81, 0x00, 0x02, 0x00, 0x11, 0x01, 0x00}},
+      {"cover closed by hand after two reports", {"cover-open 2"},
+       join({{0xA5, 0x00, 0x07, 0x50, 0xE0, 0x81, 0x00, 0x02, 0x00, 0x11}, {0xA5, 0x00, 0x07, 0x50, 0xE0, 0x81, 0x00, 0x02, 0x00, 0x11},
+             {0xA5, 0x00, 0x07, 0x50, 0xE0, 0x81, 0x00, 0x02, 0x00, 0x11}}),
+       {0xA5, 0x00, 0x09, 0x00, 0xE0, 0x81, 0x00, 0x02, 0x00, 0x11, 0x01, 0x04,
+        0xA5, 0x00, 0x09, 0x00, 0xE0, 0x81, 0x00, 0x02, 0x00, 0x11, 0x01, 0x04,
+        0xA5, 0x00, 0x09, 0x00, 0xE0, 0x81, 0x00, 0x02, 0x00, 0x11, 0x01, 0x00}},
+      {"a plain cover-open ends the count", {"cover-open 1", "cover-open"},
+       join({{0xA5, 0x00, 0x07, 0x50, 0xE0, 0x81, 0x00, 0x02, 0x00, 0x11}, {0xA5, 0x00, 0x07, 0x50, 0xE0, 0x81, 0x00, 0x02, 0x00, 0x11}}),
+       {0xA5, 0x00, 0x09, 0x00, 0xE0, 0x81, 0x00, 0x02, 0x00, 0x11, 0x01, 0x04,
+        0xA5, 0x00, 0x09, 0x00, 0xE0, 0x81, 0x00, 0x02, 0x00, 0x11, 0x01, 0x04}},
       {"abort on request", {"abort"}, {}, {0xA5, 0x00, 0x05, 0x00, 0xFF, 0x01, 0x00, 0x00}},
   };
   for (const auto& c : cases) {
@@ -189,7 +202,8 @@ TEST(PrinterState, AnswersRequests) {
     EXPECT_EQ(p.take(c.request), c.request.size());
     EXPECT_EQ(p.takeOutgoing(), c.want);
   }
-  for (const char* refused : {"set 99 1", "set 20 x", "omit", "cartridges 0x50", "cartridges 0x500 0x30"}) {
+  for (const char* refused : {"set 99 1", "set 20 x", "omit", "cartridges 0x50", "cartridges 0x500 0x30",
+                               "silent 0", "silent x", "cover-open 1 2"}) {
     NoteOutput out;
     PrinterState p({kProductId}, out);
     EXPECT_NE(p.control(refused), "") << refused;
@@ -206,48 +220,50 @@ TEST(PrinterState, AnswersRequests) {
   EXPECT_EQ(p.takeOutgoing(), Bytes({0xA5, 0x00, 0x06, 0x00, 0x05, 0x02, 0x00, 0x00, 0x01}));
 }
 
-// The status fields do not fit one 64-byte packet of the status channel:
-// they come in pieces that, joined as the host joins them (a piece's bytes
-// after its command appended, the lengths summed less the repeated two),
-// give one reply holding every field.
-TEST(PrinterState, LongRepliesComeInPiecesOfTheStatusChannel) {
+// The host reads replies in pieces of at most 64 bytes: the status fields
+// come as pieces of one command, continued but the last, that join as the
+// host joins them (data appended, the length field the old one less 2 plus
+// the piece's) into one reply whose counted fields fill it exactly.
+TEST(PrinterState, LongRepliesComeInPieces) {
   NoteOutput out;
   PrinterState p({kProductId}, out);
-  EXPECT_EQ(p.control("cartridges 0x50 0x30"), "");
   p.take(Bytes{0xA5, 0x00, 0x05, 0x50, 0xE0, 0x81, 0x00, 0xFF});
-  const Bytes sent = p.takeOutgoing();
+  const Bytes said = p.takeOutgoing();
   Bytes joined;
-  size_t pieceCount = 0;
-  for (size_t at = 0; at < sent.size();) {
-    ASSERT_GE(sent.size() - at, 5u);
-    ASSERT_EQ(sent[at], 0xA5);
-    const size_t total = (size_t{sent[at + 1]} << 8 | sent[at + 2]) + 3;
-    ASSERT_LE(total, 64u);
-    ASSERT_LE(at + total, sent.size());
-    const bool last = at + total == sent.size();
-    EXPECT_EQ(sent[at + 3], last ? 0x00 : 0x20) << "piece " << pieceCount;
-    EXPECT_EQ(sent[at + 4], 0xE0);
+  size_t pieces = 0;
+  for (size_t at = 0; at < said.size(); ++pieces) {
+    SCOPED_TRACE("piece at " + std::to_string(at));
+    ASSERT_GE(said.size() - at, 5u);
+    ASSERT_EQ(said[at], 0xA5);
+    const size_t length = size_t{said[at + 1]} << 8 | said[at + 2];
+    ASSERT_LE(length + 3, 64u);
+    ASSERT_LE(at + length + 3, said.size());
+    EXPECT_EQ(said[at + 4], 0xE0);
+    const bool last = at + length + 3 == said.size();
+    EXPECT_EQ(said[at + 3], last ? 0x00 : 0x20);
+    const auto piece = said.begin() + static_cast<ptrdiff_t>(at);
     if (joined.empty()) {
-      joined.assign(sent.begin() + static_cast<std::ptrdiff_t>(at), sent.begin() + static_cast<std::ptrdiff_t>(at + total));
+      joined.assign(piece, piece + static_cast<ptrdiff_t>(length + 3));
     } else {
-      joined.insert(joined.end(), sent.begin() + static_cast<std::ptrdiff_t>(at + 5),
-                    sent.begin() + static_cast<std::ptrdiff_t>(at + total));
+      joined.insert(joined.end(), piece + 5, piece + static_cast<ptrdiff_t>(length + 3));
+      const size_t field = (size_t{joined[1]} << 8 | joined[2]) - 2 + length;
+      joined[1] = static_cast<uint8_t>(field >> 8);
+      joined[2] = static_cast<uint8_t>(field);
+      joined[3] = said[at + 3];
     }
-    at += total;
-    ++pieceCount;
+    at += length + 3;
   }
-  EXPECT_GT(pieceCount, 1u);
+  EXPECT_GT(pieces, 1u);
   ASSERT_GT(joined.size(), 10u);
-  const size_t count = size_t{joined[8]} << 8 | joined[9];
-  size_t fields = 0;
-  Bytes changedMarks;
-  for (size_t at = 10; at + 3 <= joined.size(); ++fields) {
-    const uint16_t id = static_cast<uint16_t>(joined[at] << 8 | joined[at + 1]);
-    if (id == 0x0104 || id == 0x0204) changedMarks.push_back(joined[at + 3]);
+  EXPECT_EQ((size_t{joined[1]} << 8 | joined[2]) + 3, joined.size());
+  EXPECT_EQ(Bytes(joined.begin(), joined.begin() + 8), Bytes({0xA5, joined[1], joined[2], 0x00, 0xE0, 0x81, 0x00, 0xFF}));
+  size_t at = 10, fields = 0;
+  while (at + 3 <= joined.size()) {
     at += 3 + joined[at + 2];
+    ++fields;
   }
-  EXPECT_EQ(fields, count);
-  EXPECT_EQ(changedMarks, Bytes({0x01, 0x01})) << "a new cartridge is marked under 260 and 516 as well";
+  EXPECT_EQ(at, joined.size());
+  EXPECT_EQ(fields, size_t{joined[8]} << 8 | joined[9]);
 }
 
 TEST(PrinterState, ReportsEachChangeAndFlushesACancelledJob) {

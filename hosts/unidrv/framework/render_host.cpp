@@ -569,7 +569,9 @@ bool RenderHost::flushSpool() {
 bool RenderHost::startDocOn(Device& device, const std::u16string& document, std::string* error) {
   std::u16string name = document;
   auto start = reinterpret_cast<PFN_DrvStartDoc>(hooked(INDEX_DrvStartDoc));
-  if (!start(&device.surface, name.data(), jobId_)) return fail(error, "DrvStartDoc refused the document");
+  // Last error 0 is how a plug-in says the user cancelled the document.
+  if (!start(&device.surface, name.data(), jobId_))
+    return fail(error, "DrvStartDoc refused the document (last error " + std::to_string(GetLastError()) + ")");
   return true;
 }
 

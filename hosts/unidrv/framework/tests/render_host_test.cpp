@@ -141,7 +141,7 @@ TEST_F(RenderHostTest, RefusalsAndBadInputAreReportedNotCarriedOn) {
   ASSERT_TRUE(host->enable(smallPage(), &error)) << error;
   EXPECT_FALSE(host->printPage(page(1), &error)) << "no document";
   EXPECT_FALSE(host->startDoc(u"refuse", &error));
-  EXPECT_EQ(error, "DrvStartDoc refused the document");
+  EXPECT_EQ(error.rfind("DrvStartDoc refused the document (last error ", 0), 0u) << error;
   EXPECT_EQ(host->jobId(), 0u);
 
   ASSERT_TRUE(host->startDoc(u"kept", &error)) << error;

@@ -11,6 +11,8 @@
 //                                      26-byte busy reply while printing,
 //                                      26-byte complete template after the end
 //   anything else                   -> the request with class 0x00
+// A reply longer than 64 bytes goes as pieces of at most 64, each but the
+// last with the continuation bit 0x20 in its class byte.
 // A cancelled job is flushed until a run of 2048 zero bytes, or until its
 // own end-of-document unit, has come; then cancel-done.
 // Status (24 bytes, while reporting is on: report command E0 73 01 01 flag,
@@ -58,7 +60,9 @@ class PrinterState : private HostStreamSink {
   // "cover-open", "cover-close", "cancel", "failure", "silent", "talk",
   // "abort", "sleep" (status 3 until the host's start request), "set ID
   // VALUE", "omit ID", "include ID", "cartridges LEFT RIGHT" (new ones, by
-  // code)); an empty result, or the reason it was refused.
+  // code), "silent N" (until N status queries went unanswered), "cover-open
+  // N" (closed once N attribute queries reported it open)); an empty
+  // result, or the reason it was refused.
   std::string control(std::string_view command);
 
   // The host's connection is gone: an open document ends unfinished and
@@ -70,6 +74,8 @@ class PrinterState : private HostStreamSink {
 
   uint64_t printBytes() const { return printBytes_; }
   std::string describe() const;
+  // Every attribute's value, as the host would read it ("id=value ...").
+  std::string describeAttributes() const { return attributes_.describe(); }
 
  private:
   void onPacket(std::span<const uint8_t> packet) override;
@@ -87,6 +93,7 @@ class PrinterState : private HostStreamSink {
   void applySettings(std::span<const uint8_t> packet);
   uint8_t printerStatus() const;
   std::string attributeControl(std::string_view command);
+  std::string countedControl(std::string_view command);
   bool runDuePlans();  // true when one ran
 
   enum class JobPhase { None, Printing, Complete };
@@ -105,6 +112,11 @@ class PrinterState : private HostStreamSink {
   JobPhase phase_ = JobPhase::None;
   bool reporting_ = false;
   bool silent_ = false;
+  // A person at the printer: a counted "silent N" talks again once N status
+  // queries went unanswered, a counted "cover-open N" is closed once N
+  // attribute queries reported it open (0: until told otherwise).
+  uint32_t silentQueriesLeft_ = 0;
+  uint32_t coverReportsLeft_ = 0;
   bool paperOut_ = false;
   bool jammed_ = false;
   bool failed_ = false;
