@@ -2,17 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-
-#include <cerrno>
-#include <chrono>
 #include <filesystem>
-#include <thread>
+#include <fstream>
 
 #include "drvcommon/printer_store.h"
 #include "platform/registry.h"
 #include "platform/registry_ansi.h"
-#include "platform/shell_execute.h"
+#include "platform/process.h"
 #include "support/test_machine_printers.h"
 
 namespace qv::ui::testing {
@@ -53,23 +49,29 @@ void CartridgeMachine::writeVendorIni(const std::string& entries) {
 }
 
 void CartridgeMachine::registerBrowser(const std::u16string& openCommand, bool known) {
-  // A program of the machine: it runs and ends at once.
-  const std::string host = machine_.writeFile(kBrowserPath, "#!/bin/sh\nexit 0\n");
-  std::filesystem::permissions(host, std::filesystem::perms::owner_all);
+  // A program of the machine: it notes how it was started and ends.
+  browserHost_ = machine_.writeFile(kBrowserPath,
+                                    "#!/bin/sh\n"
+                                    "group=$(cut -d' ' -f5 /proc/$$/stat)\n"
+                                    "{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done; echo \"group $group of $$\"; }"
+                                    " > \"$QV_MACHINE/browser.txt\"\n");
+  std::filesystem::permissions(browserHost_, std::filesystem::perms::owner_all);
   setClassesDefault(u".htm", u"QvPage");
   setClassesDefault(u"QvPage\\shell\\open\\command", openCommand);
   if (known) setClassesDefault(u"Applications\\IEXPLORE.EXE\\shell\\Open\\command", u"\"C:\\Browser\\browser.exe\" %1");
 }
 
+std::vector<std::string> CartridgeMachine::browserRecord() const {
+  std::ifstream in(machine_.root() + "/browser.txt");
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
 void CartridgeMachine::awaitLaunchesEnded() const {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  for (const platform::shell::Launch& l : platform::shell::launches()) {
-    if (l.processId <= 0) continue;
-    const auto pid = static_cast<pid_t>(l.processId);
-    while (::kill(pid, 0) == 0 && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_FALSE(::kill(pid, 0) == 0) << "the browser " << pid << " did not end";
-  }
+  constexpr DWORD kMaxWaitMs = 60000;
+  for (const platform::process::Started& s : platform::process::started())
+    EXPECT_TRUE(platform::process::waitForChild(s.processId, kMaxWaitMs)) << "the program " << s.processId << " did not end";
 }
 
 }  // namespace qv::ui::testing

@@ -1,0 +1,114 @@
+// CreateProcessW and the registered web browser: only the program that
+// HKEY_CLASSES_ROOT names for web pages starts, with its arguments split
+// without a shell, and the journal keeps what was run.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/handles.h"
+#include "platform/lasterror.h"
+#include "platform/process.h"
+#include "platform/registry.h"
+#include "platform/registry_ansi.h"
+#include "platform/sync.h"
+#include "platform/test_machine.h"
+
+namespace qv::platform {
+namespace {
+
+constexpr DWORD kMaxWaitMs = 20000;
+
+void setClassesDefault(const std::u16string& key, const std::u16string& value) {
+  HKEY k = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
+            ERROR_SUCCESS);
+  const auto* bytes = reinterpret_cast<const BYTE*>(value.c_str());
+  EXPECT_EQ(RegSetValueExW(k, nullptr, 0, REG_SZ, bytes, static_cast<DWORD>((value.size() + 1) * sizeof(WCHAR))),
+            ERROR_SUCCESS);
+  RegCloseKey(k);
+}
+
+// A program of the machine that writes its arguments, one a line, and its
+// process group.
+std::string writeRecorder(const ScopedMachine& m, const char* windowsPath) {
+  const std::string host = m.writeFile(windowsPath,
+                                       "#!/bin/sh\n"
+                                       "{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done;"
+                                       " echo \"group $(cut -d' ' -f5 /proc/$$/stat)\"; } > \"$QV_MACHINE/run.txt\"\n");
+  std::filesystem::permissions(host, std::filesystem::perms::owner_all);
+  return host;
+}
+
+std::vector<std::string> lines(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> out;
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+TEST(ProcessStart, OnlyTheRegisteredBrowserStartsWithoutAShell) {
+  struct Case {
+    const char* name;
+    bool registered;
+    std::u16string line;
+    DWORD flags;
+    DWORD error;                         // 0: started
+    std::vector<std::string> arguments;  // as the program saw them
+    bool ownGroup;
+  };
+  const Case cases[] = {
+      {"browser, new group", true, u"\"C:\\Web\\browser.exe\" \"a b\" https://s.example/?q=1;x&y $(id) `id`",
+       CREATE_NEW_PROCESS_GROUP | NORMAL_PRIORITY_CLASS, 0, {"a b", "https://s.example/?q=1;x&y", "$(id)", "`id`"}, true},
+      {"named in another case, caller's group", true, u"c:\\web\\BROWSER.exe http://s.example/", NORMAL_PRIORITY_CLASS,
+       0, {"http://s.example/"}, false},
+      {"another program", true, u"C:\\Web\\other.exe http://s.example/", 0, ERROR_FILE_NOT_FOUND, {}, false},
+      {"a shell", true, u"/bin/sh -c \"C:\\Web\\browser.exe\"", 0, ERROR_FILE_NOT_FOUND, {}, false},
+      {"no browser registered", false, u"\"C:\\Web\\browser.exe\" http://s.example/", 0, ERROR_FILE_NOT_FOUND, {},
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedMachine m;
+    const std::string host = writeRecorder(m, "C:\\Web\\browser.exe");
+    writeRecorder(m, "C:\\Web\\other.exe");
+    if (c.registered) {
+      setClassesDefault(u".htm", u"WebPage");
+      setClassesDefault(u"WebPage\\shell\\open\\command", u"\"C:\\Web\\browser.exe\" \"%1\"");
+    }
+    std::u16string line = c.line;
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESHOWWINDOW;
+    startup.wShowWindow = static_cast<WORD>(SW_SHOWNORMAL);
+    PROCESS_INFORMATION info{};
+    const BOOL ok = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, c.flags, nullptr, nullptr, &startup, &info);
+    if (c.error) {
+      EXPECT_FALSE(ok);
+      EXPECT_EQ(GetLastError(), c.error);
+      EXPECT_TRUE(process::started().empty());
+      continue;
+    }
+    ASSERT_TRUE(ok) << GetLastError();
+    EXPECT_EQ(WaitForSingleObject(info.hProcess, kMaxWaitMs), WAIT_OBJECT_0);
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+    const auto started = process::started();
+    ASSERT_EQ(started.size(), 1u);
+    EXPECT_EQ(started[0].commandLine, c.line);
+    EXPECT_EQ(started[0].program, host);
+    EXPECT_EQ(started[0].arguments, c.arguments);
+    EXPECT_EQ(started[0].creationFlags, c.flags);
+    EXPECT_EQ(started[0].showCommand, SW_SHOWNORMAL);
+    std::vector<std::string> seen = c.arguments;
+    seen.push_back("group " + std::to_string(c.ownGroup ? started[0].processId : ::getpgrp()));
+    EXPECT_EQ(lines(m.root() + "/run.txt"), seen);
+  }
+}
+
+}  // namespace
+}  // namespace qv::platform
