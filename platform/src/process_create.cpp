@@ -3,7 +3,6 @@
 #include "platform/process.h"
 
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -139,8 +138,10 @@ bool hasColumn(db::Transaction& t, const char* column) {
 }
 
 void addMissingColumns(db::Transaction& t) {
-  for (const char* column : kStartColumns)
-    if (!hasColumn(t, column)) t.exec(std::string("ALTER TABLE process_starts ADD COLUMN ") + column + " BLOB NOT NULL DEFAULT x''");
+  for (const char* column : kStartColumns) {
+    if (hasColumn(t, column)) continue;
+    t.exec(std::string("ALTER TABLE process_starts ADD COLUMN ") + column + " BLOB NOT NULL DEFAULT x''");
+  }
 }
 
 bool journal(const Started& s) {
@@ -305,8 +306,10 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, void*, void*, B
     if (proc::isRundll(program)) {
       args.push_back(proc::kRundllHost);
     } else if (proc::isRegisteredBrowser(program)) {
+      // Only by a full path: nothing is searched for, not even in the current folder.
       const auto host = qp::toHostPath(*programUtf8);
       if (!host) return proc::fail(ERROR_PATH_NOT_FOUND);
+      if (host->empty() || host->front() != '/') return proc::fail(ERROR_FILE_NOT_FOUND);
       args = qp::shell::splitCommandLine(*utf8);
       if (args.empty()) return proc::fail(ERROR_FILE_NOT_FOUND);
       args.erase(args.begin());  // its own name, replaced by its path

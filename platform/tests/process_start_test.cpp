@@ -54,21 +54,25 @@ std::vector<std::string> lines(const std::string& path) {
 TEST(ProcessStart, OnlyTheRegisteredBrowserStartsWithoutAShell) {
   struct Case {
     const char* name;
-    bool registered;
+    const char16_t* registration;  // the ".htm" class's open command; null: none
     std::u16string line;
     DWORD flags;
     DWORD error;                         // 0: started
     std::vector<std::string> arguments;  // as the program saw them
     bool ownGroup;
   };
+  constexpr char16_t kBrowser[] = u"\"C:\\Web\\browser.exe\" \"%1\"";
   const Case cases[] = {
-      {"browser, new group", true, u"\"C:\\Web\\browser.exe\" \"a b\" https://s.example/?q=1;x&y $(id) `id`",
+      {"browser, new group", kBrowser, u"\"C:\\Web\\browser.exe\" \"a b\" https://s.example/?q=1;x&y $(id) `id`",
        CREATE_NEW_PROCESS_GROUP | NORMAL_PRIORITY_CLASS, 0, {"a b", "https://s.example/?q=1;x&y", "$(id)", "`id`"}, true},
-      {"named in another case, caller's group", true, u"c:\\web\\BROWSER.exe http://s.example/", NORMAL_PRIORITY_CLASS,
+      {"named in another case, caller's group", kBrowser, u"c:\\web\\BROWSER.exe http://s.example/", NORMAL_PRIORITY_CLASS,
        0, {"http://s.example/"}, false},
-      {"another program", true, u"C:\\Web\\other.exe http://s.example/", 0, ERROR_FILE_NOT_FOUND, {}, false},
-      {"a shell", true, u"/bin/sh -c \"C:\\Web\\browser.exe\"", 0, ERROR_FILE_NOT_FOUND, {}, false},
-      {"no browser registered", false, u"\"C:\\Web\\browser.exe\" http://s.example/", 0, ERROR_FILE_NOT_FOUND, {},
+      {"another program", kBrowser, u"C:\\Web\\other.exe http://s.example/", 0, ERROR_FILE_NOT_FOUND, {}, false},
+      {"a shell", kBrowser, u"/bin/sh -c \"C:\\Web\\browser.exe\"", 0, ERROR_FILE_NOT_FOUND, {}, false},
+      // Even with the program in the current folder.
+      {"registered by a bare name", u"browser.exe %1", u"browser.exe http://s.example/", 0, ERROR_FILE_NOT_FOUND, {},
+       false},
+      {"no browser registered", nullptr, u"\"C:\\Web\\browser.exe\" http://s.example/", 0, ERROR_FILE_NOT_FOUND, {},
        false},
   };
   for (const Case& c : cases) {
@@ -76,10 +80,12 @@ TEST(ProcessStart, OnlyTheRegisteredBrowserStartsWithoutAShell) {
     ScopedMachine m;
     const std::string host = writeRecorder(m, "C:\\Web\\browser.exe");
     writeRecorder(m, "C:\\Web\\other.exe");
-    if (c.registered) {
+    if (c.registration) {
       setClassesDefault(u".htm", u"WebPage");
-      setClassesDefault(u"WebPage\\shell\\open\\command", u"\"C:\\Web\\browser.exe\" \"%1\"");
+      setClassesDefault(u"WebPage\\shell\\open\\command", c.registration);
     }
+    const std::filesystem::path folder = std::filesystem::current_path();
+    std::filesystem::current_path(std::filesystem::path(host).parent_path());
     std::u16string line = c.line;
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
@@ -87,6 +93,7 @@ TEST(ProcessStart, OnlyTheRegisteredBrowserStartsWithoutAShell) {
     startup.wShowWindow = static_cast<WORD>(SW_SHOWNORMAL);
     PROCESS_INFORMATION info{};
     const BOOL ok = CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, c.flags, nullptr, nullptr, &startup, &info);
+    std::filesystem::current_path(folder);
     if (c.error) {
       EXPECT_FALSE(ok);
       EXPECT_EQ(GetLastError(), c.error);

@@ -747,6 +747,12 @@ TEST_F(Maintenance, ManualAlignmentAsRawJobsStoresAndSendsTheTypedValues) {
   for (INT box : {1035, 1036, 1037, 1038}) EXPECT_TRUE(values.control(box) && values.control(box)->visible) << box;
   for (INT box : {1039, 1040}) EXPECT_TRUE(values.control(box) && !values.control(box)->visible) << box;
   EXPECT_EQ(values.control(1009)->text, u"10");
+  // Both headers carry their title and line.
+  const auto drew = [](const dlg::DialogView& v, std::u16string_view text) {
+    return std::any_of(v.texts.begin(), v.texts.end(), [&](const dlg::DrawnText& t) { return t.text == text; });
+  };
+  EXPECT_TRUE(drew(start, u"Prepare for Alignment"));
+  EXPECT_TRUE(drew(values, u"Cartridge Alignment"));
 
   const auto jobs = queuedJobs();
   ASSERT_EQ(jobs.size(), 2u);
