@@ -6,15 +6,12 @@
 #include <unistd.h>
 
 #include <filesystem>
-#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/handles.h"
 #include "platform/lasterror.h"
 #include "platform/process.h"
-#include "platform/registry.h"
-#include "platform/registry_ansi.h"
 #include "platform/sync.h"
 #include "platform/test_machine.h"
 
@@ -22,34 +19,7 @@ namespace qv::platform {
 namespace {
 
 constexpr DWORD kMaxWaitMs = 20000;
-
-void setClassesDefault(const std::u16string& key, const std::u16string& value) {
-  HKEY k = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
-            ERROR_SUCCESS);
-  const auto* bytes = reinterpret_cast<const BYTE*>(value.c_str());
-  EXPECT_EQ(RegSetValueExW(k, nullptr, 0, REG_SZ, bytes, static_cast<DWORD>((value.size() + 1) * sizeof(WCHAR))),
-            ERROR_SUCCESS);
-  RegCloseKey(k);
-}
-
-// A program of the machine that writes its arguments, one a line, and its
-// process group.
-std::string writeRecorder(const ScopedMachine& m, const char* windowsPath) {
-  const std::string host = m.writeFile(windowsPath,
-                                       "#!/bin/sh\n"
-                                       "{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done;"
-                                       " echo \"group $(cut -d' ' -f5 /proc/$$/stat)\"; } > \"$QV_MACHINE/run.txt\"\n");
-  std::filesystem::permissions(host, std::filesystem::perms::owner_all);
-  return host;
-}
-
-std::vector<std::string> lines(const std::string& path) {
-  std::ifstream in(path);
-  std::vector<std::string> out;
-  for (std::string l; std::getline(in, l);) out.push_back(l);
-  return out;
-}
+constexpr char kRecord[] = "run.txt";
 
 TEST(ProcessStart, OnlyTheRegisteredBrowserStartsWithoutAShell) {
   struct Case {
@@ -78,11 +48,11 @@ TEST(ProcessStart, OnlyTheRegisteredBrowserStartsWithoutAShell) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ScopedMachine m;
-    const std::string host = writeRecorder(m, "C:\\Web\\browser.exe");
-    writeRecorder(m, "C:\\Web\\other.exe");
+    const std::string host = m.writeArgumentRecorder("C:\\Web\\browser.exe", kRecord);
+    m.writeArgumentRecorder("C:\\Web\\other.exe", kRecord);
     if (c.registration) {
-      setClassesDefault(u".htm", u"WebPage");
-      setClassesDefault(u"WebPage\\shell\\open\\command", c.registration);
+      ASSERT_TRUE(m.setClassesDefault(u".htm", u"WebPage"));
+      ASSERT_TRUE(m.setClassesDefault(u"WebPage\\shell\\open\\command", c.registration));
     }
     const std::filesystem::path folder = std::filesystem::current_path();
     std::filesystem::current_path(std::filesystem::path(host).parent_path());
@@ -112,8 +82,9 @@ TEST(ProcessStart, OnlyTheRegisteredBrowserStartsWithoutAShell) {
     EXPECT_EQ(started[0].creationFlags, c.flags);
     EXPECT_EQ(started[0].showCommand, SW_SHOWNORMAL);
     std::vector<std::string> seen = c.arguments;
-    seen.push_back("group " + std::to_string(c.ownGroup ? started[0].processId : ::getpgrp()));
-    EXPECT_EQ(lines(m.root() + "/run.txt"), seen);
+    const int64_t group = c.ownGroup ? started[0].processId : ::getpgrp();
+    seen.push_back("group " + std::to_string(group) + " of " + std::to_string(started[0].processId));
+    EXPECT_EQ(m.readLines(kRecord), seen);
   }
 }
 

@@ -2,29 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
-#include <fstream>
-
 #include "drvcommon/printer_store.h"
-#include "platform/registry.h"
-#include "platform/registry_ansi.h"
 #include "platform/process.h"
 #include "support/test_machine_printers.h"
 
 namespace qv::ui::testing {
 namespace {
 
+constexpr char kBrowserRecord[] = "browser.txt";
 constexpr char kDriverFilesDir[] = "C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\";
-
-void setClassesDefault(const std::u16string& key, const std::u16string& value) {
-  HKEY k = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
-            ERROR_SUCCESS);
-  const auto* bytes = reinterpret_cast<const BYTE*>(value.c_str());
-  EXPECT_EQ(RegSetValueExW(k, nullptr, 0, REG_SZ, bytes, static_cast<DWORD>((value.size() + 1) * sizeof(WCHAR))),
-            ERROR_SUCCESS);
-  RegCloseKey(k);
-}
 
 }  // namespace
 
@@ -50,23 +36,16 @@ void CartridgeMachine::writeVendorIni(const std::string& entries) {
 
 void CartridgeMachine::registerBrowser(const std::u16string& openCommand, bool known) {
   // A program of the machine: it notes how it was started and ends.
-  browserHost_ = machine_.writeFile(kBrowserPath,
-                                    "#!/bin/sh\n"
-                                    "group=$(cut -d' ' -f5 /proc/$$/stat)\n"
-                                    "{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done; echo \"group $group of $$\"; }"
-                                    " > \"$QV_MACHINE/browser.txt\"\n");
-  std::filesystem::permissions(browserHost_, std::filesystem::perms::owner_all);
-  setClassesDefault(u".htm", u"QvPage");
-  setClassesDefault(u"QvPage\\shell\\open\\command", openCommand);
-  if (known) setClassesDefault(u"Applications\\IEXPLORE.EXE\\shell\\Open\\command", u"\"C:\\Browser\\browser.exe\" %1");
+  browserHost_ = machine_.writeArgumentRecorder(kBrowserPath, kBrowserRecord);
+  EXPECT_TRUE(machine_.setClassesDefault(u".htm", u"QvPage"));
+  EXPECT_TRUE(machine_.setClassesDefault(u"QvPage\\shell\\open\\command", openCommand));
+  if (known) {
+    EXPECT_TRUE(machine_.setClassesDefault(u"Applications\\IEXPLORE.EXE\\shell\\Open\\command",
+                                           u"\"C:\\Browser\\browser.exe\" %1"));
+  }
 }
 
-std::vector<std::string> CartridgeMachine::browserRecord() const {
-  std::ifstream in(machine_.root() + "/browser.txt");
-  std::vector<std::string> lines;
-  for (std::string line; std::getline(in, line);) lines.push_back(line);
-  return lines;
-}
+std::vector<std::string> CartridgeMachine::browserRecord() const { return machine_.readLines(kBrowserRecord); }
 
 void CartridgeMachine::awaitLaunchesEnded() const {
   constexpr DWORD kMaxWaitMs = 60000;
