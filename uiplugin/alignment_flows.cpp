@@ -207,7 +207,11 @@ bool storeAndSend(HWND dialog, const ValuesContext& c) {
   const LPCWSTR printer = c.printer.c_str();
   drv::WriteAlignValues(ui.profile, printer, nullptr, values.data());
   const bool bidi = ui.profile.rules().sendsCartridgeData && takesMonitorRoute(ui, printer);
-  return (bidi ? SendAlignmentValuesBidi(ui, printer) : SendAlignmentValues(ui, printer)) != FALSE;
+  const bool sent = (bidi ? SendAlignmentValuesBidi(ui, printer) : SendAlignmentValues(ui, printer)) != FALSE;
+  // The page's send already cleared the mark; values the printer did not
+  // take (its monitor still busy with the page) go with the next job's check.
+  if (!sent) drv::WritePrinterValue(printer, nullptr, u"UseDefaultValues", 1);
+  return sent;
 }
 
 INT_PTR valuesProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -32,6 +32,7 @@
 #include "platform/test_machine.h"
 #include "platform/wide.h"
 #include "support/child_process.h"
+#include "support/print_queue.h"
 #include "support/spool_job.h"
 #include "support/ui_library.h"
 #include "uiplugin/maintenance_jobs.h"
@@ -58,17 +59,8 @@ const Bytes kCleaning = {0x1B, 0x2A, 0x80, 0x00, 0x00, 0x00, 0x00, 0xAA, 0x1B, 0
 const Bytes kCalibration = {0x1B, 0x2A, 0x80, 0x00, 0x00, 0x00, 0x00, 0xAA, 0x1B, 0x23, 0x80, 0x01, 0x2C,
                             0x00, 0x00, 0xD0, 0x1B, 0x2A, 0x82, 0x00, 0x00, 0x00, 0x00, 0xAC};
 
-Bytes cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
-
-size_t occurrences(const Bytes& hay, const Bytes& needle) {
-  size_t n = 0;
-  for (auto it = hay.begin(); (it = std::search(it, hay.end(), needle.begin(), needle.end())) != hay.end(); ++it) ++n;
-  return n;
-}
+using testing::cat;
+using testing::occurrences;
 
 Bytes readFile(const std::string& path) { return qv::spooler::testing::readBytes(path); }
 

@@ -28,6 +28,7 @@
 #include "platform/test_machine.h"
 #include "platform/wide.h"
 #include "support/scripted_pipe_server.h"
+#include "support/print_queue.h"
 #include "support/test_machine_printers.h"
 #include "support/ui_library.h"
 #include "uiplugin/maintenance_jobs.h"
@@ -52,41 +53,10 @@ auto failOnFault() {
   return [](const std::string& m) { ADD_FAILURE() << m; };
 }
 
-struct QueuedJob {
-  DWORD id = 0;
-  std::u16string document;
-  DWORD priority = 0;
-  DWORD position = 0;
-  SHORT copies = 0;
-  Bytes bytes;
-};
+using testing::cat;
+using testing::QueuedJob;
 
-std::vector<QueuedJob> queuedJobs() {
-  std::vector<QueuedJob> out;
-  HANDLE h = nullptr;
-  std::u16string name(kPrinter);
-  if (!OpenPrinterW(name.data(), &h, nullptr)) return out;
-  DWORD needed = 0, returned = 0;
-  EnumJobsW(h, 0, 100, 2, nullptr, 0, &needed, &returned);
-  std::vector<BYTE> buffer(std::max<DWORD>(needed, sizeof(JOB_INFO_2W)));
-  if (EnumJobsW(h, 0, 100, 2, buffer.data(), static_cast<DWORD>(buffer.size()), &needed, &returned)) {
-    const auto* jobs = reinterpret_cast<const JOB_INFO_2W*>(buffer.data());
-    for (DWORD i = 0; i < returned; ++i) {
-      QueuedJob j{jobs[i].JobId, jobs[i].pDocument, jobs[i].Priority, jobs[i].Position,
-                  jobs[i].pDevMode ? jobs[i].pDevMode->dmCopies : SHORT{0}, {}};
-      j.bytes = sp::readSpoolFile(j.id).value_or(Bytes{0xEE});
-      out.push_back(std::move(j));
-    }
-  }
-  ClosePrinter(h);
-  return out;
-}
-
-Bytes cat(std::initializer_list<Bytes> parts) {
-  Bytes out;
-  for (const Bytes& p : parts) out.insert(out.end(), p.begin(), p.end());
-  return out;
-}
+std::vector<QueuedJob> queuedJobs() { return testing::queuedJobs(kPrinter); }
 
 std::string narrow(std::u16string_view s) { return qv::platform::utf16ToUtf8(s).value_or("?"); }
 
@@ -689,13 +659,7 @@ INT popup(const testing::UiLibrary& lib, DWORD type) {
   return dispatch ? dispatch(type, name.data(), nullptr) : -2;
 }
 
-// AlignNeed and AlignUpdated are binary values, UseDefaultValues a number.
-DWORD storedValue(std::u16string_view name) {
-  const std::u16string n(name);
-  DWORD v = 99;
-  if (!drv::ReadPrinterBinary(kPrinter, nullptr, n.c_str(), &v)) drv::ReadPrinterValue(kPrinter, nullptr, n.c_str(), &v);
-  return v;
-}
+DWORD storedValue(std::u16string_view name) { return testing::storedValue(kPrinter, name); }
 
 void setPending() {
   ASSERT_TRUE(drv::WriteAlignNeed(kPrinter, nullptr, 1));

@@ -18,7 +18,8 @@
 //
 // Control commands: paper-out, load-paper, jam, clear, cover-open,
 // cover-close, cancel, failure, silent, talk, abort, disconnect, reconnect,
-// trickle N (0: full speed), status.
+// trickle N (0: full speed), status, attributes (each "id=value", the values
+// the host set among them).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -351,6 +352,7 @@ class PrinterHost {
     const std::string verb = line.substr(0, space);
     const std::string arg = space == std::string::npos ? "" : line.substr(space + 1);
     if (verb == "status") return "ok " + state_.describe() + (listenFd_ < 0 ? " disconnected" : "");
+    if (verb == "attributes") return "ok " + state_.describeAttributes();
     if (verb == "disconnect") {
       dropConnection();
       if (listenFd_ >= 0) ::close(listenFd_);

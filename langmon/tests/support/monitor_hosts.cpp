@@ -58,7 +58,7 @@ bool inOrder(const Bytes& bytes, const std::vector<Bytes>& pieces) {
   return true;
 }
 
-MonitorHosts::MonitorHosts(std::string model, std::string printerModel)
+MonitorHosts::MonitorHosts(std::string model, std::string printerModel, DWORD attributes)
     : model_(std::move(model)), printerModel_(printerModel.empty() ? model_ : std::move(printerModel)) {
   if (const char* d = std::getenv("QV_DRIVER_DIR")) previousDriverDir_ = d;
   ::setenv("QV_DRIVER_DIR", QV_DRIVER_DIR, 1);
@@ -72,7 +72,7 @@ MonitorHosts::MonitorHosts(std::string model, std::string printerModel)
   printer.name = kPrinter;
   printer.port = kPort;
   printer.driver = kDriver;
-  printer.attributes = PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI;
+  printer.attributes = attributes;
   EXPECT_TRUE(sp::addPrinter(printer));
   // Family B talks to the printer only when the job asks for it.
   EXPECT_TRUE(qv::drv::WritePrinterBinary(kPrinter, nullptr, kJobBidi, 1));

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/spooler.h"
 #include "platform/test_machine.h"
 #include "platform/types.h"
 #include "support/child_process.h"
@@ -35,8 +36,10 @@ struct EndedDialog {
 class MonitorHosts {
  public:
   // `model`'s driver and monitor; the printer and the jobs' stream are
-  // `printerModel`'s (the monitor passes any stream).
-  explicit MonitorHosts(std::string model, std::string printerModel = {});
+  // `printerModel`'s (the monitor passes any stream). The printer is local
+  // and bidirectional unless other `attributes` are given.
+  explicit MonitorHosts(std::string model, std::string printerModel = {},
+                        DWORD attributes = PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI);
   ~MonitorHosts();
 
   const std::string& root() const { return machine_.root(); }

@@ -70,6 +70,8 @@ class PrinterState : private HostStreamSink {
 
   uint64_t printBytes() const { return printBytes_; }
   std::string describe() const;
+  // Every attribute's value, as the host would read it ("id=value ...").
+  std::string describeAttributes() const { return attributes_.describe(); }
 
  private:
   void onPacket(std::span<const uint8_t> packet) override;
