@@ -30,6 +30,12 @@ constexpr std::array<uint8_t, 3> kStatusQuerySub{0x81, 0x00, 0xFF};
 constexpr std::array<uint8_t, 3> kSetSub{0x81, 0x00, 0x01};
 constexpr std::array<uint8_t, 3> kStartSub{0x83, 0x00, 0x01};
 constexpr size_t kFieldHeadBytes = 3;
+// The host reads a packet in pieces of at most 64 bytes; a longer reply goes
+// in pieces of its own command, each but the last with class bit 0x20, each
+// after its first five bytes carrying the next part of the reply.
+constexpr size_t kMaxPieceBytes = 64;
+constexpr size_t kPieceHeadBytes = 5;
+constexpr uint8_t kClassContinued = 0x20;
 // 03 01 01: the host's cancel command.
 constexpr std::array<uint8_t, 2> kCancelCommand{0x03, 0x01};
 
@@ -286,6 +292,23 @@ void PrinterState::onPacket(std::span<const uint8_t> p) {
   if (cls & kReplyExpected) answer(p);
 }
 
+void PrinterState::sendReply(std::span<const uint8_t> reply) {
+  if (reply.size() <= kMaxPieceBytes) {
+    send(reply);
+    return;
+  }
+  const size_t room = kMaxPieceBytes - kPieceHeadBytes;
+  for (size_t at = kPieceHeadBytes; at < reply.size(); at += room) {
+    const size_t n = std::min(room, reply.size() - at);
+    std::vector<uint8_t> piece{kPacketStart, 0, 0, reply[kClassAt], reply[kCommandAt]};
+    if (at + n < reply.size()) piece[kClassAt] |= kClassContinued;
+    piece.insert(piece.end(), reply.begin() + static_cast<std::ptrdiff_t>(at),
+                 reply.begin() + static_cast<std::ptrdiff_t>(at + n));
+    setLength(piece);
+    send(piece);
+  }
+}
+
 void PrinterState::answer(std::span<const uint8_t> request) {
   const uint8_t command = request[kCommandAt];
   std::vector<uint8_t> reply;
@@ -296,7 +319,7 @@ void PrinterState::answer(std::span<const uint8_t> request) {
       reply.assign(kJobReplyHead.begin(), kJobReplyHead.end());
       reply.resize(kJobReplyBytes, phase_ == JobPhase::Complete ? kJobCompleteFill : kJobBusyFill);
     }
-    send(reply);
+    sendReply(reply);
     return;
   }
   const size_t subAt = kCommandAt + 1;
@@ -313,7 +336,7 @@ void PrinterState::answer(std::span<const uint8_t> request) {
       putField(reply, id, std::array<uint8_t, 1>{0});
     }
     setLength(reply);
-    send(reply);
+    sendReply(reply);
     return;
   }
   if (command == kCommandSettings && hasAt(request, subAt, kStatusQuerySub)) {
@@ -324,12 +347,12 @@ void PrinterState::answer(std::span<const uint8_t> request) {
     putField(reply, kAttrPrinterStatus, std::array<uint8_t, 1>{printerStatus()});
     for (uint16_t id : ids) putField(reply, id, *attributes_.get(id));
     setLength(reply);
-    send(reply);
+    sendReply(reply);
     return;
   }
   reply.assign(request.begin(), request.end());
   reply[kClassAt] = 0x00;
-  send(reply);
+  sendReply(reply);
 }
 
 void PrinterState::onPrintData(std::span<const uint8_t> data, bool opens) {
