@@ -104,8 +104,8 @@ class SetupPromptRoad : public ::testing::Test {
     p.driver = kKdDriver;
     p.attributes = PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI;
     ASSERT_TRUE(sp::addPrinter(p)) << GetLastError();
-    // Installed, never printed on: its cartridges named, its alignment due.
-    ASSERT_TRUE(drv::WriteCartridgeTypes(kKd, nullptr, drv::kCartColour, drv::kCartBlack));
+    // Installed, never printed on: no cartridges named yet, the alignment due.
+    ASSERT_TRUE(drv::WriteCartridgeTypes(kKd, nullptr, 0, 0));
     ASSERT_TRUE(drv::WriteAlignNeed(kKd, nullptr, 1));
     // Documents other programs are still writing, and one the user paused.
     for (const char16_t* document : {u"letter", u"invoice", u"held by the user"}) {
@@ -158,7 +158,7 @@ TEST_F(SetupPromptRoad, YesLeadsFromQvprintThroughRundll32ToTheAlignmentStart) {
                         << kAlignmentStart << " press " << IDCANCEL << "\n";
   const std::string image = qv::spooler::testing::writeRampImage(hosts_.root());
   ChildProcess qvprint(QV_QVPRINT, {"--model", "kd", "--quality", "draft", "--paper", "a6", image}, hosts_.root(),
-                       {hosts_.clockEnvironment(), "QV_DIALOG_SCRIPT=" + script, "QV_DRIVER_DIR=" QV_DRIVER_DIR});
+                       {hosts_.clockEnvironment(), "QV_DIALOG_SCRIPT=" + script});
   while (qvprint.readLine(120s)) {
   }
   EXPECT_NE(qvprint.wait(120s), 0) << "the document gave way to the setup";
