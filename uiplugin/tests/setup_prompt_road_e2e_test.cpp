@@ -118,6 +118,8 @@ class SetupPromptRoad : public ::testing::Test {
     }
     ASSERT_TRUE(sp::setJobStatus(others_[2], JOB_STATUS_SPOOLING | JOB_STATUS_PAUSED));
     printer_ = hosts_.startPrinter();
+    // It took the host's values when it was set up: the check only asks.
+    EXPECT_EQ(hosts_.control("set 20 0"), "ok");
     // No dialog is expected of the spooler: the script is empty.
     spooler_ = hosts_.startSpooler("");
     ASSERT_TRUE(hosts_.waitSpoolerReady()) << "qvspooler never became ready";
