@@ -30,9 +30,9 @@ constexpr std::array<uint8_t, 3> kStatusQuerySub{0x81, 0x00, 0xFF};
 constexpr std::array<uint8_t, 3> kSetSub{0x81, 0x00, 0x01};
 constexpr std::array<uint8_t, 3> kStartSub{0x83, 0x00, 0x01};
 constexpr size_t kFieldHeadBytes = 3;
-// The host reads a packet in pieces of at most 64 bytes; a longer reply goes
-// in pieces of its own command, each but the last with class bit 0x20, each
-// after its first five bytes carrying the next part of the reply.
+// The host reads a packet in pieces of at most 64 bytes, so a longer reply
+// goes in pieces: A5 LL LL class|20 command <next 59 bytes> ..., the last
+// without bit 0x20; the host appends each piece's bytes after its first five.
 constexpr size_t kMaxPieceBytes = 64;
 constexpr size_t kPieceHeadBytes = 5;
 constexpr uint8_t kClassContinued = 0x20;
