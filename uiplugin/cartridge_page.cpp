@@ -85,7 +85,7 @@ bool askPrinter(const UiModule& ui, HWND page, const std::u16string& printer, Pa
     reply.Clear();
     DWORD result = 0;
     {
-      const WaitCursor exchanging;
+      WaitCursor wait;
       session.Query(request, reply, &result);
     }
     switch (result) {

@@ -1,4 +1,4 @@
-// The wait cursor shown while the UI waits on the printer.
+// The wait cursor over a blocking exchange with the printer.
 #pragma once
 
 #include "platform/cursor.h"

@@ -102,10 +102,12 @@ DWORD MonitorHosts::queueJob() {
   return id.value_or(0);
 }
 
+void MonitorHosts::setClockSpeed(unsigned speed) { clockSpeed_ = speed; }
+
 std::unique_ptr<ChildProcess> MonitorHosts::startPrinter(const std::vector<std::string>& extra) {
   std::vector<std::string> args{"--model", printerModel_, "--port", "USB001", "--quality", "draft"};
   args.insert(args.end(), extra.begin(), extra.end());
-  auto p = std::make_unique<ChildProcess>(QV_QVPRINTER, args, root(), std::vector<std::string>{fastClock()});
+  auto p = std::make_unique<ChildProcess>(QV_QVPRINTER, args, root(), std::vector<std::string>{clockEnvironment()});
   const std::string ready = *sp::printerReadyPath(kPort);
   EXPECT_TRUE(eventually([&] { return fs::exists(ready); })) << "qvprinter never became ready";
   return p;
@@ -117,14 +119,12 @@ std::unique_ptr<ChildProcess> MonitorHosts::startSpooler(const std::string& scri
   std::vector<std::string> args{"--trace", tracePath()};
   args.insert(args.end(), extra.begin(), extra.end());
   return std::make_unique<ChildProcess>(QV_QVSPOOLER, args, root(),
-                                        std::vector<std::string>{fastClock(), "QV_DIALOG_SCRIPT=" + scriptPath});
+                                        std::vector<std::string>{clockEnvironment(), "QV_DIALOG_SCRIPT=" + scriptPath});
 }
 
 bool MonitorHosts::waitSpoolerReady() {
   return eventually([] { return fs::exists(*sp::spoolerReadyPath()); });
 }
-
-std::string MonitorHosts::fastClock() const { return "QV_CLOCK_SPEED=" + std::to_string(clockSpeed_); }
 
 int MonitorHosts::terminate(ChildProcess& p) {
   ::kill(p.pid(), SIGTERM);

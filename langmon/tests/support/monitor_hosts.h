@@ -49,9 +49,10 @@ class MonitorHosts {
   const Bytes& stream();
   DWORD queueJob();
 
-  // How many times faster than real time the hosts started after this
-  // call wait (20 unless set).
-  void setClockSpeed(int speed) { clockSpeed_ = speed; }
+  // How many times faster than real time the hosts' clocks run (20 unless
+  // set before they start); also for the test's own processes.
+  void setClockSpeed(unsigned speed);
+  std::string clockEnvironment() const { return "QV_CLOCK_SPEED=" + std::to_string(clockSpeed_); }
 
   // qvprinter on the port with extra options (a fault plan, --trickle ...), ready.
   std::unique_ptr<ChildProcess> startPrinter(const std::vector<std::string>& extra = {});
@@ -86,13 +87,12 @@ class MonitorHosts {
  private:
   std::string tracePath() const;
   std::string printedFolder() const;
-  std::string fastClock() const;
 
   qv::platform::ScopedMachine machine_;
   std::string model_;
   std::string printerModel_;
   std::string previousDriverDir_;
-  int clockSpeed_ = 20;
+  unsigned clockSpeed_ = 20;
 };
 
 Bytes readBytes(const std::string& path);
