@@ -13,6 +13,7 @@
 
 #include "machine.h"
 #include "machine_db.h"
+#include "monitor_loads.h"
 #include "spooler_events.h"
 #include "spooler_handles.h"
 #include "platform/lasterror.h"
@@ -608,6 +609,8 @@ DWORD GetPrinterDataW(HANDLE printer, LPWSTR valueName, LPDWORD type, LPBYTE dat
       bytes = s.blob(1);
       return ERROR_SUCCESS;
     });
+    // Not a value: the spooler loads the printer's monitor on being asked for it.
+    if (e == ERROR_FILE_NOT_FOUND && wide::folded(name) == u"load language monitor") sp::loadPrinterMonitor(h->id);
     if (e != ERROR_SUCCESS) return e;
     if (type) *type = storedType;
     *needed = static_cast<DWORD>(bytes.size());

@@ -81,9 +81,29 @@ bool SpoolerHost::start(std::string* error) {
     *error = "the machine has no printer";
     return false;
   }
-  for (const PrinterRow& p : printers) {
+  for (const PrinterRow& p : printers)
+    if (!openPort(p, error)) return false;
+  return true;
+}
+
+void SpoolerHost::serveMonitorLoads() {
+  const std::vector<int64_t> requests = sp::pendingMonitorLoads();
+  if (requests.empty()) return;
+  // A printer added since the start gets its port now; one that cannot be
+  // opened is named and the others go on.
+  for (const PrinterRow& p : localPrinters()) {
+    std::string error;
+    if (!openPort(p, &error)) std::fprintf(stderr, "qvspooler: %s\n", error.c_str());
+  }
+  sp::finishMonitorLoads(requests);
+}
+
+bool SpoolerHost::openPort(const PrinterRow& p, std::string* error) {
+  {
     const std::u16string portKey = folded(p.port);
-    if (ports_.count(portKey)) continue;
+    std::lock_guard<std::mutex> lock(portsMutex_);
+    if (ports_.count(portKey) || closing_) return true;
+  }
     std::u16string moduleName;
     if (!options_.monitorOverride.empty()) {
       moduleName = qv::platform::utf8ToUtf16(options_.monitorOverride);
@@ -131,28 +151,43 @@ bool SpoolerHost::start(std::string* error) {
       port->table = portMonitor_.table();
       ok = port->table->pfnOpenPort && port->table->pfnOpenPort(portMonitor_.handle(), portName.data(), &port->handle);
     }
-    if (!ok) {
-      *error = "cannot open port " + narrow(p.port) + " of printer " + narrow(p.name) + " (error " +
-               std::to_string(GetLastError()) + ")";
-      return false;
-    }
-    ports_[portKey] = std::move(port);
+  if (!ok) {
+    *error = "cannot open port " + narrow(p.port) + " of printer " + narrow(p.name) + " (error " +
+             std::to_string(GetLastError()) + ")";
+    return false;
   }
+  OpenPort& opened = *port;
+  bool late = false;
+  {
+    std::lock_guard<std::mutex> lock(portsMutex_);
+    late = closing_;
+    ports_[folded(p.port)] = std::move(port);
+  }
+  if (late) closePort(opened);  // opened while the host was closing its ports
   return true;
 }
 
 void SpoolerHost::closeAll() {
   // The ports stay listed: a job in progress on another thread still holds
   // its entry, and its calls on the closed handle fail.
-  for (auto& [key, port] : ports_)
-    if (port->handle && port->table->pfnClosePort && !port->closed.exchange(true))
-      port->table->pfnClosePort(port->handle);
+  // ClosePort can wait for the job thread, so it is called outside the lock.
+  std::vector<OpenPort*> open;
+  {
+    std::lock_guard<std::mutex> lock(portsMutex_);
+    closing_ = true;
+    for (auto& [key, port] : ports_) open.push_back(port.get());
+  }
+  for (OpenPort* port : open) closePort(*port);
+}
+
+void SpoolerHost::closePort(OpenPort& port) {
+  if (port.handle && port.table->pfnClosePort && !port.closed.exchange(true)) port.table->pfnClosePort(port.handle);
 }
 
 bool SpoolerHost::nextJob(JobRef* job) {
   bool found = false;
   for (const PrinterRow& p : localPrinters()) {
-    if (!ports_.count(folded(p.port))) continue;
+    if (!portOpen(p.port)) continue;
     std::u16string name = p.name;
     HANDLE h = nullptr;
     if (!OpenPrinterW(name.data(), &h, nullptr)) continue;
@@ -177,6 +212,7 @@ bool SpoolerHost::nextJob(JobRef* job) {
 
 void SpoolerHost::run(const std::atomic<bool>& stop) {
   while (!stop) {
+    serveMonitorLoads();
     JobRef job;
     if (!nextJob(&job)) {
       if (options_.once) return;
@@ -187,8 +223,18 @@ void SpoolerHost::run(const std::atomic<bool>& stop) {
   }
 }
 
+bool SpoolerHost::portOpen(std::u16string_view port) {
+  std::lock_guard<std::mutex> lock(portsMutex_);
+  return ports_.count(folded(port)) != 0;
+}
+
 void SpoolerHost::printJob(const JobRef& job, const std::atomic<bool>& stop) {
-  OpenPort& port = *ports_.at(folded(job.port));
+  OpenPort* found = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(portsMutex_);
+    found = ports_.at(folded(job.port)).get();
+  }
+  OpenPort& port = *found;
   std::u16string printerName = job.printer;
   HANDLE printer = nullptr;
   if (!OpenPrinterW(printerName.data(), &printer, nullptr)) return;

@@ -18,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/lasterror.h"
 #include "platform/port_kinds.h"
 #include "platform/spooler_admin.h"
 #include "platform/spool_files.h"
@@ -165,6 +166,42 @@ TEST_F(SpoolE2eTest, QueuedJobReachesThePrinterWholeAndLeavesTheQueue) {
   EXPECT_EQ(written, stream.size());
   EXPECT_EQ(terminate(*printer), 0);
   EXPECT_FALSE(fs::exists(*sp::printerReadyPath(u"USB001")));
+}
+
+// A printer added after the host started has no open port until someone
+// reads its printer data "Load Language Monitor"; that read returns once
+// the port is open, and the printer's waiting job then prints.
+TEST_F(SpoolE2eTest, ReadingLoadLanguageMonitorOpensTheNewPrintersPort) {
+  auto spooler = startSpooler();
+  ASSERT_TRUE(waitFor([&] { return fs::exists(*sp::spoolerReadyPath()); })) << "qvspooler never became ready";
+  ASSERT_TRUE(sp::addPort(u"USB002"));
+  sp::PrinterSpec second;
+  second.name = u"Second Printer";
+  second.port = u"USB002";
+  ASSERT_TRUE(sp::addPrinter(second));
+  ChildProcess printer(QV_QVPRINTER, {"--model", "kd", "--port", "USB002", "--quality", "draft"}, machine.root());
+  ASSERT_TRUE(waitFor([&] { return fs::exists(*sp::printerReadyPath(u"USB002")); }));
+  ASSERT_TRUE(qv::spooler::testing::queueSpoolJob(u"Second Printer", stream));
+  const auto opened = [&] {
+    const std::vector<std::string> t = trace();
+    return std::find(t.begin(), t.end(), "OpenPort USB002 0 0 1 0") != t.end();
+  };
+  EXPECT_FALSE(opened());
+
+  std::u16string name = second.name, value = u"Load Language Monitor";
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(name.data(), &h, nullptr));
+  DWORD type = 0, needed = 0;
+  BYTE data[4] = {};
+  EXPECT_EQ(GetPrinterDataW(h, value.data(), &type, data, sizeof data, &needed), ERROR_FILE_NOT_FOUND);
+  ClosePrinter(h);
+  EXPECT_TRUE(opened()) << "the read returned before the port was open";
+
+  const std::string done = *sp::printedFolder(u"USB002") + "/job-1.done";
+  ASSERT_TRUE(waitFor([&] { return fs::exists(done); })) << "the second printer's job never printed";
+  EXPECT_EQ(readText(done), "complete 1 pages\n");
+  EXPECT_EQ(terminate(*spooler), 0);
+  EXPECT_EQ(terminate(printer), 0);
 }
 
 TEST_F(SpoolE2eTest, PaperOutHoldsTheJobUntilPaperIsLoaded) {

@@ -4,9 +4,11 @@
 // deleting the driver DRIVER_EVENT_DELETE through the driver's UI library.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/spooler.h"
 
@@ -48,5 +50,11 @@ std::optional<std::u16string> driverMonitorModule(std::u16string_view driverName
 // directory as addDriver does. false with ERROR_UNKNOWN_PRINTER_DRIVER,
 // ERROR_INVALID_PARAMETER, ERROR_MOD_NOT_FOUND (not built) or the copy's error.
 bool setDriverMonitorModule(const std::u16string& driverName, const std::u16string& monitorModule);
+
+// The spooler host's side of reading printer data "Load Language Monitor":
+// the requests not yet served, and marking them served once the ports of
+// printers added since the host started are open.
+std::vector<int64_t> pendingMonitorLoads();
+void finishMonitorLoads(const std::vector<int64_t>& requests);
 
 }  // namespace qv::platform::spooler

@@ -1,7 +1,8 @@
 // The spooler service's stand-in: loads each printer's language monitor
 // (InitializePrintMonitor2), opens every printer's port through it at start
 // (OpenPortEx over the port monitor; a printer whose driver has no monitor
-// gets the port monitor itself), then prints the machine's jobs one after
+// gets the port monitor itself) and, when someone reads printer data "Load
+// Language Monitor", the ports of printers added since; it prints the machine's jobs one after
 // another in queue order: StartDocPort, WritePort over the spool file,
 // EndDocPort, and removes each job that was printed or deleted.
 #pragma once
@@ -9,13 +10,17 @@
 #include <atomic>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/port_monitor.h"
 #include "portmon/port_monitor.h"
 
 namespace qv::spooler {
+
+struct PrinterRow;
 
 struct SpoolerOptions {
   bool once = false;            // stop when no job is left to print
@@ -49,13 +54,19 @@ class SpoolerHost {
   struct Monitor;
   struct OpenPort;
   struct JobRef;
+  bool openPort(const PrinterRow& printer, std::string* error);
+  static void closePort(OpenPort& port);
+  bool portOpen(std::u16string_view port);
+  void serveMonitorLoads();
   bool nextJob(JobRef* job);
   void printJob(const JobRef& job, const std::atomic<bool>& stop);
 
   SpoolerOptions options_;
   PortMonitor portMonitor_;
   std::map<std::u16string, std::unique_ptr<Monitor>> monitors_;  // by module name
+  std::mutex portsMutex_;  // ports_ and closing_: the job thread opens, a signal closes
   std::map<std::u16string, std::unique_ptr<OpenPort>> ports_;   // by folded port name
+  bool closing_ = false;
 };
 
 }  // namespace qv::spooler
