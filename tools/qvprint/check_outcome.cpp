@@ -74,11 +74,11 @@ std::string CheckWatch::refusal(const ModelDescriptor& model, const std::u16stri
   } else if (startedSetup()) {
     why = "the cartridge setup was chosen at the first-print prompt and runs instead; the job was deleted, print "
           "the document again once the setup is done";
-  } else if (seen_->has(kSetupPrompt)) {
-    why = "the cartridge setup was chosen at the first-print prompt but could not be started; the job was deleted";
   } else if (seen_->has(kCoverOpen)) {
     why = "the printer's cover is open and printing was cancelled at its prompt; the job was deleted, close the "
           "cover and print again";
+  } else if (seen_->has(kSetupPrompt)) {
+    why = "the cartridge setup was chosen at the first-print prompt but could not be started; the job was deleted";
   } else if (stored && product != own) {
     why = foreign;
   } else if (lastError == 0) {
