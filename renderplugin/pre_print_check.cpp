@@ -428,6 +428,10 @@ BOOL PrePrintCheck(DEVOBJ* devobj, RenderDevice& d) {
   DWORD need = 0;
   drv::ReadAlignNeed(nullptr, printer, &need);
   if (need == 0 || network || m.ui.preInstall == nullptr || m.ui.preInstall(name.c_str()) != 1) return TRUE;
+  // The prompt found the printer not ready and the user cancelled at its
+  // open cover: no setup starts and no job is paused for one; StartDoc
+  // refuses this document on the flag and clears it.
+  if (familyA && bidi && readValue(printer, u"PrinterState", 0) == 1) return TRUE;
   // The user chose the setup: this document does not print.
   if (!familyA) {
     deleteJob(printer, d.jobId, JOB_CONTROL_CANCEL);

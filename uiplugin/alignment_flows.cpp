@@ -3,13 +3,13 @@
 // and the printer's own automatic alignment.
 #include <array>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "drvcommon/bidi_session.h"
 #include "drvcommon/cartridge.h"
 #include "drvcommon/printer_store.h"
 #include "drvcommon/spooler_info.h"
-#include "platform/cursor.h"
 #include "platform/dialogs.h"
 #include "maintenance_route.h"
 #include "dialog_looks.h"
@@ -20,6 +20,7 @@
 #include "uiplugin/maintenance_actions.h"
 #include "uiplugin/maintenance_jobs.h"
 #include "uiplugin/status_dialogs.h"
+#include "wait_cursor.h"
 
 namespace qv::ui {
 namespace {
@@ -397,16 +398,19 @@ INT showManualAlignmentValues(const UiModule& ui, HWND owner, LPCWSTR printer) {
 
 void ManualAlignment(const UiModule& ui, HWND owner, LPCWSTR printer) {
   for (;;) {
-    const Cartridges c = readCartridges(ui, printer);
-    if (switches(ui)) SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-    std::array<WCHAR, kCommandPathChars> path{};
     BOOL sent = FALSE;
-    if (commandFilePath(ui, manualFile(ui, c.combination), path.data())) {
-      if (takesMonitorRoute(ui, printer)) {
-        if (switches(ui) && checkPrinter(ui, owner, printer) == Checked::stop) return;
-        sent = SendFileToMonitor(ui, printer, path.data());
-      } else {
-        sent = SendFileAsRawJob(printer, path.data(), nullptr);
+    {
+      std::optional<WaitCursor> wait;
+      if (switches(ui)) wait.emplace();
+      const Cartridges c = readCartridges(ui, printer);
+      std::array<WCHAR, kCommandPathChars> path{};
+      if (commandFilePath(ui, manualFile(ui, c.combination), path.data())) {
+        if (takesMonitorRoute(ui, printer)) {
+          if (switches(ui) && checkPrinter(ui, owner, printer) == Checked::stop) return;
+          sent = SendFileToMonitor(ui, printer, path.data());
+        } else {
+          sent = SendFileAsRawJob(printer, path.data(), nullptr);
+        }
       }
     }
     if (sent) {
@@ -420,19 +424,22 @@ void ManualAlignment(const UiModule& ui, HWND owner, LPCWSTR printer) {
 
 void AutomaticAlignment(const UiModule& ui, HWND owner, LPCWSTR printer) {
   for (;;) {
-    const Cartridges c = readCartridges(ui, printer);
-    if (switches(ui)) SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-    std::array<WCHAR, kCommandPathChars> path{};
     BOOL sent = FALSE;
-    if (commandFilePath(ui, automaticFile(ui, c.combination), path.data())) {
-      if (takesMonitorRoute(ui, printer)) {
-        if (switches(ui)) {
-          if (checkPrinter(ui, owner, printer) == Checked::stop) return;
-          if (feature(ui, FEATURE_ALIGN_CHOICE) && !cartridgesFit(ui, owner, printer)) return;
+    {
+      std::optional<WaitCursor> wait;
+      if (switches(ui)) wait.emplace();
+      const Cartridges c = readCartridges(ui, printer);
+      std::array<WCHAR, kCommandPathChars> path{};
+      if (commandFilePath(ui, automaticFile(ui, c.combination), path.data())) {
+        if (takesMonitorRoute(ui, printer)) {
+          if (switches(ui)) {
+            if (checkPrinter(ui, owner, printer) == Checked::stop) return;
+            if (feature(ui, FEATURE_ALIGN_CHOICE) && !cartridgesFit(ui, owner, printer)) return;
+          }
+          sent = SendFileToMonitor(ui, printer, path.data());
+        } else {
+          sent = SendFileAsRawJob(printer, path.data(), nullptr);
         }
-        sent = SendFileToMonitor(ui, printer, path.data());
-      } else {
-        sent = SendFileAsRawJob(printer, path.data(), nullptr);
       }
     }
     if (sent) {

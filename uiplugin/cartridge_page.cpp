@@ -15,6 +15,7 @@
 #include "platform/spooler.h"
 #include "uiplugin/maintenance_actions.h"
 #include "uiplugin/status_dialogs.h"
+#include "wait_cursor.h"
 
 namespace qv::ui {
 namespace {
@@ -83,7 +84,10 @@ bool askPrinter(const UiModule& ui, HWND page, const std::u16string& printer, Pa
     }
     reply.Clear();
     DWORD result = 0;
-    session.Query(request, reply, &result);
+    {
+      WaitCursor wait;
+      session.Query(request, reply, &result);
+    }
     switch (result) {
       case drv::PIPE_NO_COMM:
         if (runInstructionDialog(ui, InstructionDialog::commNotAvailable, page, printer.c_str(), nullptr) == IDOK)

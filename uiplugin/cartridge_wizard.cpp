@@ -9,7 +9,7 @@
 #include "drvcommon/printer_store.h"
 #include "drvcommon/spooler_info.h"
 #include "platform/clock.h"
-#include "platform/cursor.h"
+#include "wait_cursor.h"
 #include "platform/dialogs.h"
 #include "platform/gdi.h"
 #include "platform/wide.h"
@@ -108,18 +108,6 @@ void warn(const Wizard& w, UINT textId, UINT captionId) {
   const std::u16string caption = captionId ? loadUiString(*w.ui, captionId) : w.printer;
   MessageBoxW(w.window, text.c_str(), caption.c_str(), MB_OK | MB_ICONWARNING);
 }
-
-// Shows the wait cursor for the life of the object.
-class WaitCursor {
- public:
-  WaitCursor() : previous_(SetCursor(LoadCursorW(nullptr, IDC_WAIT))) {}
-  ~WaitCursor() { SetCursor(previous_); }
-  WaitCursor(const WaitCursor&) = delete;
-  WaitCursor& operator=(const WaitCursor&) = delete;
-
- private:
-  HCURSOR previous_;
-};
 
 INT selectionOf(HWND dialog, const Slot& s) {
   return static_cast<INT>(SendDlgItemMessageW(dialog, s.list, CB_GETCURSEL, 0, 0));

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "drvcommon/bidi_session.h"
@@ -15,6 +16,7 @@
 #include "platform/dialogs.h"
 #include "platform/lasterror.h"
 #include "uiplugin/status_dialogs.h"
+#include "wait_cursor.h"
 
 namespace qv::ui {
 namespace {
@@ -244,15 +246,20 @@ BOOL PrinterStatusCheck(const UiModule& ui, LPCWSTR printer, HWND owner) {
 void CleanNozzles(const UiModule& ui, HWND owner, LPCWSTR printer) {
   for (;;) {
     BOOL sent = FALSE;
-    const Cartridges c = readCartridges(ui, printer);
-    const std::u16string_view file = cleaningFileFor(c.combination);
-    std::array<WCHAR, kCommandPathChars> path{};
-    if (!file.empty() && commandFilePath(ui, file, path.data())) {
-      if (takesMonitorRoute(ui, printer)) {
-        if (checksStateFirst(ui) && !PrinterStatusCheck(ui, printer, owner)) return;
-        sent = SendFileToMonitor(ui, printer, path.data());
-      } else {
-        sent = SendFileAsRawJob(printer, path.data(), nullptr);
+    {
+      // Family B cleans without one.
+      std::optional<WaitCursor> wait;
+      if (checksStateFirst(ui)) wait.emplace();
+      const Cartridges c = readCartridges(ui, printer);
+      const std::u16string_view file = cleaningFileFor(c.combination);
+      std::array<WCHAR, kCommandPathChars> path{};
+      if (!file.empty() && commandFilePath(ui, file, path.data())) {
+        if (takesMonitorRoute(ui, printer)) {
+          if (checksStateFirst(ui) && !PrinterStatusCheck(ui, printer, owner)) return;
+          sent = SendFileToMonitor(ui, printer, path.data());
+        } else {
+          sent = SendFileAsRawJob(printer, path.data(), nullptr);
+        }
       }
     }
     if (sent || !askRetry(ui, owner, kStringCleaningError)) return;

@@ -4,10 +4,10 @@
 
 #include "drvcommon/oem_ini.h"
 #include "platform/files.h"
+#include "platform/handles.h"
+#include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/registry_ansi.h"
-#include "platform/shell_execute.h"
-#include "platform/wide.h"
 #include "platform/window.h"
 
 namespace qv::ui {
@@ -69,21 +69,20 @@ std::pair<std::u16string, std::u16string> splitProgram(std::u16string_view line)
   return {program, first == std::u16string_view::npos ? std::u16string() : std::u16string(rest.substr(first))};
 }
 
-// Starts the browser's command line as a program of its own with its
-// window shown; nothing waits for it and a failure is not reported.
-void startBrowser(std::u16string_view commandLine) {
-  const auto [program, parameters] = splitProgram(commandLine);
-  const auto file = platform::utf16ToUtf8(program);
-  const auto args = platform::utf16ToUtf8(parameters);
-  if (!file || file->empty() || !args) return;
-  SHELLEXECUTEINFOA info{};
-  info.cbSize = sizeof info;
-  info.fMask = SEE_MASK_FLAG_NO_UI;
-  info.lpVerb = "open";
-  info.lpFile = file->c_str();
-  info.lpParameters = args->c_str();
-  info.nShow = SW_SHOWNORMAL;
-  ShellExecuteExA(&info);
+// Starts the browser's command line as a process of its own, in a new
+// process group with normal priority and its window shown; nothing waits
+// for it and a failure is not reported.
+void startBrowser(std::u16string commandLine) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESHOWWINDOW;
+  startup.wShowWindow = static_cast<WORD>(SW_SHOWNORMAL);
+  PROCESS_INFORMATION started{};
+  if (!CreateProcessW(nullptr, commandLine.data(), nullptr, nullptr, FALSE,
+                      CREATE_NEW_PROCESS_GROUP | NORMAL_PRIORITY_CLASS, nullptr, nullptr, &startup, &started))
+    return;
+  CloseHandle(started.hThread);
+  CloseHandle(started.hProcess);
 }
 
 }  // namespace
@@ -118,7 +117,7 @@ void OrderSupplies(LPCWSTR printer) {
   if (!pageClass) return;
   const auto command = classesDefault(*pageClass + u"\\shell\\open\\command", kMaxValueBytes);
   if (!command) return;
-  if (auto line = orderCommandLine(*command, address.data())) startBrowser(*line);
+  if (auto line = orderCommandLine(*command, address.data())) startBrowser(std::move(*line));
 }
 
 BOOL BrowserInstalled() {

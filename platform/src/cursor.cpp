@@ -32,5 +32,6 @@ HCURSOR SetCursor(HCURSOR cursor) {
 namespace qv::platform::cursor {
 
 size_t waitCursorsShown() { return waitShown.load(); }
+bool waitCursorShowing() { return shown.load() == &kWait; }
 
 }  // namespace qv::platform::cursor

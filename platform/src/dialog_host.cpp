@@ -195,6 +195,32 @@ void wrappedText(Picture& p, RECT r, const std::u16string& t, const LOGFONTW& fo
 
 constexpr LONG kClosedComboHeight = 22;
 
+// A solid triangle pointing up or down, centred in the box.
+void arrow(gdi::Surface& s, RECT box, bool up, COLORREF c) {
+  const LONG w = box.right - box.left, h = box.bottom - box.top;
+  const LONG half = std::max<LONG>(1, std::min(w, h) / 4);
+  const LONG cx = box.left + w / 2, top = box.top + (h - half) / 2;
+  for (LONG row = 0; row < half; ++row) {
+    const LONG spread = up ? row : half - 1 - row;
+    fill(s, {cx - spread - 1, top + row, cx + spread + 1, top + row + 1}, c);
+  }
+}
+
+// A vertical scroll bar: a track between an up and a down arrow box.
+void drawScrollBar(gdi::Surface& s, RECT r, bool enabled) {
+  const COLORREF ink = enabled ? RGB(0, 0, 0) : kGreyText;
+  const LONG box = std::min<LONG>(r.right - r.left, (r.bottom - r.top) / 2);
+  fill(s, r, RGB(232, 232, 232));
+  frame(s, r, kEdge);
+  const RECT up{r.left, r.top, r.right, r.top + box}, down{r.left, r.bottom - box, r.right, r.bottom};
+  for (const RECT& b : {up, down}) {
+    fill(s, {b.left + 1, b.top + 1, b.right - 1, b.bottom - 1}, RGB(215, 215, 215));
+    frame(s, b, kEdge);
+  }
+  arrow(s, up, true, ink);
+  arrow(s, down, false, ink);
+}
+
 void drawControl(Picture& p, const ControlView& c, RECT r, const LOGFONTW& font) {
   const COLORREF ink = c.enabled ? RGB(0, 0, 0) : kGreyText;
   const LONG h = r.bottom - r.top;
@@ -215,6 +241,8 @@ void drawControl(Picture& p, const ControlView& c, RECT r, const LOGFONTW& font)
   } else if (c.className == u"Button" && type == BS_GROUPBOX) {
     frame(*p.surface, {r.left, r.top + 6, r.right, r.bottom}, kEdge);
     text(p, r, r.left + 8, r.top, c.text, font, ink, c.id);
+  } else if (c.className == u"ScrollBar") {
+    drawScrollBar(*p.surface, r, c.enabled);
   } else if (c.className == u"Edit" || c.className == u"ComboBox") {
     // A closed drop-down list shows one line; its template height is the open list's.
     if (c.className == u"ComboBox") r.bottom = std::min<LONG>(r.bottom, r.top + kClosedComboHeight);
@@ -338,7 +366,7 @@ void describe(const DialogView& v, const std::string& png) {
     std::cerr << "\n";
   }
   if (!png.empty()) std::cerr << "  picture: " << png << "\n";
-  std::cerr << "press N | check N | uncheck N | type N TEXT | select N INDEX | close\n> " << std::flush;
+  std::cerr << "press N | check N | uncheck N | type N TEXT | select N INDEX | scroll N up|down | close\n> " << std::flush;
 }
 
 // One line from the terminal if one is complete within a poll step.
@@ -395,9 +423,10 @@ void sleepOnQueue(win::ThreadQueue& q, std::chrono::steady_clock::time_point unt
 // Performs one action on the dialog; false with *why when it cannot.
 bool perform(HWND dialog, const Action& a, const DialogView& view, std::string* why) {
   HWND control = nullptr;
+  const ControlView* c = nullptr;
   if (a.kind == Action::Kind::press || a.kind == Action::Kind::check || a.kind == Action::Kind::type ||
-      a.kind == Action::Kind::select) {
-    const ControlView* c = view.control(a.control);
+      a.kind == Action::Kind::select || a.kind == Action::Kind::scroll) {
+    c = view.control(a.control);
     control = GetDlgItem(dialog, a.control);
     if (!c || !control) {
       *why = "has no control " + std::to_string(a.control) + " to " + a.describe();
@@ -430,6 +459,13 @@ bool perform(HWND dialog, const Action& a, const DialogView& view, std::string* 
         return false;
       }
       SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(a.control), CBN_SELCHANGE), reinterpret_cast<LPARAM>(control));
+      return true;
+    case Action::Kind::scroll:
+      if (c->className != u"ScrollBar") {
+        *why = "control " + std::to_string(a.control) + " is no scroll bar: cannot " + a.describe();
+        return false;
+      }
+      SendMessageW(dialog, WM_VSCROLL, MAKEWPARAM(a.code, 0), reinterpret_cast<LPARAM>(control));
       return true;
     case Action::Kind::close: SendMessageW(dialog, WM_CLOSE, 0, 0); return true;
     case Action::Kind::inspect:
@@ -592,6 +628,13 @@ Action Action::select(INT control, INT index) {
   a.index = index;
   return a;
 }
+Action Action::scroll(INT control, WORD code) {
+  Action a;
+  a.kind = Kind::scroll;
+  a.control = control;
+  a.code = code;
+  return a;
+}
 Action Action::close() { return Action{}; }
 Action Action::waitClosed(DWORD milliseconds) {
   Action a;
@@ -612,6 +655,7 @@ std::string Action::describe() const {
     case Kind::check: return (state == BST_CHECKED ? "check " : "uncheck ") + std::to_string(control);
     case Kind::type: return "type " + std::to_string(control) + " " + utf8(text);
     case Kind::select: return "select " + std::to_string(control) + " " + std::to_string(index);
+    case Kind::scroll: return "scroll " + std::to_string(control) + (code == SB_LINEUP ? " up" : " down");
     case Kind::close: return "close";
     case Kind::wait: return "wait " + std::to_string(milliseconds);
     case Kind::inspect: return "inspect";
@@ -689,6 +733,10 @@ std::optional<std::vector<std::pair<WORD, Action>>> parseScript(std::string_view
     } else if (word == "select") {
       if (!needControl() || !(words >> arg) || !number(arg, 0, 65535, &value)) return bad("select needs a control id and an item index");
       a = Action::select(static_cast<INT>(control), static_cast<INT>(value));
+    } else if (word == "scroll") {
+      if (!needControl() || !(words >> arg) || (arg != "up" && arg != "down"))
+        return bad("scroll needs a control id and up or down");
+      a = Action::scroll(static_cast<INT>(control), arg == "up" ? SB_LINEUP : SB_LINEDOWN);
     } else if (word == "close") {
       a = Action::close();
     } else if (word == "wait") {
@@ -749,6 +797,7 @@ KindClass classOf(rc::ControlKind k) {
     case rc::ControlKind::centredText: return {u"Static", SS_CENTER};
     case rc::ControlKind::edit: return {u"Edit", ES_LEFT | WS_BORDER | WS_TABSTOP};
     case rc::ControlKind::comboBox: return {u"ComboBox", CBS_DROPDOWNLIST | WS_TABSTOP};
+    case rc::ControlKind::scrollBar: return {u"ScrollBar", SBS_VERT};
   }
   return {u"Static", 0};
 }

@@ -46,6 +46,7 @@ constexpr KindName kKinds[] = {
     {"GROUPBOX", ControlKind::groupBox},     {"OWNERDRAW", ControlKind::ownerDrawn},
     {"LTEXT", ControlKind::leftText},        {"CTEXT", ControlKind::centredText},
     {"EDITTEXT", ControlKind::edit},         {"COMBOBOX", ControlKind::comboBox},
+    {"SCROLLBAR", ControlKind::scrollBar},
 };
 struct FlagName {
   const char* name;

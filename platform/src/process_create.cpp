@@ -1,5 +1,5 @@
-// CreateProcessW: the rundll32 stand-in as a host process, the start journal
-// and the children this process can wait for.
+// CreateProcessW: the rundll32 stand-in and the registered browser as host
+// processes, the start journal and the children this process can wait for.
 #include "platform/process.h"
 
 #include <spawn.h>
@@ -18,8 +18,12 @@
 #include "platform/clock.h"
 #include "platform/handles.h"
 #include "platform/lasterror.h"
+#include "platform/registry.h"
+#include "platform/registry_ansi.h"
+#include "platform/shell_execute.h"
 #include "platform/sync.h"
 #include "platform/wide.h"
+#include "platform/wide_case.h"
 #include "process_handle.h"
 
 extern char** environ;
@@ -29,7 +33,15 @@ namespace {
 
 constexpr char kStartTable[] =
     "CREATE TABLE IF NOT EXISTS process_starts(id INTEGER PRIMARY KEY AUTOINCREMENT, command_line BLOB NOT NULL,"
-    " flags INTEGER NOT NULL, show INTEGER NOT NULL, pid INTEGER NOT NULL);";
+    " flags INTEGER NOT NULL, show INTEGER NOT NULL, pid INTEGER NOT NULL,"
+    " program BLOB NOT NULL DEFAULT x'', arguments BLOB NOT NULL DEFAULT x'');";
+// A journal written before the program and its arguments were kept gets their columns.
+constexpr const char* kStartColumns[] = {"program", "arguments"};
+// The registered browser: HKEY_CLASSES_ROOT\.htm names a class whose open
+// command starts it; each value is read whole up to this many characters.
+constexpr DWORD kMaxClassesValueChars = 260;
+constexpr char16_t kPageExtension[] = u".htm";
+constexpr char16_t kOpenCommand[] = u"\\shell\\open\\command";
 constexpr int kSignalExitBase = 128;
 // Where the build put the stand-in; never looked up by name.
 constexpr char kRundllHost[] = QV_RUNDLL32_HOST;
@@ -95,15 +107,86 @@ std::u16string text(const std::vector<uint8_t>& b) {
   return out;
 }
 
+// Arguments as one blob: each followed by a NUL (none can hold one).
+std::vector<uint8_t> joined(const std::vector<std::string>& arguments) {
+  std::vector<uint8_t> out;
+  for (const std::string& a : arguments) {
+    out.insert(out.end(), a.begin(), a.end());
+    out.push_back(0);
+  }
+  return out;
+}
+
+std::vector<std::string> split(const std::vector<uint8_t>& b) {
+  std::vector<std::string> out;
+  std::string current;
+  for (uint8_t c : b) {
+    if (c != 0) {
+      current.push_back(static_cast<char>(c));
+      continue;
+    }
+    out.push_back(std::move(current));
+    current.clear();
+  }
+  return out;
+}
+
+bool hasColumn(db::Transaction& t, const char* column) {
+  auto has = t.prepare("SELECT 1 FROM pragma_table_info('process_starts') WHERE name = ?");
+  has.bind(1, std::string_view(column));
+  return has.step();
+}
+
+void addMissingColumns(db::Transaction& t) {
+  for (const char* column : kStartColumns) {
+    if (hasColumn(t, column)) continue;
+    t.exec(std::string("ALTER TABLE process_starts ADD COLUMN ") + column + " BLOB NOT NULL DEFAULT x''");
+  }
+}
+
 bool journal(const Started& s) {
   return db::transact(true, [&](db::Transaction& t) -> DWORD {
            t.exec(kStartTable);
-           auto st = t.prepare("INSERT INTO process_starts(command_line, flags, show, pid) VALUES(?, ?, ?, ?)");
+           addMissingColumns(t);
+           auto st = t.prepare(
+               "INSERT INTO process_starts(command_line, flags, show, pid, program, arguments) VALUES(?, ?, ?, ?, ?, ?)");
            st.bind(1, bytes(s.commandLine)).bind(2, int64_t{s.creationFlags}).bind(3, int64_t{s.showCommand});
            st.bind(4, s.processId);
+           st.bind(5, std::vector<uint8_t>(s.program.begin(), s.program.end())).bind(6, joined(s.arguments));
            st.run();
            return ERROR_SUCCESS;
          }) == ERROR_SUCCESS;
+}
+
+// The default value of a classes key; nothing when it is missing, not text or too long.
+std::optional<std::u16string> classesDefault(const std::u16string& key) {
+  HKEY open = nullptr;
+  if (RegOpenKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, KEY_QUERY_VALUE, &open) != ERROR_SUCCESS) return std::nullopt;
+  std::u16string value(kMaxClassesValueChars + 1, u'\0');
+  DWORD type = 0;
+  DWORD size = static_cast<DWORD>(value.size() * sizeof(WCHAR));
+  const LONG rc = RegQueryValueExW(open, nullptr, nullptr, &type, reinterpret_cast<LPBYTE>(value.data()), &size);
+  RegCloseKey(open);
+  if (rc != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return std::nullopt;
+  value.resize(size / sizeof(WCHAR));
+  while (!value.empty() && value.back() == u'\0') value.pop_back();
+  if (value.empty()) return std::nullopt;
+  return value;
+}
+
+// The program that HKEY_CLASSES_ROOT registers to open web pages, as its
+// open command names it; empty when none is registered.
+std::u16string registeredBrowser() {
+  const auto pageClass = classesDefault(kPageExtension);
+  if (!pageClass) return {};
+  const auto command = classesDefault(*pageClass + kOpenCommand);
+  return command ? std::u16string(firstWord(*command)) : std::u16string();
+}
+
+bool isRegisteredBrowser(std::u16string_view program) {
+  if (program.empty()) return false;
+  const std::u16string browser = registeredBrowser();
+  return !browser.empty() && wide::equalsIgnoreCase(program, browser);
 }
 
 BOOL fail(DWORD error) {
@@ -140,10 +223,14 @@ std::vector<Started> started() {
   db::transact(false, [&](db::Transaction& t) -> DWORD {
     auto exists = t.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'process_starts'");
     if (!exists.step()) return ERROR_SUCCESS;
-    auto s = t.prepare("SELECT command_line, flags, show, pid FROM process_starts ORDER BY id");
-    while (s.step())
+    const bool kept = hasColumn(t, kStartColumns[0]) && hasColumn(t, kStartColumns[1]);
+    auto s = t.prepare(kept ? "SELECT command_line, flags, show, pid, program, arguments FROM process_starts ORDER BY id"
+                            : "SELECT command_line, flags, show, pid, x'', x'' FROM process_starts ORDER BY id");
+    while (s.step()) {
+      const std::vector<uint8_t> program = s.blob(4);
       out.push_back({text(s.blob(0)), static_cast<DWORD>(s.integer(1)), static_cast<WORD>(s.integer(2)),
-                     s.integer(3)});
+                     s.integer(3), std::string(program.begin(), program.end()), split(s.blob(5))});
+    }
     return ERROR_SUCCESS;
   });
   return out;
@@ -182,9 +269,9 @@ struct SpawnLists {
   }
 };
 
-SpawnLists spawnLists(const std::string& commandLine, WORD show) {
+SpawnLists spawnLists(std::vector<std::string> args, const std::string& commandLine, WORD show) {
   SpawnLists l;
-  l.args.push_back(qp::process::kRundllHost);
+  l.args = std::move(args);
   constexpr std::string_view kOwn[] = {"QV_MACHINE=", "QV_COMMAND_LINE=", "QV_SHOW_COMMAND="};
   for (char** e = environ; e && *e; ++e) {
     const std::string_view v(*e);
@@ -210,16 +297,40 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, void*, void*, B
   try {
     const std::u16string_view line(commandLine);
     const std::u16string_view program = applicationName ? std::u16string_view(applicationName) : proc::firstWord(line);
-    if (!proc::isRundll(program)) return proc::fail(ERROR_FILE_NOT_FOUND);
     const auto utf8 = qp::utf16ToUtf8(line);
-    if (!utf8) return proc::fail(ERROR_NO_UNICODE_TRANSLATION);
+    const auto programUtf8 = qp::utf16ToUtf8(program);
+    if (!utf8 || !programUtf8) return proc::fail(ERROR_NO_UNICODE_TRANSLATION);
+    // The stand-in gets its line through the environment; the browser gets
+    // its arguments split by the Windows rules, with no shell in between.
+    std::vector<std::string> args;
+    if (proc::isRundll(program)) {
+      args.push_back(proc::kRundllHost);
+    } else if (proc::isRegisteredBrowser(program)) {
+      // Only by a full path: nothing is searched for, not even in the current folder.
+      const auto host = qp::toHostPath(*programUtf8);
+      if (!host) return proc::fail(ERROR_PATH_NOT_FOUND);
+      if (host->empty() || host->front() != '/') return proc::fail(ERROR_FILE_NOT_FOUND);
+      args = qp::shell::splitCommandLine(*utf8);
+      if (args.empty()) return proc::fail(ERROR_FILE_NOT_FOUND);
+      args.erase(args.begin());  // its own name, replaced by its path
+      args.insert(args.begin(), *host);
+    } else {
+      return proc::fail(ERROR_FILE_NOT_FOUND);
+    }
     const WORD show = (startupInfo->dwFlags & STARTF_USESHOWWINDOW) ? startupInfo->wShowWindow : static_cast<WORD>(SW_SHOWNORMAL);
-    SpawnLists lists = spawnLists(*utf8, show);
+    SpawnLists lists = spawnLists(args, *utf8, show);
+    posix_spawnattr_t attributes;
+    posix_spawnattr_init(&attributes);
+    if (creationFlags & CREATE_NEW_PROCESS_GROUP) {
+      posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+      posix_spawnattr_setpgroup(&attributes, 0);
+    }
     pid_t pid = 0;
-    const int r = posix_spawn(&pid, proc::kRundllHost, nullptr, nullptr, lists.argv.data(), lists.envp.data());
+    const int r = posix_spawn(&pid, lists.argv[0], nullptr, &attributes, lists.argv.data(), lists.envp.data());
+    posix_spawnattr_destroy(&attributes);
     if (r != 0) return proc::fail(r == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
     auto process = proc::adopt(pid);
-    proc::journal({std::u16string(line), creationFlags, show, pid});
+    proc::journal({std::u16string(line), creationFlags, show, pid, args.front(), {args.begin() + 1, args.end()}});
     processInformation->hProcess = qp::handles::add(process);
     processInformation->hThread = qp::handles::add(process);
     processInformation->dwProcessId = static_cast<DWORD>(pid);

@@ -8,6 +8,8 @@
 #include <unistd.h>
 
 #include "machine.h"
+#include "platform/registry.h"
+#include "platform/registry_ansi.h"
 
 namespace qv::platform {
 
@@ -50,6 +52,35 @@ std::string ScopedMachine::writeFile(std::string_view windowsPath, std::string_v
 std::string ScopedMachine::writeFile(std::string_view windowsPath, const std::vector<uint8_t>& contents) const {
   return writeFile(windowsPath,
                    std::string_view(reinterpret_cast<const char*>(contents.data()), contents.size()));
+}
+
+std::string ScopedMachine::writeArgumentRecorder(std::string_view windowsPath, std::string_view record) const {
+  const std::string script = "#!/bin/sh\n"
+                             "group=$(cut -d' ' -f5 /proc/$$/stat)\n"
+                             "{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done; echo \"group $group of $$\"; }"
+                             " > \"$QV_MACHINE/" + std::string(record) + "\"\n";
+  std::string host = writeFile(windowsPath, script);
+  std::error_code ec;
+  if (!host.empty()) fs::permissions(host, fs::perms::owner_all, ec);
+  return host;
+}
+
+std::vector<std::string> ScopedMachine::readLines(std::string_view file) const {
+  std::ifstream in(root_ + "/" + std::string(file));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+bool ScopedMachine::setClassesDefault(const std::u16string& key, const std::u16string& value) const {
+  HKEY k = nullptr;
+  if (RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr) !=
+      ERROR_SUCCESS)
+    return false;
+  const auto* bytes = reinterpret_cast<const BYTE*>(value.c_str());
+  const LONG rc = RegSetValueExW(k, nullptr, 0, REG_SZ, bytes, static_cast<DWORD>((value.size() + 1) * sizeof(WCHAR)));
+  RegCloseKey(k);
+  return rc == ERROR_SUCCESS;
 }
 
 }  // namespace qv::platform

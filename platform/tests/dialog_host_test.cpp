@@ -36,6 +36,12 @@ DIALOG 200 0 0 120 60 "More"
   RADIOBUTTON 1081 "No" 10 22 60 10
   DEFPUSHBUTTON 1 "OK" 60 40 50 14
 END
+DIALOG 300 0 0 120 60 "Value"
+  EDITTEXT 3000 "" 10 10 24 12 NUMBER
+  SCROLLBAR 3001 "" 34 10 9 12
+  SCROLLBAR 3002 "" 60 10 9 12 HIDDEN
+  DEFPUSHBUTTON 1 "OK" 60 40 50 14
+END
 DIALOG 255 0 0 200 100 "Out of Paper"
   OWNERDRAW 1094 "" 0 0 200 30
   LTEXT -1 "Load paper in the printer." 10 40 180 10
@@ -353,6 +359,73 @@ TEST_F(DialogModule, ComposesOwnerDrawnItemsAndRecordsTheirText) {
   std::ifstream f(d.png, std::ios::binary);
   EXPECT_EQ(std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {}), lastPng);
   EXPECT_EQ(GetDialogBaseUnits(), (16 << 16) | 8);
+}
+
+// What a value dialog heard from its scroll bars.
+struct Scrolls {
+  std::vector<WORD> codes;
+  bool fromItsBar = true;
+};
+
+INT_PTR valueProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  static Scrolls* s = nullptr;
+  switch (message) {
+    case WM_INITDIALOG: s = reinterpret_cast<Scrolls*>(lParam); return TRUE;
+    case WM_VSCROLL:
+      s->codes.push_back(LOWORD(wParam));
+      s->fromItsBar = s->fromItsBar && reinterpret_cast<HWND>(lParam) == GetDlgItem(dialog, 3001);
+      return TRUE;
+    case WM_COMMAND:
+      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) EndDialog(dialog, LOWORD(wParam));
+      return TRUE;
+    default: return FALSE;
+  }
+}
+
+// A scroll bar's arrows reach its dialog as WM_VSCROLL with the bar as
+// lParam; a hidden bar, a control that is no scroll bar or a malformed
+// line is a fault of the script, and the dialog is cancelled.
+TEST_F(DialogModule, ScriptClicksScrollBarArrows) {
+  struct Case {
+    const char* name;
+    const char* lines;
+    INT_PTR result;
+    std::vector<WORD> codes;
+    bool fault;
+  };
+  const Case cases[] = {
+      {"up then down", "300 scroll 3001 up\n300 scroll 3001 down\n300 scroll 3001 down\n300 press 1\n", IDOK,
+       {SB_LINEUP, SB_LINEDOWN, SB_LINEDOWN}, false},
+      {"hidden bar", "300 scroll 3002 up\n", IDCANCEL, {}, true},
+      {"an edit field", "300 scroll 3000 down\n", IDCANCEL, {}, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string why;
+    const auto actions = parseScript(c.lines, &why);
+    ASSERT_TRUE(actions) << why;
+    std::vector<std::string> faults;
+    DialogScript script([&](const std::string& m) { faults.push_back(m); });
+    DialogView seen;
+    script.on(300, {Action::inspect([&](const DialogView& v) { seen = v; })});
+    for (const auto& [id, a] : *actions) script.on(id, {a});
+    Scrolls scrolls;
+    EXPECT_EQ(run(300, valueProc, reinterpret_cast<LPARAM>(&scrolls)), c.result);
+    EXPECT_EQ(scrolls.codes, c.codes);
+    EXPECT_TRUE(scrolls.fromItsBar);
+    EXPECT_EQ(faults.size(), c.fault ? 1u : 0u);
+    const ControlView* bar = seen.control(3001);
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->className, u"ScrollBar");
+    EXPECT_EQ(bar->style & SBS_VERT, SBS_VERT);
+    EXPECT_TRUE(bar->visible);
+    EXPECT_EQ(bar->rect.left, seen.control(3000)->rect.right) << "beside its field";
+  }
+  for (const char* bad : {"scroll 3001 left", "scroll 3001", "scroll up", "300 scroll 3001 up down"}) {
+    std::string why;
+    EXPECT_FALSE(parseScript(bad, &why)) << bad;
+    EXPECT_NE(why.find("line 1"), std::string::npos) << why;
+  }
 }
 
 TEST(MessageBoxDialog, ADialogScriptAnswersBoxesThatNoAnswerListDoes) {

@@ -18,9 +18,10 @@
 #include "platform/modules.h"
 #include "models/ui_profile.h"
 #include "order_supplies.h"
+#include "platform/cursor.h"
 #include "platform/dialog_host.h"
 #include "platform/dialogs.h"
-#include "platform/shell_execute.h"
+#include "platform/process.h"
 #include "platform/spooler.h"
 #include "support/cartridge_machine.h"
 #include "support/scripted_pipe_server.h"
@@ -106,31 +107,44 @@ TEST(OrderSupplies, CommandLines) {
   }
 }
 
+// The browser runs as a process of its own, without a shell: its program,
+// then its arguments with the address as one of them, in a new process
+// group with normal priority and its window shown.
 TEST(OrderSupplies, OpensTheVendorAddressInTheBrowser) {
   struct Case {
     const char* name;
     std::string ini;
-    bool launched;
+    std::u16string command;
+    std::vector<std::string> arguments;  // empty: nothing started
   };
   const Case cases[] = {
-      {"address", "ORDER_URL=https://shop.example/ink?m=kf\n", true},
-      {"localised address", "[Strings.0409]\nORDER_URL=https://shop.example/ink?m=kf\n", true},
-      {"no address", "CART_BLK=Black\n", false},
-      {"address with a quote", "ORDER_URL=https://shop.example/\" -evil\n", false},
+      {"address", "ORDER_URL=https://shop.example/ink?m=kf&a=1;b\n",
+       u"\"C:\\Browser\\browser.exe\" -new \"%1\"", {"-new", "https://shop.example/ink?m=kf&a=1;b"}},
+      {"localised address, program named in another case", "[Strings.0409]\nORDER_URL=http://shop.example/$(id)\n",
+       u"c:\\browser\\BROWSER.EXE %1", {"http://shop.example/$(id)"}},
+      {"no address", "CART_BLK=Black\n", u"\"C:\\Browser\\browser.exe\" \"%1\"", {}},
+      {"address with a quote", "ORDER_URL=https://shop.example/\" -evil\n",
+       u"\"C:\\Browser\\browser.exe\" \"%1\"", {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CartridgeMachine m;
     m.writeVendorIni(c.ini);
-    m.registerBrowser(u"\"C:\\Browser\\browser.exe\" -new \"%1\"");
+    m.registerBrowser(c.command);
     qv::ui::OrderSupplies(kCartPrinter);
-    const auto launches = qv::platform::shell::launches();
-    ASSERT_EQ(launches.size(), c.launched ? 1u : 0u);
-    if (!c.launched) continue;
-    EXPECT_EQ(launches[0].file, qv::ui::testing::kBrowserPath);
-    EXPECT_EQ(qv::platform::shell::splitCommandLine(launches[0].parameters),
-              (std::vector<std::string>{"-new", "https://shop.example/ink?m=kf"}));
     m.awaitLaunchesEnded();
+    const auto started = qv::platform::process::started();
+    ASSERT_EQ(started.size(), c.arguments.empty() ? 0u : 1u);
+    if (c.arguments.empty()) continue;
+    EXPECT_EQ(started[0].program, m.browserHost());
+    EXPECT_EQ(started[0].arguments, c.arguments);
+    EXPECT_EQ(started[0].creationFlags, CREATE_NEW_PROCESS_GROUP | NORMAL_PRIORITY_CLASS);
+    EXPECT_EQ(started[0].showCommand, SW_SHOWNORMAL);
+    // What the browser itself saw: each argument whole, and a group of its own.
+    std::vector<std::string> seen = c.arguments;
+    const std::string pid = std::to_string(started[0].processId);
+    seen.push_back("group " + pid + " of " + pid);
+    EXPECT_EQ(m.browserRecord(), seen);
   }
 }
 
@@ -285,12 +299,15 @@ TEST(CartridgePage, AsksThePrinterFirst) {
     DialogScript script(failOnFault());
     script.on(201, {Action::press(c.button), Action::close()});
     for (const auto& [dialog, button] : c.dialogs) script.on(dialog, {Action::press(button)});
+    const size_t waits = qv::platform::cursor::waitCursorsShown();
     EXPECT_EQ(qv::unidrv::showDevicePage(page), IDCANCEL);
 
     const auto requests = monitor.requests(c.requests);
     ASSERT_EQ(requests.size(), c.requests);
     // The page's own queries; a cleaning that goes on follows with its state query and file.
     const size_t pageQueries = c.button == 1005 ? 1 : requests.size();
+    EXPECT_GE(qv::platform::cursor::waitCursorsShown(), waits + pageQueries) << "each query under the wait cursor";
+    EXPECT_FALSE(qv::platform::cursor::waitCursorShowing()) << "and the cursor restored";
     for (size_t i = 0; i < pageQueries; ++i)
       EXPECT_TRUE(endsWith(requests[i], c.button == 1002 ? installQuery : statusQuery));
     const auto shownBoxes = boxes.shown();

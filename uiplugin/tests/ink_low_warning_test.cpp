@@ -11,7 +11,7 @@
 #include "drvcommon/printer_store.h"
 #include "models/ui_profile.h"
 #include "platform/dialog_host.h"
-#include "platform/shell_execute.h"
+#include "platform/process.h"
 #include "platform/window.h"
 #include "support/cartridge_machine.h"
 #include "support/ui_library.h"
@@ -167,13 +167,13 @@ TEST_F(InkLowDialog, OrderSuppliesEndsThenOrders) {
   m_.writeVendorIni("ORDER_URL=https://shop.example/ink\n");
   m_.registerBrowser(u"\"C:\\Browser\\browser.exe\" \"%1\"");
   DialogScript script(failOnFault());
-  script.on(260, {Action::inspect([](const DialogView&) { EXPECT_TRUE(qv::platform::shell::launches().empty()); }),
+  script.on(260, {Action::inspect([](const DialogView&) { EXPECT_TRUE(qv::platform::process::started().empty()); }),
                   Action::press(1004)});
   EXPECT_EQ(qv::ui::showInkLowDialog(ui_, kCartPrinter), 1004);
-  const auto launches = qv::platform::shell::launches();
-  ASSERT_EQ(launches.size(), 1u);
-  EXPECT_EQ(launches[0].parameters, "https://shop.example/ink");
   m_.awaitLaunchesEnded();
+  const auto started = qv::platform::process::started();
+  ASSERT_EQ(started.size(), 1u);
+  EXPECT_EQ(started[0].arguments, std::vector<std::string>{"https://shop.example/ink"});
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <array>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,7 @@
 #include "drvcommon/spooler_info.h"
 #include "models/ui_profile.h"
 #include "platform/clock.h"
+#include "platform/cursor.h"
 #include "platform/dialog_host.h"
 #include "platform/dialogs.h"
 #include "platform/lasterror.h"
@@ -543,7 +545,10 @@ TEST_F(MaintenanceBidi, CleaningTakesTheRouteOfThePrinterAndCombination) {
     if (c.box)
       script.on(dlg::kMessageBoxId, {dlg::Action::inspect([&](const dlg::DialogView& v) { text = v.caption; }),
                                      dlg::Action::press(IDCANCEL)});
+    const size_t waits = qv::platform::cursor::waitCursorsShown();
     CleanNozzles(*ui_, nullptr, kPrinter);
+    EXPECT_EQ(qv::platform::cursor::waitCursorsShown(), waits + 1) << "one attempt under the wait cursor";
+    EXPECT_FALSE(qv::platform::cursor::waitCursorShowing());
     const auto got = server.requests(c.requests);
     EXPECT_EQ(got.size(), c.requests);
     if (c.requests == 2) {
@@ -563,6 +568,35 @@ TEST_F(MaintenanceBidi, CleaningTakesTheRouteOfThePrinterAndCombination) {
 
 namespace qv::ui {
 namespace {
+
+// Family A cleans under the wait cursor, each attempt restoring it before
+// the Retry box; family B shows none.
+TEST_F(Maintenance, CleaningWaitCursorByFamily) {
+  struct Case {
+    ModelId model;
+    size_t waits;
+    std::vector<INT> answers;  // of the error box; none: the job is written
+  };
+  const Case cases[] = {{ModelId::kf, 1, {}}, {ModelId::kf, 2, {IDRETRY, IDCANCEL}}, {ModelId::rj, 0, {}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << model(c.model).prefix << " " << c.answers.size() << " boxes");
+    useModel(c.model);
+    setCartridges(drv::kCartColour, drv::kCartBlack);
+    const std::string file = writeCommandFile(kCleanCmykFile, Bytes{1});
+    if (!c.answers.empty()) std::filesystem::remove(file);
+    dlg::DialogScript script(failOnFault());
+    for (INT a : c.answers)
+      script.on(dlg::kMessageBoxId, {dlg::Action::inspect([](const dlg::DialogView&) {
+                                       EXPECT_FALSE(qv::platform::cursor::waitCursorShowing()) << "under the box";
+                                     }),
+                                     dlg::Action::press(a)});
+    const size_t waits = qv::platform::cursor::waitCursorsShown();
+    CleanNozzles(*ui_, nullptr, kPrinter);
+    EXPECT_EQ(qv::platform::cursor::waitCursorsShown(), waits + c.waits);
+    EXPECT_FALSE(qv::platform::cursor::waitCursorShowing());
+    EXPECT_EQ(script.remaining(), 0u);
+  }
+}
 
 // The sensor of a printer shared from another computer is not ours to
 // calibrate: Continue leaves the dialog up and sends nothing.
@@ -660,16 +694,29 @@ TEST_F(Maintenance, ManualAlignmentAsRawJobsStoresAndSendsTheTypedValues) {
   dlg::DialogView start, values;
   script.on(246, {dlg::Action::inspect([&](const dlg::DialogView& v) { start = v; }), dlg::Action::press(IDOK)});
   auto actions = typeValues({u"14", u"5", u"8", u"11"});
-  actions.insert(actions.begin(), dlg::Action::inspect([&](const dlg::DialogView& v) { values = v; }));
+  bool waitingUnderValues = true;
+  actions.insert(actions.begin(), dlg::Action::inspect([&](const dlg::DialogView& v) {
+                   values = v;
+                   waitingUnderValues = qv::platform::cursor::waitCursorShowing();
+                 }));
   script.on(200, actions);
+  const size_t waits = qv::platform::cursor::waitCursorsShown();
   EXPECT_EQ(popup(*library_, 1), IDOK);
   EXPECT_EQ(script.remaining(), 0u);
+  EXPECT_EQ(qv::platform::cursor::waitCursorsShown(), waits + 1) << "the page's send under the wait cursor";
+  EXPECT_FALSE(waitingUnderValues) << "restored before the user types";
   ASSERT_NE(start.control(1096), nullptr);
   EXPECT_FALSE(start.control(1096)->visible) << "no bidirectional link: no choice";
   EXPECT_EQ(values.caption, kPrinter);
   for (INT box : {1035, 1036, 1037, 1038}) EXPECT_TRUE(values.control(box) && values.control(box)->visible) << box;
   for (INT box : {1039, 1040}) EXPECT_TRUE(values.control(box) && !values.control(box)->visible) << box;
   EXPECT_EQ(values.control(1009)->text, u"10");
+  // Both headers carry their title and line.
+  const auto drew = [](const dlg::DialogView& v, std::u16string_view text) {
+    return std::any_of(v.texts.begin(), v.texts.end(), [&](const dlg::DrawnText& t) { return t.text == text; });
+  };
+  EXPECT_TRUE(drew(start, u"Prepare for Alignment"));
+  EXPECT_TRUE(drew(values, u"Cartridge Alignment"));
 
   const auto jobs = queuedJobs();
   ASSERT_EQ(jobs.size(), 2u);
@@ -728,6 +775,53 @@ TEST_F(Maintenance, ValueDialogPerModelAndSlots) {
     EXPECT_EQ(storedValue(u"AlignNeed"), 0u);
     EXPECT_EQ(storedValue(u"UseDefaultValues"), c.defaultsCleared ? 0u : 1u);
     EXPECT_EQ(queuedJobs().size(), jobsBefore + (c.press == IDOK ? 1 : 0));
+  }
+}
+
+// The scroll bars beside the value fields (kf CMYK: highest 14, 14, 20, 20):
+// an arrow steps the field, and the field's own clamp holds the range.
+TEST_F(Maintenance, ValueDialogScrollBarsStepWithinTheRange) {
+  using dlg::Action;
+  struct Case {
+    const char* name;
+    std::vector<Action> actions;
+    INT field;
+    std::u16string shown;
+  };
+  const Case cases[] = {
+      {"up at the maximum", {Action::scroll(1012, SB_LINEUP)}, 1009, u"14"},
+      {"down steps", {Action::scroll(1018, SB_LINEDOWN)}, 1017, u"4"},
+      {"up steps", {Action::scroll(1022, SB_LINEUP), Action::scroll(1022, SB_LINEUP)}, 1021, u"13"},
+      {"typed above the maximum", {Action::type(1019, u"25")}, 1019, u"20"},
+      {"typed above, then down", {Action::type(1019, u"25"), Action::scroll(1020, SB_LINEDOWN)}, 1019, u"19"},
+      {"down at 0", {Action::type(1021, u"0"), Action::scroll(1022, SB_LINEDOWN)}, 1021, u"0"},
+  };
+  setCartridges(drv::kCartColour, drv::kCartBlack);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    setAlignValues({14, 5, 8, 11});
+    dlg::DialogScript script(failOnFault());
+    dlg::DialogView seen;
+    std::vector<Action> actions = c.actions;
+    actions.push_back(Action::inspect([&](const dlg::DialogView& v) { seen = v; }));
+    actions.push_back(Action::press(IDCANCEL));
+    script.on(200, actions);
+    EXPECT_EQ(popup(*library_, 2), IDCANCEL);
+    EXPECT_EQ(script.remaining(), 0u);
+    ASSERT_NE(seen.control(c.field), nullptr);
+    EXPECT_EQ(seen.control(c.field)->text, c.shown);
+    // Each shown group has its bar just right of its field; the rest stay hidden.
+    const std::pair<INT, INT> bars[] = {{1009, 1012}, {1017, 1018}, {1019, 1020},
+                                        {1021, 1022}, {1023, 1024}, {1025, 1026}};
+    for (size_t k = 0; k < std::size(bars); ++k) {
+      const dlg::ControlView* field = seen.control(bars[k].first);
+      const dlg::ControlView* bar = seen.control(bars[k].second);
+      ASSERT_TRUE(field && bar) << bars[k].second;
+      EXPECT_EQ(bar->className, u"ScrollBar");
+      EXPECT_EQ(bar->visible, k < 4) << bars[k].second;
+      EXPECT_EQ(bar->rect.left, field->rect.right) << bars[k].second;
+      EXPECT_EQ(bar->rect.top, field->rect.top) << bars[k].second;
+    }
   }
 }
 

@@ -8,10 +8,14 @@ namespace {
 constexpr uint16_t kAlert = 18;
 constexpr uint16_t kProductId = 19;
 constexpr uint16_t kSetupPending = 20;
+constexpr uint16_t kLeftKept = 256;
 constexpr uint16_t kLeftCode = 257;
 constexpr uint16_t kLeftNew = 258;
+constexpr uint16_t kLeftChanged = 260;
+constexpr uint16_t kRightKept = 512;
 constexpr uint16_t kRightCode = 513;
 constexpr uint16_t kRightNew = 514;
+constexpr uint16_t kRightChanged = 516;
 constexpr uint8_t kColourCode = 0x50;
 constexpr uint8_t kBlackCode = 0x30;
 constexpr uint16_t kMediaSensed = 1282;
@@ -25,8 +29,10 @@ constexpr uint16_t kAlignPhotoCount = 4;
 constexpr uint16_t kAlignFifth = 0x0382;
 constexpr uint8_t kDefaultAlign = 10;
 
-// Pairs of ids that name one value.
-constexpr std::pair<uint16_t, uint16_t> kSameValue[] = {{0x0302, 0x0304}, {0x0303, 0x0305}};
+// Pairs of ids that name one value. The host reads a slot's "new
+// cartridge" mark under either id, so the printer keeps one flag for both.
+constexpr std::pair<uint16_t, uint16_t> kSameValue[] = {
+    {0x0302, 0x0304}, {0x0303, 0x0305}, {kLeftNew, kLeftChanged}, {kRightNew, kRightChanged}};
 
 }  // namespace
 
@@ -34,10 +40,14 @@ PrinterAttributes::PrinterAttributes(uint32_t productId) {
   values_[kAlert] = {2, 0};
   values_[kProductId] = {4, productId};
   values_[kSetupPending] = {1, 1};
+  values_[kLeftKept] = {1, 0};
   values_[kLeftCode] = {1, kColourCode};
   values_[kLeftNew] = {1, 0};
+  values_[kLeftChanged] = {1, 0};
+  values_[kRightKept] = {1, 0};
   values_[kRightCode] = {1, kBlackCode};
   values_[kRightNew] = {1, 0};
+  values_[kRightChanged] = {1, 0};
   for (uint16_t i = 0; i < kAlignCount; ++i) values_[static_cast<uint16_t>(kAlignFirst + i)] = {1, kDefaultAlign};
   for (uint16_t i = 0; i < kAlignPhotoCount; ++i)
     values_[static_cast<uint16_t>(kAlignPhotoFirst + i)] = {1, kDefaultAlign};
@@ -93,8 +103,8 @@ bool PrinterAttributes::omit(uint16_t id, bool omitted) {
 void PrinterAttributes::insertCartridges(uint8_t left, uint8_t right) {
   values_[kLeftCode].number = left;
   values_[kRightCode].number = right;
-  values_[kLeftNew].number = 1;
-  values_[kRightNew].number = 1;
+  setNumber(kLeftNew, 1);
+  setNumber(kRightNew, 1);
 }
 
 std::string PrinterAttributes::describe() const {

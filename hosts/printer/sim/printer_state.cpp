@@ -30,6 +30,12 @@ constexpr std::array<uint8_t, 3> kStatusQuerySub{0x81, 0x00, 0xFF};
 constexpr std::array<uint8_t, 3> kSetSub{0x81, 0x00, 0x01};
 constexpr std::array<uint8_t, 3> kStartSub{0x83, 0x00, 0x01};
 constexpr size_t kFieldHeadBytes = 3;
+// The host reads a packet in pieces of at most 64 bytes, so a longer reply
+// goes in pieces: A5 LL LL class|20 command <next 59 bytes> ..., the last
+// without bit 0x20; the host appends each piece's bytes after its first five.
+constexpr size_t kMaxPieceBytes = 64;
+constexpr size_t kPieceHeadBytes = 5;
+constexpr uint8_t kClassContinued = 0x20;
 // 03 01 01: the host's cancel command.
 constexpr std::array<uint8_t, 2> kCancelCommand{0x03, 0x01};
 
@@ -75,31 +81,6 @@ void setLength(std::vector<uint8_t>& packet) {
   const size_t n = packet.size() - kPacketHeadBytes;
   packet[1] = static_cast<uint8_t>(n >> 8);
   packet[2] = static_cast<uint8_t>(n);
-}
-
-// The host reads what the printer says in pieces of at most 64 bytes: a
-// longer reply goes as pieces of the same command, every one but the last
-// with the continuation bit, each carrying the next part of the reply's
-// data after its own start byte, length, class and command.
-constexpr size_t kMaxPieceBytes = 64;
-constexpr size_t kPieceHeadBytes = 5;
-constexpr uint8_t kContinued = 0x20;
-
-std::vector<uint8_t> inPieces(const std::vector<uint8_t>& packet) {
-  if (packet.size() <= kMaxPieceBytes) return packet;
-  std::vector<uint8_t> out;
-  const size_t room = kMaxPieceBytes - kPieceHeadBytes;
-  for (size_t at = kPieceHeadBytes; at < packet.size(); at += room) {
-    const size_t n = std::min(room, packet.size() - at);
-    const bool last = at + n == packet.size();
-    const size_t length = n + 2;  // class, command, data
-    out.insert(out.end(), {kPacketStart, static_cast<uint8_t>(length >> 8), static_cast<uint8_t>(length),
-                           static_cast<uint8_t>(last ? packet[kClassAt] : packet[kClassAt] | kContinued),
-                           packet[kCommandAt]});
-    out.insert(out.end(), packet.begin() + static_cast<std::ptrdiff_t>(at),
-               packet.begin() + static_cast<std::ptrdiff_t>(at + n));
-  }
-  return out;
 }
 
 // A number of the control line: decimal or 0x hex, at most `max`.
@@ -335,6 +316,23 @@ void PrinterState::onPacket(std::span<const uint8_t> p) {
   if (silent_ && statusQuery && silentQueriesLeft_ != 0 && --silentQueriesLeft_ == 0) silent_ = false;
 }
 
+void PrinterState::sendReply(std::span<const uint8_t> reply) {
+  if (reply.size() <= kMaxPieceBytes) {
+    send(reply);
+    return;
+  }
+  const size_t room = kMaxPieceBytes - kPieceHeadBytes;
+  for (size_t at = kPieceHeadBytes; at < reply.size(); at += room) {
+    const size_t n = std::min(room, reply.size() - at);
+    std::vector<uint8_t> piece{kPacketStart, 0, 0, reply[kClassAt], reply[kCommandAt]};
+    if (at + n < reply.size()) piece[kClassAt] |= kClassContinued;
+    piece.insert(piece.end(), reply.begin() + static_cast<std::ptrdiff_t>(at),
+                 reply.begin() + static_cast<std::ptrdiff_t>(at + n));
+    setLength(piece);
+    send(piece);
+  }
+}
+
 void PrinterState::answer(std::span<const uint8_t> request) {
   const uint8_t command = request[kCommandAt];
   std::vector<uint8_t> reply;
@@ -345,7 +343,7 @@ void PrinterState::answer(std::span<const uint8_t> request) {
       reply.assign(kJobReplyHead.begin(), kJobReplyHead.end());
       reply.resize(kJobReplyBytes, phase_ == JobPhase::Complete ? kJobCompleteFill : kJobBusyFill);
     }
-    send(reply);
+    sendReply(reply);
     return;
   }
   const size_t subAt = kCommandAt + 1;
@@ -363,7 +361,7 @@ void PrinterState::answer(std::span<const uint8_t> request) {
       putField(reply, id, std::array<uint8_t, 1>{0});
     }
     setLength(reply);
-    send(reply);
+    sendReply(reply);
     return;
   }
   if (command == kCommandSettings && hasAt(request, subAt, kStatusQuerySub)) {
@@ -374,12 +372,12 @@ void PrinterState::answer(std::span<const uint8_t> request) {
     putField(reply, kAttrPrinterStatus, std::array<uint8_t, 1>{printerStatus()});
     for (uint16_t id : ids) putField(reply, id, *attributes_.get(id));
     setLength(reply);
-    send(inPieces(reply));
+    sendReply(reply);
     return;
   }
   reply.assign(request.begin(), request.end());
   reply[kClassAt] = 0x00;
-  send(inPieces(reply));
+  sendReply(reply);
 }
 
 void PrinterState::onPrintData(std::span<const uint8_t> data, bool opens) {

@@ -2,6 +2,7 @@
 // and what it answers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -159,6 +160,15 @@ TEST(PrinterState, AnswersRequests) {
        {0xA5, 0x00, 0x09, 0x00, 0xE0, 0x81, 0x00, 0x02, 0x01, 0x02, 0x01, 0x01,
         0xA5, 0x00, 0x09, 0x00, 0xE0, 0x81, 0x00, 0x02, 0x01, 0x02, 0x01, 0x00,
         0xA5, 0x00, 0x09, 0x00, 0xE0, 0x81, 0x00, 0x02, 0x01, 0x01, 0x01, 0x40}},
+      {"told codes kept; the new mark read under its second id", {"cartridges 0x50 0x30"},
+       join({{0xA5, 0x00, 0x0B, 0x40, 0xE0, 0x81, 0x00, 0x01, 0x00, 0x01, 0x01, 0x00, 0x01, 0x50},
+             {0xA5, 0x00, 0x07, 0x50, 0xE0, 0x81, 0x00, 0x02, 0x01, 0x00},
+             {0xA5, 0x00, 0x07, 0x50, 0xE0, 0x81, 0x00, 0x02, 0x02, 0x04},
+             {0xA5, 0x00, 0x0B, 0x40, 0xE0, 0x81, 0x00, 0x01, 0x00, 0x01, 0x02, 0x02, 0x01, 0x00},
+             {0xA5, 0x00, 0x07, 0x50, 0xE0, 0x81, 0x00, 0x02, 0x02, 0x04}}),
+       {0xA5, 0x00, 0x09, 0x00, 0xE0, 0x81, 0x00, 0x02, 0x01, 0x00, 0x01, 0x50,
+        0xA5, 0x00, 0x09, 0x00, 0xE0, 0x81, 0x00, 0x02, 0x02, 0x04, 0x01, 0x01,
+        0xA5, 0x00, 0x09, 0x00, 0xE0, 0x81, 0x00, 0x02, 0x02, 0x04, 0x01, 0x00}},
       {"a field left out", {"omit 1282"}, {0xA5, 0x00, 0x07, 0x50, 0xE0, 0x81, 0x00, 0x02, 0x05, 0x02},
        {0xA5, 0x00, 0x05, 0x00, 0xE0, 0x81, 0x00, 0x02}},
       {"foreign product id", {"set 19 0x01020304"}, {0xA5, 0x00, 0x07, 0x50, 0xE0, 0x81, 0x00, 0x02, 0x00, 0x13},
@@ -211,49 +221,45 @@ TEST(PrinterState, AnswersRequests) {
   EXPECT_EQ(p.takeOutgoing(), Bytes({0xA5, 0x00, 0x06, 0x00, 0x05, 0x02, 0x00, 0x00, 0x01}));
 }
 
-// The host reads replies in pieces of at most 64 bytes: the status fields
-// come as pieces of one command, continued but the last, that join as the
-// host joins them (data appended, the length field the old one less 2 plus
-// the piece's) into one reply whose counted fields fill it exactly.
-TEST(PrinterState, LongRepliesComeInPieces) {
+// The host reads packets in pieces of at most 64 bytes: the status fields
+// come in continued pieces that join (the bytes after each piece's first
+// five appended) into the whole reply.
+TEST(PrinterState, SendsTheStatusFieldsInPiecesTheHostJoins) {
   NoteOutput out;
   PrinterState p({kProductId}, out);
-  p.take(Bytes{0xA5, 0x00, 0x05, 0x50, 0xE0, 0x81, 0x00, 0xFF});
-  const Bytes said = p.takeOutgoing();
+  const Bytes query{0xA5, 0x00, 0x05, 0x50, 0xE0, 0x81, 0x00, 0xFF};
+  ASSERT_EQ(p.take(query), query.size());
+  const Bytes sent = p.takeOutgoing();
   Bytes joined;
-  size_t pieces = 0;
-  for (size_t at = 0; at < said.size(); ++pieces) {
-    SCOPED_TRACE("piece at " + std::to_string(at));
-    ASSERT_GE(said.size() - at, 5u);
-    ASSERT_EQ(said[at], 0xA5);
-    const size_t length = size_t{said[at + 1]} << 8 | said[at + 2];
-    ASSERT_LE(length + 3, 64u);
-    ASSERT_LE(at + length + 3, said.size());
-    EXPECT_EQ(said[at + 4], 0xE0);
-    const bool last = at + length + 3 == said.size();
-    EXPECT_EQ(said[at + 3], last ? 0x00 : 0x20);
-    const auto piece = said.begin() + static_cast<ptrdiff_t>(at);
-    if (joined.empty()) {
-      joined.assign(piece, piece + static_cast<ptrdiff_t>(length + 3));
-    } else {
-      joined.insert(joined.end(), piece + 5, piece + static_cast<ptrdiff_t>(length + 3));
-      const size_t field = (size_t{joined[1]} << 8 | joined[2]) - 2 + length;
-      joined[1] = static_cast<uint8_t>(field >> 8);
-      joined[2] = static_cast<uint8_t>(field);
-      joined[3] = said[at + 3];
-    }
-    at += length + 3;
+  size_t pieces = 0, length = 0;
+  for (size_t at = 0; at < sent.size();) {
+    SCOPED_TRACE("piece " + std::to_string(pieces));
+    ASSERT_GE(sent.size() - at, 5u);
+    ASSERT_EQ(sent[at], 0xA5);
+    const size_t total = (size_t{sent[at + 1]} << 8 | sent[at + 2]) + 3;
+    ASSERT_LE(total, 64u);
+    ASSERT_LE(at + total, sent.size());
+    const bool last = at + total == sent.size();
+    EXPECT_EQ(sent[at + 3], last ? 0x00 : 0x20) << "continued but the last";
+    EXPECT_EQ(sent[at + 4], 0xE0);
+    joined.insert(joined.end(), sent.begin() + static_cast<std::ptrdiff_t>(at + (pieces ? 5 : 0)),
+                  sent.begin() + static_cast<std::ptrdiff_t>(at + total));
+    length = pieces ? length - 2 + (total - 3) : total - 3;
+    at += total;
+    ++pieces;
   }
   EXPECT_GT(pieces, 1u);
-  ASSERT_GT(joined.size(), 10u);
-  EXPECT_EQ((size_t{joined[1]} << 8 | joined[2]) + 3, joined.size());
-  EXPECT_EQ(Bytes(joined.begin(), joined.begin() + 8), Bytes({0xA5, joined[1], joined[2], 0x00, 0xE0, 0x81, 0x00, 0xFF}));
-  size_t at = 10, fields = 0;
-  while (at + 3 <= joined.size()) {
-    at += 3 + joined[at + 2];
-    ++fields;
-  }
-  EXPECT_EQ(at, joined.size());
+  ASSERT_GE(joined.size(), 10u);
+  joined[3] = 0x00;
+  // A5, the whole length, class 0, E0 81 00 FF, the field count, then the
+  // fields: status 17 first, the product identifier among the rest.
+  EXPECT_EQ(length, joined.size() - 3);
+  EXPECT_EQ(Bytes(joined.begin() + 4, joined.begin() + 8), Bytes({0xE0, 0x81, 0x00, 0xFF}));
+  EXPECT_EQ(Bytes(joined.begin() + 10, joined.begin() + 14), Bytes({0x00, 0x11, 0x01, 0x00}));
+  const Bytes productId{0x00, 0x13, 0x04, 0x0C, 0x4D, 0x2A, 0x16};
+  EXPECT_NE(std::search(joined.begin(), joined.end(), productId.begin(), productId.end()), joined.end());
+  size_t fields = 0;
+  for (size_t at = 10; at + 3 <= joined.size(); at += 3 + joined[at + 2]) ++fields;
   EXPECT_EQ(fields, size_t{joined[8]} << 8 | joined[9]);
 }
 

@@ -27,8 +27,6 @@ namespace sp = qv::platform::spooler;
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
-// Seconds of the monitor's and the printer's waits pass in a twentieth of the time.
-const std::string kFastClock = "QV_CLOCK_SPEED=20";
 constexpr char16_t kDriver[] = u"QV driver";
 constexpr char16_t kJobBidi[] = u"JobBidi";
 
@@ -104,10 +102,12 @@ DWORD MonitorHosts::queueJob() {
   return id.value_or(0);
 }
 
+void MonitorHosts::setClockSpeed(unsigned speed) { clockSpeed_ = speed; }
+
 std::unique_ptr<ChildProcess> MonitorHosts::startPrinter(const std::vector<std::string>& extra) {
   std::vector<std::string> args{"--model", printerModel_, "--port", "USB001", "--quality", "draft"};
   args.insert(args.end(), extra.begin(), extra.end());
-  auto p = std::make_unique<ChildProcess>(QV_QVPRINTER, args, root(), std::vector<std::string>{kFastClock});
+  auto p = std::make_unique<ChildProcess>(QV_QVPRINTER, args, root(), std::vector<std::string>{clockEnvironment()});
   const std::string ready = *sp::printerReadyPath(kPort);
   EXPECT_TRUE(eventually([&] { return fs::exists(ready); })) << "qvprinter never became ready";
   return p;
@@ -119,7 +119,7 @@ std::unique_ptr<ChildProcess> MonitorHosts::startSpooler(const std::string& scri
   std::vector<std::string> args{"--trace", tracePath()};
   args.insert(args.end(), extra.begin(), extra.end());
   return std::make_unique<ChildProcess>(QV_QVSPOOLER, args, root(),
-                                        std::vector<std::string>{kFastClock, "QV_DIALOG_SCRIPT=" + scriptPath});
+                                        std::vector<std::string>{clockEnvironment(), "QV_DIALOG_SCRIPT=" + scriptPath});
 }
 
 bool MonitorHosts::waitSpoolerReady() {

@@ -49,6 +49,11 @@ class MonitorHosts {
   const Bytes& stream();
   DWORD queueJob();
 
+  // How many times faster than real time the hosts' clocks run (20 unless
+  // set before they start); also for the test's own processes.
+  void setClockSpeed(unsigned speed);
+  std::string clockEnvironment() const { return "QV_CLOCK_SPEED=" + std::to_string(clockSpeed_); }
+
   // qvprinter on the port with extra options (a fault plan, --trickle ...), ready.
   std::unique_ptr<ChildProcess> startPrinter(const std::vector<std::string>& extra = {});
   // qvspooler with the model's monitor, tracing the port monitor, its
@@ -87,6 +92,7 @@ class MonitorHosts {
   std::string model_;
   std::string printerModel_;
   std::string previousDriverDir_;
+  unsigned clockSpeed_ = 20;
 };
 
 Bytes readBytes(const std::string& path);

@@ -24,5 +24,7 @@ namespace qv::platform::cursor {
 
 // How often this process has set the wait cursor.
 size_t waitCursorsShown();
+// Whether the wait cursor is the one shown now.
+bool waitCursorShowing();
 
 }  // namespace qv::platform::cursor

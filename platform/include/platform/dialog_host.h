@@ -21,6 +21,7 @@
 //   [<dialog id>] check <control id> | uncheck <control id>
 //   [<dialog id>] type <control id> <text...>
 //   [<dialog id>] select <control id> <item index>
+//   [<dialog id>] scroll <control id> up | down   click a scroll bar's arrow
 //   [<dialog id>] close                  WM_CLOSE, as the frame's close box
 //   [<dialog id>] wait <milliseconds>    until another thread ends it
 // A line without a dialog id serves whichever dialog comes; '#' starts a comment.
@@ -44,7 +45,7 @@ inline constexpr WORD kMessageBoxId = 0xFFFF;
 
 struct ControlView {
   INT id = 0;
-  std::u16string className;  // "Button", "Static", "Edit", "ComboBox"
+  std::u16string className;  // "Button", "Static", "Edit", "ComboBox", "ScrollBar"
   DWORD style = 0;
   std::u16string text;
   RECT rect{};  // in the dialog's client area
@@ -97,17 +98,20 @@ class Action {
   static Action check(INT control, UINT state = BST_CHECKED);
   static Action type(INT control, std::u16string text);
   static Action select(INT control, INT index);
+  // A scroll bar's up arrow (SB_LINEUP) or down arrow (SB_LINEDOWN).
+  static Action scroll(INT control, WORD code);
   static Action close();
   // Waits (on the clock) for another thread to end the dialog.
   static Action waitClosed(DWORD milliseconds);
   // Looks at the dialog and does nothing to it.
   static Action inspect(std::function<void(const DialogView&)> look);
 
-  enum class Kind { press, check, type, select, close, wait, inspect };
+  enum class Kind { press, check, type, select, scroll, close, wait, inspect };
   Kind kind = Kind::close;
   INT control = 0;
   UINT state = 0;
   INT index = 0;
+  WORD code = 0;  // scroll
   DWORD milliseconds = 0;
   std::u16string text;
   std::function<void(const DialogView&)> look;

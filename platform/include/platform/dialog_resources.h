@@ -34,8 +34,9 @@ enum class ControlKind : uint8_t {
   centredText,
   edit,
   comboBox,
+  scrollBar,  // vertical
 };
-inline constexpr uint8_t kControlKinds = 10;
+inline constexpr uint8_t kControlKinds = 11;
 
 // Flags of a control beyond its kind.
 inline constexpr uint8_t kControlDisabled = 0x01;
@@ -64,7 +65,7 @@ struct DialogTemplate {
 //     <KIND> <control id> "<text>" <x> <y> <width> <height> [DISABLED] [HIDDEN] [GROUP] [NUMBER]
 //   END
 // KIND: PUSHBUTTON DEFPUSHBUTTON CHECKBOX RADIOBUTTON GROUPBOX OWNERDRAW LTEXT
-// CTEXT EDITTEXT COMBOBOX. Positions are dialog units 0..4096; control ids
+// CTEXT EDITTEXT COMBOBOX SCROLLBAR (vertical). Positions are dialog units 0..4096; control ids
 // -1..65535. In quoted text \" \\ \n stand for a quote, a backslash and a
 // line feed. Lines starting with ';' and empty lines are skipped. Nothing
 // (and *why naming the line) on the first fault.

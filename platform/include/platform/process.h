@@ -1,9 +1,12 @@
-// CreateProcessW over the machine. The one program a module starts is
-// "rundll32": its stand-in, hosts/rundll32, is run by the absolute path it
-// was built at; no other name is looked up anywhere and no shell is
-// involved. Every start is journalled in the machine's database with its
-// command line, creation flags and show command, so a test reads what any
-// process of the machine started.
+// CreateProcessW over the machine. A module starts two programs:
+// "rundll32", whose stand-in, hosts/rundll32, is run by the absolute path it
+// was built at, and the web browser that HKEY_CLASSES_ROOT registers (the
+// program of the open command of the class ".htm" names), run from its
+// path on the machine with the rest of the command line split into its
+// arguments by the Windows rules. No other name is looked up anywhere and
+// no shell is involved. Every start is journalled in the machine's database
+// with its command line, creation flags, show command, program and
+// arguments, so a test reads what any process of the machine started.
 //
 // The child keeps the environment (the dialog script among it) and gets the
 // machine (QV_MACHINE), its whole command line as UTF-8 (QV_COMMAND_LINE)
@@ -19,6 +22,8 @@
 
 constexpr DWORD NORMAL_PRIORITY_CLASS = 0x00000020;
 constexpr DWORD DETACHED_PROCESS = 0x00000008;
+// The child leads a process group of its own.
+constexpr DWORD CREATE_NEW_PROCESS_GROUP = 0x00000200;
 constexpr DWORD STARTF_USESHOWWINDOW = 0x00000001;
 
 // Holds pointers: callers set cb to sizeof, never a literal.
@@ -51,8 +56,10 @@ struct PROCESS_INFORMATION {
 };
 
 // The program is the first word of `commandLine` (or `applicationName` when
-// given), "rundll32" or "rundll32.exe" in any case; anything else gives
-// FALSE with ERROR_FILE_NOT_FOUND. ERROR_INVALID_PARAMETER without a command
+// given): "rundll32" or "rundll32.exe" in any case, or the registered
+// browser's program (compared without regard to case); anything else gives
+// FALSE with ERROR_FILE_NOT_FOUND, a browser path off the machine
+// ERROR_PATH_NOT_FOUND. ERROR_INVALID_PARAMETER without a command
 // line, a startup record of the wrong size or a process record; a line that
 // is not whole UTF-16 gives ERROR_NO_UNICODE_TRANSLATION. The process handle
 // (WaitForSingleObject, GetExitCodeProcess) and a thread handle that is the
@@ -72,6 +79,8 @@ struct Started {
   DWORD creationFlags = 0;
   WORD showCommand = 0;  // SW_SHOWNORMAL unless STARTF_USESHOWWINDOW asked for another
   int64_t processId = 0;
+  std::string program;                 // the host program run (UTF-8)
+  std::vector<std::string> arguments;  // what followed it in its argument list
 };
 
 // Every process the machine started through CreateProcessW, in order.

@@ -24,6 +24,14 @@ class ScopedMachine {
   // spelling given; returns its host path.
   std::string writeFile(std::string_view windowsPath, std::string_view contents) const;
   std::string writeFile(std::string_view windowsPath, const std::vector<uint8_t>& contents) const;
+  // Writes a program at a Windows path that, when run, writes its arguments
+  // one a line, then "group <its process group> of <its id>", to the file
+  // `record` of the machine root; returns its host path.
+  std::string writeArgumentRecorder(std::string_view windowsPath, std::string_view record) const;
+  // The lines of a file of the machine root (none when it is missing).
+  std::vector<std::string> readLines(std::string_view file) const;
+  // Sets the default text of HKEY_CLASSES_ROOT\`key`, making the key; false on failure.
+  bool setClassesDefault(const std::u16string& key, const std::u16string& value) const;
 
  private:
   std::string root_;

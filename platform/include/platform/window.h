@@ -7,7 +7,9 @@
 //
 // Dialogs come from templates in a module's resources (RT_DIALOG, written by
 // tools/rescomp from dialog scripts); their controls are child windows of
-// the classes "Button", "Static", "Edit" and "ComboBox". Dialog units become
+// the classes "Button", "Static", "Edit", "ComboBox" and "ScrollBar" (vertical:
+// its arrows send WM_VSCROLL to the dialog with SB_LINEUP or SB_LINEDOWN in
+// the low word and the scroll bar as lParam). Dialog units become
 // pixels through GetDialogBaseUnits: x × baseX / 4, y × baseY / 8.
 //
 // A dialog belongs to the thread that runs its modal loop. SendMessageW from
@@ -140,6 +142,7 @@ constexpr DWORD SS_CENTER = 0x1;
 constexpr DWORD ES_LEFT = 0x0;
 constexpr DWORD ES_NUMBER = 0x2000;
 constexpr DWORD CBS_DROPDOWNLIST = 0x3;
+constexpr DWORD SBS_VERT = 0x1;
 
 // ShowWindow.
 constexpr INT SW_HIDE = 0;

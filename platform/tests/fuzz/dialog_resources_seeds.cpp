@@ -21,6 +21,7 @@ constexpr char kScript[] =
     "  GROUPBOX -1 \"Group\" 5 65 190 20 HIDDEN\n"
     "  EDITTEXT 1002 \"\" 150 40 40 12 NUMBER\n"
     "  COMBOBOX 1003 \"\" 150 55 40 40\n"
+    "  SCROLLBAR 1012 \"\" 190 40 9 12\n"
     "  DEFPUSHBUTTON 1 \"Continue >\" 60 80 60 14\n"
     "  PUSHBUTTON 2 \"Cancel Printing\" 130 80 60 14\n"
     "END\n"
@@ -51,7 +52,8 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> bmp = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0};
   bmp.insert(bmp.end(), dib.begin(), dib.end());
   seeds.write("bmp", tagged(3, bmp));
-  const std::string responder = "255 type 1002 42\n255 press 2 # cancel\nclose\n252 wait 2000\n100 select 1003 1\n";
+  const std::string responder =
+      "255 type 1002 42\n255 press 2 # cancel\nclose\n252 wait 2000\n100 select 1003 1\n200 scroll 1012 up\n";
   seeds.write("responder", tagged(4, {responder.begin(), responder.end()}));
   return 0;
 }

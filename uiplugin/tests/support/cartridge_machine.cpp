@@ -2,33 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include <signal.h>
-
-#include <cerrno>
-#include <chrono>
-#include <filesystem>
-#include <thread>
-
 #include "drvcommon/printer_store.h"
-#include "platform/registry.h"
-#include "platform/registry_ansi.h"
-#include "platform/shell_execute.h"
+#include "platform/process.h"
 #include "support/test_machine_printers.h"
 
 namespace qv::ui::testing {
 namespace {
 
+constexpr char kBrowserRecord[] = "browser.txt";
 constexpr char kDriverFilesDir[] = "C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\";
-
-void setClassesDefault(const std::u16string& key, const std::u16string& value) {
-  HKEY k = nullptr;
-  ASSERT_EQ(RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr),
-            ERROR_SUCCESS);
-  const auto* bytes = reinterpret_cast<const BYTE*>(value.c_str());
-  EXPECT_EQ(RegSetValueExW(k, nullptr, 0, REG_SZ, bytes, static_cast<DWORD>((value.size() + 1) * sizeof(WCHAR))),
-            ERROR_SUCCESS);
-  RegCloseKey(k);
-}
 
 }  // namespace
 
@@ -53,23 +35,22 @@ void CartridgeMachine::writeVendorIni(const std::string& entries) {
 }
 
 void CartridgeMachine::registerBrowser(const std::u16string& openCommand, bool known) {
-  // A program of the machine: it runs and ends at once.
-  const std::string host = machine_.writeFile(kBrowserPath, "#!/bin/sh\nexit 0\n");
-  std::filesystem::permissions(host, std::filesystem::perms::owner_all);
-  setClassesDefault(u".htm", u"QvPage");
-  setClassesDefault(u"QvPage\\shell\\open\\command", openCommand);
-  if (known) setClassesDefault(u"Applications\\IEXPLORE.EXE\\shell\\Open\\command", u"\"C:\\Browser\\browser.exe\" %1");
+  // A program of the machine: it notes how it was started and ends.
+  browserHost_ = machine_.writeArgumentRecorder(kBrowserPath, kBrowserRecord);
+  EXPECT_TRUE(machine_.setClassesDefault(u".htm", u"QvPage"));
+  EXPECT_TRUE(machine_.setClassesDefault(u"QvPage\\shell\\open\\command", openCommand));
+  if (known) {
+    EXPECT_TRUE(machine_.setClassesDefault(u"Applications\\IEXPLORE.EXE\\shell\\Open\\command",
+                                           u"\"C:\\Browser\\browser.exe\" %1"));
+  }
 }
 
+std::vector<std::string> CartridgeMachine::browserRecord() const { return machine_.readLines(kBrowserRecord); }
+
 void CartridgeMachine::awaitLaunchesEnded() const {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
-  for (const platform::shell::Launch& l : platform::shell::launches()) {
-    if (l.processId <= 0) continue;
-    const auto pid = static_cast<pid_t>(l.processId);
-    while (::kill(pid, 0) == 0 && std::chrono::steady_clock::now() < deadline)
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_FALSE(::kill(pid, 0) == 0) << "the browser " << pid << " did not end";
-  }
+  constexpr DWORD kMaxWaitMs = 60000;
+  for (const platform::process::Started& s : platform::process::started())
+    EXPECT_TRUE(platform::process::waitForChild(s.processId, kMaxWaitMs)) << "the program " << s.processId << " did not end";
 }
 
 }  // namespace qv::ui::testing

@@ -6,6 +6,7 @@
 #include <initializer_list>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "platform/test_machine.h"
 #include "platform/types.h"
@@ -26,10 +27,15 @@ class CartridgeMachine {
   // ("KEY=value" lines) after "OEMDriverName".
   void writeVendorIni(const std::string& entries);
   // ".htm" opened by the program at kBrowserPath with `openCommand`, and
-  // registered as a known browser when `known`.
+  // registered as a known browser when `known`. The program writes its
+  // arguments, one a line, then "group <process group> of <its id>".
   void registerBrowser(const std::u16string& openCommand, bool known = true);
+  // Where the browser's program is on this computer.
+  const std::string& browserHost() const { return browserHost_; }
+  // What the browser last wrote (nothing before it ran).
+  std::vector<std::string> browserRecord() const;
 
-  // Waits (a minute at most) until every program the machine started has
+  // Waits (a minute at most) until every program this process started has
   // ended, so none outlives the machine's folder.
   void awaitLaunchesEnded() const;
 
@@ -37,6 +43,7 @@ class CartridgeMachine {
 
  private:
   platform::ScopedMachine machine_;
+  std::string browserHost_;
 };
 
 }  // namespace qv::ui::testing

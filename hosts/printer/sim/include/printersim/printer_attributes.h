@@ -5,8 +5,10 @@
 //   17   printer status (kept by the printer's state, not here)
 //   18   alert                        19   product identifier
 //   20   1 until the host sets it to 0
+//   256, 512     cartridge codes the host told the printer, left and right
 //   257, 513     cartridge codes, left and right
 //   258, 514     "new cartridge" marks: set by a new cartridge, cleared by a set to 0
+//   260, 516     the same marks under their second ids
 //   768..773, 898, 800..803   alignment values; 770/772 and 771/773 each name one value
 //   1024..1033   used-ink totals      1282 sensed media   1284 input tray
 #pragma once

@@ -89,6 +89,7 @@ class PrinterState : private HostStreamSink {
   void send(std::span<const uint8_t> bytes);
   void reportStatus();
   void answer(std::span<const uint8_t> request);
+  void sendReply(std::span<const uint8_t> reply);
   void cancelJob();
   void applySettings(std::span<const uint8_t> packet);
   uint8_t printerStatus() const;
