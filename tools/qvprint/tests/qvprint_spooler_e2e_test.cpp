@@ -193,6 +193,8 @@ const Refusal kRefusals[] = {
     {"SetupChosenAtTheFirstPrintPrompt", {}, "244 press 1\n249 close\n",
      "the cartridge setup was chosen at the first-print prompt and runs instead", true},
     {"ForeignPrinter", {"set 19 0x01020304"}, "", "is not a kd printer (it reports product identifier 0x01020304", false},
+    {"CoverOpenAndCancelled", {"cover-open"}, "264 press 2\n", "the printer's cover is open and printing was cancelled",
+     false},
     {"SilentPrinterWithNobodyToAnswer", {"silent"}, "", "does not answer and printing was cancelled", false},
 };
 
