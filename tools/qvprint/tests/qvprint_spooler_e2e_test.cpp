@@ -32,8 +32,9 @@ using qv::spooler::testing::readBytes;
 using qv::spooler::testing::waitFor;
 using namespace std::chrono_literals;
 
-// The monitor's seconds of waiting pass in a twentieth of the time.
-const std::vector<std::string> kFastClock{"QV_CLOCK_SPEED=20", "QV_DRIVER_DIR=" QV_DRIVER_DIR};
+// The monitor's seconds of waiting (the check's exchanges among them) pass
+// in a fiftieth of the time.
+const std::vector<std::string> kFastClock{"QV_CLOCK_SPEED=50", "QV_DRIVER_DIR=" QV_DRIVER_DIR};
 
 std::optional<pid_t> pidIn(const std::string& path) {
   std::ifstream in(path);
