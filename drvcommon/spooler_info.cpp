@@ -63,8 +63,13 @@ class JobWalker {
 
   bool sized() {
     DWORD needed = 0, returned = 0;
-    if (EnumJobsW(printer_, 0, 1, kLevel2, nullptr, 0, &needed, &returned)) return false;
-    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return false;
+    // An empty queue answers the size query with success: there is
+    // nothing to walk, which is no failure (the walk ends at once).
+    if (EnumJobsW(printer_, 0, 1, kLevel2, nullptr, 0, &needed, &returned)) {
+      if (needed != 0 || returned != 0) return false;
+    } else if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) {
+      return false;
+    }
     buffer_.assign(std::max<DWORD>(needed, sizeof(JOB_INFO_2W)), 0);
     return true;
   }

@@ -134,6 +134,22 @@ TEST_F(Spooler, PauseAndResumeExactlyTheRightJobs) {
   EXPECT_FALSE(PauseResumeJobs(name(), 3));
 }
 
+// Nothing queued is nothing to pause: the walk succeeds (a first-use setup
+// started from the last job of the queue depends on it), and a resume
+// still forgets the recorded ids.
+TEST_F(Spooler, AnEmptyQueueIsWalked) {
+  ASSERT_TRUE(PauseResumeJobs(name(), kPauseJobs));
+  DWORD count = 0xDEAD;
+  ASSERT_TRUE(ReadPrinterValue(name(), nullptr, u"PausedJobCount", &count));
+  EXPECT_EQ(count, 0u);
+  const DWORD gone = 77;
+  ASSERT_TRUE(WritePausedJobIds(name(), nullptr, &gone, sizeof gone));
+  ASSERT_TRUE(PauseResumeJobs(name(), kResumeJobs));
+  DWORD ids[4];
+  DWORD bytes = sizeof ids;
+  EXPECT_FALSE(ReadPausedJobIds(name(), nullptr, ids, &bytes));
+}
+
 TEST_F(Spooler, PausingRecordsAtMost256Jobs) {
   std::vector<DWORD> jobs;
   for (int i = 0; i < 258; ++i) jobs.push_back(addJob(0));

@@ -122,6 +122,9 @@ Expected<FrameworkResult> printThroughFramework(const Options& o, const PageOpen
   const DWORD combination = drv::GetCartridgeCombination(drv::cartridgeRulesFor(model), left, right);
   result.inkset = combination >= 1 && combination <= 3 ? combination : 0;
 
+  if (how.beforeDocument)
+    if (Status s = how.beforeDocument(printer, result.inkset); !s) return Error{s.error()};
+
   std::unique_ptr<unidrv::RenderHost> host = unidrv::RenderHost::load(wide(prefix + "rend.dll"), &error);
   if (host == nullptr) return Error{error};
   const PageGeometry page = applicationPage(o);
@@ -133,7 +136,11 @@ Expected<FrameworkResult> printThroughFramework(const Options& o, const PageOpen
   setup.offset = {static_cast<LONG>(page.offsetX), static_cast<LONG>(page.offsetY)};
   setup.printable = {static_cast<LONG>(page.printableWidth), static_cast<LONG>(page.printableHeight)};
   if (!host->enable(setup, &error)) return Error{"printer " + printerName + ": " + error};
-  if (!host->startDoc(u"qvprint", &error)) return Error{"printer " + printerName + ": " + error};
+  if (!host->startDoc(u"qvprint", &error)) {
+    const DWORD lastError = GetLastError();
+    const std::string detail = "printer " + printerName + ": " + error;
+    return Error{how.explainRefusal ? how.explainRefusal(lastError, detail) : detail};
+  }
   JobGuard guard;
   std::u16string name = printer;
   if (OpenPrinterW(name.data(), &guard.printer, nullptr)) guard.jobId = host->jobId();

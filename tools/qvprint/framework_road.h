@@ -45,6 +45,13 @@ struct FrameworkJob {
   // The printer is made ready for the spooler host first and the finished
   // job stays in its queue.
   bool keepQueued = false;
+  // Once the printer is ready and its ink set known, before the document
+  // starts (the rendering library then checks the printer): a failure
+  // ends the job before it exists.
+  std::function<Status(const std::u16string& printer, uint32_t inkset)> beforeDocument;
+  // The words for a document the rendering library refused at its start,
+  // given the last error it left and the framework's own words.
+  std::function<std::string(DWORD lastError, const std::string& detail)> explainRefusal;
 };
 
 // The rows of one page, top down, as the application draws them.

@@ -5,6 +5,7 @@
 #include <ostream>
 #include <vector>
 
+#include "check_outcome.h"
 #include "core_library.h"
 #include "core_print_job.h"
 #include "file_identity.h"
@@ -17,7 +18,10 @@
 #include "progress_meter.h"
 #include "row_pipeline.h"
 #include "spooler_road.h"
+#include "platform/process.h"
+#include "platform/sync.h"
 #include "platform/wide.h"
+#include "unidrv/model_printer.h"
 
 namespace qv::qvprint {
 namespace {
@@ -206,6 +210,8 @@ int runQvprint(std::span<const std::string> args, std::ostream& out, std::ostrea
   }
 
   uint32_t inkset = o.inkset;
+  // Declared before the job's guards: stopped after them.
+  std::unique_ptr<SpoolerRoad> road;
   DWORD jobId = 0;
   std::u16string printer;
   if (o.direct) {
@@ -222,6 +228,24 @@ int runQvprint(std::span<const std::string> args, std::ostream& out, std::ostrea
     if (!printed) return fail(err, printed.error());
   } else {
     ProgressMeter progress(err, context.showProgress, static_cast<uint32_t>(o.images.size()));
+    CheckWatch watch;
+    FrameworkJob how;
+    how.readSpool = toOutput;
+    how.keepQueued = o.spooler;
+    // The spooler road's hosts come up before the document, so that the
+    // check before it asks the printer through the monitor's pipe.
+    if (o.spooler)
+      how.beforeDocument = [&](const std::u16string& name, uint32_t inks) -> Status {
+        Expected<std::unique_ptr<SpoolerRoad>> opened = SpoolerRoad::open(name, printerOptionsFor(o, inks));
+        if (!opened) return Error{opened.error()};
+        road = std::move(*opened);
+        if (!road->warning().empty()) err << "qvprint: " << road->warning() << '\n';
+        return {};
+      };
+    how.explainRefusal = [&](DWORD lastError, const std::string& detail) {
+      return watch.refusal(*o.model, unidrv::defaultPrinterName(*o.model), road ? road->port() : std::string(),
+                           lastError, detail);
+    };
     Expected<FrameworkResult> job = printThroughFramework(
         o,
         [&](size_t number) -> Expected<std::unique_ptr<PageRows>> {
@@ -230,9 +254,19 @@ int runQvprint(std::span<const std::string> args, std::ostream& out, std::ostrea
           return std::unique_ptr<PageRows>(
               new ImagePageRows(std::move(*source), pageFor(o), static_cast<uint32_t>(number), progress));
         },
-        FrameworkJob{toOutput, o.spooler});
+        how);
     progress.finish();
-    if (!job) return fail(err, job.error());
+    if (!job) {
+      const int failed = fail(err, job.error());
+      // The setup may print through the hosts started here: they stay
+      // until it ends.
+      if (const std::optional<int64_t> setup = watch.startedSetup(); setup && road && road->startedHosts()) {
+        err << "qvprint: waiting for the cartridge setup (process " << *setup
+            << ") to end before stopping the printer and spooler it may use\n";
+        platform::process::waitForChild(*setup, INFINITE);
+      }
+      return failed;
+    }
     inkset = job->inkset;
     jobId = job->jobId;
     printer = job->printer;
@@ -263,7 +297,7 @@ int runQvprint(std::span<const std::string> args, std::ostream& out, std::ostrea
   }
   std::string previewMissing;
   if (o.spooler) {
-    Expected<PrintedJob> printed = printThroughSpooler({jobId, printer, printerOptionsFor(o, inkset)});
+    Expected<PrintedJob> printed = road ? road->print(jobId) : Error{"the spooler road was not opened"};
     if (!printed) return fail(err, printed.error());
     const std::string printerName = platform::utf16ToUtf8(printer).value_or("?");
     if (printed->stream.empty()) {

@@ -15,8 +15,10 @@
 #include <optional>
 #include <thread>
 
+#include "drvcommon/pipe_client.h"
 #include "interrupt_cleanup.h"
 #include "platform/lasterror.h"
+#include "platform/pipes.h"
 #include "platform/port_kinds.h"
 #include "platform/port_monitor.h"
 #include "platform/spooler.h"
@@ -166,6 +168,13 @@ unsigned lastDocument(const std::string& folder) {
   return last;
 }
 
+// The pipe exists, whether or not a client holds it now.
+bool pipeServed(const std::u16string& port) {
+  drv::PipeName name;
+  if (!name.Build(port)) return false;
+  return WaitNamedPipeW(name.pipe.c_str(), 1) || GetLastError() == ERROR_SEM_TIMEOUT;
+}
+
 std::string readLine(const std::string& path) {
   std::ifstream in(path);
   std::string line;
@@ -195,78 +204,126 @@ Status readyForSpooler(const ModelDescriptor& model, const std::u16string& print
   return {};
 }
 
-Expected<PrintedJob> printThroughSpooler(const SpoolerJob& job) {
-  Expected<PrinterInfo> info = printerInfo(job.printer);
-  if (!info) return Error{info.error()};
-  if (info->port.empty()) return Error{"printer " + narrow(job.printer) + " has no port"};
-  PrintedJob out;
-  out.port = narrow(info->port);
-  const std::optional<sp::PortRoute> route = sp::portRoute(info->port);
-  if (!route) return Error{"port " + out.port + " of printer " + narrow(job.printer) + " is not the machine's"};
-  const bool simulated = route->kind == sp::PortKind::SimulatedPrinter;
-
-  // Declared first, stopped last: the spooler ends before its printer.
-  std::unique_ptr<StartedHost> printer, spooler;
+struct SpoolerRoad::Hosts {
+  std::u16string printer;
+  PrinterInfo info;
+  std::string port;
+  bool simulated = false;
+  std::string target;
   std::optional<std::string> folder;
   unsigned before = 0;
-  if (simulated) {
-    folder = sp::printedFolder(info->port);
+  std::string warning;
+  // Declared first, stopped last: the spooler ends before its printer.
+  std::unique_ptr<StartedHost> printerHost, spoolerHost;
+};
+
+Expected<std::unique_ptr<SpoolerRoad>> SpoolerRoad::open(const std::u16string& printer,
+                                                         const std::vector<std::string>& printerOptions) {
+  Expected<PrinterInfo> info = printerInfo(printer);
+  if (!info) return Error{info.error()};
+  if (info->port.empty()) return Error{"printer " + narrow(printer) + " has no port"};
+  auto h = std::make_unique<Hosts>();
+  h->printer = printer;
+  h->info = *info;
+  h->port = narrow(info->port);
+  const std::optional<sp::PortRoute> route = sp::portRoute(info->port);
+  if (!route) return Error{"port " + h->port + " of printer " + narrow(printer) + " is not the machine's"};
+  h->simulated = route->kind == sp::PortKind::SimulatedPrinter;
+
+  // The printer first: the monitor asks it as soon as the spooler opens
+  // the port.
+  if (h->simulated) {
+    h->folder = sp::printedFolder(info->port);
     const std::optional<std::string> ready = sp::printerReadyPath(info->port);
-    if (!folder || !ready) return Error{"cannot make the machine's run/ or printed/ folders"};
-    before = lastDocument(*folder);
+    if (!h->folder || !ready) return Error{"cannot make the machine's run/ or printed/ folders"};
+    h->before = lastDocument(*h->folder);
     const std::optional<pid_t> running = pidInFile(*ready);
     if (!running || !alive(*running)) {
-      std::vector<std::string> args = job.printerOptions;
-      args.insert(args.end(), {"--port", out.port});
+      std::vector<std::string> args = printerOptions;
+      args.insert(args.end(), {"--port", h->port});
       Expected<std::unique_ptr<StartedHost>> started = StartedHost::start(hostProgram("qvprinter"), args);
       if (!started) return Error{started.error()};
-      printer = std::move(*started);
+      h->printerHost = std::move(*started);
       const auto limit = std::chrono::steady_clock::now() + kReadyLimit;
-      while (pidInFile(*ready) != printer->pid()) {
-        if (printer->exited() || std::chrono::steady_clock::now() > limit)
-          return Error{"the simulated printer on port " + out.port + " did not start"};
+      while (pidInFile(*ready) != h->printerHost->pid()) {
+        if (h->printerHost->exited() || std::chrono::steady_clock::now() > limit)
+          return Error{"the simulated printer on port " + h->port + " did not start"};
         std::this_thread::sleep_for(kPollStep);
       }
     }
   } else {
-    out.target = route->target;
+    h->target = route->target;
   }
+
+  // Not --once: the check before the document may delete the job, so the
+  // spooler might never see one; it runs until stopped here.
   const std::optional<std::string> spoolerReady = sp::spoolerReadyPath();
   const std::optional<pid_t> service = spoolerReady ? pidInFile(*spoolerReady) : std::nullopt;
   if (!service || !alive(*service)) {
-    Expected<std::unique_ptr<StartedHost>> started = StartedHost::start(hostProgram("qvspooler"), {"--once"});
+    if (!spoolerReady) return Error{"cannot make the machine's run/ folder"};
+    Expected<std::unique_ptr<StartedHost>> started = StartedHost::start(hostProgram("qvspooler"), {});
     if (!started) return Error{started.error()};
-    spooler = std::move(*started);
+    h->spoolerHost = std::move(*started);
+    const auto limit = std::chrono::steady_clock::now() + kReadyLimit;
+    while (pidInFile(*spoolerReady) != h->spoolerHost->pid()) {
+      if (h->spoolerHost->exited() || std::chrono::steady_clock::now() > limit)
+        return Error{"the spooler host did not start (does port " + h->port + " open?)"};
+      std::this_thread::sleep_for(kPollStep);
+    }
   }
 
-  // The job leaves the queue once printed or deleted; a spooler of ours
+  // A spooler opens its ports once every one is open; a printer with the
+  // monitor has its pipe by then. One that ran before the printer had its
+  // monitor serves none, and the printer goes unasked.
+  const bool withMonitor = sp::driverMonitorModule(info->driver).value_or(u"") != u"";
+  if (withMonitor && !pipeServed(info->port)) {
+    if (h->spoolerHost) return Error{"the spooler host serves no monitor pipe for port " + h->port};
+    h->warning = "the running spooler host serves no monitor pipe for port " + h->port +
+                 " (started before the printer had its monitor?): the printer is not asked before the document";
+  }
+  return std::unique_ptr<SpoolerRoad>(new SpoolerRoad(std::move(h)));
+}
+
+SpoolerRoad::SpoolerRoad(std::unique_ptr<Hosts> hosts) : hosts_(std::move(hosts)) {}
+SpoolerRoad::~SpoolerRoad() = default;
+
+bool SpoolerRoad::startedHosts() const { return hosts_->printerHost || hosts_->spoolerHost; }
+const std::string& SpoolerRoad::port() const { return hosts_->port; }
+const std::string& SpoolerRoad::warning() const { return hosts_->warning; }
+
+Expected<PrintedJob> SpoolerRoad::print(DWORD jobId) {
+  Hosts& h = *hosts_;
+  PrintedJob out;
+  out.port = h.port;
+  out.target = h.target;
+  // The job leaves the queue once printed or deleted; the spooler of ours
   // that ended with it still queued left it in error.
-  while (jobStatus(job.printer, job.jobId)) {
-    if (spooler && spooler->exited()) {
-      const std::optional<DWORD> left = jobStatus(job.printer, job.jobId);
+  while (jobStatus(h.printer, jobId)) {
+    if (h.spoolerHost && h.spoolerHost->exited()) {
+      const std::optional<DWORD> left = jobStatus(h.printer, jobId);
       if (!left) break;
-      return Error{"job " + std::to_string(job.jobId) + " stayed in the queue of printer " + narrow(job.printer) + " (" +
-                   describeStatus(*left) + "); does a printer answer on port " + out.port + "?"};
+      return Error{"job " + std::to_string(jobId) + " stayed in the queue of printer " + narrow(h.printer) + " (" +
+                   describeStatus(*left) + "); the spooler host ended"};
     }
     std::this_thread::sleep_for(kPollStep);
   }
-  if (!simulated) return out;
+  if (!h.simulated) return out;
 
   // The printer's copy: the next document in its folder, done once drawn.
-  const std::optional<std::string> ready = sp::printerReadyPath(info->port);
+  const std::optional<std::string> ready = sp::printerReadyPath(h.info.port);
   auto printerAlive = [&] {
-    if (printer) return !printer->exited();
+    if (h.printerHost) return !h.printerHost->exited();
     const std::optional<pid_t> pid = ready ? pidInFile(*ready) : std::nullopt;
     return pid && alive(*pid);
   };
   const auto limit = std::chrono::steady_clock::now() + kDocumentLimit;
   unsigned document = 0;
-  while ((document = lastDocument(*folder)) <= before) {
+  while ((document = lastDocument(*h.folder)) <= h.before) {
     if (!printerAlive() || std::chrono::steady_clock::now() > limit)
       return Error{"the printer on port " + out.port + " received no document (was the job deleted?)"};
     std::this_thread::sleep_for(kPollStep);
   }
-  const std::string base = *folder + "/job-" + std::to_string(document);
+  const std::string base = *h.folder + "/job-" + std::to_string(document);
   while (!fs::exists(base + ".done")) {
     if (!printerAlive()) return Error{"the printer on port " + out.port + " ended before it finished " + base + ".prn"};
     std::this_thread::sleep_for(kPollStep);

@@ -3,10 +3,12 @@
 // model's language monitor and the port monitor into the simulated printer
 // on the printer's port. qvprint plays the spooler unless a spooler host
 // already runs for the machine, and starts a simulated printer unless one
-// already listens on the port; whatever it started it stops by pid when the
-// job is done, has failed or the run is interrupted.
+// already listens on the port, both before the document is rendered;
+// whatever it started it stops by pid when the job is done, has failed or
+// the run is interrupted.
 #pragma once
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -20,14 +22,6 @@ namespace qv::qvprint {
 // language monitor, a local printer with bidirectional communication.
 Status readyForSpooler(const ModelDescriptor& model, const std::u16string& printer);
 
-struct SpoolerJob {
-  DWORD jobId = 0;
-  std::u16string printer;
-  // The simulated printer's options when qvprint starts it: the job's
-  // settings, which its stream does not carry.
-  std::vector<std::string> printerOptions;
-};
-
 struct PrintedJob {
   std::string port;
   // The port leads to the simulated printer: its copy of the command stream
@@ -38,8 +32,37 @@ struct PrintedJob {
   std::string target;
 };
 
-// Runs the queued job to its end: false when it stays in the queue (its
-// status then named) or the printer could not print it.
-Expected<PrintedJob> printThroughSpooler(const SpoolerJob& job);
+// The hosts of the road, up before the document is rendered: the rendering
+// library's check before the document asks the printer through the pipe
+// that the monitor serves for the port while the spooler runs.
+class SpoolerRoad {
+ public:
+  // Starts what does not run yet (the simulated printer with
+  // `printerOptions`, the settings its stream does not carry, then the
+  // spooler) and waits until the port's monitor pipe is served.
+  static Expected<std::unique_ptr<SpoolerRoad>> open(const std::u16string& printer,
+                                                     const std::vector<std::string>& printerOptions);
+  // Stops the hosts it started by their pids, the spooler first; a job of
+  // the queue in progress stays queued.
+  ~SpoolerRoad();
+  SpoolerRoad(const SpoolerRoad&) = delete;
+  SpoolerRoad& operator=(const SpoolerRoad&) = delete;
+
+  // Runs the queued job to its end: false when it stays in the queue (its
+  // status then named) or the printer could not print it.
+  Expected<PrintedJob> print(DWORD jobId);
+
+  bool startedHosts() const;
+  const std::string& port() const;
+  // A note for the user when the printer cannot be asked before the
+  // document (a spooler that runs without the port's monitor), else empty.
+  const std::string& warning() const;
+
+  struct Hosts;
+
+ private:
+  explicit SpoolerRoad(std::unique_ptr<Hosts> hosts);
+  std::unique_ptr<Hosts> hosts_;
+};
 
 }  // namespace qv::qvprint

@@ -17,6 +17,7 @@
 #include "decode/spool_file.h"
 #include "models/model.h"
 #include "platform/port_kinds.h"
+#include "platform/process.h"
 #include "platform/test_machine.h"
 #include "support/child_process.h"
 #include "support/spool_job.h"
@@ -31,8 +32,9 @@ using qv::spooler::testing::readBytes;
 using qv::spooler::testing::waitFor;
 using namespace std::chrono_literals;
 
-// The monitor's seconds of waiting pass in a twentieth of the time.
-const std::vector<std::string> kFastClock{"QV_CLOCK_SPEED=20", "QV_DRIVER_DIR=" QV_DRIVER_DIR};
+// The monitor's seconds of waiting (the check's exchanges among them) pass
+// in a fiftieth of the time.
+const std::vector<std::string> kFastClock{"QV_CLOCK_SPEED=50", "QV_DRIVER_DIR=" QV_DRIVER_DIR};
 
 std::optional<pid_t> pidIn(const std::string& path) {
   std::ifstream in(path);
@@ -49,6 +51,8 @@ bool running(pid_t pid) {
   const size_t close = line.rfind(')');
   return close != std::string::npos && close + 2 < line.size() && line[close + 2] != 'Z';
 }
+
+const Bytes kStatusQuery{0xA5, 0x00, 0x05, 0x50, 0xE0, 0x81, 0x00, 0xFF};
 
 // Pages on A6, a quarter of Letter, to keep each run short.
 class QvprintSpoolerRoad : public ::testing::Test {
@@ -73,6 +77,31 @@ class QvprintSpoolerRoad : public ::testing::Test {
     EXPECT_TRUE(split) << split.error.message;
     return Bytes(spool.begin() + static_cast<ptrdiff_t>(split.framing.streamBegin),
                  spool.begin() + static_cast<ptrdiff_t>(split.framing.streamEnd));
+  }
+
+  struct Said {
+    int exit = -1;
+    std::string text;  // standard output and error
+  };
+  // qvprint's default road on the page, its dialogs answered by `script`
+  // (none: nobody answers them).
+  Said runWith(const std::string& script) {
+    std::vector<std::string> env = kFastClock;
+    if (!script.empty()) {
+      const std::string path = machine.root() + "/dialogs.script";
+      std::ofstream(path) << script;
+      env.push_back("QV_DIALOG_SCRIPT=" + path);
+    }
+    const std::string out = machine.root() + "/qvprint.out";
+    ChildProcess p("/bin/sh",
+                   {"-c", "exec \"$0\" \"$@\" >\"" + out + "\" 2>&1", QV_QVPRINT, "--model", "kd", "--quality", "draft",
+                    "--paper", "a6", image},
+                   machine.root(), env);
+    Said r;
+    r.exit = p.wait(120s);
+    const Bytes b = readBytes(out);
+    r.text.assign(b.begin(), b.end());
+    return r;
   }
 
   std::string printed() { return *sp::printedFolder(u"USB001"); }
@@ -132,5 +161,86 @@ TEST_F(QvprintSpoolerRoad, AnInterruptStopsTheHostsItStarted) {
   EXPECT_TRUE(waitFor([&] { return !running(*spooler) && !running(*printer); }, 30s))
       << "a host qvprint started outlived it";
 }
+
+// Alone on a fresh machine with nobody to answer: the hosts are up before
+// the document, so the check asks the printer first; the first-print
+// prompt it shows is cancelled and the page prints.
+TEST_F(QvprintSpoolerRoad, AsksThePrinterBeforeTheDocumentAndPrintsWithNobodyToAnswer) {
+  const Said run = runWith("");
+  EXPECT_EQ(run.exit, 0) << run.text;
+  const Bytes got = readBytes(printed() + "/received.bin");
+  ASSERT_GE(got.size(), kStatusQuery.size()) << run.text;
+  EXPECT_TRUE(std::equal(kStatusQuery.begin(), kStatusQuery.end(), got.begin()))
+      << "the printer was not asked before the document";
+  const Bytes done = readBytes(printed() + "/job-1.done");
+  EXPECT_EQ(std::string(done.begin(), done.end()), "complete 1 pages\n") << run.text;
+  EXPECT_FALSE(fs::exists(*sp::spoolerReadyPath())) << "the spooler qvprint started still runs";
+  EXPECT_FALSE(fs::exists(printerReady())) << "the printer qvprint started still runs";
+}
+
+// The check stops the document: qvprint says why in words and fails; the
+// hosts it started are stopped, one the test started is left running.
+struct Refusal {
+  const char* name;
+  std::vector<std::string> printerState;  // the test starts the printer with these
+  std::string script;
+  std::string said;
+  bool setupStarted;
+};
+
+void PrintTo(const Refusal& r, std::ostream* os) { *os << r.name; }
+
+const Refusal kRefusals[] = {
+    {"SetupChosenAtTheFirstPrintPrompt", {}, "244 press 1\n249 close\n",
+     "the cartridge setup was chosen at the first-print prompt and runs instead", true},
+    {"ForeignPrinter", {"set 19 0x01020304"}, "", "is not a kd printer (it reports product identifier 0x01020304", false},
+    {"CoverOpenAndCancelled", {"cover-open"}, "264 press 2\n", "the printer's cover is open and printing was cancelled",
+     false},
+    {"SilentPrinterWithNobodyToAnswer", {"silent"}, "", "does not answer and printing was cancelled", false},
+};
+
+class QvprintRefusedDocument : public QvprintSpoolerRoad, public ::testing::WithParamInterface<Refusal> {};
+
+TEST_P(QvprintRefusedDocument, SaysWhyAndStopsWhatItStarted) {
+  const Refusal& c = GetParam();
+  std::unique_ptr<ChildProcess> printer;
+  if (!c.printerState.empty()) {
+    printer = std::make_unique<ChildProcess>(
+        QV_QVPRINTER, std::vector<std::string>{"--model", "kd", "--port", "USB001", "--quality", "draft", "--paper", "a6"},
+        machine.root(), kFastClock);
+    ASSERT_TRUE(waitFor([&] { return fs::exists(printerReady()); }, 60s));
+    for (const std::string& command : c.printerState) {
+      ChildProcess ctl(QV_QVPRINTER, {"--port", "USB001", "ctl", command}, machine.root());
+      EXPECT_EQ(ctl.wait(30s), 0) << command;
+    }
+  }
+
+  const Said run = runWith(c.script);
+
+  EXPECT_NE(run.exit, 0) << run.text;
+  EXPECT_NE(run.text.find("qvprint: the document was not printed: "), std::string::npos) << run.text;
+  EXPECT_NE(run.text.find(c.said), std::string::npos) << run.text;
+  EXPECT_FALSE(fs::exists(printed() + "/job-1.prn")) << "the refused document reached the printer";
+  const Bytes got = readBytes(printed() + "/received.bin");
+  EXPECT_TRUE(got.size() >= kStatusQuery.size() && std::equal(kStatusQuery.begin(), kStatusQuery.end(), got.begin()))
+      << "the check did not ask the printer";
+  const auto started = qv::platform::process::started();
+  EXPECT_EQ(started.size(), c.setupStarted ? 1u : 0u);
+  if (c.setupStarted && !started.empty()) {
+    EXPECT_EQ(started[0].commandLine, u"rundll32 qvkdui.dll, OEMStartVendorSetup \"QV kd\"");
+    EXPECT_FALSE(running(static_cast<pid_t>(started[0].processId))) << "qvprint ended before the setup it waits for";
+  }
+  EXPECT_FALSE(fs::exists(*sp::spoolerReadyPath())) << "the spooler qvprint started still runs";
+  if (printer) {
+    EXPECT_TRUE(running(printer->pid())) << "qvprint stopped a printer it did not start";
+    ::kill(printer->pid(), SIGTERM);
+    EXPECT_EQ(printer->wait(30s), 0);
+  } else {
+    EXPECT_FALSE(fs::exists(printerReady())) << "the printer qvprint started still runs";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, QvprintRefusedDocument, ::testing::ValuesIn(kRefusals),
+                         [](const ::testing::TestParamInfo<Refusal>& i) { return std::string(i.param.name); });
 
 }  // namespace
