@@ -182,6 +182,18 @@ std::string readLine(const std::string& path) {
   return line;
 }
 
+// Reading this printer data has the running spooler open the printer's port
+// through its monitor; the value itself does not exist.
+void loadMonitorOf(const std::u16string& printer) {
+  std::u16string name = printer, value = u"Load Language Monitor";
+  HANDLE h = nullptr;
+  if (!OpenPrinterW(name.data(), &h, nullptr)) return;
+  DWORD type = 0, needed = 0;
+  BYTE data[sizeof(DWORD)] = {};
+  GetPrinterDataW(h, value.data(), &type, data, sizeof data, &needed);
+  ClosePrinter(h);
+}
+
 }  // namespace
 
 Status readyForSpooler(const ModelDescriptor& model, const std::u16string& printer) {
@@ -271,6 +283,10 @@ Expected<std::unique_ptr<SpoolerRoad>> SpoolerRoad::open(const std::u16string& p
       std::this_thread::sleep_for(kPollStep);
     }
   }
+
+  // A spooler already running opens the port of a printer added since it
+  // started when asked for the printer's monitor.
+  if (!h->spoolerHost) loadMonitorOf(printer);
 
   // A spooler opens its ports once every one is open; a printer with the
   // monitor has its pipe by then. One that ran before the printer had its

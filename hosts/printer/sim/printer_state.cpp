@@ -19,6 +19,8 @@ constexpr size_t kCommandAt = 4;
 constexpr uint8_t kCommandJob = 0x05;
 constexpr uint8_t kCommandSettings = 0xE0;
 constexpr uint8_t kJobEndSub = 0x02;
+// 05 01: the host ends its document and asks after it.
+constexpr uint8_t kDocumentEndSub = 0x01;
 
 // E0 73 01 01 flag: the report command; flag bit 0x10 turns reporting on.
 constexpr std::array<uint8_t, 3> kReportSub{0x73, 0x01, 0x01};
@@ -308,6 +310,11 @@ void PrinterState::onPacket(std::span<const uint8_t> p) {
     applySettings(p);
   } else if (hasAt(p, kCommandAt, std::array<uint8_t, 1>{kCommandSettings}) && hasAt(p, kCommandAt + 1, kStartSub)) {
     sleeping_ = false;
+  } else if (hasAt(p, kCommandAt, std::array<uint8_t, 2>{kCommandJob, kDocumentEndSub}) &&
+             phase_ == JobPhase::None && !stream_.flushing()) {
+    // A document that carried no pages (the host only asked or told the
+    // printer something) is finished as soon as it ends.
+    phase_ = JobPhase::Complete;
   }
   if (!(cls & kReplyExpected)) return;
   answer(p);

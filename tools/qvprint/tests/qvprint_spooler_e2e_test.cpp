@@ -17,6 +17,7 @@
 #include "decode/spool_file.h"
 #include "models/model.h"
 #include "platform/port_kinds.h"
+#include "platform/spooler_admin.h"
 #include "platform/process.h"
 #include "platform/test_machine.h"
 #include "support/child_process.h"
@@ -141,6 +142,25 @@ TEST_F(QvprintSpoolerRoad, UsesAPrinterThatRunsAndLeavesItRunning) {
   EXPECT_TRUE(running(printer.pid())) << "qvprint stopped a printer it did not start";
   ::kill(printer.pid(), SIGTERM);
   EXPECT_EQ(printer.wait(30s), 0);
+}
+
+// A spooler that ran before qvprint added its printer opens that printer's
+// port when qvprint asks it for the printer's monitor; the page prints and
+// the spooler is left running.
+TEST_F(QvprintSpoolerRoad, HasASpoolerStartedBeforeThePrinterOpenItsPort) {
+  ASSERT_TRUE(sp::addPort(u"USB009"));
+  sp::PrinterSpec other;
+  other.name = u"Other";
+  other.port = u"USB009";
+  ASSERT_TRUE(sp::addPrinter(other));
+  ChildProcess spooler(QV_QVSPOOLER, {}, machine.root(), kFastClock);
+  ASSERT_TRUE(waitFor([&] { return fs::exists(*sp::spoolerReadyPath()); }, 60s));
+  run({});
+  const Bytes done = readBytes(printed() + "/job-1.done");
+  EXPECT_EQ(std::string(done.begin(), done.end()), "complete 1 pages\n");
+  EXPECT_TRUE(running(spooler.pid())) << "qvprint stopped a spooler it did not start";
+  ::kill(spooler.pid(), SIGTERM);
+  EXPECT_EQ(spooler.wait(30s), 0);
 }
 
 TEST_F(QvprintSpoolerRoad, AnInterruptStopsTheHostsItStarted) {
