@@ -182,6 +182,20 @@ std::string readLine(const std::string& path) {
   return line;
 }
 
+// A host started and waited for until its ready file names it; what went
+// wrong otherwise (the host is stopped again).
+Expected<std::unique_ptr<StartedHost>> startReady(const char* program, const std::vector<std::string>& args,
+                                                  const std::string& readyFile, const std::string& failure) {
+  Expected<std::unique_ptr<StartedHost>> started = StartedHost::start(hostProgram(program), args);
+  if (!started) return started;
+  const auto limit = std::chrono::steady_clock::now() + kReadyLimit;
+  while (pidInFile(readyFile) != (*started)->pid()) {
+    if ((*started)->exited() || std::chrono::steady_clock::now() > limit) return Error{failure};
+    std::this_thread::sleep_for(kPollStep);
+  }
+  return started;
+}
+
 // Reading this printer data has the running spooler open the printer's port
 // through its monitor; the value itself does not exist.
 void loadMonitorOf(const std::u16string& printer) {
@@ -253,15 +267,10 @@ Expected<std::unique_ptr<SpoolerRoad>> SpoolerRoad::open(const std::u16string& p
     if (!running || !alive(*running)) {
       std::vector<std::string> args = printerOptions;
       args.insert(args.end(), {"--port", h->port});
-      Expected<std::unique_ptr<StartedHost>> started = StartedHost::start(hostProgram("qvprinter"), args);
+      Expected<std::unique_ptr<StartedHost>> started =
+          startReady("qvprinter", args, *ready, "the simulated printer on port " + h->port + " did not start");
       if (!started) return Error{started.error()};
       h->printerHost = std::move(*started);
-      const auto limit = std::chrono::steady_clock::now() + kReadyLimit;
-      while (pidInFile(*ready) != h->printerHost->pid()) {
-        if (h->printerHost->exited() || std::chrono::steady_clock::now() > limit)
-          return Error{"the simulated printer on port " + h->port + " did not start"};
-        std::this_thread::sleep_for(kPollStep);
-      }
     }
   } else {
     h->target = route->target;
@@ -273,15 +282,10 @@ Expected<std::unique_ptr<SpoolerRoad>> SpoolerRoad::open(const std::u16string& p
   const std::optional<pid_t> service = spoolerReady ? pidInFile(*spoolerReady) : std::nullopt;
   if (!service || !alive(*service)) {
     if (!spoolerReady) return Error{"cannot make the machine's run/ folder"};
-    Expected<std::unique_ptr<StartedHost>> started = StartedHost::start(hostProgram("qvspooler"), {});
+    Expected<std::unique_ptr<StartedHost>> started = startReady(
+        "qvspooler", {}, *spoolerReady, "the spooler host did not start (does port " + h->port + " open?)");
     if (!started) return Error{started.error()};
     h->spoolerHost = std::move(*started);
-    const auto limit = std::chrono::steady_clock::now() + kReadyLimit;
-    while (pidInFile(*spoolerReady) != h->spoolerHost->pid()) {
-      if (h->spoolerHost->exited() || std::chrono::steady_clock::now() > limit)
-        return Error{"the spooler host did not start (does port " + h->port + " open?)"};
-      std::this_thread::sleep_for(kPollStep);
-    }
   }
 
   // A spooler already running opens the port of a printer added since it
