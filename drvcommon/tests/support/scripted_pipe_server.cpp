@@ -45,14 +45,23 @@ ScriptedPipeServer::ScriptedPipeServer(std::u16string_view portName, std::vector
 ScriptedPipeServer::~ScriptedPipeServer() {
   if (!pipe_) return;
   stop_ = true;
-  // A client of our own ends a pending wait for one, as the monitor does.
-  HANDLE self = CreateFileW(name_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-  if (self != INVALID_HANDLE_VALUE) CloseHandle(self);
+  // A client of our own ends a pending wait for one, as the monitor does. A
+  // server slow to reach that wait turns the client away as busy, so the
+  // client comes again until the server has ended.
+  while (!finished_) {
+    HANDLE self = CreateFileW(name_.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (self != INVALID_HANDLE_VALUE) CloseHandle(self);
+    if (!finished_) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
   thread_.join();
   CloseHandle(pipe_);
 }
 
 void ScriptedPipeServer::serve() {
+  struct Finish {
+    std::atomic<bool>& done;
+    ~Finish() { done = true; }
+  } finish{finished_};
   while (!stop_) {
     if (!ConnectNamedPipe(pipe_, nullptr) && GetLastError() != ERROR_PIPE_CONNECTED) {
       if (GetLastError() == ERROR_INVALID_HANDLE) return;

@@ -39,6 +39,7 @@ class ScriptedPipeServer {
   HANDLE pipe_ = nullptr;
   std::vector<Bytes> replies_;
   std::atomic<bool> stop_{false};
+  std::atomic<bool> finished_{false};  // serve() has returned
   std::mutex mutex_;
   std::vector<Bytes> requests_;
   std::atomic<size_t> served_{0};
