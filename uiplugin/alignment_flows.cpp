@@ -396,61 +396,54 @@ INT showManualAlignmentValues(const UiModule& ui, HWND owner, LPCWSTR printer) {
                                           owner, valuesProcedure, reinterpret_cast<LPARAM>(&c)));
 }
 
-void ManualAlignment(const UiModule& ui, HWND owner, LPCWSTR printer) {
-  for (;;) {
-    BOOL sent = FALSE;
-    {
-      std::optional<WaitCursor> wait;
-      if (switches(ui)) wait.emplace();
-      const Cartridges c = readCartridges(ui, printer);
-      std::array<WCHAR, kCommandPathChars> path{};
-      if (commandFilePath(ui, manualFile(ui, c.combination), path.data())) {
-        if (takesMonitorRoute(ui, printer)) {
-          if (switches(ui) && checkPrinter(ui, owner, printer) == Checked::stop) return;
-          sent = SendFileToMonitor(ui, printer, path.data());
-        } else {
-          sent = SendFileAsRawJob(printer, path.data(), nullptr);
-        }
-      }
-    }
-    if (sent) {
-      if (switches(ui)) clearPending(printer, true);
-      break;
-    }
-    if (!askRetry(ui, owner)) return;
+namespace {
+
+enum class PageSend { sent, failed, stopped };
+
+// One attempt at sending the alignment file of the cartridges in place,
+// under the wait cursor; on the monitor route the printer is checked first.
+PageSend sendAlignmentFile(const UiModule& ui, HWND owner, LPCWSTR printer, bool automatic) {
+  std::optional<WaitCursor> wait;
+  if (switches(ui)) wait.emplace();
+  const DWORD combination = readCartridges(ui, printer).combination;
+  std::array<WCHAR, kCommandPathChars> path{};
+  const std::u16string_view file = automatic ? automaticFile(ui, combination) : manualFile(ui, combination);
+  if (!commandFilePath(ui, file, path.data())) return PageSend::failed;
+  if (!takesMonitorRoute(ui, printer))
+    return SendFileAsRawJob(printer, path.data(), nullptr) ? PageSend::sent : PageSend::failed;
+  if (switches(ui)) {
+    if (checkPrinter(ui, owner, printer) == Checked::stop) return PageSend::stopped;
+    if (automatic && feature(ui, FEATURE_ALIGN_CHOICE) && !cartridgesFit(ui, owner, printer)) return PageSend::stopped;
   }
+  return SendFileToMonitor(ui, printer, path.data()) ? PageSend::sent : PageSend::failed;
+}
+
+// Sends until it goes or the user gives up at the Retry box; true once sent.
+bool sendAlignmentFileWithRetry(const UiModule& ui, HWND owner, LPCWSTR printer, bool automatic) {
+  for (;;) {
+    switch (sendAlignmentFile(ui, owner, printer, automatic)) {
+      case PageSend::sent: return true;
+      case PageSend::stopped: return false;
+      case PageSend::failed:
+        if (!askRetry(ui, owner)) return false;
+    }
+  }
+}
+
+}  // namespace
+
+void ManualAlignment(const UiModule& ui, HWND owner, LPCWSTR printer) {
+  if (!sendAlignmentFileWithRetry(ui, owner, printer, false)) return;
+  if (switches(ui)) clearPending(printer, true);
   showManualAlignmentValues(ui, owner, printer);
 }
 
 void AutomaticAlignment(const UiModule& ui, HWND owner, LPCWSTR printer) {
-  for (;;) {
-    BOOL sent = FALSE;
-    {
-      std::optional<WaitCursor> wait;
-      if (switches(ui)) wait.emplace();
-      const Cartridges c = readCartridges(ui, printer);
-      std::array<WCHAR, kCommandPathChars> path{};
-      if (commandFilePath(ui, automaticFile(ui, c.combination), path.data())) {
-        if (takesMonitorRoute(ui, printer)) {
-          if (switches(ui)) {
-            if (checkPrinter(ui, owner, printer) == Checked::stop) return;
-            if (feature(ui, FEATURE_ALIGN_CHOICE) && !cartridgesFit(ui, owner, printer)) return;
-          }
-          sent = SendFileToMonitor(ui, printer, path.data());
-        } else {
-          sent = SendFileAsRawJob(printer, path.data(), nullptr);
-        }
-      }
-    }
-    if (sent) {
-      drv::WriteAlignUpdated(printer, nullptr, 0);
-      if (switches(ui)) {
-        clearPending(printer, true);
-        resumeJobsIfBidi(printer);
-      }
-      break;
-    }
-    if (!askRetry(ui, owner)) return;
+  if (!sendAlignmentFileWithRetry(ui, owner, printer, true)) return;
+  drv::WriteAlignUpdated(printer, nullptr, 0);
+  if (switches(ui)) {
+    clearPending(printer, true);
+    resumeJobsIfBidi(printer);
   }
   showAutoAlignmentDone(ui, owner, printer);
 }
