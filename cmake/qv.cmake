@@ -402,7 +402,7 @@ function(qv_fuzz_target name)
     # crashing input is kept in the artifact folder for replay.
     file(MAKE_DIRECTORY ${work}/corpus ${work}/artifacts)
     add_test(NAME fuzz.${name}.run
-             COMMAND ${name} -max_total_time=${QV_FUZZ_SECONDS} -timeout=10 -rss_limit_mb=2048
+             COMMAND ${name} -max_total_time=${QV_FUZZ_SECONDS} -seed=${QV_FUZZ_SEED} -timeout=10 -rss_limit_mb=2048
                      -artifact_prefix=${work}/artifacts/ ${work}/corpus ${seeds})
     set_tests_properties(fuzz.${name}.seeds fuzz.${name}.run PROPERTIES LABELS fuzz)
   else()

@@ -185,10 +185,18 @@ bool CCmdOperator::RunCommandSection(COMMAND_STRUCT& command) {
   if (!GetConfigProfile().HasSection(section) || !GetConfigProfile().GetAllKey(section, lines)) {
     if (!GetCommandProfile().HasSection(section) || !GetCommandProfile().GetAllKey(section, lines)) return false;
   }
+  for (const std::string& running : runningSections_) {
+    if (text::equalsIgnoreCase(running, section)) {
+      GetLog().Write("Command section %s not run: it is already running", section);
+      return false;
+    }
+  }
+  runningSections_.emplace_back(section);
   for (const std::string& line : lines) {
     if (line.empty()) break;
     ExecuteLine(line.c_str());
   }
+  runningSections_.pop_back();
   return true;
 }
 

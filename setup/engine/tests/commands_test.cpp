@@ -210,19 +210,39 @@ TEST_F(Commands, CommandSectionsPreferTheConfigureFile) {
   EXPECT_FALSE(op->ExecuteLine("CT_COMMAND"));
 }
 
-TEST_F(Commands, NestingIsCappedInsteadOfOverflowingTheStack) {
+TEST_F(Commands, ACycleOfSectionsEndsAtTheSectionAlreadyRunning) {
   FakeItems items;
   items.sections = {"A", "B"};  // two items: CT_CHECK_ITEM takes p2
-  for (const char* section : {"SELF", "ITEM_LOOP", "PRINTER_LOOP"}) {
-    SCOPED_TRACE(section);
-    constexpr const char* kRefused = "commands nested deeper than 32 levels";
+  // SELF names itself twice: entered again it would fan out into 2^32 lines.
+  // It comes twice to show the section can run again once it has ended.
+  const struct {
+    const char* section;
+    size_t calls;
+    size_t refusals;
+  } cases[] = {{"SELF", 3, 2}, {"SELF", 3, 2}, {"ITEM_LOOP", 3, 1}, {"PRINTER_LOOP", 3, 1}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.section);
+    const std::string refused = std::string("Command section ") + c.section + " not run: it is already running";
     const std::string before = log();
-    // The section itself ends; the one level past the cap is refused and logged.
-    EXPECT_TRUE(SendCommand("CT_COMMAND", section));
+    EXPECT_TRUE(SendCommand("CT_COMMAND", c.section));
     const std::string after = log();
-    EXPECT_EQ(count(after, kRefused), count(before, kRefused) + 1);
-    EXPECT_EQ(count(after, "Call Command") - count(before, "Call Command"), static_cast<size_t>(kMaxCommandDepth));
+    EXPECT_EQ(count(after, refused) - count(before, refused), c.refusals);
+    EXPECT_EQ(count(after, "Call Command") - count(before, "Call Command"), c.calls);
   }
+}
+
+TEST_F(Commands, NestingIsCappedInsteadOfOverflowingTheStack) {
+  op->SetHandler("CT_NEST", [](CCmdOperator& self, COMMAND_STRUCT&) {
+    self.ExecuteLine("CT_NEST");
+    return true;
+  });
+  constexpr const char* kRefused = "commands nested deeper than 32 levels";
+  const std::string before = log();
+  // The outermost command ends; the one level past the cap is refused and logged.
+  EXPECT_TRUE(op->ExecuteLine("CT_NEST"));
+  const std::string after = log();
+  EXPECT_EQ(count(after, kRefused), count(before, kRefused) + 1);
+  EXPECT_EQ(count(after, "Call Command") - count(before, "Call Command"), static_cast<size_t>(kMaxCommandDepth));
 }
 
 TEST_F(Commands, SetupTypeInstallTypeRemoteInstallAndLanguage) {

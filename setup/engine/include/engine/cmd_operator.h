@@ -13,8 +13,10 @@
 #include "engine/setup_globals.h"
 #include "platform/types.h"
 
-// Deeper nesting than this (a command section naming itself, or a cycle
-// through CT_CHECK_ITEM or CT_FIND_LOCAL_PRINTER) is refused with false.
+// Deeper nesting than this is refused with false. A command section that
+// is already running is not entered again: a cycle, even through
+// CT_CHECK_ITEM or CT_FIND_LOCAL_PRINTER, could otherwise fan out into
+// billions of lines long before it reached this depth.
 inline constexpr int kMaxCommandDepth = 32;
 // ExecuteLine fills p1 to p3 only; p4 and p5 come from controls or the program.
 inline constexpr int kLineParameters = 3;
@@ -91,6 +93,7 @@ class CCmdOperator {
 
   std::vector<Entry> table_;
   std::vector<std::unique_ptr<COMMAND_STRUCT>> blocks_;
+  std::vector<std::string> runningSections_;  // outermost first
   int cancelType_ = kCancelResumeExit;
   int depth_ = 0;
   bool terminateRequested_ = false;
