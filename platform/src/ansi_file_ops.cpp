@@ -9,6 +9,9 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "ansi_path.h"
 #include "file_in_use.h"
@@ -233,6 +236,53 @@ UINT GetTempFileNameA(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR out) {
   const std::string narrow = ansi::narrow(name);
   std::memcpy(out, narrow.c_str(), narrow.size() + 1);
   return n;
+}
+
+DWORD GetFullPathNameA(LPCSTR fileName, DWORD size, LPSTR buffer, LPSTR* filePart) {
+  if (filePart) *filePart = nullptr;
+  if (!fileName || !*fileName) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const std::string_view given(fileName);
+  const auto isSeparator = [](char c) { return c == '\\' || c == '/'; };
+  std::string full;
+  if (given.size() >= 2 && isSeparator(given[0]) && isSeparator(given[1])) {
+    full = given;
+  } else {
+    const auto absolute = ansi::absolute(given);
+    if (!absolute) {
+      SetLastError(ERROR_INVALID_NAME);
+      return 0;
+    }
+    std::vector<std::string_view> names;
+    const std::string_view rest = std::string_view(*absolute).substr(2);
+    for (size_t at = 0; at < rest.size();) {
+      size_t end = at;
+      while (end < rest.size() && !isSeparator(rest[end])) ++end;
+      const std::string_view name = rest.substr(at, end - at);
+      if (name == "..") {
+        if (!names.empty()) names.pop_back();
+      } else if (!name.empty() && name != ".") {
+        names.push_back(name);
+      }
+      at = end + 1;
+    }
+    full = absolute->substr(0, 2) + "\\";
+    for (size_t i = 0; i < names.size(); ++i) {
+      if (i) full += '\\';
+      full += names[i];
+    }
+    if (!names.empty() && isSeparator(given.back())) full += '\\';
+  }
+  const auto length = static_cast<DWORD>(full.size());
+  if (!buffer || size <= length) return length + 1;
+  std::memcpy(buffer, full.c_str(), full.size() + 1);
+  if (filePart && !isSeparator(full.back())) {
+    const size_t cut = full.find_last_of("\\/");
+    if (cut != std::string::npos) *filePart = buffer + cut + 1;
+  }
+  return length;
 }
 
 DWORD GetShortPathNameA(LPCSTR longPath, LPSTR shortPath, DWORD size) {

@@ -213,6 +213,35 @@ TEST_F(SetupCalls, TemporaryAndShortNames) {
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
+TEST_F(SetupCalls, FullPathNamesResolveByNameAlone) {
+  CreateDirectoryA("C:\\WINDOWS", nullptr);
+  ASSERT_TRUE(SetCurrentDirectoryA("C:\\WINDOWS"));
+  const struct {
+    const char* given;
+    const char* full;
+    const char* filePart;  // null: none
+  } cases[] = {
+      {"Temp\\x.log", "C:\\WINDOWS\\Temp\\x.log", "x.log"},
+      {"\\Media\\.\\Tree\\..\\a", "C:\\Media\\a", "a"},
+      {"C:\\..\\..\\x", "C:\\x", "x"},
+      {"D:Sub/", "D:\\Sub\\", nullptr},
+      {"C:", "C:\\", nullptr},
+      {"\\\\server\\share\\..\\f", "\\\\server\\share\\..\\f", "f"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.given);
+    char full[MAX_PATH];
+    char* filePart = full;
+    const DWORD n = GetFullPathNameA(c.given, MAX_PATH, full, &filePart);
+    EXPECT_EQ(n, std::strlen(c.full));
+    EXPECT_EQ(std::string(full), c.full);
+    EXPECT_EQ(filePart ? std::string(filePart) : "(none)", c.filePart ? c.filePart : "(none)");
+    EXPECT_EQ(GetFullPathNameA(c.given, n, full, nullptr), n + 1);
+  }
+  EXPECT_EQ(GetFullPathNameA("", MAX_PATH, nullptr, nullptr), 0u);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
 TEST(CommandLine, SplitsByTheWindowsRules) {
   struct Case {
     const char* line;

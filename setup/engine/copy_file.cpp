@@ -37,6 +37,22 @@ std::string folderOf(const std::string& path) {
   return cut == std::string::npos ? std::string() : path.substr(0, cut);
 }
 
+std::string fullPath(const char* path) {
+  char full[MAX_PATH];
+  const DWORD n = GetFullPathNameA(path, MAX_PATH, full, nullptr);
+  return n > 0 && n < MAX_PATH ? withoutTrailingBackslash(full) : std::string();
+}
+
+// A tree copied into itself or one of its own folders would copy what it
+// has just made, folder within folder, until paths run out of length.
+bool copiesIntoItself(const char* source, const char* destination) {
+  const std::string from = fullPath(source);
+  const std::string to = fullPath(destination);
+  if (from.empty() || to.empty() || to.size() < from.size()) return false;
+  if (!text::equalsIgnoreCase(std::string_view(to).substr(0, from.size()), from)) return false;
+  return to.size() == from.size() || to[from.size()] == '\\';
+}
+
 // Calls `each` for every entry of the folder but "." and "..".
 template <typename Each>
 void forEachEntry(const std::string& folder, Each each) {
@@ -170,7 +186,12 @@ bool CopyOneFile(const char* source, const char* destination, bool record) {
 }
 
 bool CopyDirectoryTree(const char* source, const char* destination, bool subfolders, bool record) {
-  if (!source || !destination || !CreateDirectoryTree(destination, record)) return false;
+  if (!source || !destination) return false;
+  if (subfolders && copiesIntoItself(source, destination)) {
+    GetLog().Write("Folder %s not copied: %s lies within it", source, destination);
+    return false;
+  }
+  if (!CreateDirectoryTree(destination, record)) return false;
   const std::string from = withoutTrailingBackslash(source);
   const std::string to = withoutTrailingBackslash(destination);
   forEachEntry(from, [&](const WIN32_FIND_DATAA& found) {

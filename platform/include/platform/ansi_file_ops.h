@@ -57,6 +57,13 @@ UINT GetTempFileNameA(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR out);
 // `size` is too small, the size needed including it and nothing written.
 // 0 with ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND for a missing path.
 DWORD GetShortPathNameA(LPCSTR longPath, LPSTR shortPath, DWORD size);
+// The absolute form of a path, relative ones taken from the current
+// directory and drive, "." and ".." resolved by name (never above the
+// root); nothing need exist. A UNC name comes back as given. Characters
+// copied without the terminator; when `size` is too small, the size needed
+// including it and nothing written. `filePart`, when given, points at the
+// last name in `buffer`, or is null when the path ends in a separator.
+DWORD GetFullPathNameA(LPCSTR fileName, DWORD size, LPSTR buffer, LPSTR* filePart);
 
 namespace qv::platform::files {
 

@@ -17,6 +17,7 @@
 #include "engine/registry_utils.h"
 #include "engine/setup_globals.h"
 #include "platform/ansi_file_ops.h"
+#include "platform/ansi_files.h"
 #include "platform/setup_api.h"
 #include "platform/system_modules.h"
 #include "platform/test_machine.h"
@@ -231,6 +232,26 @@ TEST_F(Files, TreeCopyRecordsFoldersAndFilesAndSkipsLinks) {
   ASSERT_TRUE(CopyDirectoryTree("C:\\Media\\Tree", "C:\\Flat", false, false));
   EXPECT_TRUE(exists("C:\\Flat\\one.txt"));
   EXPECT_FALSE(exists("C:\\Flat\\Sub"));
+}
+
+TEST_F(Files, ATreeIsNeverCopiedIntoItself) {
+  machine.writeFile("C:\\Media\\Tree\\one.txt", "1");
+  machine.writeFile("C:\\Media\\Tree\\Sub\\two.txt", "2");
+  ASSERT_TRUE(SetCurrentDirectoryA("C:\\Media"));
+  for (const char* inside : {"C:\\Media\\Tree", "c:\\MEDIA\\tree\\Sub\\Copy\\", "Tree\\New", "\\Media\\x\\..\\Tree\\N"}) {
+    SCOPED_TRACE(inside);
+    EXPECT_FALSE(CopyDirectoryTree("C:\\Media\\Tree\\", inside, true, true));
+  }
+  EXPECT_FALSE(exists("C:\\Media\\Tree\\Sub\\Copy"));
+  EXPECT_FALSE(exists("C:\\Media\\Tree\\New"));
+  EXPECT_FALSE(exists("C:\\Media\\Tree\\N"));
+  EXPECT_TRUE(entries(kHistory).empty());
+  // A name that merely begins like the source is another folder.
+  ASSERT_TRUE(CopyDirectoryTree("C:\\Media\\Tree", "C:\\Media\\TreeCopy", true, false));
+  EXPECT_EQ(read("C:\\Media\\TreeCopy\\Sub\\two.txt"), "2");
+  // Without subfolders nothing recurses, so a copy into its own folder is fine.
+  ASSERT_TRUE(CopyDirectoryTree("C:\\Media\\Tree", "C:\\Media\\Tree\\Flat", false, false));
+  EXPECT_EQ(read("C:\\Media\\Tree\\Flat\\one.txt"), "1");
 }
 
 TEST_F(Files, TheCopyListExpandsFoldersAndSkipsMissingSources) {
