@@ -9,13 +9,13 @@
 #include "drvcommon/printer_store.h"
 #include "drvcommon/spooler_info.h"
 #include "platform/clock.h"
-#include "wait_cursor.h"
 #include "platform/dialogs.h"
 #include "platform/gdi.h"
 #include "platform/wide.h"
 #include "uiplugin/dialog_paint.h"
 #include "uiplugin/maintenance_actions.h"
 #include "uiplugin/maintenance_jobs.h"
+#include "wait_cursor.h"
 #include "wizard_printer.h"
 
 namespace qv::ui {

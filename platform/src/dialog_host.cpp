@@ -601,37 +601,35 @@ const ControlView* DialogView::control(INT id) const {
   return nullptr;
 }
 
-Action Action::press(INT control) {
+namespace {
+
+Action onControl(Action::Kind kind, INT control) {
   Action a;
-  a.kind = Kind::press;
+  a.kind = kind;
   a.control = control;
   return a;
 }
+
+}  // namespace
+
+Action Action::press(INT control) { return onControl(Kind::press, control); }
 Action Action::check(INT control, UINT state) {
-  Action a;
-  a.kind = Kind::check;
-  a.control = control;
+  Action a = onControl(Kind::check, control);
   a.state = state;
   return a;
 }
 Action Action::type(INT control, std::u16string text) {
-  Action a;
-  a.kind = Kind::type;
-  a.control = control;
+  Action a = onControl(Kind::type, control);
   a.text = std::move(text);
   return a;
 }
 Action Action::select(INT control, INT index) {
-  Action a;
-  a.kind = Kind::select;
-  a.control = control;
+  Action a = onControl(Kind::select, control);
   a.index = index;
   return a;
 }
 Action Action::scroll(INT control, WORD code) {
-  Action a;
-  a.kind = Kind::scroll;
-  a.control = control;
+  Action a = onControl(Kind::scroll, control);
   a.code = code;
   return a;
 }

@@ -37,10 +37,15 @@ std::string folderOf(const std::string& path) {
   return cut == std::string::npos ? std::string() : path.substr(0, cut);
 }
 
+// Of any length: a copy into itself makes its paths longer at every level.
 std::string fullPath(const char* path) {
-  char full[MAX_PATH];
-  const DWORD n = GetFullPathNameA(path, MAX_PATH, full, nullptr);
-  return n > 0 && n < MAX_PATH ? withoutTrailingBackslash(full) : std::string();
+  const DWORD needed = GetFullPathNameA(path, 0, nullptr, nullptr);
+  if (needed == 0) return {};
+  std::string full(needed, '\0');
+  const DWORD n = GetFullPathNameA(path, needed, full.data(), nullptr);
+  if (n == 0 || n >= needed) return {};
+  full.resize(n);
+  return withoutTrailingBackslash(std::move(full));
 }
 
 // A tree copied into itself or one of its own folders would copy what it

@@ -98,59 +98,61 @@ void SpoolerHost::serveMonitorLoads() {
   sp::finishMonitorLoads(requests);
 }
 
+SpoolerHost::Monitor* SpoolerHost::monitorFor(const std::u16string& moduleName, const PrinterRow& p,
+                                              std::string* error) {
+  auto& slot = monitors_[moduleName];
+  if (slot) return slot.get();
+  auto m = std::make_unique<Monitor>();
+  m->module = LoadLibraryW(moduleName.c_str());
+  // The export's own type goes through the generic one, as Windows callers cast it.
+  auto init = m->module ? reinterpret_cast<InitializePrintMonitor2Fn>(reinterpret_cast<void (*)()>(
+                              GetProcAddress(m->module, "InitializePrintMonitor2")))
+                        : nullptr;
+  if (!init) {
+    *error = "cannot load the monitor " + narrow(moduleName) + " of printer " + narrow(p.name) + " (error " +
+             std::to_string(GetLastError()) + ")";
+    monitors_.erase(moduleName);
+    return nullptr;
+  }
+  m->reg.cbSize = sizeof(MONITORREG);
+  m->init = {sizeof(MONITORINIT), this, nullptr, &m->reg, TRUE, nullptr};
+  m->table = init(&m->init, &m->handle);
+  if (!m->table) {
+    *error = "the monitor " + narrow(moduleName) + " refused to start";
+    monitors_.erase(moduleName);
+    return nullptr;
+  }
+  slot = std::move(m);
+  return slot.get();
+}
+
 bool SpoolerHost::openPort(const PrinterRow& p, std::string* error) {
   {
     const std::u16string portKey = folded(p.port);
     std::lock_guard<std::mutex> lock(portsMutex_);
     if (ports_.count(portKey) || closing_) return true;
   }
-    std::u16string moduleName;
-    if (!options_.monitorOverride.empty()) {
-      moduleName = qv::platform::utf8ToUtf16(options_.monitorOverride);
-    } else if (auto m = sp::driverMonitorModule(p.driver)) {
-      moduleName = *m;
-    }
-    Monitor* monitor = nullptr;
-    if (!moduleName.empty()) {
-      auto& slot = monitors_[moduleName];
-      if (!slot) {
-        auto m = std::make_unique<Monitor>();
-        m->module = LoadLibraryW(moduleName.c_str());
-        // The export's own type goes through the generic one, as Windows callers cast it.
-        auto init = m->module ? reinterpret_cast<InitializePrintMonitor2Fn>(reinterpret_cast<void (*)()>(
-                                    GetProcAddress(m->module, "InitializePrintMonitor2")))
-                              : nullptr;
-        if (!init) {
-          *error = "cannot load the monitor " + narrow(moduleName) + " of printer " + narrow(p.name) +
-                   " (error " + std::to_string(GetLastError()) + ")";
-          monitors_.erase(moduleName);
-          return false;
-        }
-        m->reg.cbSize = sizeof(MONITORREG);
-        m->init = {sizeof(MONITORINIT), this, nullptr, &m->reg, TRUE, nullptr};
-        m->table = init(&m->init, &m->handle);
-        if (!m->table) {
-          *error = "the monitor " + narrow(moduleName) + " refused to start";
-          monitors_.erase(moduleName);
-          return false;
-        }
-        slot = std::move(m);
-      }
-      monitor = slot.get();
-    }
-    auto port = std::make_unique<OpenPort>();
-    port->name = p.port;
-    std::u16string portName = p.port, printerName = p.name;
-    BOOL ok = FALSE;
-    if (monitor) {
-      port->table = monitor->table;
-      ok = monitor->table->pfnOpenPortEx &&
-           monitor->table->pfnOpenPortEx(monitor->handle, portMonitor_.handle(), portName.data(), printerName.data(),
-                                         &port->handle, portMonitor_.table());
-    } else {
-      port->table = portMonitor_.table();
-      ok = port->table->pfnOpenPort && port->table->pfnOpenPort(portMonitor_.handle(), portName.data(), &port->handle);
-    }
+  std::u16string moduleName;
+  if (!options_.monitorOverride.empty()) {
+    moduleName = qv::platform::utf8ToUtf16(options_.monitorOverride);
+  } else if (auto m = sp::driverMonitorModule(p.driver)) {
+    moduleName = *m;
+  }
+  Monitor* monitor = nullptr;
+  if (!moduleName.empty() && !(monitor = monitorFor(moduleName, p, error))) return false;
+  auto port = std::make_unique<OpenPort>();
+  port->name = p.port;
+  std::u16string portName = p.port, printerName = p.name;
+  BOOL ok = FALSE;
+  if (monitor) {
+    port->table = monitor->table;
+    ok = monitor->table->pfnOpenPortEx &&
+         monitor->table->pfnOpenPortEx(monitor->handle, portMonitor_.handle(), portName.data(), printerName.data(),
+                                       &port->handle, portMonitor_.table());
+  } else {
+    port->table = portMonitor_.table();
+    ok = port->table->pfnOpenPort && port->table->pfnOpenPort(portMonitor_.handle(), portName.data(), &port->handle);
+  }
   if (!ok) {
     *error = "cannot open port " + narrow(p.port) + " of printer " + narrow(p.name) + " (error " +
              std::to_string(GetLastError()) + ")";

@@ -2,9 +2,10 @@
 // (InitializePrintMonitor2), opens every printer's port through it at start
 // (OpenPortEx over the port monitor; a printer whose driver has no monitor
 // gets the port monitor itself) and, when someone reads printer data "Load
-// Language Monitor", the ports of printers added since; it prints the machine's jobs one after
-// another in queue order: StartDocPort, WritePort over the spool file,
-// EndDocPort, and removes each job that was printed or deleted.
+// Language Monitor", the ports of printers added since; it prints the
+// machine's jobs one after another in queue order: StartDocPort, WritePort
+// over the spool file, EndDocPort, and removes each job that was printed or
+// deleted.
 #pragma once
 
 #include <atomic>
@@ -54,6 +55,8 @@ class SpoolerHost {
   struct Monitor;
   struct OpenPort;
   struct JobRef;
+  // The module's monitor, loaded and started once; null with *error set.
+  Monitor* monitorFor(const std::u16string& moduleName, const PrinterRow& printer, std::string* error);
   bool openPort(const PrinterRow& printer, std::string* error);
   static void closePort(OpenPort& port);
   bool portOpen(std::u16string_view port);
