@@ -35,6 +35,8 @@ constexpr WORD kMinColourSpan = 39;
 // Carriage units of one data byte, before the rows-per-line scale.
 constexpr DWORD kUnitsPerByte = 64;
 constexpr WORD kRowMajorResolution = 600;
+// Dots across that a swath at the fine codes reports where its head fires them.
+constexpr WORD kSwathFineResolution = 1200;
 constexpr int kSwathDots = 3;
 
 // At 2400 dpi across the colour swaths alternate a one-unit carriage offset,
@@ -51,7 +53,7 @@ WORD phasePeriod(int32_t resolutionCode) {
 
 FormatterDocument::FormatterDocument(const ModelDescriptor& model, CommandWriterFactory makeWriter)
     : model_(model), makeWriter_(makeWriter) {
-  pageEndPrintsEveryPass_ = model.formatter.endPagePrintsEveryPass;
+  rules_ = model.formatter;
 }
 
 void FormatterDocument::BuildDraftAlignmentRecord(const AlignmentInput& in, BYTE out[kAlignmentRecordBytes]) {
@@ -223,6 +225,7 @@ DWORD FormatterDocument::PenOffset(const PenDescriptor& pen, int colour) const {
 // Row-major swaths: the colour pen counts its swaths within one phase of the
 // carriage offset; the black pen only tells its first swath from the rest.
 WORD FormatterDocument::PhaseCount(int32_t penKind) const {
+  if (model_.formatter.maskPhaseIgnoresSwathCount) return 0;
   if (!model_.formatter.rowMajorSwaths) return SwathPlanner::PhaseCount(penKind);
   if (penKind == kPenColour) return colourPhaseCount_;
   return swathCounts_[KindSlot(penKind)] > 0 ? 1 : 0;
@@ -338,7 +341,10 @@ void FormatterDocument::SwathDone(int32_t penKind, BYTE shiftEntry, const DWORD 
   swath.pData = swath.pBuffer + size_t{groupBytes} * (margin + swathFirst_) * 8;
   switch (resolutionCode_) {
     case kRes300: swath.wResolution = 300; break;
-    case kRes600: case kRes1200: case kRes2400: case kRes4800: swath.wResolution = 600; break;
+    case kRes1200: case kRes2400:
+      swath.wResolution = model_.formatter.fineSwathsAt1200 ? kSwathFineResolution : 600;
+      break;
+    case kRes600: case kRes4800: swath.wResolution = 600; break;
     // The joined head groups fire 1200 dots across; the writer moves the
     // carriage for that. Left unset, the slot kept whatever an earlier page
     // of the document wrote into it.

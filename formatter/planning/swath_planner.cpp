@@ -386,8 +386,9 @@ void SwathPlanner::StoreLine(const BYTE* line, DWORD lineNumber, DWORD first, DW
   }
 }
 
-// Code 12 at 300 dpi: where a row has all three colours, its black prints as
-// composite black through the colour pen, in the same pass as the colours.
+// Code 12 at 300 dpi: a row's black prints as composite black through the
+// colour pen, in the same pass as the colours: where all three colours have
+// dots, or, by the model's rule, wherever the colour rows were stored at all.
 void SwathPlanner::ComposeBlack(WORD h, int64_t bottomRow) {
   if (penRingCount_[0] < 3 || penRingCount_[1] < 1) return;
   RasterRing& black = *rings_[penFirstRing_[1]];
@@ -396,12 +397,14 @@ void SwathPlanner::ComposeBlack(WORD h, int64_t bottomRow) {
     RowSlot& k = black.Find(asLine(row));
     if (k.Start() == nullptr || k.IsFinished() || k.IsStarted()) continue;
     RowSlot* colours[3];
-    bool allHold = true;
+    bool allStored = true, allHold = true;
     for (int c = 0; c < 3; ++c) {
       colours[c] = &rings_[penFirstRing_[0] + c]->Find(asLine(row));
-      allHold &= colours[c]->Start() != nullptr && !colours[c]->IsFinished();
+      allStored &= colours[c]->Start() != nullptr;
+      allHold &= !colours[c]->IsFinished();
     }
-    if (!allHold) continue;
+    // A row no longer in a colour ring has no bytes to take the black.
+    if (!allStored || (!allHold && !rules_.composesBlackOverAnyColour)) continue;
     for (RowSlot* colour : colours) colour->OrFrom(k);
     k.Finish();
   }
@@ -462,7 +465,7 @@ void SwathPlanner::PlanSwath() {
     if (n > 0)
       for (int i = 0; i < ringCount_; ++i)
         if (!rings_[i]->IsEmpty()) rings_[i]->ForceRelease(static_cast<WORD>(std::min<int64_t>(n, 0xFFFF)));
-    const int64_t pageLines = config_->GetPageLines();
+    const int64_t pageLines = rules_.blankStepsIgnorePageLines ? 0 : config_->GetPageLines();
     if (n > 0 && !pageEnding_ && (pageLines == 0 || nextClosingRow_ < pageLines - 1)) {
       int64_t step = std::min<int64_t>(n, floorEven(config_->PrepareNextSwath(asLine(currentRow_))));
       if (pageLines != 0) step = std::min(step, floorEven(pageLines - nextClosingRow_));
@@ -499,8 +502,13 @@ void SwathPlanner::PlanSwath() {
     const PenUse& use = uses[u];
     const int32_t kind = use.pen->Kind();
     if (kind != config_->GetPassPen()) continue;
-    const bool prints = FitsStep(use);
-    if (!pageEndPrintsEveryPass_) pageEnding_ = config_->IsEdgeStepping();
+    bool prints;
+    if (rules_.endPagePrintsEveryPass) {
+      prints = pageEnding_ || FitsStep(use);
+    } else {
+      prints = FitsStep(use);
+      pageEnding_ = config_->IsEdgeStepping();
+    }
     const int firstRing = penFirstRing_[use.index];
     const int rings = penRingCount_[use.index];
     if (!prints && !pageEnding_) {

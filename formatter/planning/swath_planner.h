@@ -155,9 +155,8 @@ class SwathPlanner {
   // the phase flag flips) and the one-unit carriage offset of the colour swaths.
   WORD colourPhaseCount_ = 0;
   BYTE phaseFlag_ = 0;
-  // Set by the document: a pass prints while the page ends, and the
-  // configuration is not asked for edge stepping.
-  bool pageEndPrintsEveryPass_ = false;
+  // The model's planning rules, set by the document.
+  FormatterRules rules_ = {};
   ResolutionInfo res_ = {};
   CarriageInfo carriage_ = {};
   PenDescriptor* pens_[2] = {};

@@ -58,6 +58,13 @@ TEST(RjPages, DecodeToTheDotsThatWentIn) {
   }
 }
 
+// Two-pass checker modes: each row's first pass takes the checker phase of
+// the row alone, however many swaths the page printed before it.
+TEST(RjPages, EveryRowStartsOnTheCheckerPhaseOfItsOwnRow) {
+  constexpr BYTE kPhoto = 2;
+  expectCheckerPhaseOfTheRowAlone(model(ModelId::rj), {"600 solid colour, photo", 2, 0, 3, 1, 1, 11, 8, 1, true, kPhoto});
+}
+
 // Damage to a real stream is reported with its reason, never read past.
 TEST(RjPages, DamagedStreamsFailWithTheirReason) {
   const PageCase page{"600 colour and black", 2, 0, 4, 1, 1, 12};

@@ -73,6 +73,15 @@ TEST(RnRtPages, DecodeToTheDotsThatWentIn) {
   }
 }
 
+// Two-pass checker modes: each row's first pass takes the checker phase of
+// the row alone, however many swaths the page printed before it.
+TEST(RnRtPages, EveryRowStartsOnTheCheckerPhaseOfItsOwnRow) {
+  for (ModelId m : {ModelId::rn, ModelId::rt}) {
+    SCOPED_TRACE(model(m).prefix);
+    expectCheckerPhaseOfTheRowAlone(model(m), {"600 solid colour, photo", 2, 0, 3, 1, 1, 11, 8, 1, true, kPhoto});
+  }
+}
+
 // Offsets of the units of a real stream after its resident-program block:
 // the first of each command, and where raster data starts.
 struct Landmarks {

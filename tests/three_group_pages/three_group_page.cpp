@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <random>
+#include <span>
 #include <string>
 
 #include "formatter/formatter_api.h"
@@ -46,7 +47,7 @@ DWORD appendOutput(void* context, const BYTE* data, DWORD length) {
 
 }  // namespace
 
-Printed printPage(const ModelDescriptor& m, const PageCase& c, unsigned seed) {
+Printed printLines(const ModelDescriptor& m, const PageCase& c, const LineMaker& lineAt) {
   Printed p;
   DVDATAREC r = {};
   r.pfnOutput = appendOutput;
@@ -69,8 +70,8 @@ Printed printPage(const ModelDescriptor& m, const PageCase& c, unsigned seed) {
   EXPECT_EQ(static_cast<int32_t>(job->ResolutionCode()), c.resolution);
   EXPECT_EQ(r.wRasterType, c.mode);
   p.rowBytes = DWORD{kWidth} * multiplierOf(c.quality) / 8;
+  p.compositeBlack = printsCompositeBlack(m, c);
   const DWORD count = job->PageLimit();
-  std::mt19937 rng(seed);
   const std::vector<Ink> inks = inksOf(c.planes);
   std::vector<size_t> firstPlane;
   size_t planeCount = 0;
@@ -80,29 +81,15 @@ Printed printPage(const ModelDescriptor& m, const PageCase& c, unsigned seed) {
   }
   Bytes raster(size_t{p.rowBytes} * planeCount);
   for (DWORD y = 0; y < count; ++y) {
-    Line line;
-    const double at = static_cast<double>(y) / count;
-    if ((at >= kGapFrom && at < kGapTo) || rng() % 6 == 0) {
+    Line line = lineAt(y, count, p.rowBytes);
+    if (line.planes.empty()) {
       p.lines.push_back(std::move(line));
       continue;
     }
-    line.first = c.solid ? 0 : rng() % p.rowBytes;
-    line.end = c.solid ? p.rowBytes : line.first + 1 + rng() % (p.rowBytes - line.first);
     std::fill(raster.begin(), raster.end(), 0);
-    line.planes.resize(c.planes);
-    for (BYTE k = 0; k < c.planes; ++k) {
-      // At 300 dpi a row with all three colours would print its black as
-      // composite black: leave yellow out there.
-      if (c.resolution == 0 && c.mode == 12 && k == 2) continue;
-      Bytes& row = line.planes[k];
-      if (c.solid) {
-        row.assign(p.rowBytes, 0xFF);
-      } else {
-        if (rng() % 4 == 0) continue;
-        row.assign(p.rowBytes, 0);
-        for (DWORD b = line.first; b < line.end; ++b)
-          if (rng() % 3 == 0) row[b] = static_cast<uint8_t>(rng());
-      }
+    for (size_t k = 0; k < line.planes.size() && k < inks.size(); ++k) {
+      const Bytes& row = line.planes[k];
+      if (row.empty()) continue;
       for (size_t j = 0; j < (inks[k] <= Ink::Yellow ? c.bitsPerPixel : 1u); ++j)
         std::copy(row.begin(), row.end(),
                   raster.begin() + static_cast<ptrdiff_t>(size_t{p.rowBytes} * (firstPlane[k] + j)));
@@ -115,6 +102,43 @@ Printed printPage(const ModelDescriptor& m, const PageCase& c, unsigned seed) {
   return p;
 }
 
+bool printsCompositeBlack(const ModelDescriptor& m, const PageCase& c) {
+  return c.resolution == formatter::kRes300 && c.mode == formatter::kModeCmyk &&
+         m.formatter.composesBlackOverAnyColour;
+}
+
+Printed printPage(const ModelDescriptor& m, const PageCase& c, unsigned seed) {
+  std::mt19937 rng(seed);
+  // At 300 dpi a colour-and-black page prints its black as composite black
+  // through the colour pen, also where the colour rows are blank. Yellow is
+  // left out, so only that merge puts dots there, and cyan always holds a
+  // dot, so every line's black meets colour in its swath.
+  const bool compositeBlack = printsCompositeBlack(m, c);
+  return printLines(m, c, [&](DWORD y, DWORD count, DWORD rowBytes) {
+    Line line;
+    const double at = static_cast<double>(y) / count;
+    if ((at >= kGapFrom && at < kGapTo) || rng() % 6 == 0) return line;
+    line.first = c.solid ? 0 : rng() % rowBytes;
+    line.end = c.solid ? rowBytes : line.first + 1 + rng() % (rowBytes - line.first);
+    line.planes.resize(c.planes);
+    for (BYTE k = 0; k < c.planes; ++k) {
+      if (compositeBlack && k == 2) continue;
+      const bool alwaysInked = compositeBlack && k == 0;
+      Bytes& row = line.planes[k];
+      if (c.solid) {
+        row.assign(rowBytes, 0xFF);
+        continue;
+      }
+      if (rng() % 4 == 0 && !alwaysInked) continue;
+      row.assign(rowBytes, 0);
+      for (DWORD b = line.first; b < line.end; ++b)
+        if (rng() % 3 == 0) row[b] = static_cast<uint8_t>(rng());
+      if (alwaysInked) row[line.first] |= 0x80;
+    }
+    return line;
+  });
+}
+
 void expectSameDots(const PageCase& c, const Printed& p, const decode::DecodedPage& got) {
   // Every ink is compared; one the page does not name must stay blank.
   const std::vector<Ink> inks = inksOf(c.planes);
@@ -124,13 +148,21 @@ void expectSameDots(const PageCase& c, const Printed& p, const decode::DecodedPa
     const Ink ink = static_cast<Ink>(i);
     const size_t k = static_cast<size_t>(std::find(inks.begin(), inks.end(), ink) - inks.begin());
     const decode::DotPlane& plane = got.plane(ink);
+    const size_t black = static_cast<size_t>(std::find(inks.begin(), inks.end(), Ink::Black) - inks.begin());
+    const bool takesBlack = p.compositeBlack && ink <= Ink::Yellow;
+    const bool givesBlack = p.compositeBlack && ink == Ink::Black;
     for (DWORD y = 0; y < p.lines.size(); ++y) {
       const Line& line = p.lines[y];
-      const Bytes* row = k < line.planes.size() && !line.planes[k].empty() ? &line.planes[k] : nullptr;
+      auto rowOf = [&](size_t plane) {
+        return plane < line.planes.size() && !line.planes[plane].empty() ? &line.planes[plane] : nullptr;
+      };
+      const Bytes* row = givesBlack ? nullptr : rowOf(k);
+      const Bytes* blackRow = takesBlack ? rowOf(black) : nullptr;
+      auto bit = [](const Bytes* r, DWORD x) { return r && (((*r)[x / 8] >> (7 - x % 8)) & 1); };
       for (uint32_t rep = 0; rep < got.rowsPerLine; ++rep) {
         const uint32_t r = y * got.rowsPerLine + rep;
         for (DWORD x = 0; x < p.rowBytes * 8; ++x) {
-          const bool want = row && (((*row)[x / 8] >> (7 - x % 8)) & 1);
+          const bool want = bit(row, x) || bit(blackRow, x);
           const bool have = plane.test(r, x);
           wanted += want;
           if (want == have) continue;
@@ -146,6 +178,62 @@ void expectSameDots(const PageCase& c, const Printed& p, const decode::DecodedPa
   EXPECT_EQ(missing, 0u) << "first " << firstFault;
   EXPECT_EQ(extra, 0u) << "first " << firstFault;
   EXPECT_EQ(got.dotsOffPage, 0u);
+}
+
+namespace {
+
+// Column parity of a row's dots: MSB first, so 0xAA holds the even columns.
+int columnsOf(std::span<const uint8_t> bits) {
+  bool even = false, odd = false;
+  for (uint8_t b : bits) {
+    even |= (b & 0xAA) != 0;
+    odd |= (b & 0x55) != 0;
+  }
+  if (even && odd) return kWholeRow;
+  return even ? 0 : odd ? 1 : kNeverPrinted;
+}
+
+}  // namespace
+
+std::vector<int> firstPassColumns(const Bytes& stream, const decode::DecodeSettings& settings, Ink ink) {
+  const decode::DecodeResult whole = decode::decodeStream(stream, settings);
+  EXPECT_TRUE(whole) << whole.error.offset << ": " << whole.error.message;
+  if (!whole || whole.job.pages.empty()) return {};
+  const std::vector<decode::SwathRecord>& swaths = whole.job.pages[0].swaths;
+  std::vector<int> first(whole.job.pages[0].plane(ink).rows(), kNeverPrinted);
+  for (size_t k = 0; k < swaths.size(); ++k) {
+    // Up to the next swath's raster block, this swath's dots have all landed.
+    const size_t cut = k + 1 < swaths.size() ? swaths[k + 1].offset : stream.size();
+    const decode::DecodeResult part = decode::decodeStream(std::span(stream).first(cut), settings);
+    if (part.job.pages.empty()) continue;
+    const decode::DotPlane& plane = part.job.pages[0].plane(ink);
+    for (uint32_t row = 0; row < plane.rows() && row < first.size(); ++row)
+      if (first[row] == kNeverPrinted) first[row] = columnsOf(plane.rowBits(row));
+  }
+  return first;
+}
+
+void expectCheckerPhaseOfTheRowAlone(const ModelDescriptor& m, const PageCase& c) {
+  const Printed printed = printPage(m, c, 5);
+  decode::DecodeSettings settings;
+  settings.model = &m;
+  settings.resolutionCode = c.resolution;
+  settings.mediaTypeClass = c.mediaType;
+  for (Ink ink : {Ink::Cyan, Ink::Magenta, Ink::Yellow}) {
+    SCOPED_TRACE(decode::inkName(ink));
+    const std::vector<int> first = firstPassColumns(printed.stream, settings, ink);
+    size_t rows = 0, wrong = 0;
+    std::string firstWrong;
+    for (size_t row = 0; row < first.size(); ++row) {
+      if (first[row] == kNeverPrinted) continue;
+      ++rows;
+      const int want = row % 2 == 0 ? 1 : 0;
+      if (first[row] == want) continue;
+      if (wrong++ == 0) firstWrong = "row " + std::to_string(row) + " starts on " + std::to_string(first[row]);
+    }
+    EXPECT_GT(rows, printed.lines.size() / 4);
+    EXPECT_EQ(wrong, 0u) << "of " << rows << " rows; first " << firstWrong;
+  }
 }
 
 }  // namespace qv::three_group_pages

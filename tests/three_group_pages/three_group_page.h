@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "decode/decoder.h"
@@ -36,14 +37,38 @@ struct Printed {
   Bytes stream;
   DWORD rowBytes = 0;
   std::vector<Line> lines;
+  // Every line's black is due in cyan, magenta and yellow instead.
+  bool compositeBlack = false;
 };
 
-// Prints one page of the case on the model; the stream is whatever the
-// formatter's output callback received.
+// The line y of a page of count lines, rows of rowBytes; no planes: blank.
+using LineMaker = std::function<Line(DWORD y, DWORD count, DWORD rowBytes)>;
+
+// Prints one page of the case on the model with the lines given; the stream
+// is whatever the formatter's output callback received.
+Printed printLines(const ModelDescriptor& model, const PageCase& c, const LineMaker& lineAt);
+
+// Prints one page of random lines of the case on the model.
 Printed printPage(const ModelDescriptor& model, const PageCase& c, unsigned seed);
+
+// Whether the model prints the case's black through the colour pen.
+bool printsCompositeBlack(const ModelDescriptor& model, const PageCase& c);
 
 // Every ink of the decoded page against the lines that went in; an ink the
 // page does not name must stay blank.
 void expectSameDots(const PageCase& c, const Printed& p, const decode::DecodedPage& got);
+
+// Each row's first pass on a page of solid lines printed through checker
+// masks, for one ink: 0 when the first swath to reach the row fired its
+// even columns only, 1 its odd columns only, kWholeRow when it fired both,
+// kNeverPrinted when no swath did. The stream is decoded cut after each of
+// its swaths in turn.
+constexpr int kWholeRow = -2, kNeverPrinted = -1;
+std::vector<int> firstPassColumns(const Bytes& stream, const decode::DecodeSettings& settings, decode::Ink ink);
+
+// The checker mask's first pass on a row: the pattern 0x55 (odd columns) on
+// even rows, 0xAA on odd ones, whatever swaths came before; every colour
+// row of the page starts so. The case prints solid lines through checkers.
+void expectCheckerPhaseOfTheRowAlone(const ModelDescriptor& model, const PageCase& c);
 
 }  // namespace qv::three_group_pages

@@ -154,9 +154,22 @@ struct FormatterRules {
   // the mask phase follows the swath counts (with a one-unit carriage offset
   // alternating at 2400 dpi).
   bool rowMajorSwaths = false;
-  // A pass prints at the end of a page whatever the step allows; no
-  // configuration is asked for edge stepping.
+  // While the page ends every pass prints, without asking whether it fits
+  // the step; no configuration is asked for edge stepping.
   bool endPagePrintsEveryPass = false;
+  // Composite black (code 12 at 300 dpi) ORs each black row into the three
+  // colour rows whether or not they hold dots; without it only a row where
+  // all three colours print takes its black into them.
+  bool composesBlackOverAnyColour = false;
+  // Every row's pass mask starts at the phase of the row alone: the swath
+  // counts of the page do not move it.
+  bool maskPhaseIgnoresSwathCount = false;
+  // Single-pass modes step over blank head rows wherever the page lines
+  // end: the page's length neither stops nor shortens such a step.
+  bool blankStepsIgnorePageLines = false;
+  // Swaths at resolution codes 2 and 4 tell the writer 1200 dots across, the
+  // rate the head fires at there; otherwise 600.
+  bool fineSwathsAt1200 = false;
   // The writer's alignment record is six bytes: the final bidirectional
   // values twice, horizontal and vertical; limits 20, 10 and 14 with 10, 5
   // and the vertical centre for a value above them.
