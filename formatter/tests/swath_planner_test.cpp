@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "formatter/formatter_api.h"
@@ -303,6 +304,36 @@ TEST(SwathResolution, Special1200SwathsAre1200AcrossWhateverCameBefore) {
         EXPECT_EQ(capture.swaths[i].descriptor.wResolution, 1200) << "swath " << i;
       FCEndDoc(*m, &r);
     }
+  }
+}
+
+// The dots across a swath tells the writer, by model and quality: the head
+// of rn and rt fires 1200 across at the fine codes, the others report 600.
+TEST(SwathResolution, FineCodesByModel) {
+  struct Case {
+    ModelId model;
+    BYTE quality;
+    DWORD resolutionCode;
+    WORD want;
+  };
+  const Case cases[] = {
+      {ModelId::rn, 0, kRes300, 300},   {ModelId::rt, 2, kRes600, 600},   {ModelId::rn, 4, kRes1200, 1200},
+      {ModelId::rt, 5, kRes2400, 1200}, {ModelId::rj, 4, kRes1200, 600},  {ModelId::rj, 5, kRes2400, 600},
+      {ModelId::kd, 4, kRes1200, 600},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(model(c.model).prefix) + " quality " + std::to_string(c.quality));
+    Capture capture;
+    CaptureScope scope(capture);
+    DVDATAREC r = testing::fourPlaneRecord(320);
+    r.bQuality = c.quality;
+    ASSERT_EQ(startDocWith(model(c.model), &r, testing::makeCapturingWriter), 1);
+    printPage(model(c.model), r, 200);
+    ASSERT_EQ(capture.pages.back().dwResolutionCode, c.resolutionCode);
+    ASSERT_FALSE(capture.swaths.empty());
+    for (size_t i = 0; i < capture.swaths.size(); ++i)
+      EXPECT_EQ(capture.swaths[i].descriptor.wResolution, c.want) << "swath " << i;
+    FCEndDoc(model(c.model), &r);
   }
 }
 

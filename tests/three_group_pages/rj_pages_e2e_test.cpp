@@ -65,6 +65,39 @@ TEST(RjPages, EveryRowStartsOnTheCheckerPhaseOfItsOwnRow) {
   expectCheckerPhaseOfTheRowAlone(model(ModelId::rj), {"600 solid colour, photo", 2, 0, 3, 1, 1, 11, 8, 1, true, kPhoto});
 }
 
+// Single-pass modes step over blank head rows also where the step runs past
+// the page's lines: a page whose only lines are its last 30 takes one more
+// blank step of 4 rows before its swaths than the same tables stopping at
+// the page lines would take, and still prints every dot.
+TEST(RjPages, BlankStepsGoPastThePageLines) {
+  const PageCase page{"300 colour, the last lines only", 0, 0, 3, 1, 0, 11};
+  const LineMaker lastLines = [](DWORD y, DWORD count, DWORD rowBytes) {
+    Line line;
+    if (y + 30 < count) return line;
+    line.end = rowBytes;
+    line.planes.assign(3, Bytes(rowBytes, 0x11));
+    return line;
+  };
+  ModelDescriptor stopping = model(ModelId::rj);
+  stopping.formatter.blankStepsIgnorePageLines = false;
+  std::vector<int32_t> rows[2];
+  for (int rule = 0; rule < 2; ++rule) {
+    SCOPED_TRACE(rule ? "past the page lines" : "stopping at the page lines");
+    const Printed printed = printLines(rule ? model(ModelId::rj) : stopping, page, lastLines);
+    decode::DecodeSettings settings;
+    settings.model = &model(ModelId::rj);
+    settings.resolutionCode = page.resolution;
+    const decode::DecodeResult result = decode::decodeStream(printed.stream, settings);
+    ASSERT_TRUE(result) << result.error.offset << ": " << result.error.message;
+    ASSERT_EQ(result.job.pages.size(), 1u);
+    expectSameDots(page, printed, result.job.pages[0]);
+    for (const decode::SwathRecord& s : result.job.pages[0].swaths) rows[rule].push_back(s.planningRow);
+  }
+  ASSERT_EQ(rows[1].size(), rows[0].size());
+  ASSERT_FALSE(rows[1].empty());
+  for (size_t i = 0; i < rows[1].size(); ++i) EXPECT_EQ(rows[1][i], rows[0][i] + 4) << "swath " << i;
+}
+
 // Damage to a real stream is reported with its reason, never read past.
 TEST(RjPages, DamagedStreamsFailWithTheirReason) {
   const PageCase page{"600 colour and black", 2, 0, 4, 1, 1, 12};

@@ -4,6 +4,7 @@
 // media the decoded dots are exactly those that went in.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -80,6 +81,30 @@ TEST(RnRtPages, EveryRowStartsOnTheCheckerPhaseOfItsOwnRow) {
     SCOPED_TRACE(model(m).prefix);
     expectCheckerPhaseOfTheRowAlone(model(m), {"600 solid colour, photo", 2, 0, 3, 1, 1, 11, 8, 1, true, kPhoto});
   }
+}
+
+// While the page ends every pass prints, without asking whether the black
+// pen's rows fit its step: the last black swath of a 300-dpi page prints
+// where the drain brought the head, not a step further as on tables that
+// ask; every dot still prints, and the swaths before are the same.
+TEST(RnRtPages, EveryPassPrintsAtThePageEnd) {
+  const PageCase page{"300 black", 0, 0, 1, 1, 0, 10};
+  ModelDescriptor asking = model(ModelId::rt);
+  asking.formatter.endPagePrintsEveryPass = false;
+  std::vector<int32_t> rows[2];
+  for (int rule = 0; rule < 2; ++rule) {
+    SCOPED_TRACE(rule ? "every pass" : "asking the step");
+    const Printed printed = printPage(rule ? model(ModelId::rt) : asking, page, 1);
+    const decode::DecodeResult result = decode::decodeStream(printed.stream, settingsFor(ModelId::rt, page));
+    ASSERT_TRUE(result) << result.error.offset << ": " << result.error.message;
+    ASSERT_EQ(result.job.pages.size(), 1u);
+    expectSameDots(page, printed, result.job.pages[0]);
+    for (const decode::SwathRecord& s : result.job.pages[0].swaths) rows[rule].push_back(s.planningRow);
+  }
+  ASSERT_EQ(rows[1].size(), rows[0].size());
+  ASSERT_GT(rows[1].size(), 1u);
+  EXPECT_TRUE(std::equal(rows[1].begin(), rows[1].end() - 1, rows[0].begin()));
+  EXPECT_LT(rows[1].back(), rows[0].back());
 }
 
 // Offsets of the units of a real stream after its resident-program block:
