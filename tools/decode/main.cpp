@@ -1,14 +1,18 @@
 // decode: reads a protocol command stream back into dots and reports what it
-// found; optionally renders each page as a PNG.
+// found; optionally renders each page as a PNG. The input is a bare command
+// stream or a spool file as the rendering library writes it (start packets,
+// stream, end packet, eject buffer); the first line says which.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "decode/decoder.h"
+#include "decode/spool_file.h"
 
 namespace {
 
@@ -16,9 +20,31 @@ void usage() {
   std::fprintf(stderr,
                "usage: decode --model kd|kf|rh|rj|rn|rt [--printer-id 0|1|2] [--resolution CODE]\n"
                "              [--media-size CLASS] [--media-type CLASS] [--left-margin N] [--top-margin N]\n"
-               "              [--borderless TOP,BOTTOM,LEFT,RIGHT] [--png PREFIX] [--events] STREAM\n"
+               "              [--borderless TOP,BOTTOM,LEFT,RIGHT] [--png PREFIX] [--events] STREAM|SPOOL\n"
+               "STREAM is a bare command stream, SPOOL a job's spool file (as qvprint -o writes it);\n"
                "margins and overspills in 1/300 inch; PNG pages go to PREFIX-<page>.png;\n"
                "--events lists services, wipes and paper moves as they come\n");
+}
+
+// "spool file: start packets, 5213-byte command stream at offset 17, end
+// packet, eject buffer", or "bare command stream of 5213 bytes".
+std::string describeInput(const qv::decode::SpoolFraming& f) {
+  const std::string stream = std::to_string(f.streamEnd - f.streamBegin) + "-byte command stream at offset " +
+                             std::to_string(f.streamBegin);
+  if (!f.startPackets && !f.endPacket && !f.ejectBuffer)
+    return "bare command stream of " + std::to_string(f.streamEnd) + " bytes";
+  std::string parts;
+  auto add = [&](const std::string& part) { parts += (parts.empty() ? "" : ", ") + part; };
+  if (f.startPackets) add("start packets");
+  add(stream);
+  if (f.ejectBeforeEndPacket) {
+    add("eject buffer");
+    add("end packet");
+  } else {
+    if (f.endPacket) add("end packet");
+    if (f.ejectBuffer) add("eject buffer");
+  }
+  return "spool file: " + parts;
 }
 
 bool number(const char* s, long lo, long hi, long* out) {
@@ -88,10 +114,20 @@ int main(int argc, char** argv) {
   }
   const std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
 
+  const qv::decode::SpoolSplit split = qv::decode::splitSpoolFile(bytes, qv::decode::ejectCommandOf(*set.model));
+  if (!split) {
+    std::fprintf(stderr, "decode: %s: offset %zu: %s\n", input.c_str(), split.error.offset, split.error.message.c_str());
+    return 1;
+  }
+  const qv::decode::SpoolFraming& frame = split.framing;
+  std::printf("%s\n", describeInput(frame).c_str());
+  const std::span<const uint8_t> stream =
+      std::span<const uint8_t>(bytes).subspan(frame.streamBegin, frame.streamEnd - frame.streamBegin);
+
   // Pages are reported and drawn as they are decoded and then dropped, so a
   // long stream needs the memory of one page.
   std::string pngError;
-  const qv::decode::DecodeResult r = qv::decode::decodeStreamPages(bytes, set, [&](qv::decode::DecodedPage& p) {
+  const qv::decode::DecodeResult r = qv::decode::decodeStreamPages(stream, set, [&](qv::decode::DecodedPage& p) {
     const size_t page = p.index + 1;
     std::printf("page %zu: print-mode code %d, %u x %u dpi, %zu swaths", page, p.printModeCode, p.dotsAcrossPerInch,
                 p.rowsDownPerInch, p.swaths.size());
@@ -109,7 +145,9 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (!r) {
-    std::fprintf(stderr, "decode: %s: offset %zu: %s\n", input.c_str(), r.error.offset, r.error.message.c_str());
+    // Offsets name the byte in the file, wherever the stream starts in it.
+    std::fprintf(stderr, "decode: %s: offset %zu: %s\n", input.c_str(), frame.streamBegin + r.error.offset,
+                 r.error.message.c_str());
     return 1;
   }
   std::printf("%s\n", r.job.endedNormally ? "ended normally" : "ended without the end-of-document unit");
