@@ -322,39 +322,7 @@ class Page_Driver {
 
   // One single-page document; false when an export refuses.
   bool run() {
-    const uint32_t scale = renderDpiOf(settings_.quality) / kGridDpi;
-    b_ = IPC_Block{};
-    b_.pAlignmentValues = alignment_.data();
-    b_.pColorDataPath = path_.data();
-    b_.dwPrinterId = kPrinterId;
-    b_.pOutputCallback = &callback_;
-    b_.dwQuality = settings_.quality;
-    b_.dwInkset = settings_.inkset;
-    b_.dwDocumentType = kDocumentPhoto;
-    if (settings_.quality == kQualityDraft) b_.dwHalftone = kDraftHalftone;
-    if (im::IPCcreate_printer(core_, &b_) != 1) return false;
-    b_.dwPaperSize = kPaperLetter;
-    b_.dwMediaSource = kSourceAuto;
-    b_.dwMediaType = settings_.media;
-    b_.dwTopMargin = kTopMargin * scale;
-    b_.dwLeftMargin = kSideMargin * scale;
-    b_.dwBottomMargin = kPrintableHeight * scale;
-    b_.dwRightMargin = kLetterWidth * scale;
-    bool ok = im::IPCcreate_job(core_, &b_) == 1 && im::IPCstart_page(core_, &b_) == 1;
-    for (uint32_t y = 0; ok && y < image_.height(); ++y) {
-      if (image_.blank(y)) continue;  // the plug-in only advances its row for a blank line
-      b_.pBandData = image_.row(y);
-      b_.dwBandHeight = 1;
-      b_.dwBandLength = image_.width();
-      b_.dwBandRowBytes = image_.width() * 3;
-      b_.dwBandX = 0;
-      b_.dwBandY = y;
-      ok = im::IPCsend_rgb_image(core_, &b_) == 1;
-    }
-    ok = im::IPCend_page(core_, &b_) == 1 && ok;
-    ok = im::IPCend_job(core_, &b_) == 1 && ok;
-    im::IPCdestroy_printer(core_, &b_);
-    return ok;
+    return core_.model->coreRecord == qv::CoreRecord::IPC_Block_B ? runWith(recordB_) : runWith(recordA_);
   }
 
   // Rows of a Raster_Line and bytes per row.
@@ -379,6 +347,44 @@ class Page_Driver {
   Output_Counts output;
 
  private:
+  // The document on the job record of the model's family.
+  template <class Block>
+  bool runWith(Block& b) {
+    const uint32_t scale = renderDpiOf(settings_.quality) / kGridDpi;
+    b = Block{};
+    b.pAlignmentValues = alignment_.data();
+    b.pColorDataPath = path_.data();
+    if constexpr (requires { b.dwPrinterId; }) b.dwPrinterId = kPrinterId;
+    b.pOutputCallback = &callback_;
+    b.dwQuality = settings_.quality;
+    b.dwInkset = settings_.inkset;
+    b.dwDocumentType = kDocumentPhoto;
+    if (settings_.quality == kQualityDraft) b.dwHalftone = kDraftHalftone;
+    if (im::IPCcreate_printer(core_, &b) != 1) return false;
+    b.dwPaperSize = kPaperLetter;
+    b.dwMediaSource = kSourceAuto;
+    b.dwMediaType = settings_.media;
+    b.dwTopMargin = kTopMargin * scale;
+    b.dwLeftMargin = kSideMargin * scale;
+    b.dwBottomMargin = kPrintableHeight * scale;
+    b.dwRightMargin = kLetterWidth * scale;
+    bool ok = im::IPCcreate_job(core_, &b) == 1 && im::IPCstart_page(core_, &b) == 1;
+    for (uint32_t y = 0; ok && y < image_.height(); ++y) {
+      if (image_.blank(y)) continue;  // the plug-in only advances its row for a blank line
+      b.pBandData = image_.row(y);
+      b.dwBandHeight = 1;
+      b.dwBandLength = image_.width();
+      b.dwBandRowBytes = image_.width() * 3;
+      b.dwBandX = 0;
+      b.dwBandY = y;
+      ok = im::IPCsend_rgb_image(core_, &b) == 1;
+    }
+    ok = im::IPCend_page(core_, &b) == 1 && ok;
+    ok = im::IPCend_job(core_, &b) == 1 && ok;
+    im::IPCdestroy_printer(core_, &b);
+    return ok;
+  }
+
   struct Geometry {
     im::Resolution_Row res;
     im::Print_Mode_Choice mode;
@@ -406,7 +412,8 @@ class Page_Driver {
   std::array<BYTE, kAlignmentValueCount> alignment_{};
   std::array<char, kColorDataPathBytes> path_{};
   Output_Callback callback_{&countingWrite, &output};
-  IPC_Block b_{};
+  IPC_Block recordA_{};
+  IPC_Block_B recordB_{};
 };
 
 struct Memory_Peak {
@@ -522,5 +529,34 @@ QV_REAL_PAGE(best_cmykcm_plain, kQualityBest, kInkCMYKcm, kMediaPlain);
 QV_REAL_PAGE(normal_cmyk_glossy, kQualityNormal, kInkCMYK, kMediaGlossy);
 QV_REAL_PAGE(best_cmykcm_glossy, kQualityBest, kInkCMYKcm, kMediaGlossy);
 #undef QV_REAL_PAGE
+
+// The same Letter page at 600 dpi through each model's core and formatter:
+// the family-B pages against kd's Normal page (targets: rh, rj and rn at
+// most 1.5 times it, rh's seven-ink Best page at most 2.5 times).
+void BM_ModelPage(benchmark::State& state, ModelId id, Page_Settings s) {
+  pageImage(renderDpiOf(s.quality));
+  Page_Driver page(id, qv::formatter::formatterFor(id), s);
+  page.output = {};
+  page.output.hashing = true;
+  bool ok = false;
+  const Memory_Peak peak = measurePeak(page, &ok);
+  page.output.hashing = false;
+  if (!ok) {
+    state.SkipWithError("the core refused the page");
+    return;
+  }
+  const Output_Counts perPage = page.output;
+  for (auto _ : state) page.run();
+  state.counters["out_bytes"] = double(perPage.bytes);
+  reportPeak(state, peak);
+  state.SetLabel(hashLabel("stream", perPage.hash.value));
+}
+
+BENCHMARK_CAPTURE(BM_ModelPage, kd_normal_cmyk, ModelId::kd, kCmykNormalPlain)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ModelPage, kf_normal_cmyk, ModelId::kf, kCmykNormalPlain)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ModelPage, rh_normal_seven_ink, ModelId::rh, kCmykNormalPlain)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ModelPage, rj_normal_cmyk, ModelId::rj, kCmykNormalPlain)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ModelPage, rn_normal_cmyk, ModelId::rn, kCmykNormalPlain)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ModelPage, rh_best_seven_ink, ModelId::rh, kCmykBestPlain)->Unit(benchmark::kMillisecond);
 
 }  // namespace
