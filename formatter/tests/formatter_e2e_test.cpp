@@ -90,6 +90,10 @@ InputPage makeInput(const PageCase& c, int mode, unsigned seed) {
   in.planes = linePlanes(mode);
   std::mt19937 rng(seed);
   const bool avoidComposite = mode == 12 && c.quality <= 1;
+  // Where composite black takes a row's black into colour rows whether or
+  // not they hold dots, the page leaves its black out at 300 dpi; the
+  // decoder's pages of those models check that merge.
+  const bool blackOut = avoidComposite && model(c.model).formatter.composesBlackOverAnyColour;
   for (DWORD y = 0; y < kLines; ++y) {
     Bytes line(size_t{in.stride} * in.planes, 0);
     DWORD first = in.rowBytes, end = 0;
@@ -101,6 +105,7 @@ InputPage makeInput(const PageCase& c, int mode, unsigned seed) {
       for (int p = 0; p < in.planes; ++p) {
         if (rng() % 3 == 0) continue;
         if (avoidComposite && p < 3 && ++coloursWithData > 2) continue;
+        if (blackOut && p == 3) continue;
         for (DWORD b = f; b < e; ++b) {
           uint8_t v = static_cast<uint8_t>(rng() % 4 == 0 ? rng() : 0);
           // The two bit planes of a colour never hold the same pixel.
