@@ -44,52 +44,52 @@ LONG pictureLeft(const Layout& l, const RECT& item) {
   return static_cast<LONG>(std::clamp<int64_t>(left, 0, item.right));
 }
 
-// A string id list begins with a 32-bit id below 65536, whose second
-// 16-bit half is 0: it differs from the marker by its second character at
-// the latest, so the test reads nothing beyond the list's first entry.
-bool isTextForm(const void* texts) {
-  const auto* s = static_cast<const char16_t*>(texts);
-  for (size_t i = 0; i < kHeaderTextMarker.size(); ++i)
-    if (s[i] != kHeaderTextMarker[i]) return false;
-  return s[kHeaderTextMarker.size()] == 0;
-}
-
 // The strings of a header list, one at a time, each at most
-// kMaxHeaderChars long; the first is the title.
+// kMaxHeaderChars long; the first is the title. No read passes the list's
+// extent: a list that lacks its end stops there.
 class HeaderEntries {
  public:
-  HeaderEntries(HMODULE module, const void* texts) : module_(module) {
-    if (!texts) return;
-    if (isTextForm(texts)) text_ = static_cast<const char16_t*>(texts) + kHeaderTextMarker.size() + 1;
-    else ids_ = static_cast<const DWORD*>(texts);
+  HeaderEntries() = default;
+  HeaderEntries(HMODULE module, HeaderIds ids) : module_(module), ids_(ids), idForm_(true) {}
+  explicit HeaderEntries(std::u16string_view textForm) {
+    // A text-form list without its marker holds nothing to draw.
+    if (textForm.size() > kHeaderTextMarker.size() && textForm.starts_with(kHeaderTextMarker) &&
+        textForm[kHeaderTextMarker.size()] == 0)
+      text_ = textForm.substr(kHeaderTextMarker.size() + 1);
+    else
+      ended_ = true;
   }
 
-  // False at the end of the list. The id form ends at id 0; the text form
-  // at the empty string after the title, or after a string that runs past
-  // kMaxHeaderChars, since where the next one starts is then unknown.
+  // False at the end of the list: for ids at id 0; for the text form at the
+  // empty string after the title, or after a string that is cut by the
+  // extent or runs past kMaxHeaderChars, since where the next one starts is
+  // then unknown.
   bool next(HeaderString& out, size_t& length) {
-    if (ids_) {
-      const DWORD id = *ids_;
-      if (id == 0) return false;
-      ++ids_;
+    if (idForm_) {
+      if (ids_.empty() || ids_.front() == 0) return false;
+      const DWORD id = ids_.front();
+      ids_ = ids_.subspan(1);
       const INT n = LoadStringW(module_, id, reinterpret_cast<LPWSTR>(out.data()), static_cast<INT>(out.size()));
       length = n > 0 ? static_cast<size_t>(n) : 0;
       return true;
     }
-    if (!text_) return false;
+    if (ended_ || text_.empty()) return false;
     size_t n = 0;
-    for (; n < kMaxHeaderChars && text_[n] != 0; ++n) out[n] = text_[n];
+    for (; n < kMaxHeaderChars && n < text_.size() && text_[n] != 0; ++n) out[n] = text_[n];
     length = n;
     if (n == 0 && !first_) return false;
     first_ = false;
-    text_ = text_[n] == 0 ? text_ + n + 1 : nullptr;
+    if (n < text_.size() && text_[n] == 0) text_.remove_prefix(n + 1);
+    else ended_ = true;
     return true;
   }
 
  private:
-  HMODULE module_;
-  const DWORD* ids_ = nullptr;
-  const char16_t* text_ = nullptr;
+  HMODULE module_ = nullptr;
+  HeaderIds ids_;
+  bool idForm_ = false;
+  std::u16string_view text_;
+  bool ended_ = false;
   bool first_ = true;
 };
 
@@ -149,7 +149,9 @@ std::u16string headerTextList(std::u16string_view title, const std::vector<std::
   return list;
 }
 
-void paintDialogHeader(HMODULE module, const DRAWITEMSTRUCT* item, UINT bitmapId, const void* texts) {
+namespace {
+
+void paintHeader(HMODULE module, const DRAWITEMSTRUCT* item, UINT bitmapId, HeaderEntries entries) {
   if (!item || !item->hDC || bitmapId > 0xFFFF) return;
   HBITMAP bitmap = static_cast<HBITMAP>(
       LoadImageW(module, MAKEINTRESOURCEW(static_cast<WORD>(bitmapId)), IMAGE_BITMAP, 0, 0, LR_CREATEDIBSECTION));
@@ -162,7 +164,6 @@ void paintDialogHeader(HMODULE module, const DRAWITEMSTRUCT* item, UINT bitmapId
   drawPicture(dc, r, bitmap, pictureLeft(l, r));
   DeleteObject(bitmap);
 
-  HeaderEntries entries(module, texts);
   HeaderString title{};
   size_t length = 0;
   if (entries.next(title, length)) {
@@ -179,6 +180,20 @@ void paintDialogHeader(HMODULE module, const DRAWITEMSTRUCT* item, UINT bitmapId
     return;
   }
   RestoreDC(dc, saved);
+}
+
+}  // namespace
+
+void paintDialogHeader(HMODULE module, const DRAWITEMSTRUCT* item, UINT bitmapId) {
+  paintHeader(module, item, bitmapId, HeaderEntries());
+}
+
+void paintDialogHeader(HMODULE module, const DRAWITEMSTRUCT* item, UINT bitmapId, HeaderIds ids) {
+  paintHeader(module, item, bitmapId, HeaderEntries(module, ids));
+}
+
+void paintDialogHeader(HMODULE module, const DRAWITEMSTRUCT* item, UINT bitmapId, std::u16string_view textForm) {
+  paintHeader(module, item, bitmapId, HeaderEntries(textForm));
 }
 
 }  // namespace qv::ui

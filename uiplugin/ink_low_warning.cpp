@@ -147,7 +147,7 @@ void paintHeader(HWND dialog, const WarningRun& run, const DRAWITEMSTRUCT* item)
   const std::u16string title = formatOne(loadUiString(ui, kTitleString), loadUiString(ui, kInkNameStrings + cart));
   const std::u16string line = formatOne(loadUiString(ui, kTitleString + cart), number(percent));
   const std::u16string list = headerTextList(title, {line});
-  paintDialogHeader(ui.handle, item, ui.profile.rules().resources.headerBitmap, list.data());
+  paintDialogHeader(ui.handle, item, ui.profile.rules().resources.headerBitmap, list);
 }
 
 INT_PTR warningProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -1,11 +1,11 @@
 // The dialog dispatcher: one table from type numbers to the dialogs they
-// open. Types whose dialogs live elsewhere in the library answer −1 until
-// those dialogs are built.
+// open; a type without a dialog answers −1.
 #include <optional>
 
 #include "platform/lasterror.h"
 #include "uiplugin/cartridge_wizard.h"
 #include "uiplugin/head_alignment.h"
+#include "uiplugin/ink_low_warning.h"
 #include "uiplugin/maintenance_jobs.h"
 #include "uiplugin/setup_prompt.h"
 #include "uiplugin/status_dialogs.h"
@@ -23,6 +23,8 @@ INT identifyWizard(const UiModule& ui, HWND owner, LPCWSTR printer) {
   return showCartridgeWizard(ui, WizardKind::identify, owner, printer);
 }
 INT setupPrompt(const UiModule& ui, HWND owner, LPCWSTR printer) { return ShowSetupPrompt(ui, owner, printer); }
+// The warning the store holds, as the ink-low check's own dialog thread shows it.
+INT inkLowDialog(const UiModule& ui, HWND, LPCWSTR printer) { return static_cast<INT>(showInkLowDialog(ui, printer)); }
 
 struct PopupEntry {
   std::optional<StatusDialog> status;            // run on the caller's thread with the record
@@ -39,7 +41,7 @@ const PopupEntry kPopups[] = {
     {{}, {}, showAutoAlignmentDone},           // 3 automatic alignment notice
     {},                                        // 4 no dialog
     {{}, {}, nullptr, true},                   // 5 paper-type sensor calibration
-    {},                                        // 6 ink-low warning
+    {{}, {}, inkLowDialog},                    // 6 ink-low warning
     {{}, {}, setupPrompt},                     // 7
     {{}, InstructionDialog::manualFeed},       // 8
     {{}, InstructionDialog::banner},           // 9

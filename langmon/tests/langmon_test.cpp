@@ -45,6 +45,7 @@ struct FakePort {
   bool answersPing = true;
   bool silent = false;       // answers nothing at all
   int failStarts = 0;        // document starts still to refuse with error 2
+  bool outOfPaper = false;   // every write fails with ERROR_OUT_OF_PAPER, nothing taken
 
   void touch() {
     if (closed) ++callsAfterClose;
@@ -82,6 +83,11 @@ BOOL fakeStartDoc(HANDLE, LPWSTR, DWORD, DWORD, LPBYTE) {
 BOOL fakeWrite(HANDLE, LPBYTE b, DWORD n, LPDWORD w) {
   std::lock_guard l(gPort->m);
   gPort->touch();
+  if (gPort->outOfPaper) {
+    *w = 0;
+    SetLastError(lm::kErrorOutOfPaper);
+    return FALSE;
+  }
   gPort->writeSizes.push_back(n);
   gPort->written.insert(gPort->written.end(), b, b + n);
   gPort->answer(b, n);
@@ -604,6 +610,52 @@ TEST_F(Monitor, StatusThreadShowsReplacesAndClosesDialogs) {
   EXPECT_TRUE(jobExists(job)) << "a printer-side cancel with the cancel dialog open deletes nothing";
   EXPECT_TRUE(table_->pfnClosePort(h));
   EXPECT_EQ(port_.callsAfterClose, 0);
+}
+
+// A job cancelled from the paper-out dialog cannot be flushed while the
+// printer has no paper: every zero block it refuses leaves the flush where
+// it was and brings the cancel dialog back once the person has closed it,
+// for as long as the paper stays out. Paper loaded, the 64 blocks go out and
+// the job ends.
+TEST_F(Monitor, CancelledJobWithoutPaperKeepsAskingUntilPaperIsLoaded) {
+  const DWORD job = machineJob(PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI);
+  HANDLE h = open(u"USB001");
+  startJob(h, job);
+  Bytes data(100, 0x11);
+  DWORD w = 0;
+  ASSERT_TRUE(table_->pfnWritePort(h, data.data(), static_cast<DWORD>(data.size()), &w));
+  lm::PortStatus& st = *portObject()->status;
+  // The person chose Cancel Printing in the paper-out dialog and closed the
+  // cancel dialog that followed.
+  st.dialog.dialogId = 252;
+  st.dialog.cancelling = 1;
+  {
+    std::lock_guard l(port_.m);
+    port_.outOfPaper = true;
+    port_.writeSizes.clear();
+  }
+  gDialogs.take();
+  std::atomic<bool> ended{false};
+  std::thread endDoc([&] {
+    EXPECT_TRUE(table_->pfnEndDocPort(h));
+    ended = true;
+  });
+  for (int again = 0; again < 3; ++again) {
+    SCOPED_TRACE(again);
+    if (again > 0) st.dialog.dialogWindow = nullptr;  // closed again
+    EXPECT_EQ(dialogEvents(1), std::vector<std::string>{"show 252"});
+    EXPECT_FALSE(ended.load());
+  }
+  {
+    std::lock_guard l(port_.m);
+    EXPECT_TRUE(port_.writeSizes.empty()) << "no block reached the printer";
+    port_.outOfPaper = false;
+  }
+  st.dialog.dialogWindow = nullptr;
+  endDoc.join();
+  std::lock_guard l(port_.m);
+  EXPECT_EQ(std::count(port_.writeSizes.begin(), port_.writeSizes.end(), DWORD{2048}), 64)
+      << "every zero block counted once it was taken";
 }
 
 TEST_F(Monitor, JamDeletesTheJobAndShowsItsDialog) {

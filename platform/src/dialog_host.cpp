@@ -161,39 +161,93 @@ void text(Picture& p, RECT clip, LONG x, LONG y, const std::u16string& t, const 
   p.texts.push_back(std::move(d));
 }
 
-// Plain text wrapped at word boundaries into the rectangle, one line per line feed at least.
-void wrappedText(Picture& p, RECT r, const std::u16string& t, const LOGFONTW& font, COLORREF colour, INT id,
-                 bool centred) {
+// A control's label as Windows draws it: "&x" shows x underlined, "&&" one
+// "&", and a lone "&" at the end nothing.
+struct Label {
+  std::u16string shown;
+  std::vector<size_t> marked;  // positions in `shown` drawn underlined
+};
+
+Label labelOf(std::u16string_view text) {
+  Label l;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != u'&') {
+      l.shown.push_back(text[i]);
+      continue;
+    }
+    if (++i == text.size()) break;
+    if (text[i] != u'&') l.marked.push_back(l.shown.size());
+    l.shown.push_back(text[i]);
+  }
+  return l;
+}
+
+LONG textWidth(std::u16string_view t, const LOGFONTW& font) {
+  return gdi::drawText(nullptr, {}, 0, 0, t, font, 0, nullptr).cx;
+}
+
+// One line of a label: the characters [from, to) of its shown text at (x, y),
+// with the marked ones among them underlined just below the baseline.
+void labelLine(Picture& p, RECT clip, LONG x, LONG y, const Label& l, size_t from, size_t to, const LOGFONTW& font,
+               COLORREF colour, INT controlId) {
+  const std::u16string_view shown(l.shown);
+  text(p, clip, x, y, std::u16string(shown.substr(from, to - from)), font, colour, controlId);
+  const LONG underline = y + gdi::fontAscent(font) + 1;
+  if (underline < clip.top || underline >= clip.bottom) return;
+  for (size_t m : l.marked) {
+    if (m < from || m >= to) continue;
+    const LONG left = x + textWidth(shown.substr(from, m - from), font);
+    const LONG right = x + textWidth(shown.substr(from, m + 1 - from), font);
+    fill(*p.surface, {std::max(left, clip.left), underline, std::min(right, clip.right), underline + 1}, colour);
+  }
+}
+
+// A label wrapped at word boundaries into the rectangle, one line per line feed at least.
+void wrappedText(Picture& p, RECT r, const Label& l, const LOGFONTW& font, COLORREF colour, INT id, bool centred) {
+  const std::u16string_view t(l.shown);
   const LONG lineHeight = gdi::drawText(nullptr, {}, 0, 0, u"Ag", font, 0, nullptr).cy;
   LONG y = r.top;
   size_t start = 0;
   while (start <= t.size() && y < r.bottom) {
     size_t end = t.find(u'\n', start);
-    if (end == std::u16string::npos) end = t.size();
-    std::u16string line = t.substr(start, end - start);
-    while (!line.empty()) {
+    if (end == std::u16string_view::npos) end = t.size();
+    size_t at = start;
+    while (at < end) {
+      const std::u16string_view line = t.substr(at, end - at);
       size_t fit = line.size();
-      while (fit > 0 && gdi::drawText(nullptr, {}, 0, 0, std::u16string_view(line).substr(0, fit), font, 0, nullptr).cx >
-                            r.right - r.left) {
+      while (fit > 0 && textWidth(line.substr(0, fit), font) > r.right - r.left) {
         const size_t blank = line.rfind(u' ', fit - 1);
-        fit = (blank == std::u16string::npos || blank == 0) ? fit - 1 : blank;
+        fit = (blank == std::u16string_view::npos || blank == 0) ? fit - 1 : blank;
       }
       if (fit == 0) fit = 1;
-      const std::u16string piece = line.substr(0, fit);
       LONG x = r.left;
-      if (centred) x += (r.right - r.left - gdi::drawText(nullptr, {}, 0, 0, piece, font, 0, nullptr).cx) / 2;
-      text(p, r, x, y, piece, font, colour, id);
+      if (centred) x += (r.right - r.left - textWidth(line.substr(0, fit), font)) / 2;
+      labelLine(p, r, x, y, l, at, at + fit, font, colour, id);
       y += lineHeight;
-      line.erase(0, fit);
-      while (!line.empty() && line[0] == u' ') line.erase(0, 1);
+      at += fit;
+      while (at < end && t[at] == u' ') ++at;
     }
     if (end == t.size()) break;
     start = end + 1;
-    if (line.empty() && t.substr(start - 1, 1) == u"\n" && start > end + 1) y += lineHeight;
   }
 }
 
+// Pixels whose centres lie within `radius` of the centre (cx, cy).
+void disc(gdi::Surface& s, double cx, double cy, double radius, COLORREF c) {
+  const LONG top = static_cast<LONG>(cy - radius), bottom = static_cast<LONG>(cy + radius) + 1;
+  const LONG left = static_cast<LONG>(cx - radius), right = static_cast<LONG>(cx + radius) + 1;
+  for (LONG y = std::max<LONG>(top, 0); y < std::min<LONG>(bottom, s.height); ++y)
+    for (LONG x = std::max<LONG>(left, 0); x < std::min<LONG>(right, s.width); ++x) {
+      const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+      if (dx * dx + dy * dy <= radius * radius) s.pixels[static_cast<size_t>(y) * s.width + x] = gdi::pixelOf(c);
+    }
+}
+
 constexpr LONG kClosedComboHeight = 22;
+constexpr LONG kCheckBox = 13;             // side of a check box, width of a radio button's circle
+constexpr double kRadioDot = 2.5;          // radius of a checked radio button's dot
+constexpr LONG kGroupCaptionIndent = 8;
+constexpr LONG kGroupCaptionGap = 2;       // frame left open on each side of the caption
 
 // A solid triangle pointing up or down, centred in the box.
 void arrow(gdi::Surface& s, RECT box, bool up, COLORREF c) {
@@ -228,19 +282,35 @@ void drawControl(Picture& p, const ControlView& c, RECT r, const LOGFONTW& font)
   if (c.className == u"Button" && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON)) {
     fill(*p.surface, r, RGB(225, 225, 225));
     frame(*p.surface, r, type == BS_DEFPUSHBUTTON ? RGB(0, 84, 153) : kEdge, type == BS_DEFPUSHBUTTON ? 2 : 1);
-    const SIZE s = gdi::drawText(nullptr, {}, 0, 0, c.text, font, 0, nullptr);
-    text(p, r, r.left + (r.right - r.left - s.cx) / 2, r.top + (h - s.cy) / 2, c.text, font, ink, c.id);
-  } else if (c.className == u"Button" && (type == BS_AUTOCHECKBOX || type == BS_CHECKBOX ||
-                                           type == BS_AUTORADIOBUTTON || type == BS_RADIOBUTTON)) {
-    const LONG box = 13, top = r.top + (h - box) / 2;
+    const Label label = labelOf(c.text);
+    const SIZE s = gdi::drawText(nullptr, {}, 0, 0, label.shown, font, 0, nullptr);
+    labelLine(p, r, r.left + (r.right - r.left - s.cx) / 2, r.top + (h - s.cy) / 2, label, 0, label.shown.size(), font,
+              ink, c.id);
+  } else if (c.className == u"Button" && (type == BS_AUTOCHECKBOX || type == BS_CHECKBOX)) {
+    const LONG box = kCheckBox, top = r.top + (h - box) / 2;
     const RECT b{r.left, top, r.left + box, top + box};
     fill(*p.surface, b, RGB(255, 255, 255));
     frame(*p.surface, b, kEdge);
     if (c.check == BST_CHECKED) fill(*p.surface, {b.left + 3, b.top + 3, b.right - 3, b.bottom - 3}, RGB(0, 0, 0));
-    wrappedText(p, {r.left + box + 4, r.top, r.right, r.bottom}, c.text, font, ink, c.id, false);
+    wrappedText(p, {r.left + box + 4, r.top, r.right, r.bottom}, labelOf(c.text), font, ink, c.id, false);
+  } else if (c.className == u"Button" && (type == BS_AUTORADIOBUTTON || type == BS_RADIOBUTTON)) {
+    const LONG box = kCheckBox, top = r.top + (h - box) / 2;
+    const double cx = r.left + box / 2.0, cy = top + box / 2.0;
+    disc(*p.surface, cx, cy, box / 2.0, kEdge);
+    disc(*p.surface, cx, cy, box / 2.0 - 1, RGB(255, 255, 255));
+    if (c.check == BST_CHECKED) disc(*p.surface, cx, cy, kRadioDot, RGB(0, 0, 0));
+    wrappedText(p, {r.left + box + 4, r.top, r.right, r.bottom}, labelOf(c.text), font, ink, c.id, false);
   } else if (c.className == u"Button" && type == BS_GROUPBOX) {
-    frame(*p.surface, {r.left, r.top + 6, r.right, r.bottom}, kEdge);
-    text(p, r, r.left + 8, r.top, c.text, font, ink, c.id);
+    // The caption sits on the frame's top edge and breaks it.
+    const Label caption = labelOf(c.text);
+    const SIZE s = gdi::drawText(nullptr, {}, 0, 0, u"Ag", font, 0, nullptr);
+    const LONG edge = r.top + s.cy / 2, textLeft = r.left + kGroupCaptionIndent;
+    frame(*p.surface, {r.left, edge, r.right, r.bottom}, kEdge);
+    if (!caption.shown.empty()) {
+      const LONG width = textWidth(caption.shown, font);
+      fill(*p.surface, {textLeft - kGroupCaptionGap, edge, textLeft + width + kGroupCaptionGap, edge + 1}, kFace);
+      labelLine(p, r, textLeft, r.top, caption, 0, caption.shown.size(), font, ink, c.id);
+    }
   } else if (c.className == u"ScrollBar") {
     drawScrollBar(*p.surface, r, c.enabled);
   } else if (c.className == u"Edit" || c.className == u"ComboBox") {
@@ -257,7 +327,8 @@ void drawControl(Picture& p, const ControlView& c, RECT r, const LOGFONTW& font)
     if (c.className == u"ComboBox") fill(*p.surface, {r.right - 14, r.top + 1, r.right - 1, r.bottom - 1}, RGB(210, 210, 210));
     text(p, {r.left + 1, r.top + 1, r.right - 15, r.bottom - 1}, r.left + 3, r.top + (h - s.cy) / 2, shown, font, ink, c.id);
   } else {
-    wrappedText(p, r, c.text, font, ink, c.id, (c.style & SS_CENTER) != 0);
+    const bool marks = !(c.className == u"Static" && (c.style & SS_NOPREFIX));
+    wrappedText(p, r, marks ? labelOf(c.text) : Label{c.text, {}}, font, ink, c.id, (c.style & SS_CENTER) != 0);
   }
 }
 

@@ -94,10 +94,14 @@ void record(const Host& h, const ShownBox& box) {
 // The box as a dialog: its text above a row of its buttons, right-aligned.
 constexpr int16_t kMargin = 8, kButtonWidth = 50, kButtonHeight = 14, kGap = 6, kTextWidth = 220, kLineHeight = 10;
 constexpr size_t kCharsPerLine = 45;
+constexpr INT kTextControl = -1;  // the one static of a box
 
 INT_PTR boxProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
     SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+    // A box shows its text as given, "&" included.
+    HWND text = GetDlgItem(dialog, kTextControl);
+    SetWindowLongPtrW(text, GWL_STYLE, GetWindowLongPtrW(text, GWL_STYLE) | SS_NOPREFIX);
     return TRUE;
   }
   if (message != WM_COMMAND) return FALSE;
@@ -128,7 +132,7 @@ INT showAsDialog(HWND owner, const ShownBox& box, const std::vector<Button>& but
   t.cx = static_cast<int16_t>(std::max<int>(kTextWidth, rowWidth) + 2 * kMargin);
   t.cy = static_cast<int16_t>(kMargin + textHeight + kMargin + kButtonHeight + kMargin);
   qv::platform::rc::ControlTemplate text;
-  text.id = -1;
+  text.id = kTextControl;
   text.kind = qv::platform::rc::ControlKind::leftText;
   text.text = box.text.substr(0, qv::platform::rc::kMaxTextUnits);
   text.x = kMargin;

@@ -73,6 +73,9 @@ LOGFONTW guiFont();
 SIZE drawText(Surface* surface, const RECT& clip, LONG x, LONG y, std::u16string_view text, const LOGFONTW& font,
               COLORREF colour, const COLORREF* background);
 
+// Pixels from a line's top to its baseline.
+LONG fontAscent(const LOGFONTW& font);
+
 // PNG bytes of a picture.
 std::vector<uint8_t> encodePng(const Surface& surface);
 

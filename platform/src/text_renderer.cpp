@@ -130,6 +130,17 @@ SIZE drawText(Surface* surface, const RECT& clip, LONG x, LONG y, std::u16string
   return size;
 }
 
+LONG fontAscent(const LOGFONTW& font) {
+  std::lock_guard l(faceLock());
+  Faces& f = faces();
+  FT_Face face = font.lfWeight >= kBoldFrom ? f.bold : f.regular;
+  const LONG height = std::min<LONG>(pixelHeight(font), 1000);
+  // Without a face, drawText measures lines `height` high.
+  if (!face) return height;
+  FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(height));
+  return static_cast<LONG>(face->size->metrics.ascender >> 6);
+}
+
 std::vector<uint8_t> encodePng(const Surface& surface) {
   std::vector<uint8_t> out;
   png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);

@@ -625,6 +625,12 @@ LONG_PTR SetWindowLongPtrW(HWND window, INT index, LONG_PTR value) {
       case DWLP_USER: if (!w->isDialog) break; old = w->dialogUser; w->dialogUser = value; break;
       case DWLP_MSGRESULT: if (!w->isDialog) break; old = w->messageResult; w->messageResult = value; break;
       case GWLP_ID: old = w->id; w->id = static_cast<INT>(value); break;
+      case GWL_STYLE:
+        // Visibility and enabling keep their own calls.
+        old = static_cast<LONG_PTR>(w->style | (w->visible ? WS_VISIBLE : 0) | (w->enabled ? 0 : WS_DISABLED));
+        w->style = static_cast<DWORD>(value) & ~(WS_VISIBLE | WS_DISABLED);
+        win::touch(w);
+        break;
       default: SetLastError(ERROR_INVALID_PARAMETER); break;
     }
     return old;

@@ -2,11 +2,15 @@
 // through the platform's own calls on a module of dialog templates.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <thread>
+
+#include <png.h>
 
 #include "platform/clock.h"
 #include "platform/dialog_host.h"
@@ -47,6 +51,14 @@ DIALOG 255 0 0 200 100 "Out of Paper"
   LTEXT -1 "Load paper in the printer." 10 40 180 10
   PUSHBUTTON 1 "Continue >" 60 80 60 14
   PUSHBUTTON 2 "Cancel Printing" 130 80 60 14
+END
+DIALOG 400 0 0 200 120 "Labels"
+  PUSHBUTTON 4001 "" 10 10 80 14
+  LTEXT 4002 "" 10 30 150 10
+  GROUPBOX 4003 "Values" 10 45 120 40
+  RADIOBUTTON 4004 "Yes" 15 62 50 10 GROUP
+  RADIOBUTTON 4005 "No" 70 62 50 10
+  DEFPUSHBUTTON 1 "OK" 140 100 50 14
 END
 )";
 
@@ -359,6 +371,143 @@ TEST_F(DialogModule, ComposesOwnerDrawnItemsAndRecordsTheirText) {
   std::ifstream f(d.png, std::ios::binary);
   EXPECT_EQ(std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {}), lastPng);
   EXPECT_EQ(GetDialogBaseUnits(), (16 << 16) | 8);
+}
+
+// A dialog's last picture, read back from its PNG.
+struct Picture {
+  LONG width = 0, height = 0;
+  std::vector<uint8_t> rgba;
+  COLORREF at(LONG x, LONG y) const {
+    const size_t i = (static_cast<size_t>(y) * width + x) * 4;
+    return RGB(rgba[i], rgba[i + 1], rgba[i + 2]);
+  }
+};
+
+Picture readPicture(const std::string& path) {
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  Picture p;
+  if (!png_image_begin_read_from_file(&image, path.c_str())) return p;
+  image.format = PNG_FORMAT_RGBA;
+  p.rgba.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, p.rgba.data(), 0, nullptr)) return {};
+  p.width = static_cast<LONG>(image.width);
+  p.height = static_cast<LONG>(image.height);
+  return p;
+}
+
+// The width of a text in the dialogs' font.
+LONG textWidth(const std::u16string& text) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+  SIZE size{};
+  GetTextExtentPoint32W(dc, text.data(), static_cast<INT>(text.size()), &size);
+  DeleteDC(dc);
+  return size.cx;
+}
+
+struct Labels {
+  const char16_t* button;
+  const char16_t* text;
+};
+
+INT_PTR labelsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    const auto* l = reinterpret_cast<const Labels*>(lParam);
+    SetDlgItemTextW(dialog, 4001, l->button);
+    SetDlgItemTextW(dialog, 4002, l->text);
+    CheckRadioButton(dialog, 4004, 4005, 4004);
+    return TRUE;
+  }
+  if (message == WM_COMMAND && LOWORD(wParam) == IDOK) EndDialog(dialog, IDOK);
+  return message == WM_COMMAND;
+}
+
+// Labels, group boxes and radio buttons as the system draws them, probed in
+// the pictures: "&x" underlines x and hides the "&", "&&" draws one "&";
+// a group box's caption breaks its frame; a radio button is round.
+TEST_F(DialogModule, LabelsGroupBoxesAndRadioButtonsDrawAsOnTheSystem) {
+  constexpr COLORREF kFace = RGB(240, 240, 240), kEdge = RGB(100, 100, 100);
+  auto show = [&](Labels labels) {
+    DialogScript script([](const std::string& m) { ADD_FAILURE() << m; });
+    script.on(400, {Action::press(IDOK)});
+    EXPECT_EQ(run(400, labelsProc, reinterpret_cast<LPARAM>(&labels)), IDOK);
+    return script.shown().back();
+  };
+  auto drawn = [](const ShownDialog& d, INT control) {
+    for (const DrawnText& t : d.last.texts)
+      if (t.controlId == control) return t;
+    ADD_FAILURE() << "control " << control << " drew no text";
+    return DrawnText{};
+  };
+  const ShownDialog marked = show({u"&Order", u"Black && White"});
+  const ShownDialog plain = show({u"Order", u"Black && White"});
+  const Picture a = readPicture(marked.png), b = readPicture(plain.png);
+  ASSERT_GT(a.width, 0);
+  ASSERT_EQ(a.width, b.width);
+  ASSERT_EQ(a.height, b.height);
+
+  // The marked button differs from the plain one by one run of ink in one
+  // row below the text's top, under the "O" alone.
+  const DrawnText order = drawn(marked, 4001);
+  EXPECT_EQ(order.text, u"Order");
+  EXPECT_EQ(drawn(plain, 4001).x, order.x);
+  LONG row = -1, first = a.width, last = -1;
+  size_t differing = 0;
+  for (LONG y = 0; y < a.height; ++y)
+    for (LONG x = 0; x < a.width; ++x) {
+      if (a.at(x, y) == b.at(x, y)) continue;
+      ++differing;
+      EXPECT_EQ(a.at(x, y), RGB(0, 0, 0)) << x << "," << y;
+      if (row < 0) row = y;
+      EXPECT_EQ(y, row) << "an underline is one row";
+      first = std::min(first, x);
+      last = std::max(last, x);
+    }
+  ASSERT_GE(row, 0) << "no underline";
+  EXPECT_EQ(differing, static_cast<size_t>(last - first + 1)) << "one unbroken run";
+  EXPECT_GT(row, order.y + 8);
+  EXPECT_LE(std::abs(first - order.x), 1);
+  EXPECT_LE(std::abs(last + 1 - (order.x + textWidth(u"O"))), 1);
+
+  // "&&" is one "&", and nothing of it is underlined.
+  const DrawnText both = drawn(marked, 4002);
+  EXPECT_EQ(both.text, u"Black & White");
+  const LONG underRow = both.y + (row - order.y);
+  for (LONG x = both.x; x < both.x + textWidth(u"Black & White"); ++x)
+    EXPECT_EQ(a.at(x, underRow), kFace) << x;
+
+  // The group box's frame runs along its top left and right of the caption,
+  // and is open around it.
+  const ControlView* group = marked.last.control(4003);
+  ASSERT_NE(group, nullptr);
+  // Picture coordinates: the window's frame is 2 pixels wide, frame and caption 24 high.
+  const LONG left = group->rect.left + 2, right = group->rect.right + 2, top = group->rect.top + 24;
+  LONG edge = top;
+  while (edge < a.height && a.at(left, edge) != kEdge) ++edge;
+  ASSERT_LT(edge, top + 20);
+  const DrawnText caption = drawn(marked, 4003);
+  EXPECT_EQ(caption.text, u"Values");
+  EXPECT_LT(caption.y, edge);
+  EXPECT_EQ(a.at(left + 2, edge), kEdge);
+  EXPECT_EQ(a.at(right - 3, edge), kEdge);
+  EXPECT_EQ(a.at(caption.x - 2, edge), kFace);
+  EXPECT_EQ(a.at(caption.x + textWidth(u"Values") + 1, edge), kFace);
+
+  // Radio buttons: a ring whose box corners stay the face, a dot when checked.
+  for (const auto& [id, centre] : {std::pair{4004, RGB(0, 0, 0)}, std::pair{4005, RGB(255, 255, 255)}}) {
+    SCOPED_TRACE(id);
+    const ControlView* radio = marked.last.control(id);
+    ASSERT_NE(radio, nullptr);
+    const LONG x = radio->rect.left + 2;
+    const LONG y = radio->rect.top + 24 + (radio->rect.bottom - radio->rect.top - 13) / 2;
+    for (const auto& [cx, cy] : {std::pair{0, 0}, std::pair{1, 1}, std::pair{12, 0}, std::pair{0, 12}, std::pair{12, 12}})
+      EXPECT_EQ(a.at(x + cx, y + cy), kFace) << "corner " << cx << "," << cy;
+    for (const auto& [cx, cy] : {std::pair{6, 0}, std::pair{0, 6}, std::pair{12, 6}, std::pair{6, 12}})
+      EXPECT_EQ(a.at(x + cx, y + cy), kEdge) << "ring " << cx << "," << cy;
+    EXPECT_EQ(a.at(x + 6, y + 6), centre);
+    EXPECT_EQ(a.at(x + 6, y + 3), RGB(255, 255, 255));
+  }
 }
 
 // What a value dialog heard from its scroll bars.

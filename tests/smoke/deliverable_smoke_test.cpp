@@ -1,9 +1,13 @@
 // Every deliverable loads by its file name through the platform's loader,
-// resolves its dependencies, and exports exactly the names of its export list.
+// resolves its dependencies, and exports exactly the names its interface is
+// described with.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <fstream>
+#include <iterator>
+#include <map>
+#include <sstream>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,70 +17,61 @@
 #include "formatter/dvdatarec.h"
 #include "imaging/ipc_block.h"
 #include "models/model.h"
-#include "models/ui_profile.h"
 #include "platform/lasterror.h"
 #include "platform/modules.h"
 
 namespace {
 
-// `relatives`: one export list, or several joined by ';'.
-std::set<std::string> exportList(const std::string& relatives) {
-  std::set<std::string> names;
-  size_t from = 0;
-  while (from <= relatives.size()) {
-    const size_t end = std::min(relatives.find(';', from), relatives.size());
-    std::ifstream in(std::string(QV_SOURCE_DIR) + "/" + relatives.substr(from, end - from));
-    for (std::string line; std::getline(in, line);)
-      if (!line.empty() && line[0] != '#') names.insert(line);
-    from = end + 1;
+// The described exports, by deliverable file (described_exports.txt).
+std::map<std::string, std::set<std::string>> describedExports() {
+  std::map<std::string, std::set<std::string>> exports;
+  std::ifstream in(std::string(QV_SOURCE_DIR) + "/tests/smoke/described_exports.txt");
+  EXPECT_TRUE(in) << "described_exports.txt cannot be read";
+  for (std::string line; std::getline(in, line);) {
+    if (line.empty() || line[0] == '#') continue;
+    const size_t colon = line.find(':');
+    EXPECT_NE(colon, std::string::npos) << line;
+    if (colon == std::string::npos) continue;
+    std::istringstream files(line.substr(0, colon)), names(line.substr(colon + 1));
+    std::vector<std::string> named(std::istream_iterator<std::string>(names), {});
+    for (std::string file; files >> file;) exports[file].insert(named.begin(), named.end());
   }
-  return names;
+  return exports;
 }
 
-struct Deliverable {
-  std::string file;
-  std::string exports;
-};
-
-std::vector<Deliverable> deliverables() {
-  std::vector<Deliverable> all;
+// The deliverables the build makes, from the model table.
+std::set<std::string> deliverables() {
+  std::set<std::string> all;
   for (const qv::ModelDescriptor& m : qv::allModels()) {
     const std::string prefix(m.prefix);
-    all.push_back({"qv" + prefix + "fmt.so", "formatter/deliverable/fmt.exports"});
-    const bool recordB = m.coreRecord == qv::CoreRecord::IPC_Block_B;
+    for (const char* kind : {"fmt", "ui", "lmon"}) all.insert("qv" + prefix + kind + ".so");
     if (m.hasCore)
-      all.push_back({"qv" + prefix + "core.so",
-                     recordB ? "imaging/deliverable/core_b.exports" : "imaging/deliverable/core.exports"});
-    std::string uiExports = qv::uiRules(m.id).hasFeatureSwitches ? "uiplugin/deliverable/ui_a.exports"
-                                                                 : "uiplugin/deliverable/ui_b.exports";
-    if (qv::uiRules(m.id).exportsRearTrayPaperOut) uiExports += ";uiplugin/deliverable/ui_rear_tray.exports";
-    all.push_back({"qv" + prefix + "ui.so", uiExports});
-    if (m.hasCore)
-      all.push_back({"qv" + prefix + "rend.so", qv::uiRules(m.id).hasFeatureSwitches
-                                                    ? "renderplugin/deliverable/render_a.exports"
-                                                    : "renderplugin/deliverable/render_b.exports"});
-    all.push_back({"qv" + prefix + "lmon.so", "langmon/deliverable/lmon.exports"});
+      for (const char* kind : {"core", "rend"}) all.insert("qv" + prefix + kind + ".so");
   }
   return all;
 }
 
 std::string driverPath(const std::string& file) { return std::string(QV_DRIVER_DIR) + "/" + file; }
 
-TEST(Deliverables, ExportExactlyTheirList) {
-  for (const auto& d : deliverables()) {
-    SCOPED_TRACE(d.file);
-    auto symbols = qv::smoke::definedDynamicSymbols(driverPath(d.file));
+TEST(Deliverables, ExportExactlyTheDescribedNames) {
+  const auto described = describedExports();
+  std::set<std::string> describedFiles;
+  for (const auto& [file, names] : described) describedFiles.insert(file);
+  EXPECT_EQ(deliverables(), describedFiles);
+  for (const auto& [file, names] : described) {
+    SCOPED_TRACE(file);
+    auto symbols = qv::smoke::definedDynamicSymbols(driverPath(file));
     ASSERT_TRUE(symbols.has_value());
-    EXPECT_EQ(*symbols, exportList(d.exports));
+    EXPECT_EQ(*symbols, names);
   }
 }
 
 TEST(Deliverables, LoadWithTheirDependencies) {
-  for (const auto& d : deliverables()) {
-    SCOPED_TRACE(d.file);
-    HMODULE h = LoadLibraryA(driverPath(d.file).c_str());
+  for (const auto& [file, names] : describedExports()) {
+    SCOPED_TRACE(file);
+    HMODULE h = LoadLibraryA(driverPath(file).c_str());
     ASSERT_NE(h, nullptr) << "error " << GetLastError();
-    for (const auto& name : exportList(d.exports)) EXPECT_NE(GetProcAddress(h, name.c_str()), nullptr) << name;
+    for (const auto& name : names) EXPECT_NE(GetProcAddress(h, name.c_str()), nullptr) << name;
     EXPECT_TRUE(FreeLibrary(h));
   }
 }

@@ -6,7 +6,6 @@
 #include "models/ui_profile.h"
 #include "platform/modules.h"
 #include "uiplugin/cartridge_wizard.h"
-#include "uiplugin/dialog_paint.h"
 #include "uiplugin/ink_low_warning.h"
 #include "uiplugin/maintenance_page.h"
 #include "uiplugin/model_exports.h"
@@ -95,25 +94,6 @@ QV_EXPORT BOOL GetColorDataDLLPath(char* out) noexcept {
     if (out) out[0] = '\0';
     return FALSE;
   }
-}
-
-QV_EXPORT BOOL PaintDialogHeader(HWND, LPDRAWITEMSTRUCT item, UINT bitmapId, const void* texts) noexcept {
-  qv::ui::paintDialogHeader(uiModule().handle, item, bitmapId, texts);
-  return TRUE;
-}
-
-QV_EXPORT BOOL DrawTransparentPicture(HDC target, INT x, INT y, INT width, INT height, HDC source, INT sourceX,
-                                      INT sourceY, INT sourceWidth, INT sourceHeight, COLORREF key) noexcept {
-  return qv::ui::drawTransparentPicture(target, x, y, width, height, source, sourceX, sourceY, sourceWidth,
-                                        sourceHeight, key);
-}
-
-QV_EXPORT INT ClampAlignField(HWND dialog, INT field, DWORD combination, DWORD position) noexcept {
-  return qv::ui::clampAlignField(rules(), dialog, field, combination, position);
-}
-
-QV_EXPORT BOOL StepAlignField(HWND dialog, DWORD direction, INT field, INT value) noexcept {
-  return qv::ui::stepAlignField(dialog, direction, field, value);
 }
 
 QV_EXPORT BOOL ShowPaperOutDlg(StatusDlgInfo* record) noexcept { return launch(record, qv::ui::StatusDialog::paperOut); }

@@ -1,5 +1,5 @@
-// The status dialogs' resources and the painting exports of the six UI
-// libraries, loaded by name: header layout and text lists, transparent
+// The status dialogs' resources of the six UI libraries, loaded by name, and
+// the painting they share: header layout and text lists, transparent
 // pictures, picture items, the alignment fields, and every dialog of every
 // model opened and composed.
 #include <gtest/gtest.h>
@@ -7,6 +7,7 @@
 #include <fstream>
 #include <functional>
 #include <string>
+#include <variant>
 #include <vector>
 
 #include "models/model.h"
@@ -22,10 +23,21 @@ namespace {
 namespace dlg = qv::platform::dialogs;
 using qv::ui::testing::UiLibrary;
 
-using PaintDialogHeaderFn = BOOL (*)(HWND, LPDRAWITEMSTRUCT, UINT, const void*);
-using DrawTransparentPictureFn = BOOL (*)(HDC, INT, INT, INT, INT, HDC, INT, INT, INT, INT, COLORREF);
-using ClampAlignFieldFn = INT (*)(HWND, INT, DWORD, DWORD);
-using StepAlignFieldFn = BOOL (*)(HWND, DWORD, INT, INT);
+using qv::ui::HeaderIds;
+
+// A header list in one of its forms, or none.
+using HeaderList = std::variant<std::monostate, HeaderIds, std::u16string_view>;
+
+void paintHeader(HMODULE module, DRAWITEMSTRUCT* item, UINT bitmap, const HeaderList& list) {
+  std::visit(
+      [&](const auto& l) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(l)>, std::monostate>)
+          qv::ui::paintDialogHeader(module, item, bitmap);
+        else
+          qv::ui::paintDialogHeader(module, item, bitmap, l);
+      },
+      list);
+}
 
 const qv::UiRules& rulesOf(const char* model) { return qv::uiRules(qv::findModel(model)->id); }
 
@@ -99,11 +111,9 @@ Drawn line(std::u16string t, INT n) { return {std::move(t), 36, 7 + 14 * n, 14, 
 
 // The texts a header list draws in the paper-out dialog's header control,
 // made `height` pixels high, with base units 8 × 16.
-std::vector<Drawn> headerTexts(const char* model, const void* list, INT height) {
+std::vector<Drawn> headerTexts(const char* model, const HeaderList& list, INT height) {
   UiLibrary lib(std::string("qv") + model);
   const qv::UiRules& rules = rulesOf(model);
-  auto paint = lib.proc<PaintDialogHeaderFn>("PaintDialogHeader");
-  EXPECT_NE(paint, nullptr);
   dlg::DialogScript script([](const std::string& m) { ADD_FAILURE() << m; });
   std::vector<Drawn> drawn;
   script.on(rules.resources.paperOutDialog, {dlg::Action::inspect([&](const dlg::DialogView& v) {
@@ -114,10 +124,8 @@ std::vector<Drawn> headerTexts(const char* model, const void* list, INT height) 
                                               dlg::Action::press(IDCANCEL)});
   DialogHooks hooks;
   hooks.init = [&](HWND d) { SetWindowPos(GetDlgItem(d, kHeaderControl), nullptr, 0, 0, 520, height, SWP_NOMOVE | SWP_NOZORDER); };
-  hooks.draw = [&](HWND d, DRAWITEMSTRUCT* item) {
-    if (item->CtlID == kHeaderControl && paint) {
-      EXPECT_EQ(paint(d, item, rules.resources.headerBitmap, list), TRUE);
-    }
+  hooks.draw = [&](HWND, DRAWITEMSTRUCT* item) {
+    if (item->CtlID == kHeaderControl) paintHeader(lib.module(), item, rules.resources.headerBitmap, list);
   };
   EXPECT_EQ(runDialog(lib, rules.resources.paperOutDialog, hooks), IDCANCEL);
   return drawn;
@@ -132,19 +140,20 @@ TEST(DialogHeader, DrawsTitleAndLinesOfBothListForms) {
   struct Case {
     const char* name;
     const char* model;
-    const void* list;
+    HeaderList list;
     INT height;
     std::vector<Drawn> want;
   };
   const Case cases[] = {
-      {"ids", "kf", ids, 48, {title(u"Paper Out Instructions"), line(u"Load paper in the printer.", 1)}},
-      {"ids, renumbered family", "rh", ids, 48, {title(u"Paper Out Instructions"), line(u"Load paper in the printer.", 1)}},
-      {"line feed, next entry after", "kf", feeds.data(), 100,
+      {"ids", "kf", HeaderIds(ids), 48, {title(u"Paper Out Instructions"), line(u"Load paper in the printer.", 1)}},
+      {"ids, renumbered family", "rh", HeaderIds(ids), 48, {title(u"Paper Out Instructions"), line(u"Load paper in the printer.", 1)}},
+      {"line feed, next entry after", "kf", std::u16string_view(feeds), 100,
        {title(u"Ink Low"), line(u"one", 1), line(u"two", 2), line(u"three", 3)}},
-      {"lines below the item are not drawn", "kf", feeds.data(), 48, {title(u"Ink Low"), line(u"one", 1), line(u"two", 2)}},
-      {"empty title", "kd", emptyTitle.data(), 48, {line(u"only line", 1)}},
-      {"first id 0: picture only", "kf", pictureOnly, 48, {}},
-      {"no list: picture only", "kf", nullptr, 48, {}},
+      {"lines below the item are not drawn", "kf", std::u16string_view(feeds), 48, {title(u"Ink Low"), line(u"one", 1), line(u"two", 2)}},
+      {"empty title", "kd", std::u16string_view(emptyTitle), 48, {line(u"only line", 1)}},
+      {"first id 0: picture only", "kf", HeaderIds(pictureOnly), 48, {}},
+      {"no marker: picture only", "kf", std::u16string_view(u"TEXT\0T\0L\0\0", 9), 48, {}},
+      {"no list: picture only", "kf", std::monostate(), 48, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -152,23 +161,46 @@ TEST(DialogHeader, DrawsTitleAndLinesOfBothListForms) {
   }
 }
 
-// A text-form list that lacks its final empty string: reading stops at a
-// string longer than 260 characters, or where lines leave the item; the
-// buffers end exactly where the list does, so a read past them is caught
-// by the address sanitizer.
-TEST(DialogHeader, TextListWithoutItsEndIsReadWithinBounds) {
+// Lists that lack their end, each in a buffer that ends exactly where the
+// list does, so that a read past it is caught by the address sanitizer:
+// reading stops at a string longer than 260 characters, at the end of the
+// list however many more lines the item has room for, or where lines leave
+// the item.
+TEST(DialogHeader, ListWithoutItsEndIsReadWithinItsExtent) {
   qv::platform::ScopedMachine machine;
   std::u16string endless = qv::ui::headerTextList(u"T", {u"L"});
   endless.pop_back();  // the final empty string
   endless.append(300, u'x');
   const std::vector<char16_t> longRun(endless.begin(), endless.end());
-  EXPECT_EQ(headerTexts("kf", longRun.data(), 100),
-            (std::vector<Drawn>{title(u"T"), line(u"L", 1), line(std::u16string(260, u'x'), 2)}));
-
   std::u16string cut = qv::ui::headerTextList(u"T", {u"a", u"b"});
   cut.pop_back();
   const std::vector<char16_t> exact(cut.begin(), cut.end());
-  EXPECT_EQ(headerTexts("kf", exact.data(), 48), (std::vector<Drawn>{title(u"T"), line(u"a", 1), line(u"b", 2)}));
+  std::u16string cutInLine = qv::ui::headerTextList(u"T", {u"abc"});
+  cutInLine.resize(cutInLine.size() - 3);  // "ab" without its terminator
+  const std::vector<char16_t> midString(cutInLine.begin(), cutInLine.end());
+  const std::vector<DWORD> idsWithoutZero = {44, 45};
+  struct Case {
+    const char* name;
+    HeaderList list;
+    INT height;
+    std::vector<Drawn> want;
+  };
+  const Case cases[] = {
+      {"a string past 260 characters", std::u16string_view(longRun.data(), longRun.size()), 100,
+       {title(u"T"), line(u"L", 1), line(std::u16string(260, u'x'), 2)}},
+      {"every line fits", std::u16string_view(exact.data(), exact.size()), 100,
+       {title(u"T"), line(u"a", 1), line(u"b", 2)}},
+      {"lines leave the item", std::u16string_view(exact.data(), exact.size()), 48,
+       {title(u"T"), line(u"a", 1), line(u"b", 2)}},
+      {"cut inside a string", std::u16string_view(midString.data(), midString.size()), 100,
+       {title(u"T"), line(u"ab", 1)}},
+      {"ids without their 0", HeaderIds(idsWithoutZero), 100,
+       {title(u"Paper Out Instructions"), line(u"Load paper in the printer.", 1)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(headerTexts("kf", c.list, c.height), c.want);
+  }
 }
 
 // The header's picture lands at right − baseY × bottom / (2 × baseX), not
@@ -176,8 +208,6 @@ TEST(DialogHeader, TextListWithoutItsEndIsReadWithinBounds) {
 // bitmap stretched there by hand.
 TEST(DialogHeader, PicturePlacementFollowsTheBaseUnits) {
   UiLibrary lib("qvkf");
-  auto paint = lib.proc<PaintDialogHeaderFn>("PaintDialogHeader");
-  ASSERT_NE(paint, nullptr);
   const UINT header = rulesOf("kf").resources.headerBitmap;
   struct Case {
     const char* name;
@@ -201,7 +231,7 @@ TEST(DialogHeader, PicturePlacementFollowsTheBaseUnits) {
     DRAWITEMSTRUCT item{};
     item.hDC = got.dc;
     item.rcItem = {0, 0, c.width, c.height};
-    EXPECT_EQ(paint(nullptr, &item, header, nullptr), TRUE);
+    qv::ui::paintDialogHeader(lib.module(), &item, header);
     Canvas want(c.width, c.height, RGB(255, 255, 255));
     StretchBlt(want.dc, c.left, 0, c.width - c.left, c.height, source, 0, 0, size.bmWidth, size.bmHeight, SRCCOPY);
     EXPECT_EQ(got.pixels(), want.pixels());
@@ -215,17 +245,15 @@ TEST(DialogHeader, PicturePlacementFollowsTheBaseUnits) {
   item.hDC = untouched.dc;
   item.rcItem = {0, 0, 50, 40};
   const DWORD ids[] = {44, 0};
-  EXPECT_EQ(paint(nullptr, &item, 9999, ids), TRUE);
-  EXPECT_EQ(paint(nullptr, nullptr, header, ids), TRUE);
+  qv::ui::paintDialogHeader(lib.module(), &item, 9999, HeaderIds(ids));
+  qv::ui::paintDialogHeader(lib.module(), nullptr, header, HeaderIds(ids));
   EXPECT_EQ(untouched.pixels(), before);
   DeleteDC(source);
   DeleteObject(bitmap);
 }
 
 TEST(TransparentPicture, KeyPixelsKeepTheTargetOthersReplaceItStretched) {
-  UiLibrary lib("qvrj");
-  auto draw = lib.proc<DrawTransparentPictureFn>("DrawTransparentPicture");
-  ASSERT_NE(draw, nullptr);
+  auto draw = qv::ui::drawTransparentPicture;
   const COLORREF green = RGB(0, 255, 0);
   // 3 × 2 source: the key, a near-key green, colours.
   const COLORREF source[2][3] = {{green, RGB(200, 0, 0), RGB(0, 254, 0)}, {RGB(0, 0, 200), green, RGB(0, 0, 0)}};
@@ -295,10 +323,10 @@ TEST(PictureItem, TakesTheBitmapsSizeAndAMissingOneDrawsNothing) {
 TEST(AlignFields, ClampIntoTheModelsRangeAndStepWithinZeroToThirty) {
   qv::platform::ScopedMachine machine;
   UiLibrary lib("qvkf");
-  auto clamp = lib.proc<ClampAlignFieldFn>("ClampAlignField");
-  auto step = lib.proc<StepAlignFieldFn>("StepAlignField");
-  ASSERT_NE(clamp, nullptr);
-  ASSERT_NE(step, nullptr);
+  auto clamp = [](HWND d, INT field, DWORD combination, DWORD position) {
+    return qv::ui::clampAlignField(rulesOf("kf"), d, field, combination, position);
+  };
+  auto step = qv::ui::stepAlignField;
   constexpr INT kField = 1099;
   struct Clamp {
     const char16_t* typed;
@@ -377,8 +405,6 @@ TEST(StatusDialogs, EveryDialogOfEveryModelOpensAndRenders) {
   for (const qv::ModelDescriptor& m : qv::allModels()) {
     const qv::UiRules& rules = qv::uiRules(m.id);
     UiLibrary lib("qv" + std::string(m.prefix));
-    auto paint = lib.proc<PaintDialogHeaderFn>("PaintDialogHeader");
-    ASSERT_NE(paint, nullptr);
     for (const Dialog& d : dialogs) {
       const WORD id = rules.resources.*d.id;
       SCOPED_TRACE(::testing::Message() << m.prefix << " dialog " << id);
@@ -396,8 +422,9 @@ TEST(StatusDialogs, EveryDialogOfEveryModelOpensAndRenders) {
       script.on(id, {dlg::Action::inspect([&](const dlg::DialogView& v) { seen = v; }), dlg::Action::press(IDCANCEL)});
       DialogHooks hooks;
       const DWORD titleOnly[] = {48, 0};
-      hooks.draw = [&](HWND w, DRAWITEMSTRUCT* item) {
-        if (static_cast<INT>(item->CtlID) == d.header) paint(w, item, rules.resources.headerBitmap, titleOnly);
+      hooks.draw = [&](HWND, DRAWITEMSTRUCT* item) {
+        if (static_cast<INT>(item->CtlID) == d.header)
+          qv::ui::paintDialogHeader(lib.module(), item, rules.resources.headerBitmap, HeaderIds(titleOnly));
         else if (d.picture && static_cast<INT>(item->CtlID) == d.picture) qv::ui::paintPictureItem(lib.module(), item, bitmap);
       };
       ASSERT_EQ(runDialog(lib, id, hooks), IDCANCEL);

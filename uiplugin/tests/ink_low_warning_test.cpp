@@ -12,10 +12,12 @@
 #include "models/ui_profile.h"
 #include "platform/dialog_host.h"
 #include "platform/process.h"
+#include "platform/threads.h"
 #include "platform/window.h"
 #include "support/cartridge_machine.h"
 #include "support/ui_library.h"
 #include "uiplugin/ink_low_warning.h"
+#include "uiplugin/status_dlg_info.h"
 
 namespace {
 
@@ -174,6 +176,35 @@ TEST_F(InkLowDialog, OrderSuppliesEndsThenOrders) {
   const auto started = qv::platform::process::started();
   ASSERT_EQ(started.size(), 1u);
   EXPECT_EQ(started[0].arguments, std::vector<std::string>{"https://shop.example/ink"});
+}
+
+// Type 6 of the dispatcher is the same dialog for the stored warning, run on
+// the caller's thread; without a printer name nothing is shown.
+TEST_F(InkLowDialog, DispatcherShowsTheStoredWarningOnTheCallersThread) {
+  using Dispatcher = INT (*)(DWORD, LPVOID, StatusDlgInfo*);
+  auto dispatch = lib_.proc<Dispatcher>("WispPopupDialog");
+  ASSERT_NE(dispatch, nullptr);
+  std::u16string printer = kCartPrinter;
+  DialogView seen;
+  DWORD dialogThread = 0;
+  DialogScript script(failOnFault());
+  script.on(260, {Action::inspect([&](const DialogView& v) {
+                    seen = v;
+                    dialogThread = GetCurrentThreadId();
+                  }),
+                  Action::press(IDOK)});
+  EXPECT_EQ(dispatch(6, printer.data(), nullptr), IDOK);
+  ASSERT_EQ(script.shown().size(), 1u);
+  EXPECT_EQ(dialogThread, GetCurrentThreadId());
+  EXPECT_EQ(seen.caption, kCartPrinter);
+  EXPECT_EQ(seen.owner, nullptr);
+  EXPECT_TRUE(seen.topmost);
+  EXPECT_TRUE(drew(seen, u"Black Ink Low", 1100));
+  EXPECT_TRUE(drew(seen, u"5% of the Black Ink remains", 1100));
+
+  DialogScript none(failOnFault());
+  EXPECT_EQ(dispatch(6, nullptr, nullptr), -1);
+  EXPECT_TRUE(none.shown().empty());
 }
 
 }  // namespace

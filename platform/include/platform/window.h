@@ -139,6 +139,7 @@ constexpr DWORD BS_OWNERDRAW = 0xB;
 constexpr DWORD BS_TYPEMASK = 0xF;
 constexpr DWORD SS_LEFT = 0x0;
 constexpr DWORD SS_CENTER = 0x1;
+constexpr DWORD SS_NOPREFIX = 0x80;  // "&" is text, not an accelerator mark
 constexpr DWORD ES_LEFT = 0x0;
 constexpr DWORD ES_NUMBER = 0x2000;
 constexpr DWORD CBS_DROPDOWNLIST = 0x3;

@@ -3,6 +3,7 @@
 // two routines of the alignment value fields. None of them keeps state.
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,13 +25,18 @@ inline constexpr size_t kMaxHeaderChars = 260;
 inline constexpr std::u16string_view kHeaderTextMarker = u"TEXT:";
 std::u16string headerTextList(std::u16string_view title, const std::vector<std::u16string>& lines);
 
+// The id form of a header list: string ids of the module, ended by 0.
+using HeaderIds = std::span<const DWORD>;
+
 // Paints a header item: the module's bitmap `bitmapId` at the item's right,
-// on white, then the title and lines of `texts` (the id form, an array of
-// string ids of `module` ended by 0, or the text form above; null: the
-// picture only). Lines that would start at or below the item's bottom are
-// neither read nor drawn, which also bounds a list that lacks its end.
-// Nothing is drawn without a record, a context or the bitmap.
-void paintDialogHeader(HMODULE module, const DRAWITEMSTRUCT* item, UINT bitmapId, const void* texts);
+// on white, then the title and lines of the list (the id form, or the text
+// form above; none: the picture only). Every read stays within the list's
+// extent, also when the list lacks its end; lines that would start at or
+// below the item's bottom are neither read nor drawn. Nothing is drawn
+// without a record, a context or the bitmap.
+void paintDialogHeader(HMODULE module, const DRAWITEMSTRUCT* item, UINT bitmapId);
+void paintDialogHeader(HMODULE module, const DRAWITEMSTRUCT* item, UINT bitmapId, HeaderIds ids);
+void paintDialogHeader(HMODULE module, const DRAWITEMSTRUCT* item, UINT bitmapId, std::u16string_view textForm);
 
 // Stretches the source rectangle onto the target one; source pixels of
 // `key` leave the target as it was, the others replace it. Sets the
