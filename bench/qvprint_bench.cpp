@@ -8,10 +8,19 @@
 //   BM_CoreOnly    the page's scan lines, made beforehand and held in
 //                  memory, through the core deliverable's exports into a
 //                  counting callback: the floor qvprint cannot go below
-//   BM_Qvprint/<k> the qvprint program in a child process, from the file
-//                  to a command-stream file; "x_core" is its time over
-//                  BM_CoreOnly's, and "peak_rss_MB" the whole process's
-//                  resident high-water mark
+//   BM_Qvprint/<model>_<road>_<input>[_<paper>[_<quality>]]
+//                  the qvprint program in a child process, from the file to
+//                  a job file with -o: "direct" the core's exports
+//                  (--direct), "road" the default road (framework host,
+//                  rendering library, spool job, the spool file copied to
+//                  -o). "x_core" is its wall time over BM_CoreOnly's (the
+//                  targets: 1.10 for PPM, 1.20 for PNG), "x_direct" the
+//                  road's over the direct run of the same input, and
+//                  "peak_rss_MB" the whole process's resident high-water
+//                  mark (the target: 64 MB on a Letter page at 600 dpi and
+//                  a Legal page at 1200 dpi where a model prints it)
+//
+// A case whose model qvprint does not print is skipped with its message.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <png.h>
@@ -27,6 +36,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -198,15 +208,26 @@ struct ChildRun {
 
 constexpr const char* kTimeProgram = "/usr/bin/time";
 
-ChildRun runQvprintProcess(const std::string& image, const std::string& output, const std::string& machineRoot,
-                           const std::string& rssFile) {
+struct Case {
+  const char* model;
+  bool direct;
+  std::string Inputs::*file;
+  const char* paper;
+  const char* quality;
+};
+
+ChildRun runQvprintProcess(const Case& c, const std::string& image, const std::string& output,
+                           const std::string& machineRoot, const std::string& rssFile, const std::string& errFile) {
   const bool withTime = ::access(kTimeProgram, X_OK) == 0;
   std::vector<std::string> args;
   if (withTime) args = {kTimeProgram, "-f", "%M", "-o", rssFile};
-  // The direct road: qvprint's own cost over the core's.
-  for (const char* a :
-       {QV_QVPRINT_EXE, "--direct", "--model", "kd", "--quality", "normal", "--media", "plain", "--inkset", "cmyk"})
-    args.emplace_back(a);
+  args.insert(args.end(),
+              {QV_QVPRINT_EXE, "--model", c.model, "--quality", c.quality, "--media", "plain", "--inkset", "cmyk"});
+  // The direct road prints Letter only, and says so.
+  if (c.direct)
+    args.emplace_back("--direct");
+  else
+    args.insert(args.end(), {"--paper", c.paper});
   args.insert(args.end(), {image, "-o", output});
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -221,6 +242,7 @@ ChildRun runQvprintProcess(const std::string& image, const std::string& output, 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   ChildRun r;
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = -1;
@@ -235,16 +257,33 @@ ChildRun runQvprintProcess(const std::string& image, const std::string& output, 
   return r;
 }
 
-void BM_Qvprint(benchmark::State& state, std::string Inputs::*file) {
+// Seconds a page of the direct road took, by input, for the road's ratio.
+std::map<std::string, double> gDirectSeconds;
+
+std::string firstLine(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+void BM_Qvprint(benchmark::State& state, Case c) {
   Inputs& in = inputs();
   qv::platform::ScopedMachine machine;
-  const std::string output = in.dir + "/job.prn";
+  const std::string output = in.dir + "/job.prn", errors = in.dir + "/qvprint.err";
+  const std::string image = in.*c.file;
+  // One run first, untimed: the printer is added to the machine on first use.
+  const ChildRun first = runQvprintProcess(c, image, output, machine.root(), in.dir + "/rss.txt", errors);
+  if (!WIFEXITED(first.status) || WEXITSTATUS(first.status) != 0) {
+    state.SkipWithError(("qvprint failed: " + firstLine(errors)).c_str());
+    return;
+  }
   double seconds = 0;
-  long peakKb = -1;
+  long peakKb = first.maxRssKb;
   for (auto _ : state) {
-    const ChildRun r = runQvprintProcess(in.*file, output, machine.root(), in.dir + "/rss.txt");
+    const ChildRun r = runQvprintProcess(c, image, output, machine.root(), in.dir + "/rss.txt", errors);
     if (!WIFEXITED(r.status) || WEXITSTATUS(r.status) != 0) {
-      state.SkipWithError("qvprint failed");
+      state.SkipWithError(("qvprint failed: " + firstLine(errors)).c_str());
       return;
     }
     seconds += r.seconds;
@@ -252,16 +291,30 @@ void BM_Qvprint(benchmark::State& state, std::string Inputs::*file) {
     state.SetIterationTime(r.seconds);
   }
   const double perPage = seconds / static_cast<double>(state.iterations());
+  const std::string key = std::string(c.model) + c.paper + c.quality + image;
+  if (c.direct) gDirectSeconds[key] = perPage;
   if (peakKb >= 0) state.counters["peak_rss_MB"] = double(peakKb) / 1024.0;
-  state.counters["input_MB"] = double(fs::file_size(in.*file)) / (1024.0 * 1024.0);
-  if (gCoreSecondsPerPage > 0) state.counters["x_core"] = perPage / gCoreSecondsPerPage;
+  state.counters["input_MB"] = double(fs::file_size(image)) / (1024.0 * 1024.0);
+  const bool letterNormalKd = std::string(c.model) == "kd" && std::string(c.paper) == "letter";
+  if (gCoreSecondsPerPage > 0 && letterNormalKd) state.counters["x_core"] = perPage / gCoreSecondsPerPage;
+  if (!c.direct && gDirectSeconds.count(key)) state.counters["x_direct"] = perPage / gDirectSeconds[key];
   state.counters["out_bytes"] = double(fs::file_size(output));
 }
 
-// The core first: the qvprint runs are measured against it.
+// The core first: the qvprint runs are measured against it, and each road
+// against the direct run of the same input before it.
 BENCHMARK(BM_CoreOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK_CAPTURE(BM_Qvprint, ppm8, &Inputs::ppm8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-BENCHMARK_CAPTURE(BM_Qvprint, ppm16, &Inputs::ppm16)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-BENCHMARK_CAPTURE(BM_Qvprint, png, &Inputs::png)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+#define QV_QVPRINT_CASE(name, ...) \
+  BENCHMARK_CAPTURE(BM_Qvprint, name, Case{__VA_ARGS__})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3)
+QV_QVPRINT_CASE(kd_direct_ppm8, "kd", true, &Inputs::ppm8, "letter", "normal");
+QV_QVPRINT_CASE(kd_road_ppm8, "kd", false, &Inputs::ppm8, "letter", "normal");
+QV_QVPRINT_CASE(kd_direct_ppm16, "kd", true, &Inputs::ppm16, "letter", "normal");
+QV_QVPRINT_CASE(kd_road_ppm16, "kd", false, &Inputs::ppm16, "letter", "normal");
+QV_QVPRINT_CASE(kd_direct_png, "kd", true, &Inputs::png, "letter", "normal");
+QV_QVPRINT_CASE(kd_road_png, "kd", false, &Inputs::png, "letter", "normal");
+QV_QVPRINT_CASE(kd_road_ppm8_legal, "kd", false, &Inputs::ppm8, "legal", "normal");
+QV_QVPRINT_CASE(rh_road_ppm8, "rh", false, &Inputs::ppm8, "letter", "normal");
+QV_QVPRINT_CASE(rh_road_png, "rh", false, &Inputs::png, "letter", "normal");
+QV_QVPRINT_CASE(rh_road_ppm8_legal_best, "rh", false, &Inputs::ppm8, "legal", "best");
 
 }  // namespace

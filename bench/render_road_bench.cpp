@@ -18,6 +18,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -226,10 +227,9 @@ void BM_RenderRoad(benchmark::State& state) {
       state.SkipWithError(error.c_str());
       return;
     }
-    state.PauseTiming();
-    auto spool = sp::readSpoolFile(host->jobId());
-    bytes += spool ? spool->size() : 0;
-    state.ResumeTiming();
+    std::error_code ec;
+    const auto spool = sp::spoolFilePath(host->jobId());
+    bytes += spool ? std::filesystem::file_size(*spool, ec) : 0;
   }
   if (!enableEach) host->disable();
   const double perPage = seconds / static_cast<double>(state.iterations());

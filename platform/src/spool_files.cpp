@@ -5,6 +5,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "machine_db.h"
 #include "platform/lasterror.h"
@@ -87,6 +88,50 @@ std::optional<std::vector<uint8_t>> readSpoolFile(DWORD jobId) {
     return std::nullopt;
   }
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::optional<SpoolFileReader> SpoolFileReader::open(DWORD jobId) {
+  const auto status = jobStatus(jobId);
+  const auto path = spoolPath(jobId);
+  if (!status || (*status & JOB_STATUS_SPOOLING) || !path) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return std::nullopt;
+  }
+  SpoolFileReader reader;
+  reader.file_ = std::fopen(path->c_str(), "rb");
+  if (reader.file_ == nullptr) {
+    std::error_code e;
+    if (!std::filesystem::exists(*path, e)) return reader;
+    SetLastError(ERROR_ACCESS_DENIED);
+    return std::nullopt;
+  }
+  // The caller's blocks are the reads: no second buffer in between.
+  std::setvbuf(reader.file_, nullptr, _IONBF, 0);
+  return reader;
+}
+
+SpoolFileReader::SpoolFileReader(SpoolFileReader&& other) noexcept : file_(std::exchange(other.file_, nullptr)) {}
+
+SpoolFileReader& SpoolFileReader::operator=(SpoolFileReader&& other) noexcept {
+  if (this != &other) {
+    if (file_ != nullptr) std::fclose(file_);
+    file_ = std::exchange(other.file_, nullptr);
+  }
+  return *this;
+}
+
+SpoolFileReader::~SpoolFileReader() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+std::optional<size_t> SpoolFileReader::read(uint8_t* buffer, size_t size) {
+  if (file_ == nullptr || size == 0) return size_t{0};
+  const size_t n = std::fread(buffer, 1, size, file_);
+  if (n == 0 && std::ferror(file_)) {
+    SetLastError(ERROR_READ_FAULT);
+    return std::nullopt;
+  }
+  return n;
 }
 
 void removeSpoolFile(DWORD jobId) {

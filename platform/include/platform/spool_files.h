@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,6 +27,25 @@ bool completeSpoolJob(DWORD jobId);
 // nothing with ERROR_FILE_NOT_FOUND while the job is still spooling or
 // unknown, e.g. after SetJobW deleted it.
 std::optional<std::vector<uint8_t>> readSpoolFile(DWORD jobId);
+
+// A completed job's spool file read as a stream, a block at a time, so a
+// reader never holds the whole file.
+class SpoolFileReader {
+ public:
+  // Nothing, with the errors of readSpoolFile, for a job still spooling
+  // or unknown; a completed job that wrote nothing reads as empty.
+  static std::optional<SpoolFileReader> open(DWORD jobId);
+  SpoolFileReader(SpoolFileReader&&) noexcept;
+  SpoolFileReader& operator=(SpoolFileReader&&) noexcept;
+  ~SpoolFileReader();
+  // The next bytes, at most `size`, into `buffer`: 0 at the end of the
+  // file, nothing with ERROR_READ_FAULT when it cannot be read.
+  std::optional<size_t> read(uint8_t* buffer, size_t size);
+
+ private:
+  SpoolFileReader() = default;
+  std::FILE* file_ = nullptr;
+};
 
 // Where the job's spool file lives on the host (it may not exist yet).
 std::optional<std::string> spoolFilePath(DWORD jobId);
