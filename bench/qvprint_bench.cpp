@@ -21,9 +21,19 @@
 //                  a Legal page at 1200 dpi where a model prints it)
 //
 // A case whose model qvprint does not print is skipped with its message.
+//
+//   BM_SpoolerAndPrinter20Pages
+//                  a 20-page kd job printed by qvprint (no -o) through a
+//                  qvspooler and a qvprinter started beforehand as processes
+//                  of their own: each one's peak RSS ("spooler_peak_rss_MB",
+//                  "printer_peak_rss_MB"; the target: 64 MB each) and CPU
+//                  per page over BM_CoreOnly's time per page
+//                  ("spooler_cpu_x_core", "printer_cpu_x_core"; the target:
+//                  0.1), the printer's including the pictures it draws
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <png.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,6 +48,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,6 +57,7 @@
 #include "image_reader.h"
 #include "page_canvas.h"
 #include "page_geometry.h"
+#include "platform/port_kinds.h"
 #include "platform/test_machine.h"
 
 extern char** environ;
@@ -301,6 +313,140 @@ void BM_Qvprint(benchmark::State& state, Case c) {
   state.counters["out_bytes"] = double(fs::file_size(output));
 }
 
+// A program started under /usr/bin/time, which reports its peak RSS and CPU
+// when it ends.
+struct TimedProcess {
+  pid_t timePid = -1;
+  std::string report;
+};
+
+std::vector<char*> pointers(std::vector<std::string>& strings) {
+  std::vector<char*> p;
+  for (std::string& s : strings) p.push_back(s.data());
+  p.push_back(nullptr);
+  return p;
+}
+
+std::vector<std::string> environmentFor(const std::string& machineRoot) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (std::string(*e).rfind("QV_MACHINE=", 0) != 0) env.emplace_back(*e);
+  env.push_back("QV_MACHINE=" + machineRoot);
+  return env;
+}
+
+pid_t spawnQuiet(std::vector<std::string> args, const std::string& machineRoot, const std::string& errFile) {
+  std::vector<std::string> env = environmentFor(machineRoot);
+  std::vector<char*> argv = pointers(args), envp = pointers(env);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return spawned == 0 ? pid : -1;
+}
+
+TimedProcess startTimed(const std::string& program, std::vector<std::string> args, const std::string& machineRoot,
+                        const std::string& report, const std::string& errFile) {
+  std::vector<std::string> all{kTimeProgram, "-f", "%M %U %S", "-o", report, program};
+  all.insert(all.end(), args.begin(), args.end());
+  return {spawnQuiet(all, machineRoot, errFile), report};
+}
+
+// The pid a host wrote into its ready file, once it has.
+pid_t readyPid(const std::string& file, std::chrono::seconds deadline) {
+  const auto until = std::chrono::steady_clock::now() + deadline;
+  while (std::chrono::steady_clock::now() < until) {
+    std::ifstream in(file);
+    long pid = 0;
+    if (in >> pid && pid > 0) return static_cast<pid_t>(pid);
+    ::usleep(20000);
+  }
+  return -1;
+}
+
+struct HostFigures {
+  long maxRssKb = -1;
+  double cpuSeconds = -1;
+};
+
+HostFigures stopTimed(const TimedProcess& p, pid_t host) {
+  if (host > 0) ::kill(host, SIGTERM);
+  int status = 0;
+  if (p.timePid > 0) ::waitpid(p.timePid, &status, 0);
+  HostFigures f;
+  std::ifstream in(p.report);
+  double user = 0, system = 0;
+  if (in >> f.maxRssKb >> user >> system) f.cpuSeconds = user + system;
+  return f;
+}
+
+void BM_SpoolerAndPrinter20Pages(benchmark::State& state) {
+  constexpr int kPages = 20;
+  Inputs& in = inputs();
+  qv::platform::ScopedMachine machine;
+  const std::string root = machine.root(), errors = in.dir + "/hosts.err";
+  if (::access(kTimeProgram, X_OK) != 0) {
+    state.SkipWithError("no /usr/bin/time to measure the hosts with");
+    return;
+  }
+  // The printer is added to the machine on first use; the hosts then find
+  // it and its port.
+  const std::string warmOutput = in.dir + "/warm.prn";
+  const Case warm{"kd", false, &Inputs::ppm8, "letter", "normal"};
+  const ChildRun first = runQvprintProcess(warm, in.ppm8, warmOutput, root, in.dir + "/rss.txt", errors);
+  if (!WIFEXITED(first.status) || WEXITSTATUS(first.status) != 0) {
+    state.SkipWithError(("qvprint failed: " + firstLine(errors)).c_str());
+    return;
+  }
+  const std::string bin = fs::path(QV_QVPRINT_EXE).parent_path().string();
+  const std::optional<std::string> printerReady = qv::platform::spooler::printerReadyPath(u"USB001");
+  const std::optional<std::string> spoolerReady = qv::platform::spooler::spoolerReadyPath();
+  const std::optional<std::string> printed = qv::platform::spooler::printedFolder(u"USB001");
+  if (!printerReady || !spoolerReady || !printed) {
+    state.SkipWithError("no run/ or printed/ folder on the machine");
+    return;
+  }
+  for (auto _ : state) {
+    const TimedProcess printer =
+        startTimed(bin + "/qvprinter",
+                   {"--model", "kd", "--quality", "normal", "--media", "plain", "--inkset", "cmyk", "--paper",
+                    "letter", "--port", "USB001"},
+                   root, in.dir + "/printer.time", errors);
+    const pid_t printerPid = readyPid(*printerReady, std::chrono::seconds(60));
+    const TimedProcess spooler = startTimed(bin + "/qvspooler", {}, root, in.dir + "/spooler.time", errors);
+    const pid_t spoolerPid = readyPid(*spoolerReady, std::chrono::seconds(60));
+    int status = -1;
+    if (printerPid > 0 && spoolerPid > 0) {
+      std::vector<std::string> args{QV_QVPRINT_EXE, "--model", "kd", "--quality", "normal", "--inkset", "cmyk"};
+      for (int i = 0; i < kPages; ++i) args.push_back(in.ppm8);
+      const pid_t qvprint = spawnQuiet(args, root, errors);
+      if (qvprint > 0) ::waitpid(qvprint, &status, 0);
+      // The printer draws the job's pages after it has taken the job; its
+      // ".done" file comes last.
+      const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+      std::error_code ec;
+      while (std::chrono::steady_clock::now() < until && !fs::exists(*printed + "/job-1.done", ec)) ::usleep(50000);
+    }
+    const HostFigures s = stopTimed(spooler, spoolerPid);
+    const HostFigures p = stopTimed(printer, printerPid);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || s.maxRssKb < 0 || p.maxRssKb < 0) {
+      state.SkipWithError(("the 20-page job did not print: " + firstLine(errors)).c_str());
+      return;
+    }
+    state.counters["spooler_peak_rss_MB"] = double(s.maxRssKb) / 1024.0;
+    state.counters["printer_peak_rss_MB"] = double(p.maxRssKb) / 1024.0;
+    state.counters["spooler_cpu_ms_per_page"] = 1000.0 * s.cpuSeconds / kPages;
+    state.counters["printer_cpu_ms_per_page"] = 1000.0 * p.cpuSeconds / kPages;
+    if (gCoreSecondsPerPage > 0) {
+      state.counters["spooler_cpu_x_core"] = s.cpuSeconds / kPages / gCoreSecondsPerPage;
+      state.counters["printer_cpu_x_core"] = p.cpuSeconds / kPages / gCoreSecondsPerPage;
+    }
+  }
+}
+
 // The core first: the qvprint runs are measured against it, and each road
 // against the direct run of the same input before it.
 BENCHMARK(BM_CoreOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -316,5 +462,6 @@ QV_QVPRINT_CASE(kd_road_ppm8_legal, "kd", false, &Inputs::ppm8, "legal", "normal
 QV_QVPRINT_CASE(rh_road_ppm8, "rh", false, &Inputs::ppm8, "letter", "normal");
 QV_QVPRINT_CASE(rh_road_png, "rh", false, &Inputs::png, "letter", "normal");
 QV_QVPRINT_CASE(rh_road_ppm8_legal_best, "rh", false, &Inputs::ppm8, "legal", "best");
+BENCHMARK(BM_SpoolerAndPrinter20Pages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

@@ -1,5 +1,9 @@
 #include "platform/spool_files.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -49,18 +53,43 @@ bool appendSpoolData(DWORD jobId, const void* data, size_t size) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return false;
   }
-  std::FILE* file = std::fopen(path->c_str(), "ab");
-  if (file == nullptr) {
+  const int fd = ::open(path->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
-  const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, bytes + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  const bool closed = ::close(fd) == 0;
+  if (done < size || !closed) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return false;
   }
   return true;
+}
+
+bool syncSpoolFile(DWORD jobId) {
+  const auto path = spoolPath(jobId);
+  if (!path) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return false;
+  }
+  const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return true;
+    SetLastError(ERROR_WRITE_FAULT);
+    return false;
+  }
+  const bool synced = ::fdatasync(fd) == 0;
+  ::close(fd);
+  if (!synced) SetLastError(ERROR_WRITE_FAULT);
+  return synced;
 }
 
 bool completeSpoolJob(DWORD jobId) {

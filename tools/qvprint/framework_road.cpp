@@ -161,7 +161,7 @@ Expected<FrameworkResult> printThroughFramework(const Options& o, const PageOpen
     if (!failure.empty()) return Error{failure};
     if (!printed) return Error{"page " + std::to_string(n) + ": " + error};
   }
-  if (!host->endDoc(&error)) return Error{"printer " + printerName + ": " + error};
+  if (!host->endDoc(&error, how.keepQueued)) return Error{"printer " + printerName + ": " + error};
   result.jobId = host->jobId();
   result.printer = printer;
   if (how.takeSpool) {

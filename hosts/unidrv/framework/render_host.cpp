@@ -615,8 +615,18 @@ bool RenderHost::spool(const void* data, DWORD size) {
   if (spoolFailed_) return false;
   if (data == nullptr && size != 0) return false;
   const auto* bytes = static_cast<const uint8_t*>(data);
-  spoolBuffer_.insert(spoolBuffer_.end(), bytes, bytes + size);
-  return spoolBuffer_.size() < kSpoolFlushBytes || flushSpool();
+  if (spoolBuffer_.size() + size <= kSpoolFlushBytes) {
+    spoolBuffer_.insert(spoolBuffer_.end(), bytes, bytes + size);
+    return spoolBuffer_.size() < kSpoolFlushBytes || flushSpool();
+  }
+  // A block that does not fit goes after what is gathered, straight to the
+  // file: the buffer never grows past its bound.
+  if (!flushSpool()) return false;
+  if (!platform::spooler::appendSpoolData(jobId_, data, size)) {
+    spoolFailed_ = true;
+    spoolError_ = GetLastError();
+  }
+  return !spoolFailed_;
 }
 
 bool RenderHost::flushSpool() {
@@ -769,12 +779,17 @@ bool RenderHost::drawAndSend(const std::vector<DWORD>& callbacks, SIZEL drawn, s
   return true;
 }
 
-bool RenderHost::endDoc(std::string* error) {
+bool RenderHost::endDoc(std::string* error, bool queued) {
   if (!inDoc_ || device_ == nullptr) return fail(error, "no document is open");
   auto end = reinterpret_cast<PFN_DrvEndDoc>(hooked(INDEX_DrvEndDoc));
   const BOOL ended = end(&device_->surface, 0);
   inDoc_ = false;
-  const bool written = flushSpool();
+  bool written = flushSpool();
+  if (written && queued && !platform::spooler::syncSpoolFile(jobId_)) {
+    spoolFailed_ = true;
+    spoolError_ = GetLastError();
+    written = false;
+  }
   platform::spooler::completeSpoolJob(jobId_);
   if (!written) return fail(error, "the spool file could not be written (error " + std::to_string(spoolError_) + ")");
   if (!ended) return fail(error, "DrvEndDoc failed");

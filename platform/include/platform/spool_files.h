@@ -13,11 +13,17 @@
 
 namespace qv::platform::spooler {
 
-// Appends `size` bytes to the job's spool file (made on first use). False
+// Appends `size` bytes to the job's spool file (made on first use), in one
+// write where the system takes it whole. False
 // with ERROR_INVALID_PARAMETER for a job the machine does not hold; a file
 // that cannot be opened or written gives ERROR_ACCESS_DENIED or
 // ERROR_NOT_ENOUGH_MEMORY.
 bool appendSpoolData(DWORD jobId, const void* data, size_t size);
+
+// The job's spool file reaches the disk, so that a job queued with it
+// survives a crash with its bytes; false with ERROR_WRITE_FAULT when the
+// file cannot be made durable. A job that wrote nothing has nothing to sync.
+bool syncSpoolFile(DWORD jobId);
 
 // The job has all its bytes: its spooling status is cleared and the file
 // becomes readable.

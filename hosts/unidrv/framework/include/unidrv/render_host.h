@@ -92,8 +92,10 @@ class RenderHost {
                  std::string* error);
   // DrvEndDoc; the job's spool file becomes readable. The plug-in's writes
   // reach the file in blocks: one that fails fails every later write and
-  // the end of the document.
-  bool endDoc(std::string* error);
+  // the end of the document. A job left `queued` for a spooler has its
+  // spool file made durable first, so the queued job survives a crash; one
+  // its caller takes at once need not wait for the disk.
+  bool endDoc(std::string* error, bool queued = true);
   // A new device for the same document: ResetPDEV(old, new),
   // DisablePDEV(old), DrvStartDoc on the new device.
   bool reset(std::string* error);
