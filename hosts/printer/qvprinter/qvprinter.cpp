@@ -87,10 +87,10 @@ int listenOn(const std::string& path) {
 
 // Documents into files; their pages are decoded on a thread of their own so
 // that the printer keeps answering while it draws.
-// A received stream read in place: the decoder walks it once, and after
-// each page the pages read so far are handed back to the page cache
-// (re-read from the file if touched again), so the printer holds about one
-// page of the stream however long the job.
+// A received stream read in place: the decoder walks it once, and at each
+// paper move and page end what it read so far is handed back to the page
+// cache (read again from the file if touched again), so the printer holds
+// about one swath of the stream however long the job.
 class MappedFile {
  public:
   explicit MappedFile(const std::string& path) {
@@ -193,7 +193,10 @@ class FileJobOutput : public sim::JobOutput {
       std::string failure;
       std::ofstream log(path(".log", f.job), std::ios::trunc);
       qv::decode::DecodeSettings settings = qv::qvprint::decodeSettingsFor(job_);
-      settings.events = [&](const qv::decode::MachineEvent& e) { log << qv::decode::describeEvent(e) << "\n"; };
+      settings.events = [&](const qv::decode::MachineEvent& e) {
+        log << qv::decode::describeEvent(e) << "\n";
+        mapped.release();
+      };
       const qv::decode::DecodeResult r =
           qv::decode::decodeStreamPages(stream, settings, [&](qv::decode::DecodedPage& page) {
             const std::string png = path("-page-" + std::to_string(++pages) + ".png", f.job);
