@@ -615,13 +615,13 @@ bool RenderHost::spool(const void* data, DWORD size) {
   if (spoolFailed_) return false;
   if (data == nullptr && size != 0) return false;
   const auto* bytes = static_cast<const uint8_t*>(data);
-  if (spoolBuffer_.size() + size <= kSpoolFlushBytes) {
+  if (spoolBuffer_.size() + size > kSpoolFlushBytes && !flushSpool()) return false;
+  if (size < kSpoolFlushBytes) {
     spoolBuffer_.insert(spoolBuffer_.end(), bytes, bytes + size);
-    return spoolBuffer_.size() < kSpoolFlushBytes || flushSpool();
+    return true;
   }
-  // A block that does not fit goes after what is gathered, straight to the
-  // file: the buffer never grows past its bound.
-  if (!flushSpool()) return false;
+  // A block as large as the buffer goes straight to the file: the buffer
+  // never grows past its bound.
   if (!platform::spooler::appendSpoolData(jobId_, data, size)) {
     spoolFailed_ = true;
     spoolError_ = GetLastError();
@@ -660,6 +660,7 @@ bool RenderHost::startDoc(const std::u16string& document, std::string* error) {
   jobId_ = *id;
   document_ = document;
   spoolBuffer_.clear();
+  spoolBuffer_.reserve(kSpoolFlushBytes);
   spoolFailed_ = false;
   if (!startDocOn(*device_, document, error)) {
     // The caller sees the plug-in's reason, not that of the clean-up.
