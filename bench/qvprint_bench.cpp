@@ -8,13 +8,32 @@
 //   BM_CoreOnly    the page's scan lines, made beforehand and held in
 //                  memory, through the core deliverable's exports into a
 //                  counting callback: the floor qvprint cannot go below
-//   BM_Qvprint/<k> the qvprint program in a child process, from the file
-//                  to a command-stream file; "x_core" is its time over
-//                  BM_CoreOnly's, and "peak_rss_MB" the whole process's
-//                  resident high-water mark
+//   BM_Qvprint/<model>_<road>_<input>[_<paper>[_<quality>]]
+//                  the qvprint program in a child process, from the file to
+//                  a job file with -o: "direct" the core's exports
+//                  (--direct), "road" the default road (framework host,
+//                  rendering library, spool job, the spool file copied to
+//                  -o). "x_core" is its wall time over BM_CoreOnly's (the
+//                  targets: 1.10 for PPM, 1.20 for PNG), "x_direct" the
+//                  road's over the direct run of the same input, and
+//                  "peak_rss_MB" the whole process's resident high-water
+//                  mark (the target: 64 MB on a Letter page at 600 dpi and
+//                  a Legal page at 1200 dpi where a model prints it)
+//
+// A case whose model qvprint does not print is skipped with its message.
+//
+//   BM_SpoolerAndPrinter20Pages
+//                  a 20-page kd job printed by qvprint (no -o) through a
+//                  qvspooler and a qvprinter started beforehand as processes
+//                  of their own: each one's peak RSS ("spooler_peak_rss_MB",
+//                  "printer_peak_rss_MB"; the target: 64 MB each) and CPU
+//                  per page over BM_CoreOnly's time per page
+//                  ("spooler_cpu_x_core", "printer_cpu_x_core"; the target:
+//                  0.1), the printer's including the pictures it draws
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <png.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -27,7 +46,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -36,6 +57,7 @@
 #include "image_reader.h"
 #include "page_canvas.h"
 #include "page_geometry.h"
+#include "platform/port_kinds.h"
 #include "platform/test_machine.h"
 
 extern char** environ;
@@ -198,15 +220,26 @@ struct ChildRun {
 
 constexpr const char* kTimeProgram = "/usr/bin/time";
 
-ChildRun runQvprintProcess(const std::string& image, const std::string& output, const std::string& machineRoot,
-                           const std::string& rssFile) {
+struct Case {
+  const char* model;
+  bool direct;
+  std::string Inputs::*file;
+  const char* paper;
+  const char* quality;
+};
+
+ChildRun runQvprintProcess(const Case& c, const std::string& image, const std::string& output,
+                           const std::string& machineRoot, const std::string& rssFile, const std::string& errFile) {
   const bool withTime = ::access(kTimeProgram, X_OK) == 0;
   std::vector<std::string> args;
   if (withTime) args = {kTimeProgram, "-f", "%M", "-o", rssFile};
-  // The direct road: qvprint's own cost over the core's.
-  for (const char* a :
-       {QV_QVPRINT_EXE, "--direct", "--model", "kd", "--quality", "normal", "--media", "plain", "--inkset", "cmyk"})
-    args.emplace_back(a);
+  args.insert(args.end(),
+              {QV_QVPRINT_EXE, "--model", c.model, "--quality", c.quality, "--media", "plain", "--inkset", "cmyk"});
+  // The direct road prints Letter only, and says so.
+  if (c.direct)
+    args.emplace_back("--direct");
+  else
+    args.insert(args.end(), {"--paper", c.paper});
   args.insert(args.end(), {image, "-o", output});
   std::vector<char*> argv;
   for (std::string& a : args) argv.push_back(a.data());
@@ -221,6 +254,7 @@ ChildRun runQvprintProcess(const std::string& image, const std::string& output, 
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
   ChildRun r;
   const auto start = std::chrono::steady_clock::now();
   pid_t pid = -1;
@@ -235,16 +269,33 @@ ChildRun runQvprintProcess(const std::string& image, const std::string& output, 
   return r;
 }
 
-void BM_Qvprint(benchmark::State& state, std::string Inputs::*file) {
+// Seconds a page of the direct road took, by input, for the road's ratio.
+std::map<std::string, double> gDirectSeconds;
+
+std::string firstLine(const std::string& path) {
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+void BM_Qvprint(benchmark::State& state, Case c) {
   Inputs& in = inputs();
   qv::platform::ScopedMachine machine;
-  const std::string output = in.dir + "/job.prn";
+  const std::string output = in.dir + "/job.prn", errors = in.dir + "/qvprint.err";
+  const std::string image = in.*c.file;
+  // One run first, untimed: the printer is added to the machine on first use.
+  const ChildRun first = runQvprintProcess(c, image, output, machine.root(), in.dir + "/rss.txt", errors);
+  if (!WIFEXITED(first.status) || WEXITSTATUS(first.status) != 0) {
+    state.SkipWithError(("qvprint failed: " + firstLine(errors)).c_str());
+    return;
+  }
   double seconds = 0;
-  long peakKb = -1;
+  long peakKb = first.maxRssKb;
   for (auto _ : state) {
-    const ChildRun r = runQvprintProcess(in.*file, output, machine.root(), in.dir + "/rss.txt");
+    const ChildRun r = runQvprintProcess(c, image, output, machine.root(), in.dir + "/rss.txt", errors);
     if (!WIFEXITED(r.status) || WEXITSTATUS(r.status) != 0) {
-      state.SkipWithError("qvprint failed");
+      state.SkipWithError(("qvprint failed: " + firstLine(errors)).c_str());
       return;
     }
     seconds += r.seconds;
@@ -252,16 +303,165 @@ void BM_Qvprint(benchmark::State& state, std::string Inputs::*file) {
     state.SetIterationTime(r.seconds);
   }
   const double perPage = seconds / static_cast<double>(state.iterations());
+  const std::string key = std::string(c.model) + c.paper + c.quality + image;
+  if (c.direct) gDirectSeconds[key] = perPage;
   if (peakKb >= 0) state.counters["peak_rss_MB"] = double(peakKb) / 1024.0;
-  state.counters["input_MB"] = double(fs::file_size(in.*file)) / (1024.0 * 1024.0);
-  if (gCoreSecondsPerPage > 0) state.counters["x_core"] = perPage / gCoreSecondsPerPage;
+  state.counters["input_MB"] = double(fs::file_size(image)) / (1024.0 * 1024.0);
+  const bool letterNormalKd = std::string(c.model) == "kd" && std::string(c.paper) == "letter";
+  if (gCoreSecondsPerPage > 0 && letterNormalKd) state.counters["x_core"] = perPage / gCoreSecondsPerPage;
+  if (!c.direct && gDirectSeconds.count(key)) state.counters["x_direct"] = perPage / gDirectSeconds[key];
   state.counters["out_bytes"] = double(fs::file_size(output));
 }
 
-// The core first: the qvprint runs are measured against it.
+// A program started under /usr/bin/time, which reports its peak RSS and CPU
+// when it ends.
+struct TimedProcess {
+  pid_t timePid = -1;
+  std::string report;
+};
+
+std::vector<char*> pointers(std::vector<std::string>& strings) {
+  std::vector<char*> p;
+  for (std::string& s : strings) p.push_back(s.data());
+  p.push_back(nullptr);
+  return p;
+}
+
+std::vector<std::string> environmentFor(const std::string& machineRoot) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e)
+    if (std::string(*e).rfind("QV_MACHINE=", 0) != 0) env.emplace_back(*e);
+  env.push_back("QV_MACHINE=" + machineRoot);
+  return env;
+}
+
+pid_t spawnQuiet(std::vector<std::string> args, const std::string& machineRoot, const std::string& errFile) {
+  std::vector<std::string> env = environmentFor(machineRoot);
+  std::vector<char*> argv = pointers(args), envp = pointers(env);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errFile.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600);
+  pid_t pid = -1;
+  const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
+  posix_spawn_file_actions_destroy(&actions);
+  return spawned == 0 ? pid : -1;
+}
+
+TimedProcess startTimed(const std::string& program, std::vector<std::string> args, const std::string& machineRoot,
+                        const std::string& report, const std::string& errFile) {
+  std::vector<std::string> all{kTimeProgram, "-f", "%M %U %S", "-o", report, program};
+  all.insert(all.end(), args.begin(), args.end());
+  return {spawnQuiet(all, machineRoot, errFile), report};
+}
+
+// The pid a host wrote into its ready file, once it has.
+pid_t readyPid(const std::string& file, std::chrono::seconds deadline) {
+  const auto until = std::chrono::steady_clock::now() + deadline;
+  while (std::chrono::steady_clock::now() < until) {
+    std::ifstream in(file);
+    long pid = 0;
+    if (in >> pid && pid > 0) return static_cast<pid_t>(pid);
+    ::usleep(20000);
+  }
+  return -1;
+}
+
+struct HostFigures {
+  long maxRssKb = -1;
+  double cpuSeconds = -1;
+};
+
+HostFigures stopTimed(const TimedProcess& p, pid_t host) {
+  if (host > 0) ::kill(host, SIGTERM);
+  int status = 0;
+  if (p.timePid > 0) ::waitpid(p.timePid, &status, 0);
+  HostFigures f;
+  std::ifstream in(p.report);
+  double user = 0, system = 0;
+  if (in >> f.maxRssKb >> user >> system) f.cpuSeconds = user + system;
+  return f;
+}
+
+void BM_SpoolerAndPrinter20Pages(benchmark::State& state) {
+  constexpr int kPages = 20;
+  Inputs& in = inputs();
+  qv::platform::ScopedMachine machine;
+  const std::string root = machine.root(), errors = in.dir + "/hosts.err";
+  if (::access(kTimeProgram, X_OK) != 0) {
+    state.SkipWithError("no /usr/bin/time to measure the hosts with");
+    return;
+  }
+  // The printer is added to the machine on first use; the hosts then find
+  // it and its port.
+  const std::string warmOutput = in.dir + "/warm.prn";
+  const Case warm{"kd", false, &Inputs::ppm8, "letter", "normal"};
+  const ChildRun first = runQvprintProcess(warm, in.ppm8, warmOutput, root, in.dir + "/rss.txt", errors);
+  if (!WIFEXITED(first.status) || WEXITSTATUS(first.status) != 0) {
+    state.SkipWithError(("qvprint failed: " + firstLine(errors)).c_str());
+    return;
+  }
+  const std::string bin = fs::path(QV_QVPRINT_EXE).parent_path().string();
+  const std::optional<std::string> printerReady = qv::platform::spooler::printerReadyPath(u"USB001");
+  const std::optional<std::string> spoolerReady = qv::platform::spooler::spoolerReadyPath();
+  const std::optional<std::string> printed = qv::platform::spooler::printedFolder(u"USB001");
+  if (!printerReady || !spoolerReady || !printed) {
+    state.SkipWithError("no run/ or printed/ folder on the machine");
+    return;
+  }
+  for (auto _ : state) {
+    const TimedProcess printer =
+        startTimed(bin + "/qvprinter",
+                   {"--model", "kd", "--quality", "normal", "--media", "plain", "--inkset", "cmyk", "--paper",
+                    "letter", "--port", "USB001"},
+                   root, in.dir + "/printer.time", errors);
+    const pid_t printerPid = readyPid(*printerReady, std::chrono::seconds(60));
+    const TimedProcess spooler = startTimed(bin + "/qvspooler", {}, root, in.dir + "/spooler.time", errors);
+    const pid_t spoolerPid = readyPid(*spoolerReady, std::chrono::seconds(60));
+    int status = -1;
+    if (printerPid > 0 && spoolerPid > 0) {
+      std::vector<std::string> args{QV_QVPRINT_EXE, "--model", "kd", "--quality", "normal", "--inkset", "cmyk"};
+      for (int i = 0; i < kPages; ++i) args.push_back(in.ppm8);
+      const pid_t qvprint = spawnQuiet(args, root, errors);
+      if (qvprint > 0) ::waitpid(qvprint, &status, 0);
+      // The printer draws the job's pages after it has taken the job; its
+      // ".done" file comes last.
+      const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+      std::error_code ec;
+      while (std::chrono::steady_clock::now() < until && !fs::exists(*printed + "/job-1.done", ec)) ::usleep(50000);
+    }
+    const HostFigures s = stopTimed(spooler, spoolerPid);
+    const HostFigures p = stopTimed(printer, printerPid);
+    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || s.maxRssKb < 0 || p.maxRssKb < 0) {
+      state.SkipWithError(("the 20-page job did not print: " + firstLine(errors)).c_str());
+      return;
+    }
+    state.counters["spooler_peak_rss_MB"] = double(s.maxRssKb) / 1024.0;
+    state.counters["printer_peak_rss_MB"] = double(p.maxRssKb) / 1024.0;
+    state.counters["spooler_cpu_ms_per_page"] = 1000.0 * s.cpuSeconds / kPages;
+    state.counters["printer_cpu_ms_per_page"] = 1000.0 * p.cpuSeconds / kPages;
+    if (gCoreSecondsPerPage > 0) {
+      state.counters["spooler_cpu_x_core"] = s.cpuSeconds / kPages / gCoreSecondsPerPage;
+      state.counters["printer_cpu_x_core"] = p.cpuSeconds / kPages / gCoreSecondsPerPage;
+    }
+  }
+}
+
+// The core first: the qvprint runs are measured against it, and each road
+// against the direct run of the same input before it.
 BENCHMARK(BM_CoreOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
-BENCHMARK_CAPTURE(BM_Qvprint, ppm8, &Inputs::ppm8)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-BENCHMARK_CAPTURE(BM_Qvprint, ppm16, &Inputs::ppm16)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
-BENCHMARK_CAPTURE(BM_Qvprint, png, &Inputs::png)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+#define QV_QVPRINT_CASE(name, ...) \
+  BENCHMARK_CAPTURE(BM_Qvprint, name, Case{__VA_ARGS__})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3)
+QV_QVPRINT_CASE(kd_direct_ppm8, "kd", true, &Inputs::ppm8, "letter", "normal");
+QV_QVPRINT_CASE(kd_road_ppm8, "kd", false, &Inputs::ppm8, "letter", "normal");
+QV_QVPRINT_CASE(kd_direct_ppm16, "kd", true, &Inputs::ppm16, "letter", "normal");
+QV_QVPRINT_CASE(kd_road_ppm16, "kd", false, &Inputs::ppm16, "letter", "normal");
+QV_QVPRINT_CASE(kd_direct_png, "kd", true, &Inputs::png, "letter", "normal");
+QV_QVPRINT_CASE(kd_road_png, "kd", false, &Inputs::png, "letter", "normal");
+QV_QVPRINT_CASE(kd_road_ppm8_legal, "kd", false, &Inputs::ppm8, "legal", "normal");
+QV_QVPRINT_CASE(rh_road_ppm8, "rh", false, &Inputs::ppm8, "letter", "normal");
+QV_QVPRINT_CASE(rh_road_png, "rh", false, &Inputs::png, "letter", "normal");
+QV_QVPRINT_CASE(rh_road_ppm8_legal_best, "rh", false, &Inputs::ppm8, "legal", "best");
+BENCHMARK(BM_SpoolerAndPrinter20Pages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace

@@ -1,25 +1,32 @@
-// A Letter page at 600 dpi on model kd, every line inked, two ways:
+// A whole page, every line inked, two ways, on model kd (Letter at 600 dpi,
+// Normal, CMYK) and on model rh (Letter at its Best resolution, 1200 dpi,
+// seven inks):
 //
 //   BM_CoreDirect  the page's scan lines through the core deliverable's
 //                  exports, with the record fields the rendering plug-in sets,
 //                  into a counting callback
 //   BM_RenderRoad  the same page through the framework host: the rendering
 //                  library loaded by name, a device enabled on a printer of
-//                  the model, the page drawn and filtered line by line, the
-//                  bytes landing in a spooler job's spool file; "x_core" is
-//                  its time over BM_CoreDirect's (the road's target is 1.10);
-//                  /1 enables and disables the device around every document,
-//                  /0 enables it once, so only the documents are timed
+//                  the model, the page drawn band by band from its rows and
+//                  filtered line by line, the bytes landing in a spooler
+//                  job's spool file, taken at once as qvprint -o takes it
+//                  (not made durable for a spooler); "x_core" is its time over
+//                  BM_CoreDirect's for the model (the road's target is 1.10);
+//                  /1 enables and disables the device around every
+//                  document, /0 enables it once, so only the documents are
+//                  timed
 //
-// Both run in one process on one private machine, the core run first.
+// The page's rows cycle through a few hundred made beforehand, so neither
+// road spends its time making pixels. Both run in one process on one
+// private machine, each model's core first.
 #include <benchmark/benchmark.h>
 
 #include <array>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
-#include <iterator>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,24 +34,43 @@
 #include "drvcommon/cartridge.h"
 #include "drvcommon/printer_store.h"
 #include "imaging/ipc_block.h"
+#include "models/model.h"
 #include "platform/modules.h"
 #include "platform/spool_files.h"
 #include "platform/spooler.h"
 #include "platform/test_machine.h"
+#include "platform/wide.h"
+#include "unidrv/model_printer.h"
 #include "unidrv/render_host.h"
 
 namespace {
 
 namespace sp = qv::platform::spooler;
 using qv::unidrv::DeviceSetup;
-using qv::unidrv::PageImage;
 using qv::unidrv::RenderHost;
 
-constexpr LONG kDpi = 600;
-constexpr LONG kPhysicalWidth = 5100, kPhysicalHeight = 6600;  // 8.5 x 11 inches
-constexpr LONG kOffset = 75;                                    // an eighth of an inch all round
-constexpr LONG kWidth = kPhysicalWidth - 2 * kOffset, kHeight = kPhysicalHeight - 2 * kOffset;
-constexpr char16_t kPrinter[] = u"QV kd";
+// A Letter sheet at the render resolution with an 8-inch printable width
+// (the widest line the cores take) and a 10.25-inch printable height.
+struct Road {
+  qv::ModelId model;
+  const char* prefix;
+  LONG dpi;
+  SHORT devmodeQuality;  // dmPrintQuality: 600, or -4 for the best
+  DWORD quality;         // the job record's code the plug-in maps it to
+  DWORD inkset;
+  bool recordWithPrinterId;  // the job record of the plug-in (IPC_Block), else IPC_Block_B
+  LONG physicalWidth() const { return dpi * 17 / 2; }
+  LONG physicalHeight() const { return dpi * 11; }
+  LONG offsetX() const { return dpi / 4; }
+  LONG offsetY() const { return dpi / 4; }
+  LONG width() const { return dpi * 8; }
+  LONG height() const { return dpi * 41 / 4; }
+};
+
+constexpr Road kRoads[] = {
+    {qv::ModelId::kd, "kd", 600, 600, 2, 2, true},
+    {qv::ModelId::rh, "rh", 1200, -4, 4, 2, false},
+};
 
 uint32_t hash(uint32_t a, uint32_t b) {
   uint32_t h = a * 0x9E3779B1u ^ (b + 0x7F4A7C15u) * 0x85EBCA77u;
@@ -54,57 +80,47 @@ uint32_t hash(uint32_t a, uint32_t b) {
   return h;
 }
 
-// Colour ramps with grain; no pixel is white, so every line reaches the core.
-const PageImage& page() {
-  static const PageImage p = [] {
-    PageImage img;
-    img.width = kWidth;
-    img.height = kHeight;
-    img.rgb.resize(size_t{kWidth} * kHeight * 3);
-    for (LONG y = 0; y < kHeight; ++y) {
-      for (LONG x = 0; x < kWidth; ++x) {
-        uint8_t* px = &img.rgb[(size_t{static_cast<size_t>(y)} * kWidth + x) * 3];
-        const uint32_t grain = hash(static_cast<uint32_t>(x), static_cast<uint32_t>(y)) % 16;
-        px[0] = static_cast<uint8_t>(20 + (x * 200 / kWidth) + grain);
-        px[1] = static_cast<uint8_t>(20 + (y * 200 / kHeight) + grain);
+// Colour ramps with grain; no pixel is white, so every line reaches the
+// core. Row y of the page is pattern y % kPatterns, with the page's own
+// vertical ramp so the halftone sees a page, not a stripe.
+constexpr LONG kPatterns = 256;
+struct PageRows {
+  LONG width = 0, height = 0;
+  std::vector<uint8_t> patterns;
+  explicit PageRows(const Road& r) : width(r.width()), height(r.height()) {
+    patterns.resize(size_t(width) * kPatterns * 3);
+    for (LONG p = 0; p < kPatterns; ++p)
+      for (LONG x = 0; x < width; ++x) {
+        uint8_t* px = &patterns[(size_t(p) * size_t(width) + size_t(x)) * 3];
+        const uint32_t grain = hash(uint32_t(x), uint32_t(p)) % 16;
+        px[0] = static_cast<uint8_t>(20 + (x * 200 / width) + grain);
+        px[1] = static_cast<uint8_t>(20 + (p * 200 / kPatterns) + grain);
         px[2] = static_cast<uint8_t>(120 + grain);
       }
-    }
-    return img;
-  }();
-  return p;
-}
+  }
+  const uint8_t* row(LONG y) const { return &patterns[size_t(y % kPatterns) * size_t(width) * 3]; }
+};
 
-std::vector<uint8_t> readHostFile(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// A private machine with a local kd printer, its cartridges, their
-// alignment values and its colour data.
+// A private machine with a printer of the model (its driver, colour data,
+// and a black and a colour cartridge with alignment values).
 struct Machine {
   qv::platform::ScopedMachine machine;
+  std::u16string printer;
   bool ready = false;
+  std::string error;
 
-  Machine() {
+  explicit Machine(const Road& r) {
     ::setenv("QV_DRIVER_DIR", QV_BENCH_DRIVER_DIR, 1);
-    sp::PrinterSpec p;
-    p.name = kPrinter;
-    p.port = u"USB001";
-    p.driver = u"QV kd Series";
-    p.attributes = PRINTER_ATTRIBUTE_LOCAL;
-    ready = sp::addPort(u"USB001") && sp::addPrinter(p) &&
-            qv::drv::WriteCartridgeTypes(kPrinter, nullptr, qv::drv::kCartBlack, qv::drv::kCartColour);
+    const qv::ModelDescriptor& m = qv::model(r.model);
+    printer = qv::unidrv::defaultPrinterName(m);
+    const auto pair = qv::unidrv::cartridgesForInkset(m, r.inkset);
+    ready = qv::unidrv::ensureModelPrinter(m, printer, QV_BENCH_DRIVER_DIR, &error) && pair &&
+            qv::drv::WriteCartridgeTypes(printer.c_str(), nullptr, pair->left, pair->right);
     for (char i = '0'; i <= '3'; ++i) {
       const std::u16string name = u"AlignCMYK_" + std::u16string(1, char16_t(i));
-      ready = ready && qv::drv::WritePrinterBinary(kPrinter, nullptr, name.c_str(), DWORD{7});
+      ready = ready && qv::drv::WritePrinterBinary(printer.c_str(), nullptr, name.c_str(), DWORD{7});
     }
-    for (char region = '0'; region <= '3'; ++region) {
-      const std::string file = std::string("qvkdclr") + region + ".dll";
-      std::vector<uint8_t> bytes = readHostFile(std::string(QV_BENCH_DRIVER_DIR) + "/" + file);
-      if (!bytes.empty())
-        machine.writeFile("C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\" + file, bytes);
-    }
+    if (!ready && error.empty()) error = "cannot set up the printer's cartridges";
   }
 };
 
@@ -118,61 +134,70 @@ Fn exported(HMODULE module, const char* name) {
   return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
 }
 
-double gCoreSecondsPerPage = 0;
+std::map<qv::ModelId, double> gCoreSecondsPerPage;
 
-void BM_CoreDirect(benchmark::State& state) {
-  const PageImage& img = page();
-  Machine m;
-  HMODULE core = LoadLibraryW(u"qvkdcore.dll");
-  HMODULE ui = LoadLibraryW(u"qvkdui.dll");
-  if (!m.ready || core == nullptr || ui == nullptr) {
-    state.SkipWithError("no kd printer, core or UI library");
-    return;
-  }
-  using Call = BYTE (*)(IPC_Block*);
+// One page through the core's exports, with the job record the model's
+// plug-in fills (family A carries a printer id).
+template <class Block>
+bool corePage(HMODULE core, HMODULE ui, const Road& r, const PageRows& rows, uint64_t& bytes) {
+  using Call = BYTE (*)(void*);
   auto createPrinter = exported<Call>(core, "IPCcreate_printer");
-  auto destroyPrinter = exported<void (*)(IPC_Block*)>(core, "IPCdestroy_printer");
+  auto destroyPrinter = exported<void (*)(void*)>(core, "IPCdestroy_printer");
   auto send = exported<Call>(core, "IPCsend_rgb_image");
   auto endJob = exported<Call>(core, "IPCend_job");
   auto endPage = exported<Call>(core, "IPCend_page");
   auto createJob = exported<Call>(core, "IPCcreate_job");
   auto startPage = exported<Call>(core, "IPCstart_page");
   auto colourPath = exported<BOOL (*)(char*)>(ui, "GetColorDataDLLPath");
+  std::array<BYTE, kAlignmentValueCount> alignment{7, 7, 0, 0, 7, 7, 0};
+  std::array<char, kColorDataPathBytes> path{};
+  Output_Callback callback{&countBytes, &bytes};
+  Block b{};
+  b.pAlignmentValues = alignment.data();
+  b.pColorDataPath = path.data();
+  b.pOutputCallback = &callback;
+  if constexpr (requires { b.dwPrinterId; }) b.dwPrinterId = 1;
+  b.dwQuality = r.quality;
+  b.dwInkset = r.inkset;
+  bool ok = colourPath(path.data()) == 1 && createPrinter(&b) == 1 && createJob(&b) == 1;
+  b.dwPaperSize = 29;
+  b.dwMediaSource = 3;
+  b.dwMediaType = 1;
+  b.dwTopMargin = DWORD(r.offsetY());
+  b.dwLeftMargin = DWORD(r.offsetX());
+  b.dwBottomMargin = DWORD(r.height());
+  b.dwRightMargin = DWORD(r.physicalWidth());
+  ok = ok && startPage(&b) == 1;
+  const DWORD rowBytes = DWORD(rows.width) * 3;
+  for (LONG y = 0; ok && y < rows.height; ++y) {
+    b.pBandData = const_cast<BYTE*>(rows.row(y));
+    b.dwBandY = DWORD(y);
+    b.dwBandHeight = 1;
+    b.dwBandRowBytes = rowBytes;
+    b.dwBandLength = DWORD(rows.width);
+    ok = send(&b) == 1;
+  }
+  ok = ok && endPage(&b) == 1 && endJob(&b) == 1;
+  destroyPrinter(&b);
+  return ok;
+}
+
+void BM_CoreDirect(benchmark::State& state, Road r) {
+  const PageRows rows(r);
+  Machine m(r);
+  const std::string prefix = std::string("qv") + r.prefix;
+  HMODULE core = LoadLibraryW(qv::platform::utf8ToUtf16(prefix + "core.dll").c_str());
+  HMODULE ui = LoadLibraryW(qv::platform::utf8ToUtf16(prefix + "ui.dll").c_str());
+  if (!m.ready || core == nullptr || ui == nullptr) {
+    state.SkipWithError(("no printer, core or UI library: " + m.error).c_str());
+    return;
+  }
   uint64_t bytes = 0;
   double seconds = 0;
   bool ok = true;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
-    std::array<BYTE, kAlignmentValueCount> alignment{7, 7, 0, 0, 7, 7, 0};
-    std::array<char, kColorDataPathBytes> path{};
-    Output_Callback callback{&countBytes, &bytes};
-    IPC_Block b{};
-    b.pAlignmentValues = alignment.data();
-    b.pColorDataPath = path.data();
-    b.pOutputCallback = &callback;
-    b.dwPrinterId = 1;
-    b.dwQuality = 2;
-    b.dwInkset = 2;
-    ok = colourPath(path.data()) == 1 && createPrinter(&b) == 1 && createJob(&b) == 1;
-    b.dwPaperSize = 29;
-    b.dwMediaSource = 3;
-    b.dwMediaType = 1;
-    b.dwTopMargin = kOffset;
-    b.dwLeftMargin = kOffset;
-    b.dwBottomMargin = kHeight;
-    b.dwRightMargin = kPhysicalWidth;
-    ok = ok && startPage(&b) == 1;
-    const DWORD rowBytes = kWidth * 3;
-    for (LONG y = 0; ok && y < kHeight; ++y) {
-      b.pBandData = const_cast<BYTE*>(&img.rgb[size_t{static_cast<size_t>(y)} * rowBytes]);
-      b.dwBandY = static_cast<DWORD>(y);
-      b.dwBandHeight = 1;
-      b.dwBandRowBytes = rowBytes;
-      b.dwBandLength = kWidth;
-      ok = send(&b) == 1;
-    }
-    ok = ok && endPage(&b) == 1 && endJob(&b) == 1;
-    destroyPrinter(&b);
+    ok = r.recordWithPrinterId ? corePage<IPC_Block>(core, ui, r, rows, bytes) : corePage<IPC_Block_B>(core, ui, r, rows, bytes);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!ok) break;
   }
@@ -182,33 +207,39 @@ void BM_CoreDirect(benchmark::State& state) {
     state.SkipWithError("the core refused the page");
     return;
   }
-  gCoreSecondsPerPage = seconds / static_cast<double>(state.iterations());
+  gCoreSecondsPerPage[r.model] = seconds / static_cast<double>(state.iterations());
   state.counters["out_bytes"] = double(bytes) / double(state.iterations());
 }
 
-void BM_RenderRoad(benchmark::State& state) {
-  const PageImage& img = page();
-  Machine m;
+void BM_RenderRoad(benchmark::State& state, Road r) {
+  const PageRows rows(r);
+  Machine m(r);
   std::string error;
-  auto host = m.ready ? RenderHost::load(u"qvkdrend.dll", &error) : nullptr;
+  auto host = m.ready ? RenderHost::load(qv::platform::utf8ToUtf16(std::string("qv") + r.prefix + "rend.dll"), &error)
+                      : nullptr;
   if (host == nullptr) {
-    state.SkipWithError(("no kd printer or rendering library: " + error).c_str());
+    state.SkipWithError(("no printer or rendering library: " + m.error + error).c_str());
     return;
   }
   DeviceSetup setup;
-  setup.printer = kPrinter;
+  setup.printer = m.printer;
   std::vector<uint8_t> dm(sizeof(DEVMODEW), 0);
   auto* d = reinterpret_cast<DEVMODEW*>(dm.data());
   d->dmSize = sizeof(DEVMODEW);
   d->dmOrientation = 1;
-  d->dmPrintQuality = kDpi;
+  d->dmPrintQuality = r.devmodeQuality;
   d->dmColor = 2;
   d->dmMediaType = 1;
   setup.devmode = dm;
-  setup.dpi = kDpi;
-  setup.physical = {kPhysicalWidth, kPhysicalHeight};
-  setup.offset = {kOffset, kOffset};
-  setup.printable = {kWidth, kHeight};
+  setup.dpi = r.dpi;
+  setup.physical = {r.physicalWidth(), r.physicalHeight()};
+  setup.offset = {r.offsetX(), r.offsetY()};
+  setup.printable = {r.width(), r.height()};
+  const size_t rowBytes = size_t(rows.width) * 3;
+  const RenderHost::RowSource source = [&](LONG first, LONG count, uint8_t* rgb) {
+    for (LONG y = first; y < first + count; ++y, rgb += rowBytes) std::memcpy(rgb, rows.row(y), rowBytes);
+    return true;
+  };
   const bool enableEach = state.range(0) != 0;
   if (!enableEach && !host->enable(setup, &error)) {
     state.SkipWithError(error.c_str());
@@ -219,25 +250,31 @@ void BM_RenderRoad(benchmark::State& state) {
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     const bool ok = (!enableEach || host->enable(setup, &error)) && host->startDoc(u"bench", &error) &&
-                    host->printPage(img, &error) && host->endDoc(&error);
+                    host->printPage(rows.width, rows.height, source, {}, &error) &&
+                    host->endDoc(&error, /*queued=*/false);
     if (enableEach) host->disable();
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (!ok) {
       state.SkipWithError(error.c_str());
       return;
     }
-    state.PauseTiming();
-    auto spool = sp::readSpoolFile(host->jobId());
-    bytes += spool ? spool->size() : 0;
-    state.ResumeTiming();
+    std::error_code ec;
+    const auto spool = sp::spoolFilePath(host->jobId());
+    bytes += spool ? std::filesystem::file_size(*spool, ec) : 0;
   }
   if (!enableEach) host->disable();
   const double perPage = seconds / static_cast<double>(state.iterations());
   state.counters["out_bytes"] = double(bytes) / double(state.iterations());
-  if (gCoreSecondsPerPage > 0) state.counters["x_core"] = perPage / gCoreSecondsPerPage;
+  if (gCoreSecondsPerPage[r.model] > 0) state.counters["x_core"] = perPage / gCoreSecondsPerPage[r.model];
 }
 
-BENCHMARK(BM_CoreDirect)->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK(BM_RenderRoad)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_CoreDirect, kd, kRoads[0])->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_RenderRoad, kd, kRoads[0])->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_CoreDirect, rh_best_seven_ink, kRoads[1])->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_RenderRoad, rh_best_seven_ink, kRoads[1])
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3);
 
 }  // namespace

@@ -1,10 +1,15 @@
 #include "platform/spool_files.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <utility>
 
 #include "machine_db.h"
 #include "platform/lasterror.h"
@@ -48,18 +53,43 @@ bool appendSpoolData(DWORD jobId, const void* data, size_t size) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return false;
   }
-  std::FILE* file = std::fopen(path->c_str(), "ab");
-  if (file == nullptr) {
+  const int fd = ::open(path->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
-  const bool written = size == 0 || std::fwrite(data, 1, size, file) == size;
-  const bool closed = std::fclose(file) == 0;
-  if (!written || !closed) {
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, bytes + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  const bool closed = ::close(fd) == 0;
+  if (done < size || !closed) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return false;
   }
   return true;
+}
+
+bool syncSpoolFile(DWORD jobId) {
+  const auto path = spoolPath(jobId);
+  if (!path) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return false;
+  }
+  const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return true;
+    SetLastError(ERROR_WRITE_FAULT);
+    return false;
+  }
+  const bool synced = ::fdatasync(fd) == 0;
+  ::close(fd);
+  if (!synced) SetLastError(ERROR_WRITE_FAULT);
+  return synced;
 }
 
 bool completeSpoolJob(DWORD jobId) {
@@ -87,6 +117,50 @@ std::optional<std::vector<uint8_t>> readSpoolFile(DWORD jobId) {
     return std::nullopt;
   }
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::optional<SpoolFileReader> SpoolFileReader::open(DWORD jobId) {
+  const auto status = jobStatus(jobId);
+  const auto path = spoolPath(jobId);
+  if (!status || (*status & JOB_STATUS_SPOOLING) || !path) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return std::nullopt;
+  }
+  SpoolFileReader reader;
+  reader.file_ = std::fopen(path->c_str(), "rb");
+  if (reader.file_ == nullptr) {
+    std::error_code e;
+    if (!std::filesystem::exists(*path, e)) return reader;
+    SetLastError(ERROR_ACCESS_DENIED);
+    return std::nullopt;
+  }
+  // The caller's blocks are the reads: no second buffer in between.
+  std::setvbuf(reader.file_, nullptr, _IONBF, 0);
+  return reader;
+}
+
+SpoolFileReader::SpoolFileReader(SpoolFileReader&& other) noexcept : file_(std::exchange(other.file_, nullptr)) {}
+
+SpoolFileReader& SpoolFileReader::operator=(SpoolFileReader&& other) noexcept {
+  if (this != &other) {
+    if (file_ != nullptr) std::fclose(file_);
+    file_ = std::exchange(other.file_, nullptr);
+  }
+  return *this;
+}
+
+SpoolFileReader::~SpoolFileReader() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+std::optional<size_t> SpoolFileReader::read(uint8_t* buffer, size_t size) {
+  if (file_ == nullptr || size == 0) return size_t{0};
+  const size_t n = std::fread(buffer, 1, size, file_);
+  if (n == 0 && std::ferror(file_)) {
+    SetLastError(ERROR_READ_FAULT);
+    return std::nullopt;
+  }
+  return n;
 }
 
 void removeSpoolFile(DWORD jobId) {

@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -231,12 +232,28 @@ TEST_F(Spooler, SpoolFileIsReadOnceCompleteAndGoesWithItsJob) {
   ASSERT_TRUE(sp::appendSpoolData(id, first, sizeof first));
   ASSERT_TRUE(sp::appendSpoolData(id, second, sizeof second));
   EXPECT_FALSE(sp::readSpoolFile(id)) << "still spooling";
+  EXPECT_FALSE(sp::SpoolFileReader::open(id)) << "still spooling";
+  EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_TRUE(sp::syncSpoolFile(id));
   ASSERT_TRUE(sp::completeSpoolJob(id));
   EXPECT_EQ(sp::readSpoolFile(id), (std::vector<uint8_t>{0xA5, 0x00, 0x05, 0x1B, 0x00}));
 
+  // The same bytes as a stream, in blocks smaller than the file.
+  std::optional<sp::SpoolFileReader> reader = sp::SpoolFileReader::open(id);
+  ASSERT_TRUE(reader);
+  std::vector<uint8_t> streamed;
+  uint8_t block[2];
+  for (std::optional<size_t> n; (n = reader->read(block, sizeof block)) && *n > 0;)
+    streamed.insert(streamed.end(), block, block + *n);
+  EXPECT_EQ(streamed, (std::vector<uint8_t>{0xA5, 0x00, 0x05, 0x1B, 0x00}));
+
   const DWORD empty = *sp::addJob(kPrinter, jobSpec(JOB_STATUS_SPOOLING));
+  EXPECT_TRUE(sp::syncSpoolFile(empty)) << "nothing written, nothing to sync";
   ASSERT_TRUE(sp::completeSpoolJob(empty));
   EXPECT_EQ(sp::readSpoolFile(empty), std::vector<uint8_t>{});
+  std::optional<sp::SpoolFileReader> none = sp::SpoolFileReader::open(empty);
+  ASSERT_TRUE(none);
+  EXPECT_EQ(none->read(block, sizeof block), size_t{0});
 
   EXPECT_TRUE(SetJobW(printer, id, 0, nullptr, JOB_CONTROL_DELETE));
   EXPECT_FALSE(sp::readSpoolFile(id));

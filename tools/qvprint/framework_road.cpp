@@ -161,16 +161,15 @@ Expected<FrameworkResult> printThroughFramework(const Options& o, const PageOpen
     if (!failure.empty()) return Error{failure};
     if (!printed) return Error{"page " + std::to_string(n) + ": " + error};
   }
-  if (!host->endDoc(&error)) return Error{"printer " + printerName + ": " + error};
+  if (!host->endDoc(&error, how.keepQueued)) return Error{"printer " + printerName + ": " + error};
   result.jobId = host->jobId();
   result.printer = printer;
+  if (how.takeSpool) {
+    const std::optional<std::string> spool = platform::spooler::spoolFilePath(host->jobId());
+    if (!spool) return Error{"the spool file of job " + std::to_string(host->jobId()) + " has no place"};
+    if (Status s = how.takeSpool(*spool); !s) return Error{s.error()};
+  }
   if (how.keepQueued) guard.jobId = 0;
-  if (!how.readSpool) return result;
-  auto spool = platform::spooler::readSpoolFile(host->jobId());
-  if (!spool)
-    return Error{"the spool file of job " + std::to_string(host->jobId()) + " cannot be read (error " +
-                 std::to_string(GetLastError()) + ")"};
-  result.spool = std::move(*spool);
   return result;
 }
 

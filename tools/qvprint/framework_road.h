@@ -8,8 +8,9 @@
 //                Presentation as the private devmode's print-quality item
 //   pages        drawn at the render resolution, handed to qv<m>rend.so
 //                through the host's DDI calls and FilterGraphics
-//   spool file   read once the job completes, then the job is deleted,
-//                or left queued for the spooler (the spooler road)
+//   spool file   handed to the caller as a file once the job completes
+//                (never read whole), then the job is deleted, or left
+//                queued for the spooler (the spooler road)
 #pragma once
 
 #include <cstdint>
@@ -34,14 +35,15 @@ PageGeometry sheetOf(const Options& o);
 std::vector<uint8_t> devmodeFor(const Options& o);
 
 struct FrameworkResult {
-  std::vector<uint8_t> spool;  // empty unless asked for
   uint32_t inkset = 2;         // the core's ink set of the printer's cartridges
   DWORD jobId = 0;
   std::u16string printer;
 };
 
 struct FrameworkJob {
-  bool readSpool = true;
+  // Given the completed job's spool file while the job still holds it,
+  // to copy it as a stream; its failure fails the job.
+  std::function<Status(const std::string& spoolFile)> takeSpool;
   // The printer is made ready for the spooler host first and the finished
   // job stays in its queue.
   bool keepQueued = false;

@@ -1,6 +1,7 @@
 #include "output_file.h"
 
 #include <fcntl.h>
+#include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -22,6 +23,13 @@ constexpr int kStandardOutputFd = 1;
 // The core writes in many small blocks; gather them into fewer system calls.
 constexpr size_t kWriteBufferBytes = 256 * 1024;
 constexpr mode_t kNewFileMode = 0666;  // less the umask
+// The most one kernel copy call is asked to move; it loops until the end.
+constexpr size_t kKernelCopyBytes = size_t{1} << 30;
+
+// The kernel cannot move these bytes between these two files: copy them by hand.
+bool cannotMove(int error) {
+  return error == EXDEV || error == EINVAL || error == ENOSYS || error == EBADF || error == EOPNOTSUPP;
+}
 
 std::string randomSuffix() {
   static constexpr char kHex[] = "0123456789abcdef";
@@ -139,6 +147,53 @@ bool OutputFile::write(const void* data, size_t bytes) {
     if (buffered_ == buffer_.size() && !drain()) return false;
   }
   return true;
+}
+
+bool OutputFile::copyFrom(const std::string& source) {
+  if (!failure_.empty() || fd_ < 0) return false;
+  const int in = ::open(source.c_str(), O_RDONLY | O_CLOEXEC);
+  if (in < 0) {
+    if (errno == ENOENT) return true;
+    return fail("cannot read " + source + ": " + errnoText());
+  }
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{in};
+  struct stat st {};
+  if (::fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) return fail("cannot read " + source + ": not a regular file");
+  if (!drain()) return false;
+  // copy_file_range between files, sendfile into anything else, and the
+  // write buffer where neither can; each carries on where the last stopped.
+  bool tryRange = true, trySendfile = true;
+  for (;;) {
+    ssize_t n = -1;
+    if (tryRange) {
+      n = ::copy_file_range(in, nullptr, fd_, nullptr, kKernelCopyBytes, 0);
+      if (n < 0 && cannotMove(errno)) {
+        tryRange = false;
+        continue;
+      }
+    } else if (trySendfile) {
+      n = ::sendfile(fd_, in, nullptr, kKernelCopyBytes);
+      if (n < 0 && cannotMove(errno)) {
+        trySendfile = false;
+        continue;
+      }
+    } else {
+      n = ::read(in, buffer_.data(), buffer_.size());
+      if (n > 0) {
+        buffered_ = static_cast<size_t>(n);
+        if (!drain()) return false;
+      } else if (n < 0 && errno != EINTR) {
+        return fail("cannot read " + source + ": " + errnoText());
+      }
+    }
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return fail("write failed: " + errnoText());
+    if (n == 0) return true;
+    written_ += static_cast<uint64_t>(n);
+  }
 }
 
 Status OutputFile::flush() {

@@ -37,6 +37,11 @@ class OutputFile {
   // Appends; after the first failure nothing more is written and commit()
   // fails with that failure.
   bool write(const void* data, size_t bytes);
+  // Appends the whole file at `source` (nothing when it does not exist),
+  // moved by the kernel where it can (copy_file_range, sendfile), else
+  // through the write buffer: never the whole file in memory. A source that
+  // cannot be read fails this output as a write does.
+  bool copyFrom(const std::string& source);
   // Everything written so far reaches the file.
   Status flush();
   // Flushes, closes and, for a regular file, renames into place.

@@ -230,7 +230,13 @@ int runQvprint(std::span<const std::string> args, std::ostream& out, std::ostrea
     ProgressMeter progress(err, context.showProgress, static_cast<uint32_t>(o.images.size()));
     CheckWatch watch;
     FrameworkJob how;
-    how.readSpool = toOutput;
+    if (toOutput)
+      how.takeSpool = [&](const std::string& spoolFile) -> Status {
+        if (sinks.output->copyFrom(spoolFile) && (!sinks.copy || sinks.copy->copyFrom(spoolFile))) return {};
+        if (!sinks.output->failure().empty()) return Error{sinks.output->failure()};
+        if (sinks.copy != nullptr && !sinks.copy->failure().empty()) return Error{sinks.copy->failure()};
+        return Error{"the job could not be written"};
+      };
     how.keepQueued = o.spooler;
     // The spooler road's hosts come up before the document, so that the
     // check before it asks the printer through the monitor's pipe.
@@ -270,13 +276,6 @@ int runQvprint(std::span<const std::string> args, std::ostream& out, std::ostrea
     inkset = job->inkset;
     jobId = job->jobId;
     printer = job->printer;
-    if (toOutput &&
-        writeToOutput(&sinks, job->spool.data(), static_cast<DWORD>(job->spool.size())) != job->spool.size()) {
-      const std::string why = !sinks.output->failure().empty() ? sinks.output->failure()
-                              : sinks.copy != nullptr    ? sinks.copy->failure()
-                                                         : std::string("the job could not be written");
-      return fail(err, why);
-    }
   }
   if (toOutput) {
     if (Status s = output->commit(); !s) return fail(err, s.error());

@@ -23,6 +23,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -37,6 +38,7 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -85,6 +87,42 @@ int listenOn(const std::string& path) {
 
 // Documents into files; their pages are decoded on a thread of their own so
 // that the printer keeps answering while it draws.
+// A received stream read in place: the decoder walks it once, and at each
+// paper move and page end what it read so far is handed back to the page
+// cache (read again from the file if touched again), so the printer holds
+// about one swath of the stream however long the job.
+class MappedFile {
+ public:
+  explicit MappedFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return;
+    struct stat st {};
+    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
+      void* map = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
+      if (map != MAP_FAILED) {
+        data_ = static_cast<const uint8_t*>(map);
+        size_ = static_cast<size_t>(st.st_size);
+        ::madvise(map, size_, MADV_SEQUENTIAL);
+      }
+    }
+    ::close(fd);
+  }
+  ~MappedFile() {
+    if (data_ != nullptr) ::munmap(const_cast<uint8_t*>(data_), size_);
+  }
+  MappedFile(const MappedFile&) = delete;
+  MappedFile& operator=(const MappedFile&) = delete;
+
+  std::span<const uint8_t> bytes() const { return {data_, size_}; }
+  void release() const {
+    if (data_ != nullptr) ::madvise(const_cast<uint8_t*>(data_), size_, MADV_DONTNEED);
+  }
+
+ private:
+  const uint8_t* data_ = nullptr;
+  size_t size_ = 0;
+};
+
 class FileJobOutput : public sim::JobOutput {
  public:
   FileJobOutput(std::string folder, const qv::qvprint::PreviewRequest& job)
@@ -149,18 +187,22 @@ class FileJobOutput : public sim::JobOutput {
     if (!f.complete) {
       verdict = "cancelled";
     } else {
-      std::ifstream in(path(".prn", f.job), std::ios::binary);
-      const std::vector<uint8_t> stream((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const MappedFile mapped(path(".prn", f.job));
+      const std::span<const uint8_t> stream = mapped.bytes();
       size_t pages = 0;
       std::string failure;
       std::ofstream log(path(".log", f.job), std::ios::trunc);
       qv::decode::DecodeSettings settings = qv::qvprint::decodeSettingsFor(job_);
-      settings.events = [&](const qv::decode::MachineEvent& e) { log << qv::decode::describeEvent(e) << "\n"; };
+      settings.events = [&](const qv::decode::MachineEvent& e) {
+        log << qv::decode::describeEvent(e) << "\n";
+        mapped.release();
+      };
       const qv::decode::DecodeResult r =
           qv::decode::decodeStreamPages(stream, settings, [&](qv::decode::DecodedPage& page) {
             const std::string png = path("-page-" + std::to_string(++pages) + ".png", f.job);
             const qv::qvprint::Status written = qv::qvprint::writePngFile(qv::qvprint::drawPreview(page, job_.page), png);
             if (!written) failure = written.error();
+            mapped.release();
             return static_cast<bool>(written);
           });
       log.close();

@@ -251,7 +251,7 @@ void SpoolerHost::printJob(const JobRef& job, const std::atomic<bool>& stop) {
     const auto s = status();
     return !s || (*s & JOB_STATUS_DELETING);
   };
-  const std::optional<std::vector<uint8_t>> data = sp::readSpoolFile(job.id);
+  std::optional<sp::SpoolFileReader> data = sp::SpoolFileReader::open(job.id);
   const std::optional<DWORD> before = status();
   if (!data || !before) {
     if (before) sp::setJobStatus(job.id, *before | JOB_STATUS_ERROR);
@@ -281,18 +281,34 @@ void SpoolerHost::printJob(const JobRef& job, const std::atomic<bool>& stop) {
     ClosePrinter(printer);
     return;
   }
-  size_t offset = 0;
-  while (offset < data->size() && !stop && !deleted()) {
-    const DWORD offer = static_cast<DWORD>(std::min<size_t>(data->size() - offset, kMaxOfferBytes));
-    DWORD written = 0;
-    const BOOL ok =
-        port.table->pfnWritePort(port.handle, const_cast<uint8_t*>(data->data() + offset), offer, &written);
-    traced("WritePort", offer, written, ok);
-    offset += std::min(written, offer);
-    if (written == 0) Sleep(kBackoffMs);
+  // The file goes to the port a block at a time, each offered until the
+  // port took it all; a job deleted meanwhile stops at the next offer.
+  std::vector<uint8_t> block(kMaxOfferBytes);
+  bool allSent = false;
+  bool gone = false;
+  while (!stop && !(gone = deleted())) {
+    const std::optional<size_t> read = data->read(block.data(), block.size());
+    if (!read) break;
+    if (*read == 0) {
+      allSent = true;
+      break;
+    }
+    size_t offset = 0;
+    while (offset < *read && !stop) {
+      const DWORD offer = static_cast<DWORD>(*read - offset);
+      DWORD written = 0;
+      const BOOL ok = port.table->pfnWritePort(port.handle, block.data() + offset, offer, &written);
+      traced("WritePort", offer, written, ok);
+      offset += std::min(written, offer);
+      if (written == 0) {
+        if ((gone = deleted())) break;
+        Sleep(kBackoffMs);
+      }
+    }
+    if (gone || offset < *read) break;
   }
   traced("EndDocPort", 0, 0, port.table->pfnEndDocPort(port.handle));
-  const bool finished = offset == data->size() || deleted();
+  const bool finished = allSent || gone || deleted();
   if (const auto s = status()) {
     sp::setJobStatus(job.id, *s & ~JOB_STATUS_PRINTING);
     if (finished) SetJobW(printer, job.id, 0, nullptr, JOB_CONTROL_DELETE);

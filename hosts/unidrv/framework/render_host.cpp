@@ -63,8 +63,13 @@ const char* ddiName(ULONG index) {
   }
 }
 
-// One enabled device: the DEVOBJ the plug-in sees, its services, the page
+// One enabled device: the DEVOBJ the plug-in sees, its services, the band
 // surface, and the page the host is drawing.
+//
+// The surface is one band of the printable area: `bandRows` rows of the
+// page from row `bandTop`, its own rows numbered from 0. A landscape page
+// has one band, the whole page, since each of its sheet lines is a column
+// of the page.
 struct RenderHost::Device {
   DEVOBJ devobj{};
   DRVPROCS procs{};
@@ -73,9 +78,33 @@ struct RenderHost::Device {
   std::vector<uint8_t> bits;
   std::vector<uint8_t> line;  // a landscape sheet line
   bool landscape = false;
+  LONG bandRows = 0;   // rows the surface holds
+  LONG bandTop = 0;    // the page row of the band's first row
+  SIZEL drawn{0, 0};   // the part of the page the drawing covers
+  DWORD pageLines = 0;  // scan lines handed to FilterGraphics on this page
   RenderHost* host = nullptr;
   const std::vector<DWORD>* callbacks = nullptr;  // of the page being started
   PDEVOEM pluginDevice = nullptr;
+
+  LONG pageRows = 0;    // rows of the printable area
+  // The band from page row `top`: as many rows as are left, at most
+  // bandRows, made white where the drawing will not cover it.
+  void startBand(LONG top) {
+    bandTop = top;
+    const LONG rows = std::min(bandRows, pageRows - top);
+    surface.sizlBitmap.cy = rows;
+    const size_t rowBytes = static_cast<size_t>(surface.lDelta);
+    const LONG width = surface.sizlBitmap.cx;
+    const LONG drawnColumns = std::clamp<LONG>(drawn.cx, 0, width);
+    const LONG drawnRows = std::clamp<LONG>(drawn.cy - top, 0, rows);
+    uint8_t* row = bits.data();
+    if (drawnColumns < width)
+      for (LONG y = 0; y < drawnRows; ++y)
+        std::memset(row + static_cast<size_t>(y) * rowBytes + 3 * static_cast<size_t>(drawnColumns), 0xFF,
+                    3 * static_cast<size_t>(width - drawnColumns));
+    std::memset(row + static_cast<size_t>(drawnRows) * rowBytes, 0xFF,
+                static_cast<size_t>(rows - drawnRows) * rowBytes);
+  }
 };
 
 // The host's side of the DDI: its own functions find the device through
@@ -112,7 +141,7 @@ struct DdiAccess {
   static BOOL startPage(SURFOBJ* surface) {
     RenderHost::Device* d = record(surface, INDEX_DrvStartPage);
     if (d == nullptr) return FALSE;
-    std::fill(d->bits.begin(), d->bits.end(), uint8_t{0xFF});
+    d->pageLines = 0;
     if (d->callbacks != nullptr) {
       for (DWORD id : *d->callbacks) {
         d->host->record("CommandCallback", id);
@@ -143,32 +172,56 @@ struct DdiAccess {
     }
     return TRUE;
   }
-  // Every scan line of the sheet goes to FilterGraphics, top down. A
+  // Every scan line of the band goes to FilterGraphics, top down. A
   // landscape surface is turned a quarter clockwise onto the sheet: its
   // left edge leads, its bottom edge lies along the sheet's left, so sheet
   // line n is surface column n read bottom up.
-  static BOOL sendPage(SURFOBJ* surface) {
-    RenderHost::Device* d = record(surface, INDEX_DrvSendPage);
-    if (d == nullptr) return FALSE;
-    const DWORD rowBytes = static_cast<DWORD>(surface->lDelta);
-    DWORD lines = 0;
-    if (!d->landscape) {
-      for (LONG y = 0; y < surface->sizlBitmap.cy; ++y, ++lines)
-        d->host->plugin_->FilterGraphics(&d->devobj, d->bits.data() + static_cast<size_t>(y) * rowBytes, rowBytes);
-    } else {
-      const LONG height = surface->sizlBitmap.cy;
-      const DWORD lineBytes = 3u * static_cast<DWORD>(height);
-      d->line.resize(lineBytes);
-      for (LONG x = 0; x < surface->sizlBitmap.cx; ++x, ++lines) {
-        const uint8_t* column = d->bits.data() + 3 * static_cast<size_t>(x);
-        uint8_t* out = d->line.data();
-        for (LONG y = height - 1; y >= 0; --y, out += 3) std::memcpy(out, column + static_cast<size_t>(y) * rowBytes, 3);
-        d->host->plugin_->FilterGraphics(&d->devobj, d->line.data(), lineBytes);
-      }
+  static void sendBand(RenderHost::Device& d) {
+    SURFOBJ& surface = d.surface;
+    const DWORD rowBytes = static_cast<DWORD>(surface.lDelta);
+    IPrintOemUni* plugin = d.host->plugin_;
+    if (!d.landscape) {
+      for (LONG y = 0; y < surface.sizlBitmap.cy; ++y)
+        plugin->FilterGraphics(&d.devobj, d.bits.data() + static_cast<size_t>(y) * rowBytes, rowBytes);
+      d.pageLines += static_cast<DWORD>(surface.sizlBitmap.cy);
+      return;
     }
-    d->host->record("FilterGraphics", lines);
+    const LONG height = surface.sizlBitmap.cy;
+    const DWORD lineBytes = 3u * static_cast<DWORD>(height);
+    d.line.resize(lineBytes);
+    for (LONG x = 0; x < surface.sizlBitmap.cx; ++x) {
+      const uint8_t* column = d.bits.data() + 3 * static_cast<size_t>(x);
+      uint8_t* out = d.line.data();
+      for (LONG y = height - 1; y >= 0; --y, out += 3) std::memcpy(out, column + static_cast<size_t>(y) * rowBytes, 3);
+      plugin->FilterGraphics(&d.devobj, d.line.data(), lineBytes);
+    }
+    d.pageLines += static_cast<DWORD>(surface.sizlBitmap.cx);
+  }
+  static BOOL startBanding(SURFOBJ* surface, POINTL* origin) {
+    RenderHost::Device* d = record(surface, INDEX_DrvStartBanding);
+    if (d == nullptr || origin == nullptr) return FALSE;
+    d->startBand(0);
+    *origin = {0, 0};
     return TRUE;
   }
+  // The band drawn goes out; the next one starts white, or (-1, -1) says
+  // the page is done.
+  static BOOL nextBand(SURFOBJ* surface, POINTL* origin) {
+    RenderHost::Device* d = record(surface, INDEX_DrvNextBand);
+    if (d == nullptr || origin == nullptr) return FALSE;
+    sendBand(*d);
+    const LONG next = d->bandTop + d->surface.sizlBitmap.cy;
+    if (d->landscape || next >= d->pageRows) {
+      d->host->record("FilterGraphics", d->pageLines);
+      *origin = {-1, -1};
+      return TRUE;
+    }
+    d->startBand(next);
+    *origin = {0, next};
+    return TRUE;
+  }
+  // A banding device's pages leave through DrvNextBand; this only records.
+  static BOOL sendPage(SURFOBJ* surface) { return record(surface, INDEX_DrvSendPage) != nullptr; }
   static BOOL startDoc(SURFOBJ* surface, LPWSTR, DWORD jobId) {
     return record(surface, INDEX_DrvStartDoc, jobId) != nullptr;
   }
@@ -248,9 +301,8 @@ const DRVFN* ownFunctions() {
        })},
       {INDEX_DrvStartDoc, asPfn(&A::startDoc)},
       {INDEX_DrvEndDoc, asPfn(&A::endDoc)},
-      {INDEX_DrvNextBand, asPfn(+[](SURFOBJ* s, POINTL*) -> BOOL { return A::record(s, INDEX_DrvNextBand) != nullptr; })},
-      {INDEX_DrvStartBanding,
-       asPfn(+[](SURFOBJ* s, POINTL*) -> BOOL { return A::record(s, INDEX_DrvStartBanding) != nullptr; })},
+      {INDEX_DrvNextBand, asPfn(&A::nextBand)},
+      {INDEX_DrvStartBanding, asPfn(&A::startBanding)},
       {INDEX_DrvQueryFont, asPfn(+[](DHPDEV h, ULONG_PTR, ULONG, ULONG_PTR*) -> IFIMETRICS* {
          A::record(h, INDEX_DrvQueryFont);
          return nullptr;
@@ -450,21 +502,33 @@ std::unique_ptr<RenderHost::Device> RenderHost::makeDevice(std::string* error) {
   g.ptlPhysOffset = setup_.offset;
   g.szlPhysSize = setup_.physical;
 
+  d->landscape = !publicDm_.empty() && reinterpret_cast<const DEVMODEW*>(publicDm_.data())->dmOrientation ==
+                                           kOrientationLandscape;
+  d->pageRows = setup_.printable.cy;
+  d->bandRows = d->landscape ? setup_.printable.cy : std::min(kBandRows, setup_.printable.cy);
+  const uint64_t rowBytes = 3 * static_cast<uint64_t>(setup_.printable.cx);
+  const uint64_t surfaceBytes = rowBytes * static_cast<uint64_t>(d->bandRows);
+  if (surfaceBytes > kMaxSurfaceBytes) {
+    fail(error, std::string(d->landscape ? "a landscape page" : "a band") + " of " +
+                    std::to_string(setup_.printable.cx) + " x " + std::to_string(d->bandRows) + " pixels needs " +
+                    std::to_string(surfaceBytes) + " bytes of surface, more than the framework's surface limit of " +
+                    std::to_string(kMaxSurfaceBytes) + " bytes");
+    return nullptr;
+  }
   SURFOBJ& s = d->surface;
   s.dhpdev = &d->devobj;
-  s.sizlBitmap = setup_.printable;
-  s.lDelta = 3 * setup_.printable.cx;
-  // A page surface is large: the memory of the last device goes to the next.
+  s.sizlBitmap = {setup_.printable.cx, d->bandRows};
+  s.lDelta = static_cast<LONG>(rowBytes);
+  // Band memory is kept from device to device; a landscape page's is large.
   d->bits = std::move(spareBits_);
-  d->bits.assign(static_cast<size_t>(s.lDelta) * static_cast<size_t>(setup_.printable.cy), 0xFF);
-  s.cjBits = static_cast<ULONG>(d->bits.size());
+  if (d->bits.capacity() > 2 * surfaceBytes) d->bits = std::vector<uint8_t>();
+  d->bits.resize(static_cast<size_t>(surfaceBytes));
+  s.cjBits = static_cast<ULONG>(surfaceBytes);
   s.pvBits = d->bits.data();
   s.pvScan0 = d->bits.data();
   s.iBitmapFormat = BMF_24BPP;
   s.iType = STYPE_BITMAP;
   s.fjBitmap = BMF_TOPDOWN;
-  d->landscape = !publicDm_.empty() && reinterpret_cast<const DEVMODEW*>(publicDm_.data())->dmOrientation ==
-                                           kOrientationLandscape;
 
   DRVENABLEDATA framework{DDI_DRIVER_VERSION_NT5, kDdiCount, const_cast<DRVFN*>(ownFunctions())};
   std::u16string printer = setup_.printer;
@@ -551,8 +615,18 @@ bool RenderHost::spool(const void* data, DWORD size) {
   if (spoolFailed_) return false;
   if (data == nullptr && size != 0) return false;
   const auto* bytes = static_cast<const uint8_t*>(data);
-  spoolBuffer_.insert(spoolBuffer_.end(), bytes, bytes + size);
-  return spoolBuffer_.size() < kSpoolFlushBytes || flushSpool();
+  if (spoolBuffer_.size() + size > kSpoolFlushBytes && !flushSpool()) return false;
+  if (size < kSpoolFlushBytes) {
+    spoolBuffer_.insert(spoolBuffer_.end(), bytes, bytes + size);
+    return true;
+  }
+  // A block as large as the buffer goes straight to the file: the buffer
+  // never grows past its bound.
+  if (!platform::spooler::appendSpoolData(jobId_, data, size)) {
+    spoolFailed_ = true;
+    spoolError_ = GetLastError();
+  }
+  return !spoolFailed_;
 }
 
 bool RenderHost::flushSpool() {
@@ -586,6 +660,7 @@ bool RenderHost::startDoc(const std::u16string& document, std::string* error) {
   jobId_ = *id;
   document_ = document;
   spoolBuffer_.clear();
+  spoolBuffer_.reserve(kSpoolFlushBytes);
   spoolFailed_ = false;
   if (!startDocOn(*device_, document, error)) {
     // The caller sees the plug-in's reason, not that of the clean-up.
@@ -617,38 +692,49 @@ SURFOBJ sourceOf(LONG width, LONG rows, const uint8_t* rgb, size_t bytes) {
 
 bool RenderHost::printPage(const PageImage& page, std::string* error) {
   if (page.width < 0 || page.height < 0 ||
-      page.rgb.size() != 3u * static_cast<size_t>(page.width) * static_cast<size_t>(page.height))
+      page.rgb.size() != 3 * static_cast<uint64_t>(page.width) * static_cast<uint64_t>(page.height))
     return fail(error, "the page image does not hold width x height pixels");
-  // The whole image in one blit, as an application draws a bitmap.
-  return drawAndSend(page.callbacks, error, [&](Device& d, PFN_DrvBitBlt bitBlt, std::string* why) {
-    if (page.width == 0 || page.height == 0) return true;
-    SURFOBJ source = sourceOf(page.width, page.height, page.rgb.data(), page.rgb.size());
-    RECTL target{0, 0, std::min(page.width, d.surface.sizlBitmap.cx), std::min(page.height, d.surface.sizlBitmap.cy)};
-    POINTL origin{0, 0};
-    if (bitBlt(&d.surface, &source, nullptr, nullptr, nullptr, &target, &origin, nullptr, nullptr, nullptr, 0xCCCC))
-      return true;
-    *why = "DrvBitBlt did not draw the page";
-    return false;
-  });
+  // The image as an application draws a bitmap: the part of it in each band.
+  return drawAndSend(page.callbacks, {page.width, page.height}, error,
+                     [&](Device& d, PFN_DrvBitBlt bitBlt, std::string* why) {
+                       const LONG rows = std::min(page.height - d.bandTop, d.surface.sizlBitmap.cy);
+                       const LONG columns = std::min(page.width, d.surface.sizlBitmap.cx);
+                       if (rows <= 0 || columns <= 0) return true;
+                       const size_t rowBytes = 3 * static_cast<size_t>(page.width);
+                       const uint8_t* first = page.rgb.data() + static_cast<size_t>(d.bandTop) * rowBytes;
+                       SURFOBJ source = sourceOf(page.width, rows, first, static_cast<size_t>(rows) * rowBytes);
+                       RECTL target{0, 0, columns, rows};
+                       POINTL origin{0, 0};
+                       if (bitBlt(&d.surface, &source, nullptr, nullptr, nullptr, &target, &origin, nullptr, nullptr,
+                                  nullptr, 0xCCCC))
+                         return true;
+                       *why = "DrvBitBlt did not draw the page";
+                       return false;
+                     });
 }
 
 bool RenderHost::printPage(LONG width, LONG height, const RowSource& rows, const std::vector<DWORD>& callbacks,
                            std::string* error) {
   if (width < 0 || height < 0) return fail(error, "the page size is negative");
-  // The application draws the page band by band; rows below the printable
-  // area are not drawn.
-  return drawAndSend(callbacks, error, [&](Device& d, PFN_DrvBitBlt bitBlt, std::string* why) {
-    const LONG drawnRows = std::min(height, d.surface.sizlBitmap.cy);
-    const LONG bandRows = std::max<LONG>(1, std::min<LONG>(kBandRows, drawnRows));
-    std::vector<uint8_t> band(3u * static_cast<size_t>(width) * static_cast<size_t>(bandRows));
-    for (LONG first = 0; width > 0 && first < drawnRows; first += bandRows) {
-      const LONG count = std::min(bandRows, drawnRows - first);
-      if (!rows(first, count, band.data())) {
+  const uint64_t bandBytes = 3 * static_cast<uint64_t>(width) * static_cast<uint64_t>(kBandRows);
+  if (bandBytes > kMaxSurfaceBytes)
+    return fail(error, "a band of " + std::to_string(width) + " x " + std::to_string(kBandRows) + " pixels needs " +
+                           std::to_string(bandBytes) + " bytes, more than the framework's surface limit of " +
+                           std::to_string(kMaxSurfaceBytes) + " bytes");
+  rowBand_.resize(static_cast<size_t>(bandBytes));
+  // The application draws each band's rows as the band comes; rows below
+  // the printable area are not drawn.
+  return drawAndSend(callbacks, {width, height}, error, [&](Device& d, PFN_DrvBitBlt bitBlt, std::string* why) {
+    const LONG end = std::min(height, d.bandTop + d.surface.sizlBitmap.cy);
+    const LONG columns = std::min(width, d.surface.sizlBitmap.cx);
+    for (LONG first = d.bandTop; width > 0 && first < end; first += kBandRows) {
+      const LONG count = std::min(kBandRows, end - first);
+      if (!rows(first, count, rowBand_.data())) {
         *why = "the page's rows could not be drawn";
         return false;
       }
-      SURFOBJ source = sourceOf(width, count, band.data(), band.size());
-      RECTL target{0, first, std::min(width, d.surface.sizlBitmap.cx), first + count};
+      SURFOBJ source = sourceOf(width, count, rowBand_.data(), rowBand_.size());
+      RECTL target{0, first - d.bandTop, columns, first - d.bandTop + count};
       POINTL origin{0, 0};
       if (!bitBlt(&d.surface, &source, nullptr, nullptr, nullptr, &target, &origin, nullptr, nullptr, nullptr,
                   0xCCCC)) {
@@ -661,7 +747,7 @@ bool RenderHost::printPage(LONG width, LONG height, const RowSource& rows, const
 }
 
 template <class Draw>
-bool RenderHost::drawAndSend(const std::vector<DWORD>& callbacks, std::string* error, Draw draw) {
+bool RenderHost::drawAndSend(const std::vector<DWORD>& callbacks, SIZEL drawn, std::string* error, Draw draw) {
   if (!inDoc_ || device_ == nullptr) return fail(error, "no document is open");
   Device& d = *device_;
   d.callbacks = &callbacks;
@@ -669,22 +755,42 @@ bool RenderHost::drawAndSend(const std::vector<DWORD>& callbacks, std::string* e
   const BOOL started = startPage(&d.surface);
   d.callbacks = nullptr;
   if (!started) return fail(error, "DrvStartPage refused the page");
+  d.drawn = drawn;
+  auto startBanding = reinterpret_cast<PFN_DrvStartBanding>(hooked(INDEX_DrvStartBanding));
+  auto nextBand = reinterpret_cast<PFN_DrvNextBand>(hooked(INDEX_DrvNextBand));
+  auto bitBlt = reinterpret_cast<PFN_DrvBitBlt>(hooked(INDEX_DrvBitBlt));
+  POINTL origin{0, 0};
+  if (!startBanding(&d.surface, &origin)) return fail(error, "DrvStartBanding refused the page");
+  // Every band is sent however the drawing went, as the framework ends a
+  // page: after a failure the bands left stay white.
   std::string why;
-  const bool drawn = draw(d, reinterpret_cast<PFN_DrvBitBlt>(hooked(INDEX_DrvBitBlt)), &why);
-  // The page is sent however its drawing ended, as the framework ends a page.
-  auto sendPage = reinterpret_cast<PFN_DrvSendPage>(hooked(INDEX_DrvSendPage));
-  const BOOL sent = sendPage(&d.surface);
-  if (!drawn) return fail(error, why);
-  if (!sent) return fail(error, "DrvSendPage refused the page");
+  bool drawing = true;
+  while (origin.y >= 0) {
+    if (drawing) {
+      drawing = draw(d, bitBlt, &why);
+      if (!drawing) {
+        d.drawn = {0, 0};
+        d.startBand(d.bandTop);
+      }
+    }
+    if (!nextBand(&d.surface, &origin)) return fail(error, "DrvNextBand refused the band at row " +
+                                                              std::to_string(d.bandTop));
+  }
+  if (!drawing) return fail(error, why);
   return true;
 }
 
-bool RenderHost::endDoc(std::string* error) {
+bool RenderHost::endDoc(std::string* error, bool queued) {
   if (!inDoc_ || device_ == nullptr) return fail(error, "no document is open");
   auto end = reinterpret_cast<PFN_DrvEndDoc>(hooked(INDEX_DrvEndDoc));
   const BOOL ended = end(&device_->surface, 0);
   inDoc_ = false;
-  const bool written = flushSpool();
+  bool written = flushSpool();
+  if (written && queued && !platform::spooler::syncSpoolFile(jobId_)) {
+    spoolFailed_ = true;
+    spoolError_ = GetLastError();
+    written = false;
+  }
   platform::spooler::completeSpoolJob(jobId_);
   if (!written) return fail(error, "the spool file could not be written (error " + std::to_string(spoolError_) + ")");
   if (!ended) return fail(error, "DrvEndDoc failed");

@@ -3,6 +3,7 @@
 // and names the job and its spool file.
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -117,12 +118,13 @@ int main(int argc, char** argv) {
     std::cerr << "qvunidrv: " << error << '\n';
     return kExitFailed;
   }
-  const auto bytes = platform::spooler::readSpoolFile(run.jobId);
   const auto path = platform::spooler::spoolFilePath(run.jobId);
+  std::error_code ec;
+  const uintmax_t bytes = path ? std::filesystem::file_size(*path, ec) : 0;
   std::cout << "job " << run.jobId << " \"" << script.document << "\" on printer \""
             << platform::utf16ToUtf8(printer).value_or("?") << "\": " << run.pages
             << (run.pages == 1 ? " page" : " pages");
   if (run.resets != 0) std::cout << ", " << run.resets << (run.resets == 1 ? " reset" : " resets");
-  std::cout << ", " << (bytes ? bytes->size() : 0) << " bytes in " << path.value_or("?") << '\n';
+  std::cout << ", " << (ec ? 0 : bytes) << " bytes in " << path.value_or("?") << '\n';
   return kExitOk;
 }

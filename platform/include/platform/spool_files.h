@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
@@ -12,11 +13,17 @@
 
 namespace qv::platform::spooler {
 
-// Appends `size` bytes to the job's spool file (made on first use). False
+// Appends `size` bytes to the job's spool file (made on first use), in one
+// write where the system takes it whole. False
 // with ERROR_INVALID_PARAMETER for a job the machine does not hold; a file
 // that cannot be opened or written gives ERROR_ACCESS_DENIED or
 // ERROR_NOT_ENOUGH_MEMORY.
 bool appendSpoolData(DWORD jobId, const void* data, size_t size);
+
+// The job's spool file reaches the disk, so that a job queued with it
+// survives a crash with its bytes; false with ERROR_WRITE_FAULT when the
+// file cannot be made durable. A job that wrote nothing has nothing to sync.
+bool syncSpoolFile(DWORD jobId);
 
 // The job has all its bytes: its spooling status is cleared and the file
 // becomes readable.
@@ -26,6 +33,25 @@ bool completeSpoolJob(DWORD jobId);
 // nothing with ERROR_FILE_NOT_FOUND while the job is still spooling or
 // unknown, e.g. after SetJobW deleted it.
 std::optional<std::vector<uint8_t>> readSpoolFile(DWORD jobId);
+
+// A completed job's spool file read as a stream, a block at a time, so a
+// reader never holds the whole file.
+class SpoolFileReader {
+ public:
+  // Nothing, with the errors of readSpoolFile, for a job still spooling
+  // or unknown; a completed job that wrote nothing reads as empty.
+  static std::optional<SpoolFileReader> open(DWORD jobId);
+  SpoolFileReader(SpoolFileReader&&) noexcept;
+  SpoolFileReader& operator=(SpoolFileReader&&) noexcept;
+  ~SpoolFileReader();
+  // The next bytes, at most `size`, into `buffer`: 0 at the end of the
+  // file, nothing with ERROR_READ_FAULT when it cannot be read.
+  std::optional<size_t> read(uint8_t* buffer, size_t size);
+
+ private:
+  SpoolFileReader() = default;
+  std::FILE* file_ = nullptr;
+};
 
 // Where the job's spool file lives on the host (it may not exist yet).
 std::optional<std::string> spoolFilePath(DWORD jobId);

@@ -2,10 +2,12 @@
 #include "output_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 #include "support/temp_dir.h"
 
@@ -71,6 +73,54 @@ TEST(OutputFile, AFailedRenameIsReportedAndLeavesNoFile) {
   Status s = (*out)->commit();
   ASSERT_FALSE(s);
   EXPECT_NE(s.error().find("cannot move"), std::string::npos) << s.error();
+  EXPECT_TRUE(dir.entries().empty());
+}
+
+// A file copied in follows what was written before it, whatever carries
+// the bytes: the kernel into a regular file or a FIFO, or the buffer.
+TEST(OutputFile, CopiesAFileInAfterItsWrites) {
+  test::TempDir dir;
+  std::string big(3 * 1024 * 1024 + 17, '\0');
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<char>(i * 131 + i / 4096);
+  const std::string source = dir.file("job.spl");
+  std::ofstream(source, std::ios::binary) << big;
+
+  const std::string path = dir.file("job.prn");
+  auto out = OutputFile::create(path);
+  ASSERT_TRUE(out) << out.error();
+  ASSERT_TRUE((*out)->write("head", 4));
+  ASSERT_TRUE((*out)->copyFrom(source));
+  ASSERT_TRUE((*out)->copyFrom(dir.file("absent.spl"))) << "a job that wrote nothing has no file";
+  ASSERT_TRUE((*out)->write("tail", 4));
+  ASSERT_TRUE((*out)->commit());
+  EXPECT_EQ((*out)->bytesWritten(), big.size() + 8);
+  EXPECT_EQ(contents(path), "head" + big + "tail");
+
+  // A FIFO is written in place, by a reader on the other side.
+  const std::string fifo = dir.file("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::string received;
+  std::thread reader([&] { received = contents(fifo); });
+  {
+    auto piped = OutputFile::create(fifo);
+    ASSERT_TRUE(piped) << piped.error();
+    EXPECT_TRUE((*piped)->write("x", 1));
+    EXPECT_TRUE((*piped)->copyFrom(source));
+    EXPECT_TRUE((*piped)->commit());
+  }
+  reader.join();
+  EXPECT_EQ(received, "x" + big);
+}
+
+TEST(OutputFile, ASourceThatCannotBeReadFailsTheOutput) {
+  test::TempDir dir;
+  {
+    auto out = OutputFile::create(dir.file("job.prn"));
+    ASSERT_TRUE(out) << out.error();
+    EXPECT_FALSE((*out)->copyFrom(dir.path())) << "a directory is no spool file";
+    EXPECT_NE((*out)->failure().find("cannot read " + dir.path()), std::string::npos) << (*out)->failure();
+    EXPECT_FALSE((*out)->commit());
+  }
   EXPECT_TRUE(dir.entries().empty());
 }
 

@@ -97,12 +97,15 @@ TEST_F(RenderHostTest, DocumentOfTwoPagesLandsInTheSpoolFile) {
   want.push_back('E');
   EXPECT_EQ(spoolFile(), want);
 
-  // Each hook reached the host's own function once per call; every scan
-  // line went to FilterGraphics, white ones included.
+  // Each hook reached the host's own function once per call; a page of
+  // one band is drawn and sent once; every scan line went to
+  // FilterGraphics, white ones included.
   EXPECT_EQ(count("DrvStartDoc"), 1u);
   EXPECT_EQ(count("DrvStartPage"), 2u);
+  EXPECT_EQ(count("DrvStartBanding"), 2u);
   EXPECT_EQ(count("DrvBitBlt"), 2u);
-  EXPECT_EQ(count("DrvSendPage"), 2u);
+  EXPECT_EQ(count("DrvNextBand"), 2u);
+  EXPECT_EQ(count("DrvSendPage"), 0u) << "a banding device's pages leave band by band";
   EXPECT_EQ(count("DrvEndDoc"), 1u);
   for (const CallRecord& c : host->calls()) {
     if (c.name == "FilterGraphics") {
@@ -163,6 +166,135 @@ TEST_F(RenderHostTest, RefusalsAndBadInputAreReportedNotCarriedOn) {
   std::string missing;
   EXPECT_EQ(RenderHost::load(u"qvnonerend.dll", &missing), nullptr);
   EXPECT_NE(missing.find("cannot load the rendering library qvnonerend.dll"), std::string::npos) << missing;
+}
+
+// A tall page crosses bands: its lines reach FilterGraphics in order, the
+// same whether drawn from an image or row by row, and an application's
+// rows are asked for band by band, never the page at once.
+TEST_F(RenderHostTest, TallPagesGoOutBandByBand) {
+  constexpr LONG kWidth = 3, kRows = 2 * RenderHost::kBandRows + 5, kImageRows = kRows - 3;
+  DeviceSetup setup = smallPage();
+  setup.physical = {kWidth, kRows};
+  setup.printable = {kWidth, kRows};
+  // Row y is coloured y except every seventh, which is white; the image
+  // ends three rows short of the page and one column narrow.
+  PageImage image;
+  image.width = kWidth - 1;
+  image.height = kImageRows;
+  for (LONG y = 0; y < kImageRows; ++y)
+    for (LONG x = 0; x < image.width; ++x)
+      for (int c = 0; c < 3; ++c) image.rgb.push_back(y % 7 == 6 ? 0xFF : static_cast<uint8_t>(y));
+  std::vector<uint8_t> want;
+  for (LONG y = 0; y < kImageRows; ++y) {
+    if (y % 7 == 6) continue;
+    const std::vector<uint8_t> line{'L', uint8_t(y), 0, uint8_t(y), uint8_t(y), uint8_t(y), uint8_t(y), uint8_t(y),
+                                    uint8_t(y), 0xFF, 0xFF, 0xFF};
+    want.insert(want.end(), line.begin(), line.end());
+  }
+
+  ASSERT_TRUE(host->enable(setup, &error)) << error;
+  ASSERT_TRUE(host->startDoc(u"tall", &error)) << error;
+  ASSERT_TRUE(host->printPage(image, &error)) << error;
+  std::vector<std::pair<LONG, LONG>> asked;
+  ASSERT_TRUE(host->printPage(
+      kWidth - 1, kImageRows,
+      [&](LONG first, LONG count, uint8_t* rgb) {
+        asked.emplace_back(first, count);
+        std::memcpy(rgb, image.rgb.data() + 3 * size_t(first) * (kWidth - 1), 3 * size_t(count) * (kWidth - 1));
+        return true;
+      },
+      {}, &error))
+      << error;
+  ASSERT_TRUE(host->endDoc(&error)) << error;
+
+  std::vector<uint8_t> page{'P'};
+  page.insert(page.end(), want.begin(), want.end());
+  std::vector<uint8_t> expected = docStart(host->jobId());
+  expected.insert(expected.end(), page.begin(), page.end());
+  expected.insert(expected.end(), page.begin(), page.end());
+  expected.push_back('E');
+  EXPECT_EQ(spoolFile(), expected);
+  const std::vector<std::pair<LONG, LONG>> bands{
+      {0, RenderHost::kBandRows}, {RenderHost::kBandRows, RenderHost::kBandRows}, {2 * RenderHost::kBandRows, 2}};
+  EXPECT_EQ(asked, bands);
+  EXPECT_EQ(count("DrvNextBand"), 6u) << "three bands a page";
+  for (const CallRecord& c : host->calls()) {
+    if (c.name == "FilterGraphics") {
+      EXPECT_EQ(c.value, DWORD(kRows));
+    }
+  }
+}
+
+// A drawing that fails part way still sends the whole page, the rest white.
+TEST_F(RenderHostTest, RowsThatFailLeaveTheRestOfThePageWhite) {
+  constexpr LONG kRows = RenderHost::kBandRows + 10;
+  DeviceSetup setup = smallPage();
+  setup.physical = {2, kRows};
+  setup.printable = {2, kRows};
+  ASSERT_TRUE(host->enable(setup, &error)) << error;
+  ASSERT_TRUE(host->startDoc(u"fails", &error)) << error;
+  EXPECT_FALSE(host->printPage(
+      2, kRows,
+      [&](LONG first, LONG count, uint8_t* rgb) {
+        std::memset(rgb, 0x11, 6 * size_t(count));
+        return first == 0;
+      },
+      {}, &error));
+  EXPECT_EQ(error, "the page's rows could not be drawn");
+  ASSERT_TRUE(host->endDoc(&error)) << error;
+  const std::vector<uint8_t> spool = spoolFile();
+  size_t lines = 0;
+  for (size_t i = docStart(0).size() + 1; i + 9 <= spool.size() && spool[i] == 'L'; i += 9) ++lines;
+  EXPECT_EQ(lines, size_t(RenderHost::kBandRows)) << "only the first band's rows were drawn";
+  for (const CallRecord& c : host->calls()) {
+    if (c.name == "FilterGraphics") {
+      EXPECT_EQ(c.value, DWORD(kRows));
+    }
+  }
+}
+
+// A landscape page's sheet lines are its columns, read bottom up.
+TEST_F(RenderHostTest, LandscapePagesTurnOntoTheSheet) {
+  DeviceSetup setup = smallPage();
+  DEVMODEW dm{};
+  dm.dmSize = sizeof dm;
+  dm.dmOrientation = 2;
+  setup.devmode.resize(sizeof dm);
+  std::memcpy(setup.devmode.data(), &dm, sizeof dm);
+  ASSERT_TRUE(host->enable(setup, &error)) << error;
+  ASSERT_TRUE(host->startDoc(u"landscape", &error)) << error;
+  ASSERT_TRUE(host->printPage(page(1), &error)) << error;
+  ASSERT_TRUE(host->endDoc(&error)) << error;
+  std::vector<uint8_t> want = docStart(host->jobId());
+  const std::vector<uint8_t> lines{'P', 'L', 0, 0, 9, 9, 9, 0xFF, 0xFF, 0xFF, 1, 2, 3,
+                                   'L', 1, 0, 9, 9, 9, 0xFF, 0xFF, 0xFF, 4, 5, 6, 'E'};
+  want.insert(want.end(), lines.begin(), lines.end());
+  EXPECT_EQ(spoolFile(), want);
+}
+
+// The surface is a band, so a page of any height costs a band of memory;
+// a surface or a band of rows over the framework's limit is refused by
+// name, before anything is allocated.
+TEST_F(RenderHostTest, SurfacesOverTheLimitAreRefusedByName) {
+  DeviceSetup huge = smallPage();
+  huge.physical = {0x7FFF, 0x7FFFF};
+  huge.printable = huge.physical;
+  ASSERT_TRUE(host->enable(huge, &error)) << "a portrait page needs only a band: " << error;
+  ASSERT_TRUE(host->startDoc(u"wide rows", &error)) << error;
+  EXPECT_FALSE(host->printPage(
+      0x7FFFFFF, 1, [](LONG, LONG, uint8_t*) { return true; }, {}, &error));
+  EXPECT_NE(error.find("more than the framework's surface limit of 536870912 bytes"), std::string::npos) << error;
+  host->disable();
+
+  DEVMODEW dm{};
+  dm.dmSize = sizeof dm;
+  dm.dmOrientation = 2;
+  huge.devmode.resize(sizeof dm);
+  std::memcpy(huge.devmode.data(), &dm, sizeof dm);
+  EXPECT_FALSE(host->enable(huge, &error));
+  EXPECT_EQ(error,
+            "a landscape page of 32767 x 524287 pixels needs 51537936387 bytes of "
+            "surface, more than the framework's surface limit of 536870912 bytes");
 }
 
 TEST_F(RenderHostTest, JobScriptRunsItsPagesCallbacksAndResets) {

@@ -43,6 +43,11 @@ struct DeviceSetup {
   SIZEL printable{5100, 6600};
 };
 
+// The most memory one surface (a band, or a landscape page) or one band of
+// an application's rows may take; a page that needs more is refused at
+// enable() or printPage() with a message naming this limit.
+inline constexpr uint64_t kMaxSurfaceBytes = uint64_t{512} << 20;
+
 // What the host's own functions saw: DDI calls by name, spool services,
 // the waits of abort-buffer writes.
 struct CallRecord {
@@ -71,21 +76,26 @@ class RenderHost {
   // A spooler job on the printer and DrvStartDoc; a refused start deletes
   // the job.
   bool startDoc(const std::u16string& document, std::string* error);
-  // DrvStartPage, the page drawn through DrvBitBlt, DrvSendPage (which
-  // hands FilterGraphics every scan line top down).
+  // DrvStartPage, then the page band by band as a banding framework draws
+  // it: DrvStartBanding, and for each band the part of the page that falls
+  // in it drawn through DrvBitBlt and DrvNextBand, which hands
+  // FilterGraphics the band's scan lines top down. The surface is one band
+  // of kBandRows rows, never the page; a landscape page is the exception:
+  // the sheet's lines are the page's columns, so its one band is the page.
   bool printPage(const PageImage& page, std::string* error);
   // The same for a page whose rows come from `rows(first, count, rgb)`,
   // which fills `count` rows of `width` pixels and answers false to stop
-  // the page; it is drawn in bands of kBandRows rows, so the page is never
-  // held twice.
+  // the page; each band's rows are asked for as the band is drawn.
   using RowSource = std::function<bool(LONG first, LONG count, uint8_t* rgb)>;
   static constexpr LONG kBandRows = 64;
   bool printPage(LONG width, LONG height, const RowSource& rows, const std::vector<DWORD>& callbacks,
                  std::string* error);
   // DrvEndDoc; the job's spool file becomes readable. The plug-in's writes
   // reach the file in blocks: one that fails fails every later write and
-  // the end of the document.
-  bool endDoc(std::string* error);
+  // the end of the document. A job left `queued` for a spooler has its
+  // spool file made durable first, so the queued job survives a crash; one
+  // its caller takes at once need not wait for the disk.
+  bool endDoc(std::string* error, bool queued = true);
   // A new device for the same document: ResetPDEV(old, new),
   // DisablePDEV(old), DrvStartDoc on the new device.
   bool reset(std::string* error);
@@ -105,9 +115,11 @@ class RenderHost {
   void record(std::string name, DWORD value = 0) { calls_.push_back({std::move(name), value}); }
   // Appends to the job's spool file through a buffer; false once a write failed.
   bool spool(const void* data, DWORD size);
-  // DrvStartPage (the page's callbacks sent), `draw`, DrvSendPage.
+  // DrvStartPage (the page's callbacks sent), then for each band `draw`
+  // and DrvNextBand. `drawn` is the part of the page the drawing covers: the
+  // band is made white only around it.
   template <class Draw>
-  bool drawAndSend(const std::vector<DWORD>& callbacks, std::string* error, Draw draw);
+  bool drawAndSend(const std::vector<DWORD>& callbacks, SIZEL drawn, std::string* error, Draw draw);
   bool flushSpool();
   static constexpr size_t kSpoolFlushBytes = size_t{1} << 20;
 
@@ -129,6 +141,7 @@ class RenderHost {
   bool inDoc_ = false;
   std::vector<uint8_t> spoolBuffer_;
   std::vector<uint8_t> spareBits_;  // a disabled device's surface memory
+  std::vector<uint8_t> rowBand_;    // an application's rows for one band
   bool spoolFailed_ = false;
   DWORD spoolError_ = 0;
   std::vector<CallRecord> calls_;
