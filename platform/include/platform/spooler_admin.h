@@ -30,11 +30,15 @@ struct DriverSpec {
   std::u16string name;
   std::u16string uiModule;       // "qvkfui.dll": the UI library, looked up as LoadLibraryW does
   std::u16string monitorModule;  // "qvkflmon.dll"; copied only when it is built
+  // Files the driver uses ("qvkfcln4.out"): copied from $QV_DRIVER_DIR into
+  // the driver files directory, those not found there skipped.
+  std::vector<std::u16string> dataFiles{};
 };
 
-// Records the driver and copies its modules into the system directory under
-// their own names. false with ERROR_ALREADY_EXISTS, ERROR_INVALID_PARAMETER,
-// ERROR_MOD_NOT_FOUND (no UI library of that name) or the copy's error.
+// Records the driver, copies its modules into the system directory and its
+// data files into the driver files directory under their own names. false
+// with ERROR_ALREADY_EXISTS, ERROR_INVALID_PARAMETER, ERROR_MOD_NOT_FOUND (no
+// UI library of that name) or the copy's error.
 bool addDriver(const DriverSpec& driver);
 // Deletes a driver no printer uses (ERROR_PRINTER_DRIVER_IN_USE otherwise,
 // ERROR_UNKNOWN_PRINTER_DRIVER for an unknown one), first raising
