@@ -121,7 +121,7 @@ void raisePrinterInitialize(const std::u16string& printer, const std::u16string&
   withUiPlugin(row->ui, [&](IPrintOemUI& ui) { ui.PrinterEvent(name.data(), PRINTER_EVENT_INITIALIZE, 0, 0); });
 }
 
-bool addDriver(const DriverSpec& d) {
+bool addDriver(const DriverSpec& d, const std::vector<std::u16string>& dataFiles) {
   if (d.name.empty() || d.name.size() > kMaxDriverNameChars || d.uiModule.empty()) return fail(ERROR_INVALID_PARAMETER);
   if (findDriver(d.name)) return fail(ERROR_ALREADY_EXISTS);
   const std::optional<std::string> uiName = narrow(d.uiModule);
@@ -132,7 +132,7 @@ bool addDriver(const DriverSpec& d) {
     if (const std::optional<std::string> monitorFile = findModuleFile(*monitorName))
       if (DWORD e = copyToSystem(*monitorFile, d.monitorModule); e != ERROR_SUCCESS) return fail(e);
   }
-  for (const std::u16string& file : d.dataFiles)
+  for (const std::u16string& file : dataFiles)
     if (DWORD e = copyDataFile(file); e != ERROR_SUCCESS) return fail(e);
   const DWORD e = db::transact(true, [&](db::Transaction& t) -> DWORD {
     t.exec(kDriversTable);

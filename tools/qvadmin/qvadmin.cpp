@@ -146,9 +146,8 @@ std::vector<std::u16string> dataFilesOf(const std::u16string& uiModule) {
 int addDriver(int argc, char** argv) {
   Options o;
   if (argc < 3 || !o.parse(argc, argv, 3, {}) || !o.has("--ui")) return usage();
-  sp::DriverSpec driver{utf8ToUtf16(argv[2]), o.text("--ui"), o.text("--monitor"), {}};
-  driver.dataFiles = dataFilesOf(driver.uiModule);
-  return sp::addDriver(driver) ? 0 : failed("add-driver");
+  const sp::DriverSpec driver{utf8ToUtf16(argv[2]), o.text("--ui"), o.text("--monitor")};
+  return sp::addDriver(driver, dataFilesOf(driver.uiModule)) ? 0 : failed("add-driver");
 }
 
 int deleteDriver(int argc, char** argv) {
