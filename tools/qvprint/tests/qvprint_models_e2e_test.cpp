@@ -5,8 +5,9 @@
 // monitor into qvprinter. Checked per case: the printer's copy is the
 // command stream inside the spool file, the printer read every page, the job
 // left the queue, and the stream decodes into dots on the page with every
-// swath carrying exactly the dots it reports firing. A grey ramp read back
-// from the printed page is neutral and on tone on every model.
+// swath carrying exactly the dots it reports firing. Read back from the
+// printed page, a grey ramp is neutral and on tone and the colour ramps keep
+// their hue on every model.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -267,12 +268,13 @@ struct GreyCase {
 };
 void PrintTo(const GreyCase& c, std::ostream* os) { *os << c.model << " " << c.quality; }
 
-class QvprintGreyRamp : public QvprintRoad, public ::testing::WithParamInterface<GreyCase> {};
+class QvprintRamps : public QvprintRoad, public ::testing::WithParamInterface<GreyCase> {};
 
 // Ten bands from 240 to 0 read back from the printed page: each at most 4
 // in CIELAB chroma, and its L* within 8 of the input's L* scaled into the
-// range between the page's black and paper white.
-TEST_P(QvprintGreyRamp, IsNeutralAndOnTone) {
+// range between the page's black and paper white. The colour ramps below
+// keep their hue and have no seam.
+TEST_P(QvprintRamps, GreysAreNeutralAndOnToneAndHuesHold) {
   const Case c{GetParam().model, GetParam().quality, "plain", "", 1};
   const Run run = print(c, machine.root() + "/job.prn");
   ASSERT_EQ(run.exit, 0);
@@ -303,6 +305,43 @@ TEST_P(QvprintGreyRamp, IsNeutralAndOnTone) {
     ASSERT_GT(n, 0u);
     bands[band] = labOf(r / n, g / n, b / n);
   }
+  // Each primary and secondary ramp keeps its hue from a quarter strength
+  // to full, and no step between neighbouring samples jumps.
+  static constexpr const char* kHueNames[] = {"cyan", "magenta", "yellow", "red", "green", "blue"};
+  constexpr int kSamples = 24;
+  const double rampRows = double(kRampHeight - kGreyRows) / 6;
+  for (int hue = 0; hue < 6; ++hue) {
+    std::vector<Lab> along;
+    for (int k = 0; k < kSamples; ++k) {
+      const double xs = (k + 0.5) / kSamples * kRampWidth;
+      const double x0 = (left + (xs - 1.5) * scale) * toPicture, x1 = (left + (xs + 1.5) * scale) * toPicture;
+      const double yc = kGreyRows + (hue + 0.5) * rampRows;
+      const double y0 = (top + (yc - rampRows * 0.3) * scale) * toPicture;
+      const double y1 = (top + (yc + rampRows * 0.3) * scale) * toPicture;
+      double r = 0, g = 0, b = 0;
+      uint64_t n = 0;
+      for (auto y = static_cast<uint32_t>(y0); y < static_cast<uint32_t>(y1) && y < page->height; ++y)
+        for (auto x = static_cast<uint32_t>(x0); x < static_cast<uint32_t>(x1) && x < page->width; ++x) {
+          const uint8_t* p = page->pixels.data() + (size_t{y} * page->width + x) * 3;
+          r += p[0], g += p[1], b += p[2], ++n;
+        }
+      ASSERT_GT(n, 0u);
+      along.push_back(labOf(r / n, g / n, b / n));
+    }
+    const double fullHue = std::atan2(along.back().b, along.back().a) * 180 / M_PI;
+    double worstTurn = 0, worstStep = 0;
+    for (int k = 0; k < kSamples; ++k) {
+      if (k + 1 < kSamples)
+        worstStep = std::max(worstStep, std::hypot(along[k + 1].L - along[k].L, along[k + 1].a - along[k].a,
+                                                   along[k + 1].b - along[k].b));
+      if (k < kSamples / 4) continue;
+      double turn = std::abs(std::atan2(along[k].b, along[k].a) * 180 / M_PI - fullHue);
+      worstTurn = std::max(worstTurn, std::min(turn, 360 - turn));
+    }
+    EXPECT_LE(worstTurn, 20.0) << kHueNames[hue] << " ramp turns from its hue";
+    EXPECT_LE(worstStep, 12.0) << kHueNames[hue] << " ramp has a seam";
+  }
+
   const double blackL = bands[kGreyBands - 1].L;
   for (uint32_t band = 0; band < kGreyBands; ++band) {
     SCOPED_TRACE(::testing::Message() << "band " << band << " (input " << int(greyOfBand(band)) << ")");
@@ -313,7 +352,7 @@ TEST_P(QvprintGreyRamp, IsNeutralAndOnTone) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Models, QvprintGreyRamp,
+INSTANTIATE_TEST_SUITE_P(Models, QvprintRamps,
                          // rh's Normal seven-ink greys are far from neutral (chroma up to
                          // 33 in the middle tones) until its colour tables are made again;
                          // left out.
