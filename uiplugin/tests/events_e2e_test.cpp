@@ -156,8 +156,8 @@ TEST_F(Events, AddingAPrinterFillsItsStoreWithTheModelsDefaults) {
       {"qvrh",
        merged({{{u"CartLeftCaps", dword(2)}, {u"CartRightCaps", dword(8)}, {u"CartLeft", binary(1)}, {u"CartRight", binary(3)}},
                // Black alone and colour alone count no values but are read with one.
-               alignSeries(u"AlignK_", {0}), alignSeries(u"AlignCMY_", {0}), alignSeries(u"AlignCMYK_", {6, 6, 10, 10, 3}),
-               bidiAndInf}),
+               alignSeries(u"AlignK_", {0}), alignSeries(u"AlignCMY_", {0}),
+               alignSeries(u"AlignCMYK_", {6, 6, 10, 10, 3}), bidiAndInf}),
        kLevelsB},
       {"qvrj",
        merged({{{u"CartLeftCaps", dword(8)}, {u"CartRightCaps", dword(6)}, {u"CartLeft", binary(3)}, {u"CartRight", binary(1)}},

@@ -42,7 +42,9 @@ using Bytes = std::vector<uint8_t>;
 using namespace std::chrono_literals;
 
 constexpr char kDriverFiles[] = "C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\";
-const Bytes kHead = {0xA5, 0x00, 0x05, 0x40, 0xE0, 0x83, 0x00, 0x01, 0xA5, 0x00, 0x06, 0x40, 0x05, 0x00, 0x00, 0x00, 0x00};
+// The start packets and the end packet around a RAW maintenance job.
+const Bytes kHead = {0xA5, 0x00, 0x05, 0x40, 0xE0, 0x83, 0x00, 0x01,
+                     0xA5, 0x00, 0x06, 0x40, 0x05, 0x00, 0x00, 0x00, 0x00};
 const Bytes kTail = {0xA5, 0x00, 0x06, 0x40, 0x05, 0x01, 0x00, 0x00, 0x01};
 
 Bytes readFile(const std::string& path) { return qv::spooler::testing::readBytes(path); }
@@ -63,9 +65,10 @@ class UserPrinterMaintenance : public ::testing::Test {
     library_.emplace("qvkd");
     ui_.emplace(model(ModelId::kd), uiRules(ModelId::kd));
     ui_->handle = library_->module();
-    printer_ = std::make_unique<ChildProcess>(QV_QVPRINTER, std::vector<std::string>{"--model", "kd", "--port", "USB001"},
-                                              machine_.root());
-    ASSERT_TRUE(waitFor([&] { return fs::exists(*sp::printerReadyPath(u"USB001")); })) << "qvprinter never became ready";
+    printer_ = std::make_unique<ChildProcess>(
+        QV_QVPRINTER, std::vector<std::string>{"--model", "kd", "--port", "USB001"}, machine_.root());
+    ASSERT_TRUE(waitFor([&] { return fs::exists(*sp::printerReadyPath(u"USB001")); }))
+        << "qvprinter never became ready";
     spooler_ = std::make_unique<ChildProcess>(QV_QVSPOOLER, std::vector<std::string>{}, machine_.root());
     ASSERT_TRUE(waitFor([&] { return fs::exists(*sp::spoolerReadyPath()); })) << "qvspooler never became ready";
     received_ = *sp::printedFolder(u"USB001") + "/received.bin";

@@ -205,7 +205,8 @@ void usage() {
   std::fprintf(stderr,
                "usage: qvprinter --model M --port NAME [--quality draft|normal|presentation|best]\n"
                "                 [--media plain|coated|glossy|transparency|iron-on|card]\n"
-               "                 [--inkset black|cmy|cmyk|cmykcm|seven] [--paper SIZE] [--trickle BYTES_PER_SECOND] [--at BYTES COMMAND]...\n"
+               "                 [--inkset black|cmy|cmyk|cmykcm|seven] [--paper SIZE]\n"
+               "                 [--trickle BYTES_PER_SECOND] [--at BYTES COMMAND]...\n"
                "       qvprinter --port NAME ctl COMMAND [ARGUMENT]\n");
 }
 

@@ -66,8 +66,8 @@ TEST(Options, InksetsAreTheModelsOwn) {
     auto o = parse({"--model", c.model, "--inkset", c.inkset, "x.png", "-o", "j"});
     if (c.code < 0) {
       ASSERT_FALSE(o);
-      EXPECT_NE(o.error().find("unknown inkset '" + std::string(c.inkset) + "' for model " + c.model), std::string::npos)
-          << o.error();
+      const std::string want = "unknown inkset '" + std::string(c.inkset) + "' for model " + c.model;
+      EXPECT_NE(o.error().find(want), std::string::npos) << o.error();
       continue;
     }
     ASSERT_TRUE(o) << o.error();

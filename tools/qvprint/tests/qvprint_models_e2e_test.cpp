@@ -193,8 +193,8 @@ TEST_P(QvprintModels, ThePrintersCopyIsTheSpoolFilesStreamAndDecodesIntoItsDots)
                      spool.begin() + static_cast<ptrdiff_t>(split.framing.streamEnd));
   const Bytes printed = readBytes(run.printedStream);
   ASSERT_FALSE(printed.empty());
-  EXPECT_TRUE(printed == stream) << "the printer's copy (" << printed.size() << " bytes) differs from the spool file's stream ("
-                                 << stream.size() << " bytes)";
+  EXPECT_TRUE(printed == stream) << "the printer's copy (" << printed.size()
+                                 << " bytes) differs from the spool file's stream (" << stream.size() << " bytes)";
 
   // The printer read every page and the job left the queue.
   const std::string done = run.printedStream.substr(0, run.printedStream.size() - 4) + ".done";
