@@ -114,6 +114,26 @@ DWORD combinationFor(const ModelProfileLink& model, LPCWSTR printer, HANDLE hand
   return combo;
 }
 
+// The combinations whose series a reader may ask for: every pair of kinds
+// the slots accept, either slot also empty (a cartridge can always be taken
+// out). A pair of no combination reads the K series.
+std::array<bool, kMaxCombinations> combinationsTheSlotsHold(const ModelProfileLink& model) {
+  const CartridgeRules& rules = model.cartridges();
+  DWORD leftCaps = 0, rightCaps = 0;
+  model.GetCartridgeCaps(&leftCaps, &rightCaps);
+  auto fits = [](DWORD caps, DWORD kind) { return kind == kCartNone || (kind < 32 && (caps >> kind & 1u) != 0); };
+  std::array<bool, kMaxCombinations> held{};
+  for (const CartridgeKind& left : rules.kinds) {
+    if (!fits(leftCaps, left.type)) continue;
+    for (const CartridgeKind& right : rules.kinds) {
+      if (!fits(rightCaps, right.type)) continue;
+      const DWORD c = GetCartridgeCombination(rules, left.type, right.type);
+      held[c < rules.combinationCount ? c : kComboK] = true;
+    }
+  }
+  return held;
+}
+
 }  // namespace
 
 std::u16string alignValueName(DWORD combination, DWORD index) {
@@ -291,10 +311,14 @@ BOOL WriteDefaultAlignValues(const ModelProfileLink& model, LPCWSTR printer, HAN
   if (!k) return FALSE;
   DWORD counts[kMaxCombinations] = {};
   model.OEMGetNumAlignValues(counts);
+  const std::array<bool, kMaxCombinations> held = combinationsTheSlotsHold(model);
   const DWORD combos = std::min<DWORD>(model.cartridges().combinationCount, std::size(kAlignPrefixes));
   bool all = true;
   for (DWORD c = 0; c < combos; ++c) {
-    const DWORD n = std::min(counts[c], kMaxAlignValues);
+    // A combination the slots can hold is read with at least one value,
+    // though the count table gives it none: without it every document on
+    // such a pair would be refused.
+    const DWORD n = std::clamp<DWORD>(counts[c], held[c] ? 1 : 0, kMaxAlignValues);
     for (DWORD i = 0; i < n; ++i)
       all = writeFour(k.get(), alignValueName(c, i).c_str(), REG_BINARY,
                       static_cast<DWORD>(model.alignDefault(c, i))) && all;

@@ -152,6 +152,42 @@ TEST_F(Store, AlignmentSeriesFollowTheCartridges) {
   EXPECT_EQ(binary(u"AlignCMYK_0"), 1u);
 }
 
+// A model whose count table gives single-cartridge pairs no values still
+// stores one for each pair its slots can hold, so a job on such a pair
+// finds its alignment; a combination the slots cannot form stays empty.
+TEST_F(Store, DefaultsCoverEveryPairTheSlotsHold) {
+  testing::TestProfile rj = testing::rjProfile();  // slots: colour or empty; black, photo or empty
+  ASSERT_TRUE(WriteDefaultAlignValues(rj, name(), nullptr));
+  struct Pair {
+    DWORD left, right;
+    DWORD count;  // values read
+    LONG last;    // the last of them
+  };
+  // Colour alone, black alone, colour and black, colour and photo, photo
+  // alone and no cartridge (the last two read the K series).
+  const Pair pairs[] = {{3, 0, 1, 0}, {0, 1, 1, 0}, {3, 1, 4, 8}, {3, 2, 4, 8}, {0, 2, 1, 0}, {0, 0, 1, 0}};
+  for (const Pair& p : pairs) {
+    SCOPED_TRACE(::testing::Message() << "cartridges " << p.left << " and " << p.right);
+    ASSERT_TRUE(WriteCartridgeTypes(name(), nullptr, p.left, p.right));
+    LONG values[kMaxAlignValues] = {-1, -1, -1, -1, -1, -1};
+    EXPECT_TRUE(ReadAlignValues(rj, name(), nullptr, values));
+    EXPECT_EQ(values[p.count - 1], p.last);
+    EXPECT_EQ(values[p.count], -1) << "more values read than the combination has";
+  }
+  DWORD v = 0;
+  EXPECT_FALSE(ReadPrinterBinary(name(), nullptr, u"AlignK_1", &v));
+}
+
+// kd's slots take no photo cartridge: its empty CMYKcm series stays unwritten.
+TEST_F(Store, DefaultsLeaveOutWhatTheSlotsCannotHold) {
+  testing::TestProfile kd = testing::kdProfile();
+  ASSERT_TRUE(WriteDefaultAlignValues(kd, name(), nullptr));
+  DWORD v = 0;
+  EXPECT_TRUE(ReadPrinterBinary(name(), nullptr, u"AlignCMYK_3", &v));
+  EXPECT_FALSE(ReadPrinterBinary(name(), nullptr, u"AlignCMYKcm_0", &v));
+  EXPECT_FALSE(ReadPrinterBinary(name(), nullptr, u"AlignAltCMYK_0", &v));
+}
+
 TEST_F(Store, ReadOnlyKeyReadsAndRefusesEveryWrite) {
   ASSERT_TRUE(WriteCartridgeTypes(name(), nullptr, 3, 1));
   ASSERT_TRUE(WritePrinterValue(name(), nullptr, u"PrinterStatus", 4));

@@ -1,6 +1,7 @@
 // Printer drivers: their record, their modules in the system directory and
 // the events the spooler raises through their UI library.
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <optional>
 
@@ -70,6 +71,23 @@ DWORD copyToSystem(const std::string& source, const std::u16string& windowsName)
   return ec ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
 }
 
+// Copies a driver's data file from the build's driver directory into the
+// driver files directory; a file not there is skipped.
+DWORD copyDataFile(const std::u16string& windowsName) {
+  const char* dir = std::getenv("QV_DRIVER_DIR");
+  const std::optional<std::string> name = narrow(windowsName);
+  if (!name || name->empty() || name->find_first_of("\\/:") != std::string::npos) return ERROR_INVALID_PARAMETER;
+  if (dir == nullptr || *dir == '\0') return ERROR_SUCCESS;
+  const fs::path source = fs::path(dir) / *name;
+  std::error_code ec;
+  if (!fs::is_regular_file(source, ec)) return ERROR_SUCCESS;
+  const std::optional<std::string> target = toHostPath(std::string(kDriverDirectory) + "\\" + *name);
+  if (!target) return ERROR_INVALID_PARAMETER;
+  fs::create_directories(fs::path(*target).parent_path(), ec);
+  fs::copy_file(source, *target, fs::copy_options::overwrite_existing, ec);
+  return ec ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
+}
+
 // Runs `call` on the UI plug-in object of the driver's UI library.
 template <class Call>
 void withUiPlugin(const std::u16string& uiModule, Call&& call) {
@@ -103,7 +121,7 @@ void raisePrinterInitialize(const std::u16string& printer, const std::u16string&
   withUiPlugin(row->ui, [&](IPrintOemUI& ui) { ui.PrinterEvent(name.data(), PRINTER_EVENT_INITIALIZE, 0, 0); });
 }
 
-bool addDriver(const DriverSpec& d) {
+bool addDriver(const DriverSpec& d, const std::vector<std::u16string>& dataFiles) {
   if (d.name.empty() || d.name.size() > kMaxDriverNameChars || d.uiModule.empty()) return fail(ERROR_INVALID_PARAMETER);
   if (findDriver(d.name)) return fail(ERROR_ALREADY_EXISTS);
   const std::optional<std::string> uiName = narrow(d.uiModule);
@@ -114,6 +132,8 @@ bool addDriver(const DriverSpec& d) {
     if (const std::optional<std::string> monitorFile = findModuleFile(*monitorName))
       if (DWORD e = copyToSystem(*monitorFile, d.monitorModule); e != ERROR_SUCCESS) return fail(e);
   }
+  for (const std::u16string& file : dataFiles)
+    if (DWORD e = copyDataFile(file); e != ERROR_SUCCESS) return fail(e);
   const DWORD e = db::transact(true, [&](db::Transaction& t) -> DWORD {
     t.exec(kDriversTable);
     auto s = t.prepare("INSERT OR IGNORE INTO drivers(fold, name, ui, monitor) VALUES(?, ?, ?, ?)");

@@ -13,8 +13,10 @@
 //   qvadmin set-job-status ID STATUS
 //   qvadmin list PRINTER                           one line per job: id position status document
 //
-// A driver's modules are library names ("qvkfui.dll"); adding a printer of
-// an installed driver fills its store through the driver's UI library.
+// A driver's modules are library names ("qvkfui.dll"); a model's UI library
+// brings the model's data files (colour data, maintenance command files)
+// into the driver files directory. Adding a printer of an installed driver
+// fills its store through the driver's UI library.
 // Numbers may be decimal or 0x-hexadecimal. --sz stores the text without a
 // terminator, --sz0 with one. The machine is QV_MACHINE's (or the default).
 #include <cerrno>
@@ -25,6 +27,8 @@
 #include <string>
 #include <vector>
 
+#include "models/driver_files.h"
+#include "platform/ascii.h"
 #include "platform/lasterror.h"
 #include "platform/registry.h"
 #include "platform/spooler.h"
@@ -126,10 +130,24 @@ int addPrinter(int argc, char** argv) {
   return sp::addPrinter(p) ? 0 : failed("add-printer");
 }
 
+// The data files of the model whose UI library this is ("qvkdui.dll"):
+// what its installation puts into the driver files directory.
+std::vector<std::u16string> dataFilesOf(const std::u16string& uiModule) {
+  const std::string ui = qv::platform::ascii::toLower(utf16ToUtf8(uiModule).value_or(""));
+  for (const qv::ModelDescriptor& m : qv::allModels()) {
+    if (ui != "qv" + std::string(m.prefix) + "ui.dll") continue;
+    std::vector<std::u16string> files;
+    for (const std::string& f : qv::driverDataFiles(m)) files.push_back(utf8ToUtf16(f));
+    return files;
+  }
+  return {};
+}
+
 int addDriver(int argc, char** argv) {
   Options o;
   if (argc < 3 || !o.parse(argc, argv, 3, {}) || !o.has("--ui")) return usage();
-  return sp::addDriver({utf8ToUtf16(argv[2]), o.text("--ui"), o.text("--monitor")}) ? 0 : failed("add-driver");
+  const sp::DriverSpec driver{utf8ToUtf16(argv[2]), o.text("--ui"), o.text("--monitor")};
+  return sp::addDriver(driver, dataFilesOf(driver.uiModule)) ? 0 : failed("add-driver");
 }
 
 int deleteDriver(int argc, char** argv) {

@@ -5,6 +5,8 @@
 #include <set>
 #include <string_view>
 
+#include "inksets.h"
+
 namespace qv::qvprint {
 namespace {
 
@@ -26,7 +28,6 @@ constexpr std::array<Choice<uint32_t>, 6> kMedia{{{"plain", 1},
                                                   {"iron-on", 5},
                                                   {"card", 6}}};
 constexpr std::array<Choice<bool>, 2> kOrientations{{{"portrait", false}, {"landscape", true}}};
-constexpr std::array<Choice<uint32_t>, 4> kInksets{{{"black", 0}, {"cmy", 1}, {"cmyk", 2}, {"cmykcm", 3}}};
 
 template <class T, size_t N>
 std::string names(const std::array<Choice<T>, N>& choices) {
@@ -42,9 +43,9 @@ Expected<T> pick(const std::array<Choice<T>, N>& choices, const std::string& opt
   return Error{"unknown " + option.substr(2) + " '" + value + "' (choose " + names(choices) + ")"};
 }
 
-// Models that print: a core of their own and a formatter whose protocol this
-// build writes (protocol A so far).
-bool prints(const ModelDescriptor& m) { return m.hasCore && m.protocol == Protocol::A; }
+// Models that print: a core and a rendering library of their own. Model
+// rt has neither; its print head prints under rn's core.
+bool prints(const ModelDescriptor& m) { return m.hasCore; }
 
 std::string printingModels(const char* separator = ", ") {
   std::string s;
@@ -56,8 +57,20 @@ std::string printingModels(const char* separator = ", ") {
 Expected<const ModelDescriptor*> pickModel(const std::string& value) {
   const ModelDescriptor* m = findModel(value);
   if (!m) return Error{"unknown model '" + value + "' (choose " + printingModels() + ")"};
-  if (!prints(*m)) return Error{"model '" + value + "' cannot print yet (choose " + printingModels() + ")"};
+  if (!prints(*m))
+    return Error{"model '" + value + "' cannot print: it has no imaging core or rendering library of its own (choose " +
+                 printingModels() + ")"};
   return m;
+}
+
+// What --inkset and --paper take on each model, a line each.
+std::string perModelValues() {
+  std::string s;
+  for (const auto& m : allModels()) {
+    if (!prints(m)) continue;
+    s += "  " + std::string(m.prefix) + "  --inkset " + inksetNames(m, "|") + "\n      --paper " + paperNames(m) + "\n";
+  }
+  return s;
 }
 
 }  // namespace
@@ -66,7 +79,7 @@ std::string usage() {
   return "usage: qvprint --model " + printingModels("|") +
          " [--quality draft|normal|presentation|best]\n"
          "               [--media plain|coated|glossy|transparency|iron-on|card]\n"
-         "               [--inkset black|cmy|cmyk|cmykcm] [--paper SIZE] [--orientation portrait|landscape]\n"
+         "               [--inkset SET] [--paper SIZE] [--orientation portrait|landscape]\n"
          "               [--direct] IMAGE... [-o JOB.prn] [--spooler] [--preview PAGE.png]\n"
          "\n"
          "Prints each PNG or PPM (P6, P3) image as one page, scaled to fit the printable\n"
@@ -84,17 +97,16 @@ std::string usage() {
          "  --quality, --media, --paper, --orientation  the job's devmode fields\n"
          "  --inkset       puts cartridges of that ink set into the printer's store\n"
          "                 (kinds its slots accept); iron-on media prints mirrored\n"
-         "  --paper        " + paperNames(model(ModelId::kd)) + "\n"
-         "                 (those the model's media tables know)\n"
          "  --direct       drive qv<m>core.so directly instead: only the core's command\n"
          "                 stream, no packets, Letter portrait, no printer or store;\n"
          "                 needs -o and takes no --spooler.\n"
          "  --spooler      with -o: print the job through the spooler host as well\n"
-         "                 Model rt has no rendering library (and no core of its own);\n"
-         "                 this is the only road it could take, and it does not print yet.\n"
          "  --preview PAGE.png  decode the stream and draw what the printer places, page 1\n"
          "                      in PAGE.png, page n in PAGE-n.png (without -o: of the\n"
          "                      printer's copy of the stream)\n"
+         "Ink sets and paper sizes by model (those its tables and cartridge slots know):\n" +
+         perModelValues() +
+         "Model rt has no imaging core or rendering library of its own and does not print.\n"
          "Environment: QV_DRIVER_DIR (where qv<m>rend.so, qv<m>core.so and the colour data\n"
          "             are), QV_MACHINE (the machine root, else the user's default).\n";
 }
@@ -102,7 +114,7 @@ std::string usage() {
 Expected<Options> parseOptions(std::span<const std::string> args) {
   Options o;
   std::set<std::string> seen;
-  std::string paperName;
+  std::string paperName, inksetChosen;
   bool optionsEnded = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& arg = args[i];
@@ -155,10 +167,7 @@ Expected<Options> parseOptions(std::span<const std::string> args) {
       if (!m) return Error{m.error()};
       o.mediaType = *m;
     } else if (name == "--inkset") {
-      auto k = pick(kInksets, name, *value);
-      if (!k) return Error{k.error()};
-      o.inkset = *k;
-      o.inksetGiven = true;
+      inksetChosen = *value;
     } else if (name == "--paper") {
       paperName = *value;
     } else if (name == "--orientation") {
@@ -178,6 +187,14 @@ Expected<Options> parseOptions(std::span<const std::string> args) {
     if (o.paper == nullptr)
       return Error{"unknown paper '" + paperName + "' for model " + std::string(o.model->prefix) + " (choose " +
                    paperNames(*o.model) + ")"};
+  }
+  if (!inksetChosen.empty()) {
+    const std::optional<InksetChoice> set = findInkset(*o.model, inksetChosen);
+    if (!set)
+      return Error{"unknown inkset '" + inksetChosen + "' for model " + std::string(o.model->prefix) + " (choose " +
+                   inksetNames(*o.model) + ")"};
+    o.inkset = set->code;
+    o.inksetGiven = true;
   }
   if (o.direct && (o.paper != &letterPaper() || o.landscape))
     return Error{"--direct prints Letter portrait only (--paper and --orientation take the framework road)"};

@@ -17,16 +17,28 @@ namespace {
 
 constexpr uint32_t kGridDpi = 300;
 
-// The formatter's resolution code of a quality, on plain media and on glossy
-// media with colour ink (which prints one quality step denser).
-struct ResolutionCodes {
-  int32_t plain, glossyColour;
+// The formatter quality (bQuality) the core gives each job quality, on any
+// page and on glossy pages with colour ink where the model prints those
+// one quality step denser.
+struct FormatterQualities {
+  uint8_t plain, glossyColour;
 };
-constexpr std::array<ResolutionCodes, 4> kResolutionCodes{{{0, 1}, {1, 2}, {2, 4}, {4, 9}}};
+constexpr std::array<FormatterQualities, 4> kFormatterQualities{{{0, 2}, {2, 4}, {4, 5}, {5, 6}}};
 
-// The job-record code of glossy media, and of the black-only inkset.
+// The job-record code of plain and of glossy media, and of the black-only inkset.
+constexpr uint32_t kPlainMedia = 1;
 constexpr uint32_t kGlossyMedia = 3;
 constexpr uint32_t kBlackInkset = 0;
+
+// The formatter's resolution code for the page: its quality row, or the
+// row's plain-media code. The special six-ink row asks for a printer id
+// qvprint's jobs never carry.
+int32_t resolutionCodeOf(const ModelDescriptor& model, uint8_t formatterQuality, uint32_t mediaType) {
+  const std::span<const formatter::QualityRow> rows = model.formatter.qualityRows;
+  const formatter::QualityRow& row = rows[std::min<size_t>(formatterQuality, rows.size() - 1)];
+  const bool plainCode = row.when == formatter::QualityCondition::PlainMedia && mediaType == kPlainMedia;
+  return plainCode ? row.codeWhen : row.resolutionCode;
+}
 
 }  // namespace
 
@@ -35,9 +47,10 @@ decode::DecodeSettings decodeSettingsFor(const PreviewRequest& r) {
   s.model = r.model;
   // The plug-in's printer id 1 reaches the formatter as 0.
   s.printerId = 0;
-  const ResolutionCodes codes = kResolutionCodes[static_cast<size_t>(r.quality) - 1];
-  const bool glossyColour = r.mediaType == kGlossyMedia && r.inkset != kBlackInkset;
-  s.resolutionCode = glossyColour ? codes.glossyColour : codes.plain;
+  const FormatterQualities q = kFormatterQualities[static_cast<size_t>(r.quality) - 1];
+  const bool glossyColour =
+      r.model->core.glossyColourQuality && r.mediaType == kGlossyMedia && r.inkset != kBlackInkset;
+  s.resolutionCode = resolutionCodeOf(*r.model, glossyColour ? q.glossyColour : q.plain, r.mediaType);
   // A Letter sheet goes as a custom size: the ordinary size class.
   s.mediaSizeClass = 0;
   // Media codes 1..6 are the core's media 0..5, whose classes are the same numbers.

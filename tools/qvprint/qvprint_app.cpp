@@ -11,6 +11,7 @@
 #include "file_identity.h"
 #include "framework_road.h"
 #include "image_reader.h"
+#include "inksets.h"
 #include "options.h"
 #include "output_file.h"
 #include "page_canvas.h"
@@ -166,13 +167,15 @@ int fail(std::ostream& err, const std::string& message) {
 std::vector<std::string> printerOptionsFor(const Options& o, uint32_t inkset) {
   static constexpr const char* kQualityNames[] = {"draft", "normal", "presentation", "best"};
   static constexpr const char* kMediaNames[] = {"plain", "coated", "glossy", "transparency", "iron-on", "card"};
-  static constexpr const char* kInksetNames[] = {"black", "cmy", "cmyk", "cmykcm"};
   const uint32_t quality = static_cast<uint32_t>(o.quality) - 1;
-  return {"--model",   std::string(o.model->prefix),
-          "--quality", kQualityNames[quality < 4 ? quality : 1],
-          "--media",   kMediaNames[o.mediaType >= 1 && o.mediaType <= 6 ? o.mediaType - 1 : 0],
-          "--inkset",  kInksetNames[inkset < 4 ? inkset : 2],
-          "--paper",   std::string((o.paper != nullptr ? *o.paper : letterPaper()).name)};
+  std::vector<std::string> options{"--model",   std::string(o.model->prefix),
+                                   "--quality", kQualityNames[quality < 4 ? quality : 1],
+                                   "--media",   kMediaNames[o.mediaType >= 1 && o.mediaType <= 6 ? o.mediaType - 1 : 0],
+                                   "--paper",   std::string((o.paper != nullptr ? *o.paper : letterPaper()).name)};
+  // An ink set the model's tables do not know prints nothing to draw.
+  if (const std::string_view name = inksetName(*o.model, inkset); !name.empty())
+    options.insert(options.end(), {"--inkset", std::string(name)});
+  return options;
 }
 
 std::string pagesText(size_t n) { return std::to_string(n) + (n == 1 ? " page" : " pages"); }

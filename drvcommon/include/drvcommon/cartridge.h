@@ -79,6 +79,12 @@ class ModelProfileLink {
   virtual LONG alignDefault(DWORD combination, DWORD position) const = 0;
   // The model's file-name prefix ("qvkf"), at most 259 characters.
   virtual std::u16string_view GetOEMPrefix() const = 0;
+  // The kinds each slot accepts, bit n = CartridgeType n. A link that does
+  // not know the slots takes every kind.
+  virtual void GetCartridgeCaps(DWORD* left, DWORD* right) const {
+    *left = ~DWORD{0};
+    *right = ~DWORD{0};
+  }
 };
 
 inline constexpr DWORD kMaxCombinations = 8;

@@ -23,6 +23,15 @@ class TestProfile : public ModelProfileLink {
     return combination < 5 && position < 6 ? defaults_[combination][position] : 0;
   }
   std::u16string_view GetOEMPrefix() const override { return prefix_; }
+  void GetCartridgeCaps(DWORD* left, DWORD* right) const override {
+    *left = caps_[0];
+    *right = caps_[1];
+  }
+  // The slot caps of the model's profile.
+  TestProfile& withSlotCaps(DWORD left, DWORD right) {
+    caps_ = {left, right};
+    return *this;
+  }
 
   std::array<DWORD, 5>& counts() { return counts_; }
 
@@ -31,6 +40,7 @@ class TestProfile : public ModelProfileLink {
   std::u16string prefix_;
   std::array<DWORD, 5> counts_;
   std::array<std::array<LONG, 6>, 5> defaults_;
+  std::array<DWORD, 2> caps_{~DWORD{0}, ~DWORD{0}};
 };
 
 TestProfile kfProfile();

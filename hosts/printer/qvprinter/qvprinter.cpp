@@ -47,6 +47,7 @@
 #include "page_geometry.h"
 #include "paper_sizes.h"
 #include "png_writer.h"
+#include "inksets.h"
 #include "preview.h"
 #include "models/model.h"
 #include "models/ui_profile.h"
@@ -235,7 +236,7 @@ class FileJobOutput : public sim::JobOutput {
 };
 
 struct Options {
-  std::string model, port, paper;
+  std::string model, port, paper, inkset;
   qv::qvprint::PreviewRequest job;
   uint32_t trickle = 0;
   std::vector<std::pair<uint64_t, std::string>> plans;
@@ -246,7 +247,8 @@ void usage() {
   std::fprintf(stderr,
                "usage: qvprinter --model M --port NAME [--quality draft|normal|presentation|best]\n"
                "                 [--media plain|coated|glossy|transparency|iron-on|card]\n"
-               "                 [--inkset black|cmy|cmyk|cmykcm] [--paper SIZE] [--trickle BYTES_PER_SECOND] [--at BYTES COMMAND]...\n"
+               "                 [--inkset black|cmy|cmyk|cmykcm|seven] [--paper SIZE]\n"
+               "                 [--trickle BYTES_PER_SECOND] [--at BYTES COMMAND]...\n"
                "       qvprinter --port NAME ctl COMMAND [ARGUMENT]\n");
 }
 
@@ -444,11 +446,10 @@ class PrinterHost {
 
 }  // namespace
 
-// The job settings by qvprint's names; their position + 1 (the inksets: the
-// position) is the job record's code.
+// The job settings by qvprint's names; their position + 1 is the job
+// record's code. Ink sets go by the model's own names (qvprint's --inkset).
 constexpr const char* kQualities[] = {"draft", "normal", "presentation", "best"};
 constexpr const char* kMedia[] = {"plain", "coated", "glossy", "transparency", "iron-on", "card"};
-constexpr const char* kInksets[] = {"black", "cmy", "cmyk", "cmykcm"};
 
 template <size_t N>
 bool choose(const char* const (&names)[N], const char* value, uint32_t* index) {
@@ -478,8 +479,8 @@ int main(int argc, char** argv) {
       o.job.quality = static_cast<qv::qvprint::QualityCode>(choice + 1), ++i;
     } else if (a == "--media" && v && choose(kMedia, v, &choice)) {
       o.job.mediaType = choice + 1, ++i;
-    } else if (a == "--inkset" && v && choose(kInksets, v, &choice)) {
-      o.job.inkset = choice, ++i;
+    } else if (a == "--inkset" && v) {
+      o.inkset = argv[++i];
     } else if (a == "--paper" && v) {
       o.paper = argv[++i];
     } else if (a == "--trickle" && v && number(v, UINT32_MAX, &n)) {
@@ -508,6 +509,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   o.job.model = model;
+  if (!o.inkset.empty()) {
+    uint32_t code = 0;
+    while (code < 4 && qv::qvprint::inksetName(*model, code) != o.inkset) ++code;
+    if (code == 4) {
+      std::fprintf(stderr, "qvprinter: unknown inkset '%s' for model %s\n", o.inkset.c_str(), o.model.c_str());
+      return 2;
+    }
+    o.job.inkset = code;
+  }
   // The sheet the pages are drawn on, as qvprint's --paper names it.
   const qv::qvprint::PaperSize* paper = &qv::qvprint::letterPaper();
   if (!o.paper.empty() && (paper = qv::qvprint::findPaper(*model, o.paper)) == nullptr) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "drvcommon/cartridge.h"
+#include "models/driver_files.h"
 #include "models/ui_profile.h"
 #include "platform/ansi_files.h"
 #include "platform/files.h"
@@ -19,7 +20,6 @@ namespace qv::unidrv {
 namespace {
 
 constexpr char kDriverFilesDir[] = "C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3";
-constexpr char kColourRegions[] = "0123";
 
 bool fail(std::string* error, std::string message) {
   if (error != nullptr) *error = std::move(message);
@@ -47,16 +47,18 @@ bool makeDriverFilesDir() {
   return CreateDirectoryA(rest.c_str(), nullptr) || GetLastError() == ERROR_ALREADY_EXISTS;
 }
 
-// The core finds its colour data through the UI library, in the driver
-// files directory; copied from the build's driver directory when missing.
-bool installColourData(const ModelDescriptor& model, const std::string& driverDir, std::string* error) {
+// The model's data files in the driver files directory, copied from the
+// build's driver directory when missing: the core finds its colour data
+// there through the UI library, and the UI plug-in its maintenance command
+// files.
+bool installDriverFiles(const ModelDescriptor& model, const std::string& driverDir, std::string* error) {
   if (!makeDriverFilesDir()) return fail(error, std::string("cannot make ") + kDriverFilesDir + errorText());
-  bool any = false;
-  for (const char region : std::string_view(kColourRegions)) {
-    const std::string file = "qv" + std::string(model.prefix) + "clr" + region + ".dll";
+  bool anyColourData = false;
+  for (const std::string& file : driverDataFiles(model)) {
+    const bool colourData = file.ends_with(".dll");
     const std::string target = std::string(kDriverFilesDir) + "\\" + file;
     if (GetFileAttributesA(target.c_str()) != INVALID_FILE_ATTRIBUTES) {
-      any = true;
+      anyColourData |= colourData;
       continue;
     }
     std::ifstream in(driverDir + "/" + file, std::ios::binary);
@@ -70,9 +72,9 @@ bool installColourData(const ModelDescriptor& model, const std::string& driverDi
                     written == bytes.size();
     CloseHandle(f);
     if (!ok) return fail(error, "cannot write " + target + errorText());
-    any = true;
+    anyColourData |= colourData;
   }
-  if (!any)
+  if (!anyColourData)
     return fail(error, "no colour data qv" + std::string(model.prefix) + "clr*.dll in " + driverDir +
                            " (build the deliverables, or set QV_DRIVER_DIR)");
   return true;
@@ -90,7 +92,7 @@ bool ensureModelPrinter(const ModelDescriptor& model, const std::u16string& prin
                         std::string* error) {
   namespace sp = platform::spooler;
   const std::string name = platform::utf16ToUtf8(printer).value_or("?");
-  if (!installColourData(model, driverDir, error)) return false;
+  if (!installDriverFiles(model, driverDir, error)) return false;
   const std::u16string driver = driverName(model);
   HANDLE handle = nullptr;
   std::u16string opened = printer;

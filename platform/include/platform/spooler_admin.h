@@ -32,10 +32,12 @@ struct DriverSpec {
   std::u16string monitorModule;  // "qvkflmon.dll"; copied only when it is built
 };
 
-// Records the driver and copies its modules into the system directory under
-// their own names. false with ERROR_ALREADY_EXISTS, ERROR_INVALID_PARAMETER,
+// Records the driver, copies its modules into the system directory and the
+// files it uses (`dataFiles`, "qvkfcln4.out") from $QV_DRIVER_DIR into the
+// driver files directory, under their own names; a data file not found there
+// is skipped. false with ERROR_ALREADY_EXISTS, ERROR_INVALID_PARAMETER,
 // ERROR_MOD_NOT_FOUND (no UI library of that name) or the copy's error.
-bool addDriver(const DriverSpec& driver);
+bool addDriver(const DriverSpec& driver, const std::vector<std::u16string>& dataFiles = {});
 // Deletes a driver no printer uses (ERROR_PRINTER_DRIVER_IN_USE otherwise,
 // ERROR_UNKNOWN_PRINTER_DRIVER for an unknown one), first raising
 // DRIVER_EVENT_DELETE with a level-1 or level-3 driver record.

@@ -20,10 +20,10 @@ TEST(Options, DefaultsAndBothForms) {
   EXPECT_EQ(o->output, "job.prn");
   EXPECT_FALSE(o->preview);
 
-  o = parse({"--model=kd", "--quality=best", "--media", "iron-on", "--inkset=cmykcm", "--output=j.prn",
+  o = parse({"--model=kf", "--quality=best", "--media", "iron-on", "--inkset=cmykcm", "--output=j.prn",
              "--preview", "p.png", "--", "-odd-name.png"});
   ASSERT_TRUE(o) << o.error();
-  EXPECT_EQ(o->model->prefix, "kd");
+  EXPECT_EQ(o->model->prefix, "kf");
   EXPECT_EQ(o->quality, QualityCode::Best);
   EXPECT_EQ(o->mediaType, 5u);
   EXPECT_EQ(o->inkset, 3u);
@@ -47,11 +47,32 @@ TEST(Options, MapsEveryChoiceToItsJobRecordCode) {
     ASSERT_TRUE(o) << o.error();
     EXPECT_EQ(o->mediaType, i + 1) << media[i];
   }
-  const char* inksets[] = {"black", "cmy", "cmyk", "cmykcm"};
-  for (uint32_t i = 0; i < 4; ++i) {
-    auto o = parse({"--model", "kd", "--inkset", inksets[i], "x.png", "-o", "j"});
+}
+
+// Each model takes the ink sets its colour tables and cartridge slots know,
+// by the names of their inks: rh's black and colour cartridges print seven.
+TEST(Options, InksetsAreTheModelsOwn) {
+  struct Case {
+    const char* model;
+    const char* inkset;
+    int code;  // -1: refused
+  };
+  const Case cases[] = {{"kd", "black", 0},  {"kd", "cmy", 1},     {"kd", "cmyk", 2}, {"kd", "cmykcm", -1},
+                        {"kf", "cmykcm", 3}, {"rh", "black", 0},   {"rh", "seven", 2}, {"rh", "cmy", -1},
+                        {"rh", "cmyk", -1},  {"rj", "cmykcm", 3},  {"rj", "cmy", 1},  {"rn", "cmyk", 2},
+                        {"rn", "cmykcm", -1}, {"kd", "seven", -1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.model << " " << c.inkset);
+    auto o = parse({"--model", c.model, "--inkset", c.inkset, "x.png", "-o", "j"});
+    if (c.code < 0) {
+      ASSERT_FALSE(o);
+      const std::string want = "unknown inkset '" + std::string(c.inkset) + "' for model " + c.model;
+      EXPECT_NE(o.error().find(want), std::string::npos) << o.error();
+      continue;
+    }
     ASSERT_TRUE(o) << o.error();
-    EXPECT_EQ(o->inkset, i) << inksets[i];
+    EXPECT_EQ(o->inkset, static_cast<uint32_t>(c.code));
+    EXPECT_TRUE(o->inksetGiven);
   }
 }
 
@@ -63,8 +84,9 @@ struct BadLine {
 
 TEST(Options, RefusesMistakesWithAClearMessage) {
   const BadLine cases[] = {
-      {"unknown model", {"--model", "zz", "a.png", "-o", "j"}, "unknown model 'zz' (choose kd, kf)"},
-      {"model without a stream", {"--model", "rh", "a.png", "-o", "j"}, "model 'rh' cannot print yet"},
+      {"unknown model", {"--model", "zz", "a.png", "-o", "j"}, "unknown model 'zz' (choose kd, kf, rh, rj, rn)"},
+      {"model without a core", {"--model", "rt", "a.png", "-o", "j"},
+       "model 'rt' cannot print: it has no imaging core or rendering library of its own"},
       {"no model", {"a.png", "-o", "j"}, "no model given"},
       {"unknown option", {"--model", "kd", "--colour", "a.png", "-o", "j"}, "unknown option '--colour'"},
       {"unknown short option", {"--model", "kd", "-x", "a.png", "-o", "j"}, "unknown option '-x'"},
@@ -108,7 +130,10 @@ TEST(Options, HelpNeedsNothingElse) {
   auto o = parse({"--help"});
   ASSERT_TRUE(o) << o.error();
   EXPECT_TRUE(o->help);
-  EXPECT_NE(usage().find("--model kd|kf"), std::string::npos);
+  const std::string text = usage();
+  EXPECT_NE(text.find("--model kd|kf|rh|rj|rn "), std::string::npos);
+  EXPECT_NE(text.find("  rh  --inkset black|seven\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("  kf  --inkset black|cmy|cmyk|cmykcm\n"), std::string::npos) << text;
 }
 
 }  // namespace

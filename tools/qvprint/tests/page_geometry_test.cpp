@@ -11,7 +11,7 @@ namespace {
 
 TEST(PageGeometry, RendersAtTheCoresResolution) {
   for (const ModelDescriptor& m : allModels()) {
-    if (m.protocol != Protocol::A) continue;  // the models that print today
+    if (!m.hasCore) continue;
     for (QualityCode q : {QualityCode::Draft, QualityCode::Normal, QualityCode::Presentation, QualityCode::Best})
       for (bool glossy : {false, true}) {
         SCOPED_TRACE(::testing::Message() << m.prefix << " quality " << static_cast<int>(q) << " glossy " << glossy);

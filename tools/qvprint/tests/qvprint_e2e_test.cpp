@@ -396,8 +396,8 @@ TEST_F(QvprintCommand, RoadOptionsAndTheirRefusals) {
        "unknown orientation 'upside-down' (choose portrait, landscape)"},
       {"direct road on A4", {"--direct", "--paper", "a4"}, kExitUsage, "--direct prints Letter portrait only"},
       // kd's slots hold black and colour cartridges, no photo one.
-      {"photo ink set on kd", {"--inkset", "cmykcm"}, kExitFailed,
-       "the cartridge slots of model kd take no pair for that ink set (--inkset)"},
+      {"photo ink set on kd", {"--inkset", "cmykcm"}, kExitUsage,
+       "unknown inkset 'cmykcm' for model kd (choose black, cmy, cmyk)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -24,6 +24,10 @@ class UiModelProfile final : public drv::ModelProfileLink {
   void OEMGetNumAlignValues(DWORD* counts) const override;
   LONG alignDefault(DWORD combination, DWORD position) const override;
   std::u16string_view GetOEMPrefix() const override { return rules_.prefix; }
+  void GetCartridgeCaps(DWORD* left, DWORD* right) const override {
+    *left = rules_.leftSlotCaps;
+    *right = rules_.rightSlotCaps;
+  }
 
   const UiRules& rules() const { return rules_; }
   const ModelDescriptor& model() const { return model_; }

@@ -1,6 +1,7 @@
 // A printer of one model in the machine, made on first use: the port, the
 // model's driver (its UI library fills the new printer's store), the
-// colour-data libraries in the driver files directory and the printer.
+// model's data files (colour data, maintenance command files) in the driver
+// files directory and the printer.
 #pragma once
 
 #include <optional>
