@@ -48,7 +48,7 @@ std::unique_ptr<PipeServer> PipeServer::create(MonitorPort& port) {
   drv::PipeName name;
   if (!name.Build(port.portName)) return nullptr;
   PSECURITY_DESCRIPTOR sd = nullptr;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(drv::kMonitorPipeSddl, SDDL_REVISION_1, &sd, nullptr))
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(drv::MonitorPipeSddl().c_str(), SDDL_REVISION_1, &sd, nullptr))
     return nullptr;
   SECURITY_ATTRIBUTES sa{sizeof(SECURITY_ATTRIBUTES), sd, FALSE};
   HANDLE pipe = CreateNamedPipeW(name.pipe.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT,
