@@ -47,9 +47,9 @@ struct OwnedHandle {
 std::unique_ptr<PipeServer> PipeServer::create(MonitorPort& port) {
   drv::PipeName name;
   if (!name.Build(port.portName)) return nullptr;
+  const std::u16string sddl = drv::MonitorPipeSddl();
   PSECURITY_DESCRIPTOR sd = nullptr;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(drv::MonitorPipeSddl().c_str(), SDDL_REVISION_1, &sd, nullptr))
-    return nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &sd, nullptr)) return nullptr;
   SECURITY_ATTRIBUTES sa{sizeof(SECURITY_ATTRIBUTES), sd, FALSE};
   HANDLE pipe = CreateNamedPipeW(name.pipe.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT,
                                  1, kPipeBufferBytes, kPipeBufferBytes, kPipeDefaultTimeOutMs, &sa);

@@ -10,12 +10,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "drvcommon/bidi_session.h"
 #include "drvcommon/pipe_client.h"
+#include "platform/files.h"
+#include "platform/handles.h"
 #include "support/monitor_hosts.h"
 
 namespace qv::lmon::testing {
@@ -76,6 +79,23 @@ std::string askAs(uid_t uid, const std::string& root, const std::vector<std::str
   return line;
 }
 
+// Request 1002 for a file of the driver folder, in hex.
+std::string sendFileRequest(const std::string& file) {
+  std::string hex = "ea030000";
+  auto put = [&](std::u16string_view text) {
+    char b[5];
+    for (char16_t c : text) {
+      std::snprintf(b, sizeof b, "%02x%02x", c & 0xFF, c >> 8);
+      hex += b;
+    }
+    hex += "0000";
+  };
+  put(kPrinter);
+  const std::string path = kDriverFiles + file;
+  put(std::u16string(path.begin(), path.end()));
+  return hex;
+}
+
 // The pipe admits the spooler's user and the machine's owner, nobody else,
 // also when the machine's folders let others reach its socket.
 TEST(MonitorPipe, ServesTheSpoolersUserAndTheMachinesOwnerOnly) {
@@ -106,6 +126,36 @@ TEST(MonitorPipe, ServesTheSpoolersUserAndTheMachinesOwnerOnly) {
   DWORD result = 0;
   session.Transact(request, reply, &result);
   EXPECT_EQ(result, qv::drv::PIPE_OK_DATA) << "the spooler's own user";
+  // A file is sent only when the asking user may read it.
+  const std::string kept = hosts.machine().writeFile(std::string(kDriverFiles) + "kept.cmd", std::string("\x1B\x2A"));
+  ASSERT_EQ(::chmod(kept.c_str(), 0600), 0);
+  EXPECT_EQ(askAs(kOwner, hosts.root(), {"pipe-call-hex", pipe, sendFileRequest("kept.cmd")}), "f203000000000000");
+  ASSERT_EQ(::chmod(kept.c_str(), 0644), 0);
+  EXPECT_EQ(askAs(kOwner, hosts.root(), {"pipe-call-hex", pipe, sendFileRequest("kept.cmd")}), "ef03000000000000");
+  EXPECT_EQ(MonitorHosts::terminate(*spooler), 0);
+  EXPECT_EQ(MonitorHosts::terminate(*printer), 0);
+}
+
+// A client that takes the pipe's one instance and sends nothing loses it
+// after the server's read time: the next client is served.
+TEST(MonitorPipe, AClientHoldingThePipeSilentlyBlocksNobody) {
+  MonitorHosts hosts("kd");
+  auto printer = hosts.startPrinter();
+  auto spooler = hosts.startSpooler("");
+  ASSERT_TRUE(hosts.waitSpoolerReady());
+  qv::drv::PipeName name;
+  ASSERT_TRUE(name.Build(kPort));
+  HANDLE holder = CreateFileW(name.pipe.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+
+  qv::drv::BidiSession session(nullptr);
+  session.InitFromName(kPrinter);
+  qv::drv::BidiPacket request, reply;
+  request.Parse(kStartCommand.data(), kStartCommand.size());
+  DWORD result = 0;
+  session.Transact(request, reply, &result);
+  EXPECT_EQ(result, qv::drv::PIPE_OK_DATA);
+  CloseHandle(holder);
   EXPECT_EQ(MonitorHosts::terminate(*spooler), 0);
   EXPECT_EQ(MonitorHosts::terminate(*printer), 0);
 }

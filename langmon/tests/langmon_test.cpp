@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <deque>
 #include <filesystem>
 #include <mutex>
@@ -62,6 +63,10 @@ struct FakePort {
     toRead.insert(toRead.end(), reply.begin(), reply.end());
   }
 };
+
+// How long a wait for something the test caused may take before it counts
+// as never: far beyond any machine's slowness, reached only by a fault.
+constexpr std::chrono::seconds kEventGuard{60};
 
 FakePort* gPort = nullptr;
 HANDLE const kHandle = reinterpret_cast<HANDLE>(0x5150);
@@ -244,10 +249,11 @@ class Monitor : public ::testing::Test {
     std::lock_guard l(port_.m);
     port_.toRead.insert(port_.toRead.end(), b.begin(), b.end());
   }
-  // Waits (real time, bounded) until `pred` holds.
+  // Waits until `pred` holds; the real-time limit only guards against a hang.
   template <class Pred>
   bool eventually(Pred pred) {
-    for (int i = 0; i < 1000; ++i) {
+    const auto limit = std::chrono::steady_clock::now() + kEventGuard;
+    while (std::chrono::steady_clock::now() < limit) {
       if (pred()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -432,13 +438,10 @@ TEST_F(Monitor, ReaderCutsJoinsAndFilesPackets) {
     port_.toRead.assign(in.begin(), in.end());
   }
   st.readingEnabled = true;
-  for (int i = 0; i < 400; ++i) {
-    {
-      lm::Hold h(st.queueLock);
-      if (st.longQueue.count() == 3 && st.shortQueue.count() == 1) break;
-    }
-    Sleep(10);
-  }
+  EXPECT_TRUE(eventually([&] {
+    lm::Hold h(st.queueLock);
+    return st.longQueue.count() == 3 && st.shortQueue.count() == 1;
+  }));
   std::array<BYTE, 2048> out{};
   size_t n = 0;
   ASSERT_TRUE(st.dequeueLong(out, &n));
@@ -458,10 +461,12 @@ TEST_F(Monitor, ReaderCutsJoinsAndFilesPackets) {
 std::optional<Bytes> pipeCall(std::u16string_view port, const Bytes& request) {
   qv::drv::PipeName name;
   if (!name.Build(port)) return std::nullopt;
+  // The server may not serve yet; the real-time limit only guards against a hang.
   HANDLE h = INVALID_HANDLE_VALUE;
-  for (int i = 0; i < 200 && h == INVALID_HANDLE_VALUE; ++i) {
+  for (const auto limit = std::chrono::steady_clock::now() + kEventGuard;
+       h == INVALID_HANDLE_VALUE && std::chrono::steady_clock::now() < limit;) {
     h = CreateFileW(name.pipe.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) Sleep(10);
+    if (h == INVALID_HANDLE_VALUE) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   if (h == INVALID_HANDLE_VALUE) return std::nullopt;
   DWORD n = 0;
