@@ -47,6 +47,15 @@ bool readReply(HANDLE pipe, BYTE* buf, DWORD room, DWORD* got) {
 
 }  // namespace
 
+std::u16string MonitorPipeSddl() {
+  namespace sec = platform::security;
+  const uint32_t self = sec::currentCaller().uid;
+  const uint32_t owner = sec::machineOwner();
+  std::u16string sddl = u"D:(A;;GA;;;SY)(A;;GA;;;BA)(A;;FRFW;;;" + sec::userSid(self) + u")";
+  if (owner != self) sddl += u"(A;;FRFW;;;" + sec::userSid(owner) + u")";
+  return sddl;
+}
+
 bool PipeName::Build(std::u16string_view portName) {
   port.clear();
   pipe.clear();

@@ -124,9 +124,9 @@ BOOL MonitorPort::writeToPrinter(const BYTE* bytes, DWORD count, DWORD* written)
       DWORD took;
       {
         Hold h(status->lptLock);
-        const DWORD before = GetTickCount();
+        const DWORD before = status->lptTicks();
         r = pm->pfnWritePort(pmHandle, data + total, n, &w);
-        took = GetTickCount() - before;
+        took = status->lptTicks() - before;
       }
       w = std::min(w, n);
       total += w;

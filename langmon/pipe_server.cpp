@@ -47,9 +47,9 @@ struct OwnedHandle {
 std::unique_ptr<PipeServer> PipeServer::create(MonitorPort& port) {
   drv::PipeName name;
   if (!name.Build(port.portName)) return nullptr;
+  const std::u16string sddl = drv::MonitorPipeSddl();
   PSECURITY_DESCRIPTOR sd = nullptr;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(drv::kMonitorPipeSddl, SDDL_REVISION_1, &sd, nullptr))
-    return nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &sd, nullptr)) return nullptr;
   SECURITY_ATTRIBUTES sa{sizeof(SECURITY_ATTRIBUTES), sd, FALSE};
   HANDLE pipe = CreateNamedPipeW(name.pipe.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT,
                                  1, kPipeBufferBytes, kPipeBufferBytes, kPipeDefaultTimeOutMs, &sa);
@@ -148,17 +148,16 @@ PipeServer::Reply PipeServer::rawWrite(const PipeRequest& r, const platform::sec
 PipeServer::Reply PipeServer::sendFile(const PipeRequest& r, const platform::security::Caller& client) {
   if (r.codeOnly) return countReply(drv::PIPE_OK, 0);
   if (r.error != RequestError::none) return countReply(drv::PIPE_FAILED, 0);
-  // Only a file of the driver's own folder that the client itself may read,
-  // opened before the answer, so a refused file is no empty job.
-  std::array<WCHAR, MAX_PATH + 2> dir{};
-  if (!drv::GetDriverFilesDir(dir.data(), static_cast<DWORD>(dir.size() * sizeof(WCHAR))) ||
-      !platform::files::resolvesInside(r.path, dir.data()) || !platform::files::callerMayRead(client, r.path))
-    return countReply(drv::PIPE_FAILED, 0);
   auto info = drv::GetPrinterInfo2(r.printer.c_str(), nullptr);
   if (!info || !info->pPortName || !platform::wide::equalsIgnoreCase(info->pPortName, port_.givenName))
     return countReply(drv::PIPE_FAILED, 0);
-  OwnedHandle file{CreateFileW(r.path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                               FILE_FLAG_SEQUENTIAL_SCAN, nullptr)};
+  // Only a file of the driver's own folder that the client itself may read,
+  // opened once and checked as opened, so nothing swapped in after a check
+  // is sent; and before the answer, so a refused file is no empty job.
+  std::array<WCHAR, MAX_PATH + 2> dir{};
+  if (!drv::GetDriverFilesDir(dir.data(), static_cast<DWORD>(dir.size() * sizeof(WCHAR))))
+    return countReply(drv::PIPE_FAILED, 0);
+  OwnedHandle file{platform::files::openInsideFor(client, r.path, dir.data())};
   if (file.h == INVALID_HANDLE_VALUE) return countReply(drv::PIPE_FAILED, 0);
   std::lock_guard l(senderMutex_);
   if (senderRunning_.load()) return countReply(drv::PIPE_FAILED, 0);

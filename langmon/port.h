@@ -18,6 +18,7 @@
 #include "uiplugin/status_dlg_info.h"
 #include "monitor_state.h"
 #include "packet_queue.h"
+#include "platform/clock.h"
 #include "platform/port_monitor.h"
 
 namespace qv::lmon {
@@ -53,6 +54,9 @@ struct PortStatus {
 
   bool lpt = false;  // the port's name as given begins with "LPT"
   CountedLock lptLock;
+  // The clock a slice written to an "LPT" port is timed by, to tell a
+  // stalled printer; a test sets its own, so the machine's speed cannot.
+  DWORD (*lptTicks)() = GetTickCount;
   // One exchange with the printer at a time: a reply goes to who asked.
   CountedLock exchangeLock;
 

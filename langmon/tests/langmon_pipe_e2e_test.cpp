@@ -4,13 +4,21 @@
 // middle of that file closes the port cleanly. This test program is the
 // other process.
 #include <gtest/gtest.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "drvcommon/bidi_session.h"
 #include "drvcommon/pipe_client.h"
+#include "platform/files.h"
+#include "platform/handles.h"
 #include "support/monitor_hosts.h"
 
 namespace qv::lmon::testing {
@@ -37,6 +45,119 @@ std::u16string sendableFile(MonitorHosts& hosts, const Bytes& contents) {
   hosts.machine().writeFile(std::string(kDriverFiles) + "job.cmd", contents);
   const std::string dir(kDriverFiles);
   return std::u16string(dir.begin(), dir.end()) + u"job.cmd";
+}
+
+// The helper asking the pipe as the user `uid` (group the same): its line.
+std::string askAs(uid_t uid, const std::string& root, const std::vector<std::string>& args) {
+  std::vector<std::string> words{QV_MACHINE_HELPER};
+  words.insert(words.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  std::string machine = "QV_MACHINE=" + root;
+  char* envp[] = {machine.data(), nullptr};
+  int out[2];
+  if (::pipe(out) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(out[1], STDOUT_FILENO);
+    ::close(out[0]);
+    ::close(out[1]);
+    if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(3);
+    ::execve(argv[0], argv.data(), envp);
+    ::_exit(4);
+  }
+  ::close(out[1]);
+  std::string line;
+  char buf[256];
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) line.append(buf, static_cast<size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "helper ended " + std::to_string(status);
+  while (!line.empty() && line.back() == '\n') line.pop_back();
+  return line;
+}
+
+// Request 1002 for a file of the driver folder, in hex.
+std::string sendFileRequest(const std::string& file) {
+  std::string hex = "ea030000";
+  auto put = [&](std::u16string_view text) {
+    char b[5];
+    for (char16_t c : text) {
+      std::snprintf(b, sizeof b, "%02x%02x", c & 0xFF, c >> 8);
+      hex += b;
+    }
+    hex += "0000";
+  };
+  put(kPrinter);
+  const std::string path = kDriverFiles + file;
+  put(std::u16string(path.begin(), path.end()));
+  return hex;
+}
+
+// The pipe admits the spooler's user and the machine's owner, nobody else,
+// also when the machine's folders let others reach its socket.
+TEST(MonitorPipe, ServesTheSpoolersUserAndTheMachinesOwnerOnly) {
+  if (::geteuid() != 0) GTEST_SKIP() << "acting as other users needs root";
+  constexpr uid_t kOwner = 65533, kStranger = 65534;
+  MonitorHosts hosts("kd");
+  ASSERT_EQ(::chown(hosts.root().c_str(), kOwner, kOwner), 0);
+  auto printer = hosts.startPrinter();
+  auto spooler = hosts.startSpooler("");
+  ASSERT_TRUE(hosts.waitSpoolerReady());
+  // The folders' guard opened, as an operator might: only the pipe's own stands.
+  namespace fs = std::filesystem;
+  ASSERT_EQ(::chmod(hosts.root().c_str(), 0755), 0);
+  ASSERT_EQ(::chmod((hosts.root() + "/run").c_str(), 0755), 0);
+  for (const auto& entry : fs::directory_iterator(hosts.root() + "/run"))
+    if (entry.is_socket()) ::chmod(entry.path().c_str(), 0666);
+
+  qv::drv::PipeName name;
+  ASSERT_TRUE(name.Build(kPort));
+  const std::string pipe(name.pipe.begin(), name.pipe.end());
+  const std::string fetchNothing = "ec03000000000000";  // 1004 with no room: {1006, 0}
+  EXPECT_EQ(askAs(kStranger, hosts.root(), {"pipe-call-hex", pipe, fetchNothing}), "error 5");
+  EXPECT_EQ(askAs(kOwner, hosts.root(), {"pipe-call-hex", pipe, fetchNothing}), "ee03000000000000");
+  qv::drv::BidiSession session(nullptr);
+  session.InitFromName(kPrinter);
+  qv::drv::BidiPacket request, reply;
+  request.Parse(kStartCommand.data(), kStartCommand.size());
+  DWORD result = 0;
+  session.Transact(request, reply, &result);
+  EXPECT_EQ(result, qv::drv::PIPE_OK_DATA) << "the spooler's own user";
+  // A file is sent only when the asking user may read it.
+  const std::string kept = hosts.machine().writeFile(std::string(kDriverFiles) + "kept.cmd", std::string("\x1B\x2A"));
+  ASSERT_EQ(::chmod(kept.c_str(), 0600), 0);
+  EXPECT_EQ(askAs(kOwner, hosts.root(), {"pipe-call-hex", pipe, sendFileRequest("kept.cmd")}), "f203000000000000");
+  ASSERT_EQ(::chmod(kept.c_str(), 0644), 0);
+  EXPECT_EQ(askAs(kOwner, hosts.root(), {"pipe-call-hex", pipe, sendFileRequest("kept.cmd")}), "ef03000000000000");
+  EXPECT_EQ(MonitorHosts::terminate(*spooler), 0);
+  EXPECT_EQ(MonitorHosts::terminate(*printer), 0);
+}
+
+// A client that takes the pipe's one instance and sends nothing loses it
+// after the server's read time: the next client is served.
+TEST(MonitorPipe, AClientHoldingThePipeSilentlyBlocksNobody) {
+  MonitorHosts hosts("kd");
+  auto printer = hosts.startPrinter();
+  auto spooler = hosts.startSpooler("");
+  ASSERT_TRUE(hosts.waitSpoolerReady());
+  qv::drv::PipeName name;
+  ASSERT_TRUE(name.Build(kPort));
+  HANDLE holder = CreateFileW(name.pipe.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+
+  qv::drv::BidiSession session(nullptr);
+  session.InitFromName(kPrinter);
+  qv::drv::BidiPacket request, reply;
+  request.Parse(kStartCommand.data(), kStartCommand.size());
+  DWORD result = 0;
+  session.Transact(request, reply, &result);
+  EXPECT_EQ(result, qv::drv::PIPE_OK_DATA);
+  CloseHandle(holder);
+  EXPECT_EQ(MonitorHosts::terminate(*spooler), 0);
+  EXPECT_EQ(MonitorHosts::terminate(*printer), 0);
 }
 
 TEST(MonitorPipe, AnExchangeWhileAJobStreamsIsBusy) {

@@ -1,10 +1,13 @@
 // The language monitor driven through its table over a port monitor double
 // that records every call and answers like a printer.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <deque>
+#include <filesystem>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -61,6 +64,10 @@ struct FakePort {
     toRead.insert(toRead.end(), reply.begin(), reply.end());
   }
 };
+
+// How long a wait for something the test caused may take before it counts
+// as never: far beyond any machine's slowness, reached only by a fault.
+constexpr std::chrono::seconds kEventGuard{60};
 
 FakePort* gPort = nullptr;
 HANDLE const kHandle = reinterpret_cast<HANDLE>(0x5150);
@@ -248,10 +255,11 @@ class Monitor : public ::testing::Test {
     std::lock_guard l(port_.m);
     port_.toRead.insert(port_.toRead.end(), b.begin(), b.end());
   }
-  // Waits (real time, bounded) until `pred` holds.
+  // Waits until `pred` holds; the real-time limit only guards against a hang.
   template <class Pred>
   bool eventually(Pred pred) {
-    for (int i = 0; i < 1000; ++i) {
+    const auto limit = std::chrono::steady_clock::now() + kEventGuard;
+    while (std::chrono::steady_clock::now() < limit) {
       if (pred()) return true;
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
@@ -416,11 +424,15 @@ TEST(ClassifyStatus, ReadsEveryCandidateWithinItsBytes) {
 }
 
 // The reader: bytes before a start byte dropped, two packets in one read
-// filed apart, a continued reply joined, statuses to the short queue.
+// filed apart, a piece longer than 64 bytes dropped whole, a continued
+// reply joined, statuses to the short queue.
 TEST_F(Monitor, ReaderCutsJoinsAndFilesPackets) {
   open(u"USB001");
   lm::PortStatus& st = *portObject()->status;
   Bytes in = {0x00, 0x13, 0xA5, 0x00, 0x03, 0x00, 0x01, 0x7E, 0xA5, 0x00, 0x03, 0x00, 0x03, 0x7F};
+  Bytes longPiece = {0xA5, 0x00, 0x61, 0x00, 0x02};  // 100 bytes
+  longPiece.resize(100, 0x11);
+  in.insert(in.end(), longPiece.begin(), longPiece.end());
   const Bytes first = {0xA5, 0x00, 0x04, 0x70, 0xE0, 0x01, 0x02};  // continued
   const Bytes second = {0xA5, 0x00, 0x04, 0x50, 0xE0, 0x03, 0x04};
   in.insert(in.end(), first.begin(), first.end());
@@ -432,13 +444,10 @@ TEST_F(Monitor, ReaderCutsJoinsAndFilesPackets) {
     port_.toRead.assign(in.begin(), in.end());
   }
   st.readingEnabled = true;
-  for (int i = 0; i < 400; ++i) {
-    {
-      lm::Hold h(st.queueLock);
-      if (st.longQueue.count() == 3 && st.shortQueue.count() == 1) break;
-    }
-    Sleep(10);
-  }
+  EXPECT_TRUE(eventually([&] {
+    lm::Hold h(st.queueLock);
+    return st.longQueue.count() == 3 && st.shortQueue.count() == 1;
+  }));
   std::array<BYTE, 2048> out{};
   size_t n = 0;
   ASSERT_TRUE(st.dequeueLong(out, &n));
@@ -451,16 +460,19 @@ TEST_F(Monitor, ReaderCutsJoinsAndFilesPackets) {
   EXPECT_EQ(Bytes(out.begin(), out.begin() + n), (Bytes{0xA5, 0x00, 0x06, 0x50, 0xE0, 0x01, 0x02, 0x03, 0x04}));
   ASSERT_TRUE(st.dequeueShort(out, &n));
   EXPECT_EQ(n, 24u);
+  EXPECT_FALSE(st.dequeueLong(out, &n)) << "the long piece was filed";
 }
 
 // Requests over the port's real pipe.
 std::optional<Bytes> pipeCall(std::u16string_view port, const Bytes& request) {
   qv::drv::PipeName name;
   if (!name.Build(port)) return std::nullopt;
+  // The server may not serve yet; the real-time limit only guards against a hang.
   HANDLE h = INVALID_HANDLE_VALUE;
-  for (int i = 0; i < 200 && h == INVALID_HANDLE_VALUE; ++i) {
+  for (const auto limit = std::chrono::steady_clock::now() + kEventGuard;
+       h == INVALID_HANDLE_VALUE && std::chrono::steady_clock::now() < limit;) {
     h = CreateFileW(name.pipe.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
-    if (h == INVALID_HANDLE_VALUE) Sleep(10);
+    if (h == INVALID_HANDLE_VALUE) std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   if (h == INVALID_HANDLE_VALUE) return std::nullopt;
   DWORD n = 0;
@@ -697,15 +709,27 @@ TEST_F(Monitor, EndOfDocumentSplitOverWritesEndsTheJobWhole) {
 }
 
 // Only a name beginning with "LPT" as given is written in 256-byte slices.
+// A slice that holds the port longer than its bytes allow is a stalled
+// printer: the write ends there, with the bytes written so far. The slices are timed by the test's own
+// ticks, so a busy machine cannot make a stall of a fast write.
+DWORD steadyTicks() { return 1000; }
+DWORD slowTicks() {
+  static std::atomic<DWORD> ticks{0};
+  return ticks += 1000;
+}
+
 TEST_F(Monitor, LptSlicesFollowTheNameAsGiven) {
   struct Case {
     const char16_t* name;
+    DWORD (*ticks)();
     std::vector<DWORD> want;
   };
-  const Case cases[] = {{u"LPT1:", {256, 256, 256, 232}}, {u"lpt1:", {1000}}};
+  const Case cases[] = {
+      {u"LPT1:", steadyTicks, {256, 256, 256, 232}}, {u"lpt1:", slowTicks, {1000}}, {u"LPT1:", slowTicks, {256}}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.name, c.name + std::char_traits<char16_t>::length(c.name)));
     HANDLE h = open(c.name);
+    portObject()->status->lptTicks = c.ticks;
     startJob(h, 0);
     {
       std::lock_guard l(port_.m);
@@ -713,12 +737,14 @@ TEST_F(Monitor, LptSlicesFollowTheNameAsGiven) {
     }
     Bytes data(1000, 0x11);
     DWORD w = 0;
-    ASSERT_TRUE(table_->pfnWritePort(h, data.data(), 1000, &w));
-    EXPECT_EQ(w, 1000u);
+    EXPECT_TRUE(table_->pfnWritePort(h, data.data(), 1000, &w));
+    DWORD sum = 0;
     {
       std::lock_guard l(port_.m);
       EXPECT_EQ(port_.writeSizes, c.want);
+      for (DWORD n : port_.writeSizes) sum += n;
     }
+    EXPECT_EQ(w, sum);
     EXPECT_TRUE(table_->pfnClosePort(h));
     port_.closed = false;
   }
@@ -780,6 +806,12 @@ TEST_F(Monitor, SendFileIsConfinedToTheDriverFiles) {
   const std::string dir = "C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\";
   machine_.writeFile(dir + "clean.cmd", std::string("\x1B\x2A\x82\x00\x00\x00\x00\xAC", 8));
   machine_.writeFile("C:\\secret.txt", std::string("secret"));
+  // Links in the folder leading out of it, and a file someone else owns.
+  namespace fs = std::filesystem;
+  fs::create_symlink(machine_.hostPath("C:\\secret.txt"), machine_.hostPath(dir + "linked.cmd"));
+  fs::create_directory_symlink(machine_.hostPath("C:\\"), machine_.hostPath(dir + "up"));
+  const std::string foreign = machine_.writeFile(dir + "foreign.cmd", std::string("\x1B\x2A", 2));
+  ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
   HANDLE h = open(u"USB001");
   struct Case {
     const char* name;
@@ -791,6 +823,10 @@ TEST_F(Monitor, SendFileIsConfinedToTheDriverFiles) {
       {"outside", u"kd printer", u"C:\\secret.txt", 1010},
       {"climbing out", u"kd printer", u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\..\\..\\..\\..\\..\\..\\secret.txt", 1010},
       {"missing", u"kd printer", u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\none.cmd", 1010},
+      {"a link out of the folder", u"kd printer", u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\linked.cmd", 1010},
+      {"through a linked folder", u"kd printer", u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\up\\secret.txt", 1010},
+      {"another user's file", u"kd printer", u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\foreign.cmd", 1010},
+      {"the folder itself", u"kd printer", u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3", 1010},
       {"printer not on this port", u"other printer", inside, 1010},
       {"inside", u"kd printer", inside, 1007},
   };

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <filesystem>
 #include <string>
@@ -126,6 +127,18 @@ bool matches(std::u16string_view pattern, std::u16string_view name) {
   return p == pattern.size();
 }
 
+// A planned read failure: reads left before it (0: none planned) and its error.
+std::atomic<DWORD> readsBeforeFailure{0};
+std::atomic<DWORD> plannedReadError{0};
+
+// true when the plan says this read of a file fails.
+bool plannedFailure() {
+  DWORD left = readsBeforeFailure.load();
+  while (left && !readsBeforeFailure.compare_exchange_weak(left, left - 1)) {
+  }
+  return left == 1;
+}
+
 HANDLE failHandle(DWORD e) {
   SetLastError(e);
   return INVALID_HANDLE_VALUE;
@@ -133,6 +146,11 @@ HANDLE failHandle(DWORD e) {
 
 }  // namespace
 }  // namespace qv::platform
+
+void qv::platform::failFileRead(DWORD reads, DWORD error) {
+  plannedReadError.store(error);
+  readsBeforeFailure.store(reads + 1);
+}
 
 using namespace qv::platform;
 
@@ -178,6 +196,10 @@ BOOL ReadFile(HANDLE file, LPVOID buffer, DWORD toRead, LPDWORD read, LPOVERLAPP
   }
   if (!read || overlapped || (!buffer && toRead)) {
     SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (std::dynamic_pointer_cast<FileStream>(s) && plannedFailure()) {
+    SetLastError(plannedReadError.load());
     return FALSE;
   }
   DWORD error = ERROR_SUCCESS;

@@ -2,13 +2,17 @@
 // against the calling process's user.
 #include "platform/security.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstring>
 #include <new>
 
+#include <string>
+
 #include "local_heap.h"
+#include "machine.h"
 #include "platform/lasterror.h"
 #include "security_descriptor.h"
 
@@ -403,6 +407,17 @@ bool actsAsPlainUser() { return plainUser.load(); }
 Caller currentCaller() { return callerFor(static_cast<uint32_t>(::geteuid()), plainUser.load()); }
 
 void actAsPlainUser(bool plain) { plainUser.store(plain); }
+
+std::u16string userSid(uint32_t uid) {
+  const std::string text = "S-1-5-21-0-0-0-" + std::to_string(uid);
+  return std::u16string(text.begin(), text.end());
+}
+
+uint32_t machineOwner() {
+  struct stat st {};
+  if (::stat(machineRoot().c_str(), &st) != 0) return static_cast<uint32_t>(::geteuid());
+  return static_cast<uint32_t>(st.st_uid);
+}
 
 }  // namespace qv::platform::security
 

@@ -5,6 +5,8 @@
 // and paper sensing, an open document disabled, the ink totals and the
 // alignment bytes.
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
@@ -493,6 +495,42 @@ TEST_F(JobFlow, InkSlotsFollowTheCartridgeKinds) {
   d.module = &m;
   EXPECT_FALSE(addPageInkUsage(&devobj, d, 4, usage)) << "an unknown ink set writes nothing";
   ClosePrinter(printer);
+}
+
+// Two processes ending pages on one printer at once: every page's ink is
+// counted, none lost between one's reading of the totals and its writing.
+TEST_F(JobFlow, PagesEndedByTwoProcessesAtOnceAreAllCounted) {
+  constexpr int kPages = 40;
+  LONG zero[drv::kMaxInkLevels] = {};
+  ASSERT_TRUE(drv::WriteInkLevels(drv::cartridgeRulesFamilyA(), kPrinter, nullptr, zero));
+  auto endPages = [] {
+    HANDLE printer = nullptr;
+    std::u16string name = kPrinter;
+    if (!OpenPrinterW(name.data(), &printer, nullptr)) return false;
+    DEVOBJ devobj{};
+    devobj.hPrinter = printer;
+    RenderModule m;
+    m.model = &qv::model(ModelId::kd);
+    RenderDevice d{};
+    d.module = &m;
+    d.leftCartridge = drv::kCartBlack;
+    d.rightCartridge = drv::kCartNone;
+    const DWORD usage[6] = {0, 0, 0, 1, 0, 0};  // one drop of black a page
+    bool ok = true;
+    for (int i = 0; i < kPages; ++i) ok = addPageInkUsage(&devobj, d, 0, usage) && ok;
+    ClosePrinter(printer);
+    return ok;
+  };
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(endPages() ? 0 : 1);
+  ASSERT_GT(child, 0);
+  EXPECT_TRUE(endPages());
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  LONG levels[drv::kMaxInkLevels] = {};
+  ASSERT_TRUE(drv::ReadInkLevels(drv::cartridgeRulesFamilyA(), kPrinter, nullptr, levels));
+  EXPECT_EQ(levels[0], 2 * kPages);
 }
 
 TEST_F(JobFlow, PhotoAndColourAlignmentBytes) {

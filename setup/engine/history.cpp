@@ -18,9 +18,11 @@ struct KindNames {
   const char* entry;
 };
 constexpr KindNames kKinds[] = {
-    {"NumOfFiles", "File%d"},         {"NumOfDirs", "Dir%d"},           {"NumOfKeys", "Key%d"},
-    {"NumOfValues", "Value%d"},       {"NumOfShortcuts", "Shortcut%d"}, {"NumOfDestDirs", "DestDir%d"},
+    {"NumOfFiles", "File%u"},         {"NumOfDirs", "Dir%u"},           {"NumOfKeys", "Key%u"},
+    {"NumOfValues", "Value%u"},       {"NumOfShortcuts", "Shortcut%u"}, {"NumOfDestDirs", "DestDir%u"},
 };
+
+constexpr DWORD kLastEntryNumber = 0xFFFFFFFF;
 
 struct DefaultKey {
   std::mutex mutex;
@@ -65,8 +67,10 @@ bool AddHistory(const char* path, int kind, const char* historyKey) {
   std::lock_guard lock(appending);
   DWORD count = 0;
   if (CRegistry::GetValue(key.c_str(), names.counter, &count, HKEY_LOCAL_MACHINE) != ERROR_SUCCESS) count = 0;
+  // The next counter would wrap to 0 and the next entry overwrite the first.
+  if (count == kLastEntryNumber) return false;
   char entry[32];
-  std::snprintf(entry, sizeof entry, names.entry, static_cast<int>(count));
+  std::snprintf(entry, sizeof entry, names.entry, static_cast<unsigned>(count));
   if (CRegistry::SetValue(key.c_str(), entry, entryText.c_str(), HKEY_LOCAL_MACHINE) != ERROR_SUCCESS) return false;
   return CRegistry::SetValue(key.c_str(), names.counter, count + 1, HKEY_LOCAL_MACHINE) == ERROR_SUCCESS;
 }

@@ -91,7 +91,13 @@ bool CCmdOperator::InstallUpdate(COMMAND_STRUCT&) {
   CreateShortcuts();
   if (CItemAccess* items = GetItemAccess()) items->CreateUninstallEntry();
   GetLog().Write("Save Installed Registry Key");
-  AddHistory(GetInstallState().GetInstallDir().c_str(), qv::setup::kHistoryDestinationFolder);
+  // Only a folder this product made is the product's to remove; one the
+  // user had before stays whatever it holds.
+  const std::string installDir = GetInstallState().GetInstallDir();
+  CRegistryKeys& keys = GetRegistryKeys();
+  if (HistoryHasEntry(keys.GetInstallingHistoryKey().c_str(), qv::setup::kHistoryFolder, installDir) ||
+      HistoryHasEntry(keys.GetInstalledHistoryKey().c_str(), qv::setup::kHistoryFolder, installDir))
+    AddHistory(installDir.c_str(), qv::setup::kHistoryDestinationFolder);
   if (GetOptions().deviceInstall && completeDeviceInstall) completeDeviceInstall();
   SaveInstalledInfo();
   return true;

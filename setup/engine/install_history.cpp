@@ -1,9 +1,14 @@
 // Undoing an install history and merging one into another.
 #include "engine/install_history.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "engine/copy_file.h"
 #include "engine/history.h"
@@ -11,6 +16,8 @@
 #include "engine/registry_utils.h"
 #include "engine/setup_globals.h"
 #include "engine/setup_utils.h"
+#include "platform/ansi_files.h"
+#include "platform/registry_ansi.h"
 #include "text_util.h"
 
 namespace {
@@ -23,14 +30,14 @@ constexpr DWORD kForceDelete = 1;  // SUOI_FORCEDELETE
 struct KindNames {
   HistoryKind kind;
   const char* counter;
-  const char* entry;
+  const char* entry;  // the entry's name without its number
 };
-constexpr KindNames kValues = {qv::setup::kHistoryValue, "NumOfValues", "Value%d"};
-constexpr KindNames kKeys = {qv::setup::kHistoryKey, "NumOfKeys", "Key%d"};
-constexpr KindNames kFiles = {qv::setup::kHistoryFile, "NumOfFiles", "File%d"};
-constexpr KindNames kFolders = {qv::setup::kHistoryFolder, "NumOfDirs", "Dir%d"};
-constexpr KindNames kDestinationFolders = {qv::setup::kHistoryDestinationFolder, "NumOfDestDirs", "DestDir%d"};
-constexpr KindNames kShortcuts = {qv::setup::kHistoryShortcut, "NumOfShortcuts", "Shortcut%d"};
+constexpr KindNames kValues = {qv::setup::kHistoryValue, "NumOfValues", "Value"};
+constexpr KindNames kKeys = {qv::setup::kHistoryKey, "NumOfKeys", "Key"};
+constexpr KindNames kFiles = {qv::setup::kHistoryFile, "NumOfFiles", "File"};
+constexpr KindNames kFolders = {qv::setup::kHistoryFolder, "NumOfDirs", "Dir"};
+constexpr KindNames kDestinationFolders = {qv::setup::kHistoryDestinationFolder, "NumOfDestDirs", "DestDir"};
+constexpr KindNames kShortcuts = {qv::setup::kHistoryShortcut, "NumOfShortcuts", "Shortcut"};
 // The order CopyHistory appends in.
 constexpr KindNames kCopyOrder[] = {kValues, kKeys, kFiles, kFolders, kDestinationFolders, kShortcuts};
 
@@ -51,18 +58,54 @@ HKEY rootNamed(std::string_view name) {
   return nullptr;
 }
 
-// Calls `each` for the kind's entries from `first` to `last` or back, when
-// the counter can be read.
+// The number of an entry's value name ("File12" of "File"), as AddHistory
+// writes it: decimal digits without a leading zero.
+std::optional<DWORD> entryNumber(std::string_view name, std::string_view entry) {
+  if (name.size() <= entry.size() || !text::equalsIgnoreCase(name.substr(0, entry.size()), entry)) return std::nullopt;
+  const std::string_view digits = name.substr(entry.size());
+  if (digits.size() > 10 || (digits.size() > 1 && digits[0] == '0')) return std::nullopt;
+  uint64_t n = 0;
+  for (char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    n = n * 10 + static_cast<unsigned>(c - '0');
+  }
+  if (n > 0xFFFFFFFFu) return std::nullopt;
+  return static_cast<DWORD>(n);
+}
+
+// The numbers of the kind's entries that exist ("File0", "File7" ...), in
+// order. The counter says only whether the kind was ever recorded: another
+// program may leave it at any value, and a walk up to it would read one
+// value per number whether an entry exists or not.
+std::vector<DWORD> entryNumbers(const char* key, const KindNames& kind) {
+  std::vector<DWORD> numbers;
+  HKEY h = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &h) != ERROR_SUCCESS) return numbers;
+  for (DWORD index = 0;; ++index) {
+    char name[kRegistryNameBytes];
+    DWORD size = sizeof name;
+    const LONG e = RegEnumValueA(h, index, name, &size, nullptr, nullptr, nullptr, nullptr);
+    if (e == ERROR_MORE_DATA) continue;  // a name longer than any entry's
+    if (e != ERROR_SUCCESS) break;
+    if (auto n = entryNumber(std::string_view(name, size), kind.entry)) numbers.push_back(*n);
+  }
+  RegCloseKey(h);
+  std::sort(numbers.begin(), numbers.end());
+  return numbers;
+}
+
+// Calls `each` for the kind's entries, first to last or back, when the
+// counter can be read.
 template <typename Each>
 void forEachEntry(const char* key, const KindNames& kind, bool lastFirst, Each each) {
   DWORD count = 0;
   if (CRegistry::GetValue(key, kind.counter, &count, HKEY_LOCAL_MACHINE) != ERROR_SUCCESS) return;
-  for (DWORD step = 0; step < count; ++step) {
-    const DWORD i = lastFirst ? count - 1 - step : step;
-    char name[32];
-    std::snprintf(name, sizeof name, kind.entry, static_cast<int>(i));
+  std::vector<DWORD> numbers = entryNumbers(key, kind);
+  if (lastFirst) std::reverse(numbers.begin(), numbers.end());
+  for (DWORD i : numbers) {
+    const std::string name = kind.entry + std::to_string(i);
     char value[kRegistryValueBytes] = {};
-    if (CRegistry::GetValue(key, name, value, HKEY_LOCAL_MACHINE, sizeof value) != ERROR_SUCCESS) continue;
+    if (CRegistry::GetValue(key, name.c_str(), value, HKEY_LOCAL_MACHINE, sizeof value) != ERROR_SUCCESS) continue;
     each(std::string(value));
   }
 }
@@ -110,12 +153,35 @@ bool CUtl::Uninstall(const char* historyKey) {
     }
     DeleteOneFile(path.c_str());
   });
-  forEachEntry(historyKey, kDestinationFolders, true,
-               [](const std::string& path) { DeleteDirectoryTree(path.c_str(), true); });
-  forEachEntry(historyKey, kFolders, true, [](const std::string& path) { DeleteDirectoryTree(path.c_str(), false); });
+  // A recorded folder may hold what others put there since, or held it
+  // before the install: only an empty one goes.
+  std::vector<std::string> folders;
+  auto removeWhenEmpty = [&](const std::string& path) {
+    DeleteDirectoryTree(path.c_str(), false);
+    folders.push_back(path);
+  };
+  forEachEntry(historyKey, kDestinationFolders, true, removeWhenEmpty);
+  forEachEntry(historyKey, kFolders, true, removeWhenEmpty);
+  for (const std::string& path : folders)
+    if (GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES)
+      GetLog().Write("Folder kept, it is not empty [%s]", path.c_str());
   forEachEntry(historyKey, kShortcuts, true,
                [](const std::string& path) { DeleteFileAndEmptyParents(path.c_str(), false); });
   return true;
+}
+
+bool HistoryHasEntry(const char* historyKey, int kind, const std::string& path) {
+  if (!historyKey || !*historyKey) return false;
+  const auto sameFolder = [](std::string_view a, std::string_view b) {
+    while (!a.empty() && a.back() == '\\') a.remove_suffix(1);
+    while (!b.empty() && b.back() == '\\') b.remove_suffix(1);
+    return text::equalsIgnoreCase(a, b);
+  };
+  bool found = false;
+  for (const KindNames& k : kCopyOrder)
+    if (k.kind == kind)
+      forEachEntry(historyKey, k, false, [&](const std::string& entry) { found = found || sameFolder(entry, path); });
+  return found;
 }
 
 bool CopyHistory(const char* sourceKey, const char* destinationKey) {

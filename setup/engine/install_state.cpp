@@ -11,6 +11,7 @@
 #include "engine/setup_globals.h"
 #include "engine/setup_utils.h"
 #include "engine/system_utils.h"
+#include "platform/ansi_files.h"
 #include "platform/registry_ansi.h"
 #include "platform/system_info.h"
 #include "text_util.h"
@@ -31,10 +32,12 @@ std::string withoutTrailingBackslash(std::string s) {
 }  // namespace
 
 bool CInstallState::IsAcceptableDestination(const std::string& path) {
-  if (path.empty()) return false;
+  // A full path ("X:\\..."): anything else follows the current drive and
+  // folder, which is the medium's.
+  if (path.size() < 3 || path[1] != ':' || path[2] != '\\') return false;
   for (unsigned char c : path)
     if (c == '"' || c < 0x20 || c == 0x7F) return false;
-  return true;
+  return GetDriveTypeA(path.substr(0, 3).c_str()) == DRIVE_FIXED;
 }
 
 bool CInstallState::Init(CSetupEnv& env) {

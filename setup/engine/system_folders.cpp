@@ -50,5 +50,9 @@ CSystemInfo::CSystemInfo() {
   if (CRegistry::GetValue("Software\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir", programFiles,
                           HKEY_LOCAL_MACHINE, sizeof programFiles) == 0)
     programFilesDir_ = programFiles;
+  // Without the system's word for it, the system drive's: a bare
+  // "\\<name>" would land on whatever drive the program runs from.
+  if (programFilesDir_.empty() && windowsDir_.size() >= 2 && windowsDir_[1] == ':')
+    programFilesDir_ = windowsDir_.substr(0, 2) + "\\Program Files";
   wow64_ = IsWow64();
 }

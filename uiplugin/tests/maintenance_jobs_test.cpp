@@ -21,6 +21,7 @@
 #include "platform/cursor.h"
 #include "platform/dialog_host.h"
 #include "platform/dialogs.h"
+#include "platform/files.h"
 #include "platform/lasterror.h"
 #include "platform/spool_files.h"
 #include "platform/spooler.h"
@@ -207,6 +208,12 @@ TEST_F(Maintenance, SpoolerFaultsLeaveNoJobAndSayWhy) {
   }
   EXPECT_FALSE(SendFileAsRawJob(kPrinter, u"C:\\no\\such.out", nullptr));
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+  EXPECT_TRUE(queuedJobs().empty());
+  // A read failing after the first piece is a cut file, not its end: no
+  // job goes on to print the part that was read.
+  qv::platform::failFileRead(1, ERROR_READ_FAULT);
+  EXPECT_FALSE(SendFileAsRawJob(kPrinter, commandPath(kCleanCmykFile).c_str(), nullptr));
+  EXPECT_EQ(GetLastError(), ERROR_READ_FAULT);
   EXPECT_TRUE(queuedJobs().empty());
 }
 

@@ -44,10 +44,11 @@ inline constexpr std::chrono::milliseconds kPipeBusyDeadline{60000};
 // One wait for the pipe: the monitor's default time-out.
 inline constexpr int64_t kPipeWaitMs = 5000;
 
-// The descriptor the monitor's pipe server gives its pipe: every user's
-// plug-in may connect, read and write; only administrators and the system
-// may change the pipe's permissions or owner.
-inline constexpr char16_t kMonitorPipeSddl[] = u"D:(A;;GA;;;SY)(A;;GA;;;BA)(A;;FRFW;;;WD)";
+// The descriptor the monitor's pipe server gives its pipe: the plug-ins of
+// the server's own user (the spooler's) and of the machine's owner may
+// connect, read and write, nobody else; only administrators and the
+// system may change the pipe's permissions or owner.
+std::u16string MonitorPipeSddl();
 
 struct PipeName {
   std::u16string port;

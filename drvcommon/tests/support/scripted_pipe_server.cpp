@@ -31,8 +31,9 @@ ScriptedPipeServer::ScriptedPipeServer(std::u16string_view portName, std::vector
   if (!n.Build(portName)) return;
   name_ = n.pipe;
   // The descriptor the monitor gives its pipe.
+  const std::u16string sddl = MonitorPipeSddl();
   PSECURITY_DESCRIPTOR sd = nullptr;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(kMonitorPipeSddl, SDDL_REVISION_1, &sd, nullptr)) return;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &sd, nullptr)) return;
   SECURITY_ATTRIBUTES sa{sizeof(SECURITY_ATTRIBUTES), sd, FALSE};
   HANDLE h = CreateNamedPipeW(name_.c_str(), PIPE_ACCESS_DUPLEX, PIPE_TYPE_BYTE | PIPE_READMODE_BYTE | PIPE_WAIT, 1,
                               kRequestRoom, kRequestRoom, kDefaultTimeOutMs, &sa);

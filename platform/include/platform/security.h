@@ -10,6 +10,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "platform/heap.h"  // LocalFree of the descriptors made here
 #include "platform/types.h"
@@ -70,5 +71,11 @@ Caller currentCaller();
 // rights; the pipe layer passes it on to servers, which honour it for the
 // same reason. Undone by actAsPlainUser(false).
 void actAsPlainUser(bool plain);
+
+// A user's own SID as SDDL writes it ("S-1-5-21-0-0-0-<uid>").
+std::u16string userSid(uint32_t uid);
+// The user who owns the machine's root folder (this process's user when it
+// cannot be read).
+uint32_t machineOwner();
 
 }  // namespace qv::platform::security

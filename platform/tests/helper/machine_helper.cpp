@@ -12,6 +12,9 @@
 //   machine_helper pipe-call NAME TEXT PLAIN
 //                                       sends TEXT (as a plain user when PLAIN is 1) and
 //                                       prints the answer, or "error N"
+//   machine_helper pipe-call-hex NAME HEX
+//                                       sends the bytes HEX spells and prints the whole
+//                                       answer in hex, or "error N"
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -144,6 +147,31 @@ int pipeCall(const std::string& name, const std::string& text, bool plain) {
   return 0;
 }
 
+int pipeCallHex(const std::string& name, const std::string& hex) {
+  std::string request;
+  for (size_t i = 0; i + 1 < hex.size(); i += 2) request.push_back(static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+  HANDLE pipe = CreateFileW(wide(name.c_str()).c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                            FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (pipe == INVALID_HANDLE_VALUE) {
+    std::printf("error %u\n", GetLastError());
+    return 0;
+  }
+  DWORD put = 0;
+  std::string reply;
+  if (WriteFile(pipe, request.data(), static_cast<DWORD>(request.size()), &put, nullptr)) {
+    char buf[4096];
+    for (DWORD got = 0; ReadFile(pipe, buf, sizeof buf, &got, nullptr) && got;) reply.append(buf, got);
+  }
+  if (reply.empty()) {
+    std::printf("error %u\n", GetLastError());
+  } else {
+    for (unsigned char c : reply) std::printf("%02x", c);
+    std::printf("\n");
+  }
+  CloseHandle(pipe);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -157,6 +185,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (cmd == "pipe-serve" && argc == 5) return pipeServe(argv[2], std::atoi(argv[3]), argv[4]);
+  if (cmd == "pipe-call-hex" && argc == 4) return pipeCallHex(argv[2], argv[3]);
   if (cmd == "pipe-call" && argc == 5) return pipeCall(argv[2], argv[3], std::string_view(argv[4]) == "1");
   return usage();
 }

@@ -214,6 +214,30 @@ TEST_F(SilentRuns, InstallThenUninstallLeavesTheMachineAsItWas) {
   EXPECT_EQ(after, before) << difference(before, after);
 }
 
+// A destination the user already had: the uninstall takes what the install
+// copied and made, and leaves the files the user keeps beside and inside
+// the install folder, with the folders holding them.
+TEST_F(SilentRuns, AnUninstallTakesOnlyWhatTheInstallMade) {
+  machine.writeFile("C:\\Data\\Install\\mine.doc", "mine");
+  machine.writeFile("C:\\Data\\beside.doc", "beside");
+  run("/S /A\"C:\\Data\"");
+  ASSERT_EQ(text(kInstalled, "Dest_Dir"), "C:\\Data");
+  ASSERT_TRUE(fs::exists(machine.hostPath("C:\\Data\\Install\\Setup.exe")));
+  ASSERT_TRUE(fs::exists(machine.hostPath("C:\\Data\\Monitor\\help\\qxsm.hlp")));
+  machine.writeFile("C:\\Data\\Monitor\\notes.doc", "written after the install");
+
+  run("/S /U");
+  EXPECT_EQ(readHost(machine.hostPath("C:\\Data\\Install\\mine.doc")), "mine");
+  EXPECT_EQ(readHost(machine.hostPath("C:\\Data\\beside.doc")), "beside");
+  EXPECT_EQ(readHost(machine.hostPath("C:\\Data\\Monitor\\notes.doc")), "written after the install");
+  EXPECT_FALSE(fs::exists(machine.hostPath("C:\\Data\\Install\\Setup.exe")));
+  EXPECT_FALSE(fs::exists(machine.hostPath("C:\\Data\\Monitor\\help")));
+  EXPECT_FALSE(keyExists(kInstalled));
+  const std::string uninstallLog = log(1);
+  EXPECT_NE(uninstallLog.find("]  Folder kept, it is not empty [C:\\Data\\Monitor\\]"), std::string::npos)
+      << uninstallLog;
+}
+
 struct Variant {
   const char* name;
   bool installFirst;

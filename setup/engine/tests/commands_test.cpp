@@ -465,6 +465,9 @@ TEST_F(Commands, InstallUpdateCompletesTheInstallWithoutDeviceSteps) {
   bool deviceSteps = false;
   op->completeDeviceInstall = [&] { deviceSteps = true; };
 
+  // The run made the install folder, as its copies do: it is recorded for
+  // the uninstall, which removes it once what the run put there is gone.
+  ASSERT_TRUE(CreateDirectoryTree(kInstallDir, true));
   EXPECT_TRUE(op->ExecuteLine("CT_INSTALL_UPDATE"));
   EXPECT_FALSE(deviceSteps);
   const std::string text = log();
@@ -496,7 +499,8 @@ TEST_F(Commands, DeleteAllWaitsForTheItemsThenRemovesTheProduct) {
   FakeItems items;
   items.installed = true;
   ASSERT_TRUE(op->ExecuteLine("CT_ADDREG = ADD_REG.UNINSTKEY"));
-  machine.writeFile("C:\\Program Files\\Quorvin\\Quorvin Printer Installer Program\\Install\\Setup.exe", "setup");
+  machine.writeFile(std::string(kInstallDir) + "\\Setup.exe", "setup");
+  ASSERT_TRUE(AddHistory((std::string(kInstallDir) + "\\Setup.exe").c_str(), qv::setup::kHistoryFile, kInstalledHistory));
   ASSERT_TRUE(AddHistory(kInstallDir, qv::setup::kHistoryDestinationFolder, kInstalledHistory));
   ASSERT_EQ(CRegistry::SetValue(kInstalled, "Dest_Dir", "C:\\Program Files\\Quorvin", HKEY_LOCAL_MACHINE), 0u);
 
@@ -522,7 +526,8 @@ TEST_F(Commands, DeleteAllWaitsForTheItemsThenRemovesTheProduct) {
 TEST_F(Commands, DeleteAllWithoutAnUninstallerStillUndoesTheHistory) {
   // The medium went after start-up: neither copy of the uninstaller can be made.
   fs::remove(machine.hostPath("D:\\data\\qxDelAll.exe"));
-  machine.writeFile("C:\\Program Files\\Quorvin\\Quorvin Printer Installer Program\\Install\\Setup.exe", "setup");
+  machine.writeFile(std::string(kInstallDir) + "\\Setup.exe", "setup");
+  ASSERT_TRUE(AddHistory((std::string(kInstallDir) + "\\Setup.exe").c_str(), qv::setup::kHistoryFile, kInstalledHistory));
   ASSERT_TRUE(AddHistory(kInstallDir, qv::setup::kHistoryDestinationFolder, kInstalledHistory));
   EXPECT_TRUE(op->ExecuteLine("CT_DELETE_ALL"));
   EXPECT_NE(log().find("]  Copy uninstaller fail. create uninstall process fail!!\r\n"), std::string::npos);

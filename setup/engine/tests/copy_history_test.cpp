@@ -360,7 +360,11 @@ TEST_F(Files, UninstallUndoesEachKindLastToFirst) {
   EXPECT_FALSE(exists("C:\\P\\F"));
   EXPECT_TRUE(exists("C:\\P\\Kept\\user.txt"));
   EXPECT_FALSE(exists("C:\\P\\Empty"));
-  EXPECT_FALSE(exists("C:\\P\\Dest"));
+  // A destination folder holds what the history did not record: it stays.
+  EXPECT_TRUE(exists("C:\\P\\Dest\\Sub\\b.txt"));
+  EXPECT_NE(written.find("]  Folder kept, it is not empty [C:\\P\\Dest]\r\n"), std::string::npos) << written;
+  EXPECT_NE(written.find("]  Folder kept, it is not empty [C:\\P\\Kept\\]\r\n"), std::string::npos) << written;
+  EXPECT_EQ(written.find("Folder kept, it is not empty [C:\\P\\Empty"), std::string::npos) << written;
   EXPECT_FALSE(exists("C:\\Menu"));
   EXPECT_TRUE(exists("C:\\P"));
 
@@ -374,6 +378,32 @@ TEST_F(Files, UninstallUndoesEachKindLastToFirst) {
   EXPECT_FALSE(exists("C:\\P\\driver.inf"));
   EXPECT_EQ(log().find("driver.inf file uninstalled"), std::string::npos);
   EXPECT_NE(log().find("driver.inf"), std::string::npos);
+}
+
+// Another program may leave a counter at any value: the entries that exist
+// are walked, every one of them, however far the counter points.
+TEST_F(Files, CountersLeftByOthersNeitherStallNorHideEntries) {
+  machine.writeFile("C:\\H\\a.txt", "a");
+  machine.writeFile("C:\\H\\b.txt", "b");
+  for (const char* key : {kHistory, kInstalledHistory}) {
+    ASSERT_EQ(CRegistry::SetValue(key, "NumOfFiles", 0xFFFFFFFFu, kLm), 0u);
+    ASSERT_EQ(CRegistry::SetValue(key, "File0", "C:\\H\\a.txt", kLm), 0u);
+    ASSERT_EQ(CRegistry::SetValue(key, "File7", "C:\\H\\b.txt", kLm), 0u);
+    ASSERT_EQ(CRegistry::SetValue(key, "File07", "C:\\H\\not-an-entry.txt", kLm), 0u);
+    ASSERT_EQ(CRegistry::SetValue(key, "NumOfDirs", 65535u, kLm), 0u);
+    ASSERT_EQ(CRegistry::SetValue(key, "Dir40000", "C:\\H\\", kLm), 0u);
+  }
+  // The next number would wrap to 0 and overwrite the first entry.
+  EXPECT_FALSE(AddHistory("C:\\H\\c.txt", qv::setup::kHistoryFile, kInstalledHistory));
+  EXPECT_EQ(text(kInstalledHistory, "File0"), "C:\\H\\a.txt");
+
+  ASSERT_EQ(CRegistry::DeleteKey(kInstalledHistory, false, kLm), 0u);
+  ASSERT_TRUE(CopyHistory(kHistory, kInstalledHistory));
+  EXPECT_EQ(entries(kInstalledHistory),
+            (std::vector<std::string>{"File0=C:\\H\\a.txt", "File1=C:\\H\\b.txt", "Dir0=C:\\H\\"}));
+  ASSERT_EQ(CRegistry::SetValue(kInstalledHistory, "NumOfFiles", 0xFFFFFFFFu, kLm), 0u);
+  EXPECT_TRUE(CUtl().Uninstall(kInstalledHistory));
+  EXPECT_FALSE(exists("C:\\H"));
 }
 
 TEST_F(Files, CopyHistoryAppendsAfterExistingEntries) {

@@ -291,7 +291,10 @@ TEST_F(Medium, DestinationsThatCouldCarrySwitchesAreRefused) {
   ASSERT_TRUE(start());
   CInstallState& state = GetInstallState();
   EXPECT_EQ(state.GetDestination(), kDestination);
-  for (const char* bad : {"C:\\a\"b", "C:\\a\tb", "C:\\a\nb"}) {
+  // Besides switches: paths that follow the current drive or folder (the
+  // medium's), and drives that are not the machine's own fixed ones.
+  for (const char* bad : {"C:\\a\"b", "C:\\a\tb", "C:\\a\nb", "\\Quorvin\\KD", "Quorvin", "C:Quorvin", "D:\\KD",
+                          "E:\\KD", "\\\\server\\share\\KD"}) {
     EXPECT_FALSE(state.SetDestination(bad)) << bad;
     EXPECT_EQ(state.GetDestination(), kDestination);
   }
@@ -303,6 +306,19 @@ TEST_F(Medium, DestinationsThatCouldCarrySwitchesAreRefused) {
   EXPECT_EQ(registryText(kInstalling, "Dest_Dir"), "C:\\Other");
   EXPECT_TRUE(state.SetDestination(""));
   EXPECT_EQ(state.GetDestination(), kDestination);
+}
+
+// A machine without "ProgramFilesDir": the default is still the system
+// drive's Program Files, never a folder on the medium's drive.
+TEST_F(Medium, WithoutProgramFilesDirTheDefaultIsOnTheSystemDrive) {
+  insertMedium();
+  ASSERT_EQ(CRegistry::DeleteValue("Software\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir", HKEY_LOCAL_MACHINE),
+            0u);
+  ASSERT_TRUE(start());  // which makes the medium's folder the current one
+  EXPECT_EQ(GetInstallState().GetDestination(), kDestination);
+  EXPECT_EQ(GetSetupEnv().ReplaceVariables("$PROGRAM_FILES_DIR$"), "C:\\Program Files");
+  EXPECT_TRUE(fs::is_directory(machine.hostPath(kDestination)));
+  EXPECT_FALSE(fs::exists(machine.hostPath("D:\\Quorvin")));
 }
 
 TEST_F(Medium, ValuesPassTokensThenMessagesThenVariables) {

@@ -3,6 +3,8 @@
 // Installing history into the Installed one at the end of a run.
 #pragma once
 
+#include <string>
+
 #include "platform/modules.h"
 #include "platform/types.h"
 
@@ -15,9 +17,10 @@ class CUtl {
   CUtl& operator=(const CUtl&) = delete;
 
   // Undoes the HKLM history key: values, keys, files (an INF is first
-  // removed from the system through SetupAPI), destination folders with
-  // all they hold, folders while empty, shortcuts with their empty folders;
-  // each kind from its last entry to its first, unreadable entries skipped.
+  // removed from the system through SetupAPI), destination folders and
+  // folders while empty (one left holding anything is logged), shortcuts
+  // with their empty folders; each kind's entries that exist, from the
+  // last to the first, unreadable ones skipped.
   // A key entry whose root name is unknown is taken as under
   // HKEY_LOCAL_MACHINE, as stored histories expect. False only for an
   // empty key path.
@@ -34,5 +37,8 @@ class CUtl {
 // destination holds, then deletes the source key and its empty parents.
 // True; a source equal to the destination is left as it is.
 bool CopyHistory(const char* sourceKey, const char* destinationKey);
+// Whether the history holds an entry of the kind naming `path` (any letter
+// case, trailing backslashes aside).
+bool HistoryHasEntry(const char* historyKey, int kind, const std::string& path);
 // The text after the last '.' is "inf" in any case.
 bool IsInfFile(const char* path);

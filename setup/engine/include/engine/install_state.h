@@ -44,6 +44,8 @@ class CInstallState {
   void SetInstalled(bool on) { installed_ = on ? 1 : 0; }
   void SetAlternativeParameters(bool on) { alternativeParameters_ = on ? 1 : 0; }
 
+  // A full path on a fixed drive of the machine, without quotes or control
+  // characters (which could carry switches into the helpers' command lines).
   static bool IsAcceptableDestination(const std::string& path);
 
  private:
