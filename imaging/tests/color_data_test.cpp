@@ -196,6 +196,37 @@ TEST_P(ColorDataTest, InkLimitsAndBlackFollowMediaQualityAndIntent) {
   EXPECT_EQ(photo.at(l.k, node(4, 4, 4)), 0);
 }
 
+// The tables of quality class 0 print on 300-dpi pages, which print black on
+// a row holding all three colours as those colours, OR-ed into the dots the
+// colours already place. So a dark colour must not lean on black under it, and
+// the ink limit must not trade its dark inks for light ones: one grid step
+// from black towards any colour, the node still prints dark when its black
+// turns into colour.
+TEST_P(ColorDataTest, DraftDarkColoursStayDarkWhenBlackPrintsAsColour) {
+  Loaded_Color_Data data(testing::Color_Data_Path(model_.prefix.data(), 1));
+  ASSERT_TRUE(data.ok());
+  const int step = kSteps - 2;  // one node from black (index 16) towards the colour
+  const int colours[6][3] = {{step, 16, 16}, {16, step, 16}, {16, 16, step},
+                             {step, step, 16}, {step, 16, step}, {16, step, step}};
+  for (LONG k0 = 1; k0 < 4; ++k0)
+    for (LONG k1 = 0; k1 < 6; ++k1)
+      for (LONG k2 = 0; k2 < 2; ++k2)
+        for (LONG k4 = 0; k4 < 2; ++k4) {
+          SCOPED_TRACE(::testing::Message() << "keys " << k0 << k1 << k2 << 0 << k4);
+          const Layout l = layoutOf(model_, k0);
+          const Table t{tableOf(data.resource(), model_, k0, k1, k2, 0, k4)};
+          ASSERT_NE(t.t, nullptr);
+          for (const auto& c : colours) {
+            const int n = node(c[0], c[1], c[2]);
+            SCOPED_TRACE(::testing::Message() << "node " << c[0] << "," << c[1] << "," << c[2]);
+            if (l.k >= 0) {
+              EXPECT_EQ(t.at(l.k, n), 0) << "black under a colour";
+            }
+            EXPECT_LE(t.look(l, n, 1).L, 35.0);
+          }
+        }
+}
+
 TEST_P(ColorDataTest, LightInksTakeTheHighlights) {
   Loaded_Color_Data data(testing::Color_Data_Path(model_.prefix.data(), 1));
   ASSERT_TRUE(data.ok());

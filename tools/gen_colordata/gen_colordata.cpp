@@ -43,6 +43,7 @@ constexpr int kDims[5] = {4, 6, 2, 4, 2};  // inkset, media, colour class, quali
 constexpr int kEntries = 4 * 6 * 2 * 4 * 2;
 constexpr int kGrid = 17;
 constexpr int kPlaneBytes = kGrid * kGrid * kGrid;
+constexpr double kGridStep = 1.0 / (kGrid - 1);  // between neighbouring nodes, in 0..1
 constexpr uint16_t kResourceId = 101;
 
 // Ink layouts of the table sets.
@@ -181,11 +182,10 @@ std::array<double, 7> planesFor(Layout layout, const Params& p, const Amounts& a
   return out;
 }
 
-double totalOf(const std::array<double, 7>& planes) {
-  double t = 0;
-  for (double v : planes) t += v;
-  return t;
-}
+// The ink an amount lays in the ink model's terms, light inks at the strength
+// they have: what the medium's ink limit bounds. (Counted in drops, a mix
+// squeezed by the limit would trade dark ink for more drops of light ink.)
+double inkOf(const Amounts& a, const Params& p) { return a.c + a.m + a.y + a.k / p.blackDensity; }
 
 // What the planes look like on paper.
 ink::Lab look(Layout layout, const std::array<double, 7>& pl, double blackDensity) {
@@ -210,7 +210,13 @@ ink::Lab look(Layout layout, const std::array<double, 7>& pl, double blackDensit
   return ink::labOfLinear(t);
 }
 
+// Greys of colour alone are solved on the amounts before the light inks are
+// split off (a light ink at full cover filters as its dark partner at its
+// strength): the split's kinks stall the solver short of the dark neutrals.
 ink::Lab lookOf(Layout layout, const Params& p, const Amounts& a) {
+  if (p.noBlack && (layout == Layout::Six || layout == Layout::Seven)) {
+    return look(Layout::CMYK, planesFor(Layout::CMYK, p, a), p.blackDensity);
+  }
   return look(layout, planesFor(layout, p, a), p.blackDensity);
 }
 
@@ -285,7 +291,7 @@ double darkestL(Layout layout, const Params& p, double limit) {
   for (int i = 0; i < 40; ++i) {
     const double mid = (lo + hi) / 2;
     Amounts a = seed;
-    const bool ok = solveNeutral(layout, p, mid, &a) && totalOf(planesFor(layout, p, a)) <= limit;
+    const bool ok = solveNeutral(layout, p, mid, &a) && inkOf(a, p) <= limit;
     if (ok) {
       hi = mid;
       seed = a;
@@ -299,19 +305,24 @@ double darkestL(Layout layout, const Params& p, double limit) {
 // The grey axis of a table: amounts for a fine scale of darkness 0..1.
 class GreyAxis {
  public:
+  static constexpr double kReachMargin = 0.3;  // L* above the darkest reachable, where the solver still lands
   static constexpr int kSteps = 512;
   GreyAxis(Layout layout, const Params& p) {
     // With black ink the darkest grey is black alone: the 300-dpi pages lay
     // no colour under full black, and every quality keeps the same tones.
     const bool black = layout != Layout::CMY && !p.noBlack;
-    const double dark = black ? blackAloneL() : darkestL(layout, p, p.toneLimit);
+    const double reach = black ? blackAloneL() : darkestL(layout, p, p.toneLimit);
+    // Colour standing in for the greys of a set with black keeps their tones
+    // as far as colour reaches, so that colours beside greys match them.
+    const bool standsInForBlack = p.noBlack && layout != Layout::CMY;
+    const double dark = standsInForBlack ? blackAloneL() : reach;
     Amounts a{};
     std::array<bool, kSteps + 1> unsolved{};
     for (int i = 0; i <= kSteps; ++i) {
       const double g = double(i) / kSteps;
       // Aim: the input grey's L* between the darkest neutral and paper white.
       const double input = std::pow(1 - g, p.tone);
-      const double aim = dark + (100 - dark) * inputLightness(input) / 100;
+      const double aim = std::max(dark + (100 - dark) * inputLightness(input) / 100, reach + kReachMargin);
       // Black alone must not pass the aim: hold it back where it would.
       // Draft greys are black alone as far as black reaches: 300-dpi pages
       // print black under colour as colour, so no colour goes under it.
@@ -377,10 +388,13 @@ double softLimit(double added, double headroom) {
 }
 
 // Ink amounts of one grid node (r, g, b in 0..1).
-// Colour nodes of the tables whose greys are black alone take their grey
-// component in colour instead, the more so the more colourful they are: the
-// 300-dpi pages print black on a row that carries all three colours as those
-// colours, which would stain a dark colour with the third ink.
+//
+// Colour nodes of the tables whose greys are black alone lay their grey
+// component in colour, and no black at all once a node is a grid step off the
+// grey axis: the 300-dpi pages print black on a row that carries all three
+// colours as those colours, OR-ed into dots the colours already place, so
+// black under a colour prints as thinner colour, light and grainy, not dark.
+//
 std::array<double, 7> inksFor(Layout layout, const Params& p, const GreyAxis& grey, const GreyAxis* colourGrey,
                               double r, double g, double b) {
   auto darkness = [&](double v) { return 1 - std::pow(v, p.tone); };
@@ -388,7 +402,7 @@ std::array<double, 7> inksFor(Layout layout, const Params& p, const GreyAxis& gr
   const double gd = std::min({dc, dm, dy});
   Amounts base = grey.at(gd);
   if (colourGrey) {
-    const double w = std::clamp((std::max({dc, dm, dy}) - gd) / 0.25, 0.0, 1.0);
+    const double w = std::clamp((std::max({dc, dm, dy}) - gd) / kGridStep, 0.0, 1.0);
     const Amounts c = colourGrey->at(gd);
     base = {base.c + (c.c - base.c) * w, base.m + (c.m - base.m) * w, base.y + (c.y - base.y) * w,
             base.k * (1 - w)};
@@ -399,15 +413,16 @@ std::array<double, 7> inksFor(Layout layout, const Params& p, const GreyAxis& gr
     return Amounts{std::min(1.0, base.c + s * extra.c), std::min(1.0, base.m + s * extra.m),
                    std::min(1.0, base.y + s * extra.y), base.k};
   };
-  const double baseTotal = totalOf(planesFor(layout, p, base));
-  const double fullTotal = totalOf(planesFor(layout, p, with(1)));
+  auto amountOf = [&](const Amounts& a) { return inkOf(a, p); };
+  const double baseTotal = amountOf(base);
+  const double fullTotal = amountOf(with(1));
   double s = 1;
   const double wanted = baseTotal + softLimit(fullTotal - baseTotal, p.inkLimit - baseTotal);
   if (fullTotal > wanted + 1e-9) {
     double lo = 0, hi = 1;
     for (int i = 0; i < 40; ++i) {
       const double mid = (lo + hi) / 2;
-      (totalOf(planesFor(layout, p, with(mid))) > wanted ? hi : lo) = mid;
+      (amountOf(with(mid)) > wanted ? hi : lo) = mid;
     }
     s = lo;
   }
