@@ -394,7 +394,6 @@ double softLimit(double added, double headroom) {
 // grey axis: the 300-dpi pages print black on a row that carries all three
 // colours as those colours, OR-ed into dots the colours already place, so
 // black under a colour prints as thinner colour, light and grainy, not dark.
-//
 std::array<double, 7> inksFor(Layout layout, const Params& p, const GreyAxis& grey, const GreyAxis* colourGrey,
                               double r, double g, double b) {
   auto darkness = [&](double v) { return 1 - std::pow(v, p.tone); };
@@ -413,16 +412,15 @@ std::array<double, 7> inksFor(Layout layout, const Params& p, const GreyAxis& gr
     return Amounts{std::min(1.0, base.c + s * extra.c), std::min(1.0, base.m + s * extra.m),
                    std::min(1.0, base.y + s * extra.y), base.k};
   };
-  auto amountOf = [&](const Amounts& a) { return inkOf(a, p); };
-  const double baseTotal = amountOf(base);
-  const double fullTotal = amountOf(with(1));
+  const double baseTotal = inkOf(base, p);
+  const double fullTotal = inkOf(with(1), p);
   double s = 1;
   const double wanted = baseTotal + softLimit(fullTotal - baseTotal, p.inkLimit - baseTotal);
   if (fullTotal > wanted + 1e-9) {
     double lo = 0, hi = 1;
     for (int i = 0; i < 40; ++i) {
       const double mid = (lo + hi) / 2;
-      (amountOf(with(mid)) > wanted ? hi : lo) = mid;
+      (inkOf(with(mid), p) > wanted ? hi : lo) = mid;
     }
     s = lo;
   }

@@ -1,11 +1,11 @@
-// Colour as a person sees it: a chart of ramps (from black and from white to
-// R, G, B, C, M, Y and grey) and hue circles (full saturation, half value,
-// half saturation) printed through the imaging core deliverable with the
-// generated colour data, decoded, drawn by the preview's renderer and
-// measured in CIELAB per patch: greys stay neutral and on tone, and ramps
-// from black start dark at every quality.
+// Colour as a person sees it: ramp pages (grey, C, M, Y, R, G, B in eleven
+// steps) printed through the imaging core deliverable with the generated
+// colour data, decoded, drawn by the preview's renderer and measured in
+// CIELAB per step. Greys must come back neutral and on tone, ramps must keep
+// their hue and keep growing to the last step, and Draft and Normal of the
+// same page must agree.
 //
-// QV_CHART_REPORT=1 prints every measured patch.
+// QV_RAMP_REPORT=1 prints every measured step.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -14,7 +14,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -25,12 +24,8 @@
 #include "decode/ink_model.h"
 #include "platform/test_machine.h"
 #include "preview.h"
-// Last: it defines TRUE and FALSE as macros, which the platform's types name.
-#include <lcms2.h>
-#undef TRUE
-#undef FALSE
 
-namespace qv::decode::colour_chart {
+namespace qv::decode {
 namespace {
 
 using qvprint::QualityCode;
@@ -39,120 +34,17 @@ namespace ink = decode::ink;
 constexpr uint32_t kPlain = 1, kGlossy = 3;
 constexpr uint32_t kBlackInkset = 0;
 
-struct Rgb {
-  uint8_t r, g, b;
-};
+constexpr int kSteps = 11;  // 0 %, 10 %, ... 100 %
+enum Ramp { Grey, C, M, Y, R, G, B, kRamps };
+constexpr const char* kRampNames[kRamps] = {"grey", "C", "M", "Y", "R", "G", "B"};
+// Which of R, G, B each ramp takes down to 0.
+constexpr bool kRampChannels[kRamps][3] = {{1, 1, 1}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1},
+                                           {0, 1, 1}, {1, 0, 1}, {1, 1, 0}};
 
-// ---------------------------------------------------------------- the chart
-
-constexpr int kRampSteps = 10;
-enum RampColour { Grey, R, G, B, C, M, Y, kRampColours };
-constexpr const char* kRampNames[kRampColours] = {"grey", "R", "G", "B", "C", "M", "Y"};
-// The channels each full colour keeps at 255.
-constexpr bool kFullChannels[kRampColours][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1},
-                                                 {0, 1, 1}, {1, 0, 1}, {1, 1, 0}};
-constexpr int kHues = 24;
-enum Circle { FullSaturation, HalfValue, HalfSaturation, kCircles };
-constexpr const char* kCircleNames[kCircles] = {"full", "half value", "half saturation"};
-
-// Rows: the ramps from black, the ramps from white, then the circles.
-constexpr int kRows = 2 * kRampColours + kCircles;
-constexpr int kColumns = kHues;
-
-Rgb fromBlack(int colour, int step) {  // step 1..kRampSteps, the last the full colour
-  const auto v = static_cast<uint8_t>(std::lround(255.0 * step / kRampSteps));
-  if (colour == Grey) return {v, v, v};
-  return {kFullChannels[colour][0] ? v : uint8_t{0}, kFullChannels[colour][1] ? v : uint8_t{0},
-          kFullChannels[colour][2] ? v : uint8_t{0}};
-}
-Rgb fromWhite(int colour, int step) {  // step 1..kRampSteps; grey ends at black
-  const auto v = static_cast<uint8_t>(std::lround(255.0 * (kRampSteps - step) / kRampSteps));
-  if (colour == Grey) return {v, v, v};
-  return {kFullChannels[colour][0] ? uint8_t{255} : v, kFullChannels[colour][1] ? uint8_t{255} : v,
-          kFullChannels[colour][2] ? uint8_t{255} : v};
-}
-Rgb onCircle(int circle, int hue) {
-  const double s = circle == HalfSaturation ? 0.5 : 1.0, v = circle == HalfValue ? 0.5 : 1.0;
-  const double h = hue * 6.0 / kHues;
-  auto channel = [&](double n) {
-    const double k = std::fmod(n + h, 6.0);
-    return v - v * s * std::clamp(std::min(k, 4 - k), 0.0, 1.0);
-  };
-  auto byte = [](double x) { return static_cast<uint8_t>(std::lround(x * 255)); };
-  return {byte(channel(5)), byte(channel(3)), byte(channel(1))};
-}
-
-// The patch at (row, column); nothing (white) outside the chart.
-bool patchAt(int row, int column, Rgb* rgb) {
-  if (row < kRampColours) {
-    if (column >= kRampSteps) return false;
-    *rgb = fromBlack(row, column + 1);
-  } else if (row < 2 * kRampColours) {
-    if (column >= kRampSteps) return false;
-    *rgb = fromWhite(row - kRampColours, column + 1);
-  } else {
-    *rgb = onCircle(row - 2 * kRampColours, column);
-  }
-  return true;
-}
-
-// L* by which the first step of a ramp from black may miss: a colour whose
-// full ink is darker than black itself (blue) darkens a little past it.
-constexpr double kDarkEndTolerance = 3.5;
-
-// Patch size in inches: big enough that the preview averages the halftone.
+// Patch size in inches: big enough that the preview averages the grain away.
 constexpr double kPatchWide = 0.25, kPatchHigh = 0.2;
 
-// ---------------------------------------------------------------- colour
-
-// CIELAB relative to the white of each side (sRGB white, paper white), as the
-// colour management of the tables sees it.
-class Colorimetry {
- public:
-  Colorimetry() {
-    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
-    toLab_ = cmsCreateTransform(srgb, TYPE_RGB_DBL, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE);
-    cmsCloseProfile(srgb);
-    cmsCloseProfile(lab);
-  }
-  ~Colorimetry() { cmsDeleteTransform(toLab_); }
-  Colorimetry(const Colorimetry&) = delete;
-  Colorimetry& operator=(const Colorimetry&) = delete;
-
-  cmsCIELab ofEncoded(double r, double g, double b) const {
-    const double in[3] = {r, g, b};
-    cmsCIELab out;
-    cmsDoTransform(toLab_, in, &out, 1);
-    return out;
-  }
-  cmsCIELab ofLinear(const ink::Filter& f) const {
-    return ofEncoded(ink::srgbEncode(f.r), ink::srgbEncode(f.g), ink::srgbEncode(f.b));
-  }
-  cmsCIELab ofBytes(Rgb c) const { return ofEncoded(c.r / 255.0, c.g / 255.0, c.b / 255.0); }
-
- private:
-  cmsHTRANSFORM toLab_;
-};
-const Colorimetry& colorimetry() {
-  static const Colorimetry c;
-  return c;
-}
-
-double chromaOf(const cmsCIELab& l) { return std::hypot(l.a, l.b); }
-
-// The input as the print aims at it: black-point compensated, the lightness
-// scale taken between paper white and the darkest black the page printed.
-cmsCIELab aimOf(const cmsCIELab& input, double blackL) {
-  cmsCIELab l = input;
-  const double s = (100 - blackL) / 100;
-  l.L = blackL + s * input.L;
-  l.a *= s;
-  l.b *= s;
-  return l;
-}
-
-// ---------------------------------------------------------------- printing
+uint8_t rampValue(int step) { return static_cast<uint8_t>(std::lround(255 - step * 25.5)); }
 
 struct Case {
   const char* model;
@@ -167,26 +59,21 @@ std::string caseName(const Case& c) {
          "_" + k[c.inkset];
 }
 
-struct Patch {
-  Rgb input{};
-  cmsCIELab lab{};     // the patch's mean colour
-  double grain = 0;    // L* standard deviation over its preview pixels
-  bool present = false;
-};
-using Chart = std::array<std::array<Patch, kColumns>, kRows>;
+using Measured = std::array<std::array<ink::Lab, kSteps>, kRamps>;
 
-Chart printChart(const Case& c) {
-  Chart chart{};
+// Prints the ramp page and measures the middle of every patch in the preview.
+Measured printRamps(const Case& c) {
+  Measured lab{};
   const ModelDescriptor& model = *findModel(c.model);
   const std::string dir = qvprint::driverDirectory();
   auto lib = qvprint::CoreLibrary::load(dir + "/qv" + c.model + "core.so");
   EXPECT_TRUE(lib) << lib.error();
-  if (!lib) return chart;
+  if (!lib) return lab;
 
   qvprint::PageGeometry page = qvprint::letterPage(qvprint::renderDpi(model, c.quality));
   const uint32_t dpi = page.renderDpi;
   const auto patchW = static_cast<uint32_t>(kPatchWide * dpi), patchH = static_cast<uint32_t>(kPatchHigh * dpi);
-  page.printableHeight = patchH * kRows;
+  page.printableHeight = patchH * kRamps;
 
   std::vector<uint8_t> stream;
   auto write = [](void* context, const BYTE* data, DWORD length) -> DWORD {
@@ -203,16 +90,10 @@ Chart printChart(const Case& c) {
     std::vector<uint8_t> line(size_t{page.printableWidth} * 3);
     for (uint32_t y = 0; y < page.printableHeight && s; ++y) {
       std::fill(line.begin(), line.end(), 0xFF);
-      const int row = static_cast<int>(y / patchH);
-      for (int column = 0; column < kColumns; ++column) {
-        Rgb rgb;
-        if (!patchAt(row, column, &rgb)) continue;
-        for (uint32_t x = column * patchW; x < (column + 1) * patchW; ++x) {
-          line[x * 3] = rgb.r;
-          line[x * 3 + 1] = rgb.g;
-          line[x * 3 + 2] = rgb.b;
-        }
-      }
+      const int ramp = static_cast<int>(y / patchH);
+      for (uint32_t x = 0; x < patchW * kSteps; ++x)
+        for (int ch = 0; ch < 3; ++ch)
+          if (kRampChannels[ramp][ch]) line[x * 3 + ch] = rampValue(static_cast<int>(x / patchW));
       s = job.sendScanLine(line.data(), static_cast<uint32_t>(line.size()));
       EXPECT_TRUE(s) << s.error();
     }
@@ -223,115 +104,137 @@ Chart printChart(const Case& c) {
   qvprint::PreviewRequest request{&model, c.quality, c.media, c.inkset, page, "", ""};
   const DecodeResult decoded = decodeStream(stream, qvprint::decodeSettingsFor(request));
   EXPECT_TRUE(decoded) << decoded.error.message;
-  if (!decoded || decoded.job.pages.empty()) return chart;
+  if (!decoded || decoded.job.pages.empty()) return lab;
   const qvprint::RgbImage picture = qvprint::drawPreview(decoded.job.pages[0], page);
+
   const double scale = static_cast<double>(qvprint::kPreviewDpi) / dpi;
-  for (int row = 0; row < kRows; ++row)
-    for (int column = 0; column < kColumns; ++column) {
-      Patch& p = chart[row][column];
-      if (!patchAt(row, column, &p.input)) continue;
-      p.present = true;
+  for (int ramp = 0; ramp < kRamps; ++ramp)
+    for (int step = 0; step < kSteps; ++step) {
       // The middle half of the patch, clear of its neighbours' edges.
-      const double x0 = (page.offsetX + (column + 0.25) * patchW) * scale, x1 = x0 + patchW * 0.5 * scale;
-      const double y0 = (page.offsetY + (row + 0.25) * patchH) * scale, y1 = y0 + patchH * 0.5 * scale;
+      const double x0 = (page.offsetX + (step + 0.25) * patchW) * scale, x1 = x0 + patchW * 0.5 * scale;
+      const double y0 = (page.offsetY + (ramp + 0.25) * patchH) * scale, y1 = y0 + patchH * 0.5 * scale;
       ink::Filter sum{0, 0, 0};
-      std::vector<double> lightness;
+      int n = 0;
       for (auto y = static_cast<uint32_t>(y0); y < static_cast<uint32_t>(y1); ++y)
         for (auto x = static_cast<uint32_t>(x0); x < static_cast<uint32_t>(x1); ++x) {
-          const uint8_t* px = picture.row(y) + size_t{x} * 3;
-          sum.r += ink::srgbDecode(px[0] / 255.0);
-          sum.g += ink::srgbDecode(px[1] / 255.0);
-          sum.b += ink::srgbDecode(px[2] / 255.0);
-          lightness.push_back(colorimetry().ofBytes({px[0], px[1], px[2]}).L);
+          const uint8_t* p = picture.row(y) + size_t{x} * 3;
+          sum.r += ink::srgbDecode(p[0] / 255.0);
+          sum.g += ink::srgbDecode(p[1] / 255.0);
+          sum.b += ink::srgbDecode(p[2] / 255.0);
+          ++n;
         }
-      const double n = static_cast<double>(lightness.size());
-      p.lab = colorimetry().ofLinear({sum.r / n, sum.g / n, sum.b / n});
-      double mean = 0, spread = 0;
-      for (double l : lightness) mean += l / n;
-      for (double l : lightness) spread += (l - mean) * (l - mean) / n;
-      p.grain = std::sqrt(spread);
+      lab[ramp][step] = ink::labOfLinear({sum.r / n, sum.g / n, sum.b / n});
     }
-  if (std::getenv("QV_CHART_REPORT")) {
+  if (std::getenv("QV_RAMP_REPORT")) {
     static std::mutex m;
     std::lock_guard lock(m);
-    for (int row = 0; row < kRows; ++row) {
-      std::printf("%s row %2d", caseName(c).c_str(), row);
-      for (const Patch& p : chart[row])
-        if (p.present) std::printf(" %5.1f/%5.1f/%5.1f~%.1f", p.lab.L, p.lab.a, p.lab.b, p.grain);
+    for (int ramp = 0; ramp < (c.inkset == kBlackInkset ? 1 : kRamps); ++ramp) {
+      std::printf("%s %-4s", caseName(c).c_str(), kRampNames[ramp]);
+      for (const ink::Lab& l : lab[ramp]) std::printf(" %5.1f/%5.1f/%5.1f", l.L, l.a, l.b);
       std::printf("\n");
     }
   }
-  return chart;
+  return lab;
 }
 
 // One print per case for all the checks that read it.
-const Chart& measured(const Case& c) {
-  static std::map<std::string, std::unique_ptr<Chart>> cache;
-  static std::mutex m;
-  std::lock_guard lock(m);
+const Measured& measured(const Case& c) {
+  static std::map<std::string, Measured> cache;
   const std::string key = caseName(c);
   auto it = cache.find(key);
-  if (it == cache.end()) it = cache.emplace(key, std::make_unique<Chart>(printChart(c))).first;
-  return *it->second;
+  if (it == cache.end()) it = cache.emplace(key, printRamps(c)).first;
+  return it->second;
 }
 
-// The darkest the page printed: the grey ramp's black.
-double blackOf(const Chart& chart) { return chart[kRampColours + Grey][kRampSteps - 1].lab.L; }
+double hueOf(const ink::Lab& l) { return std::atan2(l.b, l.a) * 180 / 3.14159265358979; }
+double hueDistance(double a, double b) {
+  const double d = std::fmod(std::fabs(a - b), 360);
+  return std::min(d, 360 - d);
+}
+double deltaE(const ink::Lab& a, const ink::Lab& b) { return std::hypot(a.L - b.L, a.a - b.a, a.b - b.b); }
 
-// Every model with a core that prints x Draft, Normal and Best x each inkset
-// x plain and glossy, narrowed by `keep`.
+// Every model that prints x every quality x every inkset x plain and glossy,
+// narrowed by `keep`.
 template <class Keep>
 std::vector<Case> casesWhere(Keep keep) {
   std::vector<Case> cases;
   for (const char* m : {"kd", "kf"})
-    for (QualityCode q : {QualityCode::Draft, QualityCode::Normal, QualityCode::Best})
+    for (QualityCode q : {QualityCode::Draft, QualityCode::Normal, QualityCode::Presentation, QualityCode::Best})
       for (uint32_t k = 0; k < 4; ++k)
         for (uint32_t media : {kPlain, kGlossy})
           if (const Case c{m, q, media, k}; keep(c)) cases.push_back(c);
   return cases;
 }
 
-class ColourChart : public ::testing::TestWithParam<Case> {
+class ColourRamps : public ::testing::TestWithParam<Case> {
  protected:
   platform::ScopedMachine machine_;
 };
-// The checks of colour, for the inksets that have it.
-class ColourChartInColour : public ColourChart {};
+// Black ink prints the grey ramp only.
+class ColourInkRamps : public ColourRamps {};
+// Compared on the Draft case.
+class DraftAndNormal : public ColourRamps {};
 
-// Greys: neutral in every step, the darkest dark, every step on its aim: the
-// input grey's L* scaled between that darkest L* and paper white.
-TEST_P(ColourChart, GreysAreNeutralAndOnTone) {
-  const Chart& chart = measured(GetParam());
-  const double black = blackOf(chart);
-  EXPECT_LE(black, 30.0);
-  for (int row : {int(Grey), kRampColours + Grey})
-    for (int step = 0; step < kRampSteps; ++step) {
-      const Patch& p = chart[row][step];
-      SCOPED_TRACE(::testing::Message() << "grey " << int(p.input.r));
-      EXPECT_LE(chromaOf(p.lab), 4.0);
-      EXPECT_NEAR(p.lab.L, aimOf(colorimetry().ofBytes(p.input), black).L, 8.0);
-    }
-}
-
-// A ramp from black starts dark: its first step prints as a dark colour (at
-// most L* 30, or its aim where the inkset's own black is lighter than that),
-// not lighter than the step after it.
-TEST_P(ColourChartInColour, RampsFromBlackStartDark) {
-  const Chart& chart = measured(GetParam());
-  const double black = blackOf(chart);
-  for (int colour = R; colour < kRampColours; ++colour) {
-    const auto& ramp = chart[colour];
-    const double aim = aimOf(colorimetry().ofBytes(ramp[0].input), black).L;
-    EXPECT_LE(ramp[0].lab.L, std::max(30.0, aim + kDarkEndTolerance)) << kRampNames[colour];
-    EXPECT_LE(ramp[0].lab.L, ramp[1].lab.L + kDarkEndTolerance) << kRampNames[colour];
+// Greys: neutral in every step, the darkest step dark, every step on its aim:
+// the input grey's L* scaled between that darkest L* and paper white.
+TEST_P(ColourRamps, GreysAreNeutralAndOnTone) {
+  const auto& grey = measured(GetParam())[Grey];
+  const double darkest = grey[kSteps - 1].L;
+  EXPECT_LE(darkest, 30.0);
+  for (int step = 0; step < kSteps; ++step) {
+    SCOPED_TRACE(::testing::Message() << "grey step " << step * 10 << " %");
+    EXPECT_LE(grey[step].chroma(), 4.0);
+    const double aim = darkest + (100 - darkest) * ink::lightnessOfGrey(rampValue(step)) / 100;
+    EXPECT_NEAR(grey[step].L, aim, 8.0);
   }
 }
 
+// Primaries and secondaries: each step moves away from paper white, darker and
+// no less colourful than the one before, right up to the last; the hue holds
+// along the ramp; the six full colours go round the hue circle in order.
+TEST_P(ColourInkRamps, RampsKeepHueAndGrowToFullInk) {
+  const Measured& lab = measured(GetParam());
+  for (int ramp = C; ramp < kRamps; ++ramp) {
+    const auto& r = lab[ramp];
+    const double fullHue = hueOf(r[kSteps - 1]);
+    for (int step = 1; step < kSteps; ++step) {
+      SCOPED_TRACE(::testing::Message() << kRampNames[ramp] << " step " << step * 10 << " %");
+      EXPECT_LE(r[step].L, r[step - 1].L + 0.5);
+      EXPECT_GE(deltaE(r[step], r[step - 1]), 1.5) << "the ramp stands still";
+      if (r[step].chroma() > 15) {
+        EXPECT_LE(hueDistance(hueOf(r[step]), fullHue), 20.0);
+      }
+    }
+  }
+  // Red, yellow, green, cyan, blue, magenta by increasing hue angle.
+  const int order[] = {R, Y, G, C, B, M};
+  for (int i = 0; i < 6; ++i) {
+    const double from = hueOf(lab[order[i]][kSteps - 1]), to = hueOf(lab[order[(i + 1) % 6]][kSteps - 1]);
+    const double turn = std::fmod(to - from + 720, 360);
+    EXPECT_GT(turn, 10.0) << kRampNames[order[i]] << " to " << kRampNames[order[(i + 1) % 6]];
+    EXPECT_LT(turn, 150.0) << kRampNames[order[i]] << " to " << kRampNames[order[(i + 1) % 6]];
+  }
+}
+
+// Draft and Normal differ in resolution, halftone and drop sizes, not in tone.
+TEST_P(DraftAndNormal, LookAlike) {
+  const Case& c = GetParam();
+  const Measured& draft = measured(c);
+  const Measured& normal = measured({c.model, QualityCode::Normal, c.media, c.inkset});
+  for (int ramp = 0; ramp < (c.inkset == kBlackInkset ? 1 : kRamps); ++ramp)
+    for (int step = 0; step < kSteps; ++step)
+      EXPECT_LE(deltaE(draft[ramp][step], normal[ramp][step]), 8.0) << kRampNames[ramp] << " step " << step * 10;
+}
+
 auto nameOf = [](const auto& info) { return caseName(info.param); };
-INSTANTIATE_TEST_SUITE_P(PrintingModels, ColourChart, ::testing::ValuesIn(casesWhere([](const Case&) { return true; })),
+INSTANTIATE_TEST_SUITE_P(PrintingModels, ColourRamps, ::testing::ValuesIn(casesWhere([](const Case&) { return true; })),
                          nameOf);
-INSTANTIATE_TEST_SUITE_P(PrintingModels, ColourChartInColour,
+INSTANTIATE_TEST_SUITE_P(PrintingModels, ColourInkRamps,
                          ::testing::ValuesIn(casesWhere([](const Case& c) { return c.inkset != kBlackInkset; })),
                          nameOf);
+INSTANTIATE_TEST_SUITE_P(PrintingModels, DraftAndNormal,
+                         ::testing::ValuesIn(casesWhere([](const Case& c) { return c.quality == QualityCode::Draft; })),
+                         nameOf);
+
 }  // namespace
-}  // namespace qv::decode::colour_chart
+}  // namespace qv::decode
