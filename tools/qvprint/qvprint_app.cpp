@@ -11,6 +11,7 @@
 #include "file_identity.h"
 #include "framework_road.h"
 #include "image_reader.h"
+#include "interrupt_cleanup.h"
 #include "options.h"
 #include "output_file.h"
 #include "page_canvas.h"
@@ -297,7 +298,12 @@ int runQvprint(std::span<const std::string> args, std::ostream& out, std::ostrea
   }
   std::string previewMissing;
   if (o.spooler) {
-    Expected<PrintedJob> printed = road ? road->print(jobId) : Error{"the spooler road was not opened"};
+    DeleteJobOnInterrupt deleteOnInterrupt(printer, jobId);
+    ProgressMeter progress(err, context.showProgress, 1);
+    Expected<PrintedJob> printed =
+        road ? road->print(jobId, [&](const std::string& what, uint32_t seconds) { progress.waiting(what, seconds); })
+             : Error{"the spooler road was not opened"};
+    progress.finish();
     if (!printed) return fail(err, printed.error());
     const std::string printerName = platform::utf16ToUtf8(printer).value_or("?");
     if (printed->stream.empty()) {

@@ -42,6 +42,7 @@
 #include <vector>
 
 #include "decode/decoder.h"
+#include "decode/spool_file.h"
 #include "page_geometry.h"
 #include "paper_sizes.h"
 #include "png_writer.h"
@@ -465,6 +466,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "qvprinter: unknown model '%s'\n", o.model.c_str());
     return 2;
   }
+  for (const auto& [at, command] : o.plans) {
+    if (const std::string why = sim::PrinterState::refusal(command); !why.empty()) {
+      std::fprintf(stderr, "qvprinter: --at %llu %s: %s\n", static_cast<unsigned long long>(at), command.c_str(),
+                   why.c_str());
+      return 2;
+    }
+  }
   o.job.model = model;
   // The sheet the pages are drawn on, as qvprint's --paper names it.
   const qv::qvprint::PaperSize* paper = &qv::qvprint::letterPaper();
@@ -484,6 +492,15 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // A second printer on the port would take the host's connection from the first.
+  if (DWORD holder = 0; !sp::claimHost(*ready, &holder)) {
+    if (holder)
+      std::fprintf(stderr, "qvprinter: port %s already has a printer (pid %u)\n", o.port.c_str(), holder);
+    else
+      std::fprintf(stderr, "qvprinter: cannot claim port %s (%s.lock)\n", o.port.c_str(), ready->c_str());
+    return 1;
+  }
+
   struct sigaction sa {};
   sa.sa_handler = onSignal;
   sigaction(SIGTERM, &sa, nullptr);
@@ -491,7 +508,7 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
 
   FileJobOutput output(*folder, o.job);
-  sim::PrinterState state({qv::uiRules(model->id).deviceId}, output);
+  sim::PrinterState state({qv::uiRules(model->id).deviceId, qv::decode::ejectCommandOf(*model)}, output);
   for (auto& [at, command] : o.plans) state.planAt(at, command);
   PrinterHost host(o, state, *socketPath, *controlPath, *folder + "/received.bin");
   if (!host.listen()) {
