@@ -4,16 +4,16 @@
 #include <limits.h>
 #include <signal.h>
 #include <sys/types.h>
-#include <unistd.h>
-
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
-#include <iterator>
 #include <chrono>
 #include <cstring>
+#include <iterator>
 #include <mutex>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -37,6 +37,7 @@ struct JobSlot {
   std::atomic<unsigned long> job{0};
 };
 JobSlot gJobs[kMaxDeletedOnInterrupt];
+
 // The write end the handler wakes the cleanup thread through; -1 until
 // the thread runs.
 std::atomic<int> gWake{-1};
@@ -44,6 +45,7 @@ std::atomic<int> gWake{-1};
 // How long the cleanup waits for the hosts it stopped to let go of a job
 // they were printing, before taking the job from them.
 constexpr auto kHostStopWait = std::chrono::seconds(5);
+
 std::mutex gSlotsMutex;
 int gWatched = 0;
 struct sigaction gPreviousInt {}, gPreviousTerm {};

@@ -12,9 +12,10 @@
 // service, wipe and paper move the stream commands; job-N.done, written last
 // ("complete K pages", "cancelled" or "undecodable: reason"); received.bin,
 // every byte the host sent, packets and padding included, in order.
-// Readiness: its pid in the port's ready file once it listens. --at runs a
-// printer command (paper-out ... abort below) when that many bytes of print
-// data have come.
+// Readiness: its pid in the port's ready file once it listens; one printer
+// listens per port (a second refuses, naming the first's pid, exit 1). --at
+// runs a printer command (paper-out ... abort below) when that many bytes of
+// print data have come; one it could never run is refused at the start.
 //
 // Control commands: paper-out, load-paper, jam, clear, cover-open,
 // cover-close, cancel, failure, silent, talk, abort, disconnect, reconnect,

@@ -6,7 +6,8 @@
 // Readiness: once every port is open it writes its pid into
 // <machine>/run/spooler.ready (removed again at exit). SIGTERM or SIGINT, or
 // with --once a queue without a printable job, closes every port and ends it;
-// a job in progress stops where it is and stays queued.
+// a job in progress stops where it is and stays queued. One spooler runs
+// per machine: a second refuses, naming the first's pid (exit 1).
 #include <signal.h>
 #include <unistd.h>
 
