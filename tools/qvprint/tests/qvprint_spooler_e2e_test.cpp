@@ -17,6 +17,7 @@
 #include "decode/spool_file.h"
 #include "models/model.h"
 #include "platform/port_kinds.h"
+#include "platform/spooler.h"
 #include "platform/spooler_admin.h"
 #include "platform/process.h"
 #include "platform/test_machine.h"
@@ -111,6 +112,58 @@ class QvprintSpoolerRoad : public ::testing::Test {
   qv::platform::ScopedMachine machine;
   std::string image;
 };
+
+// The status of the first job of the model's printer; nothing without one.
+std::optional<DWORD> firstJobStatus() {
+  std::u16string name = u"QV kd";
+  HANDLE h = nullptr;
+  if (!OpenPrinterW(name.data(), &h, nullptr)) return std::nullopt;
+  DWORD needed = 0, returned = 0;
+  EnumJobsW(h, 0, 10, 2, nullptr, 0, &needed, &returned);
+  std::vector<uint8_t> b(needed + sizeof(JOB_INFO_2W));
+  std::optional<DWORD> status;
+  if (EnumJobsW(h, 0, 10, 2, b.data(), static_cast<DWORD>(b.size()), &needed, &returned) && returned)
+    status = reinterpret_cast<const JOB_INFO_2W*>(b.data())->Status;
+  ClosePrinter(h);
+  return status;
+}
+
+// Cancel Printing in the paper-out dialog ends the road: once paper is
+// loaded the cut document is flushed out of the printer, the job leaves the
+// queue, qvprint ends with 1 naming the cancel, and the next job prints.
+TEST_F(QvprintSpoolerRoad, CancelPrintingEndsTheJobAndTheNextOnePrints) {
+  ChildProcess printer(QV_QVPRINTER,
+                       {"--model", "kd", "--port", "USB001", "--quality", "draft", "--paper", "a6", "--at", "5000",
+                        "paper-out"},
+                       machine.root(), kFastClock);
+  ASSERT_TRUE(waitFor([&] { return fs::exists(printerReady()); }, 60s));
+  const std::string script = machine.root() + "/dialogs.script", out = machine.root() + "/cancelled.out";
+  std::ofstream(script) << "255 press 2\n";
+  std::vector<std::string> env = kFastClock;
+  env.push_back("QV_DIALOG_SCRIPT=" + script);
+  ChildProcess cancelled("/bin/sh",
+                         {"-c", "exec \"$0\" \"$@\" >\"" + out + "\" 2>&1", QV_QVPRINT, "--model", "kd", "--quality",
+                          "draft", "--paper", "a6", image},
+                         machine.root(), env);
+  ASSERT_TRUE(waitFor([] { return firstJobStatus().value_or(0) & JOB_STATUS_DELETING; }, 120s))
+      << "Cancel Printing did not delete the job";
+  ChildProcess ctl(QV_QVPRINTER, {"--port", "USB001", "ctl", "load-paper"}, machine.root());
+  EXPECT_EQ(ctl.wait(30s), 0);
+  EXPECT_EQ(cancelled.wait(120s), 1);
+  const Bytes said = readBytes(out);
+  EXPECT_NE(std::string(said.begin(), said.end()).find("qvprint: job 1 was cancelled"), std::string::npos)
+      << std::string(said.begin(), said.end());
+  EXPECT_FALSE(firstJobStatus()) << "the cancelled job stayed queued";
+  const Bytes verdict = readBytes(printed() + "/job-1.done");
+  EXPECT_EQ(std::string(verdict.begin(), verdict.end()), "cancelled\n");
+
+  const Said next = runWith("");
+  EXPECT_EQ(next.exit, 0) << next.text;
+  const Bytes done = readBytes(printed() + "/job-2.done");
+  EXPECT_EQ(std::string(done.begin(), done.end()), "complete 1 pages\n");
+  ::kill(printer.pid(), SIGTERM);
+  EXPECT_EQ(printer.wait(30s), 0);
+}
 
 // Written to a file and printed: the printer's copy is the stream inside the
 // spool file, its page the spool file's preview.
