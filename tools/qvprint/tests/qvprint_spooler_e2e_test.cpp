@@ -128,34 +128,80 @@ std::optional<DWORD> firstJobStatus() {
   return status;
 }
 
-// Cancel Printing in the paper-out dialog ends the road: once paper is
-// loaded the cut document is flushed out of the printer, the job leaves the
-// queue, qvprint ends with 1 naming the cancel, and the next job prints.
-TEST_F(QvprintSpoolerRoad, CancelPrintingEndsTheJobAndTheNextOnePrints) {
+// A dialog of this id has been shown on the machine (its picture is kept).
+bool dialogShown(const std::string& root, int id) {
+  std::error_code ec;
+  const std::string tail = "-" + std::to_string(id) + ".png";
+  for (const auto& e : fs::directory_iterator(root + "/dialogs", ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0) return true;
+  }
+  return false;
+}
+
+// A fault of the printer in the middle of the job, answered in the
+// monitor's dialog, then mended at the printer: every road ends (Cancel
+// Printing ends the job once the printer takes the flush), and the next job
+// prints.
+struct FaultRoad {
+  const char* name;
+  const char* fault;   // the printer's command, planned 5000 bytes into the job
+  const char* script;  // the person's answers
+  int shown;           // the dialog the mending waits for (0: none, the fault itself)
+  const char* mend;    // the printer's command that clears the fault
+  int exit;
+  const char* said;     // in qvprint's output
+  const char* verdict;  // the printer's of the first job
+};
+
+const FaultRoad kFaultRoads[] = {
+    {"PaperOutCancelled", "paper-out", "255 press 2\n", 252, "load-paper", 1, "qvprint: job 1 was cancelled",
+     "cancelled\n"},
+    {"PaperOutContinued", "paper-out", "255 press 1\n255 wait 600000\n", 255, "load-paper", 0,
+     "printed on QV kd", "complete 1 pages\n"},
+    {"JamCancelled", "jam", "253 press 2\n", 253, "clear", 1, "cancelled", "cancelled\n"},
+    {"FailureClosed", "failure", "266 press 2\n", 266, "clear", 1, "cancelled", "cancelled\n"},
+    {"SilentTalksAgain", "silent", "", 0, "talk", 0, "printed on QV kd", "complete 1 pages\n"},
+};
+
+void PrintTo(const FaultRoad& c, std::ostream* os) { *os << c.name; }
+
+class QvprintFaultRoad : public QvprintSpoolerRoad, public ::testing::WithParamInterface<FaultRoad> {};
+
+TEST_P(QvprintFaultRoad, EndsAndTheNextJobPrints) {
+  const FaultRoad& c = GetParam();
   ChildProcess printer(QV_QVPRINTER,
                        {"--model", "kd", "--port", "USB001", "--quality", "draft", "--paper", "a6", "--at", "5000",
-                        "paper-out"},
+                        c.fault},
                        machine.root(), kFastClock);
   ASSERT_TRUE(waitFor([&] { return fs::exists(printerReady()); }, 60s));
-  const std::string script = machine.root() + "/dialogs.script", out = machine.root() + "/cancelled.out";
-  std::ofstream(script) << "255 press 2\n";
+  const std::string script = machine.root() + "/fault.script", out = machine.root() + "/fault.out";
+  std::ofstream(script) << c.script;
   std::vector<std::string> env = kFastClock;
   env.push_back("QV_DIALOG_SCRIPT=" + script);
-  ChildProcess cancelled("/bin/sh",
-                         {"-c", "exec \"$0\" \"$@\" >\"" + out + "\" 2>&1", QV_QVPRINT, "--model", "kd", "--quality",
-                          "draft", "--paper", "a6", image},
-                         machine.root(), env);
-  ASSERT_TRUE(waitFor([] { return firstJobStatus().value_or(0) & JOB_STATUS_DELETING; }, 120s))
-      << "Cancel Printing did not delete the job";
-  ChildProcess ctl(QV_QVPRINTER, {"--port", "USB001", "ctl", "load-paper"}, machine.root());
+  ChildProcess first("/bin/sh",
+                     {"-c", "exec \"$0\" \"$@\" >\"" + out + "\" 2>&1", QV_QVPRINT, "--model", "kd", "--quality",
+                      "draft", "--paper", "a6", image},
+                     machine.root(), env);
+  // Mended once the person saw the dialog, or, without one, once the
+  // printer shows the fault.
+  auto faultShows = [&] {
+    ChildProcess status(QV_QVPRINTER, {"--port", "USB001", "ctl", "status"}, machine.root());
+    const std::string line = status.readLine(10s).value_or("");
+    status.wait(10s);
+    return line.find(c.fault) != std::string::npos;
+  };
+  EXPECT_TRUE(waitFor([&] { return c.shown ? dialogShown(machine.root(), c.shown) : faultShows(); }, 120s));
+  ChildProcess ctl(QV_QVPRINTER, {"--port", "USB001", "ctl", c.mend}, machine.root());
   EXPECT_EQ(ctl.wait(30s), 0);
-  EXPECT_EQ(cancelled.wait(120s), 1);
   const Bytes said = readBytes(out);
-  EXPECT_NE(std::string(said.begin(), said.end()).find("qvprint: job 1 was cancelled"), std::string::npos)
-      << std::string(said.begin(), said.end());
-  EXPECT_FALSE(firstJobStatus()) << "the cancelled job stayed queued";
+  EXPECT_EQ(first.wait(120s), c.exit) << std::string(said.begin(), said.end());
+  const Bytes after = readBytes(out);
+  EXPECT_NE(std::string(after.begin(), after.end()).find(c.said), std::string::npos)
+      << std::string(after.begin(), after.end());
+  EXPECT_FALSE(firstJobStatus()) << "the job stayed queued";
   const Bytes verdict = readBytes(printed() + "/job-1.done");
-  EXPECT_EQ(std::string(verdict.begin(), verdict.end()), "cancelled\n");
+  EXPECT_EQ(std::string(verdict.begin(), verdict.end()), c.verdict);
 
   const Said next = runWith("");
   EXPECT_EQ(next.exit, 0) << next.text;
@@ -164,6 +210,9 @@ TEST_F(QvprintSpoolerRoad, CancelPrintingEndsTheJobAndTheNextOnePrints) {
   ::kill(printer.pid(), SIGTERM);
   EXPECT_EQ(printer.wait(30s), 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(Faults, QvprintFaultRoad, ::testing::ValuesIn(kFaultRoads),
+                         [](const ::testing::TestParamInfo<FaultRoad>& i) { return std::string(i.param.name); });
 
 // Written to a file and printed: the printer's copy is the stream inside the
 // spool file, its page the spool file's preview.
