@@ -162,6 +162,7 @@ const FaultRoad kFaultRoads[] = {
     {"JamCancelled", "jam", "253 press 2\n", 253, "clear", 1, "cancelled", "cancelled\n"},
     {"FailureClosed", "failure", "266 press 2\n", 266, "clear", 1, "cancelled", "cancelled\n"},
     {"SilentTalksAgain", "silent", "", 0, "talk", 0, "printed on QV kd", "complete 1 pages\n"},
+    {"CoverClosedAgain", "cover-open", "", 0, "cover-close", 0, "printed on QV kd", "complete 1 pages\n"},
 };
 
 void PrintTo(const FaultRoad& c, std::ostream* os) { *os << c.name; }
