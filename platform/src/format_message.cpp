@@ -2,6 +2,7 @@
 #include "platform/format_message.h"
 
 #include <cstring>
+#include <string>
 #include <string_view>
 
 #include "local_heap.h"
@@ -21,25 +22,42 @@ constexpr Text kTexts[] = {
     {5, "Access is denied."},
     {6, "The handle is not valid."},
     {8, "There is not enough memory to complete this operation."},
+    {11, "The file is not in a format the program can load."},
     {13, "The data is not valid."},
     {14, "There is not enough memory to complete this operation."},
     {18, "There are no more files."},
+    {28, "The printer is out of paper."},
+    {29, "The device cannot be written to."},
+    {30, "The device cannot be read from."},
     {32, "The file is in use by another process."},
     {50, "The request is not supported."},
     {80, "The file already exists."},
     {87, "A parameter is not valid."},
+    {109, "The pipe has been ended."},
+    {121, "The wait timed out."},
     {122, "The buffer given to the call is too small."},
     {126, "The module cannot be found."},
     {127, "The procedure cannot be found."},
     {145, "The folder is not empty."},
     {183, "The file or folder already exists."},
+    {193, "The module is not a program the system can run."},
+    {231, "All pipe instances are busy."},
+    {232, "The pipe is being closed."},
+    {233, "No process is on the other end of the pipe."},
     {234, "More data is available."},
     {259, "There are no more items."},
     {1052, "The service did not answer the control request in time."},
     {1060, "The service does not exist."},
+    {1114, "A module failed to start (its entry point or a module it links failed)."},
     {1223, "The operation was cancelled by the user."},
     {1338, "The security descriptor is not valid."},
+    {1796, "The port does not exist."},
+    {1797, "The printer driver is not installed."},
     {1801, "The printer name is not valid."},
+    {1802, "The printer already exists."},
+    {3001, "The printer driver is in use."},
+    {3003, "The job has no document started."},
+    {3012, "The printer does not exist."},
 };
 
 DWORD fail(DWORD e) {
@@ -68,3 +86,19 @@ DWORD FormatMessageA(DWORD flags, LPCVOID, DWORD messageId, DWORD, LPSTR buffer,
   std::memcpy(out + found->text.size(), "\r\n", 3);
   return static_cast<DWORD>(n);
 }
+
+namespace qv::platform {
+
+std::string errorText(DWORD code) {
+  std::string text = "error " + std::to_string(code);
+  char buffer[256];
+  const DWORD saved = GetLastError();
+  DWORD n = FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, code, 0, buffer,
+                           sizeof buffer, nullptr);
+  SetLastError(saved);
+  while (n && (buffer[n - 1] == '\r' || buffer[n - 1] == '\n')) --n;
+  if (n) text += ": " + std::string(buffer, n);
+  return text;
+}
+
+}  // namespace qv::platform

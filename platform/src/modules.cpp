@@ -18,10 +18,11 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/ascii.h"
-#include "platform/lasterror.h"
 #include "loaded_modules.h"
 #include "machine.h"
+#include "platform/ascii.h"
+#include "platform/format_message.h"
+#include "platform/lasterror.h"
 #include "platform/resource_container.h"
 #include "platform/wide.h"
 #include "system_modules.h"
@@ -189,9 +190,31 @@ bool isFile(const std::string& p) {
   return fs::is_regular_file(p, ec);
 }
 
+// Why the thread's last load of a shared object failed, for a person.
+thread_local std::string lastLoadFailure;
+
+// The folder this platform library lies in: the build tree's drivers/, or
+// the folder it was installed into beside the deliverables.
+std::string platformFolder() {
+  Dl_info info{};
+  if (dladdr(reinterpret_cast<void*>(&platformFolder), &info) == 0 || !info.dli_fname) return {};
+  std::error_code ec;
+  const fs::path file = fs::canonical(info.dli_fname, ec);
+  return ec ? std::string() : file.parent_path().string();
+}
+
+// The folders a bare name is looked for in, in order.
+std::vector<std::string> searchFolders() {
+  std::vector<std::string> folders{qv::platform::driverModuleFolder()};
+  std::string windowsPath = std::string(qv::platform::kDriverDirectory);
+  if (std::optional<std::string> host = qv::platform::toHostPath(windowsPath)) folders.push_back(*host);
+  return folders;
+}
+
 // Where a library name resolves: a path names its file; a bare name is
-// looked for in QV_DRIVER_DIR (the build tree) and then in the machine's
-// driver directory. System library names find no file.
+// looked for in the driver module folder (QV_DRIVER_DIR, else the platform
+// library's own) and then in the machine's driver directory. System library
+// names find no file.
 std::optional<std::string> findSharedObject(std::string_view name) {
   const size_t lastSeparator = name.find_last_of("\\/:");
   if (isSystemLibrary(lastSeparator == std::string_view::npos ? name : name.substr(lastSeparator + 1)))
@@ -210,9 +233,9 @@ std::optional<std::string> findSharedObject(std::string_view name) {
     return std::nullopt;
   }
   const std::string file = sharedObjectName(name);
-  if (const char* dir = std::getenv("QV_DRIVER_DIR"); dir && *dir) {
+  if (const std::string dir = qv::platform::driverModuleFolder(); !dir.empty()) {
     for (const std::string& candidate : {file, qv::platform::ascii::toLower(file)}) {
-      std::string p = std::string(dir) + "/" + candidate;
+      std::string p = dir + "/" + candidate;
       if (isFile(p)) return p;
     }
   }
@@ -259,6 +282,13 @@ HMODULE loadSharedObject(LPCSTR name) {
   }
   std::optional<std::string> path = findSharedObject(name);
   if (!path) {
+    lastLoadFailure = sharedObjectName(name) + " is not in ";
+    if (hasDirectory(name)) {
+      lastLoadFailure = std::string(name) + " does not exist";
+    } else {
+      const std::vector<std::string> folders = searchFolders();
+      for (size_t i = 0; i < folders.size(); ++i) lastLoadFailure += (i ? ", " : "") + folders[i];
+    }
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
   }
@@ -266,10 +296,13 @@ HMODULE loadSharedObject(LPCSTR name) {
   if (!handle) {
     // A library whose own imports cannot be bound fails as on Windows.
     const char* why = dlerror();
+    lastLoadFailure = *path + ": " + (why ? why : "the loader refused it");
     SetLastError(why && std::strstr(why, "undefined symbol") ? ERROR_PROC_NOT_FOUND : ERROR_BAD_FORMAT);
     return nullptr;
   }
-  return attachShared(handle);
+  HMODULE module = attachShared(handle);
+  if (!module) lastLoadFailure = *path + ": its entry point or one of the modules it links failed to start";
+  return module;
 }
 
 // The names a loaded shared object links by name (its DT_NEEDED entries).
@@ -372,6 +405,18 @@ HMODULE attachShared(void* handle) {
 
 namespace qv::platform {
 
+std::string driverModuleFolder() {
+  if (const char* dir = std::getenv("QV_DRIVER_DIR"); dir && *dir) return dir;
+  return platformFolder();
+}
+
+std::string lastModuleLoadFailure() { return lastLoadFailure; }
+
+std::string moduleLoadError(DWORD code) {
+  const std::string text = errorText(code);
+  return lastLoadFailure.empty() ? text : lastLoadFailure + " (" + text + ")";
+}
+
 std::optional<std::string> findModuleFile(std::string_view name) { return findSharedObject(name); }
 
 bool isLoadedModuleFile(const std::string& hostPath) {
@@ -386,6 +431,7 @@ bool isLoadedModuleFile(const std::string& hostPath) {
 }  // namespace qv::platform
 
 HMODULE LoadLibraryExA(LPCSTR path, HANDLE reserved, DWORD flags) {
+  lastLoadFailure.clear();
   if (!path || !*path || reserved) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;

@@ -1,11 +1,17 @@
 // Port records: where each port leads.
 #include "platform/port_kinds.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 #include <new>
 
 #include "machine.h"
@@ -115,6 +121,28 @@ std::optional<std::string> spoolerReadyPath() {
 }
 
 std::optional<std::string> printerReadyPath(std::u16string_view port) { return socketPath(port, ".ready"); }
+
+bool claimHost(const std::string& readyPath, DWORD* holder) {
+  *holder = 0;
+  const std::string path = readyPath + ".lock";
+  // Kept open (and so locked) until the process ends; not inherited by the
+  // programs the host starts.
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    char text[32] = {};
+    const ssize_t n = ::pread(fd, text, sizeof text - 1, 0);
+    if (n > 0) *holder = static_cast<DWORD>(std::strtoul(text, nullptr, 10));
+    ::close(fd);
+    return false;
+  }
+  const std::string pid = std::to_string(::getpid()) + "\n";
+  if (::ftruncate(fd, 0) != 0 || ::pwrite(fd, pid.data(), pid.size(), 0) != static_cast<ssize_t>(pid.size())) {
+    ::close(fd);
+    return false;
+  }
+  return true;
+}
 
 std::optional<std::string> printedFolder(std::u16string_view port) {
   auto root = makeFolder(machineRoot() + "/printed");

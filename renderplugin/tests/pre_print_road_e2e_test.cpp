@@ -315,7 +315,7 @@ TEST_P(PrePrintRoadEnds, AsThePrinterAndTheUserDecide) {
   if (c.printed) {
     EXPECT_EQ(verdict(1), "complete 1 pages\n");
   } else {
-    EXPECT_NE(run.said.find(c.cancelled ? "DrvStartDoc refused the document (last error 0)"
+    EXPECT_NE(run.said.find(c.cancelled ? "DrvStartDoc refused the document (last error 0: "
                                         : "DrvStartDoc refused the document"),
               std::string::npos)
         << run.said;

@@ -435,6 +435,14 @@ TEST_F(RenderE2e, CommandRunsAScriptOnAPrinterItAddsAndNamesTheSpoolFile) {
   }
   {
     std::ofstream out(script);
+    out << "devmode paper 999\npage 2 2\n";
+  }
+  const CommandRun paper = qvunidrv(machine, {"--model", "kd", "--printer", "QV kd office", script});
+  EXPECT_EQ(paper.exitCode, 1);
+  EXPECT_EQ(paper.output.rfind("qvunidrv: " + script + ": paper 999 is not a size model kd prints on (letter", 0), 0u)
+      << paper.output;
+  {
+    std::ofstream out(script);
     out << "page 2 2\n";
   }
   const CommandRun other = qvunidrv(machine, {"--model", "rj", "--printer", "QV kd office", script});

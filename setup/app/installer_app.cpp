@@ -47,10 +47,12 @@ bool CInstallerApp::InitInstance(const std::string& arguments) {
   CLog& log = GetLog();
   if (!GetSetupEnv().Init()) {
     log.Write("Initilize global variable fail");
+    failed_ = true;
     return false;
   }
   if (!CheckSingleInstance()) {
     log.Write("There is a previous running instance of this application, so it is terminated.");
+    failed_ = true;
     return false;
   }
   int code = 0, family = 0;
@@ -59,6 +61,7 @@ bool CInstallerApp::InitInstance(const std::string& arguments) {
     std::string message;
     if (GetDataProfile().GetString("SYSTEM_REQUIREMENT", "MSG_IS_NOT_ADMIN", message)) {
       SetupMessageBox(nullptr, message.c_str(), GetProgramInfo().programName.c_str(), MB_OK);
+      failed_ = true;
       return false;
     }
   }
@@ -72,13 +75,13 @@ bool CInstallerApp::InitInstance(const std::string& arguments) {
     if (mode_ == kModeInstall || mode_ == kModeUninstall || mode_ == kModeReinstall) WriteInstallVariables(true);
     switch (mode_) {
       case kModeInstall:
-        SilentInstall(false);
+        failed_ = !SilentInstall(false);
         break;
       case kModeUninstall:
-        SilentUninstall();
+        failed_ = !SilentUninstall();
         break;
       case kModeReinstall:
-        SilentInstall(true);
+        failed_ = !SilentInstall(true);
         break;
       default:
         break;
@@ -97,7 +100,9 @@ int CInstallerApp::ExitInstance() {
     CloseHandle(mutex_);
     mutex_ = nullptr;
   }
-  return 0;
+  // A caller (a script, another installer) learns from the exit code alone
+  // whether the silent run did its work.
+  return failed_ ? 1 : 0;
 }
 
 bool CInstallerApp::CheckSingleInstance() {
@@ -179,15 +184,18 @@ bool CInstallerApp::SilentInstall(bool reinstall) {
   // stale 2 from an earlier run would uninstall.
   CRegistry::SetValue(installing.c_str(), "Setup_Type", reinstall ? kModeReinstall : kModeInstall, kRoot);
   CExternalFnt& helpers = GetExternalFnt();
+  bool allDone = true;
   for (int i = 0; i < items.GetItemCount(); ++i) {
     ITEM_RECORD& r = *items.GetItemAt(i);
     if (!r.checked) continue;
     const std::string itemKey = installing + "\\Items\\" + r.sectionName;
-    logItemResult(r.displayName.c_str(), helpers.MyInstall(0, installing.c_str(), itemKey.c_str(), r.installed));
+    const int32_t result = helpers.MyInstall(0, installing.c_str(), itemKey.c_str(), r.installed);
+    logItemResult(r.displayName.c_str(), result);
+    allDone = allDone && result;
   }
   wizard_->ExecuteCommand("CT_INSTALL_UPDATE");
   CRegistry::DeleteKey(installing.c_str(), false, kRoot);
-  return true;
+  return allDone;
 }
 
 bool CInstallerApp::SilentUninstall() {
@@ -216,5 +224,5 @@ bool CInstallerApp::SilentUninstall() {
   }
   if (allDone) wizard_->ExecuteCommand("CT_DELETE_ALL");
   CRegistry::DeleteKey(installing.c_str(), false, kRoot);
-  return true;
+  return allDone;
 }

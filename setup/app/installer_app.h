@@ -42,4 +42,5 @@ class CInstallerApp {
   BYTE silent_ = 0;
   HANDLE mutex_ = nullptr;
   int mode_ = kModeInstall;
+  bool failed_ = false;  // the run did not do what it was asked
 };

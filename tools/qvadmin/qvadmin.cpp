@@ -12,6 +12,10 @@
 //                                                  prints the new job's id
 //   qvadmin set-job-status ID STATUS
 //   qvadmin list PRINTER                           one line per job: id position status document
+//   qvadmin printers                               the printers: name, driver, port, status, jobs
+//   qvadmin jobs [PRINTER]                         the jobs of one printer or of all, in queue order
+//   qvadmin cancel JOB                             deletes the job (a printing job once its spooler stops it)
+//   qvadmin restart JOB                            prints the job again from its start
 //
 // A driver's modules are library names ("qvkfui.dll"); a model's UI library
 // brings the model's data files (colour data, maintenance command files)
@@ -19,6 +23,7 @@
 // fills its store through the driver's UI library.
 // Numbers may be decimal or 0x-hexadecimal. --sz stores the text without a
 // terminator, --sz0 with one. The machine is QV_MACHINE's (or the default).
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -29,13 +34,20 @@
 
 #include "models/driver_files.h"
 #include "platform/ascii.h"
+#include "platform/format_message.h"
 #include "platform/lasterror.h"
 #include "platform/registry.h"
 #include "platform/spooler.h"
 #include "platform/spooler_admin.h"
 #include "platform/wide.h"
+#include "queue_listing.h"
 
 namespace sp = qv::platform::spooler;
+using qv::qvadmin::JobLine;
+using qv::qvadmin::jobsOf;
+using qv::qvadmin::jobStatusText;
+using qv::qvadmin::localPrinters;
+using qv::qvadmin::PrinterLine;
 using qv::platform::utf16ToUtf8;
 using qv::platform::utf8ToUtf16;
 
@@ -52,12 +64,16 @@ int usage() {
                "       qvadmin set-data PRINTER VALUE (--sz TEXT | --sz0 TEXT | --dword N | --binary HEX)\n"
                "       qvadmin add-job PRINTER [--document D] [--user U] [--status N] [--pages N] [--size N]\n"
                "       qvadmin set-job-status ID STATUS\n"
-               "       qvadmin list PRINTER\n");
+               "       qvadmin list PRINTER\n"
+               "       qvadmin printers\n"
+               "       qvadmin jobs [PRINTER]\n"
+               "       qvadmin cancel JOB\n"
+               "       qvadmin restart JOB\n");
   return 2;
 }
 
 int failed(const char* what) {
-  std::fprintf(stderr, "qvadmin: %s failed (error %u)\n", what, GetLastError());
+  std::fprintf(stderr, "qvadmin: %s failed (%s)\n", what, qv::platform::errorText(GetLastError()).c_str());
   return 1;
 }
 
@@ -115,6 +131,12 @@ struct Options {
 int addPrinter(int argc, char** argv) {
   Options o;
   if (argc < 3 || !o.parse(argc, argv, 3, {"--bidi"}) || !o.has("--port")) return usage();
+  // A printer of a driver the machine does not have could never print.
+  if (o.has("--driver") && !sp::driverUiModule(o.text("--driver"))) {
+    std::fprintf(stderr, "qvadmin: no driver '%s' is installed (qvadmin add-driver adds one)\n",
+                 o.values["--driver"].c_str());
+    return 1;
+  }
   sp::PrinterSpec p;
   p.name = utf8ToUtf16(argv[2]);
   p.port = o.text("--port");
@@ -217,11 +239,80 @@ int list(const char* printerName) {
   return 0;
 }
 
+int printers() {
+  const auto all = localPrinters();
+  if (!all) return failed("list the printers");
+  std::printf("%-24s %-16s %-8s %-8s %s\n", "PRINTER", "DRIVER", "PORT", "STATUS", "JOBS");
+  for (const PrinterLine& p : *all) {
+    char status[16] = "ready";
+    if (p.status) std::snprintf(status, sizeof status, "0x%x", p.status);
+    const auto queued = jobsOf(p.name);
+    std::printf("%-24s %-16s %-8s %-8s %zu\n", p.name.c_str(), p.driver.empty() ? "-" : p.driver.c_str(),
+                p.port.c_str(), status, queued ? queued->size() : size_t{0});
+  }
+  return 0;
+}
+
+int jobs(const char* onlyPrinter) {
+  std::vector<std::string> names;
+  if (onlyPrinter) {
+    names.push_back(onlyPrinter);
+  } else {
+    const auto all = localPrinters();
+    if (!all) return failed("list the printers");
+    for (const PrinterLine& p : *all) names.push_back(p.name);
+  }
+  std::printf("%-5s %-24s %-20s %-10s %-10s %s\n", "JOB", "PRINTER", "STATUS", "BYTES", "USER", "DOCUMENT");
+  for (const std::string& name : names) {
+    const auto list = jobsOf(name);
+    if (!list) return failed(("list the jobs of printer '" + name + "'").c_str());
+    for (const JobLine& j : *list) {
+      std::string status = jobStatusText(j.status);
+      if (!j.statusText.empty()) status += " (" + j.statusText + ")";
+      std::printf("%-5u %-24s %-20s %-10u %-10s %s\n", j.id, j.printer.c_str(), status.c_str(), j.size, j.user.c_str(),
+                  j.document.c_str());
+    }
+  }
+  return 0;
+}
+
+// The printer a job is queued on, by its id.
+std::optional<std::string> printerOfJob(DWORD id) {
+  const auto all = localPrinters();
+  if (!all) return std::nullopt;
+  for (const PrinterLine& p : *all)
+    if (const auto list = jobsOf(p.name))
+      for (const JobLine& j : *list)
+        if (j.id == id) return p.name;
+  return std::nullopt;
+}
+
+int controlJob(const char* idText, DWORD command, const char* what) {
+  const auto id = number(idText);
+  if (!id) return usage();
+  const auto printerName = printerOfJob(*id);
+  if (!printerName) {
+    std::fprintf(stderr, "qvadmin: no job %u is queued on this machine\n", *id);
+    return 1;
+  }
+  std::u16string name = utf8ToUtf16(*printerName);
+  HANDLE printer = nullptr;
+  if (!OpenPrinterW(name.data(), &printer, nullptr)) return failed("open the printer");
+  const BOOL ok = SetJobW(printer, *id, 0, nullptr, command);
+  ClosePrinter(printer);
+  return ok ? 0 : failed(what);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "printers") return printers();
+  if (argc == 2 && std::string(argv[1]) == "jobs") return jobs(nullptr);
   if (argc < 3) return usage();
   const std::string cmd = argv[1];
+  if (cmd == "jobs" && argc == 3) return jobs(argv[2]);
+  if (cmd == "cancel" && argc == 3) return controlJob(argv[2], JOB_CONTROL_DELETE, "cancel");
+  if (cmd == "restart" && argc == 3) return controlJob(argv[2], JOB_CONTROL_RESTART, "restart");
   if (cmd == "add-port" && argc == 3) return sp::addPort(utf8ToUtf16(argv[2])) ? 0 : failed("add-port");
   if (cmd == "add-printer") return addPrinter(argc, argv);
   if (cmd == "add-driver") return addDriver(argc, argv);

@@ -22,9 +22,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "platform/dialog_host.h"
+#include "platform/format_message.h"
 #include "platform/lasterror.h"
 #include "platform/modules.h"
 #include "platform/spooler_admin.h"
@@ -185,12 +188,21 @@ int main(int argc, char** argv) {
 
   if (!o.script.empty()) {
     if (!std::filesystem::is_regular_file(o.script)) return usage(("no script file " + o.script).c_str());
+    // A line the dialogs cannot act on is named now, before any dialog waits on it.
+    std::ifstream in(o.script, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string why;
+    if (!in || !dlg::parseScript(text, &why)) {
+      std::fprintf(stderr, "qvdialog: %s: %s\n", o.script.c_str(), in ? why.c_str() : "cannot be read");
+      return 2;
+    }
     ::setenv("QV_DIALOG_SCRIPT", o.script.c_str(), 1);
   }
   const std::string library = o.module.empty() ? "qv" + o.model + "ui.dll" : o.module;
   HMODULE module = LoadLibraryA(library.c_str());
   if (!module) {
-    std::fprintf(stderr, "qvdialog: cannot load %s (error %u)\n", library.c_str(), GetLastError());
+    std::fprintf(stderr, "qvdialog: cannot load %s: %s\n", library.c_str(),
+                 qv::platform::moduleLoadError(GetLastError()).c_str());
     return 1;
   }
   std::error_code ec;
@@ -225,8 +237,8 @@ int main(int argc, char** argv) {
     const DialogExport* e = exportNamed(o.type);
     const bool failed = e && e->call == Call::threaded ? result == 0 : result == -1;
     if (failed) {
-      std::fprintf(stderr, "qvdialog: %s could not show %s (error %u)\n", library.c_str(), o.type.c_str(),
-                   GetLastError());
+      std::fprintf(stderr, "qvdialog: %s could not show %s (%s)\n", library.c_str(), o.type.c_str(),
+                   qv::platform::errorText(GetLastError()).c_str());
       return 1;
     }
     std::printf("%s ended with %ld\n", o.type.c_str(), result);
@@ -236,7 +248,8 @@ int main(int argc, char** argv) {
   dlg::setObserver({});
   FreeLibrary(module);
   if (result == -1) {
-    std::fprintf(stderr, "qvdialog: %s has no readable dialog %ld (error %u)\n", library.c_str(), o.dialog, GetLastError());
+    std::fprintf(stderr, "qvdialog: %s has no readable dialog %ld (%s)\n", library.c_str(), o.dialog,
+                 qv::platform::errorText(GetLastError()).c_str());
     return 1;
   }
   std::printf("dialog %ld ended with %ld\n", o.dialog, static_cast<long>(result));

@@ -16,21 +16,13 @@ void resolve(HMODULE module, const char* name, Fn& out, std::string& missing) {
   if (!out && missing.empty()) missing = name;
 }
 
-std::string loadFailure(DWORD code) {
-  switch (code) {
-    case ERROR_MOD_NOT_FOUND: return "no such module";
-    case ERROR_BAD_FORMAT: return "not a loadable shared object";
-    default: return "error " + std::to_string(code);
-  }
-}
-
 }  // namespace
 
 Expected<std::unique_ptr<CoreLibrary>> CoreLibrary::load(const std::string& path) {
   std::unique_ptr<CoreLibrary> lib(new CoreLibrary);
   const std::u16string wide = platform::utf8ToUtf16(path);
   lib->module_ = LoadLibraryW(wide.c_str());
-  if (!lib->module_) return Error{"cannot load the imaging core " + path + ": " + loadFailure(GetLastError())};
+  if (!lib->module_) return Error{"cannot load the imaging core " + path + ": " + platform::moduleLoadError(GetLastError())};
   CoreExports& e = lib->exports_;
   std::string missing;
   resolve(lib->module_, "IPCcreate_printer", e.createPrinter, missing);
@@ -48,10 +40,7 @@ CoreLibrary::~CoreLibrary() {
   if (module_) FreeLibrary(module_);
 }
 
-std::string driverDirectory() {
-  if (const char* dir = std::getenv("QV_DRIVER_DIR"); dir && *dir) return dir;
-  return QV_DEFAULT_DRIVER_DIR;
-}
+std::string driverDirectory() { return platform::driverModuleFolder(); }
 
 std::string corePathFor(const std::string& modelPrefix) {
   return driverDirectory() + "/qv" + modelPrefix + "core.dll";

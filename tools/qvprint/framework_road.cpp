@@ -3,11 +3,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 
 #include "core_library.h"
 #include "drvcommon/cartridge.h"
 #include "drvcommon/printer_store.h"
 #include "drvcommon/private_devmode.h"
+#include "interrupt_cleanup.h"
+#include "platform/format_message.h"
 #include "platform/lasterror.h"
 #include "platform/spool_files.h"
 #include "platform/spooler.h"
@@ -112,8 +115,8 @@ Expected<FrameworkResult> printThroughFramework(const Options& o, const PageOpen
       return Error{"the cartridge slots of model " + std::string(model.prefix) +
                    " take no pair for that ink set (--inkset)"};
     if (!drv::WriteCartridgeTypes(printer.c_str(), nullptr, pair->left, pair->right))
-      return Error{"cannot write the cartridges of printer " + printerName + " (error " +
-                   std::to_string(GetLastError()) + ")"};
+      return Error{"cannot write the cartridges of printer " + printerName + " (" +
+                   platform::errorText(GetLastError()) + ")"};
   }
   FrameworkResult result;
   DWORD left = 0, right = 0;
@@ -136,7 +139,9 @@ Expected<FrameworkResult> printThroughFramework(const Options& o, const PageOpen
   setup.offset = {static_cast<LONG>(page.offsetX), static_cast<LONG>(page.offsetY)};
   setup.printable = {static_cast<LONG>(page.printableWidth), static_cast<LONG>(page.printableHeight)};
   if (!host->enable(setup, &error)) return Error{"printer " + printerName + ": " + error};
-  if (!host->startDoc(u"qvprint", &error)) {
+  // Interrupted, the job goes with its spool file, as a failed one does.
+  std::optional<DeleteJobOnInterrupt> deleteOnInterrupt;
+  if (!host->startDoc(u"qvprint", &error, [&](DWORD id) { deleteOnInterrupt.emplace(printer, id); })) {
     const DWORD lastError = GetLastError();
     const std::string detail = "printer " + printerName + ": " + error;
     return Error{how.explainRefusal ? how.explainRefusal(lastError, detail) : detail};

@@ -39,4 +39,23 @@ class StopOnInterrupt {
 
 inline constexpr int kMaxStoppedOnInterrupt = 4;
 
+// A spooler job that must not outlive an interrupted run: while an object
+// of this class lives, SIGINT or SIGTERM deletes the job with its spool
+// file. The deletion needs the spooler's store, which a signal handler may
+// not touch, so the handler hands the signal to a thread that does every
+// cleanup and then ends the process by the signal.
+class DeleteJobOnInterrupt {
+ public:
+  // At most kMaxDeletedOnInterrupt jobs are watched at once.
+  DeleteJobOnInterrupt(const std::u16string& printer, unsigned long jobId);
+  ~DeleteJobOnInterrupt();
+  DeleteJobOnInterrupt(const DeleteJobOnInterrupt&) = delete;
+  DeleteJobOnInterrupt& operator=(const DeleteJobOnInterrupt&) = delete;
+
+ private:
+  int slot_ = -1;
+};
+
+inline constexpr int kMaxDeletedOnInterrupt = 2;
+
 }  // namespace qv::qvprint

@@ -13,8 +13,16 @@ void ProgressMeter::update(uint32_t page, uint32_t row, uint32_t rows) {
   if (!enabled_ || rows == 0) return;
   const uint64_t done = uint64_t{page - 1} * rows + row;
   const uint64_t percent = done * 100 / (uint64_t{pages_} * rows);
-  std::string text = "qvprint: page " + std::to_string(page) + " of " + std::to_string(pages_) + ", " +
-                     std::to_string(percent) + "%";
+  show("qvprint: page " + std::to_string(page) + " of " + std::to_string(pages_) + ", " + std::to_string(percent) +
+       "%");
+}
+
+void ProgressMeter::waiting(const std::string& what, uint32_t seconds) {
+  if (!enabled_) return;
+  show("qvprint: waiting for " + what + " (" + std::to_string(seconds) + " s)");
+}
+
+void ProgressMeter::show(std::string text) {
   if (text == shown_) return;
   // Pad over a longer line shown before.
   const size_t pad = shown_.size() > text.size() ? shown_.size() - text.size() : 0;

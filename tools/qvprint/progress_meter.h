@@ -17,6 +17,9 @@ class ProgressMeter {
 
   // Row `row` of `rows` of page `page` (1-based) is done.
   void update(uint32_t page, uint32_t row, uint32_t rows);
+  // The job waits for `what` ("the printer to take job 3") and has waited
+  // `seconds`: "waiting for what (12 s)", rewritten as it changes.
+  void waiting(const std::string& what, uint32_t seconds);
   // Clears the line.
   void finish();
 
@@ -24,6 +27,7 @@ class ProgressMeter {
   std::ostream& err_;
   bool enabled_;
   uint32_t pages_;
+  void show(std::string text);
   std::string shown_;
 };
 

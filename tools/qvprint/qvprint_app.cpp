@@ -12,6 +12,7 @@
 #include "framework_road.h"
 #include "image_reader.h"
 #include "inksets.h"
+#include "interrupt_cleanup.h"
 #include "options.h"
 #include "output_file.h"
 #include "page_canvas.h"
@@ -299,7 +300,12 @@ int runQvprint(std::span<const std::string> args, std::ostream& out, std::ostrea
   }
   std::string previewMissing;
   if (o.spooler) {
-    Expected<PrintedJob> printed = road ? road->print(jobId) : Error{"the spooler road was not opened"};
+    DeleteJobOnInterrupt deleteOnInterrupt(printer, jobId);
+    ProgressMeter progress(err, context.showProgress, 1);
+    Expected<PrintedJob> printed =
+        road ? road->print(jobId, [&](const std::string& what, uint32_t seconds) { progress.waiting(what, seconds); })
+             : Error{"the spooler road was not opened"};
+    progress.finish();
     if (!printed) return fail(err, printed.error());
     const std::string printerName = platform::utf16ToUtf8(printer).value_or("?");
     if (printed->stream.empty()) {

@@ -17,6 +17,7 @@
 
 #include "drvcommon/pipe_client.h"
 #include "interrupt_cleanup.h"
+#include "platform/format_message.h"
 #include "platform/lasterror.h"
 #include "platform/pipes.h"
 #include "platform/port_kinds.h"
@@ -64,7 +65,10 @@ bool alive(pid_t pid) { return pid > 0 && (::kill(pid, 0) == 0 || errno == EPERM
 // when the object goes, also when the run is interrupted.
 class StartedHost {
  public:
-  static Expected<std::unique_ptr<StartedHost>> start(const std::string& program, const std::vector<std::string>& args) {
+  // With `sharesTerminal`, a host started from a terminal reads it, so the
+  // dialogs it raises for the job are asked where the person is.
+  static Expected<std::unique_ptr<StartedHost>> start(const std::string& program, const std::vector<std::string>& args,
+                                                      bool sharesTerminal) {
     std::vector<std::string> all{program};
     all.insert(all.end(), args.begin(), args.end());
     std::vector<char*> argv;
@@ -73,7 +77,8 @@ class StartedHost {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     // Standard output may carry qvprint's own stream.
-    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    if (!sharesTerminal || !::isatty(STDIN_FILENO) || !::isatty(STDERR_FILENO))
+      posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
     pid_t pid = -1;
     const int e = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ);
@@ -185,8 +190,9 @@ std::string readLine(const std::string& path) {
 // A host started and waited for until its ready file names it; what went
 // wrong otherwise (the host is stopped again).
 Expected<std::unique_ptr<StartedHost>> startReady(const char* program, const std::vector<std::string>& args,
-                                                  const std::string& readyFile, const std::string& failure) {
-  Expected<std::unique_ptr<StartedHost>> started = StartedHost::start(hostProgram(program), args);
+                                                  const std::string& readyFile, const std::string& failure,
+                                                  bool sharesTerminal = false) {
+  Expected<std::unique_ptr<StartedHost>> started = StartedHost::start(hostProgram(program), args, sharesTerminal);
   if (!started) return started;
   const auto limit = std::chrono::steady_clock::now() + kReadyLimit;
   while (pidInFile(readyFile) != (*started)->pid()) {
@@ -221,12 +227,12 @@ Status readyForSpooler(const ModelDescriptor& model, const std::u16string& print
     const std::u16string own = platform::utf8ToUtf16("qv" + std::string(model.prefix) + "lmon.dll");
     if (!sp::setDriverMonitorModule(driver, own))
       return Error{"cannot give the driver of printer " + narrow(printer) + " its language monitor " + narrow(own) +
-                   " (error " + std::to_string(GetLastError()) + ")"};
+                   " (" + platform::errorText(GetLastError()) + ")"};
   }
   constexpr DWORD kWanted = PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI;
   if ((attributes & kWanted) != kWanted && !sp::setPrinterAttributes(printer, kWanted, 0))
-    return Error{"cannot turn on bidirectional communication of printer " + narrow(printer) + " (error " +
-                 std::to_string(GetLastError()) + ")"};
+    return Error{"cannot turn on bidirectional communication of printer " + narrow(printer) + " (" +
+                 platform::errorText(GetLastError()) + ")"};
   return {};
 }
 
@@ -283,7 +289,8 @@ Expected<std::unique_ptr<SpoolerRoad>> SpoolerRoad::open(const std::u16string& p
   if (!service || !alive(*service)) {
     if (!spoolerReady) return Error{"cannot make the machine's run/ folder"};
     Expected<std::unique_ptr<StartedHost>> started = startReady(
-        "qvspooler", {}, *spoolerReady, "the spooler host did not start (does port " + h->port + " open?)");
+        "qvspooler", {}, *spoolerReady, "the spooler host did not start (does port " + h->port + " open?)",
+        true);
     if (!started) return Error{started.error()};
     h->spoolerHost = std::move(*started);
   }
@@ -311,14 +318,31 @@ bool SpoolerRoad::startedHosts() const { return hosts_->printerHost || hosts_->s
 const std::string& SpoolerRoad::port() const { return hosts_->port; }
 const std::string& SpoolerRoad::warning() const { return hosts_->warning; }
 
-Expected<PrintedJob> SpoolerRoad::print(DWORD jobId) {
+Expected<PrintedJob> SpoolerRoad::print(DWORD jobId, const WaitReport& waiting) {
   Hosts& h = *hosts_;
   PrintedJob out;
   out.port = h.port;
   out.target = h.target;
+  const auto began = std::chrono::steady_clock::now();
+  auto report = [&](const std::string& what) {
+    if (!waiting) return;
+    const auto waited = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began);
+    waiting(what, static_cast<uint32_t>(waited.count()));
+  };
+  const std::string job = "job " + std::to_string(jobId);
   // The job leaves the queue once printed or deleted; the spooler of ours
   // that ended with it still queued left it in error.
-  while (jobStatus(h.printer, jobId)) {
+  bool cancelled = false;
+  while (const std::optional<DWORD> status = jobStatus(h.printer, jobId)) {
+    cancelled = (*status & JOB_STATUS_DELETING) != 0;
+    if (cancelled)
+      report(job + " to be cancelled");
+    else if (*status & JOB_STATUS_PRINTING)
+      report("the printer on port " + h.port + " to take " + job + " (a dialog of the printer may be open)");
+    else if (*status & (JOB_STATUS_ERROR | JOB_STATUS_PAUSED))
+      report(job + ", " + describeStatus(*status) + " (qvadmin restart " + std::to_string(jobId) + ")");
+    else
+      report("the spooler to start " + job);
     if (h.spoolerHost && h.spoolerHost->exited()) {
       const std::optional<DWORD> left = jobStatus(h.printer, jobId);
       if (!left) break;
@@ -327,6 +351,9 @@ Expected<PrintedJob> SpoolerRoad::print(DWORD jobId) {
     }
     std::this_thread::sleep_for(kPollStep);
   }
+  // Deleted while it printed: Cancel Printing in a dialog of the printer,
+  // or someone cancelled it in the queue.
+  if (cancelled) return Error{job + " was cancelled (Cancel Printing, or qvadmin cancel): it did not print whole"};
   if (!h.simulated) return out;
 
   // The printer's copy: the next document in its folder, done once drawn.
@@ -339,12 +366,14 @@ Expected<PrintedJob> SpoolerRoad::print(DWORD jobId) {
   const auto limit = std::chrono::steady_clock::now() + kDocumentLimit;
   unsigned document = 0;
   while ((document = lastDocument(*h.folder)) <= h.before) {
+    report("the printer on port " + out.port + " to file " + job);
     if (!printerAlive() || std::chrono::steady_clock::now() > limit)
       return Error{"the printer on port " + out.port + " received no document (was the job deleted?)"};
     std::this_thread::sleep_for(kPollStep);
   }
   const std::string base = *h.folder + "/job-" + std::to_string(document);
   while (!fs::exists(base + ".done")) {
+    report("the printer on port " + out.port + " to draw the pages of " + base + ".prn");
     if (!printerAlive()) return Error{"the printer on port " + out.port + " ended before it finished " + base + ".prn"};
     std::this_thread::sleep_for(kPollStep);
   }

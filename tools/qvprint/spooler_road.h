@@ -8,6 +8,7 @@
 // the run is interrupted.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,7 +51,10 @@ class SpoolerRoad {
 
   // Runs the queued job to its end: false when it stays in the queue (its
   // status then named) or the printer could not print it.
-  Expected<PrintedJob> print(DWORD jobId);
+  // `waiting` hears what the job waits for and how long it has waited,
+  // whenever either changes.
+  using WaitReport = std::function<void(const std::string& what, uint32_t seconds)>;
+  Expected<PrintedJob> print(DWORD jobId, const WaitReport& waiting = {});
 
   bool startedHosts() const;
   const std::string& port() const;

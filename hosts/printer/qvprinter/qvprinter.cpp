@@ -12,9 +12,10 @@
 // service, wipe and paper move the stream commands; job-N.done, written last
 // ("complete K pages", "cancelled" or "undecodable: reason"); received.bin,
 // every byte the host sent, packets and padding included, in order.
-// Readiness: its pid in the port's ready file once it listens. --at runs a
-// printer command (paper-out ... abort below) when that many bytes of print
-// data have come.
+// Readiness: its pid in the port's ready file once it listens; one printer
+// listens per port (a second refuses, naming the first's pid, exit 1). --at
+// runs a printer command (paper-out ... abort below) when that many bytes of
+// print data have come; one it could never run is refused at the start.
 //
 // Control commands: paper-out, load-paper, jam, clear, cover-open,
 // cover-close, cancel, failure, silent, talk, abort, disconnect, reconnect,
@@ -44,6 +45,7 @@
 #include <vector>
 
 #include "decode/decoder.h"
+#include "decode/spool_file.h"
 #include "page_geometry.h"
 #include "paper_sizes.h"
 #include "png_writer.h"
@@ -508,6 +510,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "qvprinter: unknown model '%s'\n", o.model.c_str());
     return 2;
   }
+  for (const auto& [at, command] : o.plans) {
+    if (const std::string why = sim::PrinterState::refusal(command); !why.empty()) {
+      std::fprintf(stderr, "qvprinter: --at %llu %s: %s\n", static_cast<unsigned long long>(at), command.c_str(),
+                   why.c_str());
+      return 2;
+    }
+  }
   o.job.model = model;
   if (!o.inkset.empty()) {
     uint32_t code = 0;
@@ -536,6 +545,15 @@ int main(int argc, char** argv) {
     return 1;
   }
 
+  // A second printer on the port would take the host's connection from the first.
+  if (DWORD holder = 0; !sp::claimHost(*ready, &holder)) {
+    if (holder)
+      std::fprintf(stderr, "qvprinter: port %s already has a printer (pid %u)\n", o.port.c_str(), holder);
+    else
+      std::fprintf(stderr, "qvprinter: cannot claim port %s (%s.lock)\n", o.port.c_str(), ready->c_str());
+    return 1;
+  }
+
   struct sigaction sa {};
   sa.sa_handler = onSignal;
   sigaction(SIGTERM, &sa, nullptr);
@@ -543,7 +561,7 @@ int main(int argc, char** argv) {
   signal(SIGPIPE, SIG_IGN);
 
   FileJobOutput output(*folder, o.job);
-  sim::PrinterState state({qv::uiRules(model->id).deviceId}, output);
+  sim::PrinterState state({qv::uiRules(model->id).deviceId, qv::decode::ejectCommandOf(*model)}, output);
   for (auto& [at, command] : o.plans) state.planAt(at, command);
   PrinterHost host(o, state, *socketPath, *controlPath, *folder + "/received.bin");
   if (!host.listen()) {

@@ -1,6 +1,7 @@
 // Host packets and print data cut apart.
 #include "printersim/host_stream.h"
 
+#include <algorithm>
 #include <utility>
 
 namespace qv::printersim {
@@ -36,8 +37,9 @@ void HostStream::cancelDocument() {
 }
 
 void HostStream::reset() {
-  inDocument_ = flushing_ = opening_ = false;
+  inDocument_ = flushing_ = opening_ = openNext_ = false;
   packet_.clear();
+  command_.clear();
   replay_.clear();
 }
 
@@ -74,8 +76,35 @@ size_t HostStream::feedFrom(std::span<const uint8_t> bytes, size_t limit, size_t
       }
       continue;
     }
+    if (!command_.empty()) {
+      command_.push_back(bytes[i++]);
+      if (!std::equal(command_.begin(), command_.end(), eject_.begin())) {
+        // Not the eject command after all: its bytes open a document.
+        std::vector<uint8_t> again = std::move(command_);
+        command_.clear();
+        openNext_ = true;
+        const size_t used = feedFrom(again, limit, taken);
+        if (used < again.size()) {
+          replay_.assign(again.begin() + static_cast<std::ptrdiff_t>(used), again.end());
+          return i;
+        }
+      } else if (command_.size() == eject_.size()) {
+        command_.clear();
+        sink_.onEject();
+      }
+      continue;
+    }
     if (!inDocument_) {
       const uint8_t b = bytes[i];
+      if (!flushing_ && !openNext_ && !eject_.empty() && b == eject_.front()) {
+        command_.push_back(b);
+        ++i;
+        if (eject_.size() == 1) {
+          command_.clear();
+          sink_.onEject();
+        }
+        continue;
+      }
       if (b == kPacketStart) {
         packet_.push_back(b);
         ++i;
@@ -108,6 +137,7 @@ size_t HostStream::feedFrom(std::span<const uint8_t> bytes, size_t limit, size_t
       if (*taken >= limit) return i;
       inDocument_ = true;
       opening_ = true;
+      openNext_ = false;
       tail_ = 0;
       tailCount_ = 0;
     }

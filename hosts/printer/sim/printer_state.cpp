@@ -113,7 +113,9 @@ std::vector<std::string_view> words(std::string_view line) {
 }  // namespace
 
 PrinterState::PrinterState(PrinterIdentity identity, JobOutput& output)
-    : identity_(identity), output_(output), stream_(*this), attributes_(identity.productId) {}
+    : identity_(identity), output_(output), stream_(*this), attributes_(identity.productId) {
+  stream_.setEjectCommand(identity.ejectCommand);
+}
 
 uint8_t PrinterState::printerStatus() const {
   return coverOpen_ ? kPrinterStatusCoverOpen : sleeping_ ? kPrinterStatusSleeping : 0;
@@ -245,6 +247,19 @@ std::string PrinterState::control(std::string_view c) {
   reportStatus();
   cancelPressed_ = false;
   return {};
+}
+
+std::string PrinterState::refusal(std::string_view command) {
+  struct NoOutput : JobOutput {
+    void begin() override {}
+    void data(std::span<const uint8_t>) override {}
+    void end(bool) override {}
+  } none;
+  // A cancel is refused only while no document is open, which a plan
+  // waits for anyway.
+  if (command == "cancel") return {};
+  PrinterState probe({0, {}}, none);
+  return probe.control(command);
 }
 
 void PrinterState::hostGone() {

@@ -37,6 +37,7 @@ class Recorder : public HostStreamSink {
   void onDocumentEnd() override { log += "end "; }
   void onDiscarded(size_t n) override { log += "stray" + std::to_string(n) + " "; }
   void onPadding(size_t n) override { log += "pad" + std::to_string(n) + " "; }
+  void onEject() override { log += "eject "; }
   std::string log;
   Bytes data;
 };
@@ -68,6 +69,42 @@ TEST(HostStream, CutsPacketsPaddingAndDocuments) {
     EXPECT_EQ(s.feed(all.first(c.split)), c.split);
     EXPECT_EQ(s.feed(all.subspan(c.split)), all.size() - c.split);
     EXPECT_EQ(r.log, c.want);
+  }
+}
+
+// A job for a printer without a bidirectional channel ends in an end
+// packet and a 64 KiB eject buffer: zeros, then the model's eject command.
+const Bytes kEject{0x1B, 0x22, 0x80, 0x41, 0xA0, 0x00, 0x00, 0x83};
+const Bytes kSpoolEndPacket{0xA5, 0x00, 0x06, 0x40, 0x05, 0x01, 0x00, 0x00, 0x01};
+
+Bytes ejectBuffer() {
+  Bytes b(65536 - kEject.size(), 0);
+  b.insert(b.end(), kEject.begin(), kEject.end());
+  return b;
+}
+
+TEST(HostStream, TheEjectBufferEndsAJobAndOpensNoDocument) {
+  const Bytes job = join({kStartDoc, kEndDoc, kSpoolEndPacket, ejectBuffer()});
+  // A document's first bytes match the eject command's first byte: they
+  // reach the sink as a piece of their own.
+  const StreamCase cases[] = {
+      {"one job", job, 0, "opendata2 data14 end packet9 pad65528 eject "},
+      {"cut inside the eject command", job, job.size() - 3, "opendata2 data14 end packet9 pad65528 eject "},
+      {"two jobs back to back", join({job, job}), 0,
+       "opendata2 data14 end packet9 pad65528 eject opendata2 data14 end packet9 pad65528 eject "},
+      {"a document that begins like the eject command", join({Bytes{0x1B, 0x22, 0x80, 0x07}, kEndDoc}), 2,
+       "opendata4 data8 end "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Recorder r;
+    HostStream s(r);
+    s.setEjectCommand(kEject);
+    const auto all = std::span<const uint8_t>(c.bytes);
+    EXPECT_EQ(s.feed(all.first(c.split)), c.split);
+    EXPECT_EQ(s.feed(all.subspan(c.split)), all.size() - c.split);
+    EXPECT_EQ(r.log, c.want);
+    EXPECT_FALSE(s.inDocument());
   }
 }
 
@@ -201,7 +238,7 @@ TEST(PrinterState, AnswersRequests) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     NoteOutput out;
-    PrinterState p({kProductId}, out);
+    PrinterState p({kProductId, {}}, out);
     for (const std::string& cmd : c.before) EXPECT_EQ(p.control(cmd), "");
     EXPECT_EQ(p.take(c.request), c.request.size());
     EXPECT_EQ(p.takeOutgoing(), c.want);
@@ -209,12 +246,12 @@ TEST(PrinterState, AnswersRequests) {
   for (const char* refused : {"set 99 1", "set 20 x", "omit", "cartridges 0x50", "cartridges 0x500 0x30",
                                "silent 0", "silent x", "cover-open 1 2"}) {
     NoteOutput out;
-    PrinterState p({kProductId}, out);
+    PrinterState p({kProductId, {}}, out);
     EXPECT_NE(p.control(refused), "") << refused;
   }
   // A printer-side cancel leaves the job printing until the flush ends.
   NoteOutput out;
-  PrinterState p({kProductId}, out);
+  PrinterState p({kProductId, {}}, out);
   p.take(kStartDoc);
   EXPECT_EQ(p.control("cancel"), "");
   p.take(kJobEndQuery);
@@ -229,7 +266,7 @@ TEST(PrinterState, AnswersRequests) {
 // five appended) into the whole reply.
 TEST(PrinterState, SendsTheStatusFieldsInPiecesTheHostJoins) {
   NoteOutput out;
-  PrinterState p({kProductId}, out);
+  PrinterState p({kProductId, {}}, out);
   const Bytes query{0xA5, 0x00, 0x05, 0x50, 0xE0, 0x81, 0x00, 0xFF};
   ASSERT_EQ(p.take(query), query.size());
   const Bytes sent = p.takeOutgoing();
@@ -268,7 +305,7 @@ TEST(PrinterState, SendsTheStatusFieldsInPiecesTheHostJoins) {
 
 TEST(PrinterState, ReportsEachChangeAndFlushesACancelledJob) {
   NoteOutput out;
-  PrinterState p({kProductId}, out);
+  PrinterState p({kProductId, {}}, out);
   p.take(join({kReportOn, kStartDoc}));
   p.takeOutgoing();
   struct Step {
@@ -316,7 +353,7 @@ TEST(PrinterState, TakesNoDataWhileOutOfPaperOrCoverOpen) {
   for (const char* fault : {"paper-out", "cover-open"}) {
     SCOPED_TRACE(fault);
     NoteOutput out;
-    PrinterState p({kProductId}, out);
+    PrinterState p({kProductId, {}}, out);
     p.planAt(5, fault);
     const Bytes job = join({kStartDoc, kEndDoc});
     ASSERT_EQ(p.take(job), 5u);
@@ -331,7 +368,7 @@ TEST(PrinterState, TakesNoDataWhileOutOfPaperOrCoverOpen) {
 
 TEST(PrinterState, AHostThatGoesAwayEndsItsDocument) {
   NoteOutput out;
-  PrinterState p({kProductId}, out);
+  PrinterState p({kProductId, {}}, out);
   p.take(join({kReportOn, kStartDoc, {0xA5}}));
   p.hostGone();
   EXPECT_EQ(out.log, "begin cancelled ");

@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "platform/clock.h"
+#include "platform/format_message.h"
 #include "platform/lasterror.h"
 #include "platform/modules.h"
 #include "platform/spool_files.h"
@@ -41,6 +42,25 @@ std::u16string folded(std::u16string_view s) {
 }
 
 std::string narrow(std::u16string_view s) { return qv::platform::utf16ToUtf8(s).value_or("?"); }
+
+// Why a job is not printed now, for a person.
+std::string whyNotRunnable(DWORD status, DWORD id) {
+  if (status & JOB_STATUS_DELETING) return "it is being deleted";
+  if (status & JOB_STATUS_PRINTING) return "it is printing";
+  if (status & JOB_STATUS_SPOOLING) return "it is still being spooled";
+  if (status & JOB_STATUS_PAUSED) return "it is paused";
+  return "it failed (qvadmin restart " + std::to_string(id) + " prints it again)";
+}
+
+std::vector<uint8_t> jobsOf(HANDLE printer, DWORD* returned) {
+  DWORD needed = 0;
+  *returned = 0;
+  EnumJobsW(printer, 0, UINT32_MAX, 2, nullptr, 0, &needed, returned);
+  std::vector<uint8_t> buffer(std::max<DWORD>(needed, sizeof(JOB_INFO_2W)));
+  if (!EnumJobsW(printer, 0, UINT32_MAX, 2, buffer.data(), static_cast<DWORD>(buffer.size()), &needed, returned))
+    *returned = 0;
+  return buffer;
+}
 
 }  // namespace
 
@@ -83,7 +103,33 @@ bool SpoolerHost::start(std::string* error) {
   }
   for (const PrinterRow& p : printers)
     if (!openPort(p, error)) return false;
+  recoverJobs();
   return true;
+}
+
+void SpoolerHost::recoverJobs() {
+  // Only one spooler runs on the machine, so a job marked printing was left
+  // so by one that ended in the middle of it: a deleted one goes now, any
+  // other prints again from its start.
+  for (const PrinterRow& p : localPrinters()) {
+    std::u16string name = p.name;
+    HANDLE h = nullptr;
+    if (!OpenPrinterW(name.data(), &h, nullptr)) continue;
+    DWORD returned = 0;
+    const std::vector<uint8_t> buffer = jobsOf(h, &returned);
+    const auto* jobs = reinterpret_cast<const JOB_INFO_2W*>(buffer.data());
+    for (DWORD i = 0; i < returned; ++i) {
+      if (!(jobs[i].Status & JOB_STATUS_PRINTING)) continue;
+      sp::setJobStatus(jobs[i].JobId, jobs[i].Status & ~JOB_STATUS_PRINTING);
+      if (jobs[i].Status & JOB_STATUS_DELETING) SetJobW(h, jobs[i].JobId, 0, nullptr, JOB_CONTROL_DELETE);
+    }
+    ClosePrinter(h);
+  }
+}
+
+void SpoolerHost::reportSkipped(DWORD id, const std::string& printer, const std::string& why) {
+  if (!options_.once || !skipped_.insert(id).second) return;
+  std::fprintf(stderr, "qvspooler: job %u of printer %s is skipped: %s\n", id, printer.c_str(), why.c_str());
 }
 
 void SpoolerHost::serveMonitorLoads() {
@@ -109,8 +155,8 @@ SpoolerHost::Monitor* SpoolerHost::monitorFor(const std::u16string& moduleName, 
                               GetProcAddress(m->module, "InitializePrintMonitor2")))
                         : nullptr;
   if (!init) {
-    *error = "cannot load the monitor " + narrow(moduleName) + " of printer " + narrow(p.name) + " (error " +
-             std::to_string(GetLastError()) + ")";
+    *error = "cannot load the monitor " + narrow(moduleName) + " of printer " + narrow(p.name) + ": " +
+             qv::platform::moduleLoadError(GetLastError());
     monitors_.erase(moduleName);
     return nullptr;
   }
@@ -154,8 +200,8 @@ bool SpoolerHost::openPort(const PrinterRow& p, std::string* error) {
     ok = port->table->pfnOpenPort && port->table->pfnOpenPort(portMonitor_.handle(), portName.data(), &port->handle);
   }
   if (!ok) {
-    *error = "cannot open port " + narrow(p.port) + " of printer " + narrow(p.name) + " (error " +
-             std::to_string(GetLastError()) + ")";
+    *error = "cannot open port " + narrow(p.port) + " of printer " + narrow(p.name) + " (" +
+             qv::platform::errorText(GetLastError()) + ")";
     return false;
   }
   OpenPort& opened = *port;
@@ -189,23 +235,27 @@ void SpoolerHost::closePort(OpenPort& port) {
 bool SpoolerHost::nextJob(JobRef* job) {
   bool found = false;
   for (const PrinterRow& p : localPrinters()) {
-    if (!portOpen(p.port)) continue;
+    const bool open = portOpen(p.port);
     std::u16string name = p.name;
     HANDLE h = nullptr;
     if (!OpenPrinterW(name.data(), &h, nullptr)) continue;
-    DWORD needed = 0, returned = 0;
-    EnumJobsW(h, 0, UINT32_MAX, 2, nullptr, 0, &needed, &returned);
-    std::vector<uint8_t> buffer(std::max<DWORD>(needed, sizeof(JOB_INFO_2W)));
-    if (EnumJobsW(h, 0, UINT32_MAX, 2, buffer.data(), static_cast<DWORD>(buffer.size()), &needed, &returned)) {
-      const auto* jobs = reinterpret_cast<const JOB_INFO_2W*>(buffer.data());
-      for (DWORD i = 0; i < returned; ++i) {
-        if (jobs[i].Status & kNotRunnable) continue;
-        if (!found || jobs[i].JobId < job->id) {
-          *job = {jobs[i].JobId, p.name, p.port, jobs[i].pDocument ? jobs[i].pDocument : u""};
-          found = true;
-        }
-        break;  // the printer's first runnable job
+    DWORD returned = 0;
+    const std::vector<uint8_t> buffer = jobsOf(h, &returned);
+    const auto* jobs = reinterpret_cast<const JOB_INFO_2W*>(buffer.data());
+    for (DWORD i = 0; i < returned; ++i) {
+      if (!open) {
+        reportSkipped(jobs[i].JobId, narrow(p.name), "its port " + narrow(p.port) + " is not open");
+        continue;
       }
+      if (jobs[i].Status & kNotRunnable) {
+        reportSkipped(jobs[i].JobId, narrow(p.name), whyNotRunnable(jobs[i].Status, jobs[i].JobId));
+        continue;
+      }
+      if (!found || jobs[i].JobId < job->id) {
+        *job = {jobs[i].JobId, p.name, p.port, jobs[i].pDocument ? jobs[i].pDocument : u""};
+        found = true;
+      }
+      break;  // the printer's first runnable job
     }
     ClosePrinter(h);
   }
@@ -275,8 +325,8 @@ void SpoolerHost::printJob(const JobRef& job, const std::atomic<bool>& stop) {
   if (!traced("StartDocPort", 0, 0,
               port.table->pfnStartDocPort(port.handle, printerName.data(), job.id, 1,
                                           reinterpret_cast<LPBYTE>(&info)))) {
-    std::fprintf(stderr, "qvspooler: job %u could not start on %s (error %u); it waits for a restart\n", job.id,
-                 narrow(job.port).c_str(), GetLastError());
+    std::fprintf(stderr, "qvspooler: job %u could not start on %s (%s); it waits for a restart\n", job.id,
+                 narrow(job.port).c_str(), qv::platform::errorText(GetLastError()).c_str());
     if (const auto s = status()) sp::setJobStatus(job.id, (*s & ~JOB_STATUS_PRINTING) | JOB_STATUS_ERROR);
     ClosePrinter(printer);
     return;

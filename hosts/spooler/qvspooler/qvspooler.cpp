@@ -6,7 +6,8 @@
 // Readiness: once every port is open it writes its pid into
 // <machine>/run/spooler.ready (removed again at exit). SIGTERM or SIGINT, or
 // with --once a queue without a printable job, closes every port and ends it;
-// a job in progress stops where it is and stays queued.
+// a job in progress stops where it is and stays queued. One spooler runs
+// per machine: a second refuses, naming the first's pid (exit 1).
 #include <signal.h>
 #include <unistd.h>
 
@@ -87,14 +88,26 @@ int main(int argc, char** argv) {
   sigaction(SIGINT, &sa, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
+  const std::optional<std::string> ready = qv::platform::spooler::spoolerReadyPath();
+  if (!ready) {
+    std::fprintf(stderr, "qvspooler: cannot make the machine's run/ folder\n");
+    return 1;
+  }
+  // Two spoolers would print the same jobs on the same ports.
+  if (DWORD holder = 0; !qv::platform::spooler::claimHost(*ready, &holder)) {
+    if (holder)
+      std::fprintf(stderr, "qvspooler: the machine's spooler already runs (pid %u)\n", holder);
+    else
+      std::fprintf(stderr, "qvspooler: cannot claim the machine's spooler lock %s.lock\n", ready->c_str());
+    return 1;
+  }
   qv::spooler::SpoolerHost host(options);
   std::string error;
   if (!host.start(&error)) {
     std::fprintf(stderr, "qvspooler: %s\n", error.c_str());
     return 1;
   }
-  const std::optional<std::string> ready = qv::platform::spooler::spoolerReadyPath();
-  if (ready) {
+  {
     std::ofstream out(*ready + ".tmp");
     out << getpid() << "\n";
     out.close();
@@ -111,6 +124,6 @@ int main(int argc, char** argv) {
   while (!stopRequested && !jobsDone) std::this_thread::sleep_for(std::chrono::milliseconds(kStopPollMs));
   host.closeAll();
   jobs.join();
-  if (ready) std::remove(ready->c_str());
+  std::remove(ready->c_str());
   return 0;
 }

@@ -382,5 +382,52 @@ INSTANTIATE_TEST_SUITE_P(Models, MonitorE2eTest,
                            return std::string(info.param.model) + (info.param.port[0] == 'L' ? "_lpt" : "_usb");
                          });
 
+
+// A job for a printer without a bidirectional channel carries the start
+// packets before the stream and the end packet and the 64 KiB eject buffer
+// after it: each job is one document of the printer, and nothing more.
+TEST_F(SpoolE2eTest, JobsEndingInTheEjectBufferPrintOneDocumentEach) {
+  const Bytes kStartPackets{0xA5, 0x00, 0x05, 0x40, 0xE0, 0x83, 0x00, 0x01,
+                            0xA5, 0x00, 0x06, 0x40, 0x05, 0x00, 0x00, 0x00, 0x00};
+  const Bytes kEndPacket{0xA5, 0x00, 0x06, 0x40, 0x05, 0x01, 0x00, 0x00, 0x01};
+  const Bytes kEject{0x1B, 0x22, 0x80, 0x41, 0xA0, 0x00, 0x00, 0x83};
+  Bytes job = kStartPackets;
+  job.insert(job.end(), stream.begin(), stream.end());
+  job.insert(job.end(), kEndPacket.begin(), kEndPacket.end());
+  job.resize(job.size() + 65536 - kEject.size(), 0);
+  job.insert(job.end(), kEject.begin(), kEject.end());
+  ASSERT_TRUE(qv::spooler::testing::queueSpoolJob(u"Test Printer", job));
+  ASSERT_TRUE(qv::spooler::testing::queueSpoolJob(u"Test Printer", job));
+  auto printer = startPrinter();
+  auto spooler = startSpooler({"--once"});
+  EXPECT_EQ(spooler->wait(120s), 0);
+  expectPrintedWhole(1);
+  expectPrintedWhole(2);
+  EXPECT_EQ(jobsQueued(), 0u);
+  EXPECT_EQ(terminate(*printer), 0);
+  EXPECT_FALSE(fs::exists(printed + "/job-3.prn")) << "the eject buffer opened a document of its own";
+}
+
+// One printer per port and one spooler per machine: a second refuses
+// (exit 1) and the first keeps serving; a plan the printer cannot run is
+// refused before it listens.
+TEST_F(SpoolE2eTest, ASecondPrinterOrSpoolerRefusesAndTheFirstGoesOn) {
+  auto printer = startPrinter();
+  ChildProcess second(QV_QVPRINTER, {"--model", "kd", "--port", "USB001"}, machine.root());
+  EXPECT_EQ(second.wait(30s), 1);
+  ChildProcess planned(QV_QVPRINTER, {"--model", "kd", "--port", "USB002", "--at", "100", "explode"}, machine.root());
+  EXPECT_EQ(planned.wait(30s), 2);
+  auto spooler = startSpooler();
+  const std::string ready = *sp::spoolerReadyPath();
+  ASSERT_TRUE(waitFor([&] { return fs::exists(ready); })) << "qvspooler never became ready";
+  ChildProcess again(QV_QVSPOOLER, {"--once"}, machine.root());
+  EXPECT_EQ(again.wait(30s), 1);
+  queueJob();
+  expectPrintedWhole(1);
+  EXPECT_TRUE(waitFor([&] { return jobsQueued() == 0; }));
+  EXPECT_EQ(terminate(*spooler), 0);
+  EXPECT_EQ(terminate(*printer), 0);
+}
+
 }  // namespace
 }  // namespace qv::spooler

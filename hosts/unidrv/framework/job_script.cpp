@@ -1,6 +1,7 @@
 #include "unidrv/job_script.h"
 
 #include <algorithm>
+#include <iterator>
 #include <charconv>
 #include <cstring>
 #include <optional>
@@ -155,8 +156,12 @@ class Parser {
     if (field == "source") return shortValue(&dm.dmDefaultSource, 0);
     if (field == "paper") return shortValue(&dm.dmPaperSize, 0);
     if (field == "media") {
+      // The media types the driver's devmode knows: standard, transparency,
+      // glossy and its own (sensed, iron-on, coated, card).
+      static constexpr DWORD kKnownMedia[] = {1, 2, 3, 257, 258, 261, 262};
       const auto n = number<DWORD>(value, 0, 0xFFFFFFFF);
-      if (!n) return bad("media '" + std::string(value) + "' is not a number");
+      if (!n || std::find(std::begin(kKnownMedia), std::end(kKnownMedia), *n) == std::end(kKnownMedia))
+        return bad("media '" + std::string(value) + "' is not one the driver knows (1, 2, 3, 257, 258, 261, 262)");
       dm.dmMediaType = *n;
       return true;
     }

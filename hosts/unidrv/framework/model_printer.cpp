@@ -10,6 +10,7 @@
 #include "models/ui_profile.h"
 #include "platform/ansi_files.h"
 #include "platform/files.h"
+#include "platform/format_message.h"
 #include "platform/handles.h"
 #include "platform/lasterror.h"
 #include "platform/spooler.h"
@@ -26,7 +27,7 @@ bool fail(std::string* error, std::string message) {
   return false;
 }
 
-std::string errorText() { return " (error " + std::to_string(GetLastError()) + ")"; }
+std::string errorText() { return " (" + platform::errorText(GetLastError()) + ")"; }
 
 std::u16string wide(const std::string& s) { return platform::utf8ToUtf16(s); }
 

@@ -7,6 +7,7 @@
 
 #include "drvcommon/com_server.h"
 #include "drvcommon/private_devmode.h"
+#include "platform/format_message.h"
 #include "platform/lasterror.h"
 #include "platform/modules.h"
 #include "platform/spool_files.h"
@@ -404,7 +405,7 @@ std::unique_ptr<RenderHost> RenderHost::load(const std::u16string& library, std:
   const std::string name = platform::utf16ToUtf8(library).value_or("?");
   host->module_ = LoadLibraryW(library.c_str());
   if (host->module_ == nullptr) {
-    fail(error, "cannot load the rendering library " + name + " (error " + std::to_string(GetLastError()) + ")");
+    fail(error, "cannot load the rendering library " + name + ": " + platform::moduleLoadError(GetLastError()));
     return nullptr;
   }
   auto getClassObject = reinterpret_cast<LPFNGETCLASSOBJECT>(
@@ -645,19 +646,21 @@ bool RenderHost::startDocOn(Device& device, const std::u16string& document, std:
   auto start = reinterpret_cast<PFN_DrvStartDoc>(hooked(INDEX_DrvStartDoc));
   // Last error 0 is how a plug-in says the user cancelled the document.
   if (!start(&device.surface, name.data(), jobId_))
-    return fail(error, "DrvStartDoc refused the document (last error " + std::to_string(GetLastError()) + ")");
+    return fail(error, "DrvStartDoc refused the document (last " + platform::errorText(GetLastError()) + ")");
   return true;
 }
 
-bool RenderHost::startDoc(const std::u16string& document, std::string* error) {
+bool RenderHost::startDoc(const std::u16string& document, std::string* error,
+                          const std::function<void(DWORD)>& jobMade) {
   if (device_ == nullptr) return fail(error, "no device is enabled");
   if (inDoc_) return fail(error, "a document is already open");
   platform::spooler::JobSpec spec;
   spec.document = document;
   spec.status = JOB_STATUS_SPOOLING;
   const auto id = platform::spooler::addJob(setup_.printer, spec);
-  if (!id) return fail(error, "the spooler made no job (error " + std::to_string(GetLastError()) + ")");
+  if (!id) return fail(error, "the spooler made no job (" + platform::errorText(GetLastError()) + ")");
   jobId_ = *id;
+  if (jobMade) jobMade(jobId_);
   document_ = document;
   spoolBuffer_.clear();
   spoolBuffer_.reserve(kSpoolFlushBytes);
@@ -792,7 +795,7 @@ bool RenderHost::endDoc(std::string* error, bool queued) {
     written = false;
   }
   platform::spooler::completeSpoolJob(jobId_);
-  if (!written) return fail(error, "the spool file could not be written (error " + std::to_string(spoolError_) + ")");
+  if (!written) return fail(error, "the spool file could not be written (" + platform::errorText(spoolError_) + ")");
   if (!ended) return fail(error, "DrvEndDoc failed");
   return true;
 }

@@ -10,6 +10,8 @@
 #include <sstream>
 #include <string>
 
+#include "paper_sizes.h"
+#include "platform/modules.h"
 #include "platform/spool_files.h"
 #include "platform/wide.h"
 #include "unidrv/job_script.h"
@@ -50,6 +52,13 @@ const char kHelp[] =
 int usage(const std::string& message) {
   std::cerr << "qvunidrv: " << message << "\nTry 'qvunidrv --help'.\n";
   return kExitUsage;
+}
+
+// The devmode paper codes of the sizes the model's media tables know.
+bool knowsPaper(const ModelDescriptor& model, SHORT code) {
+  for (const qvprint::PaperSize& p : qvprint::paperSizes())
+    if (p.devmodeCode == code && qvprint::findPaper(model, p.name) != nullptr) return true;
+  return false;
 }
 
 }  // namespace
@@ -96,11 +105,15 @@ int main(int argc, char** argv) {
     std::cerr << "qvunidrv: " << (scriptPath == "-" ? "standard input" : scriptPath) << ": " << error << '\n';
     return kExitFailed;
   }
+  if (!knowsPaper(*model, script.devmode.dmPaperSize)) {
+    std::cerr << "qvunidrv: " << (scriptPath == "-" ? "standard input" : scriptPath) << ": paper "
+              << script.devmode.dmPaperSize << " is not a size model " << model->prefix << " prints on ("
+              << qvprint::paperNames(*model) << ")\n";
+    return kExitFailed;
+  }
 
   // The module loader and the printer's colour data both come from here.
-  const char* dir = std::getenv("QV_DRIVER_DIR");
-  const std::string driverDir = dir != nullptr && *dir ? dir : QV_DEFAULT_DRIVER_DIR;
-  ::setenv("QV_DRIVER_DIR", driverDir.c_str(), 1);
+  const std::string driverDir = platform::driverModuleFolder();
   const std::u16string printer =
       printerName.empty() ? unidrv::defaultPrinterName(*model) : platform::utf8ToUtf16(printerName);
   if (!unidrv::ensureModelPrinter(*model, printer, driverDir, &error)) {

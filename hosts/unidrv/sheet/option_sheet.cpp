@@ -6,6 +6,7 @@
 #include <iterator>
 #include <string>
 
+#include "platform/format_message.h"
 #include "platform/heap_objects.h"
 #include "platform/lasterror.h"
 
@@ -160,7 +161,7 @@ std::unique_ptr<OptionSheet> OptionSheet::open(const SheetSetup& setup, CommonUI
 
   HRESULT hr = call(mode, &p);
   if (hr < 0) {
-    *error = "the plug-in refused to count its option items (last error " + std::to_string(GetLastError()) + ")";
+    *error = "the plug-in refused to count its option items (last " + platform::errorText(GetLastError()) + ")";
     return nullptr;
   }
   if (p.cOEMOptItems > kMaxPluginItems) {
@@ -185,7 +186,7 @@ std::unique_ptr<OptionSheet> OptionSheet::open(const SheetSetup& setup, CommonUI
   auto before = sheet->snapshot();
   hr = call(mode, &p);
   if (hr < 0) {
-    *error = "the plug-in refused to fill its option items (last error " + std::to_string(GetLastError()) + ")";
+    *error = "the plug-in refused to fill its option items (last " + platform::errorText(GetLastError()) + ")";
     return nullptr;
   }
   if (p.cOEMOptItems != sheet->pluginCount_) {

@@ -59,7 +59,7 @@ std::unique_ptr<UiPluginHost> UiPluginHost::load(const std::u16string& library, 
   const std::string name = platform::utf16ToUtf8(library).value_or("?");
   host->module_ = LoadLibraryW(library.c_str());
   if (host->module_ == nullptr) {
-    *error = "cannot load the UI library " + name + " (error " + std::to_string(GetLastError()) + ")";
+    *error = "cannot load the UI library " + name + ": " + platform::moduleLoadError(GetLastError());
     return nullptr;
   }
   auto getClassObject = reinterpret_cast<LPFNGETCLASSOBJECT>(

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdarg>
+#include <string>
 
 #include "platform/types.h"
 
@@ -17,3 +18,11 @@ constexpr DWORD ERROR_MR_MID_NOT_FOUND = 317;
 // `buffer` is a char** that receives a block to free with LocalFree.
 DWORD FormatMessageA(DWORD flags, LPCVOID source, DWORD messageId, DWORD languageId, LPSTR buffer, DWORD size,
                      va_list* arguments);
+
+namespace qv::platform {
+
+// "error 126: The module cannot be found." for a person; "error N" alone
+// for a code without a text. The thread's last error is kept.
+std::string errorText(DWORD code);
+
+}  // namespace qv::platform

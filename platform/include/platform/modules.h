@@ -7,6 +7,8 @@
 // 101, as does MAKEINTRESOURCEA(101); "101" without '#' is a name.
 #pragma once
 
+#include <string>
+
 #include "platform/types.h"
 
 constexpr DWORD DONT_RESOLVE_DLL_REFERENCES = 0x00000001;
@@ -19,8 +21,8 @@ using FARPROC = INT_PTR (*)();
 // read as a resource container and nothing in it runs: a missing file gives
 // NULL and ERROR_MOD_NOT_FOUND, a file that is not a sound container NULL and
 // ERROR_BAD_FORMAT. Without it, "name.dll" (or "name") is the shared object
-// "name.so" in $QV_DRIVER_DIR, else in the machine's driver directory
-// (kDriverDirectory); a path names its own file, "dir\name.dll" being
+// "name.so" in the driver module folder (qv::platform::driverModuleFolder),
+// else in the machine's driver directory (kDriverDirectory); a path names its own file, "dir\name.dll" being
 // "dir/name.so". The names of the system's own libraries (kernel32.dll,
 // winspool.drv ...) never resolve to a file: NULL, ERROR_MOD_NOT_FOUND.
 // `reserved` must be NULL.
@@ -60,6 +62,22 @@ inline LPCSTR MAKEINTRESOURCEA(WORD id) { return reinterpret_cast<LPCSTR>(static
 inline LPCWSTR MAKEINTRESOURCEW(WORD id) { return reinterpret_cast<LPCWSTR>(static_cast<ULONG_PTR>(id)); }
 inline bool IS_INTRESOURCE(LPCSTR name) { return (reinterpret_cast<ULONG_PTR>(name) >> 16) == 0; }
 inline LPCSTR const RT_STRING = MAKEINTRESOURCEA(6);
+
+namespace qv::platform {
+
+// Where every program finds the driver modules by their bare names:
+// $QV_DRIVER_DIR when set, else the folder the platform library lies in
+// (the build tree's drivers/, or the install folder beside the deliverables).
+std::string driverModuleFolder();
+// Why the calling thread's last LoadLibrary failed, for a person: the file
+// with the folders searched, or the loader's own reason. Empty when the
+// last load worked or failed only on its arguments.
+std::string lastModuleLoadFailure();
+// That reason with the code's text: "qvkdui.so is not in A, B (error 126:
+// The module cannot be found.)"; the code's text alone without a reason.
+std::string moduleLoadError(DWORD code);
+
+}  // namespace qv::platform
 
 namespace qv::platform::modules {
 

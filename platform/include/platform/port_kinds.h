@@ -48,4 +48,11 @@ std::optional<std::string> printedFolder(std::u16string_view port);
 std::optional<std::string> spoolerReadyPath();
 std::optional<std::string> printerReadyPath(std::u16string_view port);
 
+// One host of a kind per machine (the spooler) or per port (a printer):
+// claims `readyPath` + ".lock" for the life of the process and writes the
+// caller's pid into it. Nothing claimed: false, and `holder` the pid of the
+// process that holds it (0 when it cannot be told, e.g. the lock file
+// cannot be made).
+bool claimHost(const std::string& readyPath, DWORD* holder);
+
 }  // namespace qv::platform::spooler

@@ -120,8 +120,9 @@ class SilentRuns : public ::testing::Test {
     machine.writeFile(file, content);
   }
 
-  // Runs D:\Setup.exe with the parameters to its end; its process id.
-  DWORD run(const char* parameters) {
+  // Runs D:\Setup.exe with the parameters to its end, which must give
+  // `exitCode`; its process id.
+  DWORD run(const char* parameters, DWORD exitCode = 0) {
     SHELLEXECUTEINFOA info{};
     info.cbSize = sizeof info;
     info.fMask = SEE_MASK_NOCLOSEPROCESS;
@@ -133,7 +134,7 @@ class SilentRuns : public ::testing::Test {
     EXPECT_EQ(WaitForSingleObject(info.hProcess, kRunTimeoutMs), WAIT_OBJECT_0);
     DWORD code = 1;
     EXPECT_TRUE(GetExitCodeProcess(info.hProcess, &code));
-    EXPECT_EQ(code, 0u);
+    EXPECT_EQ(code, exitCode) << parameters;
     CloseHandle(info.hProcess);
     return id;
   }
@@ -247,6 +248,7 @@ struct Variant {
   std::vector<const char*> notLogged;
   bool installedAfter;
   bool installingAfter;  // runs that end early leave the variables start-up wrote
+  DWORD exitCode;        // 1: the run did not do what it was asked
 };
 
 const Variant kVariants[] = {
@@ -255,22 +257,22 @@ const Variant kVariants[] = {
      {"]   Status Monitor Installation/ReInstallation/Uninstallation ==> Fail",
       "]   User Manual Installation/ReInstallation/Uninstallation ==> Success"},
      {"Type = CT_DELETE_ALL"},
-     true, false},
+     true, false, 1},
     {"UninstallOfNothingDeletesAll", false, nullptr, "/S /U", {"Call Command : Type = CT_DELETE_ALL"},
-     {"Call MyInstall("}, false, false},
+     {"Call MyInstall("}, false, false, 0},
     {"ReinstallWithoutCopyList", false,
      [](SilentRuns& t) {
        t.edit("D:\\Setup.dat", "COPY_FILE = MONITOR_FILES\n", "");
        t.edit("D:\\data\\qxinst.cmd", "[COPY_FILE_INFO]", "[NO_COPY_FILE_INFO]");
      },
-     "/S /R", {"]  Copy file Initial fail!!"}, {"Call MyInstall("}, false, true},
+     "/S /R", {"]  Copy file Initial fail!!"}, {"Call MyInstall("}, false, true, 1},
     {"DeleteAllDoesNothing", false, nullptr, "/S /D", {"]  Parameter : /S /D"}, {"Call Command", "MyInstall"},
-     false, true},
+     false, true, 0},
     {"AnotherCopyHoldsTheMutex", false,
      [](SilentRuns& t) { t.heldMutex = CreateMutexA(nullptr, TRUE, kMutexName); }, "/S",
      {"]  There is a previous running instance of this application, so it is terminated."}, {"Call MyInstall("},
-     false, true},
-    {"NoSilentSwitchNoWizard", false, nullptr, "/U", {"has no wizard"}, {"Call MyInstall("}, false, true},
+     false, true, 1},
+    {"NoSilentSwitchNoWizard", false, nullptr, "/U", {"has no wizard"}, {"Call MyInstall("}, false, true, 0},
 };
 
 void PrintTo(const Variant& v, std::ostream* os) { *os << v.name; }
@@ -286,7 +288,7 @@ TEST_P(SilentVariants, EndAsTheirModeSays) {
     ASSERT_EQ(text(kInstalled, "Dest_Dir"), kDestination);
   }
   if (c.prepare) c.prepare(*this);
-  run(c.parameters);
+  run(c.parameters, c.exitCode);
   const std::string l = log(runs);
   for (const char* line : c.logged) EXPECT_NE(l.find(line), std::string::npos) << line << "\n" << l;
   for (const char* line : c.notLogged) EXPECT_EQ(l.find(line), std::string::npos) << line << "\n" << l;

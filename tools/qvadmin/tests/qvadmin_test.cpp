@@ -33,6 +33,7 @@ class QvAdmin : public ::testing::Test {
 
 TEST_F(QvAdmin, SetsUpPrintersDataAndJobsForOtherProcesses) {
   ASSERT_EQ(run("add-port USB001").first, 0);
+  ASSERT_EQ(run("add-driver 'QV kd Series' --ui qvkdui.dll").first, 0);
   ASSERT_EQ(run("add-printer 'QV kd' --port USB001 --driver 'QV kd Series' --bidi").first, 0);
   ASSERT_EQ(run("set-data 'QV kd' OriginalFriendlyName --sz 'QV kd Series USB001'").first, 0);
   ASSERT_EQ(run("set-data 'QV kd' Flags --dword 0x11").first, 0);
@@ -72,10 +73,46 @@ TEST_F(QvAdmin, RefusesWhatItCannotDo) {
                         "set-data X V --dword 12",  // no such printer
                         "set-data X V --dword twelve",
                         "set-data X V --binary 0g",
+                        "add-printer X --port USB001 --driver 'No Such Driver'",
                         "add-job X",
+                        "cancel 99",
+                        "restart 99",
+                        "cancel one",
+                        "jobs NOWHERE",
                         "set-job-status 99 1",
                         "frobnicate X"};
   for (const char* args : kBad) EXPECT_NE(run(args).first, 0) << args;
 }
 
 }  // namespace
+
+TEST_F(QvAdmin, ListsPrintersAndJobsAndCancelsAndRestartsJobs) {
+  ASSERT_EQ(run("add-port USB001").first, 0);
+  ASSERT_EQ(run("add-printer Office --port USB001").first, 0);
+  ASSERT_EQ(run("add-printer Lab --port USB001").first, 0);
+  const DWORD failed = std::stoul(run("add-job Office --document report --status 0x2 --size 300").second);
+  const DWORD queued = std::stoul(run("add-job Lab --document photo").second);
+
+  const auto printers = run("printers");
+  ASSERT_EQ(printers.first, 0);
+  EXPECT_EQ(printers.second.rfind("PRINTER ", 0), 0u) << printers.second;
+  EXPECT_NE(printers.second.find("\nOffice "), std::string::npos) << printers.second;
+  EXPECT_NE(printers.second.find("USB001   ready    1\n"), std::string::npos) << printers.second;
+
+  const auto all = run("jobs");
+  ASSERT_EQ(all.first, 0);
+  EXPECT_EQ(all.second.rfind("JOB ", 0), 0u) << all.second;
+  EXPECT_NE(all.second.find(std::to_string(failed) + " "), std::string::npos) << all.second;
+  EXPECT_NE(all.second.find(" error "), std::string::npos) << all.second;
+  EXPECT_NE(all.second.find(" queued "), std::string::npos) << all.second;
+  const auto lab = run("jobs Lab");
+  EXPECT_EQ(lab.second.find("report"), std::string::npos) << "another printer's job listed: " << lab.second;
+  EXPECT_NE(lab.second.find("photo"), std::string::npos) << lab.second;
+
+  // A failed job waits for a restart; a cancelled one leaves the queue.
+  ASSERT_EQ(run("restart " + std::to_string(failed)).first, 0);
+  EXPECT_EQ(run("list Office").second, std::to_string(failed) + " 1 0x0 report\n");
+  ASSERT_EQ(run("cancel " + std::to_string(queued)).first, 0);
+  EXPECT_EQ(run("list Lab").second, "");
+  EXPECT_NE(run("cancel " + std::to_string(queued)).first, 0) << "a job cancelled twice";
+}

@@ -17,6 +17,8 @@
 #include <sstream>
 #include <thread>
 
+#include "platform/spool_files.h"
+#include "platform/spooler.h"
 #include "platform/test_machine.h"
 #include "png_writer.h"
 #include "qvprint_app.h"
@@ -242,9 +244,22 @@ TEST_F(QvprintOutput, AJobThatFailsPartWayLeavesNoFile) {
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.png", "cut.png"}));
 }
 
-// SIGTERM (as SIGINT) in the middle of a job removes the partial file, and
-// the process still ends by the signal.
-TEST_F(QvprintOutput, AnInterruptedJobLeavesNoPartialFile) {
+// The jobs queued on the model's printer of the test's machine.
+DWORD jobsQueued() {
+  std::u16string printer = u"QV kd";
+  HANDLE h = nullptr;
+  if (!OpenPrinterW(printer.data(), &h, nullptr)) return 0;
+  DWORD needed = 0, returned = 0;
+  EnumJobsW(h, 0, 100, 2, nullptr, 0, &needed, &returned);
+  std::vector<uint8_t> jobs(needed + sizeof(JOB_INFO_2W));
+  if (!EnumJobsW(h, 0, 100, 2, jobs.data(), static_cast<DWORD>(jobs.size()), &needed, &returned)) returned = 0;
+  ClosePrinter(h);
+  return returned;
+}
+
+// SIGTERM (as SIGINT) in the middle of a job removes the partial file and
+// the job with its spool file, and the process still ends by the signal.
+TEST_F(QvprintOutput, AnInterruptedJobLeavesNoPartialFileAndNoJob) {
   std::vector<std::string> args{"--model", "kd"};
   for (int page = 0; page < 40; ++page) args.push_back(image);
   args.insert(args.end(), {"-o", dir.file("job.prn")});
@@ -256,13 +271,23 @@ TEST_F(QvprintOutput, AnInterruptedJobLeavesNoPartialFile) {
     return false;
   };
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!partialExists() && std::chrono::steady_clock::now() < deadline)
+  // Interrupted once its spool file holds bytes: well inside the job.
+  const std::optional<std::string> spool = qv::platform::spooler::spoolFilePath(1);
+  ASSERT_TRUE(spool);
+  auto spooling = [&] {
+    std::error_code ec;
+    return jobsQueued() == 1 && std::filesystem::file_size(*spool, ec) > 0 && !ec;
+  };
+  while ((!partialExists() || !spooling()) && std::chrono::steady_clock::now() < deadline)
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   ASSERT_TRUE(partialExists()) << fileText(stderrPath);
+  ASSERT_TRUE(spooling()) << fileText(stderrPath);
   ASSERT_EQ(::kill(child.pid(), SIGTERM), 0);
   const int status = child.wait();
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << "status " << status;
   EXPECT_EQ(dir.entries(), std::vector<std::string>{"a.png"});
+  EXPECT_EQ(jobsQueued(), 0u) << "the interrupted job stayed queued";
+  EXPECT_FALSE(std::filesystem::exists(*spool)) << *spool;
 }
 
 TEST_F(QvprintOutput, ShowsProgressOnlyWhenAskedFor) {

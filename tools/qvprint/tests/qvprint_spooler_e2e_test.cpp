@@ -17,6 +17,7 @@
 #include "decode/spool_file.h"
 #include "models/model.h"
 #include "platform/port_kinds.h"
+#include "platform/spooler.h"
 #include "platform/spooler_admin.h"
 #include "platform/process.h"
 #include "platform/test_machine.h"
@@ -111,6 +112,108 @@ class QvprintSpoolerRoad : public ::testing::Test {
   qv::platform::ScopedMachine machine;
   std::string image;
 };
+
+// The status of the first job of the model's printer; nothing without one.
+std::optional<DWORD> firstJobStatus() {
+  std::u16string name = u"QV kd";
+  HANDLE h = nullptr;
+  if (!OpenPrinterW(name.data(), &h, nullptr)) return std::nullopt;
+  DWORD needed = 0, returned = 0;
+  EnumJobsW(h, 0, 10, 2, nullptr, 0, &needed, &returned);
+  std::vector<uint8_t> b(needed + sizeof(JOB_INFO_2W));
+  std::optional<DWORD> status;
+  if (EnumJobsW(h, 0, 10, 2, b.data(), static_cast<DWORD>(b.size()), &needed, &returned) && returned)
+    status = reinterpret_cast<const JOB_INFO_2W*>(b.data())->Status;
+  ClosePrinter(h);
+  return status;
+}
+
+// A dialog of this id has been shown on the machine (its picture is kept).
+bool dialogShown(const std::string& root, int id) {
+  std::error_code ec;
+  const std::string tail = "-" + std::to_string(id) + ".png";
+  for (const auto& e : fs::directory_iterator(root + "/dialogs", ec)) {
+    const std::string name = e.path().filename().string();
+    if (name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0) return true;
+  }
+  return false;
+}
+
+// A fault of the printer in the middle of the job, answered in the
+// monitor's dialog, then mended at the printer: every road ends (Cancel
+// Printing ends the job once the printer takes the flush), and the next job
+// prints.
+struct FaultRoad {
+  const char* name;
+  const char* fault;   // the printer's command, planned 5000 bytes into the job
+  const char* script;  // the person's answers
+  int shown;           // the dialog the mending waits for (0: none, the fault itself)
+  const char* mend;    // the printer's command that clears the fault
+  int exit;
+  const char* said;     // in qvprint's output
+  const char* verdict;  // the printer's of the first job
+};
+
+const FaultRoad kFaultRoads[] = {
+    {"PaperOutCancelled", "paper-out", "255 press 2\n", 252, "load-paper", 1, "qvprint: job 1 was cancelled",
+     "cancelled\n"},
+    {"PaperOutContinued", "paper-out", "255 press 1\n255 wait 600000\n", 255, "load-paper", 0,
+     "printed on QV kd", "complete 1 pages\n"},
+    {"JamCancelled", "jam", "253 press 2\n", 253, "clear", 1, "cancelled", "cancelled\n"},
+    {"FailureClosed", "failure", "266 press 2\n", 266, "clear", 1, "cancelled", "cancelled\n"},
+    {"SilentTalksAgain", "silent", "", 0, "talk", 0, "printed on QV kd", "complete 1 pages\n"},
+    {"CoverClosedAgain", "cover-open", "", 0, "cover-close", 0, "printed on QV kd", "complete 1 pages\n"},
+};
+
+void PrintTo(const FaultRoad& c, std::ostream* os) { *os << c.name; }
+
+class QvprintFaultRoad : public QvprintSpoolerRoad, public ::testing::WithParamInterface<FaultRoad> {};
+
+TEST_P(QvprintFaultRoad, EndsAndTheNextJobPrints) {
+  const FaultRoad& c = GetParam();
+  ChildProcess printer(QV_QVPRINTER,
+                       {"--model", "kd", "--port", "USB001", "--quality", "draft", "--paper", "a6", "--at", "5000",
+                        c.fault},
+                       machine.root(), kFastClock);
+  ASSERT_TRUE(waitFor([&] { return fs::exists(printerReady()); }, 60s));
+  const std::string script = machine.root() + "/fault.script", out = machine.root() + "/fault.out";
+  std::ofstream(script) << c.script;
+  std::vector<std::string> env = kFastClock;
+  env.push_back("QV_DIALOG_SCRIPT=" + script);
+  ChildProcess first("/bin/sh",
+                     {"-c", "exec \"$0\" \"$@\" >\"" + out + "\" 2>&1", QV_QVPRINT, "--model", "kd", "--quality",
+                      "draft", "--paper", "a6", image},
+                     machine.root(), env);
+  // Mended once the person saw the dialog, or, without one, once the
+  // printer shows the fault.
+  auto faultShows = [&] {
+    ChildProcess status(QV_QVPRINTER, {"--port", "USB001", "ctl", "status"}, machine.root());
+    const std::string line = status.readLine(10s).value_or("");
+    status.wait(10s);
+    return line.find(c.fault) != std::string::npos;
+  };
+  EXPECT_TRUE(waitFor([&] { return c.shown ? dialogShown(machine.root(), c.shown) : faultShows(); }, 120s));
+  ChildProcess ctl(QV_QVPRINTER, {"--port", "USB001", "ctl", c.mend}, machine.root());
+  EXPECT_EQ(ctl.wait(30s), 0);
+  const Bytes said = readBytes(out);
+  EXPECT_EQ(first.wait(120s), c.exit) << std::string(said.begin(), said.end());
+  const Bytes after = readBytes(out);
+  EXPECT_NE(std::string(after.begin(), after.end()).find(c.said), std::string::npos)
+      << std::string(after.begin(), after.end());
+  EXPECT_FALSE(firstJobStatus()) << "the job stayed queued";
+  const Bytes verdict = readBytes(printed() + "/job-1.done");
+  EXPECT_EQ(std::string(verdict.begin(), verdict.end()), c.verdict);
+
+  const Said next = runWith("");
+  EXPECT_EQ(next.exit, 0) << next.text;
+  const Bytes done = readBytes(printed() + "/job-2.done");
+  EXPECT_EQ(std::string(done.begin(), done.end()), "complete 1 pages\n");
+  ::kill(printer.pid(), SIGTERM);
+  EXPECT_EQ(printer.wait(30s), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Faults, QvprintFaultRoad, ::testing::ValuesIn(kFaultRoads),
+                         [](const ::testing::TestParamInfo<FaultRoad>& i) { return std::string(i.param.name); });
 
 // Written to a file and printed: the printer's copy is the stream inside the
 // spool file, its page the spool file's preview.

@@ -42,7 +42,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::span<const uint8_t> all(data + 1, size - 1);
   const size_t split = all.empty() ? 0 : data[0] % (all.size() + 1);
   CountingOutput out;
-  qv::printersim::PrinterState printer({0x0C4D2A16}, out);
+  // kd's eject command: the stream may end a document in an eject buffer.
+  static constexpr uint8_t kEject[] = {0x1B, 0x22, 0x80, 0x41, 0xA0, 0x00, 0x00, 0x83};
+  qv::printersim::PrinterState printer({0x0C4D2A16, kEject}, out);
   size_t used = printer.take(all.first(split));
   QV_FUZZ_CHECK(used <= split);
   printer.control(kCommands[data[0] % std::size(kCommands)]);

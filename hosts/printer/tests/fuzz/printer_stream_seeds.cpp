@@ -28,5 +28,19 @@ int main(int argc, char** argv) {
   padded.insert(padded.end(), document.begin(), document.end() - 4);
   w.write("cut_document", padded);
   w.write("stray_start", Bytes{7, 0xA5, 0xFF, 0xFF, 0x00, 0xA5, 0x00, 0x01, 0xA5});
+  // Two jobs for a printer without a back channel: each ends in the end
+  // packet and an eject buffer (zeros, then the eject command), the second
+  // cut inside its eject command.
+  const Bytes endPacket{0xA5, 0x00, 0x06, 0x40, 0x05, 0x01, 0x00, 0x00, 0x01};
+  const Bytes eject{0x1B, 0x22, 0x80, 0x41, 0xA0, 0x00, 0x00, 0x83};
+  Bytes ejected = join(0, {});
+  for (int job = 0; job < 2; ++job) {
+    ejected.insert(ejected.end(), document.begin(), document.end());
+    ejected.insert(ejected.end(), endPacket.begin(), endPacket.end());
+    ejected.insert(ejected.end(), 256, 0x00);
+    ejected.insert(ejected.end(), eject.begin(), eject.end() - (job ? 3 : 0));
+  }
+  ejected[0] = static_cast<uint8_t>(ejected.size() / 2);
+  w.write("eject_buffer", ejected);
   return w.finish();
 }

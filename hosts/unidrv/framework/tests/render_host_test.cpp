@@ -350,6 +350,7 @@ TEST(JobScriptReader, BadLinesAreNamed) {
       {"page 2 2\ndevmode color mono\n", "line 2: devmode after the first page or reset"},
       {"devmode orientation sideways\n", "line 1: orientation 'sideways' (choose portrait, landscape)"},
       {"devmode quality -5\n", "line 1: quality '-5' is not a number from -4"},
+      {"devmode media 99\n", "line 1: media '99' is not one the driver knows (1, 2, 3, 257, 258, 261, 262)"},
       {"devmode tint 3\n",
        "line 1: unknown devmode field 'tint' (orientation, quality, color, media, source, paper)"},
       {"device 600 10 10 5 5 6 6\n", "line 1: the printable area lies outside the physical page"},

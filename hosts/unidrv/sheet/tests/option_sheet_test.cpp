@@ -159,7 +159,7 @@ TEST_F(SheetTest, TooManyItemsOrARefusalClosesTheSheetWithAMessage) {
     return E_FAIL;
   };
   EXPECT_FALSE(OptionSheet::open(setup, refuse, &error));
-  EXPECT_EQ(error, "the plug-in refused to count its option items (last error 87)");
+  EXPECT_EQ(error, "the plug-in refused to count its option items (last error 87: A parameter is not valid.)");
 }
 
 TEST(DeviceSheet, RecordsTheAddedPageAndEachReasonsResult) {

@@ -6,10 +6,12 @@
 //
 //   A5 | length (2, big-endian: bytes after these three) | class | command | ...
 //
-// Any other byte there opens a document: from it on every byte is print
-// data, until the end-of-document unit 1B 2A 82 00 00 00 00 AC has passed
-// (it belongs to the document). Inside a document the printer cannot tell
-// a packet from data, so the host sends none there but the cancel flush.
+// The model's eject command there (the tail of the eject buffer a job
+// without a bidirectional printer ends with) ejects the sheet and opens
+// nothing. Any other byte there opens a document: from it on every byte is
+// print data, until the end-of-document unit 1B 2A 82 00 00 00 00 AC has
+// passed (it belongs to the document). Inside a document the printer cannot
+// tell a packet from data, so the host sends none there but the cancel flush.
 #pragma once
 
 #include <cstddef>
@@ -39,11 +41,16 @@ class HostStreamSink {
   // The end-of-document unit of the cancelled document has passed in the
   // flush: the rest of that document is gone and the flush is over.
   virtual void onCutDocumentEnd() {}
+  // The eject command came where a command was due.
+  virtual void onEject() {}
 };
 
 class HostStream {
  public:
   explicit HostStream(HostStreamSink& sink) : sink_(sink) {}
+  // The model's eject command; none (the default): every byte outside a
+  // packet or padding opens a document.
+  void setEjectCommand(std::span<const uint8_t> command) { eject_.assign(command.begin(), command.end()); }
 
   // Reads bytes in arrival order; returns how many it took (all of them
   // unless `limit` print-data bytes were reached first: the printer then
@@ -70,6 +77,9 @@ class HostStream {
   bool flushing_ = false;
   std::vector<uint8_t> replay_;   // bytes after a stray start byte, read again
   std::vector<uint8_t> packet_;   // a packet being gathered
+  std::vector<uint8_t> eject_;
+  std::vector<uint8_t> command_;  // what may be the eject command, being gathered
+  bool openNext_ = false;         // the next byte opens a document: it began no eject
   uint64_t tail_ = 0;             // the last eight data bytes, for the end unit
   size_t tailCount_ = 0;
 };

@@ -44,6 +44,8 @@ class JobOutput {
 
 struct PrinterIdentity {
   uint32_t productId = 0;  // attribute 19: the model's GetDeviceID
+  // The model's eject command (static data); empty: the printer knows none.
+  std::span<const uint8_t> ejectCommand;
 };
 
 class PrinterState : private HostStreamSink {
@@ -64,6 +66,9 @@ class PrinterState : private HostStreamSink {
   // N" (closed once N attribute queries reported it open)); an empty
   // result, or the reason it was refused.
   std::string control(std::string_view command);
+  // Why `command` could never run as a control command (unknown, or its
+  // arguments wrong); empty when it could.
+  static std::string refusal(std::string_view command);
 
   // The host's connection is gone: an open document ends unfinished and
   // nothing said to the old connection is kept.

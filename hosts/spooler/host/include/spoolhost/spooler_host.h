@@ -12,6 +12,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +63,9 @@ class SpoolerHost {
   bool portOpen(std::u16string_view port);
   void serveMonitorLoads();
   bool nextJob(JobRef* job);
+  void recoverJobs();
+  // With `once`: names a job left in the queue, once per job.
+  void reportSkipped(DWORD id, const std::string& printer, const std::string& why);
   void printJob(const JobRef& job, const std::atomic<bool>& stop);
 
   SpoolerOptions options_;
@@ -70,6 +74,7 @@ class SpoolerHost {
   std::mutex portsMutex_;  // ports_ and closing_: the job thread opens, a signal closes
   std::map<std::u16string, std::unique_ptr<OpenPort>> ports_;   // by folded port name
   bool closing_ = false;
+  std::set<DWORD> skipped_;  // jobs already named as skipped
 };
 
 }  // namespace qv::spooler

@@ -75,7 +75,10 @@ class RenderHost {
   bool enable(const DeviceSetup& setup, std::string* error);
   // A spooler job on the printer and DrvStartDoc; a refused start deletes
   // the job.
-  bool startDoc(const std::u16string& document, std::string* error);
+  // `jobMade` hears the spooler job's id as soon as the job exists, before
+  // the plug-in's DrvStartDoc runs (which may take long: it asks the printer).
+  bool startDoc(const std::u16string& document, std::string* error,
+                const std::function<void(DWORD)>& jobMade = {});
   // DrvStartPage, then the page band by band as a banding framework draws
   // it: DrvStartBanding, and for each band the part of the page that falls
   // in it drawn through DrvBitBlt and DrvNextBand, which hands
