@@ -27,25 +27,14 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kInUseTable[] = "CREATE TABLE IF NOT EXISTS files_in_use(path BLOB PRIMARY KEY);";
-constexpr char kPendingTable[] =
-    "CREATE TABLE IF NOT EXISTS pending_moves(id INTEGER PRIMARY KEY AUTOINCREMENT, source BLOB NOT NULL,"
-    " target BLOB NOT NULL);";
 
 std::vector<uint8_t> bytes(const std::string& s) { return {s.begin(), s.end()}; }
-
-bool tableExists(db::Transaction& t, const char* name) {
-  auto s = t.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
-  s.bind(1, std::string_view(name));
-  return s.step();
-}
 
 }  // namespace
 
 bool isInUseHost(const std::string& hostPath) {
   bool found = false;
   db::transact(false, [&](db::Transaction& t) -> DWORD {
-    if (!tableExists(t, "files_in_use")) return ERROR_SUCCESS;
     auto s = t.prepare("SELECT 1 FROM files_in_use WHERE path = ?");
     s.bind(1, bytes(hostPath));
     found = s.step();
@@ -56,7 +45,6 @@ bool isInUseHost(const std::string& hostPath) {
 
 void moveInUseMark(const std::string& fromHost, const std::string& toHost) {
   db::transact(true, [&](db::Transaction& t) -> DWORD {
-    if (!tableExists(t, "files_in_use")) return ERROR_SUCCESS;
     auto s = t.prepare("SELECT 1 FROM files_in_use WHERE path = ?");
     s.bind(1, bytes(fromHost));
     const bool marked = s.step();
@@ -77,7 +65,6 @@ bool setInUse(const char* windowsPath, bool inUse) {
   struct stat st{};
   if (!host || ::lstat(host->c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
   return db::transact(true, [&](db::Transaction& t) -> DWORD {
-           t.exec(kInUseTable);
            auto s = t.prepare(inUse ? "INSERT OR IGNORE INTO files_in_use(path) VALUES(?)"
                                     : "DELETE FROM files_in_use WHERE path = ?");
            s.bind(1, bytes(*host));
@@ -94,7 +81,6 @@ bool isInUse(const char* windowsPath) {
 std::vector<PendingMove> pendingMoves() {
   std::vector<PendingMove> moves;
   db::transact(false, [&](db::Transaction& t) -> DWORD {
-    if (!tableExists(t, "pending_moves")) return ERROR_SUCCESS;
     auto s = t.prepare("SELECT source, target FROM pending_moves ORDER BY id");
     while (s.step()) {
       const auto from = s.blob(0), to = s.blob(1);
@@ -127,7 +113,6 @@ DWORD missing(const std::string& host) {
 BOOL schedule(const std::string& from, const std::string& to) {
   namespace db = qv::platform::db;
   const DWORD e = db::transact(true, [&](db::Transaction& t) -> DWORD {
-    t.exec(files::kPendingTable);
     auto s = t.prepare("INSERT INTO pending_moves(source, target) VALUES(?, ?)");
     s.bind(1, files::bytes(from)).bind(2, files::bytes(to));
     s.run();

@@ -30,8 +30,6 @@ constexpr DWORD ERROR_BUFFER_OVERFLOW = 111;
 constexpr std::string_view kTempFolder = "C:\\WINDOWS\\Temp\\";
 constexpr size_t kTempPrefixChars = 3;
 constexpr UINT kMaxTempNumber = 0xFFFF;
-constexpr char kCreateTimesTable[] =
-    "CREATE TABLE IF NOT EXISTS file_times(path BLOB PRIMARY KEY, time INTEGER NOT NULL);";
 
 std::optional<std::string> hostPathOf(LPCWSTR path) {
   if (!path || !*path) return std::nullopt;
@@ -81,8 +79,6 @@ std::map<std::string, FILETIME> recordedCreationTimes(const std::string& hostFol
   if (!folder.empty() && folder.back() != '/') folder += '/';
   if (!onMachine(folder)) return times;
   db::transact(false, [&](db::Transaction& t) -> DWORD {
-    auto exists = t.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'file_times'");
-    if (!exists.step()) return ERROR_SUCCESS;
     auto s = t.prepare("SELECT path, time FROM file_times");
     while (s.step()) {
       const std::vector<uint8_t> raw = s.blob(0);
@@ -101,8 +97,6 @@ std::map<std::string, FILETIME> recordedCreationTimes(const std::string& hostFol
 void moveCreationTime(const std::string& fromHost, const std::string& toHost) {
   if (!onMachine(fromHost)) return;
   db::transact(true, [&](db::Transaction& t) -> DWORD {
-    auto exists = t.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'file_times'");
-    if (!exists.step()) return ERROR_SUCCESS;
     auto drop = t.prepare("DELETE FROM file_times WHERE path = ?");
     drop.bind(1, pathKey(toHost));
     drop.run();
@@ -124,7 +118,6 @@ bool setCreationTime(LPCWSTR path, FILETIME created) {
   if (!host || !fs::is_regular_file(*host, ec) || !onMachine(*host)) return false;
   const auto v = static_cast<int64_t>(uint64_t{created.dwHighDateTime} << 32 | created.dwLowDateTime);
   return db::transact(true, [&](db::Transaction& t) -> DWORD {
-           t.exec(kCreateTimesTable);
            auto s = t.prepare("INSERT OR REPLACE INTO file_times(path, time) VALUES(?, ?)");
            s.bind(1, pathKey(*host)).bind(2, v);
            s.run();

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <iterator>
 #include <map>
 #include <mutex>
 
@@ -22,7 +23,13 @@ namespace {
 // Printers, their data and jobs: names likewise; a job's queue position is
 // its rank among the printer's jobs, by its job_rank when it was moved, else
 // by its id. A job's own devmode (job_devmode) replaces the printer's.
-constexpr const char* kSchema = R"sql(
+// Files (in-use marks, creation times, pending moves) are keyed by their
+// host path; the journals (process starts, launches, monitor loads,
+// uninstalled INFs) keep their rows in order of arrival.
+//
+// A machine made before its schema was numbered is version 0 and may hold
+// any of these tables already, hence IF NOT EXISTS.
+constexpr const char* kSchemaVersion1 = R"sql(
 CREATE TABLE IF NOT EXISTS reg_keys(
   id INTEGER PRIMARY KEY, parent INTEGER NOT NULL, name BLOB NOT NULL, fold BLOB NOT NULL,
   class BLOB, volatile INTEGER NOT NULL DEFAULT 0, sd BLOB, UNIQUE(parent, fold));
@@ -30,6 +37,7 @@ CREATE TABLE IF NOT EXISTS reg_values(
   key INTEGER NOT NULL, name BLOB NOT NULL, fold BLOB NOT NULL, type INTEGER NOT NULL, data BLOB NOT NULL,
   PRIMARY KEY(key, fold));
 INSERT OR IGNORE INTO reg_keys(id, parent, name, fold) VALUES(1, 0, X'', X'');
+CREATE TABLE IF NOT EXISTS reg_refused_deletes(key INTEGER PRIMARY KEY);
 CREATE TABLE IF NOT EXISTS ports(fold BLOB PRIMARY KEY, name BLOB NOT NULL);
 CREATE TABLE IF NOT EXISTS printers(
   id INTEGER PRIMARY KEY, fold BLOB NOT NULL UNIQUE, name BLOB NOT NULL, server BLOB NOT NULL, share BLOB NOT NULL,
@@ -48,7 +56,75 @@ CREATE TABLE IF NOT EXISTS job_devmode(job INTEGER PRIMARY KEY, devmode BLOB NOT
 CREATE TABLE IF NOT EXISTS spooler_faults(
   printer INTEGER NOT NULL, kind INTEGER NOT NULL, remaining INTEGER NOT NULL, PRIMARY KEY(printer, kind));
 CREATE TABLE IF NOT EXISTS port_kinds(fold BLOB PRIMARY KEY, kind INTEGER NOT NULL, target BLOB NOT NULL);
+CREATE TABLE IF NOT EXISTS drivers(fold BLOB PRIMARY KEY, name BLOB NOT NULL, ui BLOB NOT NULL, monitor BLOB NOT NULL);
+CREATE TABLE IF NOT EXISTS printer_drivers(fold TEXT PRIMARY KEY, name TEXT NOT NULL, driver_path TEXT NOT NULL,
+  data_file TEXT NOT NULL, config_file TEXT NOT NULL, help_file TEXT NOT NULL, monitor TEXT NOT NULL,
+  datatype TEXT NOT NULL);
+CREATE TABLE IF NOT EXISTS monitor_loads(id INTEGER PRIMARY KEY AUTOINCREMENT, printer INTEGER NOT NULL,
+  done INTEGER NOT NULL DEFAULT 0);
+CREATE TABLE IF NOT EXISTS files_in_use(path BLOB PRIMARY KEY);
+CREATE TABLE IF NOT EXISTS file_times(path BLOB PRIMARY KEY, time INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS pending_moves(id INTEGER PRIMARY KEY AUTOINCREMENT, source BLOB NOT NULL,
+  target BLOB NOT NULL);
+CREATE TABLE IF NOT EXISTS process_starts(id INTEGER PRIMARY KEY AUTOINCREMENT, command_line BLOB NOT NULL,
+  flags INTEGER NOT NULL, show INTEGER NOT NULL, pid INTEGER NOT NULL,
+  program BLOB NOT NULL DEFAULT x'', arguments BLOB NOT NULL DEFAULT x'');
+CREATE TABLE IF NOT EXISTS launches(id INTEGER PRIMARY KEY AUTOINCREMENT, verb BLOB NOT NULL,
+  file BLOB NOT NULL, parameters BLOB NOT NULL, directory BLOB NOT NULL, pid INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS uninstalled_infs(id INTEGER PRIMARY KEY AUTOINCREMENT, name BLOB NOT NULL);
 )sql";
+
+bool hasColumn(sqlite3* db, const char* table, const char* column) {
+  const std::string sql = std::string("SELECT 1 FROM pragma_table_info('") + table + "') WHERE name = '" + column + "'";
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v2(db, sql.c_str(), -1, &s, nullptr) != SQLITE_OK) throw Failure{sqlite3_errmsg(db)};
+  const bool found = sqlite3_step(s) == SQLITE_ROW;
+  sqlite3_finalize(s);
+  return found;
+}
+
+void execOrThrow(sqlite3* db, const std::string& sql) {
+  char* err = nullptr;
+  if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, &err) == SQLITE_OK) return;
+  const std::string why = err ? err : "";
+  sqlite3_free(err);
+  throw Failure{why};
+}
+
+void migrateTo1(sqlite3* db) {
+  execOrThrow(db, kSchemaVersion1);
+  // A process journal from before the program and its arguments were kept.
+  for (const char* column : {"program", "arguments"})
+    if (!hasColumn(db, "process_starts", column))
+      execOrThrow(db, std::string("ALTER TABLE process_starts ADD COLUMN ") + column + " BLOB NOT NULL DEFAULT x''");
+}
+
+// Step n takes a machine.db of version n - 1 to version n; the version
+// (PRAGMA user_version) moves with the tables in one transaction.
+using Migration = void (*)(sqlite3*);
+constexpr Migration kMigrations[] = {migrateTo1};
+static_assert(std::size(kMigrations) == kSchemaVersion);
+
+int64_t schemaVersion(sqlite3* db) {
+  sqlite3_stmt* s = nullptr;
+  if (sqlite3_prepare_v2(db, "PRAGMA user_version", -1, &s, nullptr) != SQLITE_OK) throw Failure{sqlite3_errmsg(db)};
+  const int64_t version = sqlite3_step(s) == SQLITE_ROW ? sqlite3_column_int64(s, 0) : 0;
+  sqlite3_finalize(s);
+  return version;
+}
+
+// Call inside a write transaction.
+bool migrate(sqlite3* db) {
+  try {
+    const int64_t from = schemaVersion(db);
+    if (from > kSchemaVersion) return false;
+    for (int64_t v = from; v < kSchemaVersion; ++v) kMigrations[v](db);
+    if (from != kSchemaVersion) execOrThrow(db, "PRAGMA user_version = " + std::to_string(kSchemaVersion));
+    return true;
+  } catch (const Failure&) {
+    return false;
+  }
+}
 
 struct Connection {
   sqlite3* db = nullptr;
@@ -101,8 +177,8 @@ sqlite3* connectionFor(const std::string& root) {
     return nullptr;
   }
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
-  // WAL lets readers go on while one process writes; the schema is made by
-  // whichever process comes first, inside a write transaction.
+  // WAL lets readers go on while one process writes; the schema is made or
+  // migrated by whichever process comes first, inside a write transaction.
   char* err = nullptr;
   if (sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=NORMAL;", nullptr, nullptr, &err) != SQLITE_OK ||
       sqlite3_exec(db, "BEGIN IMMEDIATE;", nullptr, nullptr, &err) != SQLITE_OK) {
@@ -110,8 +186,7 @@ sqlite3* connectionFor(const std::string& root) {
     sqlite3_close(db);
     return nullptr;
   }
-  if (sqlite3_exec(db, kSchema, nullptr, nullptr, &err) != SQLITE_OK ||
-      sqlite3_exec(db, "COMMIT;", nullptr, nullptr, &err) != SQLITE_OK) {
+  if (!migrate(db) || sqlite3_exec(db, "COMMIT;", nullptr, nullptr, &err) != SQLITE_OK) {
     sqlite3_free(err);
     sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
     sqlite3_close(db);

@@ -72,15 +72,8 @@ void dumpRegistry(db::Transaction& t, std::vector<std::string>& lines) {
   for (const auto& [row, name] : roots) dumpKey(t, row, name, lines);
 }
 
-bool tableExists(db::Transaction& t, const char* name) {
-  auto s = t.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = ?");
-  s.bind(1, std::string_view(name));
-  return s.step();
-}
-
 void dumpSpooler(db::Transaction& t, std::vector<std::string>& lines) {
   for (const char* table : kSpoolerTables) {
-    if (!tableExists(t, table)) continue;
     std::vector<std::string> columns;
     auto info = t.prepare(std::string("PRAGMA table_info(") + table + ")");
     while (info.step()) columns.push_back(info.text(1));

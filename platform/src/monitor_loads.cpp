@@ -21,9 +21,6 @@ namespace {
 
 namespace db = qv::platform::db;
 
-constexpr char kTable[] =
-    "CREATE TABLE IF NOT EXISTS monitor_loads(id INTEGER PRIMARY KEY AUTOINCREMENT, printer INTEGER NOT NULL,"
-    " done INTEGER NOT NULL DEFAULT 0);";
 // A host between two blocks of a long job serves the request late; a host
 // that died leaves it unserved.
 constexpr DWORD kServeWaitMs = 10000;
@@ -44,7 +41,6 @@ void loadPrinterMonitor(int64_t printer) {
   if (!spoolerRunning()) return;
   int64_t request = 0;
   if (db::transact(true, [&](db::Transaction& t) -> DWORD {
-        t.exec(kTable);
         t.prepare("INSERT INTO monitor_loads(printer) VALUES(?)").bind(1, printer).run();
         request = t.lastInsertId();
         return ERROR_SUCCESS;
@@ -54,7 +50,6 @@ void loadPrinterMonitor(int64_t printer) {
   while (clock::RealClock::now() < deadline && spoolerRunning()) {
     bool done = false;
     db::transact(false, [&](db::Transaction& t) -> DWORD {
-      t.exec(kTable);
       auto s = t.prepare("SELECT done FROM monitor_loads WHERE id = ?");
       s.bind(1, request);
       done = !s.step() || s.integer(0) != 0;
@@ -64,7 +59,6 @@ void loadPrinterMonitor(int64_t printer) {
     Sleep(kPollMs);
   }
   db::transact(true, [&](db::Transaction& t) -> DWORD {
-    t.exec(kTable);
     t.prepare("DELETE FROM monitor_loads WHERE id = ?").bind(1, request).run();
     return ERROR_SUCCESS;
   });
@@ -74,7 +68,6 @@ std::vector<int64_t> pendingMonitorLoads() {
   std::vector<int64_t> ids;
   try {
     db::transact(false, [&](db::Transaction& t) -> DWORD {
-      t.exec(kTable);
       auto s = t.prepare("SELECT id FROM monitor_loads WHERE done = 0 ORDER BY id");
       while (s.step()) ids.push_back(s.integer(0));
       return ERROR_SUCCESS;

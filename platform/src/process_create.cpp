@@ -31,12 +31,6 @@ extern char** environ;
 namespace qv::platform::process {
 namespace {
 
-constexpr char kStartTable[] =
-    "CREATE TABLE IF NOT EXISTS process_starts(id INTEGER PRIMARY KEY AUTOINCREMENT, command_line BLOB NOT NULL,"
-    " flags INTEGER NOT NULL, show INTEGER NOT NULL, pid INTEGER NOT NULL,"
-    " program BLOB NOT NULL DEFAULT x'', arguments BLOB NOT NULL DEFAULT x'');";
-// A journal written before the program and its arguments were kept gets their columns.
-constexpr const char* kStartColumns[] = {"program", "arguments"};
 // The registered browser: HKEY_CLASSES_ROOT\.htm names a class whose open
 // command starts it; each value is read whole up to this many characters.
 constexpr DWORD kMaxClassesValueChars = 260;
@@ -131,23 +125,8 @@ std::vector<std::string> split(const std::vector<uint8_t>& b) {
   return out;
 }
 
-bool hasColumn(db::Transaction& t, const char* column) {
-  auto has = t.prepare("SELECT 1 FROM pragma_table_info('process_starts') WHERE name = ?");
-  has.bind(1, std::string_view(column));
-  return has.step();
-}
-
-void addMissingColumns(db::Transaction& t) {
-  for (const char* column : kStartColumns) {
-    if (hasColumn(t, column)) continue;
-    t.exec(std::string("ALTER TABLE process_starts ADD COLUMN ") + column + " BLOB NOT NULL DEFAULT x''");
-  }
-}
-
 bool journal(const Started& s) {
   return db::transact(true, [&](db::Transaction& t) -> DWORD {
-           t.exec(kStartTable);
-           addMissingColumns(t);
            auto st = t.prepare(
                "INSERT INTO process_starts(command_line, flags, show, pid, program, arguments) VALUES(?, ?, ?, ?, ?, ?)");
            st.bind(1, bytes(s.commandLine)).bind(2, int64_t{s.creationFlags}).bind(3, int64_t{s.showCommand});
@@ -221,11 +200,7 @@ std::shared_ptr<ProcessHandle> adopt(pid_t pid) {
 std::vector<Started> started() {
   std::vector<Started> out;
   db::transact(false, [&](db::Transaction& t) -> DWORD {
-    auto exists = t.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'process_starts'");
-    if (!exists.step()) return ERROR_SUCCESS;
-    const bool kept = hasColumn(t, kStartColumns[0]) && hasColumn(t, kStartColumns[1]);
-    auto s = t.prepare(kept ? "SELECT command_line, flags, show, pid, program, arguments FROM process_starts ORDER BY id"
-                            : "SELECT command_line, flags, show, pid, x'', x'' FROM process_starts ORDER BY id");
+    auto s = t.prepare("SELECT command_line, flags, show, pid, program, arguments FROM process_starts ORDER BY id");
     while (s.step()) {
       const std::vector<uint8_t> program = s.blob(4);
       out.push_back({text(s.blob(0)), static_cast<DWORD>(s.integer(1)), static_cast<WORD>(s.integer(2)),

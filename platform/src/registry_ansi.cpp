@@ -110,10 +110,6 @@ std::optional<sec::Descriptor> descriptorOf(db::Transaction& t, int64_t row) {
   return storedDescriptor(s, 0);
 }
 
-void ensureSideTable(db::Transaction& t) {
-  t.exec("CREATE TABLE IF NOT EXISTS reg_refused_deletes(key INTEGER PRIMARY KEY)");
-}
-
 LONG guarded(const std::function<LONG()>& call) {
   try {
     return call();
@@ -189,7 +185,6 @@ bool refuseKeyDeletion(HKEY root, LPCSTR subKey, bool refuse) {
     return db::transact(true, [&](db::Transaction& t) -> DWORD {
              const int64_t row = findRow(t, h->row, subKey);
              if (!row) return ERROR_FILE_NOT_FOUND;
-             ensureSideTable(t);
              auto s = t.prepare(refuse ? "INSERT OR IGNORE INTO reg_refused_deletes(key) VALUES(?)"
                                        : "DELETE FROM reg_refused_deletes WHERE key = ?");
              s.bind(1, row);
@@ -298,7 +293,6 @@ LONG RegDeleteKeyA(HKEY key, LPCSTR subKey) {
       auto children = t.prepare("SELECT 1 FROM reg_keys WHERE parent = ? LIMIT 1");
       children.bind(1, row);
       if (children.step()) return ERROR_ACCESS_DENIED;
-      ensureSideTable(t);
       auto refused = t.prepare("SELECT 1 FROM reg_refused_deletes WHERE key = ?");
       refused.bind(1, row);
       if (refused.step()) return ERROR_ACCESS_DENIED;

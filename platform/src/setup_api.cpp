@@ -14,12 +14,9 @@ namespace qv::platform::setup_api {
 namespace {
 
 constexpr char kInfFolder[] = "C:\\WINDOWS\\inf\\";
-constexpr char kJournalTable[] =
-    "CREATE TABLE IF NOT EXISTS uninstalled_infs(id INTEGER PRIMARY KEY AUTOINCREMENT, name BLOB NOT NULL);";
 
 void journal(const std::string& name) {
   db::transact(true, [&](db::Transaction& t) -> DWORD {
-    t.exec(kJournalTable);
     auto s = t.prepare("INSERT INTO uninstalled_infs(name) VALUES(?)");
     s.bind(1, std::vector<uint8_t>(name.begin(), name.end()));
     s.run();
@@ -32,8 +29,6 @@ void journal(const std::string& name) {
 std::vector<std::string> uninstalledInfs() {
   std::vector<std::string> names;
   db::transact(false, [&](db::Transaction& t) -> DWORD {
-    auto exists = t.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'uninstalled_infs'");
-    if (!exists.step()) return ERROR_SUCCESS;
     auto s = t.prepare("SELECT name FROM uninstalled_infs ORDER BY id");
     while (s.step()) {
       const auto b = s.blob(0);

@@ -33,16 +33,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-constexpr char kLaunchTable[] =
-    "CREATE TABLE IF NOT EXISTS launches(id INTEGER PRIMARY KEY AUTOINCREMENT, verb BLOB NOT NULL,"
-    " file BLOB NOT NULL, parameters BLOB NOT NULL, directory BLOB NOT NULL, pid INTEGER NOT NULL);";
 
 std::vector<uint8_t> bytes(std::string_view s) { return {s.begin(), s.end()}; }
 std::string text(const std::vector<uint8_t>& b) { return {b.begin(), b.end()}; }
 
 bool journal(const Launch& launch) {
   return db::transact(true, [&](db::Transaction& t) -> DWORD {
-           t.exec(kLaunchTable);
            auto s = t.prepare(
                "INSERT INTO launches(verb, file, parameters, directory, pid) VALUES(?, ?, ?, ?, ?)");
            s.bind(1, bytes(launch.verb)).bind(2, bytes(launch.file)).bind(3, bytes(launch.parameters));
@@ -101,8 +97,6 @@ std::vector<std::string> splitCommandLine(std::string_view line) {
 std::vector<Launch> launches() {
   std::vector<Launch> out;
   db::transact(false, [&](db::Transaction& t) -> DWORD {
-    auto exists = t.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'launches'");
-    if (!exists.step()) return ERROR_SUCCESS;
     auto s = t.prepare("SELECT verb, file, parameters, directory, pid FROM launches ORDER BY id");
     while (s.step())
       out.push_back({text(s.blob(0)), text(s.blob(1)), text(s.blob(2)), text(s.blob(3)), s.integer(4)});

@@ -23,9 +23,6 @@ namespace fs = std::filesystem;
 constexpr DWORD ERROR_UNKNOWN_PRINTER_DRIVER = 1797;
 constexpr DWORD ERROR_PRINTER_DRIVER_IN_USE = 3001;
 constexpr size_t kMaxDriverNameChars = 260;
-constexpr char kDriversTable[] =
-    "CREATE TABLE IF NOT EXISTS drivers(fold BLOB PRIMARY KEY, name BLOB NOT NULL, ui BLOB NOT NULL,"
-    " monitor BLOB NOT NULL);";
 constexpr WCHAR kEnvironment[] = u"Windows NT x86";
 constexpr DWORD kDriverVersion = 3;
 
@@ -39,15 +36,9 @@ struct DriverRow {
   std::u16string name, ui, monitor;
 };
 
-bool driversTableExists(db::Transaction& t) {
-  auto s = t.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'drivers'");
-  return s.step();
-}
-
 std::optional<DriverRow> findDriver(std::u16string_view name) {
   std::optional<DriverRow> row;
   db::transact(false, [&](db::Transaction& t) -> DWORD {
-    if (!driversTableExists(t)) return ERROR_SUCCESS;
     auto s = t.prepare("SELECT name, ui, monitor FROM drivers WHERE fold = ?");
     s.bind(1, key(name));
     if (s.step()) row = DriverRow{wide::fromBytes(s.blob(0)), wide::fromBytes(s.blob(1)), wide::fromBytes(s.blob(2))};
@@ -115,7 +106,6 @@ bool addDriver(const DriverSpec& d) {
       if (DWORD e = copyToSystem(*monitorFile, d.monitorModule); e != ERROR_SUCCESS) return fail(e);
   }
   const DWORD e = db::transact(true, [&](db::Transaction& t) -> DWORD {
-    t.exec(kDriversTable);
     auto s = t.prepare("INSERT OR IGNORE INTO drivers(fold, name, ui, monitor) VALUES(?, ?, ?, ?)");
     s.bind(1, key(d.name)).bind(2, wide::toBytes(d.name)).bind(3, wide::toBytes(d.uiModule));
     s.bind(4, wide::toBytes(d.monitorModule));

@@ -20,12 +20,6 @@ constexpr const char* kEnvironment = "Windows NT x86";
 constexpr DWORD kDriverVersion = 3;
 constexpr const char* kPortMonitor = "Local Port";
 
-// Drivers are a table of this file's own; it is made on first use.
-constexpr const char* kDriverTable =
-    "CREATE TABLE IF NOT EXISTS printer_drivers(fold TEXT PRIMARY KEY, name TEXT NOT NULL, driver_path TEXT NOT NULL,"
-    " data_file TEXT NOT NULL, config_file TEXT NOT NULL, help_file TEXT NOT NULL, monitor TEXT NOT NULL,"
-    " datatype TEXT NOT NULL)";
-
 std::string ansi(const std::vector<uint8_t>& utf16le) {
   return qv::platform::utf16ToUtf8(wide::fromBytes(utf16le)).value_or(std::string());
 }
@@ -155,8 +149,7 @@ BOOL EnumPrinterDriversA(LPSTR server, LPSTR environment, DWORD level, LPBYTE bu
     return FALSE;
   }
   Packer p{sizeof(DRIVER_INFO_3A), {}};
-  const DWORD r = db::transact(true, [&](db::Transaction& t) -> DWORD {
-    t.exec(kDriverTable);
+  const DWORD r = db::transact(false, [&](db::Transaction& t) -> DWORD {
     auto s = t.prepare(
         "SELECT name, driver_path, data_file, config_file, help_file, monitor, datatype FROM printer_drivers"
         " ORDER BY rowid");
@@ -232,7 +225,6 @@ bool addPrinterDriver(const DriverSpec& d) {
     return false;
   }
   const DWORD r = db::transact(true, [&](db::Transaction& t) -> DWORD {
-    t.exec(kDriverTable);
     auto s = t.prepare(
         "INSERT OR IGNORE INTO printer_drivers(fold, name, driver_path, data_file, config_file, help_file, monitor,"
         " datatype) VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
@@ -255,7 +247,6 @@ namespace qv::platform::spooler {
 bool deletePrinterDriver(const std::string& name) {
   constexpr DWORD kUnknownPrinterDriver = 1797;  // ERROR_UNKNOWN_PRINTER_DRIVER
   const DWORD r = db::transact(true, [&](db::Transaction& t) -> DWORD {
-    t.exec(kDriverTable);
     auto s = t.prepare("DELETE FROM printer_drivers WHERE fold = ?");
     s.bind(1, ascii::toLower(name));
     s.run();
