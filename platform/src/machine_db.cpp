@@ -12,6 +12,8 @@
 
 #include "machine.h"
 #include "platform/lasterror.h"
+#include "platform/wide.h"
+#include "wide_text.h"
 
 namespace qv::platform::db {
 namespace {
@@ -99,10 +101,70 @@ void migrateTo1(sqlite3* db) {
       execOrThrow(db, std::string("ALTER TABLE process_starts ADD COLUMN ") + column + " BLOB NOT NULL DEFAULT x''");
 }
 
+// The two driver stores become one with the fields of DRIVER_INFO_3, names
+// in UTF-16LE like every other table; a name in both keeps the record of the
+// spooler's admin call, which has the modules its printers load. Dependent
+// files are one NUL-separated list.
+constexpr const char* kDriversVersion2 = R"sql(
+ALTER TABLE drivers RENAME TO drivers_before_2;
+CREATE TABLE drivers(fold BLOB PRIMARY KEY, name BLOB NOT NULL, driver_path BLOB NOT NULL, data_file BLOB NOT NULL,
+  config_file BLOB NOT NULL, help_file BLOB NOT NULL, dependent_files BLOB NOT NULL, monitor BLOB NOT NULL,
+  default_datatype BLOB NOT NULL);
+INSERT INTO drivers SELECT fold, name, x'', x'', ui, x'', x'', monitor, x'520041005700' FROM drivers_before_2;
+DROP TABLE drivers_before_2;
+)sql";
+
+std::vector<uint8_t> utf16Bytes(const unsigned char* utf8) {
+  return wide::toBytes(utf8ToUtf16(utf8 ? reinterpret_cast<const char*>(utf8) : ""));
+}
+
+void migrateTo2(sqlite3* db) {
+  execOrThrow(db, kDriversVersion2);
+  sqlite3_stmt* rows = nullptr;
+  sqlite3_stmt* insert = nullptr;
+  const auto done = [&] {
+    sqlite3_finalize(rows);
+    sqlite3_finalize(insert);
+  };
+  if (sqlite3_prepare_v2(db,
+                         "SELECT name, driver_path, data_file, config_file, help_file, monitor, datatype"
+                         " FROM printer_drivers ORDER BY rowid",
+                         -1, &rows, nullptr) != SQLITE_OK ||
+      sqlite3_prepare_v2(db,
+                         "INSERT OR IGNORE INTO drivers(fold, name, driver_path, data_file, config_file, help_file,"
+                         " dependent_files, monitor, default_datatype) VALUES(?, ?, ?, ?, ?, ?, x'', ?, ?)",
+                         -1, &insert, nullptr) != SQLITE_OK) {
+    const std::string why = sqlite3_errmsg(db);
+    done();
+    throw Failure{why};
+  }
+  int rc = SQLITE_OK;
+  while (rc == SQLITE_OK) {
+    if (const int step = sqlite3_step(rows); step != SQLITE_ROW) {
+      rc = step == SQLITE_DONE ? SQLITE_OK : step;
+      break;
+    }
+    const std::u16string name = utf8ToUtf16(reinterpret_cast<const char*>(sqlite3_column_text(rows, 0)));
+    const std::vector<uint8_t> fold = wide::toBytes(wide::folded(name));
+    std::vector<std::vector<uint8_t>> fields{fold, wide::toBytes(name)};
+    for (int c = 1; c < 7; ++c) fields.push_back(utf16Bytes(sqlite3_column_text(rows, c)));
+    for (size_t i = 0; i < fields.size() && rc == SQLITE_OK; ++i)
+      rc = fields[i].empty() ? sqlite3_bind_zeroblob(insert, static_cast<int>(i + 1), 0)  // a blob, not NULL
+                             : sqlite3_bind_blob(insert, static_cast<int>(i + 1), fields[i].data(),
+                                                 static_cast<int>(fields[i].size()), SQLITE_TRANSIENT);
+    if (rc == SQLITE_OK) rc = sqlite3_step(insert) == SQLITE_DONE ? SQLITE_OK : SQLITE_ERROR;
+    sqlite3_reset(insert);
+  }
+  const std::string why = rc == SQLITE_OK ? "" : sqlite3_errmsg(db);
+  done();
+  if (rc != SQLITE_OK) throw Failure{why};
+  execOrThrow(db, "DROP TABLE printer_drivers;");
+}
+
 // Step n takes a machine.db of version n - 1 to version n; the version
 // (PRAGMA user_version) moves with the tables in one transaction.
 using Migration = void (*)(sqlite3*);
-constexpr Migration kMigrations[] = {migrateTo1};
+constexpr Migration kMigrations[] = {migrateTo1, migrateTo2};
 static_assert(std::size(kMigrations) == kSchemaVersion);
 
 int64_t schemaVersion(sqlite3* db) {

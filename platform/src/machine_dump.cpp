@@ -27,7 +27,7 @@ constexpr std::string_view kDrivePrefix = "drive_";  // drive_c, drive_d ... und
 constexpr uint64_t kFnvOffset = 1469598103934665603ull;
 constexpr uint64_t kFnvPrime = 1099511628211ull;
 // Spooler tables, each dumped row by row with every column.
-constexpr const char* kSpoolerTables[] = {"ports", "printers", "printer_data", "drivers", "printer_drivers", "jobs"};
+constexpr const char* kSpoolerTables[] = {"ports", "printers", "printer_data", "drivers", "jobs"};
 
 std::string utf8(const std::vector<uint8_t>& utf16Bytes) {
   return utf16ToUtf8(wide::fromBytes(utf16Bytes)).value_or("?");

@@ -12,6 +12,7 @@
 #include "platform/print_oem_ui.h"
 #include "platform/spooler_admin.h"
 #include "platform/wide.h"
+#include "record_packer.h"
 #include "spooler_events.h"
 #include "wide_text.h"
 
@@ -32,20 +33,75 @@ constexpr IID kPrintOemUi = {0xC6A7A9D0, 0x774C, 0x11D1, {0x94, 0x7F, 0x00, 0xA0
 
 std::vector<uint8_t> key(std::u16string_view name) { return wide::toBytes(wide::folded(name)); }
 
-struct DriverRow {
-  std::u16string name, ui, monitor;
-};
+// A driver's record: the fields of DRIVER_INFO_3 (the spec's, named for it).
+using DriverRow = DriverSpec;
+
+constexpr char kDriverColumns[] =
+    "name, config_file, monitor, driver_path, data_file, help_file, dependent_files, default_datatype";
+
+// Dependent files are kept as one list, each name ending in a NUL.
+std::u16string joinedList(const std::vector<std::u16string>& names) {
+  std::u16string list;
+  for (const std::u16string& n : names) list += n + u'\0';
+  return list;
+}
+
+std::vector<std::u16string> splitList(const std::u16string& list) {
+  std::vector<std::u16string> names;
+  size_t start = 0;
+  for (size_t end; (end = list.find(u'\0', start)) != std::u16string::npos; start = end + 1)
+    names.push_back(list.substr(start, end - start));
+  return names;
+}
+
+DriverRow rowAt(const db::Statement& s) {
+  DriverRow row;
+  row.name = wide::fromBytes(s.blob(0));
+  row.uiModule = wide::fromBytes(s.blob(1));
+  row.monitorModule = wide::fromBytes(s.blob(2));
+  row.driverPath = wide::fromBytes(s.blob(3));
+  row.dataFile = wide::fromBytes(s.blob(4));
+  row.helpFile = wide::fromBytes(s.blob(5));
+  row.dependentFiles = splitList(wide::fromBytes(s.blob(6)));
+  row.defaultDataType = wide::fromBytes(s.blob(7));
+  return row;
+}
 
 std::optional<DriverRow> findDriver(std::u16string_view name) {
   std::optional<DriverRow> row;
   db::transact(false, [&](db::Transaction& t) -> DWORD {
-    auto s = t.prepare("SELECT name, ui, monitor FROM drivers WHERE fold = ?");
+    auto s = t.prepare(std::string("SELECT ") + kDriverColumns + " FROM drivers WHERE fold = ?");
     s.bind(1, key(name));
-    if (s.step()) row = DriverRow{wide::fromBytes(s.blob(0)), wide::fromBytes(s.blob(1)), wide::fromBytes(s.blob(2))};
+    if (s.step()) row = rowAt(s);
     return ERROR_SUCCESS;
   });
   return row;
 }
+
+std::vector<DriverRow> allDrivers(DWORD& error) {
+  std::vector<DriverRow> rows;
+  error = db::transact(false, [&](db::Transaction& t) -> DWORD {
+    auto s = t.prepare(std::string("SELECT ") + kDriverColumns + " FROM drivers ORDER BY rowid");
+    while (s.step()) rows.push_back(rowAt(s));
+    return ERROR_SUCCESS;
+  });
+  return rows;
+}
+
+DWORD insertDriver(const DriverSpec& d) {
+  return db::transact(true, [&](db::Transaction& t) -> DWORD {
+    auto s = t.prepare(std::string("INSERT OR IGNORE INTO drivers(fold, ") + kDriverColumns +
+                       ") VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    s.bind(1, key(d.name)).bind(2, wide::toBytes(d.name)).bind(3, wide::toBytes(d.uiModule));
+    s.bind(4, wide::toBytes(d.monitorModule)).bind(5, wide::toBytes(d.driverPath)).bind(6, wide::toBytes(d.dataFile));
+    s.bind(7, wide::toBytes(d.helpFile)).bind(8, wide::toBytes(joinedList(d.dependentFiles)));
+    s.bind(9, wide::toBytes(d.defaultDataType));
+    s.run();
+    return t.changes() ? ERROR_SUCCESS : ERROR_ALREADY_EXISTS;
+  });
+}
+
+bool validName(const DriverSpec& d) { return !d.name.empty() && d.name.size() <= kMaxDriverNameChars; }
 
 std::optional<std::string> narrow(std::u16string_view s) { return utf16ToUtf8(s); }
 
@@ -89,13 +145,13 @@ bool fail(DWORD e) {
 
 void raisePrinterInitialize(const std::u16string& printer, const std::u16string& driver) {
   const std::optional<DriverRow> row = findDriver(driver);
-  if (!row || row->ui.empty()) return;
+  if (!row || row->uiModule.empty()) return;
   std::u16string name = printer;
-  withUiPlugin(row->ui, [&](IPrintOemUI& ui) { ui.PrinterEvent(name.data(), PRINTER_EVENT_INITIALIZE, 0, 0); });
+  withUiPlugin(row->uiModule, [&](IPrintOemUI& ui) { ui.PrinterEvent(name.data(), PRINTER_EVENT_INITIALIZE, 0, 0); });
 }
 
 bool addDriver(const DriverSpec& d) {
-  if (d.name.empty() || d.name.size() > kMaxDriverNameChars || d.uiModule.empty()) return fail(ERROR_INVALID_PARAMETER);
+  if (!validName(d) || d.uiModule.empty()) return fail(ERROR_INVALID_PARAMETER);
   if (findDriver(d.name)) return fail(ERROR_ALREADY_EXISTS);
   const std::optional<std::string> uiName = narrow(d.uiModule);
   const std::optional<std::string> uiFile = uiName ? findModuleFile(*uiName) : std::nullopt;
@@ -105,13 +161,14 @@ bool addDriver(const DriverSpec& d) {
     if (const std::optional<std::string> monitorFile = findModuleFile(*monitorName))
       if (DWORD e = copyToSystem(*monitorFile, d.monitorModule); e != ERROR_SUCCESS) return fail(e);
   }
-  const DWORD e = db::transact(true, [&](db::Transaction& t) -> DWORD {
-    auto s = t.prepare("INSERT OR IGNORE INTO drivers(fold, name, ui, monitor) VALUES(?, ?, ?, ?)");
-    s.bind(1, key(d.name)).bind(2, wide::toBytes(d.name)).bind(3, wide::toBytes(d.uiModule));
-    s.bind(4, wide::toBytes(d.monitorModule));
-    s.run();
-    return t.changes() ? ERROR_SUCCESS : ERROR_ALREADY_EXISTS;
-  });
+  const DWORD e = insertDriver(d);
+  SetLastError(e);
+  return e == ERROR_SUCCESS;
+}
+
+bool addPrinterDriver(const DriverSpec& d) {
+  if (!validName(d)) return fail(ERROR_INVALID_PARAMETER);
+  const DWORD e = insertDriver(d);
   SetLastError(e);
   return e == ERROR_SUCCESS;
 }
@@ -119,13 +176,13 @@ bool addDriver(const DriverSpec& d) {
 std::optional<std::u16string> driverUiModule(std::u16string_view driverName) {
   std::optional<DriverRow> row = findDriver(driverName);
   if (!row) return std::nullopt;
-  return row->ui;
+  return row->uiModule;
 }
 
 std::optional<std::u16string> driverMonitorModule(std::u16string_view driverName) {
   std::optional<DriverRow> row = findDriver(driverName);
   if (!row) return std::nullopt;
-  return row->monitor;
+  return row->monitorModule;
 }
 
 bool setDriverMonitorModule(const std::u16string& name, const std::u16string& monitorModule) {
@@ -158,13 +215,17 @@ bool deleteDriver(const std::u16string& name, DWORD level) {
   if (e != ERROR_SUCCESS) return fail(e);
   if (inUse) return fail(ERROR_PRINTER_DRIVER_IN_USE);
 
-  std::u16string driverName = row->name;
+  DriverRow d = *row;
   std::u16string environment = kEnvironment;
-  DRIVER_INFO_1W info1{driverName.data()};
-  DRIVER_INFO_3W info3{kDriverVersion, driverName.data(), environment.data(), nullptr, nullptr, nullptr,
-                       nullptr,        nullptr,           nullptr,            nullptr};
+  std::u16string dependentFiles = joinedList(d.dependentFiles);
+  const auto orNull = [](std::u16string& s) { return s.empty() ? nullptr : s.data(); };
+  DRIVER_INFO_1W info1{d.name.data()};
+  DRIVER_INFO_3W info3{kDriverVersion,           d.name.data(),          environment.data(),
+                       orNull(d.driverPath),     orNull(d.dataFile),     orNull(d.uiModule),
+                       orNull(d.helpFile),       dependentFiles.data(),  orNull(d.monitorModule),
+                       orNull(d.defaultDataType)};
   LPBYTE record = level == 1 ? reinterpret_cast<LPBYTE>(&info1) : reinterpret_cast<LPBYTE>(&info3);
-  withUiPlugin(row->ui, [&](IPrintOemUI& ui) { ui.DriverEvent(DRIVER_EVENT_DELETE, level, record, 0); });
+  withUiPlugin(row->uiModule, [&](IPrintOemUI& ui) { ui.DriverEvent(DRIVER_EVENT_DELETE, level, record, 0); });
 
   const DWORD removed = db::transact(true, [&](db::Transaction& t) -> DWORD {
     auto s = t.prepare("DELETE FROM drivers WHERE fold = ?");
@@ -177,3 +238,35 @@ bool deleteDriver(const std::u16string& name, DWORD level) {
 }
 
 }  // namespace qv::platform::spooler
+
+BOOL EnumPrinterDriversW(LPWSTR server, LPWSTR environment, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
+                         LPDWORD returned) {
+  namespace sp = qv::platform::spooler;
+  if (!needed || !returned) return sp::fail(ERROR_INVALID_PARAMETER);
+  *needed = 0;
+  *returned = 0;
+  if (server && *server) return sp::fail(ERROR_INVALID_NAME);
+  if (environment && *environment && !qv::platform::wide::equalsIgnoreCase(environment, sp::kEnvironment))
+    return sp::fail(ERROR_INVALID_ENVIRONMENT);
+  if (level != 3) return sp::fail(ERROR_INVALID_LEVEL);
+  DWORD error = ERROR_SUCCESS;
+  const std::vector<sp::DriverRow> rows = sp::allDrivers(error);
+  if (error != ERROR_SUCCESS) return sp::fail(error);
+  sp::RecordPacker<WCHAR> packer(sizeof(DRIVER_INFO_3W));
+  for (const sp::DriverRow& d : rows)
+    packer.add({d.name, sp::kEnvironment, d.driverPath, d.dataFile, d.uiModule, d.helpFile,
+                sp::joinedList(d.dependentFiles), d.monitorModule, d.defaultDataType});
+  return packer.pack(buffer, size, needed, returned, [](size_t, LPBYTE at, const std::vector<LPWSTR>& s) {
+    auto* info = reinterpret_cast<DRIVER_INFO_3W*>(at);
+    info->cVersion = sp::kDriverVersion;
+    info->pName = s[0];
+    info->pEnvironment = s[1];
+    info->pDriverPath = s[2];
+    info->pDataFile = s[3];
+    info->pConfigFile = s[4];
+    info->pHelpFile = s[5];
+    info->pDependentFiles = s[6];
+    info->pMonitorName = s[7][0] ? s[7] : nullptr;
+    info->pDefaultDataType = s[8];
+  });
+}

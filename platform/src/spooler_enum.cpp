@@ -5,7 +5,6 @@
 #include <functional>
 #include <vector>
 
-#include "platform/ascii.h"
 #include "machine_db.h"
 #include "platform/lasterror.h"
 #include "platform/wide.h"
@@ -16,13 +15,11 @@ namespace {
 namespace db = qv::platform::db;
 namespace wide = qv::platform::wide;
 
-constexpr const char* kEnvironment = "Windows NT x86";
 constexpr DWORD kDriverVersion = 3;
 constexpr const char* kPortMonitor = "Local Port";
 
-std::string ansi(const std::vector<uint8_t>& utf16le) {
-  return qv::platform::utf16ToUtf8(wide::fromBytes(utf16le)).value_or(std::string());
-}
+std::string ansi(const std::u16string& s) { return qv::platform::utf16ToUtf8(s).value_or(std::string()); }
+std::string ansi(const std::vector<uint8_t>& utf16le) { return ansi(wide::fromBytes(utf16le)); }
 
 // One record per row: its fixed part, then its strings after every record.
 struct Packer {
@@ -136,35 +133,25 @@ BOOL EnumPrintersA(DWORD flags, LPSTR name, DWORD level, LPBYTE buffer, DWORD si
 BOOL EnumPrinterDriversA(LPSTR server, LPSTR environment, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
                          LPDWORD returned) {
   if (!checkOut(needed, returned)) return FALSE;
-  if (!isLocalName(server)) {
-    SetLastError(ERROR_INVALID_NAME);
-    return FALSE;
-  }
-  if (environment && *environment && !qv::platform::ascii::equalsIgnoreCase(environment, kEnvironment)) {
-    SetLastError(ERROR_INVALID_ENVIRONMENT);
-    return FALSE;
-  }
-  if (level != 3) {
-    SetLastError(ERROR_INVALID_LEVEL);
-    return FALSE;
+  std::u16string wideServer = qv::platform::utf8ToUtf16(server ? server : "");
+  std::u16string wideEnvironment = qv::platform::utf8ToUtf16(environment ? environment : "");
+  DWORD wideNeeded = 0, count = 0;
+  std::vector<uint8_t> records;
+  while (!EnumPrinterDriversW(wideServer.data(), wideEnvironment.data(), level, records.data(),
+                              static_cast<DWORD>(records.size()), &wideNeeded, &count)) {
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || wideNeeded <= records.size()) return FALSE;
+    records.resize(wideNeeded);
   }
   Packer p{sizeof(DRIVER_INFO_3A), {}};
-  const DWORD r = db::transact(false, [&](db::Transaction& t) -> DWORD {
-    auto s = t.prepare(
-        "SELECT name, driver_path, data_file, config_file, help_file, monitor, datatype FROM printer_drivers"
-        " ORDER BY rowid");
-    while (s.step()) {
-      std::vector<std::string> strings;
-      for (int c = 0; c < 7; ++c) strings.push_back(s.text(c));
-      strings.push_back(kEnvironment);
-      strings.push_back(std::string());  // the dependent files: an empty list
-      p.strings.push_back(strings);
-    }
-    return ERROR_SUCCESS;
-  });
-  if (r != ERROR_SUCCESS) {
-    SetLastError(r);
-    return FALSE;
+  const auto* wideInfo = reinterpret_cast<const DRIVER_INFO_3W*>(records.data());
+  const auto text = [](LPCWSTR s) { return s ? ansi(std::u16string(s)) : std::string(); };
+  for (DWORD i = 0; i < count; ++i) {
+    const DRIVER_INFO_3W& w = wideInfo[i];
+    std::string dependent;
+    for (LPCWSTR f = w.pDependentFiles; f && *f; f += std::char_traits<char16_t>::length(f) + 1) dependent += text(f) + '\0';
+    p.strings.push_back({text(w.pName), text(w.pDriverPath), text(w.pDataFile), text(w.pConfigFile),
+                         text(w.pHelpFile), text(w.pMonitorName), text(w.pDefaultDataType), text(w.pEnvironment),
+                         dependent});
   }
   return finish(p, buffer, size, needed, returned, [](size_t, LPBYTE at, const std::vector<LPSTR>& s) {
     auto* info = reinterpret_cast<DRIVER_INFO_3A*>(at);
@@ -216,44 +203,3 @@ BOOL EnumPortsA(LPSTR server, DWORD level, LPBYTE buffer, DWORD size, LPDWORD ne
     info->fPortType = PORT_TYPE_WRITE | PORT_TYPE_READ;
   });
 }
-
-namespace qv::platform::spooler {
-
-bool addPrinterDriver(const DriverSpec& d) {
-  if (d.name.empty()) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return false;
-  }
-  const DWORD r = db::transact(true, [&](db::Transaction& t) -> DWORD {
-    auto s = t.prepare(
-        "INSERT OR IGNORE INTO printer_drivers(fold, name, driver_path, data_file, config_file, help_file, monitor,"
-        " datatype) VALUES(?, ?, ?, ?, ?, ?, ?, ?)");
-    s.bind(1, ascii::toLower(d.name)).bind(2, d.name).bind(3, d.driverPath).bind(4, d.dataFile);
-    s.bind(5, d.configFile).bind(6, d.helpFile).bind(7, d.monitor).bind(8, d.defaultDataType);
-    s.run();
-    return t.changes() ? ERROR_SUCCESS : ERROR_ALREADY_EXISTS;
-  });
-  if (r != ERROR_SUCCESS) {
-    SetLastError(r);
-    return false;
-  }
-  return true;
-}
-
-}  // namespace qv::platform::spooler
-
-namespace qv::platform::spooler {
-
-bool deletePrinterDriver(const std::string& name) {
-  constexpr DWORD kUnknownPrinterDriver = 1797;  // ERROR_UNKNOWN_PRINTER_DRIVER
-  const DWORD r = db::transact(true, [&](db::Transaction& t) -> DWORD {
-    auto s = t.prepare("DELETE FROM printer_drivers WHERE fold = ?");
-    s.bind(1, ascii::toLower(name));
-    s.run();
-    return t.changes() ? ERROR_SUCCESS : kUnknownPrinterDriver;
-  });
-  SetLastError(r);
-  return r == ERROR_SUCCESS;
-}
-
-}  // namespace qv::platform::spooler

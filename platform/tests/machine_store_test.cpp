@@ -12,6 +12,7 @@
 #include "platform/lasterror.h"
 #include "platform/process.h"
 #include "platform/registry.h"
+#include "platform/spooler_admin.h"
 #include "platform/spooler_enum.h"
 #include "platform/test_machine.h"
 
@@ -82,6 +83,8 @@ TEST(MachineStore, AMachineFromBeforeVersionsOpensMigratedWithItsContents) {
   ASSERT_EQ(userVersion(machine), 0);
 
   EXPECT_EQ(registryText(u"Software\\Quorvin", u"Version"), u"1.0");
+  EXPECT_EQ(spooler::driverUiModule(u"QV kd").value_or(u"(none)"), u"qvkdui.dll");
+  EXPECT_EQ(spooler::driverMonitorModule(u"qv KD").value_or(u"(none)"), u"qvkdlmon.dll");
   const std::vector<std::string> drivers = ansiDriverNames();
   EXPECT_NE(std::find(drivers.begin(), drivers.end(), "Quorvin KF Series"), drivers.end());
   const std::vector<process::Started> starts = process::started();

@@ -15,6 +15,7 @@
 #include "platform/locale_info.h"
 #include "platform/modules.h"
 #include "platform/services.h"
+#include "platform/spooler_admin.h"
 #include "platform/spooler_enum.h"
 #include "platform/sync.h"
 #include "platform/system_info.h"
@@ -150,8 +151,8 @@ TEST_F(SystemTest, SpoolerListsPortsPrintersAndDriversInAnsi) {
   printer.driver = u"Quorvin KD Driver";
   ASSERT_TRUE(spooler::addPrinter(printer));
   spooler::DriverSpec driver;
-  driver.name = "Quorvin KD Driver";
-  driver.driverPath = "C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\UNIDRV.DLL";
+  driver.name = u"Quorvin KD Driver";
+  driver.driverPath = u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\UNIDRV.DLL";
   ASSERT_TRUE(spooler::addPrinterDriver(driver));
   EXPECT_FALSE(spooler::addPrinterDriver(driver));
   EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);

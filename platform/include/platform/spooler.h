@@ -161,6 +161,32 @@ BOOL EnumJobsW(HANDLE printer, DWORD firstJob, DWORD count, DWORD level, LPBYTE 
 // for an unknown job or command, ERROR_INVALID_LEVEL for other levels.
 BOOL SetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE info, DWORD command);
 
+// A driver's records, as the spooler's enumeration and a UI library's
+// DriverEvent receive them: level 1 names the driver first, every other
+// level has its version first.
+struct DRIVER_INFO_1W {
+  LPWSTR pName;
+};
+struct DRIVER_INFO_3W {
+  DWORD cVersion;
+  LPWSTR pName;
+  LPWSTR pEnvironment;
+  LPWSTR pDriverPath;
+  LPWSTR pDataFile;
+  LPWSTR pConfigFile;
+  LPWSTR pHelpFile;
+  LPWSTR pDependentFiles;
+  LPWSTR pMonitorName;
+  LPWSTR pDefaultDataType;
+};
+
+// Installed drivers at level 3 of the local machine, records first and their
+// strings after them; `environment` NULL, empty or "Windows NT x86" (else
+// ERROR_INVALID_ENVIRONMENT), `server` NULL or empty (else
+// ERROR_INVALID_NAME), other levels ERROR_INVALID_LEVEL. Too small a buffer
+// fails with ERROR_INSUFFICIENT_BUFFER, *needed the bytes it takes.
+BOOL EnumPrinterDriversW(LPWSTR server, LPWSTR environment, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
+                         LPDWORD returned);
 // The local machine's printer-driver directory,
 // "C:\WINDOWS\system32\spool\drivers\w32x86" (the driver files are in
 // its "3" folder), created when missing. `serverName` must be NULL or empty;

@@ -5,8 +5,6 @@
 // first in the buffer, their strings after them.
 #pragma once
 
-#include <string>
-
 #include "platform/spooler.h"
 #include "platform/types.h"
 
@@ -76,22 +74,3 @@ BOOL EnumPrinterDriversA(LPSTR server, LPSTR environment, DWORD level, LPBYTE bu
                          LPDWORD returned);
 // Ports at level 1 or 2, in the order they were added.
 BOOL EnumPortsA(LPSTR server, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned);
-
-namespace qv::platform::spooler {
-
-struct DriverSpec {
-  std::string name;
-  std::string driverPath;
-  std::string dataFile;
-  std::string configFile;
-  std::string helpFile;
-  std::string monitor;
-  std::string defaultDataType = "RAW";
-};
-
-// Installs a driver of the machine (ERROR_ALREADY_EXISTS when its name is taken).
-bool addPrinterDriver(const DriverSpec& driver);
-// Removes it again (ERROR_UNKNOWN_PRINTER_DRIVER when there is none of that name).
-bool deletePrinterDriver(const std::string& name);
-
-}  // namespace qv::platform::spooler
