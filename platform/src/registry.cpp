@@ -425,6 +425,9 @@ LONG RegDeleteKeyW(HKEY key, LPCWSTR subKey) {
       auto children = t.prepare("SELECT 1 FROM reg_keys WHERE parent = ? LIMIT 1");
       children.bind(1, row->id);
       if (children.step()) return ERROR_ACCESS_DENIED;
+      auto refused = t.prepare("SELECT 1 FROM reg_refused_deletes WHERE key = ?");
+      refused.bind(1, row->id);
+      if (refused.step()) return ERROR_ACCESS_DENIED;
       for (const char* sql : {"DELETE FROM reg_values WHERE key = ?", "DELETE FROM reg_keys WHERE id = ?"}) {
         auto s = t.prepare(sql);
         s.bind(1, row->id);

@@ -279,31 +279,9 @@ LONG RegDeleteValueA(HKEY key, LPCSTR valueName) {
 }
 
 LONG RegDeleteKeyA(HKEY key, LPCSTR subKey) {
-  return guarded([&]() -> LONG {
-    if (!subKey || !*subKey) return code(ERROR_INVALID_PARAMETER);
-    LONG error = 0;
-    auto h = checked(key, 0, error);
-    if (!h) return error;
-    return code(db::transact(true, [&](db::Transaction& t) -> DWORD {
-      const int64_t row = findRow(t, h->row, subKey);
-      if (!row) return ERROR_FILE_NOT_FOUND;
-      if (row < 0 || row == 1) return ERROR_ACCESS_DENIED;
-      if (!sec::accessAllowed(descriptorOf(t, row), sec::currentCaller(), DELETE, sec::kKeyMapping))
-        return ERROR_ACCESS_DENIED;
-      auto children = t.prepare("SELECT 1 FROM reg_keys WHERE parent = ? LIMIT 1");
-      children.bind(1, row);
-      if (children.step()) return ERROR_ACCESS_DENIED;
-      auto refused = t.prepare("SELECT 1 FROM reg_refused_deletes WHERE key = ?");
-      refused.bind(1, row);
-      if (refused.step()) return ERROR_ACCESS_DENIED;
-      auto values = t.prepare("DELETE FROM reg_values WHERE key = ?");
-      values.bind(1, row);
-      values.run();
-      auto k = t.prepare("DELETE FROM reg_keys WHERE id = ?");
-      k.bind(1, row);
-      k.run();
-      return ERROR_SUCCESS;
-    }));
+  return guarded([&] {
+    const std::u16string path = widenName(subKey);
+    return RegDeleteKeyW(key, subKey ? path.c_str() : nullptr);
   });
 }
 

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "platform/heap.h"
+#include "platform/machine_dump.h"
 #include "platform/registry.h"
+#include "platform/registry_ansi.h"
 #include "platform/security.h"
 #include "platform/test_machine.h"
 
@@ -224,6 +227,63 @@ TEST_F(Registry, ReadOnlySwitchLeavesReadsWorkingAndRefusesEveryWrite) {
   EXPECT_EQ(v, 7u);
   EXPECT_EQ(setDword(key, u"LevelK", 8), static_cast<LONG>(ERROR_ACCESS_DENIED));
   RegCloseKey(key);
+}
+
+void makeKey(const char16_t* path) {
+  HKEY key = nullptr;
+  EXPECT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, path, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr), 0);
+  RegCloseKey(key);
+}
+
+// A key's deletion through either character set: the same code and the same
+// machine afterwards, whatever stands in the way.
+TEST(RegistryDeletion, TheAnsiAndWideFormsAgree) {
+  struct Case {
+    const char* name;
+    void (*arrange)();  // makes Software\\T and what the case needs
+    const char* subKey;  // deleted below the key `fromDeleted` says
+    bool fromDeleted;    // from a handle to Software\\T\\gone, deleted since
+    LONG want;
+  };
+  const Case kCases[] = {
+      {"a plain key", [] { makeKey(u"Software\\T\\a"); }, "Software\\T\\a", false, 0},
+      {"a missing key", [] { makeKey(u"Software\\T"); }, "Software\\T\\a", false, 2},
+      {"a key with subkeys", [] { makeKey(u"Software\\T\\a\\b"); }, "Software\\T\\a", false, 5},
+      {"a descriptor without DELETE",
+       [] {
+         makeKey(u"Software\\T\\a");
+         ASSERT_TRUE(registry::denyKeyDeletion(HKEY_LOCAL_MACHINE, "Software\\T\\a"));
+       },
+       "Software\\T\\a", false, 5},
+      {"a refused deletion",
+       [] {
+         makeKey(u"Software\\T\\a");
+         ASSERT_TRUE(registry::refuseKeyDeletion(HKEY_LOCAL_MACHINE, "Software\\T\\a", true));
+       },
+       "Software\\T\\a", false, 5},
+      {"a handle to a deleted key", [] { makeKey(u"Software\\T\\gone"); }, "x", true, 1018},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    std::string machines[2];
+    LONG codes[2] = {};
+    for (int wide = 0; wide < 2; ++wide) {
+      ScopedMachine machine;
+      c.arrange();
+      HKEY from = HKEY_LOCAL_MACHINE;
+      if (c.fromDeleted) {
+        ASSERT_EQ(RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\T\\gone", 0, KEY_ALL_ACCESS, &from), 0);
+        ASSERT_EQ(RegDeleteKeyW(HKEY_LOCAL_MACHINE, u"Software\\T\\gone"), 0);
+      }
+      const std::u16string subKey(c.subKey, c.subKey + std::strlen(c.subKey));
+      codes[wide] = wide ? RegDeleteKeyW(from, subKey.c_str()) : RegDeleteKeyA(from, c.subKey);
+      if (from != HKEY_LOCAL_MACHINE) RegCloseKey(from);
+      machines[wide] = testing::dumpMachine();
+    }
+    EXPECT_EQ(codes[0], c.want) << "RegDeleteKeyA";
+    EXPECT_EQ(codes[1], c.want) << "RegDeleteKeyW";
+    EXPECT_EQ(machines[0], machines[1]);
+  }
 }
 
 }  // namespace

@@ -94,7 +94,10 @@ LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameChars, LPDWOR
                    LPBYTE data, LPDWORD dataBytes);
 
 // Deletes a subkey that has no subkeys of its own (ERROR_ACCESS_DENIED
-// otherwise, as on Windows), with its values. Needs DELETE on that key.
+// otherwise, as on Windows), with its values. Needs DELETE on that key;
+// ERROR_ACCESS_DENIED too for a key a test refused to let go
+// (refuseKeyDeletion), ERROR_FILE_NOT_FOUND when it is missing and
+// ERROR_KEY_DELETED when `key` itself was deleted.
 LONG RegDeleteKeyW(HKEY key, LPCWSTR subKey);
 
 // Closing a root is a no-op that succeeds; a handle that is not open gives

@@ -33,9 +33,7 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type
 // Takes REG_SZ, REG_EXPAND_SZ, REG_BINARY and REG_DWORD.
 LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD size);
 LONG RegDeleteValueA(HKEY key, LPCSTR valueName);
-// Deletes one key without subkeys: ERROR_ACCESS_DENIED (5) while it has
-// subkeys, when its descriptor does not grant DELETE to the caller, or when
-// a test refused its deletion (refuseKeyDeletion); ERROR_FILE_NOT_FOUND when missing.
+// As RegDeleteKeyW.
 LONG RegDeleteKeyA(HKEY key, LPCSTR subKey);
 // Subkeys and values by index in the order of their names compared without
 // regard to case, so an index names the same entry while nothing changes.
@@ -79,7 +77,7 @@ BOOL ConvertSidToStringSidA(PSID sid, LPSTR* text);
 
 namespace qv::platform::registry {
 
-// Test switches. refuseKeyDeletion makes RegDeleteKeyA give
+// Test switches. refuseKeyDeletion makes RegDeleteKeyA and RegDeleteKeyW give
 // ERROR_ACCESS_DENIED for the key whatever its descriptor (a key the system
 // holds); denyKeyDeletion gives it a descriptor that grants everyone every
 // right but DELETE, as an installer's key often has.
