@@ -12,10 +12,10 @@
 #include <unordered_set>
 #include <vector>
 
-#include "machine_db.h"
-#include "registry_internal.h"
-#include "security_descriptor.h"
-#include "wide_text.h"
+#include "machine/machine_db.h"
+#include "advapi32/registry_internal.h"
+#include "advapi32/security_descriptor.h"
+#include "machine/wide_text.h"
 
 struct QvKey {
   int64_t id;

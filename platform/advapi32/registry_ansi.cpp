@@ -11,15 +11,15 @@
 #include <string>
 #include <vector>
 
-#include "ansi_path.h"
-#include "handle_table.h"
-#include "local_heap.h"
-#include "machine.h"
-#include "machine_db.h"
+#include "kernel32/ansi_path.h"
+#include "machine/handle_table.h"
+#include "kernel32/local_heap.h"
+#include "machine/machine.h"
+#include "machine/machine_db.h"
 #include "platform/lasterror.h"
-#include "registry_internal.h"
-#include "security_descriptor.h"
-#include "wide_text.h"
+#include "advapi32/registry_internal.h"
+#include "advapi32/security_descriptor.h"
+#include "machine/wide_text.h"
 
 namespace {
 

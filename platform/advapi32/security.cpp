@@ -8,9 +8,9 @@
 #include <cstring>
 #include <new>
 
-#include "local_heap.h"
+#include "kernel32/local_heap.h"
 #include "platform/lasterror.h"
-#include "security_descriptor.h"
+#include "advapi32/security_descriptor.h"
 
 namespace qv::platform::security {
 namespace {

@@ -13,14 +13,14 @@
 #include <iostream>
 #include <sstream>
 
-#include "dialog_run.h"
-#include "gdi_objects.h"
-#include "machine.h"
+#include "user32/dialog_run.h"
+#include "gdi32/gdi_objects.h"
+#include "machine/machine.h"
 #include "platform/clock.h"
 #include "platform/resource_container.h"
 #include "platform/lasterror.h"
 #include "platform/wide.h"
-#include "window_table.h"
+#include "user32/window_table.h"
 
 namespace qv::platform::win {
 void dispatch(const std::shared_ptr<Sent>& s);

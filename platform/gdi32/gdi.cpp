@@ -4,9 +4,9 @@
 #include <unordered_map>
 #include <utility>
 
-#include "gdi_objects.h"
+#include "gdi32/gdi_objects.h"
 #include "platform/lasterror.h"
-#include "window_table.h"
+#include "user32/window_table.h"
 
 namespace qv::platform::gdi {
 namespace {

@@ -10,7 +10,7 @@
 #include <mutex>
 #include <string>
 
-#include "gdi_objects.h"
+#include "gdi32/gdi_objects.h"
 
 namespace qv::platform::gdi {
 namespace {

@@ -13,12 +13,12 @@
 #include <string_view>
 #include <vector>
 
-#include "ansi_path.h"
-#include "file_in_use.h"
-#include "file_times.h"
-#include "handle_table.h"
-#include "machine.h"
-#include "machine_db.h"
+#include "kernel32/ansi_path.h"
+#include "kernel32/file_in_use.h"
+#include "kernel32/file_times.h"
+#include "machine/handle_table.h"
+#include "machine/machine.h"
+#include "machine/machine_db.h"
 #include "platform/file_ops.h"
 #include "platform/lasterror.h"
 

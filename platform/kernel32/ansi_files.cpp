@@ -13,12 +13,12 @@
 #include <mutex>
 #include <string>
 
-#include "ansi_path.h"
+#include "kernel32/ansi_path.h"
 #include "platform/ascii.h"
-#include "file_in_use.h"
+#include "kernel32/file_in_use.h"
 #include "platform/ansi_file_ops.h"
 #include "platform/wide.h"
-#include "machine.h"
+#include "machine/machine.h"
 
 namespace qv::platform::ansi {
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <system_error>
 
-#include "machine.h"
+#include "machine/machine.h"
 #include "platform/wide.h"
 
 namespace qv::platform::files {

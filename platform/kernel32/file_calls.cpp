@@ -12,13 +12,13 @@
 #include <string>
 #include <vector>
 
-#include "file_times.h"
-#include "handle_table.h"
-#include "machine.h"
-#include "pipe_client.h"
+#include "kernel32/file_times.h"
+#include "machine/handle_table.h"
+#include "machine/machine.h"
+#include "kernel32/pipe_client.h"
 #include "platform/lasterror.h"
 #include "platform/wide.h"
-#include "wide_text.h"
+#include "machine/wide_text.h"
 
 namespace qv::platform {
 namespace {

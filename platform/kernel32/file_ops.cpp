@@ -10,14 +10,14 @@
 #include <filesystem>
 #include <string>
 
-#include "file_in_use.h"
-#include "file_times.h"
-#include "loaded_modules.h"
-#include "machine.h"
-#include "machine_db.h"
+#include "kernel32/file_in_use.h"
+#include "kernel32/file_times.h"
+#include "kernel32/loaded_modules.h"
+#include "machine/machine.h"
+#include "machine/machine_db.h"
 #include "platform/lasterror.h"
 #include "platform/wide.h"
-#include "wide_text.h"
+#include "machine/wide_text.h"
 
 namespace qv::platform {
 namespace {

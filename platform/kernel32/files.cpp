@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/lasterror.h"
-#include "machine.h"
+#include "machine/machine.h"
 
 namespace qv::platform {
 

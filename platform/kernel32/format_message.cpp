@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string_view>
 
-#include "local_heap.h"
+#include "kernel32/local_heap.h"
 #include "platform/lasterror.h"
 
 namespace {

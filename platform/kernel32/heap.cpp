@@ -8,7 +8,7 @@
 #include <new>
 #include <unordered_map>
 
-#include "local_heap.h"
+#include "kernel32/local_heap.h"
 #include "platform/lasterror.h"
 
 namespace {

@@ -20,11 +20,11 @@
 
 #include "platform/ascii.h"
 #include "platform/lasterror.h"
-#include "loaded_modules.h"
-#include "machine.h"
+#include "kernel32/loaded_modules.h"
+#include "machine/machine.h"
 #include "platform/resource_container.h"
 #include "platform/wide.h"
-#include "system_modules.h"
+#include "kernel32/system_modules.h"
 
 namespace rc = qv::platform::rc;
 namespace fs = std::filesystem;

@@ -1,4 +1,4 @@
-#include "pipe_wire.h"
+#include "kernel32/pipe_wire.h"
 
 #include <cstring>
 

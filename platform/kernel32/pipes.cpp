@@ -21,14 +21,14 @@
 #include <mutex>
 #include <thread>
 
-#include "handle_table.h"
+#include "machine/handle_table.h"
 #include "platform/clock.h"
-#include "pipe_client.h"
-#include "pipe_wire.h"
+#include "kernel32/pipe_client.h"
+#include "kernel32/pipe_wire.h"
 #include "platform/lasterror.h"
-#include "run_folder.h"
-#include "security_descriptor.h"
-#include "wide_text.h"
+#include "machine/run_folder.h"
+#include "advapi32/security_descriptor.h"
+#include "machine/wide_text.h"
 
 namespace qv::platform::pipes {
 namespace {

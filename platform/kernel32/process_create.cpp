@@ -12,9 +12,9 @@
 #include <thread>
 
 #include "platform/ascii.h"
-#include "handle_table.h"
-#include "machine.h"
-#include "machine_db.h"
+#include "machine/handle_table.h"
+#include "machine/machine.h"
+#include "machine/machine_db.h"
 #include "platform/clock.h"
 #include "platform/handles.h"
 #include "platform/lasterror.h"
@@ -24,7 +24,7 @@
 #include "platform/sync.h"
 #include "platform/wide.h"
 #include "platform/wide_case.h"
-#include "process_handle.h"
+#include "kernel32/process_handle.h"
 
 extern char** environ;
 

@@ -10,7 +10,7 @@
 
 #include "platform/threads.h"
 #include "platform/types.h"
-#include "waitable.h"
+#include "kernel32/waitable.h"
 
 namespace qv::platform::process {
 

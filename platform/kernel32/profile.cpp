@@ -13,7 +13,7 @@
 
 #include "platform/ascii.h"
 #include "platform/lasterror.h"
-#include "machine.h"
+#include "machine/machine.h"
 #include "platform/wide.h"
 
 namespace {

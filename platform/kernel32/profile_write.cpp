@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "ansi_path.h"
+#include "kernel32/ansi_path.h"
 #include "platform/ascii.h"
-#include "machine.h"
+#include "machine/machine.h"
 #include "platform/lasterror.h"
 
 namespace {

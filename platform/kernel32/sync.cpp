@@ -18,13 +18,13 @@
 #include <mutex>
 #include <thread>
 
-#include "handle_table.h"
+#include "machine/handle_table.h"
 #include "platform/clock.h"
-#include "machine.h"
+#include "machine/machine.h"
 #include "platform/lasterror.h"
-#include "run_folder.h"
-#include "waitable.h"
-#include "wide_text.h"
+#include "machine/run_folder.h"
+#include "kernel32/waitable.h"
+#include "machine/wide_text.h"
 
 namespace qv::platform {
 namespace {

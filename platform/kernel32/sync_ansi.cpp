@@ -1,5 +1,5 @@
 // The ANSI name of the named mutex call.
-#include "ansi_path.h"
+#include "kernel32/ansi_path.h"
 #include "platform/sync.h"
 
 HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES security, BOOL initialOwner, LPCSTR name) {

@@ -1,5 +1,5 @@
 // Built-in system libraries: which of the platform's functions each exports.
-#include "system_modules.h"
+#include "kernel32/system_modules.h"
 
 #include <atomic>
 #include <mutex>

@@ -12,7 +12,7 @@
 #include "platform/clock.h"
 #include "platform/lasterror.h"
 #include "platform/sync.h"
-#include "waitable.h"
+#include "kernel32/waitable.h"
 
 namespace qv::platform {
 namespace {

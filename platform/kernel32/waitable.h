@@ -1,7 +1,7 @@
 // Kernel objects WaitForSingleObject waits for besides mutexes.
 #pragma once
 
-#include "handle_table.h"
+#include "machine/handle_table.h"
 
 namespace qv::platform::handles {
 

@@ -5,7 +5,7 @@
 #include <new>
 #include <unordered_map>
 
-#include "handle_table.h"
+#include "machine/handle_table.h"
 #include "platform/lasterror.h"
 
 namespace qv::platform::handles {

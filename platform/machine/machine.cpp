@@ -1,5 +1,5 @@
 // The machine root: chosen once from the environment, or set by tests.
-#include "machine.h"
+#include "machine/machine.h"
 
 #include <atomic>
 #include <cerrno>

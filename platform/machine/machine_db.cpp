@@ -1,6 +1,6 @@
 // The machine's database: connection per machine root and process, schema,
 // and transactions.
-#include "machine_db.h"
+#include "machine/machine_db.h"
 
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -10,10 +10,10 @@
 #include <map>
 #include <mutex>
 
-#include "machine.h"
+#include "machine/machine.h"
 #include "platform/lasterror.h"
 #include "platform/wide.h"
-#include "wide_text.h"
+#include "machine/wide_text.h"
 
 namespace qv::platform::db {
 namespace {

@@ -11,12 +11,12 @@
 #include <map>
 
 #include "platform/ascii.h"
-#include "machine.h"
-#include "machine_db.h"
+#include "machine/machine.h"
+#include "machine/machine_db.h"
 #include "platform/ansi_file_ops.h"
 #include "platform/lasterror.h"
 #include "platform/wide.h"
-#include "wide_text.h"
+#include "machine/wide_text.h"
 
 namespace qv::platform::testing {
 namespace {

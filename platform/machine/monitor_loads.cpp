@@ -2,7 +2,7 @@
 // to open the printer's port through its language monitor: a request row the
 // host serves between jobs. The reader waits for it, so a retry that follows
 // finds the monitor's pipe.
-#include "monitor_loads.h"
+#include "machine/monitor_loads.h"
 
 #include <signal.h>
 
@@ -10,7 +10,7 @@
 #include <fstream>
 #include <new>
 
-#include "machine_db.h"
+#include "machine/machine_db.h"
 #include "platform/clock.h"
 #include "platform/lasterror.h"
 #include "platform/port_kinds.h"

@@ -1,5 +1,5 @@
 // Windows paths onto the machine's drive_c, matched without regard to case.
-#include "machine.h"
+#include "machine/machine.h"
 
 #include <filesystem>
 #include <vector>

@@ -1,11 +1,11 @@
 // File names in the machine's run/ folder.
-#include "run_folder.h"
+#include "machine/run_folder.h"
 
 #include <sys/stat.h>
 
 #include <cerrno>
 
-#include "machine.h"
+#include "machine/machine.h"
 #include "platform/wide.h"
 
 namespace qv::platform::run {

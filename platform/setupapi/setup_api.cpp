@@ -5,9 +5,9 @@
 
 #include <filesystem>
 
-#include "ansi_path.h"
-#include "machine.h"
-#include "machine_db.h"
+#include "kernel32/ansi_path.h"
+#include "machine/machine.h"
+#include "machine/machine_db.h"
 #include "platform/lasterror.h"
 
 namespace qv::platform::setup_api {

@@ -14,17 +14,17 @@
 #include <mutex>
 #include <thread>
 
-#include "ansi_path.h"
+#include "kernel32/ansi_path.h"
 #include "platform/ascii.h"
-#include "handle_table.h"
-#include "machine.h"
-#include "machine_db.h"
+#include "machine/handle_table.h"
+#include "machine/machine.h"
+#include "machine/machine_db.h"
 #include "platform/ansi_files.h"
 #include "platform/clock.h"
 #include "platform/lasterror.h"
 #include "platform/sync.h"
 #include "platform/threads.h"
-#include "process_handle.h"
+#include "kernel32/process_handle.h"
 
 extern char** environ;
 

@@ -7,7 +7,7 @@
 #include <fstream>
 #include <unistd.h>
 
-#include "machine.h"
+#include "machine/machine.h"
 #include "platform/registry.h"
 #include "platform/registry_ansi.h"
 

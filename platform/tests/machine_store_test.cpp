@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "machine_db.h"
+#include "machine/machine_db.h"
 #include "platform/lasterror.h"
 #include "platform/process.h"
 #include "platform/registry.h"

@@ -5,7 +5,7 @@
 #include <filesystem>
 
 #include "platform/lasterror.h"
-#include "machine.h"
+#include "machine/machine.h"
 #include "platform/modules.h"
 #include "platform/resource_container.h"
 #include "platform/test_machine.h"

@@ -6,7 +6,7 @@
 #include <sys/stat.h>
 
 #include "platform/files.h"
-#include "machine.h"
+#include "machine/machine.h"
 #include "platform/test_machine.h"
 
 namespace qv::platform {

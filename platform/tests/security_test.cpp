@@ -8,7 +8,7 @@
 #include "platform/lasterror.h"
 #include "platform/registry.h"
 #include "platform/security.h"
-#include "security_descriptor.h"
+#include "advapi32/security_descriptor.h"
 
 namespace qv::platform::security {
 namespace {

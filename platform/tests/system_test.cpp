@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "machine.h"
+#include "machine/machine.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/lasterror.h"

@@ -11,7 +11,7 @@
 #include <optional>
 #include <string>
 
-#include "dialog_run.h"
+#include "user32/dialog_run.h"
 #include "platform/dialog_host.h"
 #include "platform/wide.h"
 

@@ -8,7 +8,7 @@
 #include "platform/dialog_host.h"
 #include "platform/lasterror.h"
 #include "platform/window.h"
-#include "window_table.h"
+#include "user32/window_table.h"
 
 namespace qv::platform::win {
 namespace {

@@ -8,11 +8,11 @@
 #include <cerrno>
 #include <new>
 
-#include "machine.h"
-#include "machine_db.h"
+#include "machine/machine.h"
+#include "machine/machine_db.h"
 #include "platform/lasterror.h"
-#include "run_folder.h"
-#include "wide_text.h"
+#include "machine/run_folder.h"
+#include "machine/wide_text.h"
 
 namespace qv::platform::spooler {
 namespace {

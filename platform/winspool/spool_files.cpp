@@ -6,10 +6,10 @@
 #include <iterator>
 #include <string>
 
-#include "machine_db.h"
+#include "machine/machine_db.h"
 #include "platform/lasterror.h"
 #include "platform/spooler.h"
-#include "run_folder.h"
+#include "machine/run_folder.h"
 
 namespace qv::platform::spooler {
 namespace {

@@ -11,18 +11,18 @@
 #include <new>
 #include <unordered_set>
 
-#include "machine.h"
-#include "machine_db.h"
-#include "monitor_loads.h"
-#include "spooler_events.h"
-#include "spooler_handles.h"
+#include "machine/machine.h"
+#include "machine/machine_db.h"
+#include "machine/monitor_loads.h"
+#include "winspool/spooler_events.h"
+#include "winspool/spooler_handles.h"
 #include "platform/lasterror.h"
 #include "platform/port_monitor.h"
 #include "platform/registry.h"
 #include "platform/spool_files.h"
 #include "platform/spooler_docs.h"
 #include "platform/spooler_admin.h"
-#include "wide_text.h"
+#include "machine/wide_text.h"
 
 namespace qv::platform::spooler {
 namespace {

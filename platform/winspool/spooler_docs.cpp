@@ -9,12 +9,12 @@
 #include <mutex>
 #include <new>
 
-#include "machine_db.h"
-#include "spooler_handles.h"
+#include "machine/machine_db.h"
+#include "winspool/spooler_handles.h"
 #include "platform/dialogs.h"
 #include "platform/lasterror.h"
 #include "platform/spool_files.h"
-#include "wide_text.h"
+#include "machine/wide_text.h"
 
 namespace qv::platform::spooler {
 namespace {

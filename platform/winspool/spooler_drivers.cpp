@@ -4,17 +4,17 @@
 #include <filesystem>
 #include <optional>
 
-#include "loaded_modules.h"
-#include "machine.h"
-#include "machine_db.h"
+#include "kernel32/loaded_modules.h"
+#include "machine/machine.h"
+#include "machine/machine_db.h"
 #include "platform/lasterror.h"
 #include "platform/modules.h"
 #include "platform/print_oem_ui.h"
 #include "platform/spooler_admin.h"
 #include "platform/wide.h"
-#include "record_packer.h"
-#include "spooler_events.h"
-#include "wide_text.h"
+#include "winspool/record_packer.h"
+#include "winspool/spooler_events.h"
+#include "machine/wide_text.h"
 
 namespace qv::platform::spooler {
 namespace {

@@ -5,10 +5,10 @@
 #include <functional>
 #include <vector>
 
-#include "machine_db.h"
+#include "machine/machine_db.h"
 #include "platform/lasterror.h"
 #include "platform/wide.h"
-#include "wide_text.h"
+#include "machine/wide_text.h"
 
 namespace {
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "engine/helper_exports.h"
-#include "machine.h"
+#include "machine/machine.h"
 #include "platform/ansi_files.h"
 #include "platform/handles.h"
 #include "platform/registry.h"
