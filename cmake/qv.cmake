@@ -256,6 +256,11 @@ function(qv_test_program exe)
   target_compile_options(${exe} PRIVATE $<$<CONFIG:RelWithDebInfo,Debug>:-O0>
     $<$<CONFIG:RelWithDebInfo>:-g1>
     $<$<AND:$<CONFIG:RelWithDebInfo>,$<CXX_COMPILER_ID:GNU>>:-Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread>)
+  # Any test program may make a test machine.
+  get_target_property(type ${exe} TYPE)
+  if(TARGET qvplatform_testing AND type STREQUAL "EXECUTABLE")
+    target_link_libraries(${exe} PRIVATE qvplatform_testing)
+  endif()
 endfunction()
 
 # qv_test_support(MOD DIR LIBS ... [INTERNAL target])
@@ -277,6 +282,13 @@ function(qv_test_support mod dir)
   endif()
   target_include_directories(${mod}_test_support INTERFACE ${dir}/tests)
   target_link_libraries(${mod}_test_support INTERFACE ${ARG_LIBS} ${ARG_INTERNAL} GTest::gtest GTest::gmock)
+  # Every module's tests may make a test machine.
+  if(TARGET qvplatform_testing)
+    target_link_libraries(${mod}_test_support INTERFACE qvplatform_testing)
+    if(TARGET ${mod}_test_support_objects)
+      target_link_libraries(${mod}_test_support_objects PUBLIC qvplatform_testing)
+    endif()
+  endif()
 endfunction()
 
 # qv_discover_tests(EXE PREFIX LABELS)
@@ -337,6 +349,9 @@ function(qv_deliverable name)
     INSTALL_RPATH "$ORIGIN")
   target_compile_definitions(${name} PRIVATE QV_MODEL_ID=${ARG_MODEL})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  if(TARGET qvplatform_testing)
+    target_link_libraries(${name} PRIVATE qvplatform_testing)
+  endif()
   # The export list is the one list of exported names: it makes the version
   # script here and is read again by the smoke test.
   set(exported)
@@ -391,6 +406,9 @@ function(qv_fuzz_target name)
 
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  if(TARGET qvplatform_testing)
+    target_link_libraries(${name} PRIVATE qvplatform_testing)
+  endif()
   add_dependencies(${name} ${name}_corpus)
   add_dependencies(qv_fuzz_targets ${name})
 
