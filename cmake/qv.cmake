@@ -57,7 +57,8 @@ function(qv_internal_interface name dir)
 endfunction()
 
 # qv_module_tests(DIR LIBS ... [INTERNAL targets ...] [LABELS ...] [OWN_PROGRAM bases ...])
-# Every tests/*_test.cpp gets an object library named <module>_<file>, on
+# Every tests/*_test.cpp (or tests/<library>/*_test.cpp, grouped by the
+# library they test) gets an object library named <module>_<file>, on
 # which the module's CMakeLists may set that file's own definitions,
 # libraries, include paths or dependencies. The files are linked into one
 # program per label group (<module>_tests, <module>_e2e_tests,
@@ -91,7 +92,7 @@ set(_qv_test_own_properties COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FEATURES
     LINK_LIBRARIES LINK_OPTIONS COMPILE_FLAGS)
 function(qv_module_tests dir)
   cmake_parse_arguments(ARG "" "" "LIBS;LABELS;INTERNAL;OWN_PROGRAM" ${ARGN})
-  file(GLOB tests CONFIGURE_DEPENDS ${dir}/tests/*_test.cpp)
+  file(GLOB tests CONFIGURE_DEPENDS ${dir}/tests/*_test.cpp ${dir}/tests/*/*_test.cpp)
   get_filename_component(mod ${dir} NAME)
   set(labels fast)
   if(ARG_LABELS)
