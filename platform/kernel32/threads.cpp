@@ -152,13 +152,3 @@ BOOL SetEvent(HANDLE event) {
   return TRUE;
 }
 
-BOOL ResetEvent(HANDLE event) {
-  auto h = qv::platform::handles::get<EventHandle>(event);
-  if (!h) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  std::lock_guard l(h->signal->m);
-  h->signal->set = false;
-  return TRUE;
-}

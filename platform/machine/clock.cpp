@@ -179,8 +179,6 @@ void Sleep(DWORD milliseconds) {
 
 DWORD GetTickCount() { return static_cast<DWORD>(static_cast<uint64_t>(qv::platform::clock::nowMilliseconds())); }
 
-ULONG_PTR GetTickCount64() { return static_cast<ULONG_PTR>(qv::platform::clock::nowMilliseconds()); }
-
 void GetLocalTime(SYSTEMTIME* time) {
   namespace clock = qv::platform::clock;
   if (!time) return;
