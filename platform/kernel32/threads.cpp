@@ -151,4 +151,3 @@ BOOL SetEvent(HANDLE event) {
   h->signal->raise();
   return TRUE;
 }
-

@@ -97,7 +97,7 @@ TEST(MachineStore, AMachineFromBeforeVersionsOpensMigratedWithItsContents) {
 TEST(MachineStore, AMachineOfANewerVersionIsRefusedUntouched) {
   ScopedMachine machine;
   const int64_t newer = db::kSchemaVersion + 1;
-  runSql(machine, "CREATE TABLE someday(x); PRAGMA user_version = " + std::to_string(newer) + ";");
+  runSql(machine, "PRAGMA user_version = " + std::to_string(newer) + ";");
   DWORD needed = 0, count = 0;
   EXPECT_FALSE(EnumPrinterDriversA(nullptr, nullptr, 3, nullptr, 0, &needed, &count));
   EXPECT_EQ(GetLastError(), ERROR_BADDB);
