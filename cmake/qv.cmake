@@ -57,7 +57,8 @@ function(qv_internal_interface name dir)
 endfunction()
 
 # qv_module_tests(DIR LIBS ... [INTERNAL targets ...] [LABELS ...] [OWN_PROGRAM bases ...])
-# Every tests/*_test.cpp gets an object library named <module>_<file>, on
+# Every tests/*_test.cpp (or tests/<library>/*_test.cpp, grouped by the
+# library they test) gets an object library named <module>_<file>, on
 # which the module's CMakeLists may set that file's own definitions,
 # libraries, include paths or dependencies. The files are linked into one
 # program per label group (<module>_tests, <module>_e2e_tests,
@@ -91,7 +92,7 @@ set(_qv_test_own_properties COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FEATURES
     LINK_LIBRARIES LINK_OPTIONS COMPILE_FLAGS)
 function(qv_module_tests dir)
   cmake_parse_arguments(ARG "" "" "LIBS;LABELS;INTERNAL;OWN_PROGRAM" ${ARGN})
-  file(GLOB tests CONFIGURE_DEPENDS ${dir}/tests/*_test.cpp)
+  file(GLOB tests CONFIGURE_DEPENDS ${dir}/tests/*_test.cpp ${dir}/tests/*/*_test.cpp)
   get_filename_component(mod ${dir} NAME)
   set(labels fast)
   if(ARG_LABELS)
@@ -256,6 +257,11 @@ function(qv_test_program exe)
   target_compile_options(${exe} PRIVATE $<$<CONFIG:RelWithDebInfo,Debug>:-O0>
     $<$<CONFIG:RelWithDebInfo>:-g1>
     $<$<AND:$<CONFIG:RelWithDebInfo>,$<CXX_COMPILER_ID:GNU>>:-Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread>)
+  # Any test program may make a test machine.
+  get_target_property(type ${exe} TYPE)
+  if(TARGET qvplatform_testing AND type STREQUAL "EXECUTABLE")
+    target_link_libraries(${exe} PRIVATE qvplatform_testing)
+  endif()
 endfunction()
 
 # qv_test_support(MOD DIR LIBS ... [INTERNAL target])
@@ -277,6 +283,13 @@ function(qv_test_support mod dir)
   endif()
   target_include_directories(${mod}_test_support INTERFACE ${dir}/tests)
   target_link_libraries(${mod}_test_support INTERFACE ${ARG_LIBS} ${ARG_INTERNAL} GTest::gtest GTest::gmock)
+  # Every module's tests may make a test machine.
+  if(TARGET qvplatform_testing)
+    target_link_libraries(${mod}_test_support INTERFACE qvplatform_testing)
+    if(TARGET ${mod}_test_support_objects)
+      target_link_libraries(${mod}_test_support_objects PUBLIC qvplatform_testing)
+    endif()
+  endif()
 endfunction()
 
 # qv_discover_tests(EXE PREFIX LABELS)
@@ -337,6 +350,9 @@ function(qv_deliverable name)
     INSTALL_RPATH "$ORIGIN")
   target_compile_definitions(${name} PRIVATE QV_MODEL_ID=${ARG_MODEL})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  if(TARGET qvplatform_testing)
+    target_link_libraries(${name} PRIVATE qvplatform_testing)
+  endif()
   # The export list is the one list of exported names: it makes the version
   # script here and is read again by the smoke test.
   set(exported)
@@ -391,6 +407,9 @@ function(qv_fuzz_target name)
 
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+  if(TARGET qvplatform_testing)
+    target_link_libraries(${name} PRIVATE qvplatform_testing)
+  endif()
   add_dependencies(${name} ${name}_corpus)
   add_dependencies(qv_fuzz_targets ${name})
 

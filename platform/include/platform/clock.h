@@ -21,7 +21,6 @@
 void Sleep(DWORD milliseconds);
 // Milliseconds of the clock, wrapping at 2^32 as on Windows.
 DWORD GetTickCount();
-ULONG_PTR GetTickCount64();
 // The local date and time, with the day of the week (0 Sunday).
 void GetLocalTime(SYSTEMTIME* time);
 

@@ -7,6 +7,7 @@
 #include "platform/com.h"
 #include "platform/devmode.h"
 #include "platform/property_sheet.h"
+#include "platform/spooler.h"
 #include "platform/types.h"
 
 using FLONG = ULONG;
@@ -95,24 +96,6 @@ constexpr INT PRINTER_EVENT_CACHE_REFRESH = 5;
 constexpr INT PRINTER_EVENT_CACHE_DELETE = 6;
 constexpr DWORD DRIVER_EVENT_INITIALIZE = 1;
 constexpr DWORD DRIVER_EVENT_DELETE = 2;
-
-// The driver records DriverEvent receives: level 1 names the driver first,
-// every other level has its version first.
-struct DRIVER_INFO_1W {
-  LPWSTR pName;
-};
-struct DRIVER_INFO_3W {
-  DWORD cVersion;
-  LPWSTR pName;
-  LPWSTR pEnvironment;
-  LPWSTR pDriverPath;
-  LPWSTR pDataFile;
-  LPWSTR pConfigFile;
-  LPWSTR pHelpFile;
-  LPWSTR pDependentFiles;
-  LPWSTR pMonitorName;
-  LPWSTR pDefaultDataType;
-};
 
 // {92B05D50-78BC-11D1-9480-00A0C90640B8}
 struct IPrintOemDriverUI : IUnknown {

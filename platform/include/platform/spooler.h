@@ -161,6 +161,32 @@ BOOL EnumJobsW(HANDLE printer, DWORD firstJob, DWORD count, DWORD level, LPBYTE 
 // for an unknown job or command, ERROR_INVALID_LEVEL for other levels.
 BOOL SetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE info, DWORD command);
 
+// A driver's records, as the spooler's enumeration and a UI library's
+// DriverEvent receive them: level 1 names the driver first, every other
+// level has its version first.
+struct DRIVER_INFO_1W {
+  LPWSTR pName;
+};
+struct DRIVER_INFO_3W {
+  DWORD cVersion;
+  LPWSTR pName;
+  LPWSTR pEnvironment;
+  LPWSTR pDriverPath;
+  LPWSTR pDataFile;
+  LPWSTR pConfigFile;
+  LPWSTR pHelpFile;
+  LPWSTR pDependentFiles;
+  LPWSTR pMonitorName;
+  LPWSTR pDefaultDataType;
+};
+
+// Installed drivers at level 3 of the local machine, records first and their
+// strings after them; `environment` NULL, empty or "Windows NT x86" (else
+// ERROR_INVALID_ENVIRONMENT), `server` NULL or empty (else
+// ERROR_INVALID_NAME), other levels ERROR_INVALID_LEVEL. Too small a buffer
+// fails with ERROR_INSUFFICIENT_BUFFER, *needed the bytes it takes.
+BOOL EnumPrinterDriversW(LPWSTR server, LPWSTR environment, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
+                         LPDWORD returned);
 // The local machine's printer-driver directory,
 // "C:\WINDOWS\system32\spool\drivers\w32x86" (the driver files are in
 // its "3" folder), created when missing. `serverName` must be NULL or empty;
@@ -215,3 +241,75 @@ std::optional<DWORD> addJob(const std::u16string& printer, const JobSpec& job);
 bool setJobStatus(DWORD jobId, DWORD status);
 
 }  // namespace qv::platform::spooler
+
+// The spooler's ANSI enumerations of printers, printer drivers and ports,
+// over the same machine database. Each follows the two-call
+// pattern: too small a buffer (or NULL with size 0) fails with
+// ERROR_INSUFFICIENT_BUFFER, *needed set and *returned 0; the records come
+// first in the buffer, their strings after them.
+constexpr DWORD PRINTER_ENUM_LOCAL = 0x00000002;
+constexpr DWORD PRINTER_ENUM_CONNECTIONS = 0x00000004;
+
+struct PRINTER_INFO_2A {
+  LPSTR pServerName;
+  LPSTR pPrinterName;
+  LPSTR pShareName;
+  LPSTR pPortName;
+  LPSTR pDriverName;
+  LPSTR pComment;
+  LPSTR pLocation;
+  LPVOID pDevMode;  // always NULL here: the ANSI devmode is not offered
+  LPSTR pSepFile;
+  LPSTR pPrintProcessor;
+  LPSTR pDatatype;
+  LPSTR pParameters;
+  PSECURITY_DESCRIPTOR pSecurityDescriptor;
+  DWORD Attributes;
+  DWORD Priority;
+  DWORD DefaultPriority;
+  DWORD StartTime;
+  DWORD UntilTime;
+  DWORD Status;
+  DWORD cJobs;
+  DWORD AveragePPM;
+};
+
+struct DRIVER_INFO_3A {
+  DWORD cVersion;
+  LPSTR pName;
+  LPSTR pEnvironment;
+  LPSTR pDriverPath;
+  LPSTR pDataFile;
+  LPSTR pConfigFile;
+  LPSTR pHelpFile;
+  LPSTR pDependentFiles;  // NUL-separated, ending with an empty string
+  LPSTR pMonitorName;
+  LPSTR pDefaultDataType;
+};
+
+struct PORT_INFO_1A {
+  LPSTR pName;
+};
+
+struct PORT_INFO_2A {
+  LPSTR pPortName;
+  LPSTR pMonitorName;
+  LPSTR pDescription;
+  DWORD fPortType;
+  DWORD Reserved;
+};
+
+constexpr DWORD PORT_TYPE_WRITE = 0x0001;
+constexpr DWORD PORT_TYPE_READ = 0x0002;
+
+// Local printers (PRINTER_ENUM_LOCAL) at level 2; connections to another
+// computer's printer only with PRINTER_ENUM_CONNECTIONS. `name` must be NULL
+// or empty. Other levels: ERROR_INVALID_LEVEL.
+BOOL EnumPrintersA(DWORD flags, LPSTR name, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
+                   LPDWORD returned);
+// Installed drivers at level 3 of the local machine; `environment` NULL,
+// empty or "Windows NT x86" (else ERROR_INVALID_ENVIRONMENT).
+BOOL EnumPrinterDriversA(LPSTR server, LPSTR environment, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
+                         LPDWORD returned);
+// Ports at level 1 or 2, in the order they were added.
+BOOL EnumPortsA(LPSTR server, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned);

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/spooler.h"
@@ -26,10 +27,19 @@ BOOL GetDefaultPrinterW(LPWSTR buffer, LPDWORD chars);
 
 namespace qv::platform::spooler {
 
+// A printer driver as the machine keeps it: the fields of DRIVER_INFO_3.
 struct DriverSpec {
+  DriverSpec(std::u16string name = {}, std::u16string uiModule = {}, std::u16string monitorModule = {})
+      : name(std::move(name)), uiModule(std::move(uiModule)), monitorModule(std::move(monitorModule)) {}
+
   std::u16string name;
-  std::u16string uiModule;       // "qvkfui.dll": the UI library, looked up as LoadLibraryW does
-  std::u16string monitorModule;  // "qvkflmon.dll"; copied only when it is built
+  std::u16string uiModule;       // pConfigFile, "qvkfui.dll": the UI library, looked up as LoadLibraryW does
+  std::u16string monitorModule;  // pMonitorName, "qvkflmon.dll"; copied only when it is built
+  std::u16string driverPath;
+  std::u16string dataFile;
+  std::u16string helpFile;
+  std::vector<std::u16string> dependentFiles;
+  std::u16string defaultDataType = u"RAW";
 };
 
 // Records the driver, copies its modules into the system directory and the
@@ -38,6 +48,10 @@ struct DriverSpec {
 // is skipped. false with ERROR_ALREADY_EXISTS, ERROR_INVALID_PARAMETER,
 // ERROR_MOD_NOT_FOUND (no UI library of that name) or the copy's error.
 bool addDriver(const DriverSpec& driver, const std::vector<std::u16string>& dataFiles = {});
+// Records a driver whose files an installer put in place itself: nothing is
+// looked up or copied. false with ERROR_ALREADY_EXISTS or
+// ERROR_INVALID_PARAMETER (no name, or one too long).
+bool addPrinterDriver(const DriverSpec& driver);
 // Deletes a driver no printer uses (ERROR_PRINTER_DRIVER_IN_USE otherwise,
 // ERROR_UNKNOWN_PRINTER_DRIVER for an unknown one), first raising
 // DRIVER_EVENT_DELETE with a level-1 or level-3 driver record.

@@ -23,4 +23,3 @@ DWORD GetCurrentThreadId();
 // Events of this process; a named event is refused (NULL, ERROR_NOT_SUPPORTED).
 HANDLE CreateEventW(LPSECURITY_ATTRIBUTES security, BOOL manualReset, BOOL initialState, LPCWSTR name);
 BOOL SetEvent(HANDLE event);
-BOOL ResetEvent(HANDLE event);

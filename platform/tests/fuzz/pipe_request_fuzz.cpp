@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "fuzz_check.h"
-#include "pipe_wire.h"
+#include "kernel32/pipe_wire.h"
 
 namespace wire = qv::platform::pipewire;
 

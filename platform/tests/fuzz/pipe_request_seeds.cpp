@@ -2,7 +2,7 @@
 // send them, and a request cut short.
 #include <vector>
 
-#include "pipe_wire.h"
+#include "kernel32/pipe_wire.h"
 #include "seed_writer.h"
 
 int main(int argc, char** argv) {

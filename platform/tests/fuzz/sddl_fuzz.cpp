@@ -12,7 +12,7 @@
 #include "fuzz_check.h"
 #include "platform/heap.h"
 #include "platform/registry.h"
-#include "security_descriptor.h"
+#include "advapi32/security_descriptor.h"
 
 namespace sec = qv::platform::security;
 

@@ -3,7 +3,7 @@
 #include <string_view>
 #include <vector>
 
-#include "security_descriptor.h"
+#include "advapi32/security_descriptor.h"
 #include "seed_writer.h"
 
 namespace {

@@ -21,6 +21,7 @@
 #include "platform/registry.h"
 #include "platform/registry_ansi.h"
 #include "platform/spooler.h"
+#include "platform/spooler_admin.h"
 #include "platform/spooler_enum.h"
 #include "platform/system_info.h"
 #include "platform/test_machine.h"
@@ -192,7 +193,7 @@ TEST_F(Items, InstalledIsFoundByDriverValueOrInstallerMark) {
       {"driver",
        [] {
          qv::platform::spooler::DriverSpec driver;
-         driver.name = "quorvin kd series";
+         driver.name = u"quorvin kd series";
          qv::platform::spooler::addPrinterDriver(driver);
        },
        "PRINTER_KD"},

@@ -29,6 +29,7 @@
 #include "platform/registry_ansi.h"
 #include "platform/services.h"
 #include "platform/spooler.h"
+#include "platform/spooler_admin.h"
 #include "platform/spooler_enum.h"
 #include "platform/system_info.h"
 #include "platform/system_modules.h"
@@ -555,7 +556,7 @@ TEST_F(Medium, StartUpGoesOnWithoutAnOsKey) {
 
 TEST_F(Medium, DriversAndPortsComeFromTheSpooler) {
   qv::platform::spooler::DriverSpec driver;
-  driver.name = "Quorvin KD Series";
+  driver.name = u"Quorvin KD Series";
   ASSERT_TRUE(qv::platform::spooler::addPrinterDriver(driver));
   EXPECT_TRUE(IsDriverInstalled("quorvin kd series", false));
   EXPECT_FALSE(IsDriverInstalled("quorvin kd series", true));  // no printer uses it yet

@@ -4,13 +4,20 @@
 
 #include <sys/wait.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/registry.h"
 #include "platform/spooler.h"
+#include "platform/spooler_admin.h"
+#include "platform/spooler_enum.h"
+#include "platform/wide.h"
 #include "platform/test_machine.h"
 
 namespace {
@@ -82,6 +89,79 @@ TEST_F(QvAdmin, RefusesWhatItCannotDo) {
                         "set-job-status 99 1",
                         "frobnicate X"};
   for (const char* args : kBad) EXPECT_NE(run(args).first, 0) << args;
+}
+
+namespace sp = qv::platform::spooler;
+
+std::vector<std::u16string> wideDriverNames() {
+  DWORD needed = 0, count = 0;
+  if (!EnumPrinterDriversW(nullptr, nullptr, 3, nullptr, 0, &needed, &count) && needed == 0) return {};
+  std::vector<uint8_t> buffer(needed);
+  if (!EnumPrinterDriversW(nullptr, nullptr, 3, buffer.data(), needed, &needed, &count)) return {u"(failed)"};
+  std::vector<std::u16string> names;
+  for (DWORD i = 0; i < count; ++i) names.emplace_back(reinterpret_cast<const DRIVER_INFO_3W*>(buffer.data())[i].pName);
+  return names;
+}
+
+std::vector<std::u16string> ansiDriverNames() {
+  DWORD needed = 0, count = 0;
+  if (!EnumPrinterDriversA(nullptr, nullptr, 3, nullptr, 0, &needed, &count) && needed == 0) return {};
+  std::vector<uint8_t> buffer(needed);
+  if (!EnumPrinterDriversA(nullptr, nullptr, 3, buffer.data(), needed, &needed, &count)) return {u"(failed)"};
+  std::vector<std::u16string> names;
+  for (DWORD i = 0; i < count; ++i)
+    names.push_back(qv::platform::utf8ToUtf16(reinterpret_cast<const DRIVER_INFO_3A*>(buffer.data())[i].pName));
+  return names;
+}
+
+bool lists(const std::vector<std::u16string>& names, const std::u16string& name) {
+  return std::find(names.begin(), names.end(), name) != names.end();
+}
+
+// Every way a driver enters the machine, crossed with every reader of the
+// machine's drivers: each reader sees each driver, whoever added it.
+TEST_F(QvAdmin, EveryReaderSeesEveryDriverWhoeverAddedIt) {
+  // The UI and monitor libraries, as the driver directory holds them.
+  machine.writeFile("C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\qvxui.so", "ui");
+  machine.writeFile("C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\qvxlmon.so", "monitor");
+  struct Entry {
+    const char* how;
+    std::function<bool(const std::u16string&)> add;
+    const char16_t* ui;  // what the framework's lookup finds
+    const char16_t* monitor;
+  };
+  const Entry kEntries[] = {
+      {"qvadmin add-driver",
+       [this](const std::u16string& name) {
+         return run("add-driver '" + *qv::platform::utf16ToUtf8(name) + "' --ui qvxui.dll --monitor qvxlmon.dll")
+                    .first == 0;
+       },
+       u"qvxui.dll", u"qvxlmon.dll"},
+      {"the spooler's admin call",
+       [](const std::u16string& name) { return sp::addDriver({name, u"qvxui.dll", u"qvxlmon.dll"}); },
+       u"qvxui.dll", u"qvxlmon.dll"},
+      {"the setup program's installer",
+       [](const std::u16string& name) {
+         sp::DriverSpec spec;
+         spec.name = name;
+         return sp::addPrinterDriver(spec);
+       },
+       u"", u""},
+  };
+  for (const Entry& e : kEntries) {
+    SCOPED_TRACE(e.how);
+    const std::u16string name = u"QV Driver by " + qv::platform::utf8ToUtf16(e.how);
+    ASSERT_TRUE(e.add(name));
+    EXPECT_TRUE(lists(ansiDriverNames(), name));
+    EXPECT_TRUE(lists(wideDriverNames(), name));
+    std::u16string lower = name;
+    for (char16_t& c : lower) c = c < 0x80 ? static_cast<char16_t>(std::tolower(c)) : c;
+    EXPECT_EQ(sp::driverUiModule(lower), std::optional<std::u16string>(e.ui));
+    EXPECT_EQ(sp::driverMonitorModule(lower), std::optional<std::u16string>(e.monitor));
+    EXPECT_FALSE(sp::addPrinterDriver(sp::DriverSpec(name)));
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+  }
+  EXPECT_EQ(wideDriverNames().size(), std::size(kEntries));
 }
 
 }  // namespace

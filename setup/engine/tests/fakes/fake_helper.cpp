@@ -11,12 +11,13 @@
 #include <string>
 
 #include "engine/helper_exports.h"
-#include "machine.h"
+#include "machine/machine.h"
 #include "platform/ansi_files.h"
 #include "platform/handles.h"
 #include "platform/registry.h"
 #include "platform/registry_ansi.h"
 #include "platform/spooler.h"
+#include "platform/spooler_admin.h"
 #include "platform/spooler_enum.h"
 #include "platform/wide.h"
 
@@ -215,7 +216,7 @@ QX_EXPORT int32_t MyInstall(int32_t zero, const char* installingKey, const char*
     journal("UninstCmd|" + item + "|" + regText(key, "UninstCmd") + "|" + regText(key, "UninstParam"));
     if (!driver.empty()) {
       qv::platform::spooler::deletePrinter(wideOf(printer));
-      qv::platform::spooler::deletePrinterDriver(driver);
+      qv::platform::spooler::deleteDriver(wideOf(driver), 3);
     }
     if (!valueName.empty()) regDeleteValue(uninstallInfo, valueName.c_str());
     return outcome;
@@ -238,7 +239,7 @@ QX_EXPORT int32_t MyInstall(int32_t zero, const char* installingKey, const char*
     record(history, "NumOfValues", "Value%d", std::string("HKEY_LOCAL_MACHINE\\") + kSharedKey + "\\" + shared);
   if (!driver.empty()) {
     qv::platform::spooler::DriverSpec spec;
-    spec.name = driver;
+    spec.name = wideOf(driver);
     qv::platform::spooler::addPrinterDriver(spec);
     qv::platform::spooler::PrinterSpec p;
     p.name = wideOf(printer);

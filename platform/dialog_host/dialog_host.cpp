@@ -1,0 +1,1030 @@
+// The dialog host: modal loops, who answers them, and their pictures.
+#include "platform/dialog_host.h"
+
+#include <poll.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "user32/dialog_run.h"
+#include "gdi32/gdi_objects.h"
+#include "machine/machine.h"
+#include "platform/clock.h"
+#include "platform/resource_container.h"
+#include "platform/lasterror.h"
+#include "platform/wide.h"
+#include "user32/window_table.h"
+
+namespace qv::platform::win {
+void dispatch(const std::shared_ptr<Sent>& s);
+void dropPending(ThreadQueue& q, HWND window);
+}  // namespace qv::platform::win
+
+namespace qv::platform::dialogs {
+
+struct DialogScript::State {
+  std::deque<std::pair<WORD, Action>> actions;
+  std::function<void(const std::string&)> failure;
+  std::vector<ShownDialog> shown;
+};
+
+namespace {
+
+constexpr INT kDefaultBaseX = 8;
+constexpr INT kDefaultBaseY = 16;
+constexpr auto kPollStep = std::chrono::milliseconds(20);
+constexpr size_t kMaxScriptLine = 4096;
+
+std::atomic<INT> baseX{kDefaultBaseX};
+std::atomic<INT> baseY{kDefaultBaseY};
+
+struct Host {
+  std::mutex m;
+  std::vector<std::shared_ptr<DialogScript::State>> scripts;  // innermost last
+  bool environmentRead = false;
+  std::shared_ptr<DialogScript::State> environment;
+  Observer observer;
+  std::atomic<unsigned> sequence{0};
+};
+
+Host& host() {
+  static Host h;
+  return h;
+}
+
+std::string utf8(const std::u16string& s) { return utf16ToUtf8(s).value_or("?"); }
+
+// Call with the host locked.
+void readEnvironment(Host& h) {
+  if (h.environmentRead) return;
+  h.environmentRead = true;
+  const char* path = std::getenv("QV_DIALOG_SCRIPT");
+  if (!path || !*path) return;
+  h.environment = std::make_shared<DialogScript::State>();
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream text;
+  text << f.rdbuf();
+  std::string why;
+  auto actions = f ? parseScript(text.str(), &why) : std::nullopt;
+  if (!f) why = "cannot be read";
+  if (!actions) {
+    // A broken script answers nothing: every dialog fails and is cancelled.
+    std::fprintf(stderr, "QV_DIALOG_SCRIPT %s: %s\n", path, why.c_str());
+    return;
+  }
+  for (auto& a : *actions) h.environment->actions.push_back(std::move(a));
+}
+
+std::string recordFolder() {
+  if (const char* d = std::getenv("QV_DIALOG_DIR"); d && *d) return d;
+  return machineRoot() + "/dialogs";
+}
+
+ControlView controlView(const win::Window& w) {
+  ControlView c;
+  c.id = w.id;
+  c.className = w.className;
+  c.style = w.style;
+  c.text = w.text;
+  c.rect = w.rect;
+  c.visible = w.visible;
+  c.enabled = w.enabled;
+  c.check = w.check;
+  c.items = w.items;
+  c.selection = w.selection;
+  return c;
+}
+
+// Lock held.
+DialogView viewOf(const win::Window& d) {
+  DialogView v;
+  v.dialogId = d.templateId;
+  v.window = d.handle;
+  v.owner = d.owner;
+  v.caption = d.text;
+  v.visible = d.visible;
+  v.topmost = (d.exStyle & WS_EX_TOPMOST) != 0;
+  v.rect = {d.rect.left - win::kFrame, d.rect.top - win::kFrame - win::kCaptionHeight, d.rect.right + win::kFrame,
+            d.rect.bottom + win::kFrame};
+  for (HWND c : d.children)
+    if (const win::Window* k = win::find(c)) v.controls.push_back(controlView(*k));
+  return v;
+}
+
+// The picture of a dialog: frame, caption, the standard controls plainly,
+// and the owner-drawn ones by the dialog procedure (WM_DRAWITEM).
+struct Picture {
+  std::shared_ptr<gdi::Surface> surface;
+  std::vector<DrawnText> texts;
+};
+
+constexpr COLORREF kFace = RGB(240, 240, 240);
+constexpr COLORREF kEdge = RGB(100, 100, 100);
+constexpr COLORREF kCaption = RGB(40, 80, 150);
+constexpr COLORREF kGreyText = RGB(150, 150, 150);
+
+void fill(gdi::Surface& s, RECT r, COLORREF c) {
+  r.left = std::max<LONG>(r.left, 0);
+  r.top = std::max<LONG>(r.top, 0);
+  r.right = std::min<LONG>(r.right, s.width);
+  r.bottom = std::min<LONG>(r.bottom, s.height);
+  for (LONG y = r.top; y < r.bottom; ++y)
+    for (LONG x = r.left; x < r.right; ++x) s.pixels[static_cast<size_t>(y) * s.width + x] = gdi::pixelOf(c);
+}
+
+void frame(gdi::Surface& s, RECT r, COLORREF c, LONG thickness = 1) {
+  fill(s, {r.left, r.top, r.right, r.top + thickness}, c);
+  fill(s, {r.left, r.bottom - thickness, r.right, r.bottom}, c);
+  fill(s, {r.left, r.top, r.left + thickness, r.bottom}, c);
+  fill(s, {r.right - thickness, r.top, r.right, r.bottom}, c);
+}
+
+void text(Picture& p, RECT clip, LONG x, LONG y, const std::u16string& t, const LOGFONTW& font, COLORREF colour,
+          INT controlId) {
+  gdi::drawText(p.surface.get(), clip, x, y, t, font, colour, nullptr);
+  DrawnText d;
+  d.text = t;
+  d.x = x;
+  d.y = y;
+  d.height = font.lfHeight;
+  d.width = font.lfWidth;
+  d.weight = font.lfWeight;
+  d.face = u"DejaVu Sans";
+  d.controlId = controlId;
+  p.texts.push_back(std::move(d));
+}
+
+// A control's label as Windows draws it: "&x" shows x underlined, "&&" one
+// "&", and a lone "&" at the end nothing.
+struct Label {
+  std::u16string shown;
+  std::vector<size_t> marked;  // positions in `shown` drawn underlined
+};
+
+Label labelOf(std::u16string_view text) {
+  Label l;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != u'&') {
+      l.shown.push_back(text[i]);
+      continue;
+    }
+    if (++i == text.size()) break;
+    if (text[i] != u'&') l.marked.push_back(l.shown.size());
+    l.shown.push_back(text[i]);
+  }
+  return l;
+}
+
+LONG textWidth(std::u16string_view t, const LOGFONTW& font) {
+  return gdi::drawText(nullptr, {}, 0, 0, t, font, 0, nullptr).cx;
+}
+
+// One line of a label: the characters [from, to) of its shown text at (x, y),
+// with the marked ones among them underlined just below the baseline.
+void labelLine(Picture& p, RECT clip, LONG x, LONG y, const Label& l, size_t from, size_t to, const LOGFONTW& font,
+               COLORREF colour, INT controlId) {
+  const std::u16string_view shown(l.shown);
+  text(p, clip, x, y, std::u16string(shown.substr(from, to - from)), font, colour, controlId);
+  const LONG underline = y + gdi::fontAscent(font) + 1;
+  if (underline < clip.top || underline >= clip.bottom) return;
+  for (size_t m : l.marked) {
+    if (m < from || m >= to) continue;
+    const LONG left = x + textWidth(shown.substr(from, m - from), font);
+    const LONG right = x + textWidth(shown.substr(from, m + 1 - from), font);
+    fill(*p.surface, {std::max(left, clip.left), underline, std::min(right, clip.right), underline + 1}, colour);
+  }
+}
+
+// A label wrapped at word boundaries into the rectangle, one line per line feed at least.
+void wrappedText(Picture& p, RECT r, const Label& l, const LOGFONTW& font, COLORREF colour, INT id, bool centred) {
+  const std::u16string_view t(l.shown);
+  const LONG lineHeight = gdi::drawText(nullptr, {}, 0, 0, u"Ag", font, 0, nullptr).cy;
+  LONG y = r.top;
+  size_t start = 0;
+  while (start <= t.size() && y < r.bottom) {
+    size_t end = t.find(u'\n', start);
+    if (end == std::u16string_view::npos) end = t.size();
+    size_t at = start;
+    while (at < end) {
+      const std::u16string_view line = t.substr(at, end - at);
+      size_t fit = line.size();
+      while (fit > 0 && textWidth(line.substr(0, fit), font) > r.right - r.left) {
+        const size_t blank = line.rfind(u' ', fit - 1);
+        fit = (blank == std::u16string_view::npos || blank == 0) ? fit - 1 : blank;
+      }
+      if (fit == 0) fit = 1;
+      LONG x = r.left;
+      if (centred) x += (r.right - r.left - textWidth(line.substr(0, fit), font)) / 2;
+      labelLine(p, r, x, y, l, at, at + fit, font, colour, id);
+      y += lineHeight;
+      at += fit;
+      while (at < end && t[at] == u' ') ++at;
+    }
+    if (end == t.size()) break;
+    start = end + 1;
+  }
+}
+
+// Pixels whose centres lie within `radius` of the centre (cx, cy).
+void disc(gdi::Surface& s, double cx, double cy, double radius, COLORREF c) {
+  const LONG top = static_cast<LONG>(cy - radius), bottom = static_cast<LONG>(cy + radius) + 1;
+  const LONG left = static_cast<LONG>(cx - radius), right = static_cast<LONG>(cx + radius) + 1;
+  for (LONG y = std::max<LONG>(top, 0); y < std::min<LONG>(bottom, s.height); ++y)
+    for (LONG x = std::max<LONG>(left, 0); x < std::min<LONG>(right, s.width); ++x) {
+      const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+      if (dx * dx + dy * dy <= radius * radius) s.pixels[static_cast<size_t>(y) * s.width + x] = gdi::pixelOf(c);
+    }
+}
+
+constexpr LONG kClosedComboHeight = 22;
+constexpr LONG kCheckBox = 13;             // side of a check box, width of a radio button's circle
+constexpr double kRadioDot = 2.5;          // radius of a checked radio button's dot
+constexpr LONG kGroupCaptionIndent = 8;
+constexpr LONG kGroupCaptionGap = 2;       // frame left open on each side of the caption
+
+// A solid triangle pointing up or down, centred in the box.
+void arrow(gdi::Surface& s, RECT box, bool up, COLORREF c) {
+  const LONG w = box.right - box.left, h = box.bottom - box.top;
+  const LONG half = std::max<LONG>(1, std::min(w, h) / 4);
+  const LONG cx = box.left + w / 2, top = box.top + (h - half) / 2;
+  for (LONG row = 0; row < half; ++row) {
+    const LONG spread = up ? row : half - 1 - row;
+    fill(s, {cx - spread - 1, top + row, cx + spread + 1, top + row + 1}, c);
+  }
+}
+
+// A vertical scroll bar: a track between an up and a down arrow box.
+void drawScrollBar(gdi::Surface& s, RECT r, bool enabled) {
+  const COLORREF ink = enabled ? RGB(0, 0, 0) : kGreyText;
+  const LONG box = std::min<LONG>(r.right - r.left, (r.bottom - r.top) / 2);
+  fill(s, r, RGB(232, 232, 232));
+  frame(s, r, kEdge);
+  const RECT up{r.left, r.top, r.right, r.top + box}, down{r.left, r.bottom - box, r.right, r.bottom};
+  for (const RECT& b : {up, down}) {
+    fill(s, {b.left + 1, b.top + 1, b.right - 1, b.bottom - 1}, RGB(215, 215, 215));
+    frame(s, b, kEdge);
+  }
+  arrow(s, up, true, ink);
+  arrow(s, down, false, ink);
+}
+
+void drawControl(Picture& p, const ControlView& c, RECT r, const LOGFONTW& font) {
+  const COLORREF ink = c.enabled ? RGB(0, 0, 0) : kGreyText;
+  const LONG h = r.bottom - r.top;
+  const DWORD type = c.style & BS_TYPEMASK;
+  if (c.className == u"Button" && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON)) {
+    fill(*p.surface, r, RGB(225, 225, 225));
+    frame(*p.surface, r, type == BS_DEFPUSHBUTTON ? RGB(0, 84, 153) : kEdge, type == BS_DEFPUSHBUTTON ? 2 : 1);
+    const Label label = labelOf(c.text);
+    const SIZE s = gdi::drawText(nullptr, {}, 0, 0, label.shown, font, 0, nullptr);
+    labelLine(p, r, r.left + (r.right - r.left - s.cx) / 2, r.top + (h - s.cy) / 2, label, 0, label.shown.size(), font,
+              ink, c.id);
+  } else if (c.className == u"Button" && (type == BS_AUTOCHECKBOX || type == BS_CHECKBOX)) {
+    const LONG box = kCheckBox, top = r.top + (h - box) / 2;
+    const RECT b{r.left, top, r.left + box, top + box};
+    fill(*p.surface, b, RGB(255, 255, 255));
+    frame(*p.surface, b, kEdge);
+    if (c.check == BST_CHECKED) fill(*p.surface, {b.left + 3, b.top + 3, b.right - 3, b.bottom - 3}, RGB(0, 0, 0));
+    wrappedText(p, {r.left + box + 4, r.top, r.right, r.bottom}, labelOf(c.text), font, ink, c.id, false);
+  } else if (c.className == u"Button" && (type == BS_AUTORADIOBUTTON || type == BS_RADIOBUTTON)) {
+    const LONG box = kCheckBox, top = r.top + (h - box) / 2;
+    const double cx = r.left + box / 2.0, cy = top + box / 2.0;
+    disc(*p.surface, cx, cy, box / 2.0, kEdge);
+    disc(*p.surface, cx, cy, box / 2.0 - 1, RGB(255, 255, 255));
+    if (c.check == BST_CHECKED) disc(*p.surface, cx, cy, kRadioDot, RGB(0, 0, 0));
+    wrappedText(p, {r.left + box + 4, r.top, r.right, r.bottom}, labelOf(c.text), font, ink, c.id, false);
+  } else if (c.className == u"Button" && type == BS_GROUPBOX) {
+    // The caption sits on the frame's top edge and breaks it.
+    const Label caption = labelOf(c.text);
+    const SIZE s = gdi::drawText(nullptr, {}, 0, 0, u"Ag", font, 0, nullptr);
+    const LONG edge = r.top + s.cy / 2, textLeft = r.left + kGroupCaptionIndent;
+    frame(*p.surface, {r.left, edge, r.right, r.bottom}, kEdge);
+    if (!caption.shown.empty()) {
+      const LONG width = textWidth(caption.shown, font);
+      fill(*p.surface, {textLeft - kGroupCaptionGap, edge, textLeft + width + kGroupCaptionGap, edge + 1}, kFace);
+      labelLine(p, r, textLeft, r.top, caption, 0, caption.shown.size(), font, ink, c.id);
+    }
+  } else if (c.className == u"ScrollBar") {
+    drawScrollBar(*p.surface, r, c.enabled);
+  } else if (c.className == u"Edit" || c.className == u"ComboBox") {
+    // A closed drop-down list shows one line; its template height is the open list's.
+    if (c.className == u"ComboBox") r.bottom = std::min<LONG>(r.bottom, r.top + kClosedComboHeight);
+    const LONG h = r.bottom - r.top;
+    fill(*p.surface, r, c.enabled ? RGB(255, 255, 255) : kFace);
+    frame(*p.surface, r, kEdge);
+    const std::u16string shown = c.className == u"Edit" ? c.text
+                                 : (c.selection >= 0 && static_cast<size_t>(c.selection) < c.items.size())
+                                     ? c.items[static_cast<size_t>(c.selection)]
+                                     : std::u16string();
+    const SIZE s = gdi::drawText(nullptr, {}, 0, 0, u"Ag", font, 0, nullptr);
+    if (c.className == u"ComboBox") fill(*p.surface, {r.right - 14, r.top + 1, r.right - 1, r.bottom - 1}, RGB(210, 210, 210));
+    text(p, {r.left + 1, r.top + 1, r.right - 15, r.bottom - 1}, r.left + 3, r.top + (h - s.cy) / 2, shown, font, ink, c.id);
+  } else {
+    const bool marks = !(c.className == u"Static" && (c.style & SS_NOPREFIX));
+    wrappedText(p, r, marks ? labelOf(c.text) : Label{c.text, {}}, font, ink, c.id, (c.style & SS_CENTER) != 0);
+  }
+}
+
+LRESULT callProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  return SendMessageW(dialog, message, wParam, lParam);
+}
+
+Picture compose(HWND dialog, DialogView* view) {
+  Picture p;
+  {
+    std::lock_guard l(win::lock());
+    win::Window* d = win::find(dialog);
+    if (!d) return p;
+    *view = viewOf(*d);
+    d->dirty = false;
+  }
+  const LONG width = view->rect.right - view->rect.left, height = view->rect.bottom - view->rect.top;
+  p.surface = std::make_shared<gdi::Surface>(std::max<LONG>(1, width), std::max<LONG>(1, height), false, gdi::pixelOf(kFace));
+  gdi::Surface& s = *p.surface;
+  frame(s, {0, 0, width, height}, kEdge, win::kFrame);
+  fill(s, {win::kFrame, win::kFrame, width - win::kFrame, win::kFrame + win::kCaptionHeight}, kCaption);
+  LOGFONTW captionFont = gdi::guiFont();
+  captionFont.lfWeight = FW_BOLD;
+  text(p, {win::kFrame, win::kFrame, width - win::kFrame, win::kFrame + win::kCaptionHeight}, win::kFrame + 6,
+       win::kFrame + 4, view->caption, captionFont, RGB(255, 255, 255), 0);
+  const LONG ox = win::kFrame, oy = win::kFrame + win::kCaptionHeight;
+  const LOGFONTW font = gdi::guiFont();
+  for (const ControlView& c : view->controls) {
+    if (!c.visible) continue;
+    const RECT r{c.rect.left + ox, c.rect.top + oy, c.rect.right + ox, c.rect.bottom + oy};
+    if (c.className == u"Button" && (c.style & BS_TYPEMASK) == BS_OWNERDRAW) {
+      HWND control = GetDlgItem(dialog, c.id);
+      HDC dc = gdi::windowContext(p.surface, {r.left, r.top}, r, &p.texts, c.id);
+      DRAWITEMSTRUCT item{};
+      item.CtlType = ODT_BUTTON;
+      item.CtlID = static_cast<UINT>(c.id);
+      item.itemAction = ODA_DRAWENTIRE;
+      item.itemState = c.enabled ? 0 : ODS_DISABLED;
+      item.hwndItem = control;
+      item.hDC = dc;
+      item.rcItem = {0, 0, c.rect.right - c.rect.left, c.rect.bottom - c.rect.top};
+      callProcedure(dialog, WM_DRAWITEM, static_cast<WPARAM>(c.id), reinterpret_cast<LPARAM>(&item));
+      DeleteDC(dc);
+      continue;
+    }
+    drawControl(p, c, r, font);
+  }
+  {
+    // Drawing is not a change: what the procedure moved while painting shows next time.
+    std::lock_guard l(win::lock());
+    if (win::Window* d = win::find(dialog)) {
+      d->dirty = false;
+      view->controls = viewOf(*d).controls;
+    }
+  }
+  view->texts = p.texts;
+  return p;
+}
+
+void fault(const std::shared_ptr<DialogScript::State>& script, ShownDialog& record, const std::string& message) {
+  record.failed = true;
+  std::function<void(const std::string&)> handler;
+  {
+    std::lock_guard l(host().m);
+    if (script) handler = script->failure;
+  }
+  if (handler) handler(message);
+  else std::fprintf(stderr, "dialog host: %s\n", message.c_str());
+}
+
+// The script answering now (innermost first), or null.
+std::shared_ptr<DialogScript::State> currentScript() {
+  Host& h = host();
+  std::lock_guard l(h.m);
+  readEnvironment(h);
+  if (!h.scripts.empty()) return h.scripts.back();
+  return h.environment;
+}
+
+std::optional<Action> takeAction(const std::shared_ptr<DialogScript::State>& script, WORD dialogId) {
+  std::lock_guard l(host().m);
+  auto& a = script->actions;
+  for (auto it = a.begin(); it != a.end(); ++it)
+    if (it->first == dialogId || it->first == 0) {
+      Action action = std::move(it->second);
+      a.erase(it);
+      return action;
+    }
+  return std::nullopt;
+}
+
+bool personPresent() { return ::isatty(STDIN_FILENO) && ::isatty(STDERR_FILENO); }
+
+void describe(const DialogView& v, const std::string& png) {
+  std::cerr << "\n[dialog " << v.dialogId << ": " << utf8(v.caption) << "]" << (v.visible ? "" : " (hidden)") << "\n";
+  for (const ControlView& c : v.controls) {
+    if (!c.visible) continue;
+    std::cerr << "  " << c.id << " " << utf8(c.className);
+    if (!c.text.empty()) std::cerr << " \"" << utf8(c.text) << "\"";
+    if (c.className == u"Button" && c.check) std::cerr << " [checked]";
+    if (!c.enabled) std::cerr << " (disabled)";
+    if (c.className == u"ComboBox") {
+      for (size_t k = 0; k < c.items.size(); ++k)
+        std::cerr << (static_cast<INT>(k) == c.selection ? " *" : " ") << k << ":" << utf8(c.items[k]);
+    }
+    std::cerr << "\n";
+  }
+  if (!png.empty()) std::cerr << "  picture: " << png << "\n";
+  std::cerr << "press N | check N | uncheck N | type N TEXT | select N INDEX | scroll N up|down | close\n> " << std::flush;
+}
+
+// One line from the terminal if one is complete within a poll step.
+struct TerminalReader {
+  std::string buffer;
+  bool closed = false;
+  std::optional<std::string> poll(std::chrono::milliseconds step) {
+    pollfd pf{STDIN_FILENO, POLLIN, 0};
+    if (!closed && ::poll(&pf, 1, static_cast<int>(step.count())) > 0) {
+      char chunk[256];
+      const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+      if (n <= 0) closed = true;
+      else buffer.append(chunk, static_cast<size_t>(n));
+    }
+    const size_t nl = buffer.find('\n');
+    if (nl == std::string::npos) {
+      if (buffer.size() > kMaxScriptLine) buffer.clear();
+      return std::nullopt;
+    }
+    std::string line = buffer.substr(0, nl);
+    buffer.erase(0, nl + 1);
+    return line;
+  }
+};
+
+// Drains what other threads sent to this thread.
+void pump(win::ThreadQueue& q) {
+  for (;;) {
+    std::shared_ptr<win::Sent> next;
+    {
+      std::lock_guard l(q.m);
+      if (q.incoming.empty()) return;
+      next = q.incoming.front();
+      q.incoming.pop_front();
+    }
+    win::dispatch(next);
+  }
+}
+
+bool ended(HWND dialog, INT_PTR* result) {
+  std::lock_guard l(win::lock());
+  win::Window* d = win::find(dialog);
+  if (!d) return true;
+  if (d->ended) *result = d->result;
+  return d->ended;
+}
+
+void sleepOnQueue(win::ThreadQueue& q, std::chrono::steady_clock::time_point until) {
+  std::unique_lock l(q.m);
+  const auto limit = std::min(until, std::chrono::steady_clock::now() + kPollStep);
+  q.wake.wait_until(l, limit, [&] { return !q.incoming.empty(); });
+}
+
+// Performs one action on the dialog; false with *why when it cannot.
+bool perform(HWND dialog, const Action& a, const DialogView& view, std::string* why) {
+  HWND control = nullptr;
+  const ControlView* c = nullptr;
+  if (a.kind == Action::Kind::press || a.kind == Action::Kind::check || a.kind == Action::Kind::type ||
+      a.kind == Action::Kind::select || a.kind == Action::Kind::scroll) {
+    c = view.control(a.control);
+    control = GetDlgItem(dialog, a.control);
+    if (!c || !control) {
+      *why = "has no control " + std::to_string(a.control) + " to " + a.describe();
+      return false;
+    }
+    if (!c->enabled || !c->visible) {
+      *why = "control " + std::to_string(a.control) + " is " + (c->enabled ? "hidden" : "disabled") + ": cannot " +
+             a.describe();
+      return false;
+    }
+  }
+  switch (a.kind) {
+    case Action::Kind::press: SendMessageW(control, BM_CLICK, 0, 0); return true;
+    case Action::Kind::check: {
+      const UINT now = static_cast<UINT>(SendMessageW(control, BM_GETCHECK, 0, 0));
+      if (now == a.state) return true;
+      const DWORD type = static_cast<DWORD>(GetWindowLongPtrW(control, GWL_STYLE)) & BS_TYPEMASK;
+      if (type == BS_AUTOCHECKBOX || (type == BS_AUTORADIOBUTTON && a.state == BST_CHECKED)) {
+        SendMessageW(control, BM_CLICK, 0, 0);
+      } else {
+        SendMessageW(control, BM_SETCHECK, a.state, 0);
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(a.control), BN_CLICKED), reinterpret_cast<LPARAM>(control));
+      }
+      return true;
+    }
+    case Action::Kind::type: SetWindowTextW(control, a.text.c_str()); return true;
+    case Action::Kind::select:
+      if (SendMessageW(control, CB_SETCURSEL, static_cast<WPARAM>(a.index), 0) == CB_ERR) {
+        *why = "control " + std::to_string(a.control) + " has no item " + std::to_string(a.index);
+        return false;
+      }
+      SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(a.control), CBN_SELCHANGE), reinterpret_cast<LPARAM>(control));
+      return true;
+    case Action::Kind::scroll:
+      if (c->className != u"ScrollBar") {
+        *why = "control " + std::to_string(a.control) + " is no scroll bar: cannot " + a.describe();
+        return false;
+      }
+      SendMessageW(dialog, WM_VSCROLL, MAKEWPARAM(a.code, 0), reinterpret_cast<LPARAM>(control));
+      return true;
+    case Action::Kind::close: SendMessageW(dialog, WM_CLOSE, 0, 0); return true;
+    case Action::Kind::inspect:
+      if (a.look) a.look(view);
+      return true;
+    case Action::Kind::wait: return true;
+  }
+  return true;
+}
+
+INT_PTR runLoop(HWND dialog, WORD dialogId, bool* failed) {
+  auto queue = win::currentQueue();
+  const auto script = currentScript();
+  const bool terminal = !script && personPresent();
+  ShownDialog record;
+  record.dialogId = dialogId;
+  const unsigned sequence = ++host().sequence;
+  std::string folder = recordFolder();
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  record.png = folder + "/" + std::to_string(::getpid()) + "-" + std::to_string(sequence) + "-" + std::to_string(dialogId) + ".png";
+  std::optional<std::chrono::steady_clock::time_point> waitingUntil;
+  bool cancelling = false;
+  TerminalReader reader;
+  INT_PTR result = 0;
+  auto failAndCancel = [&](const std::string& why) {
+    fault(script, record, "dialog " + std::to_string(dialogId) + " \"" + utf8(record.last.caption) + "\" " + why +
+                              ": answered Cancel");
+    cancelling = true;
+    waitingUntil.reset();
+    HWND cancel = GetDlgItem(dialog, IDCANCEL);
+    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(cancel));
+  };
+  bool described = false;
+  for (;;) {
+    pump(*queue);
+    if (ended(dialog, &result)) break;
+    bool changed = false;
+    {
+      std::lock_guard l(win::lock());
+      if (win::Window* d = win::find(dialog)) changed = d->dirty;
+    }
+    if (changed) {
+      DialogView view;
+      Picture p = compose(dialog, &view);
+      if (!p.surface) break;
+      record.last = view;
+      record.caption = view.caption;
+      const std::vector<uint8_t> png = gdi::encodePng(*p.surface);
+      if (std::FILE* f = std::fopen(record.png.c_str(), "wb")) {
+        std::fwrite(png.data(), 1, png.size(), f);
+        std::fclose(f);
+      }
+      Observer observer;
+      {
+        std::lock_guard l(host().m);
+        observer = host().observer;
+      }
+      if (observer) observer(view, png);
+      described = false;
+      continue;
+    }
+    if (cancelling) {
+      // The procedure did not end on Cancel: end it.
+      EndDialog(dialog, IDCANCEL);
+      continue;
+    }
+    if (waitingUntil) {
+      if (std::chrono::steady_clock::now() >= *waitingUntil) {
+        failAndCancel("was not closed by another thread in time");
+        continue;
+      }
+      sleepOnQueue(*queue, *waitingUntil);
+      continue;
+    }
+    if (terminal) {
+      if (!described) {
+        describe(record.last, record.png);
+        described = true;
+      }
+      auto line = reader.poll(kPollStep);
+      if (!line) {
+        if (reader.closed) failAndCancel("got no answer: the terminal closed");
+        continue;
+      }
+      std::string why;
+      auto parsed = parseScript(*line, &why);
+      if (!parsed || parsed->size() != 1) {
+        std::cerr << (parsed ? "one command, please" : why) << "\n> " << std::flush;
+        continue;
+      }
+      const Action& a = parsed->front().second;
+      if (a.kind == Action::Kind::wait) waitingUntil = clock::deadlineAfter(a.milliseconds);
+      else if (!perform(dialog, a, record.last, &why)) std::cerr << why << "\n> " << std::flush;
+      described = false;
+      continue;
+    }
+    if (!script) {
+      failAndCancel("has nobody to answer it (no script, no terminal)");
+      continue;
+    }
+    auto action = takeAction(script, dialogId);
+    if (!action) {
+      failAndCancel("is not expected by the script, or its actions are used up");
+      continue;
+    }
+    if (action->kind == Action::Kind::wait) {
+      waitingUntil = clock::deadlineAfter(action->milliseconds);
+      continue;
+    }
+    std::string why;
+    if (!perform(dialog, *action, record.last, &why)) failAndCancel(why);
+  }
+  record.result = result;
+  *failed = record.failed;
+  {
+    std::lock_guard l(host().m);
+    if (script) script->shown.push_back(record);
+  }
+  if (std::FILE* f = std::fopen((folder + "/dialogs.log").c_str(), "a")) {
+    std::fprintf(f, "%d\t%u\t%u\t%s\t%ld\t%s\n", static_cast<int>(::getpid()), sequence, dialogId, utf8(record.caption).c_str(),
+                 static_cast<long>(result), record.png.c_str());
+    std::fclose(f);
+  }
+  return result;
+}
+
+}  // namespace
+
+const ControlView* DialogView::control(INT id) const {
+  for (const ControlView& c : controls)
+    if (c.id == id) return &c;
+  return nullptr;
+}
+
+namespace {
+
+Action onControl(Action::Kind kind, INT control) {
+  Action a;
+  a.kind = kind;
+  a.control = control;
+  return a;
+}
+
+}  // namespace
+
+Action Action::press(INT control) { return onControl(Kind::press, control); }
+Action Action::check(INT control, UINT state) {
+  Action a = onControl(Kind::check, control);
+  a.state = state;
+  return a;
+}
+Action Action::type(INT control, std::u16string text) {
+  Action a = onControl(Kind::type, control);
+  a.text = std::move(text);
+  return a;
+}
+Action Action::select(INT control, INT index) {
+  Action a = onControl(Kind::select, control);
+  a.index = index;
+  return a;
+}
+Action Action::scroll(INT control, WORD code) {
+  Action a = onControl(Kind::scroll, control);
+  a.code = code;
+  return a;
+}
+Action Action::close() { return Action{}; }
+Action Action::waitClosed(DWORD milliseconds) {
+  Action a;
+  a.kind = Kind::wait;
+  a.milliseconds = milliseconds;
+  return a;
+}
+Action Action::inspect(std::function<void(const DialogView&)> look) {
+  Action a;
+  a.kind = Kind::inspect;
+  a.look = std::move(look);
+  return a;
+}
+
+std::string Action::describe() const {
+  switch (kind) {
+    case Kind::press: return "press " + std::to_string(control);
+    case Kind::check: return (state == BST_CHECKED ? "check " : "uncheck ") + std::to_string(control);
+    case Kind::type: return "type " + std::to_string(control) + " " + utf8(text);
+    case Kind::select: return "select " + std::to_string(control) + " " + std::to_string(index);
+    case Kind::scroll: return "scroll " + std::to_string(control) + (code == SB_LINEUP ? " up" : " down");
+    case Kind::close: return "close";
+    case Kind::wait: return "wait " + std::to_string(milliseconds);
+    case Kind::inspect: return "inspect";
+  }
+  return "?";
+}
+
+DialogScript::DialogScript(std::function<void(const std::string&)> failure) : state_(std::make_shared<State>()) {
+  state_->failure = std::move(failure);
+  std::lock_guard l(host().m);
+  host().scripts.push_back(state_);
+}
+
+DialogScript::~DialogScript() {
+  std::lock_guard l(host().m);
+  std::erase(host().scripts, state_);
+}
+
+DialogScript& DialogScript::on(WORD dialogId, std::vector<Action> actions) {
+  std::lock_guard l(host().m);
+  for (Action& a : actions) state_->actions.emplace_back(dialogId, std::move(a));
+  return *this;
+}
+
+std::vector<ShownDialog> DialogScript::shown() const {
+  std::lock_guard l(host().m);
+  return state_->shown;
+}
+
+size_t DialogScript::remaining() const {
+  std::lock_guard l(host().m);
+  return state_->actions.size();
+}
+
+std::optional<std::vector<std::pair<WORD, Action>>> parseScript(std::string_view text, std::string* why) {
+  std::vector<std::pair<WORD, Action>> out;
+  size_t start = 0;
+  for (int lineNumber = 1; start < text.size(); ++lineNumber) {
+    size_t end = text.find('\n', start);
+    if (end == std::string_view::npos) end = text.size();
+    std::string line(text.substr(start, end - start));
+    start = end + 1;
+    auto bad = [&](const std::string& p) {
+      if (why) *why = "line " + std::to_string(lineNumber) + ": " + p;
+      return std::nullopt;
+    };
+    if (line.size() > kMaxScriptLine) return bad("longer than " + std::to_string(kMaxScriptLine) + " bytes");
+    if (const size_t hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+    std::istringstream words(line);
+    std::string word;
+    if (!(words >> word)) continue;
+    auto number = [](const std::string& w, long low, long high, long* v) {
+      if (w.empty() || w.size() > 10) return false;
+      char* e = nullptr;
+      *v = std::strtol(w.c_str(), &e, 10);
+      return *e == '\0' && *v >= low && *v <= high;
+    };
+    long dialogId = 0;
+    if (number(word, 1, 65535, &dialogId) && !(words >> word)) return bad("an action must follow the dialog id");
+    long control = 0, value = 0;
+    std::string arg;
+    auto needControl = [&]() { return (words >> arg) && number(arg, -1, 65535, &control); };
+    Action a;
+    if (word == "press" || word == "check" || word == "uncheck") {
+      if (!needControl()) return bad(word + " needs a control id");
+      a = word == "press" ? Action::press(static_cast<INT>(control))
+                          : Action::check(static_cast<INT>(control), word == "check" ? BST_CHECKED : BST_UNCHECKED);
+    } else if (word == "type") {
+      if (!needControl()) return bad("type needs a control id and a text");
+      std::string rest;
+      std::getline(words, rest);
+      if (!rest.empty() && rest[0] == ' ') rest.erase(0, 1);
+      if (!rest.empty() && rest.back() == '\r') rest.pop_back();
+      a = Action::type(static_cast<INT>(control), utf8ToUtf16(rest));
+    } else if (word == "select") {
+      if (!needControl() || !(words >> arg) || !number(arg, 0, 65535, &value)) return bad("select needs a control id and an item index");
+      a = Action::select(static_cast<INT>(control), static_cast<INT>(value));
+    } else if (word == "scroll") {
+      if (!needControl() || !(words >> arg) || (arg != "up" && arg != "down"))
+        return bad("scroll needs a control id and up or down");
+      a = Action::scroll(static_cast<INT>(control), arg == "up" ? SB_LINEUP : SB_LINEDOWN);
+    } else if (word == "close") {
+      a = Action::close();
+    } else if (word == "wait") {
+      if (!(words >> arg) || !number(arg, 0, 3600000, &value)) return bad("wait needs milliseconds 0..3600000");
+      a = Action::waitClosed(static_cast<DWORD>(value));
+    } else {
+      return bad("unknown action '" + word + "'");
+    }
+    if (word != "type" && (words >> arg)) return bad("unexpected '" + arg + "' after " + word);
+    out.emplace_back(static_cast<WORD>(dialogId), std::move(a));
+  }
+  return out;
+}
+
+void setBaseUnits(INT x, INT y) {
+  baseX = x > 0 ? x : kDefaultBaseX;
+  baseY = y > 0 ? y : kDefaultBaseY;
+}
+
+void setObserver(Observer observer) {
+  std::lock_guard l(host().m);
+  host().observer = std::move(observer);
+}
+
+}  // namespace qv::platform::dialogs
+
+namespace qv::platform::win {
+
+LONG unitsToX(LONG units) { return units * dialogs::baseX / 4; }
+LONG unitsToY(LONG units) { return units * dialogs::baseY / 8; }
+
+}  // namespace qv::platform::win
+
+LONG GetDialogBaseUnits() {
+  namespace d = qv::platform::dialogs;
+  return static_cast<LONG>((static_cast<DWORD>(d::baseY.load()) << 16) | (static_cast<DWORD>(d::baseX.load()) & 0xFFFF));
+}
+
+namespace {
+
+namespace rc = qv::platform::rc;
+namespace win = qv::platform::win;
+
+struct KindClass {
+  const char16_t* className;
+  DWORD style;
+};
+
+KindClass classOf(rc::ControlKind k) {
+  switch (k) {
+    case rc::ControlKind::pushButton: return {u"Button", BS_PUSHBUTTON | WS_TABSTOP};
+    case rc::ControlKind::defPushButton: return {u"Button", BS_DEFPUSHBUTTON | WS_TABSTOP};
+    case rc::ControlKind::checkBox: return {u"Button", BS_AUTOCHECKBOX | WS_TABSTOP};
+    case rc::ControlKind::radioButton: return {u"Button", BS_AUTORADIOBUTTON};
+    case rc::ControlKind::groupBox: return {u"Button", BS_GROUPBOX};
+    case rc::ControlKind::ownerDrawn: return {u"Button", BS_OWNERDRAW};
+    case rc::ControlKind::leftText: return {u"Static", SS_LEFT};
+    case rc::ControlKind::centredText: return {u"Static", SS_CENTER};
+    case rc::ControlKind::edit: return {u"Edit", ES_LEFT | WS_BORDER | WS_TABSTOP};
+    case rc::ControlKind::comboBox: return {u"ComboBox", CBS_DROPDOWNLIST | WS_TABSTOP};
+    case rc::ControlKind::scrollBar: return {u"ScrollBar", SBS_VERT};
+  }
+  return {u"Static", 0};
+}
+
+// The template's bytes from the module; nothing with the last error set.
+std::optional<rc::DialogTemplate> loadTemplate(HINSTANCE module, LPCWSTR name) {
+  const auto v = reinterpret_cast<ULONG_PTR>(name);
+  std::string key;
+  if ((v >> 16) == 0) {
+    if (v == 0) {
+      SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+      return std::nullopt;
+    }
+    key = "#" + std::to_string(v);
+  } else {
+    size_t n = 0;
+    while (n < rc::kMaxNameBytes && name[n]) ++n;
+    auto u = qv::platform::utf16ToUtf8(std::u16string_view(name, n));
+    if (!u) {
+      SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+      return std::nullopt;
+    }
+    key = *u;
+  }
+  HRSRC r = FindResourceA(module, key.c_str(), RT_DIALOG);
+  if (!r) return std::nullopt;
+  HGLOBAL g = LoadResource(module, r);
+  const void* bytes = g ? LockResource(g) : nullptr;
+  if (!bytes) return std::nullopt;
+  std::string why;
+  auto t = rc::decodeDialog({static_cast<const uint8_t*>(bytes), SizeofResource(module, r)}, &why);
+  if (!t) {
+    std::fprintf(stderr, "dialog %s: %s\n", key.c_str(), why.c_str());
+    SetLastError(ERROR_BAD_FORMAT);
+    return std::nullopt;
+  }
+  t->id = static_cast<WORD>((v >> 16) == 0 ? v : 0);
+  return t;
+}
+
+HWND createDialog(const rc::DialogTemplate& t, HINSTANCE module, HWND owner, DLGPROC procedure) {
+  std::lock_guard l(win::lock());
+  auto d = std::make_unique<win::Window>();
+  d->isDialog = true;
+  d->className = u"#32770";
+  d->text = t.caption;
+  d->style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
+  d->owner = win::find(owner) ? owner : nullptr;
+  LONG left = win::unitsToX(t.x) + win::kFrame, top = win::unitsToY(t.y) + win::kFrame + win::kCaptionHeight;
+  if (win::Window* o = win::find(d->owner)) {
+    win::Window* od = win::dialogOf(o);
+    if (od) left += od->rect.left, top += od->rect.top;
+  }
+  d->rect = {left, top, left + win::unitsToX(t.cx), top + win::unitsToY(t.cy)};
+  d->procedure = procedure;
+  d->thread = std::this_thread::get_id();
+  d->queue = win::currentQueue();
+  d->module = module;
+  d->templateId = t.id;
+  HWND dialog = win::add(std::move(d));
+  if (!dialog) return nullptr;
+  for (const rc::ControlTemplate& c : t.controls) {
+    auto w = std::make_unique<win::Window>();
+    const KindClass k = classOf(c.kind);
+    w->parent = dialog;
+    w->kind = c.kind;
+    w->className = k.className;
+    w->style = WS_CHILD | k.style | ((c.flags & rc::kControlGroup) ? WS_GROUP : 0) |
+               ((c.flags & rc::kControlNumber) ? ES_NUMBER : 0);
+    w->text = c.text;
+    w->id = c.id;
+    w->rect = {win::unitsToX(c.x), win::unitsToY(c.y), win::unitsToX(c.x + c.cx), win::unitsToY(c.y + c.cy)};
+    w->visible = !(c.flags & rc::kControlHidden);
+    w->enabled = !(c.flags & rc::kControlDisabled);
+    HWND h = win::add(std::move(w));
+    if (!h) {
+      win::remove(dialog);
+      return nullptr;
+    }
+    win::find(dialog)->children.push_back(h);
+  }
+  return dialog;
+}
+
+}  // namespace
+
+namespace qv::platform::dialogs {
+
+INT_PTR runTemplate(const rc::DialogTemplate& t, HINSTANCE module, HWND owner, DLGPROC procedure, LPARAM initParam,
+                    bool* failed) {
+  *failed = false;
+  HWND dialog = createDialog(t, module, owner, procedure);
+  if (!dialog) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return -1;
+  }
+  bool ownerWasEnabled = false;
+  {
+    std::lock_guard l(win::lock());
+    if (win::Window* o = win::find(owner)) {
+      ownerWasEnabled = o->enabled;
+      o->enabled = false;
+    }
+  }
+  SendMessageW(dialog, WM_INITDIALOG, 0, initParam);
+  {
+    std::lock_guard l(win::lock());
+    if (win::Window* d = win::find(dialog); d && !d->ended) {
+      d->visible = true;
+      d->dirty = true;
+    }
+  }
+  const INT_PTR result = runLoop(dialog, t.id, failed);
+  {
+    std::lock_guard l(win::lock());
+    win::remove(dialog);
+    if (win::Window* o = win::find(owner); o && ownerWasEnabled) o->enabled = true;
+  }
+  win::dropPending(*win::currentQueue(), dialog);
+  return result;
+}
+
+bool hasResponder() { return currentScript() || personPresent(); }
+
+}  // namespace qv::platform::dialogs
+
+INT_PTR DialogBoxParamW(HINSTANCE module, LPCWSTR name, HWND owner, DLGPROC procedure, LPARAM initParam) {
+  try {
+    if (!procedure) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return -1;
+    }
+    auto t = loadTemplate(module, name);
+    if (!t) return -1;
+    bool failed = false;
+    return qv::platform::dialogs::runTemplate(*t, module, owner, procedure, initParam, &failed);
+  } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return -1;
+  }
+}
+
+BOOL EndDialog(HWND dialog, INT_PTR result) {
+  std::shared_ptr<win::ThreadQueue> q;
+  {
+    std::lock_guard l(win::lock());
+    win::Window* d = win::find(dialog);
+    if (!d || !d->isDialog) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return FALSE;
+    }
+    if (!d->ended) {
+      d->ended = true;
+      d->result = result;
+    }
+    q = d->queue;
+  }
+  std::lock_guard l(q->m);
+  q->wake.notify_all();
+  return TRUE;
+}

@@ -1,0 +1,591 @@
+// GDI objects, device contexts, fills, text and blits over RGBA surfaces.
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+#include <utility>
+
+#include "gdi32/gdi_objects.h"
+#include "platform/lasterror.h"
+#include "user32/window_table.h"
+
+namespace qv::platform::gdi {
+namespace {
+
+// Handles step from a base apart from windows' and kernel objects'; a
+// handle is never reused, so a deleted object's handle reaches nothing.
+constexpr uintptr_t kFirstHandle = 0x40000000;
+
+struct Tables {
+  std::mutex m;
+  uintptr_t next = kFirstHandle;
+  std::unordered_map<uintptr_t, std::unique_ptr<GdiObject>> objects;
+  std::unordered_map<uintptr_t, std::unique_ptr<Dc>> contexts;
+  HGDIOBJ stock[DEFAULT_GUI_FONT + 1] = {};
+};
+
+Tables& tables() {
+  static Tables t;
+  return t;
+}
+
+HGDIOBJ addObject(std::unique_ptr<GdiObject> o) {
+  Tables& t = tables();
+  const uintptr_t h = t.next++;
+  t.objects.emplace(h, std::move(o));
+  return reinterpret_cast<HGDIOBJ>(h);
+}
+
+HDC addContext(std::unique_ptr<Dc> dc) {
+  Tables& t = tables();
+  const uintptr_t h = t.next++;
+  t.contexts.emplace(h, std::move(dc));
+  return reinterpret_cast<HDC>(h);
+}
+
+constexpr uint32_t kWhite = 0xFFFFFFFFu;
+constexpr uint32_t kBlack = kOpaque;
+
+// One memory context's first bitmap: a 1 × 1 mask, as on the system.
+HGDIOBJ newMask1x1() {
+  auto o = std::make_unique<GdiObject>();
+  o->kind = GdiObject::Kind::bitmap;
+  o->surface = std::make_shared<Surface>(1, 1, true, kBlack);
+  return addObject(std::move(o));
+}
+
+// The ternary raster operation's byte, evaluated bitwise on 24-bit colours.
+uint32_t rop3(uint8_t code, uint32_t p, uint32_t s, uint32_t d) {
+  uint32_t r = 0;
+  for (int i = 0; i < 8; ++i)
+    if (code & (1u << i)) r |= ((i & 4) ? p : ~p) & ((i & 2) ? s : ~s) & ((i & 1) ? d : ~d);
+  return (r & 0x00FFFFFFu) | kOpaque;
+}
+
+Surface* surfaceOf(Dc* dc) {
+  if (!dc->memory) return dc->target.get();
+  GdiObject* b = object(dc->state.bitmap);
+  return b ? b->surface.get() : nullptr;
+}
+
+// The target rectangle clipped to the context's clip and its surface.
+RECT clipFor(Dc* dc, Surface* s) {
+  RECT c = dc->memory ? RECT{0, 0, s->width, s->height} : dc->clip;
+  c.left = std::max<LONG>(c.left, 0);
+  c.top = std::max<LONG>(c.top, 0);
+  c.right = std::min<LONG>(c.right, s->width);
+  c.bottom = std::min<LONG>(c.bottom, s->height);
+  return c;
+}
+
+// With a key, source pixels of the key colour are skipped (TransparentBlt).
+bool blit(HDC target, INT x, INT y, INT width, INT height, HDC source, INT sx, INT sy, INT sw, INT sh, DWORD rop,
+          const COLORREF* key = nullptr) {
+  std::lock_guard l(lock());
+  Dc* d = context(target);
+  Surface* ds = d ? surfaceOf(d) : nullptr;
+  if (!ds) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return false;
+  }
+  const uint8_t code = static_cast<uint8_t>(rop >> 16);
+  const bool usesSource = ((code >> 2) & 0x33) != (code & 0x33);
+  Dc* s = nullptr;
+  Surface* ss = nullptr;
+  if (usesSource) {
+    s = context(source);
+    ss = s ? surfaceOf(s) : nullptr;
+    if (!ss) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return false;
+    }
+  }
+  if (width <= 0 || height <= 0 || (usesSource && (sw <= 0 || sh <= 0))) return true;
+  GdiObject* brush = object(d->state.brush);
+  const uint32_t pattern = brush ? pixelOf(brush->colour) : kWhite;
+  const RECT c = clipFor(d, ds);
+  const LONG ox = d->origin.x + x, oy = d->origin.y + y;
+  const LONG sox = s ? s->origin.x + sx : 0, soy = s ? s->origin.y + sy : 0;
+  const uint32_t sourceKey = s ? pixelOf(s->state.background) : 0;
+  const uint32_t maskOne = pixelOf(d->state.background), maskZero = pixelOf(d->state.text);
+  for (LONG j = 0; j < height; ++j) {
+    const LONG ty = oy + j;
+    if (ty < c.top || ty >= c.bottom) continue;
+    const LONG syy = soy + static_cast<LONG>((static_cast<int64_t>(j) * sh) / height);
+    for (LONG i = 0; i < width; ++i) {
+      const LONG tx = ox + i;
+      if (tx < c.left || tx >= c.right) continue;
+      uint32_t sp = 0;
+      if (ss) {
+        const LONG sxx = sox + static_cast<LONG>((static_cast<int64_t>(i) * sw) / width);
+        if (sxx < 0 || syy < 0 || sxx >= ss->width || syy >= ss->height) continue;
+        sp = ss->pixels[static_cast<size_t>(syy) * ss->width + sxx];
+        if (key && sp == pixelOf(*key)) continue;
+        if (ds->mask && !ss->mask) sp = sp == sourceKey ? kWhite : kBlack;
+        else if (!ds->mask && ss->mask) sp = sp == kWhite ? maskOne : maskZero;
+      }
+      uint32_t& dp = ds->pixels[static_cast<size_t>(ty) * ds->width + tx];
+      uint32_t r = rop3(code, pattern, sp, dp);
+      if (ds->mask) r = (r & 1) ? kWhite : kBlack;
+      dp = r;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+Surface::Surface(LONG w, LONG h, bool isMask, uint32_t fill)
+    : width(w), height(h), mask(isMask), pixels(static_cast<size_t>(w) * static_cast<size_t>(h), fill) {}
+
+std::mutex& lock() { return tables().m; }
+
+GdiObject* object(HGDIOBJ handle) {
+  auto& o = tables().objects;
+  auto it = o.find(reinterpret_cast<uintptr_t>(handle));
+  return it == o.end() ? nullptr : it->second.get();
+}
+
+Dc* context(HDC handle) {
+  auto& c = tables().contexts;
+  auto it = c.find(reinterpret_cast<uintptr_t>(handle));
+  return it == c.end() ? nullptr : it->second.get();
+}
+
+LOGFONTW guiFont() {
+  LOGFONTW f{};
+  f.lfHeight = -11;
+  f.lfWeight = FW_NORMAL;
+  const std::u16string face = u"DejaVu Sans";
+  std::copy(face.begin(), face.end(), f.lfFaceName);
+  return f;
+}
+
+HDC windowContext(std::shared_ptr<Surface> target, POINT origin, RECT clip, std::vector<dialogs::DrawnText>* sink,
+                  INT controlId) {
+  std::lock_guard l(lock());
+  auto dc = std::make_unique<Dc>();
+  dc->target = std::move(target);
+  dc->origin = origin;
+  dc->clip = clip;
+  dc->sink = sink;
+  dc->controlId = controlId;
+  dc->state.font = nullptr;
+  return addContext(std::move(dc));
+}
+
+}  // namespace qv::platform::gdi
+
+namespace gdi = qv::platform::gdi;
+using gdi::Dc;
+using gdi::GdiObject;
+
+namespace {
+
+// Lock held.
+HGDIOBJ stockObject(INT which) {
+  HGDIOBJ& h = gdi::tables().stock[which];
+  if (!h) {
+    auto o = std::make_unique<GdiObject>();
+    o->stock = true;
+    if (which == DEFAULT_GUI_FONT) {
+      o->kind = GdiObject::Kind::font;
+      o->font = gdi::guiFont();
+    } else {
+      o->kind = GdiObject::Kind::brush;
+      o->colour = which == WHITE_BRUSH ? RGB(255, 255, 255) : RGB(0, 0, 0);
+    }
+    h = gdi::addObject(std::move(o));
+  }
+  return h;
+}
+
+}  // namespace
+
+HGDIOBJ GetStockObject(INT which) {
+  if (which != WHITE_BRUSH && which != BLACK_BRUSH && which != DEFAULT_GUI_FONT) return nullptr;
+  std::lock_guard l(gdi::lock());
+  return stockObject(which);
+}
+
+HDC CreateCompatibleDC(HDC) {
+  std::lock_guard l(gdi::lock());
+  auto dc = std::make_unique<Dc>();
+  dc->memory = true;
+  dc->ownBitmap = gdi::newMask1x1();
+  dc->state.bitmap = dc->ownBitmap;
+  gdi::object(dc->ownBitmap)->selected++;
+  return gdi::addContext(std::move(dc));
+}
+
+BOOL DeleteDC(HDC handle) {
+  std::lock_guard l(gdi::lock());
+  auto& c = gdi::tables().contexts;
+  auto it = c.find(reinterpret_cast<uintptr_t>(handle));
+  if (it == c.end()) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  Dc* dc = it->second.get();
+  for (HGDIOBJ h : {dc->state.bitmap, dc->state.font, dc->state.brush})
+    if (GdiObject* o = gdi::object(h); o && o->selected > 0) o->selected--;
+  if (dc->ownBitmap) gdi::tables().objects.erase(reinterpret_cast<uintptr_t>(dc->ownBitmap));
+  c.erase(it);
+  return TRUE;
+}
+
+HDC GetDC(HWND window) {
+  RECT r{0, 0, 1, 1};
+  if (window && !GetClientRect(window, &r)) return nullptr;
+  const LONG w = std::max<LONG>(1, r.right), h = std::max<LONG>(1, r.bottom);
+  auto s = std::make_shared<gdi::Surface>(w, h, false, gdi::pixelOf(RGB(240, 240, 240)));
+  return gdi::windowContext(std::move(s), {0, 0}, {0, 0, w, h}, nullptr, 0);
+}
+
+INT ReleaseDC(HWND, HDC dc) { return DeleteDC(dc); }
+
+HGDIOBJ SelectObject(HDC handle, HGDIOBJ objectHandle) {
+  std::lock_guard l(gdi::lock());
+  Dc* dc = gdi::context(handle);
+  GdiObject* o = gdi::object(objectHandle);
+  if (!dc || !o) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  HGDIOBJ* slot = nullptr;
+  switch (o->kind) {
+    case GdiObject::Kind::font: slot = &dc->state.font; break;
+    case GdiObject::Kind::brush: slot = &dc->state.brush; break;
+    case GdiObject::Kind::bitmap:
+      // A bitmap goes into one memory context at a time.
+      if (!dc->memory || (o->selected > 0 && dc->state.bitmap != objectHandle)) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return nullptr;
+      }
+      slot = &dc->state.bitmap;
+      break;
+  }
+  HGDIOBJ previous = *slot;
+  if (GdiObject* p = gdi::object(previous); p && p->selected > 0) p->selected--;
+  *slot = objectHandle;
+  o->selected++;
+  if (!previous && o->kind == GdiObject::Kind::font) return stockObject(DEFAULT_GUI_FONT);
+  return previous;
+}
+
+BOOL DeleteObject(HGDIOBJ handle) {
+  std::lock_guard l(gdi::lock());
+  GdiObject* o = gdi::object(handle);
+  if (!o || o->stock || o->selected > 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  gdi::tables().objects.erase(reinterpret_cast<uintptr_t>(handle));
+  return TRUE;
+}
+
+INT GetObjectW(HGDIOBJ handle, INT size, LPVOID buffer) {
+  std::lock_guard l(gdi::lock());
+  GdiObject* o = gdi::object(handle);
+  if (!o) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  if (o->kind == GdiObject::Kind::font) {
+    if (!buffer) return sizeof(LOGFONTW);
+    if (size < static_cast<INT>(sizeof(LOGFONTW))) return 0;
+    std::memcpy(buffer, &o->font, sizeof(LOGFONTW));
+    return sizeof(LOGFONTW);
+  }
+  if (o->kind == GdiObject::Kind::bitmap) {
+    if (!buffer) return sizeof(BITMAP);
+    if (size < static_cast<INT>(sizeof(BITMAP))) return 0;
+    BITMAP b{};
+    b.bmWidth = o->surface->width;
+    b.bmHeight = o->surface->height;
+    b.bmPlanes = 1;
+    b.bmBitsPixel = o->surface->mask ? 1 : 32;
+    b.bmWidthBytes = o->surface->mask ? ((b.bmWidth + 15) / 16) * 2 : b.bmWidth * 4;
+    std::memcpy(buffer, &b, sizeof b);
+    return sizeof(BITMAP);
+  }
+  SetLastError(ERROR_INVALID_PARAMETER);
+  return 0;
+}
+
+HFONT CreateFontIndirectW(const LOGFONTW* font) {
+  if (!font) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  std::lock_guard l(gdi::lock());
+  auto o = std::make_unique<GdiObject>();
+  o->kind = GdiObject::Kind::font;
+  o->font = *font;
+  return gdi::addObject(std::move(o));
+}
+
+HBRUSH CreateSolidBrush(COLORREF colour) {
+  std::lock_guard l(gdi::lock());
+  auto o = std::make_unique<GdiObject>();
+  o->kind = GdiObject::Kind::brush;
+  o->colour = colour & 0x00FFFFFF;
+  return gdi::addObject(std::move(o));
+}
+
+namespace {
+
+constexpr LONG kMaxSide = static_cast<LONG>(qv::platform::rc::kMaxBitmapSide);
+
+HBITMAP newBitmap(LONG width, LONG height, bool mask) {
+  if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  auto o = std::make_unique<GdiObject>();
+  o->kind = GdiObject::Kind::bitmap;
+  o->surface = std::make_shared<gdi::Surface>(width, height, mask, mask ? gdi::kOpaque : gdi::kOpaque);
+  return gdi::addObject(std::move(o));
+}
+
+}  // namespace
+
+HBITMAP CreateCompatibleBitmap(HDC dc, INT width, INT height) {
+  std::lock_guard l(gdi::lock());
+  Dc* d = gdi::context(dc);
+  if (!d) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return nullptr;
+  }
+  // Compatible with a memory context holding its first bitmap means a mask, as on the system.
+  GdiObject* b = d->memory ? gdi::object(d->state.bitmap) : nullptr;
+  const bool mask = d->memory && b && b->surface->mask;
+  return newBitmap(width, height, mask);
+}
+
+HBITMAP CreateBitmap(INT width, INT height, UINT planes, UINT bitsPerPixel, const void* bits) {
+  if (planes != 1 || (bitsPerPixel != 1 && bitsPerPixel != 32)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  std::lock_guard l(gdi::lock());
+  HBITMAP h = newBitmap(width, height, bitsPerPixel == 1);
+  if (!h || !bits) return h;
+  gdi::Surface& s = *gdi::object(h)->surface;
+  const auto* p = static_cast<const uint8_t*>(bits);
+  if (s.mask) {
+    const size_t stride = ((static_cast<size_t>(width) + 15) / 16) * 2;
+    for (LONG y = 0; y < height; ++y)
+      for (LONG x = 0; x < width; ++x)
+        s.pixels[static_cast<size_t>(y) * width + x] =
+            (p[y * stride + x / 8] & (0x80 >> (x % 8))) ? 0xFFFFFFFFu : gdi::kOpaque;
+  } else {
+    for (size_t k = 0; k < s.pixels.size(); ++k)
+      s.pixels[k] = p[4 * k + 2] | (p[4 * k + 1] << 8) | (static_cast<uint32_t>(p[4 * k]) << 16) | gdi::kOpaque;
+  }
+  return h;
+}
+
+INT SaveDC(HDC handle) {
+  std::lock_guard l(gdi::lock());
+  Dc* dc = gdi::context(handle);
+  if (!dc) return 0;
+  dc->saved.push_back(dc->state);
+  return static_cast<INT>(dc->saved.size());
+}
+
+BOOL RestoreDC(HDC handle, INT saved) {
+  std::lock_guard l(gdi::lock());
+  Dc* dc = gdi::context(handle);
+  if (!dc || dc->saved.empty()) return FALSE;
+  const INT count = static_cast<INT>(dc->saved.size());
+  const INT index = saved < 0 ? count + saved : saved - 1;
+  if (index < 0 || index >= count) return FALSE;
+  const gdi::DcState restored = dc->saved[static_cast<size_t>(index)];
+  for (HGDIOBJ h : {dc->state.bitmap, dc->state.font, dc->state.brush})
+    if (GdiObject* o = gdi::object(h); o && o->selected > 0) o->selected--;
+  dc->state = restored;
+  // Objects deleted since the save are gone from the context too.
+  for (HGDIOBJ* h : {&dc->state.bitmap, &dc->state.font, &dc->state.brush}) {
+    if (GdiObject* o = gdi::object(*h)) o->selected++;
+    else *h = nullptr;
+  }
+  if (dc->memory && !dc->state.bitmap) dc->state.bitmap = dc->ownBitmap;
+  dc->saved.resize(static_cast<size_t>(index));
+  return TRUE;
+}
+
+namespace {
+
+template <class F>
+auto withDc(HDC handle, decltype(std::declval<F>()(nullptr)) fallback, F f) {
+  std::lock_guard l(gdi::lock());
+  Dc* dc = gdi::context(handle);
+  if (!dc) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return fallback;
+  }
+  return f(dc);
+}
+
+}  // namespace
+
+COLORREF SetBkColor(HDC dc, COLORREF c) {
+  return withDc(dc, CLR_INVALID, [&](Dc* d) { return std::exchange(d->state.background, c & 0x00FFFFFF); });
+}
+COLORREF GetBkColor(HDC dc) { return withDc(dc, CLR_INVALID, [](Dc* d) { return d->state.background; }); }
+COLORREF SetTextColor(HDC dc, COLORREF c) {
+  return withDc(dc, CLR_INVALID, [&](Dc* d) { return std::exchange(d->state.text, c & 0x00FFFFFF); });
+}
+COLORREF GetTextColor(HDC dc) { return withDc(dc, CLR_INVALID, [](Dc* d) { return d->state.text; }); }
+INT SetBkMode(HDC dc, INT mode) {
+  return withDc(dc, 0, [&](Dc* d) { return (mode == TRANSPARENT || mode == OPAQUE) ? std::exchange(d->state.backgroundMode, mode) : 0; });
+}
+INT SetStretchBltMode(HDC dc, INT mode) {
+  return withDc(dc, 0, [&](Dc* d) { return std::exchange(d->state.stretchMode, mode); });
+}
+
+BOOL TextOutW(HDC handle, INT x, INT y, LPCWSTR text, INT length) {
+  if (!text || length < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::lock_guard l(gdi::lock());
+  Dc* dc = gdi::context(handle);
+  gdi::Surface* s = dc ? gdi::surfaceOf(dc) : nullptr;
+  if (!s) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  GdiObject* f = gdi::object(dc->state.font);
+  const LOGFONTW font = f ? f->font : gdi::guiFont();
+  const std::u16string_view t(text, static_cast<size_t>(length));
+  const COLORREF* background = dc->state.backgroundMode == OPAQUE ? &dc->state.background : nullptr;
+  gdi::drawText(s, gdi::clipFor(dc, s), dc->origin.x + x, dc->origin.y + y, t, font, dc->state.text, background);
+  if (dc->sink) {
+    qv::platform::dialogs::DrawnText d;
+    d.text = std::u16string(t);
+    d.x = x;
+    d.y = y;
+    d.height = font.lfHeight;
+    d.width = font.lfWidth;
+    d.weight = font.lfWeight;
+    size_t n = 0;
+    while (n < LF_FACESIZE && font.lfFaceName[n]) ++n;
+    d.face.assign(font.lfFaceName, n);
+    d.controlId = dc->controlId;
+    dc->sink->push_back(std::move(d));
+  }
+  return TRUE;
+}
+
+BOOL GetTextExtentPoint32W(HDC handle, LPCWSTR text, INT length, SIZE* size) {
+  if (!text || length < 0 || !size) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  std::lock_guard l(gdi::lock());
+  Dc* dc = gdi::context(handle);
+  if (!dc) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  GdiObject* f = gdi::object(dc->state.font);
+  *size = gdi::drawText(nullptr, {}, 0, 0, std::u16string_view(text, static_cast<size_t>(length)),
+                        f ? f->font : gdi::guiFont(), 0, nullptr);
+  return TRUE;
+}
+
+INT FillRect(HDC handle, const RECT* rect, HBRUSH brush) {
+  if (!rect) return 0;
+  std::lock_guard l(gdi::lock());
+  Dc* dc = gdi::context(handle);
+  GdiObject* b = gdi::object(brush);
+  gdi::Surface* s = dc ? gdi::surfaceOf(dc) : nullptr;
+  if (!s || !b || b->kind != GdiObject::Kind::brush) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  const RECT c = gdi::clipFor(dc, s);
+  uint32_t p = gdi::pixelOf(b->colour);
+  if (s->mask) p = p == 0xFFFFFFFFu ? p : gdi::kOpaque;
+  const LONG top = std::max<LONG>(c.top, dc->origin.y + rect->top), bottom = std::min<LONG>(c.bottom, dc->origin.y + rect->bottom);
+  const LONG left = std::max<LONG>(c.left, dc->origin.x + rect->left), right = std::min<LONG>(c.right, dc->origin.x + rect->right);
+  for (LONG y = top; y < bottom; ++y)
+    for (LONG x = left; x < right; ++x) s->pixels[static_cast<size_t>(y) * s->width + x] = p;
+  return 1;
+}
+
+BOOL BitBlt(HDC target, INT x, INT y, INT width, INT height, HDC source, INT sx, INT sy, DWORD rop) {
+  return gdi::blit(target, x, y, width, height, source, sx, sy, width, height, rop) ? TRUE : FALSE;
+}
+
+BOOL StretchBlt(HDC target, INT x, INT y, INT width, INT height, HDC source, INT sx, INT sy, INT sourceWidth,
+                INT sourceHeight, DWORD rop) {
+  return gdi::blit(target, x, y, width, height, source, sx, sy, sourceWidth, sourceHeight, rop) ? TRUE : FALSE;
+}
+
+BOOL TransparentBlt(HDC target, INT x, INT y, INT width, INT height, HDC source, INT sx, INT sy, INT sourceWidth,
+                    INT sourceHeight, UINT keyColour) {
+  const COLORREF key = keyColour & 0x00FFFFFF;
+  return gdi::blit(target, x, y, width, height, source, sx, sy, sourceWidth, sourceHeight, SRCCOPY, &key) ? TRUE : FALSE;
+}
+
+COLORREF GetPixel(HDC handle, INT x, INT y) {
+  std::lock_guard l(gdi::lock());
+  Dc* dc = gdi::context(handle);
+  gdi::Surface* s = dc ? gdi::surfaceOf(dc) : nullptr;
+  if (!s) return CLR_INVALID;
+  const LONG px = dc->origin.x + x, py = dc->origin.y + y;
+  if (px < 0 || py < 0 || px >= s->width || py >= s->height) return CLR_INVALID;
+  return gdi::colourOf(s->pixels[static_cast<size_t>(py) * s->width + px]);
+}
+
+COLORREF SetPixel(HDC handle, INT x, INT y, COLORREF colour) {
+  std::lock_guard l(gdi::lock());
+  Dc* dc = gdi::context(handle);
+  gdi::Surface* s = dc ? gdi::surfaceOf(dc) : nullptr;
+  if (!s) return CLR_INVALID;
+  const LONG px = dc->origin.x + x, py = dc->origin.y + y;
+  const RECT c = gdi::clipFor(dc, s);
+  if (px < c.left || py < c.top || px >= c.right || py >= c.bottom) return CLR_INVALID;
+  uint32_t p = gdi::pixelOf(colour);
+  if (s->mask) p = p == 0xFFFFFFFFu ? p : gdi::kOpaque;
+  s->pixels[static_cast<size_t>(py) * s->width + px] = p;
+  return gdi::colourOf(p);
+}
+
+HANDLE LoadImageW(HINSTANCE module, LPCWSTR name, UINT type, INT width, INT height, UINT) {
+  if (type != IMAGE_BITMAP || width < 0 || height < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  const auto v = reinterpret_cast<ULONG_PTR>(name);
+  if (v == 0 || (v >> 16) != 0) {
+    // Our modules name their bitmaps by number.
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return nullptr;
+  }
+  HRSRC r = FindResourceA(module, MAKEINTRESOURCEA(static_cast<WORD>(v)), RT_BITMAP);
+  if (!r) return nullptr;
+  HGLOBAL g = LoadResource(module, r);
+  const void* bytes = g ? LockResource(g) : nullptr;
+  if (!bytes) return nullptr;
+  const auto* p = static_cast<const uint8_t*>(bytes);
+  auto image = qv::platform::rc::decodeDib({p, SizeofResource(module, r)}, nullptr);
+  if (!image) {
+    SetLastError(ERROR_BAD_FORMAT);
+    return nullptr;
+  }
+  const LONG w = width ? width : static_cast<LONG>(image->width);
+  const LONG h = height ? height : static_cast<LONG>(image->height);
+  std::lock_guard l(gdi::lock());
+  HBITMAP b = newBitmap(w, h, false);
+  if (!b) return nullptr;
+  gdi::Surface& s = *gdi::object(b)->surface;
+  for (LONG y = 0; y < h; ++y)
+    for (LONG x = 0; x < w; ++x)
+      s.pixels[static_cast<size_t>(y) * w + x] =
+          image->pixels[static_cast<size_t>(y * static_cast<int64_t>(image->height) / h) * image->width +
+                        static_cast<size_t>(x * static_cast<int64_t>(image->width) / w)];
+  return b;
+}

@@ -1,0 +1,144 @@
+// Built-in system libraries: which of the platform's functions each exports.
+#include "kernel32/system_modules.h"
+
+#include <atomic>
+#include <mutex>
+#include <iterator>
+#include <set>
+#include <string>
+
+#include "platform/ascii.h"
+#include "platform/ansi_file_ops.h"
+#include "platform/clock.h"
+#include "platform/lasterror.h"
+#include "platform/setup_api.h"
+#include "platform/sync.h"
+#include "platform/system_info.h"
+#include "platform/system_modules.h"
+
+namespace qv::platform::system_modules {
+
+struct Export {
+  const char* name;
+  FARPROC address;
+};
+
+struct BuiltInLibrary {
+  const char* stem;
+  const Export* exports;
+  size_t count;
+};
+
+namespace {
+
+template <typename F>
+FARPROC proc(F* f) {
+  // Through void(*)(): callers cast the address back to its own type.
+  return reinterpret_cast<FARPROC>(reinterpret_cast<void (*)()>(f));
+}
+
+// Only functions the platform has are listed; a name the setup program
+// binds that is not here is missing, as on a system without it.
+const Export kKernel32[] = {{"IsWow64Process", proc(&IsWow64Process)}, {"MoveFileExA", proc(&MoveFileExA)}};
+const Export kSetupApi[] = {{"CMP_WaitNoPendingInstallEvents", proc(&CMP_WaitNoPendingInstallEvents)},
+                            {"SetupUninstallOEMInfA", proc(&SetupUninstallOEMInfA)}};
+
+const BuiltInLibrary kLibraries[] = {
+    {"kernel32", kKernel32, std::size(kKernel32)},
+    {"setupapi", kSetupApi, std::size(kSetupApi)},
+    {"advapi32", nullptr, 0},
+    {"user32", nullptr, 0},
+    {"msimg32", nullptr, 0},
+    {"mpr", nullptr, 0},
+    {"netapi32", nullptr, 0},
+};
+
+struct Switches {
+  std::mutex mutex;
+  std::set<std::string> missingLibraries;  // stems, lower case
+  std::set<std::string> missingFunctions;  // "stem!function"
+};
+
+Switches& switches() {
+  static Switches s;
+  return s;
+}
+
+std::string stemOf(std::string_view fileName) {
+  return ascii::toLower(fileName.substr(0, fileName.find('.')));
+}
+
+std::atomic<int> pendingTimeouts{0};
+std::atomic<int> waitCalls{0};
+
+}  // namespace
+
+bool isBuiltIn(std::string_view fileName) {
+  const std::string stem = stemOf(fileName);
+  for (const BuiltInLibrary& l : kLibraries)
+    if (stem == l.stem) return true;
+  return false;
+}
+
+const BuiltInLibrary* findLibrary(std::string_view fileName) {
+  const std::string stem = stemOf(fileName);
+  std::lock_guard lock(switches().mutex);
+  if (switches().missingLibraries.count(stem)) return nullptr;
+  for (const BuiltInLibrary& l : kLibraries)
+    if (stem == l.stem) return &l;
+  return nullptr;
+}
+
+FARPROC findFunction(const BuiltInLibrary* library, const char* name) {
+  if (!library || !name) return nullptr;
+  {
+    std::lock_guard lock(switches().mutex);
+    if (switches().missingFunctions.count(std::string(library->stem) + "!" + name)) return nullptr;
+  }
+  for (size_t i = 0; i < library->count; ++i)
+    if (std::string_view(library->exports[i].name) == name) return library->exports[i].address;
+  return nullptr;
+}
+
+void setLibraryMissing(std::string_view library, bool missing) {
+  std::lock_guard lock(switches().mutex);
+  if (missing)
+    switches().missingLibraries.insert(stemOf(library));
+  else
+    switches().missingLibraries.erase(stemOf(library));
+}
+
+void setFunctionMissing(std::string_view library, std::string_view function, bool missing) {
+  const std::string key = stemOf(library) + "!" + std::string(function);
+  std::lock_guard lock(switches().mutex);
+  if (missing)
+    switches().missingFunctions.insert(key);
+  else
+    switches().missingFunctions.erase(key);
+}
+
+void resetMissing() {
+  std::lock_guard lock(switches().mutex);
+  switches().missingLibraries.clear();
+  switches().missingFunctions.clear();
+}
+
+void setPendingInstallWaits(int timeouts) {
+  pendingTimeouts.store(timeouts);
+  waitCalls.store(0);
+}
+
+int pendingInstallWaitCalls() { return waitCalls.load(); }
+
+}  // namespace qv::platform::system_modules
+
+DWORD CMP_WaitNoPendingInstallEvents(DWORD milliseconds) {
+  namespace sm = qv::platform::system_modules;
+  sm::waitCalls.fetch_add(1);
+  int left = sm::pendingTimeouts.load();
+  while (left > 0 && !sm::pendingTimeouts.compare_exchange_weak(left, left - 1)) {
+  }
+  if (left == 0) return WAIT_OBJECT_0;
+  if (milliseconds != INFINITE) qv::platform::clock::advance(milliseconds);
+  return WAIT_TIMEOUT;
+}

@@ -1,0 +1,202 @@
+// The clock: real time scaled by one factor per process tree, which a test
+// may stop and move by hand.
+#include "platform/clock.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <mutex>
+#include <thread>
+
+namespace qv::platform::clock {
+namespace {
+
+struct State {
+  std::mutex m;
+  bool read = false;
+  double factor = 1.0;
+  // Clock milliseconds = offset + real milliseconds since boot × factor;
+  // the offset keeps the count continuous when a test changes the factor
+  // or lets a stopped clock run again.
+  double offset = 0.0;
+  bool stopped = false;
+  double stoppedTicks = 0.0;  // clock milliseconds while stopped
+  int64_t stoppedLocal = 0;   // local wall time while stopped, ms since 1970
+};
+
+State& state() {
+  static State s;
+  return s;
+}
+
+double realMilliseconds() {
+  return std::chrono::duration<double, std::milli>(RealClock::now().time_since_epoch()).count();
+}
+
+bool validFactor(double f) { return f > 0.0 && f <= kMaxSpeed; }
+
+// Call with the state locked.
+void readEnvironment(State& s) {
+  if (s.read) return;
+  s.read = true;
+  const char* text = std::getenv("QV_CLOCK_SPEED");
+  if (!text || !*text) return;
+  char* end = nullptr;
+  errno = 0;
+  const double f = std::strtod(text, &end);
+  if (errno == 0 && end && *end == '\0' && validFactor(f)) {
+    s.factor = f;
+    return;
+  }
+  std::fprintf(stderr, "QV_CLOCK_SPEED=\"%s\" is not a factor in (0, %g]; the clock runs at real speed\n", text,
+               kMaxSpeed);
+}
+
+// Call with the state locked.
+double runningMilliseconds(State& s) {
+  readEnvironment(s);
+  return s.offset + realMilliseconds() * s.factor;
+}
+
+double nowMilliseconds() {
+  State& s = state();
+  std::lock_guard lock(s.m);
+  return s.stopped ? s.stoppedTicks : runningMilliseconds(s);
+}
+
+// Days since 1970-01-01 of a civil date (proleptic Gregorian).
+int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
+  y -= m <= 2;
+  const int64_t era = (y >= 0 ? y : y - 399) / 400;
+  const unsigned yoe = static_cast<unsigned>(y - era * 400);
+  const unsigned doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
+  const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
+  return era * 146097 + static_cast<int64_t>(doe) - 719468;
+}
+
+SYSTEMTIME fromLocalMs(int64_t ms) {
+  const int64_t days = (ms >= 0 ? ms : ms - 86399999) / 86400000;
+  const int64_t inDay = ms - days * 86400000;
+  const int64_t z = days + 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const unsigned doe = static_cast<unsigned>(z - era * 146097);
+  const unsigned yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  const unsigned doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const unsigned mp = (5 * doy + 2) / 153;
+  const unsigned d = doy - (153 * mp + 2) / 5 + 1;
+  const unsigned m = mp < 10 ? mp + 3 : mp - 9;
+  const int64_t y = static_cast<int64_t>(yoe) + era * 400 + (m <= 2);
+  SYSTEMTIME t{};
+  t.wYear = static_cast<WORD>(y);
+  t.wMonth = static_cast<WORD>(m);
+  t.wDay = static_cast<WORD>(d);
+  t.wDayOfWeek = static_cast<WORD>(((days % 7) + 11) % 7);  // 1970-01-01 was a Thursday
+  t.wHour = static_cast<WORD>(inDay / 3600000);
+  t.wMinute = static_cast<WORD>(inDay / 60000 % 60);
+  t.wSecond = static_cast<WORD>(inDay / 1000 % 60);
+  t.wMilliseconds = static_cast<WORD>(inDay % 1000);
+  return t;
+}
+
+}  // namespace
+
+double speed() {
+  State& s = state();
+  std::lock_guard lock(s.m);
+  readEnvironment(s);
+  return s.factor;
+}
+
+bool setSpeed(double factor) {
+  if (!validFactor(factor)) return false;
+  State& s = state();
+  std::lock_guard lock(s.m);
+  readEnvironment(s);
+  const double real = realMilliseconds();
+  const double now = s.offset + real * s.factor;
+  s.factor = factor;
+  s.offset = now - real * factor;
+  char text[32];
+  std::snprintf(text, sizeof text, "%.17g", factor);
+  ::setenv("QV_CLOCK_SPEED", text, 1);
+  return true;
+}
+
+RealClock::duration realDuration(DWORD milliseconds) {
+  const double real = static_cast<double>(milliseconds) / speed();
+  return std::chrono::duration_cast<RealClock::duration>(std::chrono::duration<double, std::milli>(real));
+}
+
+RealClock::time_point deadlineAfter(DWORD milliseconds) { return RealClock::now() + realDuration(milliseconds); }
+
+void stopClockAt(const SYSTEMTIME& localNow) {
+  State& s = state();
+  std::lock_guard lock(s.m);
+  if (!s.stopped) s.stoppedTicks = runningMilliseconds(s);
+  s.stopped = true;
+  s.stoppedLocal = daysFromCivil(localNow.wYear, localNow.wMonth, localNow.wDay) * 86400000 +
+                   (localNow.wHour * 3600 + localNow.wMinute * 60 + localNow.wSecond) * 1000LL +
+                   localNow.wMilliseconds;
+}
+
+void runClock() {
+  State& s = state();
+  std::lock_guard lock(s.m);
+  if (!s.stopped) return;
+  readEnvironment(s);
+  s.offset = s.stoppedTicks - realMilliseconds() * s.factor;
+  s.stopped = false;
+}
+
+void advance(DWORD milliseconds) {
+  State& s = state();
+  std::lock_guard lock(s.m);
+  if (!s.stopped) return;
+  s.stoppedTicks += milliseconds;
+  s.stoppedLocal += milliseconds;
+}
+
+}  // namespace qv::platform::clock
+
+void Sleep(DWORD milliseconds) {
+  namespace clock = qv::platform::clock;
+  {
+    clock::State& s = clock::state();
+    std::lock_guard lock(s.m);
+    if (s.stopped) {
+      s.stoppedTicks += milliseconds;
+      s.stoppedLocal += milliseconds;
+      return;
+    }
+  }
+  if (milliseconds == 0) {
+    std::this_thread::yield();
+    return;
+  }
+  std::this_thread::sleep_until(clock::deadlineAfter(milliseconds));
+}
+
+DWORD GetTickCount() { return static_cast<DWORD>(static_cast<uint64_t>(qv::platform::clock::nowMilliseconds())); }
+
+void GetLocalTime(SYSTEMTIME* time) {
+  namespace clock = qv::platform::clock;
+  if (!time) return;
+  {
+    clock::State& s = clock::state();
+    std::lock_guard lock(s.m);
+    if (s.stopped) {
+      *time = clock::fromLocalMs(s.stoppedLocal);
+      return;
+    }
+  }
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t secs = std::chrono::system_clock::to_time_t(now);
+  std::tm local{};
+  localtime_r(&secs, &local);
+  const int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  *time = clock::fromLocalMs(clock::daysFromCivil(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
+                                                  static_cast<unsigned>(local.tm_mday)) *
+                                 86400000 +
+                             (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) * 1000LL + ms);
+}

@@ -1,0 +1,71 @@
+// The process's table of kernel-object handles.
+#include "platform/handles.h"
+
+#include <mutex>
+#include <new>
+#include <unordered_map>
+
+#include "machine/handle_table.h"
+#include "platform/lasterror.h"
+
+namespace qv::platform::handles {
+namespace {
+
+// Values step by 4 from a base no pointer-sized sentinel uses, as Windows
+// handles do; they never come back after a close.
+constexpr uintptr_t kFirstHandle = 0x1000;
+constexpr uintptr_t kHandleStep = 4;
+
+struct Table {
+  std::mutex mutex;
+  uintptr_t next = kFirstHandle;
+  std::unordered_map<HANDLE, std::shared_ptr<Object>> objects;
+};
+
+Table& table() {
+  static Table t;
+  return t;
+}
+
+}  // namespace
+
+HANDLE add(std::shared_ptr<Object> object) {
+  std::lock_guard lock(table().mutex);
+  const auto h = reinterpret_cast<HANDLE>(table().next);
+  try {
+    table().objects.emplace(h, std::move(object));
+  } catch (const std::bad_alloc&) {
+    return nullptr;
+  }
+  table().next += kHandleStep;
+  return h;
+}
+
+std::shared_ptr<Object> find(HANDLE handle) {
+  std::lock_guard lock(table().mutex);
+  auto it = table().objects.find(handle);
+  return it == table().objects.end() ? nullptr : it->second;
+}
+
+bool close(HANDLE handle) {
+  std::shared_ptr<Object> object;
+  {
+    std::lock_guard lock(table().mutex);
+    auto it = table().objects.find(handle);
+    if (it == table().objects.end()) return false;
+    object = std::move(it->second);
+    table().objects.erase(it);
+  }
+  object->closing();
+  return true;
+}
+
+}  // namespace qv::platform::handles
+
+BOOL CloseHandle(HANDLE object) {
+  if (!qv::platform::handles::close(object)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  return TRUE;
+}

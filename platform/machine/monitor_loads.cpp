@@ -1,0 +1,89 @@
+// Reading printer data "Load Language Monitor" asks the running spooler host
+// to open the printer's port through its language monitor: a request row the
+// host serves between jobs. The reader waits for it, so a retry that follows
+// finds the monitor's pipe.
+#include "machine/monitor_loads.h"
+
+#include <signal.h>
+
+#include <cerrno>
+#include <fstream>
+#include <new>
+
+#include "machine/machine_db.h"
+#include "platform/clock.h"
+#include "platform/lasterror.h"
+#include "platform/port_kinds.h"
+#include "platform/spooler_admin.h"
+
+namespace qv::platform::spooler {
+namespace {
+
+namespace db = qv::platform::db;
+
+// A host between two blocks of a long job serves the request late; a host
+// that died leaves it unserved.
+constexpr DWORD kServeWaitMs = 10000;
+constexpr DWORD kPollMs = 50;
+
+bool spoolerRunning() {
+  const auto ready = spoolerReadyPath();
+  if (!ready) return false;
+  std::ifstream in(*ready);
+  long pid = 0;
+  if (!(in >> pid) || pid <= 0) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
+
+}  // namespace
+
+void loadPrinterMonitor(int64_t printer) {
+  if (!spoolerRunning()) return;
+  int64_t request = 0;
+  if (db::transact(true, [&](db::Transaction& t) -> DWORD {
+        t.prepare("INSERT INTO monitor_loads(printer) VALUES(?)").bind(1, printer).run();
+        request = t.lastInsertId();
+        return ERROR_SUCCESS;
+      }) != ERROR_SUCCESS)
+    return;
+  const auto deadline = clock::deadlineAfter(kServeWaitMs);
+  while (clock::RealClock::now() < deadline && spoolerRunning()) {
+    bool done = false;
+    db::transact(false, [&](db::Transaction& t) -> DWORD {
+      auto s = t.prepare("SELECT done FROM monitor_loads WHERE id = ?");
+      s.bind(1, request);
+      done = !s.step() || s.integer(0) != 0;
+      return ERROR_SUCCESS;
+    });
+    if (done) break;
+    Sleep(kPollMs);
+  }
+  db::transact(true, [&](db::Transaction& t) -> DWORD {
+    t.prepare("DELETE FROM monitor_loads WHERE id = ?").bind(1, request).run();
+    return ERROR_SUCCESS;
+  });
+}
+
+std::vector<int64_t> pendingMonitorLoads() {
+  std::vector<int64_t> ids;
+  try {
+    db::transact(false, [&](db::Transaction& t) -> DWORD {
+      auto s = t.prepare("SELECT id FROM monitor_loads WHERE done = 0 ORDER BY id");
+      while (s.step()) ids.push_back(s.integer(0));
+      return ERROR_SUCCESS;
+    });
+  } catch (const std::bad_alloc&) {
+    ids.clear();
+  }
+  return ids;
+}
+
+void finishMonitorLoads(const std::vector<int64_t>& ids) {
+  if (ids.empty()) return;
+  db::transact(true, [&](db::Transaction& t) -> DWORD {
+    for (int64_t id : ids) t.prepare("UPDATE monitor_loads SET done = 1 WHERE id = ?").bind(1, id).run();
+    return ERROR_SUCCESS;
+  });
+}
+
+}  // namespace qv::platform::spooler

@@ -1,0 +1,248 @@
+// ShellExecuteExA: machine programs as host processes, the launch journal.
+#include "platform/shell_execute.h"
+
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <condition_variable>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "kernel32/ansi_path.h"
+#include "platform/ascii.h"
+#include "machine/handle_table.h"
+#include "machine/machine.h"
+#include "machine/machine_db.h"
+#include "platform/ansi_files.h"
+#include "platform/clock.h"
+#include "platform/lasterror.h"
+#include "platform/sync.h"
+#include "platform/threads.h"
+#include "kernel32/process_handle.h"
+
+extern char** environ;
+
+namespace qv::platform::shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+
+std::vector<uint8_t> bytes(std::string_view s) { return {s.begin(), s.end()}; }
+std::string text(const std::vector<uint8_t>& b) { return {b.begin(), b.end()}; }
+
+bool journal(const Launch& launch) {
+  return db::transact(true, [&](db::Transaction& t) -> DWORD {
+           auto s = t.prepare(
+               "INSERT INTO launches(verb, file, parameters, directory, pid) VALUES(?, ?, ?, ?, ?)");
+           s.bind(1, bytes(launch.verb)).bind(2, bytes(launch.file)).bind(3, bytes(launch.parameters));
+           s.bind(4, bytes(launch.directory)).bind(5, launch.processId);
+           s.run();
+           return ERROR_SUCCESS;
+         }) == ERROR_SUCCESS;
+}
+
+bool isAddress(std::string_view file) { return file.find("://") != std::string_view::npos; }
+
+bool endsWithIgnoreCase(std::string_view s, std::string_view suffix) {
+  return s.size() >= suffix.size() && ascii::equalsIgnoreCase(s.substr(s.size() - suffix.size()), suffix);
+}
+
+bool isProgramName(std::string_view file) {
+  return endsWithIgnoreCase(file, ".exe") || endsWithIgnoreCase(file, ".com") || endsWithIgnoreCase(file, ".bat");
+}
+
+std::string quoted(const std::string& s) { return s.find(' ') == std::string::npos ? s : "\"" + s + "\""; }
+
+}  // namespace
+
+std::vector<std::string> splitCommandLine(std::string_view line) {
+  std::vector<std::string> args;
+  size_t i = 0;
+  while (true) {
+    while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+    if (i >= line.size()) break;
+    std::string arg;
+    bool inQuotes = false;
+    while (i < line.size() && (inQuotes || (line[i] != ' ' && line[i] != '\t'))) {
+      size_t slashes = 0;
+      while (i < line.size() && line[i] == '\\') ++slashes, ++i;
+      if (i < line.size() && line[i] == '"') {
+        arg.append(slashes / 2, '\\');
+        if (slashes % 2) {
+          arg += '"';
+        } else if (inQuotes && i + 1 < line.size() && line[i + 1] == '"') {
+          arg += '"';
+          ++i;
+        } else {
+          inQuotes = !inQuotes;
+        }
+        ++i;
+      } else {
+        arg.append(slashes, '\\');
+        if (i < line.size() && (inQuotes || (line[i] != ' ' && line[i] != '\t'))) arg += line[i++];
+      }
+    }
+    args.push_back(std::move(arg));
+  }
+  return args;
+}
+
+std::vector<Launch> launches() {
+  std::vector<Launch> out;
+  db::transact(false, [&](db::Transaction& t) -> DWORD {
+    auto s = t.prepare("SELECT verb, file, parameters, directory, pid FROM launches ORDER BY id");
+    while (s.step())
+      out.push_back({text(s.blob(0)), text(s.blob(1)), text(s.blob(2)), text(s.blob(3)), s.integer(4)});
+    return ERROR_SUCCESS;
+  });
+  return out;
+}
+
+}  // namespace qv::platform::shell
+
+namespace {
+
+namespace qp = qv::platform;
+namespace fs = std::filesystem;
+namespace ansi = qv::platform::ansi;
+namespace shell = qv::platform::shell;
+
+BOOL failWith(LPSHELLEXECUTEINFOA info, DWORD e, uintptr_t instApp) {
+  info->hInstApp = reinterpret_cast<HINSTANCE>(instApp);
+  SetLastError(e);
+  return FALSE;
+}
+
+// The started program's argument and environment lists (owned strings).
+struct SpawnLists {
+  std::vector<std::string> args, env;
+  std::vector<char*> argv, envp;
+  void seal() {
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    for (auto& e : env) envp.push_back(e.data());
+    envp.push_back(nullptr);
+  }
+};
+
+SpawnLists spawnLists(const std::string& hostProgram, const std::string& windowsProgram, const std::string& parameters) {
+  SpawnLists l;
+  l.args.push_back(hostProgram);
+  for (std::string& a : shell::splitCommandLine(parameters)) l.args.push_back(std::move(a));
+  const std::string commandLine = shell::quoted(windowsProgram) + (parameters.empty() ? "" : " " + parameters);
+  for (char** e = environ; e && *e; ++e) {
+    const std::string_view v(*e);
+    if (v.rfind("QV_MACHINE=", 0) == 0 || v.rfind("QV_PROGRAM_PATH=", 0) == 0 || v.rfind("QV_COMMAND_LINE=", 0) == 0)
+      continue;
+    l.env.emplace_back(v);
+  }
+  l.env.push_back("QV_MACHINE=" + qp::machineRoot());
+  l.env.push_back("QV_PROGRAM_PATH=" + windowsProgram);
+  l.env.push_back("QV_COMMAND_LINE=" + commandLine);
+  l.seal();
+  return l;
+}
+
+}  // namespace
+
+BOOL ShellExecuteExA(LPSHELLEXECUTEINFOA info) {
+  if (!info) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  info->hProcess = nullptr;
+  if (info->cbSize != sizeof(SHELLEXECUTEINFOA) || !info->lpFile || !*info->lpFile)
+    return failWith(info, ERROR_INVALID_PARAMETER, SE_ERR_FNF);
+  try {
+    shell::Launch launch;
+    launch.verb = info->lpVerb ? info->lpVerb : "";
+    launch.parameters = info->lpParameters ? info->lpParameters : "";
+    std::string directory = ansi::currentDirectory();
+    if (info->lpDirectory && *info->lpDirectory) {
+      const auto full = ansi::absolute(info->lpDirectory);
+      const auto host = ansi::hostPath(info->lpDirectory);
+      std::error_code ec;
+      if (!full || !host || !fs::is_directory(*host, ec)) return failWith(info, ERROR_DIRECTORY, SE_ERR_PNF);
+      directory = *full;
+    }
+    launch.directory = directory;
+    if (shell::isAddress(info->lpFile)) {
+      launch.file = info->lpFile;
+      if (!shell::journal(launch)) return failWith(info, ERROR_ACCESS_DENIED, SE_ERR_ACCESSDENIED);
+      info->hInstApp = reinterpret_cast<HINSTANCE>(kShellExecuteSuccess);
+      return TRUE;
+    }
+    const std::string file = info->lpFile;
+    std::optional<std::string> full;
+    if (ansi::hasDrive(file) || file[0] == '\\')
+      full = ansi::absolute(file);
+    else
+      full = directory + (directory.back() == '\\' ? "" : "\\") + file;
+    const auto host = full ? ansi::hostPath(full->c_str()) : std::nullopt;
+    struct stat st{};
+    if (!host || ::stat(host->c_str(), &st) != 0) {
+      std::error_code ec;
+      const bool folderThere = host && fs::is_directory(fs::path(*host).parent_path(), ec);
+      return folderThere ? failWith(info, ERROR_FILE_NOT_FOUND, SE_ERR_FNF)
+                         : failWith(info, ERROR_PATH_NOT_FOUND, SE_ERR_PNF);
+    }
+    launch.file = *full;
+    const bool runnable = S_ISREG(st.st_mode) && ::access(host->c_str(), X_OK) == 0;
+    if (!runnable && shell::isProgramName(file)) return failWith(info, ERROR_BAD_EXE_FORMAT, SE_ERR_ACCESSDENIED);
+    if (!runnable) {
+      // A document: its viewer is outside the machine; the launch is all there is.
+      if (!shell::journal(launch)) return failWith(info, ERROR_ACCESS_DENIED, SE_ERR_ACCESSDENIED);
+      info->hInstApp = reinterpret_cast<HINSTANCE>(kShellExecuteSuccess);
+      return TRUE;
+    }
+    const auto hostDirectory = ansi::hostPath(directory.c_str());
+    if (!hostDirectory) return failWith(info, ERROR_DIRECTORY, SE_ERR_PNF);
+    SpawnLists lists = spawnLists(*host, *full, launch.parameters);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addchdir_np(&actions, hostDirectory->c_str());
+    pid_t pid = 0;
+    const int r = posix_spawn(&pid, host->c_str(), &actions, nullptr, lists.argv.data(), lists.envp.data());
+    posix_spawn_file_actions_destroy(&actions);
+    if (r != 0) return failWith(info, r == ENOEXEC ? ERROR_BAD_EXE_FORMAT : ERROR_ACCESS_DENIED, SE_ERR_ACCESSDENIED);
+    auto process = qp::process::adopt(pid);
+    launch.processId = pid;
+    shell::journal(launch);
+    if (info->fMask & SEE_MASK_NOCLOSEPROCESS) {
+      info->hProcess = qp::handles::add(process);
+      if (!info->hProcess) return failWith(info, ERROR_NOT_ENOUGH_MEMORY, SE_ERR_ACCESSDENIED);
+    }
+    info->hInstApp = reinterpret_cast<HINSTANCE>(kShellExecuteSuccess);
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+  } catch (const std::bad_alloc&) {
+    return failWith(info, ERROR_NOT_ENOUGH_MEMORY, SE_ERR_ACCESSDENIED);
+  }
+}
+
+BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode) {
+  auto p = qp::handles::get<qp::process::ProcessHandle>(process);
+  if (!p || !exitCode) {
+    SetLastError(p ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  std::lock_guard l(p->state->m);
+  *exitCode = p->state->exitCode;
+  return TRUE;
+}
+
+DWORD GetProcessId(HANDLE process) {
+  auto p = qp::handles::get<qp::process::ProcessHandle>(process);
+  if (!p) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  return static_cast<DWORD>(p->pid);
+}

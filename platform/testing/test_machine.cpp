@@ -1,0 +1,86 @@
+// ScopedMachine: kept in the platform library so every module's tests share it.
+#include "platform/test_machine.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "machine/machine.h"
+#include "platform/registry.h"
+#include "platform/registry_ansi.h"
+
+namespace qv::platform {
+
+namespace fs = std::filesystem;
+
+ScopedMachine::ScopedMachine() : previous_(machineRootIfChosen()) {
+  const char* tmp = std::getenv("TMPDIR");
+  std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/qvmachine-XXXXXX";
+  if (!::mkdtemp(pattern.data())) {
+    std::perror("ScopedMachine: mkdtemp");
+    std::abort();
+  }
+  root_ = pattern;
+  setMachineRoot(root_);
+}
+
+ScopedMachine::~ScopedMachine() {
+  if (previous_)
+    setMachineRoot(*previous_);
+  else
+    forgetMachineRoot();
+  std::error_code ec;
+  fs::remove_all(root_, ec);
+}
+
+std::string ScopedMachine::hostPath(std::string_view windowsPath) const {
+  return toHostPath(windowsPath).value_or(std::string());
+}
+
+std::string ScopedMachine::writeFile(std::string_view windowsPath, std::string_view contents) const {
+  std::string host = hostPath(windowsPath);
+  if (host.empty()) return host;
+  std::error_code ec;
+  fs::create_directories(fs::path(host).parent_path(), ec);
+  std::ofstream f(host, std::ios::binary | std::ios::trunc);
+  f.write(contents.data(), static_cast<std::streamsize>(contents.size()));
+  return host;
+}
+
+std::string ScopedMachine::writeFile(std::string_view windowsPath, const std::vector<uint8_t>& contents) const {
+  return writeFile(windowsPath,
+                   std::string_view(reinterpret_cast<const char*>(contents.data()), contents.size()));
+}
+
+std::string ScopedMachine::writeArgumentRecorder(std::string_view windowsPath, std::string_view record) const {
+  const std::string script = "#!/bin/sh\n"
+                             "group=$(cut -d' ' -f5 /proc/$$/stat)\n"
+                             "{ for a in \"$@\"; do printf '%s\\n' \"$a\"; done; echo \"group $group of $$\"; }"
+                             " > \"$QV_MACHINE/" + std::string(record) + "\"\n";
+  std::string host = writeFile(windowsPath, script);
+  std::error_code ec;
+  if (!host.empty()) fs::permissions(host, fs::perms::owner_all, ec);
+  return host;
+}
+
+std::vector<std::string> ScopedMachine::readLines(std::string_view file) const {
+  std::ifstream in(root_ + "/" + std::string(file));
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  return lines;
+}
+
+bool ScopedMachine::setClassesDefault(const std::u16string& key, const std::u16string& value) const {
+  HKEY k = nullptr;
+  if (RegCreateKeyExW(HKEY_CLASSES_ROOT, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr) !=
+      ERROR_SUCCESS)
+    return false;
+  const auto* bytes = reinterpret_cast<const BYTE*>(value.c_str());
+  const LONG rc = RegSetValueExW(k, nullptr, 0, REG_SZ, bytes, static_cast<DWORD>((value.size() + 1) * sizeof(WCHAR)));
+  RegCloseKey(k);
+  return rc == ERROR_SUCCESS;
+}
+
+}  // namespace qv::platform

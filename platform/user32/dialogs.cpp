@@ -1,0 +1,241 @@
+// The dialog host's message boxes: answered by the innermost script of
+// answers of the process, else by the environment's answers, else as a
+// dialog of the host (a dialog script or a person at the terminal); with
+// none of these a box fails at once rather than wait.
+#include "platform/dialogs.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <algorithm>
+#include <mutex>
+#include <optional>
+#include <string>
+
+#include "user32/dialog_run.h"
+#include "platform/dialog_host.h"
+#include "platform/wide.h"
+
+namespace qv::platform::dialogs {
+
+struct ScriptedAnswers::State {
+  std::vector<INT> answers;
+  size_t next = 0;
+  std::function<void(const ShownBox&)> unexpected;
+  std::vector<ShownBox> shown;
+};
+
+namespace {
+
+struct Host {
+  std::mutex mutex;
+  std::vector<std::shared_ptr<ScriptedAnswers::State>> scripts;  // innermost last
+  bool environmentRead = false;
+  std::optional<ScriptedAnswers::State> environment;
+  std::string recordPath;
+};
+
+Host& host() {
+  static Host h;
+  return h;
+}
+
+struct Button {
+  INT id;
+  const char* label;
+};
+
+// The buttons of each button set, in the order they are shown.
+std::vector<Button> buttonsOf(UINT type) {
+  switch (type & MB_TYPEMASK) {
+    case MB_OK: return {{IDOK, "OK"}};
+    case MB_OKCANCEL: return {{IDOK, "OK"}, {IDCANCEL, "Cancel"}};
+    case MB_ABORTRETRYIGNORE: return {{IDABORT, "Abort"}, {IDRETRY, "Retry"}, {IDIGNORE, "Ignore"}};
+    case MB_YESNOCANCEL: return {{IDYES, "Yes"}, {IDNO, "No"}, {IDCANCEL, "Cancel"}};
+    case MB_YESNO: return {{IDYES, "Yes"}, {IDNO, "No"}};
+    case MB_RETRYCANCEL: return {{IDRETRY, "Retry"}, {IDCANCEL, "Cancel"}};
+    default: return {};
+  }
+}
+
+bool offers(const std::vector<Button>& buttons, INT answer) {
+  for (const Button& b : buttons)
+    if (b.id == answer) return true;
+  return false;
+}
+
+std::string utf8(const std::u16string& s) { return utf16ToUtf8(s).value_or("?"); }
+
+// Call with the host locked.
+void readEnvironment(Host& h) {
+  if (h.environmentRead) return;
+  h.environmentRead = true;
+  if (const char* r = std::getenv("QV_DIALOG_RECORD"); r && *r) h.recordPath = r;
+  const char* a = std::getenv("QV_DIALOG_ANSWERS");
+  if (!a) return;
+  h.environment.emplace();
+  std::string list = a;
+  size_t start = 0;
+  while (start < list.size()) {
+    size_t comma = list.find(',', start);
+    if (comma == std::string::npos) comma = list.size();
+    h.environment->answers.push_back(std::atoi(list.substr(start, comma - start).c_str()));
+    start = comma + 1;
+  }
+}
+
+void record(const Host& h, const ShownBox& box) {
+  if (h.recordPath.empty()) return;
+  if (std::FILE* f = std::fopen(h.recordPath.c_str(), "a")) {
+    std::fprintf(f, "%s\t%s\t%u\t%d\n", utf8(box.caption).c_str(), utf8(box.text).c_str(), box.type, box.answer);
+    std::fclose(f);
+  }
+}
+
+// The box as a dialog: its text above a row of its buttons, right-aligned.
+constexpr int16_t kMargin = 8, kButtonWidth = 50, kButtonHeight = 14, kGap = 6, kTextWidth = 220, kLineHeight = 10;
+constexpr size_t kCharsPerLine = 45;
+constexpr INT kTextControl = -1;  // the one static of a box
+
+INT_PTR boxProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+    // A box shows its text as given, "&" included.
+    HWND text = GetDlgItem(dialog, kTextControl);
+    SetWindowLongPtrW(text, GWL_STYLE, GetWindowLongPtrW(text, GWL_STYLE) | SS_NOPREFIX);
+    return TRUE;
+  }
+  if (message != WM_COMMAND) return FALSE;
+  const auto* buttons = reinterpret_cast<const std::vector<Button>*>(GetWindowLongPtrW(dialog, DWLP_USER));
+  const INT id = LOWORD(wParam);
+  // Closing a box with a single OK answers OK, as on the system.
+  const INT answer = (id == IDCANCEL && buttons->size() == 1 && buttons->front().id == IDOK) ? IDOK : id;
+  if (offers(*buttons, answer)) EndDialog(dialog, answer);
+  return TRUE;
+}
+
+// 0 when the dialog failed (the responder did not expect it, or gave up).
+INT showAsDialog(HWND owner, const ShownBox& box, const std::vector<Button>& buttons) {
+  qv::platform::rc::DialogTemplate t;
+  t.id = kMessageBoxId;
+  t.caption = box.caption;
+  size_t lines = 0;
+  size_t start = 0;
+  for (;;) {
+    size_t end = box.text.find(u'\n', start);
+    const size_t n = (end == std::u16string::npos ? box.text.size() : end) - start;
+    lines += 1 + n / kCharsPerLine;
+    if (end == std::u16string::npos) break;
+    start = end + 1;
+  }
+  const int16_t textHeight = static_cast<int16_t>(std::min<size_t>(lines, 40) * kLineHeight);
+  const int16_t rowWidth = static_cast<int16_t>(buttons.size() * (kButtonWidth + kGap) - kGap);
+  t.cx = static_cast<int16_t>(std::max<int>(kTextWidth, rowWidth) + 2 * kMargin);
+  t.cy = static_cast<int16_t>(kMargin + textHeight + kMargin + kButtonHeight + kMargin);
+  qv::platform::rc::ControlTemplate text;
+  text.id = kTextControl;
+  text.kind = qv::platform::rc::ControlKind::leftText;
+  text.text = box.text.substr(0, qv::platform::rc::kMaxTextUnits);
+  text.x = kMargin;
+  text.y = kMargin;
+  text.cx = kTextWidth;
+  text.cy = textHeight;
+  t.controls.push_back(text);
+  int16_t x = static_cast<int16_t>(t.cx - kMargin - rowWidth);
+  for (const Button& b : buttons) {
+    qv::platform::rc::ControlTemplate c;
+    c.id = b.id;
+    c.kind = &b == &buttons.front() ? qv::platform::rc::ControlKind::defPushButton : qv::platform::rc::ControlKind::pushButton;
+    c.text = qv::platform::utf8ToUtf16(b.label);
+    c.x = x;
+    c.y = static_cast<int16_t>(t.cy - kMargin - kButtonHeight);
+    c.cx = kButtonWidth;
+    c.cy = kButtonHeight;
+    t.controls.push_back(c);
+    x = static_cast<int16_t>(x + kButtonWidth + kGap);
+  }
+  bool failed = false;
+  const INT_PTR r = runTemplate(t, nullptr, owner, boxProcedure, reinterpret_cast<LPARAM>(&buttons), &failed);
+  return (failed || !offers(buttons, static_cast<INT>(r))) ? 0 : static_cast<INT>(r);
+}
+
+}  // namespace
+
+ScriptedAnswers::ScriptedAnswers(std::vector<INT> answers, std::function<void(const ShownBox&)> unexpected)
+    : state_(std::make_shared<State>()) {
+  state_->answers = std::move(answers);
+  state_->unexpected = std::move(unexpected);
+  std::lock_guard lock(host().mutex);
+  host().scripts.push_back(state_);
+}
+
+ScriptedAnswers::~ScriptedAnswers() {
+  std::lock_guard lock(host().mutex);
+  auto& s = host().scripts;
+  for (auto it = s.begin(); it != s.end(); ++it)
+    if (*it == state_) {
+      s.erase(it);
+      break;
+    }
+}
+
+std::vector<ShownBox> ScriptedAnswers::shown() const {
+  std::lock_guard lock(host().mutex);
+  return state_->shown;
+}
+
+size_t ScriptedAnswers::remaining() const {
+  std::lock_guard lock(host().mutex);
+  return state_->answers.size() - state_->next;
+}
+
+}  // namespace qv::platform::dialogs
+
+INT MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
+  namespace dlg = qv::platform::dialogs;
+  try {
+    const std::vector<dlg::Button> buttons = dlg::buttonsOf(type);
+    if (buttons.empty()) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return 0;
+    }
+    dlg::ShownBox box;
+    box.text = text ? text : u"";
+    box.caption = caption ? caption : u"Error";
+    box.type = type;
+    box.hadOwner = owner != nullptr;
+
+    std::unique_lock lock(dlg::host().mutex);
+    dlg::Host& h = dlg::host();
+    dlg::readEnvironment(h);
+    std::shared_ptr<dlg::ScriptedAnswers::State> script = h.scripts.empty() ? nullptr : h.scripts.back();
+    dlg::ScriptedAnswers::State* answers = script ? script.get() : (h.environment ? &*h.environment : nullptr);
+    if (answers) {
+      const bool expected = answers->next < answers->answers.size() &&
+                            dlg::offers(buttons, answers->answers[answers->next]);
+      if (expected) box.answer = answers->answers[answers->next++];
+      answers->shown.push_back(box);
+      dlg::record(h, box);
+      if (expected) return box.answer;
+      auto handler = answers->unexpected;
+      lock.unlock();
+      if (handler) handler(box);
+      SetLastError(ERROR_CANCELLED);
+      return 0;
+    }
+    lock.unlock();
+    if (!dlg::hasResponder()) {
+      std::fprintf(stderr, "message box with nobody to answer it: [%s] %s\n", dlg::utf8(box.caption).c_str(),
+                   dlg::utf8(box.text).c_str());
+      SetLastError(ERROR_CANCELLED);
+      return 0;
+    }
+    box.answer = dlg::showAsDialog(owner, box, buttons);
+    lock.lock();
+    dlg::record(h, box);
+    if (!box.answer) SetLastError(ERROR_CANCELLED);
+    return box.answer;
+  } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return 0;
+  }
+}

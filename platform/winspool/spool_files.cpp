@@ -1,0 +1,173 @@
+#include "platform/spool_files.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <utility>
+
+#include "machine/machine_db.h"
+#include "platform/lasterror.h"
+#include "platform/spooler.h"
+#include "machine/run_folder.h"
+
+namespace qv::platform::spooler {
+namespace {
+
+namespace db = qv::platform::db;
+
+std::optional<std::string> spoolPath(DWORD jobId) {
+  auto folder = run::folder();
+  if (!folder) return std::nullopt;
+  return *folder + "/job-" + std::to_string(jobId) + ".spl";
+}
+
+// The job's status, or nothing for a job the machine does not hold.
+std::optional<DWORD> jobStatus(DWORD jobId) {
+  std::optional<DWORD> status;
+  db::transact(false, [&](db::Transaction& t) -> DWORD {
+    auto s = t.prepare("SELECT status FROM jobs WHERE id = ?");
+    s.bind(1, int64_t{jobId});
+    if (s.step()) status = static_cast<DWORD>(s.integer(0));
+    return ERROR_SUCCESS;
+  });
+  return status;
+}
+
+}  // namespace
+
+std::optional<std::string> spoolFilePath(DWORD jobId) { return spoolPath(jobId); }
+
+bool appendSpoolData(DWORD jobId, const void* data, size_t size) {
+  if (!jobStatus(jobId) || (data == nullptr && size != 0)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  const auto path = spoolPath(jobId);
+  if (!path) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return false;
+  }
+  const int fd = ::open(path->c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    SetLastError(ERROR_ACCESS_DENIED);
+    return false;
+  }
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  size_t done = 0;
+  while (done < size) {
+    const ssize_t n = ::write(fd, bytes + done, size - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    done += static_cast<size_t>(n);
+  }
+  const bool closed = ::close(fd) == 0;
+  if (done < size || !closed) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+  return true;
+}
+
+bool syncSpoolFile(DWORD jobId) {
+  const auto path = spoolPath(jobId);
+  if (!path) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return false;
+  }
+  const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    if (errno == ENOENT) return true;
+    SetLastError(ERROR_WRITE_FAULT);
+    return false;
+  }
+  const bool synced = ::fdatasync(fd) == 0;
+  ::close(fd);
+  if (!synced) SetLastError(ERROR_WRITE_FAULT);
+  return synced;
+}
+
+bool completeSpoolJob(DWORD jobId) {
+  const auto status = jobStatus(jobId);
+  if (!status) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  return setJobStatus(jobId, *status & ~JOB_STATUS_SPOOLING);
+}
+
+std::optional<std::vector<uint8_t>> readSpoolFile(DWORD jobId) {
+  const auto status = jobStatus(jobId);
+  const auto path = spoolPath(jobId);
+  if (!status || (*status & JOB_STATUS_SPOOLING) || !path) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return std::nullopt;
+  }
+  std::ifstream in(*path, std::ios::binary);
+  if (!in) {
+    // A completed job that wrote nothing has an empty spool file.
+    std::error_code e;
+    if (!std::filesystem::exists(*path, e)) return std::vector<uint8_t>{};
+    SetLastError(ERROR_ACCESS_DENIED);
+    return std::nullopt;
+  }
+  return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::optional<SpoolFileReader> SpoolFileReader::open(DWORD jobId) {
+  const auto status = jobStatus(jobId);
+  const auto path = spoolPath(jobId);
+  if (!status || (*status & JOB_STATUS_SPOOLING) || !path) {
+    SetLastError(ERROR_FILE_NOT_FOUND);
+    return std::nullopt;
+  }
+  SpoolFileReader reader;
+  reader.file_ = std::fopen(path->c_str(), "rb");
+  if (reader.file_ == nullptr) {
+    std::error_code e;
+    if (!std::filesystem::exists(*path, e)) return reader;
+    SetLastError(ERROR_ACCESS_DENIED);
+    return std::nullopt;
+  }
+  // The caller's blocks are the reads: no second buffer in between.
+  std::setvbuf(reader.file_, nullptr, _IONBF, 0);
+  return reader;
+}
+
+SpoolFileReader::SpoolFileReader(SpoolFileReader&& other) noexcept : file_(std::exchange(other.file_, nullptr)) {}
+
+SpoolFileReader& SpoolFileReader::operator=(SpoolFileReader&& other) noexcept {
+  if (this != &other) {
+    if (file_ != nullptr) std::fclose(file_);
+    file_ = std::exchange(other.file_, nullptr);
+  }
+  return *this;
+}
+
+SpoolFileReader::~SpoolFileReader() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+std::optional<size_t> SpoolFileReader::read(uint8_t* buffer, size_t size) {
+  if (file_ == nullptr || size == 0) return size_t{0};
+  const size_t n = std::fread(buffer, 1, size, file_);
+  if (n == 0 && std::ferror(file_)) {
+    SetLastError(ERROR_READ_FAULT);
+    return std::nullopt;
+  }
+  return n;
+}
+
+void removeSpoolFile(DWORD jobId) {
+  if (const auto path = spoolPath(jobId)) {
+    std::error_code e;
+    std::filesystem::remove(*path, e);
+  }
+}
+
+}  // namespace qv::platform::spooler

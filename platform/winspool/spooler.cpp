@@ -1,0 +1,853 @@
+// The spooler's printers, printer data and jobs in the machine's database.
+// A printer handle names its printer's row; every call reads the row afresh,
+// so the spooler, the framework host and the UI see each other's changes.
+#include "platform/spooler.h"
+
+#include <algorithm>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <mutex>
+#include <new>
+#include <unordered_set>
+
+#include "machine/machine.h"
+#include "machine/machine_db.h"
+#include "machine/monitor_loads.h"
+#include "winspool/spooler_events.h"
+#include "winspool/spooler_handles.h"
+#include "platform/lasterror.h"
+#include "platform/port_monitor.h"
+#include "platform/registry.h"
+#include "platform/spool_files.h"
+#include "platform/spooler_docs.h"
+#include "platform/spooler_admin.h"
+#include "machine/wide_text.h"
+
+namespace qv::platform::spooler {
+namespace {
+
+namespace wide = qv::platform::wide;
+
+constexpr size_t kMaxPrinterNameChars = 260;
+constexpr size_t kMaxValueNameChars = 260;
+constexpr size_t kMaxDataBytes = 1u << 20;
+constexpr std::u16string_view kPrintProcessor = u"WinPrint";
+constexpr std::u16string_view kEnvironment = u"Windows NT x86";
+
+struct PrinterHandle {
+  int64_t id;
+  ACCESS_MASK access;
+  std::vector<uint8_t> devmode;  // the opener's document settings, given to the jobs it starts
+};
+
+struct Handles {
+  std::mutex mutex;
+  std::unordered_set<const PrinterHandle*> live;
+};
+
+Handles& handles() {
+  static Handles h;
+  return h;
+}
+
+std::optional<PrinterHandle> resolve(HANDLE h) {
+  std::lock_guard lock(handles().mutex);
+  const auto* p = static_cast<const PrinterHandle*>(h);
+  if (!handles().live.count(p)) return std::nullopt;
+  return *p;
+}
+
+BOOL failWith(DWORD e) {
+  SetLastError(e);
+  return FALSE;
+}
+
+std::vector<uint8_t> key(std::u16string_view name) { return wide::toBytes(wide::folded(name)); }
+
+struct Printer {
+  std::u16string name, server, share, port, driver, comment, location;
+  DWORD attributes = 0, status = 0, jobs = 0;
+  std::vector<uint8_t> devmode;
+};
+
+struct Job {
+  DWORD id = 0;
+  std::vector<uint8_t> devmode;  // its own, else the printer's
+  std::u16string document, user, machine, datatype;
+  DWORD status = 0, priority = 0, position = 0, totalPages = 0, size = 0;
+  int64_t submitted = 0;
+  std::u16string statusText;  // set by SetJobW level 1; empty when none
+};
+
+std::optional<Printer> loadPrinter(db::Transaction& t, int64_t id) {
+  auto s = t.prepare(
+      "SELECT name, server, share, port, driver, comment, location, attributes, status, devmode,"
+      " (SELECT COUNT(*) FROM jobs WHERE printer = printers.id) FROM printers WHERE id = ?");
+  s.bind(1, id);
+  if (!s.step()) return std::nullopt;
+  Printer p;
+  p.name = wide::fromBytes(s.blob(0));
+  p.server = wide::fromBytes(s.blob(1));
+  p.share = wide::fromBytes(s.blob(2));
+  p.port = wide::fromBytes(s.blob(3));
+  p.driver = wide::fromBytes(s.blob(4));
+  p.comment = wide::fromBytes(s.blob(5));
+  p.location = wide::fromBytes(s.blob(6));
+  p.attributes = static_cast<DWORD>(s.integer(7));
+  p.status = static_cast<DWORD>(s.integer(8));
+  p.devmode = s.blob(9);
+  p.jobs = static_cast<DWORD>(s.integer(10));
+  return p;
+}
+
+// Jobs of a printer in queue order; positions count from 1.
+std::vector<Job> loadJobs(db::Transaction& t, int64_t printer) {
+  auto s = t.prepare(
+      "SELECT id, document, user, machine, datatype, status, priority, total_pages, size, submitted,"
+      " (SELECT text FROM job_status_text WHERE job = jobs.id),"
+      " (SELECT devmode FROM job_devmode WHERE job = jobs.id) FROM jobs WHERE printer = ?"
+      " ORDER BY COALESCE((SELECT rank FROM job_rank WHERE job = jobs.id), jobs.id), id");
+  s.bind(1, printer);
+  std::vector<Job> jobs;
+  while (s.step()) {
+    Job j;
+    j.id = static_cast<DWORD>(s.integer(0));
+    j.document = wide::fromBytes(s.blob(1));
+    j.user = wide::fromBytes(s.blob(2));
+    j.machine = wide::fromBytes(s.blob(3));
+    j.datatype = wide::fromBytes(s.blob(4));
+    j.status = static_cast<DWORD>(s.integer(5));
+    j.priority = static_cast<DWORD>(s.integer(6));
+    j.totalPages = static_cast<DWORD>(s.integer(7));
+    j.size = static_cast<DWORD>(s.integer(8));
+    j.submitted = s.integer(9);
+    if (!s.isNull(10)) j.statusText = wide::fromBytes(s.blob(10));
+    if (!s.isNull(11)) j.devmode = s.blob(11);
+    j.position = static_cast<DWORD>(jobs.size() + 1);
+    jobs.push_back(std::move(j));
+  }
+  return jobs;
+}
+
+std::optional<int64_t> printerId(db::Transaction& t, std::u16string_view name) {
+  auto s = t.prepare("SELECT id FROM printers WHERE fold = ?");
+  s.bind(1, key(name));
+  if (!s.step()) return std::nullopt;
+  return s.integer(0);
+}
+
+size_t stringBytes(std::u16string_view s) { return (s.size() + 1) * sizeof(WCHAR); }
+size_t alignUp(size_t n, size_t a) { return (n + a - 1) / a * a; }
+
+// Lays records out in a caller's buffer: the fixed records first, then their
+// devmodes (aligned) and strings, which their pointers point into.
+class Packer {
+ public:
+  Packer(uint8_t* base, size_t start) : base_(base), used_(start) {}
+  LPWSTR string(std::u16string_view s, bool nullWhenEmpty = false) {
+    if (nullWhenEmpty && s.empty()) return nullptr;
+    auto* p = reinterpret_cast<LPWSTR>(base_ + used_);
+    std::copy(s.begin(), s.end(), p);
+    p[s.size()] = 0;
+    used_ += stringBytes(s);
+    return p;
+  }
+  LPDEVMODEW devmode(const std::vector<uint8_t>& d) {
+    if (d.empty()) return nullptr;
+    used_ = alignUp(used_, alignof(DEVMODEW));
+    auto* p = base_ + used_;
+    std::memcpy(p, d.data(), d.size());
+    used_ += alignUp(d.size(), sizeof(WCHAR));  // the strings after it stay aligned
+    return reinterpret_cast<LPDEVMODEW>(p);
+  }
+
+ private:
+  uint8_t* base_;
+  size_t used_;
+};
+
+size_t devmodeBytes(const std::vector<uint8_t>& d) {
+  return d.empty() ? 0 : alignof(DEVMODEW) + alignUp(d.size(), sizeof(WCHAR));
+}
+
+size_t printerInfo2Bytes(const Printer& p) {
+  return sizeof(PRINTER_INFO_2W) + devmodeBytes(p.devmode) + stringBytes(p.server) + stringBytes(p.name) +
+         stringBytes(p.share) + stringBytes(p.port) + stringBytes(p.driver) + stringBytes(p.comment) +
+         stringBytes(p.location) + stringBytes(u"") + stringBytes(kPrintProcessor) + stringBytes(u"RAW") +
+         stringBytes(u"");
+}
+
+void fillPrinterInfo2(const Printer& p, uint8_t* buffer) {
+  auto* info = reinterpret_cast<PRINTER_INFO_2W*>(buffer);
+  *info = {};
+  Packer pack(buffer, sizeof(PRINTER_INFO_2W));
+  info->pDevMode = pack.devmode(p.devmode);
+  // A local printer has no server name: that is how callers tell a
+  // connection to another computer's printer.
+  info->pServerName = pack.string(p.server, true);
+  info->pPrinterName = pack.string(p.name);
+  info->pShareName = pack.string(p.share);
+  info->pPortName = pack.string(p.port);
+  info->pDriverName = pack.string(p.driver);
+  info->pComment = pack.string(p.comment);
+  info->pLocation = pack.string(p.location);
+  info->pSepFile = pack.string(u"");
+  info->pPrintProcessor = pack.string(kPrintProcessor);
+  info->pDatatype = pack.string(u"RAW");
+  info->pParameters = pack.string(u"");
+  info->Attributes = p.attributes;
+  info->Priority = 1;
+  info->Status = p.status;
+  info->cJobs = p.jobs;
+}
+
+// A job's own devmode, else the printer's.
+const std::vector<uint8_t>& jobDevmode(const Printer& p, const Job& j) {
+  return j.devmode.empty() ? p.devmode : j.devmode;
+}
+
+size_t jobStringsBytes(const Printer& p, const Job& j) {
+  return devmodeBytes(jobDevmode(p, j)) + stringBytes(p.name) + stringBytes(j.machine) + stringBytes(j.user) +
+         stringBytes(j.document) + stringBytes(j.user) + stringBytes(j.datatype) + stringBytes(kPrintProcessor) +
+         stringBytes(u"") + stringBytes(p.driver);
+}
+
+SYSTEMTIME systemTime(int64_t unixSeconds) {
+  const std::time_t t = static_cast<std::time_t>(unixSeconds);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  return {static_cast<WORD>(tm.tm_year + 1900), static_cast<WORD>(tm.tm_mon + 1), static_cast<WORD>(tm.tm_wday),
+          static_cast<WORD>(tm.tm_mday),        static_cast<WORD>(tm.tm_hour),    static_cast<WORD>(tm.tm_min),
+          static_cast<WORD>(tm.tm_sec),         0};
+}
+
+void fillJobInfo2(const Printer& p, const Job& j, JOB_INFO_2W* info, Packer& pack) {
+  *info = {};
+  info->JobId = j.id;
+  info->pDevMode = pack.devmode(jobDevmode(p, j));
+  info->pPrinterName = pack.string(p.name);
+  info->pMachineName = pack.string(j.machine);
+  info->pUserName = pack.string(j.user);
+  info->pDocument = pack.string(j.document);
+  info->pNotifyName = pack.string(j.user);
+  info->pDatatype = pack.string(j.datatype);
+  info->pPrintProcessor = pack.string(kPrintProcessor);
+  info->pParameters = pack.string(u"");
+  info->pDriverName = pack.string(p.driver);
+  info->Status = j.status;
+  info->Priority = j.priority;
+  info->Position = j.position;
+  info->TotalPages = j.totalPages;
+  info->Size = j.size;
+  info->Submitted = systemTime(j.submitted);
+}
+
+size_t jobInfo1StringsBytes(const Printer& p, const Job& j) {
+  return stringBytes(p.name) + stringBytes(j.machine) + stringBytes(j.user) + stringBytes(j.document) +
+         stringBytes(j.datatype) + stringBytes(j.statusText);
+}
+
+void fillJobInfo1(const Printer& p, const Job& j, JOB_INFO_1W* info, Packer& pack) {
+  *info = {};
+  info->JobId = j.id;
+  info->pPrinterName = pack.string(p.name);
+  info->pMachineName = pack.string(j.machine);
+  info->pUserName = pack.string(j.user);
+  info->pDocument = pack.string(j.document);
+  info->pDatatype = pack.string(j.datatype);
+  info->pStatus = pack.string(j.statusText, true);
+  info->Status = j.status;
+  info->Priority = j.priority;
+  info->Position = j.position;
+  info->TotalPages = j.totalPages;
+  info->Submitted = systemTime(j.submitted);
+}
+
+constexpr DWORD kMinPriority = 1;
+constexpr DWORD kMaxPriority = 99;
+constexpr size_t kMaxJobTextChars = 260;
+
+// The fields a caller may change through levels 1 and 2: status text,
+// priority, document and user names; level 2 also moves the job in its queue.
+struct JobInfo1Change {
+  std::u16string statusText;
+  DWORD priority = 0;
+  std::optional<std::u16string> document, user;
+  DWORD position = 0;
+  bool moves = false;
+};
+
+std::optional<std::u16string> boundedText(LPWSTR s) {
+  if (!s) return std::nullopt;
+  const size_t n = wide::boundedLength(s, kMaxJobTextChars);
+  if (n > kMaxJobTextChars) return std::nullopt;
+  return std::u16string(s, n);
+}
+
+// Sizes and fills a buffer for records; the two-call pattern.
+BOOL deliver(size_t needed, LPBYTE buffer, DWORD size, LPDWORD neededOut, const std::function<void()>& fill) {
+  if (needed > UINT32_MAX) return failWith(ERROR_NOT_ENOUGH_MEMORY);
+  *neededOut = static_cast<DWORD>(needed);
+  if (needed && (!buffer || size < needed)) return failWith(ERROR_INSUFFICIENT_BUFFER);
+  fill();
+  return TRUE;
+}
+
+template <class F>
+BOOL guarded(F&& f) {
+  try {
+    return f();
+  } catch (const std::bad_alloc&) {
+    return failWith(ERROR_NOT_ENOUGH_MEMORY);
+  }
+}
+
+// Moves a job to `position` (1 = first) by handing the printer's jobs their
+// current ranks again in the new order; jobs queued later still come last.
+DWORD moveJob(db::Transaction& t, int64_t printer, DWORD jobId, DWORD position, bool moves) {
+  auto s = t.prepare(
+      "SELECT id, COALESCE((SELECT rank FROM job_rank WHERE job = jobs.id), id) AS r FROM jobs WHERE printer = ?"
+      " ORDER BY r, id");
+  s.bind(1, printer);
+  std::vector<int64_t> ids, ranks;
+  while (s.step()) {
+    ids.push_back(s.integer(0));
+    ranks.push_back(s.integer(1));
+  }
+  if (position < 1 || position > ids.size()) return ERROR_INVALID_PARAMETER;
+  const auto at = std::find(ids.begin(), ids.end(), int64_t{jobId});
+  if (at == ids.end()) return ERROR_INVALID_PARAMETER;
+  if (static_cast<DWORD>(at - ids.begin()) + 1 == position) return ERROR_SUCCESS;
+  if (!moves) return ERROR_NOT_SUPPORTED;
+  ids.erase(at);
+  ids.insert(ids.begin() + (position - 1), int64_t{jobId});
+  for (size_t i = 0; i < ids.size(); ++i) {
+    auto u = t.prepare("INSERT OR REPLACE INTO job_rank(job, rank) VALUES(?, ?)");
+    u.bind(1, ids[i]).bind(2, ranks[i]);
+    u.run();
+  }
+  return ERROR_SUCCESS;
+}
+
+void forgetJobRows(db::Transaction& t, DWORD jobId) {
+  for (const char* sql : {"DELETE FROM job_status_text WHERE job = ?", "DELETE FROM job_rank WHERE job = ?",
+                          "DELETE FROM job_devmode WHERE job = ?"}) {
+    auto s = t.prepare(sql);
+    s.bind(1, int64_t{jobId});
+    s.run();
+  }
+}
+
+template <class Info>
+DWORD readJobChange(const Info* j, DWORD jobId, JobInfo1Change* change) {
+  if (j->JobId != jobId || j->Priority < kMinPriority || j->Priority > kMaxPriority) return ERROR_INVALID_PARAMETER;
+  if (j->pStatus) {
+    auto text = boundedText(j->pStatus);
+    if (!text) return ERROR_INVALID_PARAMETER;
+    change->statusText = *text;
+  }
+  if (j->pDocument && !(change->document = boundedText(j->pDocument))) return ERROR_INVALID_PARAMETER;
+  if (j->pUserName && !(change->user = boundedText(j->pUserName))) return ERROR_INVALID_PARAMETER;
+  change->priority = j->Priority;
+  change->position = j->Position;
+  return ERROR_SUCCESS;
+}
+
+bool admin(const std::function<DWORD(db::Transaction&)>& body) {
+  try {
+    const DWORD e = db::transact(true, body);
+    SetLastError(e);
+    return e == ERROR_SUCCESS;
+  } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return false;
+  }
+}
+
+}  // namespace
+
+bool addPort(const std::u16string& name) {
+  if (name.empty() || name.size() > kMaxPrinterNameChars) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  return admin([&](db::Transaction& t) -> DWORD {
+    auto s = t.prepare("INSERT OR IGNORE INTO ports(fold, name) VALUES(?, ?)");
+    s.bind(1, key(name)).bind(2, wide::toBytes(name));
+    s.run();
+    return t.changes() ? ERROR_SUCCESS : ERROR_ALREADY_EXISTS;
+  });
+}
+
+bool addPrinter(const PrinterSpec& p) {
+  if (p.name.empty() || p.name.size() > kMaxPrinterNameChars) {
+    SetLastError(ERROR_INVALID_PRINTER_NAME);
+    return false;
+  }
+  if (!p.devmode.empty() && p.devmode.size() < sizeof(DEVMODEW)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  const bool added = admin([&](db::Transaction& t) -> DWORD {
+    auto port = t.prepare("SELECT 1 FROM ports WHERE fold = ?");
+    port.bind(1, key(p.port));
+    if (!port.step()) return ERROR_INVALID_PARAMETER;
+    if (printerId(t, p.name)) return ERROR_ALREADY_EXISTS;
+    auto s = t.prepare(
+        "INSERT INTO printers(fold, name, server, share, port, driver, comment, location, attributes, status, devmode)"
+        " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    s.bind(1, key(p.name)).bind(2, wide::toBytes(p.name)).bind(3, wide::toBytes(p.serverName));
+    s.bind(4, wide::toBytes(p.shareName)).bind(5, wide::toBytes(p.port)).bind(6, wide::toBytes(p.driver));
+    s.bind(7, wide::toBytes(p.comment)).bind(8, wide::toBytes(p.location));
+    s.bind(9, int64_t{p.attributes}).bind(10, int64_t{p.status}).bind(11, p.devmode);
+    s.run();
+    return ERROR_SUCCESS;
+  });
+  // The driver's UI library names and fills the new printer's store.
+  if (added) {
+    raisePrinterInitialize(p.name, p.driver);
+    SetLastError(ERROR_SUCCESS);
+  }
+  return added;
+}
+
+bool deletePrinter(const std::u16string& name) {
+  return admin([&](db::Transaction& t) -> DWORD {
+    auto id = printerId(t, name);
+    if (!id) return ERROR_INVALID_PRINTER_NAME;
+    for (const char* sql : {"DELETE FROM jobs WHERE printer = ?", "DELETE FROM printer_data WHERE printer = ?",
+                            "DELETE FROM printers WHERE id = ?"}) {
+      auto s = t.prepare(sql);
+      s.bind(1, *id);
+      s.run();
+    }
+    return ERROR_SUCCESS;
+  });
+}
+
+bool setPrinterAttributes(const std::u16string& printer, DWORD set, DWORD clear) {
+  return admin([&](db::Transaction& t) -> DWORD {
+    auto id = printerId(t, printer);
+    if (!id) return ERROR_INVALID_PRINTER_NAME;
+    auto s = t.prepare("UPDATE printers SET attributes = (attributes & ~?) | ? WHERE id = ?");
+    s.bind(1, int64_t{clear}).bind(2, int64_t{set}).bind(3, *id);
+    s.run();
+    return ERROR_SUCCESS;
+  });
+}
+
+bool setPrinterData(const std::u16string& printer, const std::u16string& valueName, DWORD type,
+                    const std::vector<uint8_t>& data) {
+  if ((type != REG_SZ && type != REG_BINARY && type != REG_DWORD) || (type == REG_DWORD && data.size() != 4) ||
+      valueName.size() > kMaxValueNameChars || data.size() > kMaxDataBytes) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  return admin([&](db::Transaction& t) -> DWORD {
+    auto id = printerId(t, printer);
+    if (!id) return ERROR_INVALID_PRINTER_NAME;
+    auto s = t.prepare("INSERT OR REPLACE INTO printer_data(printer, fold, name, type, data) VALUES(?, ?, ?, ?, ?)");
+    s.bind(1, *id).bind(2, key(valueName)).bind(3, wide::toBytes(valueName)).bind(4, int64_t{type}).bind(5, data);
+    s.run();
+    return ERROR_SUCCESS;
+  });
+}
+
+std::optional<DWORD> addJob(const std::u16string& printer, const JobSpec& job) {
+  std::optional<DWORD> id;
+  const bool ok = admin([&](db::Transaction& t) -> DWORD {
+    auto pid = printerId(t, printer);
+    if (!pid) return ERROR_INVALID_PRINTER_NAME;
+    auto s = t.prepare(
+        "INSERT INTO jobs(printer, document, user, machine, datatype, status, priority, total_pages, size, submitted)"
+        " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+    s.bind(1, *pid).bind(2, wide::toBytes(job.document)).bind(3, wide::toBytes(job.user));
+    s.bind(4, wide::toBytes(job.machine)).bind(5, wide::toBytes(job.datatype)).bind(6, int64_t{job.status});
+    s.bind(7, int64_t{job.priority}).bind(8, int64_t{job.totalPages}).bind(9, int64_t{job.size});
+    s.bind(10, static_cast<int64_t>(std::time(nullptr)));
+    s.run();
+    id = static_cast<DWORD>(t.lastInsertId());
+    return ERROR_SUCCESS;
+  });
+  return ok ? id : std::nullopt;
+}
+
+bool setJobStatus(DWORD jobId, DWORD status) {
+  return admin([&](db::Transaction& t) -> DWORD {
+    auto s = t.prepare("UPDATE jobs SET status = ? WHERE id = ?");
+    s.bind(1, int64_t{status}).bind(2, int64_t{jobId});
+    s.run();
+    return t.changes() ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER;
+  });
+}
+
+std::optional<HandleInfo> handleInfo(HANDLE printer) {
+  auto h = resolve(printer);
+  if (!h) return std::nullopt;
+  return HandleInfo{h->id, h->access, h->devmode};
+}
+
+std::optional<std::vector<uint8_t>> printerDevmode(int64_t printer) {
+  std::optional<std::vector<uint8_t>> devmode;
+  db::transact(false, [&](db::Transaction& t) -> DWORD {
+    if (auto p = loadPrinter(t, printer)) devmode = p->devmode;
+    return ERROR_SUCCESS;
+  });
+  return devmode;
+}
+
+bool setJobDevmode(DWORD jobId, const std::vector<uint8_t>& devmode) {
+  return admin([&](db::Transaction& t) -> DWORD {
+    auto s = t.prepare("INSERT OR REPLACE INTO job_devmode(job, devmode) VALUES(?, ?)");
+    s.bind(1, int64_t{jobId}).bind(2, devmode);
+    s.run();
+    return ERROR_SUCCESS;
+  });
+}
+
+bool removeJob(DWORD jobId) {
+  const bool removed = admin([&](db::Transaction& t) -> DWORD {
+    auto s = t.prepare("DELETE FROM jobs WHERE id = ?");
+    s.bind(1, int64_t{jobId});
+    s.run();
+    if (!t.changes()) return ERROR_INVALID_PARAMETER;
+    forgetJobRows(t, jobId);
+    return ERROR_SUCCESS;
+  });
+  if (removed) removeSpoolFile(jobId);
+  return removed;
+}
+
+}  // namespace qv::platform::spooler
+
+namespace sp = qv::platform::spooler;
+namespace db = qv::platform::db;
+namespace wide = qv::platform::wide;
+
+BOOL OpenPrinterW(LPWSTR printerName, HANDLE* printer, LPPRINTER_DEFAULTSW defaults) {
+  return sp::guarded([&]() -> BOOL {
+    if (!printer) return sp::failWith(ERROR_INVALID_PARAMETER);
+    *printer = nullptr;
+    if (!printerName) return sp::failWith(ERROR_INVALID_PRINTER_NAME);
+    const size_t n = wide::boundedLength(printerName, sp::kMaxPrinterNameChars);
+    if (n == 0 || n > sp::kMaxPrinterNameChars) return sp::failWith(ERROR_INVALID_PRINTER_NAME);
+    std::optional<int64_t> id;
+    const DWORD e = db::transact(false, [&](db::Transaction& t) -> DWORD {
+      id = sp::printerId(t, std::u16string_view(printerName, n));
+      return id ? ERROR_SUCCESS : ERROR_INVALID_PRINTER_NAME;
+    });
+    if (e != ERROR_SUCCESS) return sp::failWith(e);
+    if (defaults && defaults->pDatatype && !(defaults->DesiredAccess & PRINTER_ACCESS_ADMINISTER) &&
+        sp::takeSpoolerFault(*id, sp::SpoolerFault::openForDocuments))
+      return sp::failWith(ERROR_INVALID_PRINTER_NAME);
+    std::vector<uint8_t> devmode;
+    if (defaults && defaults->pDevMode) {
+      const DEVMODEW& d = *defaults->pDevMode;
+      if (d.dmSize < sizeof(DEVMODEW)) return sp::failWith(ERROR_INVALID_PARAMETER);
+      const auto* bytes = reinterpret_cast<const uint8_t*>(defaults->pDevMode);
+      devmode.assign(bytes, bytes + size_t{d.dmSize} + d.dmDriverExtra);
+    }
+    auto* h = new sp::PrinterHandle{*id, defaults ? defaults->DesiredAccess : PRINTER_ACCESS_USE, std::move(devmode)};
+    std::lock_guard lock(sp::handles().mutex);
+    try {
+      sp::handles().live.insert(h);
+    } catch (const std::bad_alloc&) {
+      delete h;
+      throw;
+    }
+    *printer = h;
+    return TRUE;
+  });
+}
+
+BOOL ClosePrinter(HANDLE printer) {
+  auto* h = static_cast<sp::PrinterHandle*>(printer);
+  if (sp::resolve(printer)) sp::closeOpenDocument(printer);
+  {
+    std::lock_guard lock(sp::handles().mutex);
+    if (!sp::handles().live.erase(h)) return sp::failWith(ERROR_INVALID_HANDLE);
+  }
+  delete h;
+  return TRUE;
+}
+
+BOOL GetPrinterW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed) {
+  return sp::guarded([&]() -> BOOL {
+    auto h = sp::resolve(printer);
+    if (!h) return sp::failWith(ERROR_INVALID_HANDLE);
+    if (level != 2) return sp::failWith(ERROR_INVALID_LEVEL);
+    if (!needed) return sp::failWith(ERROR_INVALID_PARAMETER);
+    std::optional<sp::Printer> p;
+    const DWORD e = db::transact(false, [&](db::Transaction& t) -> DWORD {
+      p = sp::loadPrinter(t, h->id);
+      return p ? ERROR_SUCCESS : ERROR_INVALID_PRINTER_NAME;
+    });
+    if (e != ERROR_SUCCESS) return sp::failWith(e);
+    return sp::deliver(sp::printerInfo2Bytes(*p), buffer, size, needed, [&] { sp::fillPrinterInfo2(*p, buffer); });
+  });
+}
+
+DWORD GetPrinterDataW(HANDLE printer, LPWSTR valueName, LPDWORD type, LPBYTE data, DWORD size, LPDWORD needed) {
+  try {
+    auto h = sp::resolve(printer);
+    if (!h) return ERROR_INVALID_HANDLE;
+    if (!needed || (!data && size)) return ERROR_INVALID_PARAMETER;
+    std::u16string name;
+    if (valueName) {
+      const size_t n = wide::boundedLength(valueName, sp::kMaxValueNameChars);
+      if (n > sp::kMaxValueNameChars) return ERROR_INVALID_PARAMETER;
+      name.assign(valueName, n);
+    }
+    DWORD storedType = 0;
+    std::vector<uint8_t> bytes;
+    const DWORD e = db::transact(false, [&](db::Transaction& t) -> DWORD {
+      auto s = t.prepare("SELECT type, data FROM printer_data WHERE printer = ? AND fold = ?");
+      s.bind(1, h->id).bind(2, sp::key(name));
+      if (!s.step()) return ERROR_FILE_NOT_FOUND;
+      storedType = static_cast<DWORD>(s.integer(0));
+      bytes = s.blob(1);
+      return ERROR_SUCCESS;
+    });
+    // Not a value: the spooler loads the printer's monitor on being asked for it.
+    if (e == ERROR_FILE_NOT_FOUND && wide::folded(name) == u"load language monitor") sp::loadPrinterMonitor(h->id);
+    if (e != ERROR_SUCCESS) return e;
+    if (type) *type = storedType;
+    *needed = static_cast<DWORD>(bytes.size());
+    if (size < bytes.size()) return ERROR_MORE_DATA;
+    if (!bytes.empty()) std::memcpy(data, bytes.data(), bytes.size());
+    return ERROR_SUCCESS;
+  } catch (const std::bad_alloc&) {
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
+}
+
+BOOL GetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed) {
+  return sp::guarded([&]() -> BOOL {
+    auto h = sp::resolve(printer);
+    if (!h) return sp::failWith(ERROR_INVALID_HANDLE);
+    if (level != 1 && level != 2) return sp::failWith(ERROR_INVALID_LEVEL);
+    if (!needed) return sp::failWith(ERROR_INVALID_PARAMETER);
+    std::optional<sp::Printer> p;
+    std::optional<sp::Job> job;
+    const DWORD e = db::transact(false, [&](db::Transaction& t) -> DWORD {
+      p = sp::loadPrinter(t, h->id);
+      if (!p) return ERROR_INVALID_PRINTER_NAME;
+      for (auto& j : sp::loadJobs(t, h->id))
+        if (j.id == jobId) job = std::move(j);
+      return job ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER;
+    });
+    if (e != ERROR_SUCCESS) return sp::failWith(e);
+    if (level == 1) {
+      return sp::deliver(sizeof(JOB_INFO_1W) + sp::jobInfo1StringsBytes(*p, *job), buffer, size, needed, [&] {
+        sp::Packer pack(buffer, sizeof(JOB_INFO_1W));
+        sp::fillJobInfo1(*p, *job, reinterpret_cast<JOB_INFO_1W*>(buffer), pack);
+      });
+    }
+    return sp::deliver(sizeof(JOB_INFO_2W) + sp::jobStringsBytes(*p, *job), buffer, size, needed, [&] {
+      sp::Packer pack(buffer, sizeof(JOB_INFO_2W));
+      sp::fillJobInfo2(*p, *job, reinterpret_cast<JOB_INFO_2W*>(buffer), pack);
+    });
+  });
+}
+
+BOOL EnumJobsW(HANDLE printer, DWORD firstJob, DWORD count, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
+               LPDWORD returned) {
+  return sp::guarded([&]() -> BOOL {
+    if (returned) *returned = 0;
+    auto h = sp::resolve(printer);
+    if (!h) return sp::failWith(ERROR_INVALID_HANDLE);
+    if (level != 2) return sp::failWith(ERROR_INVALID_LEVEL);
+    if (!needed || !returned) return sp::failWith(ERROR_INVALID_PARAMETER);
+    std::optional<sp::Printer> p;
+    std::vector<sp::Job> jobs;
+    const DWORD e = db::transact(false, [&](db::Transaction& t) -> DWORD {
+      p = sp::loadPrinter(t, h->id);
+      if (!p) return ERROR_INVALID_PRINTER_NAME;
+      jobs = sp::loadJobs(t, h->id);
+      return ERROR_SUCCESS;
+    });
+    if (e != ERROR_SUCCESS) return sp::failWith(e);
+    const size_t first = std::min<size_t>(firstJob, jobs.size());
+    const size_t last = std::min<size_t>(jobs.size(), first + count);
+    size_t total = (last - first) * sizeof(JOB_INFO_2W);
+    for (size_t i = first; i < last; ++i) total += sp::jobStringsBytes(*p, jobs[i]);
+    const BOOL ok = sp::deliver(total, buffer, size, needed, [&] {
+      auto* infos = reinterpret_cast<JOB_INFO_2W*>(buffer);
+      sp::Packer pack(buffer, (last - first) * sizeof(JOB_INFO_2W));
+      for (size_t i = first; i < last; ++i) sp::fillJobInfo2(*p, jobs[i], &infos[i - first], pack);
+    });
+    if (ok) *returned = static_cast<DWORD>(last - first);
+    return ok;
+  });
+}
+
+BOOL SetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE info, DWORD command) {
+  return sp::guarded([&]() -> BOOL {
+    auto h = sp::resolve(printer);
+    if (!h) return sp::failWith(ERROR_INVALID_HANDLE);
+    if (level > 2) return sp::failWith(ERROR_INVALID_LEVEL);
+    if (command > JOB_CONTROL_LAST_PAGE_EJECTED || (level == 0 && command == 0))
+      return sp::failWith(ERROR_INVALID_PARAMETER);
+    std::optional<sp::JobInfo1Change> change;
+    if (level != 0) {
+      if (!info) return sp::failWith(ERROR_INVALID_PARAMETER);
+      change.emplace();
+      const DWORD bad = level == 1 ? sp::readJobChange(reinterpret_cast<const JOB_INFO_1W*>(info), jobId, &*change)
+                                   : sp::readJobChange(reinterpret_cast<const JOB_INFO_2W*>(info), jobId, &*change);
+      if (bad != ERROR_SUCCESS) return sp::failWith(bad);
+      change->moves = level == 2;
+    }
+    bool removed = false;
+    const DWORD e = db::transact(true, [&](db::Transaction& t) -> DWORD {
+      auto s = t.prepare("SELECT status FROM jobs WHERE id = ? AND printer = ?");
+      s.bind(1, int64_t{jobId}).bind(2, h->id);
+      if (!s.step()) return ERROR_INVALID_PARAMETER;
+      DWORD status = static_cast<DWORD>(s.integer(0));
+      if (change) {
+        if (change->position != JOB_POSITION_UNSPECIFIED) {
+          const DWORD moved = sp::moveJob(t, h->id, jobId, change->position, change->moves);
+          if (moved != ERROR_SUCCESS) return moved;
+        }
+        auto text = t.prepare(change->statusText.empty()
+                                  ? "DELETE FROM job_status_text WHERE job = ?"
+                                  : "INSERT OR REPLACE INTO job_status_text(job, text) VALUES(?, ?)");
+        text.bind(1, int64_t{jobId});
+        if (!change->statusText.empty()) text.bind(2, wide::toBytes(change->statusText));
+        text.run();
+        auto u = t.prepare(
+            "UPDATE jobs SET priority = ?, document = COALESCE(?, document), user = COALESCE(?, user) WHERE id = ?");
+        u.bind(1, int64_t{change->priority});
+        if (change->document) u.bind(2, wide::toBytes(*change->document)); else u.bindNull(2);
+        if (change->user) u.bind(3, wide::toBytes(*change->user)); else u.bindNull(3);
+        u.bind(4, int64_t{jobId});
+        u.run();
+        if (command == 0) return ERROR_SUCCESS;
+      }
+      // The monitor's notes that the job left the machine change nothing
+      // but the printed mark.
+      if (command == JOB_CONTROL_SENT_TO_PRINTER) return ERROR_SUCCESS;
+      if (command == JOB_CONTROL_LAST_PAGE_EJECTED) {
+        auto u = t.prepare("UPDATE jobs SET status = status | ? WHERE id = ?");
+        u.bind(1, int64_t{JOB_STATUS_PRINTED}).bind(2, int64_t{jobId});
+        u.run();
+        return ERROR_SUCCESS;
+      }
+      const bool remove =
+          (command == JOB_CONTROL_CANCEL || command == JOB_CONTROL_DELETE) && !(status & JOB_STATUS_PRINTING);
+      if (command == JOB_CONTROL_PAUSE) status |= JOB_STATUS_PAUSED;
+      if (command == JOB_CONTROL_RESUME) status &= ~JOB_STATUS_PAUSED;
+      if (command == JOB_CONTROL_RESTART) status &= ~(JOB_STATUS_ERROR | JOB_STATUS_PRINTED);
+      if (command == JOB_CONTROL_CANCEL || command == JOB_CONTROL_DELETE) status |= JOB_STATUS_DELETING;
+      auto u = t.prepare(remove ? "DELETE FROM jobs WHERE id = ?" : "UPDATE jobs SET status = ? WHERE id = ?");
+      if (remove) {
+        u.bind(1, int64_t{jobId});
+        sp::forgetJobRows(t, jobId);
+      } else {
+        u.bind(1, int64_t{status}).bind(2, int64_t{jobId});
+      }
+      u.run();
+      removed = remove;
+      return ERROR_SUCCESS;
+    });
+    if (e == ERROR_SUCCESS && removed) sp::removeSpoolFile(jobId);
+    return e == ERROR_SUCCESS ? TRUE : sp::failWith(e);
+  });
+}
+
+BOOL GetPrinterDriverDirectoryW(LPWSTR serverName, LPWSTR environment, DWORD level, LPBYTE buffer, DWORD size,
+                                LPDWORD needed) {
+  return sp::guarded([&]() -> BOOL {
+    if (serverName && serverName[0]) return sp::failWith(ERROR_INVALID_PARAMETER);
+    if (environment && environment[0] &&
+        !wide::equalsIgnoreCase(
+            std::u16string_view(environment, wide::boundedLength(environment, sp::kEnvironment.size())),
+            sp::kEnvironment))
+      return sp::failWith(ERROR_INVALID_ENVIRONMENT);
+    if (level != 1) return sp::failWith(ERROR_INVALID_LEVEL);
+    if (!needed) return sp::failWith(ERROR_INVALID_PARAMETER);
+    std::string_view files = qv::platform::kDriverDirectory;
+    const std::string_view dir = files.substr(0, files.rfind('\\'));
+    // The driver's files go into its "3" folder; both exist on every machine.
+    if (auto host = qv::platform::toHostPath(files)) {
+      std::error_code ec;
+      std::filesystem::create_directories(*host, ec);
+    }
+    const std::u16string text = wide::ascii(dir);
+    return sp::deliver(sp::stringBytes(text), buffer, size, needed, [&] {
+      sp::Packer pack(buffer, 0);
+      pack.string(text);
+    });
+  });
+}
+
+DWORD SetPrinterDataW(HANDLE printer, LPWSTR valueName, DWORD type, const BYTE* data, DWORD size) {
+  try {
+    auto h = sp::resolve(printer);
+    if (!h) return ERROR_INVALID_HANDLE;
+    if (!(h->access & PRINTER_ACCESS_ADMINISTER)) return ERROR_ACCESS_DENIED;
+    if ((type != REG_SZ && type != REG_BINARY && type != REG_DWORD) || (type == REG_DWORD && size != 4) ||
+        (!data && size) || size > sp::kMaxDataBytes)
+      return ERROR_INVALID_PARAMETER;
+    std::u16string name;
+    if (valueName) {
+      const size_t n = wide::boundedLength(valueName, sp::kMaxValueNameChars);
+      if (n > sp::kMaxValueNameChars) return ERROR_INVALID_PARAMETER;
+      name.assign(valueName, n);
+    }
+    const std::vector<uint8_t> bytes(data, data + size);
+    return db::transact(true, [&](db::Transaction& t) -> DWORD {
+      if (!sp::loadPrinter(t, h->id)) return ERROR_INVALID_PRINTER_NAME;
+      auto s = t.prepare("INSERT OR REPLACE INTO printer_data(printer, fold, name, type, data) VALUES(?, ?, ?, ?, ?)");
+      s.bind(1, h->id).bind(2, sp::key(name)).bind(3, wide::toBytes(name)).bind(4, int64_t{type}).bind(5, bytes);
+      s.run();
+      return ERROR_SUCCESS;
+    });
+  } catch (const std::bad_alloc&) {
+    return ERROR_NOT_ENOUGH_MEMORY;
+  }
+}
+
+BOOL SetDefaultPrinterW(LPCWSTR printerName) {
+  return sp::guarded([&]() -> BOOL {
+    if (!printerName) return sp::failWith(ERROR_INVALID_PRINTER_NAME);
+    const size_t n = wide::boundedLength(printerName, sp::kMaxPrinterNameChars);
+    if (n == 0 || n > sp::kMaxPrinterNameChars) return sp::failWith(ERROR_INVALID_PRINTER_NAME);
+    const DWORD e = db::transact(true, [&](db::Transaction& t) -> DWORD {
+      auto id = sp::printerId(t, std::u16string_view(printerName, n));
+      if (!id) return ERROR_INVALID_PRINTER_NAME;
+      auto clear = t.prepare("UPDATE printers SET attributes = attributes & ~? WHERE id <> ?");
+      clear.bind(1, int64_t{PRINTER_ATTRIBUTE_DEFAULT}).bind(2, *id);
+      clear.run();
+      auto set = t.prepare("UPDATE printers SET attributes = attributes | ? WHERE id = ?");
+      set.bind(1, int64_t{PRINTER_ATTRIBUTE_DEFAULT}).bind(2, *id);
+      set.run();
+      return ERROR_SUCCESS;
+    });
+    return e == ERROR_SUCCESS ? TRUE : sp::failWith(e);
+  });
+}
+
+BOOL GetDefaultPrinterW(LPWSTR buffer, LPDWORD chars) {
+  return sp::guarded([&]() -> BOOL {
+    if (!chars) return sp::failWith(ERROR_INVALID_PARAMETER);
+    std::u16string name;
+    const DWORD e = db::transact(false, [&](db::Transaction& t) -> DWORD {
+      auto s = t.prepare("SELECT name FROM printers WHERE attributes & ? ORDER BY id LIMIT 1");
+      s.bind(1, int64_t{PRINTER_ATTRIBUTE_DEFAULT});
+      if (!s.step()) return ERROR_FILE_NOT_FOUND;
+      name = wide::fromBytes(s.blob(0));
+      return ERROR_SUCCESS;
+    });
+    if (e != ERROR_SUCCESS) return sp::failWith(e);
+    const auto needed = static_cast<DWORD>(name.size() + 1);
+    if (!buffer || *chars < needed) {
+      *chars = needed;
+      return sp::failWith(ERROR_INSUFFICIENT_BUFFER);
+    }
+    std::copy(name.begin(), name.end(), buffer);
+    buffer[name.size()] = 0;
+    *chars = needed;
+    return TRUE;
+  });
+}

@@ -1,0 +1,205 @@
+// ANSI enumerations of the spooler's printers, drivers and ports.
+#include "platform/spooler_enum.h"
+
+#include <cstring>
+#include <functional>
+#include <vector>
+
+#include "machine/machine_db.h"
+#include "platform/lasterror.h"
+#include "platform/wide.h"
+#include "machine/wide_text.h"
+
+namespace {
+
+namespace db = qv::platform::db;
+namespace wide = qv::platform::wide;
+
+constexpr DWORD kDriverVersion = 3;
+constexpr const char* kPortMonitor = "Local Port";
+
+std::string ansi(const std::u16string& s) { return qv::platform::utf16ToUtf8(s).value_or(std::string()); }
+std::string ansi(const std::vector<uint8_t>& utf16le) { return ansi(wide::fromBytes(utf16le)); }
+
+// One record per row: its fixed part, then its strings after every record.
+struct Packer {
+  size_t recordSize;
+  std::vector<std::vector<std::string>> strings;  // per record
+
+  size_t bytesNeeded() const {
+    size_t n = recordSize * strings.size();
+    for (const auto& r : strings)
+      for (const auto& s : r) n += s.size() + 1;
+    return n;
+  }
+};
+
+BOOL finish(const Packer& p, LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned,
+            const std::function<void(size_t, LPBYTE, const std::vector<LPSTR>&)>& fill) {
+  const size_t total = p.bytesNeeded();
+  *needed = static_cast<DWORD>(total);
+  *returned = 0;
+  if (!buffer || size < total) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  std::memset(buffer, 0, total);
+  char* text = reinterpret_cast<char*>(buffer) + p.recordSize * p.strings.size();
+  for (size_t i = 0; i < p.strings.size(); ++i) {
+    std::vector<LPSTR> ptrs;
+    for (const std::string& s : p.strings[i]) {
+      std::memcpy(text, s.data(), s.size());
+      text[s.size()] = 0;
+      ptrs.push_back(text);
+      text += s.size() + 1;
+    }
+    fill(i, buffer + i * p.recordSize, ptrs);
+  }
+  *returned = static_cast<DWORD>(p.strings.size());
+  return TRUE;
+}
+
+bool checkOut(LPDWORD needed, LPDWORD returned) {
+  if (!needed || !returned) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  *needed = 0;
+  *returned = 0;
+  return true;
+}
+
+bool isLocalName(LPCSTR name) { return !name || !*name; }
+
+}  // namespace
+
+BOOL EnumPrintersA(DWORD flags, LPSTR name, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
+                   LPDWORD returned) {
+  if (!checkOut(needed, returned)) return FALSE;
+  if (level != 2) {
+    SetLastError(ERROR_INVALID_LEVEL);
+    return FALSE;
+  }
+  if (!isLocalName(name)) {
+    SetLastError(ERROR_INVALID_NAME);
+    return FALSE;
+  }
+  struct Row {
+    std::vector<std::string> strings;
+    DWORD attributes, status;
+  };
+  std::vector<Row> rows;
+  const DWORD r = db::transact(false, [&](db::Transaction& t) -> DWORD {
+    auto s = t.prepare(
+        "SELECT server, name, share, port, driver, comment, location, attributes, status FROM printers ORDER BY id");
+    while (s.step()) {
+      Row row;
+      for (int c = 0; c < 7; ++c) row.strings.push_back(ansi(s.blob(c)));
+      row.attributes = static_cast<DWORD>(s.integer(7));
+      row.status = static_cast<DWORD>(s.integer(8));
+      const bool connection = !row.strings[0].empty();
+      if (connection ? (flags & PRINTER_ENUM_CONNECTIONS) : (flags & PRINTER_ENUM_LOCAL)) rows.push_back(row);
+    }
+    return ERROR_SUCCESS;
+  });
+  if (r != ERROR_SUCCESS) {
+    SetLastError(r);
+    return FALSE;
+  }
+  Packer p{sizeof(PRINTER_INFO_2A), {}};
+  for (Row& row : rows) {
+    row.strings.push_back("WinPrint");
+    row.strings.push_back("RAW");
+    p.strings.push_back(row.strings);
+  }
+  return finish(p, buffer, size, needed, returned, [&](size_t i, LPBYTE at, const std::vector<LPSTR>& s) {
+    auto* info = reinterpret_cast<PRINTER_INFO_2A*>(at);
+    info->pServerName = s[0][0] ? s[0] : nullptr;
+    info->pPrinterName = s[1];
+    info->pShareName = s[2];
+    info->pPortName = s[3];
+    info->pDriverName = s[4];
+    info->pComment = s[5];
+    info->pLocation = s[6];
+    info->pPrintProcessor = s[7];
+    info->pDatatype = s[8];
+    info->Attributes = rows[i].attributes;
+    info->Status = rows[i].status;
+    info->Priority = 1;
+    info->DefaultPriority = 1;
+  });
+}
+
+BOOL EnumPrinterDriversA(LPSTR server, LPSTR environment, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
+                         LPDWORD returned) {
+  if (!checkOut(needed, returned)) return FALSE;
+  std::u16string wideServer = qv::platform::utf8ToUtf16(server ? server : "");
+  std::u16string wideEnvironment = qv::platform::utf8ToUtf16(environment ? environment : "");
+  DWORD wideNeeded = 0, count = 0;
+  std::vector<uint8_t> records;
+  while (!EnumPrinterDriversW(wideServer.data(), wideEnvironment.data(), level, records.data(),
+                              static_cast<DWORD>(records.size()), &wideNeeded, &count)) {
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || wideNeeded <= records.size()) return FALSE;
+    records.resize(wideNeeded);
+  }
+  Packer p{sizeof(DRIVER_INFO_3A), {}};
+  const auto* wideInfo = reinterpret_cast<const DRIVER_INFO_3W*>(records.data());
+  const auto text = [](LPCWSTR s) { return s ? ansi(std::u16string(s)) : std::string(); };
+  for (DWORD i = 0; i < count; ++i) {
+    const DRIVER_INFO_3W& w = wideInfo[i];
+    std::string dependent;
+    for (LPCWSTR f = w.pDependentFiles; f && *f; f += std::char_traits<char16_t>::length(f) + 1) dependent += text(f) + '\0';
+    p.strings.push_back({text(w.pName), text(w.pDriverPath), text(w.pDataFile), text(w.pConfigFile),
+                         text(w.pHelpFile), text(w.pMonitorName), text(w.pDefaultDataType), text(w.pEnvironment),
+                         dependent});
+  }
+  return finish(p, buffer, size, needed, returned, [](size_t, LPBYTE at, const std::vector<LPSTR>& s) {
+    auto* info = reinterpret_cast<DRIVER_INFO_3A*>(at);
+    info->cVersion = kDriverVersion;
+    info->pName = s[0];
+    info->pDriverPath = s[1];
+    info->pDataFile = s[2];
+    info->pConfigFile = s[3];
+    info->pHelpFile = s[4];
+    info->pMonitorName = s[5][0] ? s[5] : nullptr;
+    info->pDefaultDataType = s[6];
+    info->pEnvironment = s[7];
+    info->pDependentFiles = s[8];
+  });
+}
+
+BOOL EnumPortsA(LPSTR server, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned) {
+  if (!checkOut(needed, returned)) return FALSE;
+  if (!isLocalName(server)) {
+    SetLastError(ERROR_INVALID_NAME);
+    return FALSE;
+  }
+  if (level != 1 && level != 2) {
+    SetLastError(ERROR_INVALID_LEVEL);
+    return FALSE;
+  }
+  std::vector<std::string> names;
+  const DWORD r = db::transact(false, [&](db::Transaction& t) -> DWORD {
+    auto s = t.prepare("SELECT name FROM ports ORDER BY rowid");
+    while (s.step()) names.push_back(ansi(s.blob(0)));
+    return ERROR_SUCCESS;
+  });
+  if (r != ERROR_SUCCESS) {
+    SetLastError(r);
+    return FALSE;
+  }
+  Packer p{level == 1 ? sizeof(PORT_INFO_1A) : sizeof(PORT_INFO_2A), {}};
+  for (const std::string& n : names)
+    p.strings.push_back(level == 1 ? std::vector<std::string>{n} : std::vector<std::string>{n, kPortMonitor, ""});
+  return finish(p, buffer, size, needed, returned, [level](size_t, LPBYTE at, const std::vector<LPSTR>& s) {
+    if (level == 1) {
+      reinterpret_cast<PORT_INFO_1A*>(at)->pName = s[0];
+      return;
+    }
+    auto* info = reinterpret_cast<PORT_INFO_2A*>(at);
+    info->pPortName = s[0];
+    info->pMonitorName = s[1];
+    info->pDescription = s[2];
+    info->fPortType = PORT_TYPE_WRITE | PORT_TYPE_READ;
+  });
+}
