@@ -53,7 +53,6 @@ constexpr bool kFullChannels[kRampColours][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}
                                                  {0, 1, 1}, {1, 0, 1}, {1, 1, 0}};
 constexpr int kHues = 24;
 enum Circle { FullSaturation, HalfValue, HalfSaturation, kCircles };
-constexpr const char* kCircleNames[kCircles] = {"full", "half value", "half saturation"};
 
 // Rows: the ramps from black, the ramps from white, then the circles.
 constexpr int kRows = 2 * kRampColours + kCircles;
