@@ -18,10 +18,9 @@
 #include <string>
 #include <vector>
 
-#include "core_library.h"
-#include "core_print_job.h"
 #include "decode/decoder.h"
 #include "decode/ink_model.h"
+#include "patch_page.h"
 #include "platform/test_machine.h"
 #include "preview.h"
 
@@ -64,65 +63,24 @@ using Measured = std::array<std::array<ink::Lab, kSteps>, kRamps>;
 // Prints the ramp page and measures the middle of every patch in the preview.
 Measured printRamps(const Case& c) {
   Measured lab{};
-  const ModelDescriptor& model = *findModel(c.model);
-  const std::string dir = qvprint::driverDirectory();
-  auto lib = qvprint::CoreLibrary::load(dir + "/qv" + c.model + "core.so");
-  EXPECT_TRUE(lib) << lib.error();
-  if (!lib) return lab;
-
-  qvprint::PageGeometry page = qvprint::letterPage(qvprint::renderDpi(model, c.quality));
-  const uint32_t dpi = page.renderDpi;
-  const auto patchW = static_cast<uint32_t>(kPatchWide * dpi), patchH = static_cast<uint32_t>(kPatchHigh * dpi);
-  page.printableHeight = patchH * kRamps;
-
-  std::vector<uint8_t> stream;
-  auto write = [](void* context, const BYTE* data, DWORD length) -> DWORD {
-    auto* s = static_cast<std::vector<uint8_t>*>(context);
-    s->insert(s->end(), data, data + length);
-    return length;
-  };
-  {
-    qvprint::CorePrintJob job((*lib)->exports(), write, &stream);
-    qvprint::Status s = job.startDoc({c.quality, c.media, c.inkset, dir + "/qv" + c.model + "clr1.dll"});
-    EXPECT_TRUE(s) << s.error();
-    if (s) s = job.startPage(page);
-    EXPECT_TRUE(s) << s.error();
-    std::vector<uint8_t> line(size_t{page.printableWidth} * 3);
-    for (uint32_t y = 0; y < page.printableHeight && s; ++y) {
-      std::fill(line.begin(), line.end(), 0xFF);
-      const int ramp = static_cast<int>(y / patchH);
-      for (uint32_t x = 0; x < patchW * kSteps; ++x)
-        for (int ch = 0; ch < 3; ++ch)
-          if (kRampChannels[ramp][ch]) line[x * 3 + ch] = rampValue(static_cast<int>(x / patchW));
-      s = job.sendScanLine(line.data(), static_cast<uint32_t>(line.size()));
-      EXPECT_TRUE(s) << s.error();
-    }
-    if (s) s = job.endDoc();
-    EXPECT_TRUE(s) << s.error();
-  }
-
-  qvprint::PreviewRequest request{&model, c.quality, c.media, c.inkset, page, "", ""};
-  const DecodeResult decoded = decodeStream(stream, qvprint::decodeSettingsFor(request));
-  EXPECT_TRUE(decoded) << decoded.error.message;
-  if (!decoded || decoded.job.pages.empty()) return lab;
-  const qvprint::RgbImage picture = qvprint::drawPreview(decoded.job.pages[0], page);
-
-  const double scale = static_cast<double>(qvprint::kPreviewDpi) / dpi;
+  const PatchPage printed = printPatchPage(
+      {c.model, c.quality, c.media, c.inkset, kPatchWide, kPatchHigh, kRamps},
+      [](int ramp, uint32_t patchW, std::vector<uint8_t>& line) {
+        for (uint32_t x = 0; x < patchW * kSteps; ++x)
+          for (int ch = 0; ch < 3; ++ch)
+            if (kRampChannels[ramp][ch]) line[x * 3 + ch] = rampValue(static_cast<int>(x / patchW));
+      });
+  if (!printed.printed) return lab;
   for (int ramp = 0; ramp < kRamps; ++ramp)
     for (int step = 0; step < kSteps; ++step) {
-      // The middle half of the patch, clear of its neighbours' edges.
-      const double x0 = (page.offsetX + (step + 0.25) * patchW) * scale, x1 = x0 + patchW * 0.5 * scale;
-      const double y0 = (page.offsetY + (ramp + 0.25) * patchH) * scale, y1 = y0 + patchH * 0.5 * scale;
       ink::Filter sum{0, 0, 0};
       int n = 0;
-      for (auto y = static_cast<uint32_t>(y0); y < static_cast<uint32_t>(y1); ++y)
-        for (auto x = static_cast<uint32_t>(x0); x < static_cast<uint32_t>(x1); ++x) {
-          const uint8_t* p = picture.row(y) + size_t{x} * 3;
-          sum.r += ink::srgbDecode(p[0] / 255.0);
-          sum.g += ink::srgbDecode(p[1] / 255.0);
-          sum.b += ink::srgbDecode(p[2] / 255.0);
-          ++n;
-        }
+      printed.forEachPixelOf(ramp, step, [&](const uint8_t* p) {
+        sum.r += ink::srgbDecode(p[0] / 255.0);
+        sum.g += ink::srgbDecode(p[1] / 255.0);
+        sum.b += ink::srgbDecode(p[2] / 255.0);
+        ++n;
+      });
       lab[ramp][step] = ink::labOfLinear({sum.r / n, sum.g / n, sum.b / n});
     }
   if (std::getenv("QV_RAMP_REPORT")) {

@@ -19,10 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "core_library.h"
-#include "core_print_job.h"
 #include "decode/decoder.h"
 #include "decode/ink_model.h"
+#include "patch_page.h"
 #include "platform/test_machine.h"
 #include "preview.h"
 // Last: it defines TRUE and FALSE as macros, which the platform's types name.
@@ -176,73 +175,33 @@ using Chart = std::array<std::array<Patch, kColumns>, kRows>;
 
 Chart printChart(const Case& c) {
   Chart chart{};
-  const ModelDescriptor& model = *findModel(c.model);
-  const std::string dir = qvprint::driverDirectory();
-  auto lib = qvprint::CoreLibrary::load(dir + "/qv" + c.model + "core.so");
-  EXPECT_TRUE(lib) << lib.error();
-  if (!lib) return chart;
-
-  qvprint::PageGeometry page = qvprint::letterPage(qvprint::renderDpi(model, c.quality));
-  const uint32_t dpi = page.renderDpi;
-  const auto patchW = static_cast<uint32_t>(kPatchWide * dpi), patchH = static_cast<uint32_t>(kPatchHigh * dpi);
-  page.printableHeight = patchH * kRows;
-
-  std::vector<uint8_t> stream;
-  auto write = [](void* context, const BYTE* data, DWORD length) -> DWORD {
-    auto* s = static_cast<std::vector<uint8_t>*>(context);
-    s->insert(s->end(), data, data + length);
-    return length;
-  };
-  {
-    qvprint::CorePrintJob job((*lib)->exports(), write, &stream);
-    qvprint::Status s = job.startDoc({c.quality, c.media, c.inkset, dir + "/qv" + c.model + "clr1.dll"});
-    EXPECT_TRUE(s) << s.error();
-    if (s) s = job.startPage(page);
-    EXPECT_TRUE(s) << s.error();
-    std::vector<uint8_t> line(size_t{page.printableWidth} * 3);
-    for (uint32_t y = 0; y < page.printableHeight && s; ++y) {
-      std::fill(line.begin(), line.end(), 0xFF);
-      const int row = static_cast<int>(y / patchH);
-      for (int column = 0; column < kColumns; ++column) {
-        Rgb rgb;
-        if (!patchAt(row, column, &rgb)) continue;
-        for (uint32_t x = column * patchW; x < (column + 1) * patchW; ++x) {
-          line[x * 3] = rgb.r;
-          line[x * 3 + 1] = rgb.g;
-          line[x * 3 + 2] = rgb.b;
+  const PatchPage printed = printPatchPage(
+      {c.model, c.quality, c.media, c.inkset, kPatchWide, kPatchHigh, kRows},
+      [](int row, uint32_t patchW, std::vector<uint8_t>& line) {
+        for (int column = 0; column < kColumns; ++column) {
+          Rgb rgb;
+          if (!patchAt(row, column, &rgb)) continue;
+          for (uint32_t x = column * patchW; x < (column + 1) * patchW; ++x) {
+            line[x * 3] = rgb.r;
+            line[x * 3 + 1] = rgb.g;
+            line[x * 3 + 2] = rgb.b;
+          }
         }
-      }
-      s = job.sendScanLine(line.data(), static_cast<uint32_t>(line.size()));
-      EXPECT_TRUE(s) << s.error();
-    }
-    if (s) s = job.endDoc();
-    EXPECT_TRUE(s) << s.error();
-  }
-
-  qvprint::PreviewRequest request{&model, c.quality, c.media, c.inkset, page, "", ""};
-  const DecodeResult decoded = decodeStream(stream, qvprint::decodeSettingsFor(request));
-  EXPECT_TRUE(decoded) << decoded.error.message;
-  if (!decoded || decoded.job.pages.empty()) return chart;
-  const qvprint::RgbImage picture = qvprint::drawPreview(decoded.job.pages[0], page);
-  const double scale = static_cast<double>(qvprint::kPreviewDpi) / dpi;
+      });
+  if (!printed.printed) return chart;
   for (int row = 0; row < kRows; ++row)
     for (int column = 0; column < kColumns; ++column) {
       Patch& p = chart[row][column];
       if (!patchAt(row, column, &p.input)) continue;
       p.present = true;
-      // The middle half of the patch, clear of its neighbours' edges.
-      const double x0 = (page.offsetX + (column + 0.25) * patchW) * scale, x1 = x0 + patchW * 0.5 * scale;
-      const double y0 = (page.offsetY + (row + 0.25) * patchH) * scale, y1 = y0 + patchH * 0.5 * scale;
       ink::Filter sum{0, 0, 0};
       std::vector<double> lightness;
-      for (auto y = static_cast<uint32_t>(y0); y < static_cast<uint32_t>(y1); ++y)
-        for (auto x = static_cast<uint32_t>(x0); x < static_cast<uint32_t>(x1); ++x) {
-          const uint8_t* px = picture.row(y) + size_t{x} * 3;
-          sum.r += ink::srgbDecode(px[0] / 255.0);
-          sum.g += ink::srgbDecode(px[1] / 255.0);
-          sum.b += ink::srgbDecode(px[2] / 255.0);
-          lightness.push_back(colorimetry().ofBytes({px[0], px[1], px[2]}).L);
-        }
+      printed.forEachPixelOf(row, column, [&](const uint8_t* px) {
+        sum.r += ink::srgbDecode(px[0] / 255.0);
+        sum.g += ink::srgbDecode(px[1] / 255.0);
+        sum.b += ink::srgbDecode(px[2] / 255.0);
+        lightness.push_back(colorimetry().ofBytes({px[0], px[1], px[2]}).L);
+      });
       const double n = static_cast<double>(lightness.size());
       p.lab = colorimetry().ofLinear({sum.r / n, sum.g / n, sum.b / n});
       double mean = 0, spread = 0;
