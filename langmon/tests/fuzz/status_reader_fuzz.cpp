@@ -4,6 +4,7 @@
 // its room, and every packet filed comes out of its queue whole.
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -31,10 +32,14 @@ struct Feed {
   size_t reads = 0;
 };
 Feed gFeed;
+// The reader keeps polling a port whose reads fail, as a printer may come
+// back; once the feed is spent the reader is told to stop instead.
+std::atomic<bool>* gReading = nullptr;
 
 BOOL feedRead(HANDLE, LPBYTE b, DWORD n, LPDWORD r) {
   *r = 0;
   if (gFeed.at >= gFeed.bytes.size() || ++gFeed.reads > kMaxReads) {
+    if (gReading) *gReading = false;
     SetLastError(ERROR_READ_FAULT);  // a failed read ends the packet being built
     return FALSE;
   }
@@ -55,8 +60,12 @@ BOOL acceptEnd(HANDLE) { return TRUE; }
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const bool fast = qv::platform::clock::setSpeed(qv::platform::clock::kMaxSpeed);
-  (void)fast;
+  // The reader pauses between empty reads; a stopped clock makes them free.
+  static const bool stopped = [] {
+    qv::platform::clock::stopClockAt(SYSTEMTIME{});
+    return true;
+  }();
+  (void)stopped;
   const size_t split = std::min(size, kPatternBytes);
   gFeed = Feed{{data, split}, {data + split, size - split}};
 
@@ -70,6 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   lm::MonitorPort port(monitor, &table, reinterpret_cast<HANDLE>(1), u"USB001", u"printer");
   lm::PortStatus& st = *port.status;
   st.readingEnabled = true;
+  gReading = &st.readingEnabled;
 
   std::array<BYTE, lm::kLongSlotBytes> packet;
   while (gFeed.at < gFeed.bytes.size() && gFeed.reads <= kMaxReads) {
@@ -85,5 +95,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t n = 0;
   while (st.dequeueShort(out, &n)) QV_FUZZ_CHECK(n <= lm::kShortSlotBytes);
   while (st.dequeueLong(out, &n)) QV_FUZZ_CHECK(n <= lm::kLongSlotBytes);
+  gReading = nullptr;
   return 0;
 }
