@@ -10,6 +10,7 @@
 
 #include "decode/page_render.h"
 #include "decode/spool_file.h"
+#include "models/ui_profile.h"
 #include "png_writer.h"
 
 namespace qv::qvprint {
@@ -25,8 +26,9 @@ struct FormatterQualities {
 };
 constexpr std::array<FormatterQualities, 4> kFormatterQualities{{{0, 2}, {2, 4}, {4, 5}, {5, 6}}};
 
-// The job-record code of plain and of glossy media, and of the black-only inkset.
+// The job-record code of plain, coated and glossy media, and of the black-only inkset.
 constexpr uint32_t kPlainMedia = 1;
+constexpr uint32_t kCoatedMedia = 2;
 constexpr uint32_t kGlossyMedia = 3;
 constexpr uint32_t kBlackInkset = 0;
 
@@ -40,6 +42,20 @@ int32_t resolutionCodeOf(const ModelDescriptor& model, uint8_t formatterQuality,
   return plainCode ? row.codeWhen : row.resolutionCode;
 }
 
+// The rendering library asks a printer that answers it for the media and
+// then prints Normal as Presentation on the media that needs more ink: glossy
+// on models with feature switches that sense media; coated and glossy from
+// the first tray, which the simulated printer always reports, on models that
+// sense the paper type without feature switches.
+QualityCode printedQuality(const PreviewRequest& r) {
+  if (!r.answeringPrinter || r.quality != QualityCode::Normal) return r.quality;
+  const UiRules& ui = uiRules(r.model->id);
+  const bool raises = ui.hasFeatureSwitches
+                          ? (ui.featureMask & features({FEATURE_MEDIA_SENSE})) != 0 && r.mediaType == kGlossyMedia
+                          : ui.sensesPaperType && (r.mediaType == kCoatedMedia || r.mediaType == kGlossyMedia);
+  return raises ? QualityCode::Presentation : r.quality;
+}
+
 }  // namespace
 
 decode::DecodeSettings decodeSettingsFor(const PreviewRequest& r) {
@@ -47,7 +63,7 @@ decode::DecodeSettings decodeSettingsFor(const PreviewRequest& r) {
   s.model = r.model;
   // The plug-in's printer id 1 reaches the formatter as 0.
   s.printerId = 0;
-  const FormatterQualities q = kFormatterQualities[static_cast<size_t>(r.quality) - 1];
+  const FormatterQualities q = kFormatterQualities[static_cast<size_t>(printedQuality(r)) - 1];
   const bool glossyColour =
       r.model->core.glossyColourQuality && r.mediaType == kGlossyMedia && r.inkset != kBlackInkset;
   s.resolutionCode = resolutionCodeOf(*r.model, glossyColour ? q.glossyColour : q.plain, r.mediaType);

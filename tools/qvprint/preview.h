@@ -26,6 +26,9 @@ struct PreviewRequest {
   std::string streamPath;  // the finished command stream
   std::string pngPath;     // page 1; page n goes to "<stem>-<n><ext>"
   bool spoolFile = false;  // the stream is a spool file: its frame is checked first
+  // The job went to a printer that answers the rendering library, which may
+  // then print the page at a higher quality than the job asked for.
+  bool answeringPrinter = false;
 };
 
 // What the decoder must be told about a qvprint job: the values the core and

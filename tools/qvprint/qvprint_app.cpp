@@ -299,6 +299,7 @@ int runQvprint(std::span<const std::string> args, std::ostream& out, std::ostrea
     }
   }
   std::string previewMissing;
+  bool answeringPrinter = false;
   if (o.spooler) {
     DeleteJobOnInterrupt deleteOnInterrupt(printer, jobId);
     ProgressMeter progress(err, context.showProgress, 1);
@@ -319,6 +320,7 @@ int runQvprint(std::span<const std::string> args, std::ostream& out, std::ostrea
            << "qvprint: printed " << (printed->pages.size() == 1 ? "page" : "pages") << " in "
            << printed->pages.front() << (printed->pages.size() > 1 ? " and on" : "") << '\n';
       if (!toOutput) previewStream = printed->stream;
+      answeringPrinter = true;
     }
   }
 
@@ -326,7 +328,7 @@ int runQvprint(std::span<const std::string> args, std::ostream& out, std::ostrea
     if (previewStream.empty())
       return fail(err, "no preview: " + previewMissing + " (-o writes the spool file to preview)");
     PreviewRequest request{o.model,       o.quality,     o.mediaType,       inkset, o.direct ? pageFor(o) : sheetOf(o),
-                           previewStream, *o.preview, previewOfSpoolFile};
+                           previewStream, *o.preview, previewOfSpoolFile, answeringPrinter};
     Expected<size_t> pages = writePreview(request);
     if (!pages) return fail(err, pages.error());
     info << "qvprint: preview in " << *o.preview;

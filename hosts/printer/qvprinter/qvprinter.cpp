@@ -518,6 +518,8 @@ int main(int argc, char** argv) {
     }
   }
   o.job.model = model;
+  // Its status answers reach the rendering library before every page.
+  o.job.answeringPrinter = true;
   if (!o.inkset.empty()) {
     uint32_t code = 0;
     while (code < 4 && qv::qvprint::inksetName(*model, code) != o.inkset) ++code;

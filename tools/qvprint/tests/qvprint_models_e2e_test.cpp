@@ -108,14 +108,7 @@ std::vector<Case> cases() {
   std::vector<Case> all;
   for (const char* m : {"kd", "kf", "rh", "rj", "rn"}) {
     for (const char* q : {"draft", "normal", "presentation", "best"}) all.push_back({m, q, "plain", "", 1});
-    for (const char* q : {"normal", "best"}) {
-      // The Normal glossy pages of kf and rh are refused by the simulated
-      // printer's decoder on this road (kf: "swath column lies off the
-      // 1200-dpi dot grid"; rh: "paper position 70 is not a whole number of
-      // 600-dpi rows"); left out until the decoder and the formatter agree.
-      if ((std::string(m) == "kf" || std::string(m) == "rh") && std::string(q) == "normal") continue;
-      all.push_back({m, q, "glossy", "", 1});
-    }
+    for (const char* q : {"normal", "best"}) all.push_back({m, q, "glossy", "", 1});
     for (const InksetChoice& set : inksetsOf(*findModel(m))) all.push_back({m, "normal", "plain", set.name.data(), 1});
     all.push_back({m, "draft", "glossy", "", 2});
   }
@@ -210,6 +203,7 @@ TEST_P(QvprintModels, ThePrintersCopyIsTheSpoolFilesStreamAndDecodesIntoItsDots)
   request.inkset = *c.inkset ? findInkset(model, c.inkset)->code : 2;
   const PaperSize& a6 = *findPaper(model, "a6");
   request.page = sheetPage(renderDpi(model, request.quality), a6.width, a6.height);
+  request.answeringPrinter = true;
   const decode::DecodeResult decoded = decode::decodeStream(printed, decodeSettingsFor(request));
   ASSERT_TRUE(decoded) << "offset " << decoded.error.offset << ": " << decoded.error.message;
   EXPECT_TRUE(decoded.job.endedNormally);
