@@ -477,9 +477,11 @@ void BM_NullFormatterPage(benchmark::State& state, Page_Settings s) {
   state.counters["steps_per_s"] = benchmark::Counter(page.diffusionSteps(), benchmark::Counter::kIsIterationInvariantRate);
 }
 
-void BM_RealFormatterPage(benchmark::State& state, Page_Settings s) {
+// One page through a model's core and formatter, timed per page, with its
+// stream's size, writes, hash and the memory it held at its peak.
+void runModelPage(benchmark::State& state, ModelId id, Page_Settings s) {
   pageImage(renderDpiOf(s.quality));
-  Page_Driver page(ModelId::kd, qv::formatter::formatterFor(ModelId::kd), s);
+  Page_Driver page(id, qv::formatter::formatterFor(id), s);
   page.output = {};
   page.output.hashing = true;
   bool ok = false;
@@ -496,6 +498,8 @@ void BM_RealFormatterPage(benchmark::State& state, Page_Settings s) {
   reportPeak(state, peak);
   state.SetLabel(hashLabel("stream", perPage.hash.value));
 }
+
+void BM_RealFormatterPage(benchmark::State& state, Page_Settings s) { runModelPage(state, ModelId::kd, s); }
 
 constexpr Page_Settings kBlackNormalPlain{kQualityNormal, kInkBlack, kMediaPlain};
 constexpr Page_Settings kCmykNormalPlain{kQualityNormal, kInkCMYK, kMediaPlain};
@@ -533,24 +537,7 @@ QV_REAL_PAGE(best_cmykcm_glossy, kQualityBest, kInkCMYKcm, kMediaGlossy);
 // The same Letter page at 600 dpi through each model's core and formatter:
 // the family-B pages against kd's Normal page (targets: rh, rj and rn at
 // most 1.5 times it, rh's seven-ink Best page at most 2.5 times).
-void BM_ModelPage(benchmark::State& state, ModelId id, Page_Settings s) {
-  pageImage(renderDpiOf(s.quality));
-  Page_Driver page(id, qv::formatter::formatterFor(id), s);
-  page.output = {};
-  page.output.hashing = true;
-  bool ok = false;
-  const Memory_Peak peak = measurePeak(page, &ok);
-  page.output.hashing = false;
-  if (!ok) {
-    state.SkipWithError("the core refused the page");
-    return;
-  }
-  const Output_Counts perPage = page.output;
-  for (auto _ : state) page.run();
-  state.counters["out_bytes"] = double(perPage.bytes);
-  reportPeak(state, peak);
-  state.SetLabel(hashLabel("stream", perPage.hash.value));
-}
+void BM_ModelPage(benchmark::State& state, ModelId id, Page_Settings s) { runModelPage(state, id, s); }
 
 BENCHMARK_CAPTURE(BM_ModelPage, kd_normal_cmyk, ModelId::kd, kCmykNormalPlain)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ModelPage, kf_normal_cmyk, ModelId::kf, kCmykNormalPlain)->Unit(benchmark::kMillisecond);
