@@ -1,5 +1,5 @@
-// Checks a server makes before it opens a file a client named: where the
-// file really lies, and whether the client itself may read it.
+// How a server opens a file a client named: where the file really lies, and
+// whether the client itself may read it.
 #pragma once
 
 #include <string_view>
@@ -9,24 +9,15 @@
 
 namespace qv::platform::files {
 
-// true when `path` names an existing regular file that, with every link and
-// ".." resolved, lies inside `folder` (also resolved). Windows paths map onto
-// the machine as for CreateFileW.
-bool resolvesInside(std::u16string_view path, std::u16string_view folder);
-
-// true when `caller` may read the file at `path` by its owner and mode bits:
-// the system may read everything, a user what its owner or world bits allow.
-bool callerMayRead(const security::Caller& caller, std::u16string_view path);
-
 // Opens the file at `path` for reading, once, for a server acting for
 // `caller`: it must lie inside `folder`, reached from there one name at a
 // time without following any link, be a regular file that belongs to this
-// process's user or the system, and be readable by `caller` as
-// callerMayRead says; all checked on the file opened. The handle reads with
-// ReadFile and closes with CloseHandle. INVALID_HANDLE_VALUE otherwise:
-// ERROR_ACCESS_DENIED for a file outside the folder, behind a link, of
-// another owner or not the caller's to read; ERROR_FILE_NOT_FOUND or
-// ERROR_PATH_NOT_FOUND for a missing one.
+// process's user or the system, and be readable by `caller` by its owner
+// and mode bits (the system reads everything); all checked on the file
+// opened. The handle reads with ReadFile and closes with CloseHandle.
+// INVALID_HANDLE_VALUE otherwise: ERROR_ACCESS_DENIED for a file outside
+// the folder, behind a link, of another owner or not the caller's to read;
+// ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND for a missing one.
 HANDLE openInsideFor(const security::Caller& caller, std::u16string_view path, std::u16string_view folder);
 
 }  // namespace qv::platform::files
