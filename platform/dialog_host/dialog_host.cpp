@@ -2,17 +2,22 @@
 #include "platform/dialog_host.h"
 
 #include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <sstream>
+#include <utility>
 
+#include "dialog_relay_protocol.h"
 #include "user32/dialog_run.h"
 #include "gdi32/gdi_objects.h"
 #include "machine/machine.h"
@@ -422,33 +427,36 @@ std::optional<Action> takeAction(const std::shared_ptr<DialogScript::State>& scr
 
 bool personPresent() { return ::isatty(STDIN_FILENO) && ::isatty(STDERR_FILENO); }
 
-void describe(const DialogView& v, const std::string& png) {
-  std::cerr << "\n[dialog " << v.dialogId << ": " << utf8(v.caption) << "]" << (v.visible ? "" : " (hidden)") << "\n";
+std::string describeText(const DialogView& v, const std::string& png) {
+  std::ostringstream out;
+  out << "\n[dialog " << v.dialogId << ": " << utf8(v.caption) << "]" << (v.visible ? "" : " (hidden)") << "\n";
   for (const ControlView& c : v.controls) {
     if (!c.visible) continue;
-    std::cerr << "  " << c.id << " " << utf8(c.className);
-    if (!c.text.empty()) std::cerr << " \"" << utf8(c.text) << "\"";
-    if (c.className == u"Button" && c.check) std::cerr << " [checked]";
-    if (!c.enabled) std::cerr << " (disabled)";
+    out << "  " << c.id << " " << utf8(c.className);
+    if (!c.text.empty()) out << " \"" << utf8(c.text) << "\"";
+    if (c.className == u"Button" && c.check) out << " [checked]";
+    if (!c.enabled) out << " (disabled)";
     if (c.className == u"ComboBox") {
       for (size_t k = 0; k < c.items.size(); ++k)
-        std::cerr << (static_cast<INT>(k) == c.selection ? " *" : " ") << k << ":" << utf8(c.items[k]);
+        out << (static_cast<INT>(k) == c.selection ? " *" : " ") << k << ":" << utf8(c.items[k]);
     }
-    std::cerr << "\n";
+    out << "\n";
   }
-  if (!png.empty()) std::cerr << "  picture: " << png << "\n";
-  std::cerr << "press N | check N | uncheck N | type N TEXT | select N INDEX | scroll N up|down | close\n> " << std::flush;
+  if (!png.empty()) out << "  picture: " << png << "\n";
+  out << "press N | check N | uncheck N | type N TEXT | select N INDEX | scroll N up|down | close\n> ";
+  return out.str();
 }
 
 // One line from the terminal if one is complete within a poll step.
 struct TerminalReader {
+  int fd = STDIN_FILENO;
   std::string buffer;
   bool closed = false;
   std::optional<std::string> poll(std::chrono::milliseconds step) {
-    pollfd pf{STDIN_FILENO, POLLIN, 0};
+    pollfd pf{fd, POLLIN, 0};
     if (!closed && ::poll(&pf, 1, static_cast<int>(step.count())) > 0) {
       char chunk[256];
-      const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+      const ssize_t n = ::read(fd, chunk, sizeof chunk);
       if (n <= 0) closed = true;
       else buffer.append(chunk, static_cast<size_t>(n));
     }
@@ -547,10 +555,58 @@ bool perform(HWND dialog, const Action& a, const DialogView& view, std::string* 
   return true;
 }
 
+// The dialog host's end of a relay (the protocol is in dialog_relay.cpp).
+struct RelayConnection {
+  int fd = -1;
+  bool byPerson = false;
+  RelayConnection() = default;
+  RelayConnection(RelayConnection&& o) noexcept : fd(std::exchange(o.fd, -1)), byPerson(o.byPerson) {}
+  RelayConnection& operator=(RelayConnection&& o) noexcept {
+    std::swap(fd, o.fd);
+    byPerson = o.byPerson;
+    return *this;
+  }
+  ~RelayConnection() {
+    if (fd >= 0) ::close(fd);
+  }
+  void say(const std::string& text) const {
+    for (size_t at = 0; at < text.size();) {
+      const ssize_t n = ::send(fd, text.data() + at, text.size() - at, MSG_NOSIGNAL);
+      if (n <= 0) return;
+      at += static_cast<size_t>(n);
+    }
+  }
+};
+
+std::optional<RelayConnection> connectRelay(const std::u16string& caption) {
+  if (caption.empty()) return std::nullopt;
+  const std::string path = relayPath(caption);
+  sockaddr_un addr{};
+  if (path.size() >= sizeof addr.sun_path) return std::nullopt;
+  RelayConnection c;
+  c.fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (c.fd < 0) return std::nullopt;
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  if (::connect(c.fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) return std::nullopt;
+  // The relay first says who answers there.
+  TerminalReader hello;
+  hello.fd = c.fd;
+  std::optional<std::string> who;
+  for (int i = 0; i < kRelayHelloSteps && !who && !hello.closed; ++i) who = hello.poll(kPollStep);
+  if (!who || (*who != kRelayByPerson && *who != kRelayByScript)) return std::nullopt;
+  c.byPerson = *who == kRelayByPerson;
+  return c;
+}
+
 INT_PTR runLoop(HWND dialog, WORD dialogId, bool* failed) {
   auto queue = win::currentQueue();
   const auto script = currentScript();
   const bool terminal = !script && personPresent();
+  // Neither: the process that submitted the printer's job may answer
+  // through its relay, once the caption names the printer.
+  std::optional<RelayConnection> relay;
+  bool relayTried = false, relayAnswerDue = false;
   ShownDialog record;
   record.dialogId = dialogId;
   const unsigned sequence = ++host().sequence;
@@ -612,25 +668,42 @@ INT_PTR runLoop(HWND dialog, WORD dialogId, bool* failed) {
       sleepOnQueue(*queue, *waitingUntil);
       continue;
     }
-    if (terminal) {
-      if (!described) {
-        describe(record.last, record.png);
+    if (!script && !terminal && !relayTried) {
+      relayTried = true;
+      relay = connectRelay(record.last.caption);
+      if (relay) reader.fd = relay->fd;
+    }
+    if (terminal || relay) {
+      auto say = [&](const std::string& text) {
+        if (relay) relay->say(text);
+        else std::cerr << text << std::flush;
+      };
+      // The relay answers each dialog it is sent once: a change while an
+      // answer is due is sent after it.
+      if (!described && !relayAnswerDue) {
+        say(describeText(record.last, record.png) + (relay ? std::string(kRelayBlockEnd) : ""));
         described = true;
+        relayAnswerDue = relay.has_value();
       }
       auto line = reader.poll(kPollStep);
+      if (line) relayAnswerDue = false;
       if (!line) {
-        if (reader.closed) failAndCancel("got no answer: the terminal closed");
+        if (reader.closed) failAndCancel(relay ? "got no answer from its relay" : "got no answer: the terminal closed");
         continue;
       }
       std::string why;
       auto parsed = parseScript(*line, &why);
       if (!parsed || parsed->size() != 1) {
-        std::cerr << (parsed ? "one command, please" : why) << "\n> " << std::flush;
+        if (relay) failAndCancel("got a bad answer from its relay: " + (parsed ? std::string("one command, please") : why));
+        else std::cerr << (parsed ? "one command, please" : why) << "\n> " << std::flush;
         continue;
       }
       const Action& a = parsed->front().second;
       if (a.kind == Action::Kind::wait) waitingUntil = clock::deadlineAfter(a.milliseconds);
-      else if (!perform(dialog, a, record.last, &why)) std::cerr << why << "\n> " << std::flush;
+      else if (!perform(dialog, a, record.last, &why)) {
+        if (relay) failAndCancel(why);
+        else std::cerr << why << "\n> " << std::flush;
+      }
       described = false;
       continue;
     }
@@ -657,14 +730,49 @@ INT_PTR runLoop(HWND dialog, WORD dialogId, bool* failed) {
     if (script) script->shown.push_back(record);
   }
   if (std::FILE* f = std::fopen((folder + "/dialogs.log").c_str(), "a")) {
-    std::fprintf(f, "%d\t%u\t%u\t%s\t%ld\t%s\n", static_cast<int>(::getpid()), sequence, dialogId, utf8(record.caption).c_str(),
-                 static_cast<long>(result), record.png.c_str());
+    const char* answerer = record.failed ? "nobody"
+                           : relay       ? (relay->byPerson ? "person" : "script")
+                           : terminal    ? "person"
+                                         : "script";
+    std::fprintf(f, "%d\t%u\t%u\t%s\t%ld\t%s\t%s\n", static_cast<int>(::getpid()), sequence, dialogId,
+                 utf8(record.caption).c_str(), static_cast<long>(result), record.png.c_str(), answerer);
     std::fclose(f);
   }
   return result;
 }
 
 }  // namespace
+
+std::string logPath() { return recordFolder() + "/dialogs.log"; }
+
+std::vector<LoggedDialog> loggedSince(uint64_t offset, uint64_t* end) {
+  std::vector<LoggedDialog> out;
+  std::ifstream in(logPath(), std::ios::binary);
+  if (!in) {
+    if (end) *end = offset;
+    return out;
+  }
+  in.seekg(static_cast<std::streamoff>(offset));
+  uint64_t at = offset;
+  for (std::string line; std::getline(in, line);) {
+    if (in.eof()) break;  // a line still being written
+    at += line.size() + 1;
+    std::vector<std::string> f;
+    size_t from = 0;
+    for (size_t tab; (tab = line.find('\t', from)) != std::string::npos; from = tab + 1) f.push_back(line.substr(from, tab - from));
+    f.push_back(line.substr(from));
+    if (f.size() < 7) continue;
+    LoggedDialog d;
+    d.pid = std::strtol(f[0].c_str(), nullptr, 10);
+    d.dialogId = static_cast<WORD>(std::strtoul(f[2].c_str(), nullptr, 10));
+    d.caption = f[3];
+    d.result = std::strtol(f[4].c_str(), nullptr, 10);
+    d.answerer = f[6] == "person" ? Answerer::person : f[6] == "script" ? Answerer::script : Answerer::nobody;
+    out.push_back(std::move(d));
+  }
+  if (end) *end = at;
+  return out;
+}
 
 const ControlView* DialogView::control(INT id) const {
   for (const ControlView& c : controls)

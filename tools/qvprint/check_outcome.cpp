@@ -18,6 +18,7 @@ namespace dlg = platform::dialogs;
 constexpr WORD kSetupPrompt = 244;
 constexpr WORD kCoverOpen = 264;
 constexpr WORD kNotAttached = 267;
+constexpr WORD kCommNotAvailable = 268;
 
 struct CheckWatch::Seen {
   std::mutex m;
@@ -43,6 +44,7 @@ bool isSetup(const platform::process::Started& s) {
 }  // namespace
 
 CheckWatch::CheckWatch() : seen_(std::make_shared<Seen>()), startedBefore_(platform::process::started().size()) {
+  dlg::loggedSince(0, &dialogsFrom_);
   // The observer may run on the UI library's dialog threads.
   dlg::setObserver([seen = seen_](const dlg::DialogView& view, const std::vector<uint8_t>&) {
     std::lock_guard l(seen->m);
@@ -82,9 +84,18 @@ std::string CheckWatch::refusal(const ModelDescriptor& model, const std::u16stri
   } else if (stored && product != own) {
     why = foreign;
   } else if (lastError == 0) {
+    // The prompt may be shown by any process of the machine (the spooler's
+    // monitor among them): the log says who answered it.
+    std::optional<dlg::Answerer> answerer;
+    for (const dlg::LoggedDialog& d : dlg::loggedSince(dialogsFrom_, nullptr))
+      if (d.dialogId == kCommNotAvailable) answerer = d.answerer;
+    const std::string by = !answerer                         ? ""
+                           : *answerer == dlg::Answerer::nobody ? " (with nobody to answer it, it counts as Cancel)"
+                           : *answerer == dlg::Answerer::person ? " by the person"
+                                                                : " by the dialog script";
     why = "the printer on port " + port +
-          " does not answer and printing was cancelled at the \"Communication Not Available\" prompt (with nobody "
-          "to answer it, it counts as Cancel); the job was deleted";
+          " does not answer and printing was cancelled at the \"Communication Not Available\" prompt" + by +
+          "; the job was deleted";
   } else {
     return detail;
   }

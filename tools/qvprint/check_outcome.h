@@ -34,6 +34,7 @@ class CheckWatch {
  private:
   std::shared_ptr<Seen> seen_;
   size_t startedBefore_ = 0;
+  uint64_t dialogsFrom_ = 0;  // the machine's dialog log, where this run's begin
 };
 
 }  // namespace qv::qvprint

@@ -6,17 +6,23 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <map>
 #include <memory>
+#include <set>
 #include <optional>
 #include <thread>
 
 #include "drvcommon/pipe_client.h"
 #include "interrupt_cleanup.h"
+#include "platform/dialog_host.h"
 #include "platform/format_message.h"
 #include "platform/lasterror.h"
 #include "platform/pipes.h"
@@ -33,6 +39,7 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace sp = platform::spooler;
+namespace dlg = platform::dialogs;
 using namespace std::chrono_literals;
 
 constexpr auto kPollStep = 50ms;
@@ -214,7 +221,66 @@ void loadMonitorOf(const std::u16string& printer) {
   ClosePrinter(h);
 }
 
+// The status dialogs of the monitor and the UI library that end a job, by
+// their family-A numbers (the models qvprint prints on), with their titles.
+// Cancel in one of these is the person's; the jam and failure dialogs come
+// after the monitor deleted the job.
+const std::map<WORD, const char*> kJobDialogs{{255, "Out of Paper"},
+                                             {261, "Out of Paper"},
+                                             {264, "Cover Open"},
+                                             {268, "Communication Not Available"},
+                                             {247, "Manual Paper Feed"},
+                                             {248, "Load Banner Paper"}};
+constexpr WORD kPaperJam = 253, kPrintingFailure = 266;
+
+// The pictures the dialog host keeps, one per dialog shown on the machine:
+// "<pid>-<sequence>-<dialog id>.png".
+std::set<std::string> dialogPictures() {
+  std::set<std::string> out;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(fs::path(dlg::logPath()).parent_path(), ec))
+    if (e.path().extension() == ".png") out.insert(e.path().filename().string());
+  return out;
+}
+
+std::set<WORD> newPictures(const std::set<std::string>& before) {
+  std::set<WORD> ids;
+  for (const std::string& name : dialogPictures()) {
+    if (before.count(name)) continue;
+    const size_t dash = name.rfind('-');
+    if (dash != std::string::npos) ids.insert(static_cast<WORD>(std::strtoul(name.c_str() + dash + 1, nullptr, 10)));
+  }
+  return ids;
+}
+
+bool cancelSeen(const std::vector<dlg::LoggedDialog>& ended, const std::set<WORD>& shown) {
+  for (const dlg::LoggedDialog& d : ended)
+    if ((kJobDialogs.count(d.dialogId) && d.result == IDCANCEL) || d.dialogId == kPaperJam ||
+        d.dialogId == kPrintingFailure)
+      return true;
+  return shown.count(kPaperJam) || shown.count(kPrintingFailure);
+}
+
 }  // namespace
+
+std::string cancelReason(const std::vector<dlg::LoggedDialog>& ended, const std::set<WORD>& shown) {
+  for (const dlg::LoggedDialog& d : ended) {
+    const auto known = kJobDialogs.find(d.dialogId);
+    if (known == kJobDialogs.end() || d.result != IDCANCEL) continue;
+    const std::string dialog = "the \"" + std::string(known->second) + "\" dialog (" + std::to_string(d.dialogId) + ")";
+    if (d.answerer == dlg::Answerer::nobody)
+      return "cancelled with nobody to answer " + dialog +
+             ": no script and no terminal (or the script had no answer), which counts as Cancel Printing";
+    return std::string("cancelled by the ") + (d.answerer == dlg::Answerer::person ? "person" : "dialog script") +
+           " at " + dialog + " (Cancel Printing)";
+  }
+  auto met = [&](WORD id) {
+    return shown.count(id) || std::any_of(ended.begin(), ended.end(), [&](const auto& d) { return d.dialogId == id; });
+  };
+  if (met(kPaperJam)) return "cancelled by the printer: the paper jammed (\"Paper Jam\")";
+  if (met(kPrintingFailure)) return "cancelled by the printer: it reported a failure (\"Printing Failure\")";
+  return "cancelled in the queue (qvadmin cancel, or a program deleted it)";
+}
 
 Status readyForSpooler(const ModelDescriptor& model, const std::u16string& printer) {
   Expected<PrinterInfo> info = printerInfo(printer);
@@ -247,7 +313,30 @@ struct SpoolerRoad::Hosts {
   std::string warning;
   // Declared first, stopped last: the spooler ends before its printer.
   std::unique_ptr<StartedHost> printerHost, spoolerHost;
+  // Answers the printer's dialogs that a spooler with nobody to answer
+  // them shows (one qvprint did not start).
+  std::unique_ptr<dlg::DialogRelay> relay;
 };
+
+namespace {
+
+// Where this run's dialogs are answered: its script, else its terminal;
+// nothing with neither.
+std::unique_ptr<dlg::DialogRelay> openRelay(const std::u16string& printer, std::string* warning) {
+  std::optional<std::string> script;
+  if (const char* path = std::getenv("QV_DIALOG_SCRIPT"); path && *path) {
+    std::ifstream in(path);
+    script = std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } else if (!::isatty(STDIN_FILENO) || !::isatty(STDERR_FILENO)) {
+    return nullptr;
+  }
+  std::string why;
+  std::unique_ptr<dlg::DialogRelay> relay = dlg::DialogRelay::open(printer, std::move(script), &why);
+  if (!relay) *warning = "the printer's dialogs shown by the running spooler are not asked here: " + why;
+  return relay;
+}
+
+}  // namespace
 
 Expected<std::unique_ptr<SpoolerRoad>> SpoolerRoad::open(const std::u16string& printer,
                                                          const std::vector<std::string>& printerOptions) {
@@ -296,8 +385,12 @@ Expected<std::unique_ptr<SpoolerRoad>> SpoolerRoad::open(const std::u16string& p
   }
 
   // A spooler already running opens the port of a printer added since it
-  // started when asked for the printer's monitor.
-  if (!h->spoolerHost) loadMonitorOf(printer);
+  // started when asked for the printer's monitor; the dialogs it shows with
+  // nobody to answer them are asked here.
+  if (!h->spoolerHost) {
+    loadMonitorOf(printer);
+    h->relay = openRelay(printer, &h->warning);
+  }
 
   // A spooler opens its ports once every one is open; a printer with the
   // monitor has its pipe by then. One that ran before the printer had its
@@ -305,7 +398,7 @@ Expected<std::unique_ptr<SpoolerRoad>> SpoolerRoad::open(const std::u16string& p
   const bool withMonitor = sp::driverMonitorModule(info->driver).value_or(u"") != u"";
   if (withMonitor && !pipeServed(info->port)) {
     if (h->spoolerHost) return Error{"the spooler host serves no monitor pipe for port " + h->port};
-    h->warning = "the running spooler host serves no monitor pipe for port " + h->port +
+    h->warning = (h->warning.empty() ? "" : h->warning + "; ") + "the running spooler host serves no monitor pipe for port " + h->port +
                  " (started before the printer had its monitor?): the printer is not asked before the document";
   }
   return std::unique_ptr<SpoolerRoad>(new SpoolerRoad(std::move(h)));
@@ -330,11 +423,22 @@ Expected<PrintedJob> SpoolerRoad::print(DWORD jobId, const WaitReport& waiting) 
     waiting(what, static_cast<uint32_t>(waited.count()));
   };
   const std::string job = "job " + std::to_string(jobId);
+  // What the dialogs of every process said about the job from here on.
+  uint64_t dialogsFrom = 0;
+  dlg::loggedSince(0, &dialogsFrom);
+  const std::set<std::string> picturesBefore = dialogPictures();
   // The job leaves the queue once printed or deleted; the spooler of ours
   // that ended with it still queued left it in error.
   bool cancelled = false;
   while (const std::optional<DWORD> status = jobStatus(h.printer, jobId)) {
-    cancelled = (*status & JOB_STATUS_DELETING) != 0;
+    // Deleted: the road ends here. The monitor may still flush the job out
+    // of a printer that takes nothing (paper out) until the printer does;
+    // a spooler of ours stopped now ends that at once and drops the job.
+    // Waits on only until the cancel can be told (the dialog it came from
+    // has ended or is on the screen) or the job leaves.
+    if ((cancelled = (*status & JOB_STATUS_DELETING) != 0) &&
+        cancelSeen(dlg::loggedSince(dialogsFrom, nullptr), newPictures(picturesBefore)))
+      break;
     if (cancelled)
       report(job + " to be cancelled");
     else if (*status & JOB_STATUS_PRINTING)
@@ -351,9 +455,17 @@ Expected<PrintedJob> SpoolerRoad::print(DWORD jobId, const WaitReport& waiting) 
     }
     std::this_thread::sleep_for(kPollStep);
   }
-  // Deleted while it printed: Cancel Printing in a dialog of the printer,
-  // or someone cancelled it in the queue.
-  if (cancelled) return Error{job + " was cancelled (Cancel Printing, or qvadmin cancel): it did not print whole"};
+  auto cancelledJob = [&] {
+    return Error{job + " was " + cancelReason(dlg::loggedSince(dialogsFrom, nullptr), newPictures(picturesBefore)) +
+                 "; it did not print whole"};
+  };
+  if (cancelled) {
+    Error e = cancelledJob();
+    if (!h.spoolerHost)
+      e.message += " (the running spooler drops it once the printer has taken the rest of it, e.g. once paper is "
+                   "loaded)";
+    return e;
+  }
   if (!h.simulated) return out;
 
   // The printer's copy: the next document in its folder, done once drawn.
@@ -379,6 +491,8 @@ Expected<PrintedJob> SpoolerRoad::print(DWORD jobId, const WaitReport& waiting) 
   }
   const std::string verdict = readLine(base + ".done");
   unsigned pages = 0;
+  // Deleted and flushed before it was seen deleting.
+  if (verdict == "cancelled") return cancelledJob();
   if (std::sscanf(verdict.c_str(), "complete %u pages", &pages) != 1)
     return Error{"the printer on port " + out.port + " did not print the job: " + verdict + " (" + base + ".prn)"};
   out.stream = base + ".prn";

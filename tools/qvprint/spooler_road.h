@@ -10,11 +10,13 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "expected.h"
 #include "models/model.h"
+#include "platform/dialog_host.h"
 #include "platform/types.h"
 
 namespace qv::qvprint {
@@ -68,5 +70,10 @@ class SpoolerRoad {
   explicit SpoolerRoad(std::unique_ptr<Hosts> hosts);
   std::unique_ptr<Hosts> hosts_;
 };
+
+// How a deleted job was cancelled, for its last line: "cancelled by the
+// person at the "Out of Paper" dialog (255) ..." from the dialogs that ended
+// since it was queued (`ended`) and those shown (`shown`, ids).
+std::string cancelReason(const std::vector<platform::dialogs::LoggedDialog>& ended, const std::set<WORD>& shown);
 
 }  // namespace qv::qvprint

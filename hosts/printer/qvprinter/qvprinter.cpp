@@ -15,7 +15,8 @@
 // Readiness: its pid in the port's ready file once it listens; one printer
 // listens per port (a second refuses, naming the first's pid, exit 1). --at
 // runs a printer command (paper-out ... abort below) when that many bytes of
-// print data have come; one it could never run is refused at the start.
+// print data have come (disconnect and reconnect too); one it could never
+// run is refused at the start.
 //
 // Control commands: paper-out, load-paper, jam, clear, cover-open,
 // cover-close, cancel, failure, silent, talk, abort, disconnect, reconnect,
@@ -376,6 +377,9 @@ class PrinterHost {
       const size_t used = state_.take(pending_);
       pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(used));
     }
+    // A planned disconnect drops what the host sent beyond it, as a pulled
+    // cable would.
+    for (const std::string& c : state_.takeHostCommands()) command(c);
     std::vector<uint8_t> out = state_.takeOutgoing();
     if (connFd_ >= 0) outgoing_.insert(outgoing_.end(), out.begin(), out.end());
   }

@@ -158,8 +158,9 @@ void PrinterState::applySettings(std::span<const uint8_t> p) {
 
 size_t PrinterState::take(std::span<const uint8_t> bytes) {
   size_t used = 0;
-  while (used < bytes.size()) {
+  while (used < bytes.size() && hostDue_.empty()) {
     runDuePlans();
+    if (!hostDue_.empty()) break;
     size_t limit = (paperOut_ || coverOpen_) ? 0 : SIZE_MAX;
     for (const Plan& p : plans_) limit = std::min<uint64_t>(limit, p.at > printBytes_ ? p.at - printBytes_ : 0);
     const size_t n = stream_.feed(bytes.subspan(used), limit);
@@ -202,6 +203,10 @@ std::string PrinterState::countedControl(std::string_view line) {
 }
 
 std::string PrinterState::control(std::string_view c) {
+  if (c == "disconnect" || c == "reconnect") {
+    hostDue_.emplace_back(c);
+    return {};
+  }
   if (c.starts_with("silent ") || c.starts_with("cover-open ")) return countedControl(c);
   if (c == "paper-out") {
     paperOut_ = true;

@@ -366,6 +366,20 @@ TEST(PrinterState, TakesNoDataWhileOutOfPaperOrCoverOpen) {
   }
 }
 
+// A planned disconnect is the host's to run: the printer stops at it and
+// hands it over once.
+TEST(PrinterState, StopsAtAPlannedDisconnectForItsHost) {
+  NoteOutput out;
+  PrinterState p({kProductId, {}}, out);
+  p.planAt(5, "disconnect");
+  const Bytes job = join({kStartDoc, kEndDoc});
+  EXPECT_EQ(p.take(job), 5u);
+  EXPECT_EQ(p.takeHostCommands(), std::vector<std::string>{"disconnect"});
+  EXPECT_TRUE(p.takeHostCommands().empty());
+  EXPECT_EQ(PrinterState::refusal("reconnect"), "");
+  EXPECT_EQ(p.take(std::span<const uint8_t>(job).subspan(5)), job.size() - 5);
+}
+
 TEST(PrinterState, AHostThatGoesAwayEndsItsDocument) {
   NoteOutput out;
   PrinterState p({kProductId, {}}, out);

@@ -7,14 +7,17 @@
 // that runs out while its dialog is open, and a wait past its deadline fail
 // (the script's failure handler runs) and the dialog is answered Cancel:
 // IDCANCEL is sent, and a dialog that does not end on it is ended with
-// IDCANCEL. With no script and nobody at the terminal a dialog fails the
-// same way, at once.
+// IDCANCEL. With no script and nobody at the terminal a dialog is answered
+// through the relay of its printer (DialogRelay below) when one listens,
+// else it fails the same way, at once.
 //
 // Each dialog shown is composed whole (frame, caption, controls and its
 // owner-drawn items) after every change; its last picture is saved as a
 // PNG in the record folder (QV_DIALOG_DIR, else "dialogs" in the machine
-// root) and a line "pid<TAB>sequence<TAB>dialog id<TAB>caption<TAB>result<TAB>png"
-// is added to "dialogs.log" there when it ends.
+// root) and a line
+// "pid<TAB>sequence<TAB>dialog id<TAB>caption<TAB>result<TAB>png<TAB>answerer"
+// is added to "dialogs.log" there when it ends; the answerer is "person"
+// (the terminal), "script", or "nobody" (answered Cancel by the host).
 //
 // Script file lines (and the terminal's commands, without the dialog id):
 //   [<dialog id>] press <control id>     click a button (checks auto buttons)
@@ -151,6 +154,44 @@ void setBaseUnits(INT baseX, INT baseY);
 // its picture as PNG bytes (qvdialog writes one file per change).
 using Observer = std::function<void(const DialogView&, const std::vector<uint8_t>& png)>;
 void setObserver(Observer observer);
+
+// A relay answers the dialogs of a printer that any process of the machine
+// shows with no script and no terminal of its own (the spooler's monitor):
+// the process that submitted the printer's job keeps one while it waits,
+// answering from its script text when it has one, else at its terminal
+// (standard error and input). Dialogs find it by their caption, the
+// printer's name, at relayPath(caption).
+class DialogRelay {
+ public:
+  // Nothing, with *why, when the socket cannot be made.
+  static std::unique_ptr<DialogRelay> open(const std::u16string& printer, std::optional<std::string> scriptText,
+                                           std::string* why);
+  ~DialogRelay();
+  DialogRelay(const DialogRelay&) = delete;
+  DialogRelay& operator=(const DialogRelay&) = delete;
+
+  struct State;
+
+ private:
+  explicit DialogRelay(std::shared_ptr<State> state);
+  std::shared_ptr<State> state_;
+};
+std::string relayPath(std::u16string_view printer);
+
+// The dialogs of every process of the machine, as "dialogs.log" records
+// them when they end.
+enum class Answerer { person, script, nobody };
+struct LoggedDialog {
+  long pid = 0;
+  WORD dialogId = 0;
+  std::string caption;
+  long result = 0;
+  Answerer answerer = Answerer::nobody;
+};
+std::string logPath();
+// The whole lines from byte `offset` of the log on; *end gets the offset
+// after the last of them (where the next call starts).
+std::vector<LoggedDialog> loggedSince(uint64_t offset, uint64_t* end);
 
 
 }  // namespace qv::platform::dialogs

@@ -178,11 +178,14 @@ TEST_F(DialogModule, ModalLoopRunsNestedDialogsFromTheScript) {
   EXPECT_EQ(shown[0].result, 10);
   EXPECT_EQ(shown[1].dialogId, 100);
   EXPECT_TRUE(std::filesystem::exists(shown[1].png));
-  std::ifstream log(machine_.root() + "/dialogs/dialogs.log");
-  std::string line;
-  int lines = 0;
-  while (std::getline(log, line)) ++lines;
-  EXPECT_EQ(lines, 2);
+  const auto logged = qv::platform::dialogs::loggedSince(0, nullptr);
+  ASSERT_EQ(logged.size(), 2u);
+  EXPECT_EQ(logged[0].dialogId, 200);
+  EXPECT_EQ(logged[0].result, 10);
+  EXPECT_EQ(logged[0].pid, static_cast<long>(::getpid()));
+  EXPECT_EQ(logged[1].dialogId, 100);
+  EXPECT_EQ(logged[1].caption, "Settings");
+  for (const auto& d : logged) EXPECT_EQ(d.answerer, qv::platform::dialogs::Answerer::script);
 }
 
 TEST_F(DialogModule, MissingTemplateOrProcedureFailsAtOnce) {
@@ -321,9 +324,15 @@ TEST_F(DialogModule, UnexpectedExhaustedOrOverdueDialogsAreCancelled) {
     SCOPED_TRACE(c.name);
     faults.clear();
     if (!c.actions.empty()) script.on(255, c.actions);
+    uint64_t before = 0;
+    qv::platform::dialogs::loggedSince(0, &before);
     EXPECT_EQ(run(255, c.procedure), IDCANCEL);
     EXPECT_EQ(faults.size(), 1u);
     EXPECT_TRUE(script.shown().back().failed);
+    const auto logged = qv::platform::dialogs::loggedSince(before, nullptr);
+    ASSERT_EQ(logged.size(), 1u);
+    EXPECT_EQ(logged[0].answerer, qv::platform::dialogs::Answerer::nobody) << "the log names who answered";
+    EXPECT_EQ(logged[0].result, IDCANCEL);
   }
 }
 

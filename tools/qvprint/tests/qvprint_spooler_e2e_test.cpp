@@ -16,6 +16,7 @@
 
 #include "decode/spool_file.h"
 #include "models/model.h"
+#include "platform/dialog_host.h"
 #include "platform/port_kinds.h"
 #include "platform/spooler.h"
 #include "platform/spooler_admin.h"
@@ -140,9 +141,9 @@ bool dialogShown(const std::string& root, int id) {
 }
 
 // A fault of the printer in the middle of the job, answered in the
-// monitor's dialog, then mended at the printer: every road ends (Cancel
-// Printing ends the job once the printer takes the flush), and the next job
-// prints.
+// monitor's dialog (or, without one, in the queue), then mended at the
+// printer: every road ends, Cancel Printing at once even while the fault
+// stays, and the next job prints.
 struct FaultRoad {
   const char* name;
   const char* fault;   // the printer's command, planned 5000 bytes into the job
@@ -152,17 +153,29 @@ struct FaultRoad {
   int exit;
   const char* said;     // in qvprint's output
   const char* verdict;  // the printer's of the first job
+  bool cancelInQueue = false;  // the person cancels with qvadmin once the fault shows
+  bool mendAfterExit = false;  // qvprint ends while the fault stays
 };
 
 const FaultRoad kFaultRoads[] = {
-    {"PaperOutCancelled", "paper-out", "255 press 2\n", 252, "load-paper", 1, "qvprint: job 1 was cancelled",
-     "cancelled\n"},
+    {"PaperOutCancelled", "paper-out", "255 press 2\n", 252, "load-paper", 1,
+     "job 1 was cancelled by the dialog script at the \"Out of Paper\" dialog (255)", "cancelled\n", false, true},
+    {"PaperOutCancelledWithNobodyToAnswer", "paper-out", "", 252, "load-paper", 1,
+     "job 1 was cancelled with nobody to answer the \"Out of Paper\" dialog (255)", "cancelled\n", false, true},
     {"PaperOutContinued", "paper-out", "255 press 1\n255 wait 600000\n", 255, "load-paper", 0,
      "printed on QV kd", "complete 1 pages\n"},
-    {"JamCancelled", "jam", "253 press 2\n", 253, "clear", 1, "cancelled", "cancelled\n"},
-    {"FailureClosed", "failure", "266 press 2\n", 266, "clear", 1, "cancelled", "cancelled\n"},
+    {"JamCancelled", "jam", "253 press 2\n", 253, "clear", 1, "job 1 was cancelled by the printer: the paper jammed",
+     "cancelled\n"},
+    {"JamClearedAndContinued", "jam", "253 wait 600000\n", 253, "clear", 1,
+     "job 1 was cancelled by the printer: the paper jammed", "cancelled\n"},
+    {"FailureClosed", "failure", "266 press 2\n", 266, "clear", 1, "job 1 was cancelled by the printer: it reported a failure",
+     "cancelled\n"},
+    {"FailureClearedAndContinued", "failure", "266 wait 600000\n", 266, "clear", 1,
+     "job 1 was cancelled by the printer: it reported a failure", "cancelled\n"},
     {"SilentTalksAgain", "silent", "", 0, "talk", 0, "printed on QV kd", "complete 1 pages\n"},
     {"CoverClosedAgain", "cover-open", "", 0, "cover-close", 0, "printed on QV kd", "complete 1 pages\n"},
+    {"CoverOpenCancelledInTheQueue", "cover-open", "", 0, "cover-close", 1, "job 1 was cancelled in the queue",
+     "cancelled\n", true, true},
 };
 
 void PrintTo(const FaultRoad& c, std::ostream* os) { *os << c.name; }
@@ -193,10 +206,21 @@ TEST_P(QvprintFaultRoad, EndsAndTheNextJobPrints) {
     return line.find(c.fault) != std::string::npos;
   };
   EXPECT_TRUE(waitFor([&] { return c.shown ? dialogShown(machine.root(), c.shown) : faultShows(); }, 120s));
-  ChildProcess ctl(QV_QVPRINTER, {"--port", "USB001", "ctl", c.mend}, machine.root());
-  EXPECT_EQ(ctl.wait(30s), 0);
+  if (c.cancelInQueue) {
+    ChildProcess cancel(QV_QVADMIN, {"cancel", "1"}, machine.root());
+    EXPECT_EQ(cancel.wait(30s), 0);
+  }
+  auto mend = [&] {
+    ChildProcess ctl(QV_QVPRINTER, {"--port", "USB001", "ctl", c.mend}, machine.root());
+    EXPECT_EQ(ctl.wait(30s), 0);
+  };
+  if (!c.mendAfterExit) mend();
   const Bytes said = readBytes(out);
   EXPECT_EQ(first.wait(120s), c.exit) << std::string(said.begin(), said.end());
+  if (c.mendAfterExit) {
+    EXPECT_TRUE(faultShows()) << "the fault was mended before qvprint ended";
+    mend();
+  }
   const Bytes after = readBytes(out);
   EXPECT_NE(std::string(after.begin(), after.end()).find(c.said), std::string::npos)
       << std::string(after.begin(), after.end());
@@ -214,6 +238,77 @@ TEST_P(QvprintFaultRoad, EndsAndTheNextJobPrints) {
 
 INSTANTIATE_TEST_SUITE_P(Faults, QvprintFaultRoad, ::testing::ValuesIn(kFaultRoads),
                          [](const ::testing::TestParamInfo<FaultRoad>& i) { return std::string(i.param.name); });
+
+// A spooler that runs as a service, with nobody to answer its dialogs: the
+// monitor's paper-out dialog is answered by the qvprint whose job it is
+// (here from its script, as from its terminal), and the road ends.
+struct RelayedAnswer {
+  const char* name;
+  const char* script;
+  int exit;
+  const char* said;
+};
+
+void PrintTo(const RelayedAnswer& c, std::ostream* os) { *os << c.name; }
+
+const RelayedAnswer kRelayedAnswers[] = {
+    {"Continue", "255 press 1\n255 wait 600000\n", 0, "printed on QV kd"},
+    {"CancelPrinting", "255 press 2\n252 press 2\n", 1,
+     "job 2 was cancelled by the dialog script at the \"Out of Paper\" dialog (255)"},
+};
+
+class QvprintRelayedDialogs : public QvprintSpoolerRoad, public ::testing::WithParamInterface<RelayedAnswer> {};
+
+TEST_P(QvprintRelayedDialogs, ReachTheSubmitterOfTheJob) {
+  const RelayedAnswer& c = GetParam();
+  // A first print adds the printer, so that the spooler opens its port.
+  const Said first = runWith("");
+  ASSERT_EQ(first.exit, 0) << first.text;
+  ChildProcess printer(QV_QVPRINTER,
+                       {"--model", "kd", "--port", "USB001", "--quality", "draft", "--paper", "a6", "--at", "5000",
+                        "paper-out"},
+                       machine.root(), kFastClock);
+  ASSERT_TRUE(waitFor([&] { return fs::exists(printerReady()); }, 60s));
+  ChildProcess spooler(QV_QVSPOOLER, {}, machine.root(), kFastClock);
+  ASSERT_TRUE(waitFor([&] { return fs::exists(*sp::spoolerReadyPath()); }, 60s));
+
+  const std::string script = machine.root() + "/relay.script", out = machine.root() + "/relay.out";
+  std::ofstream(script) << c.script;
+  std::vector<std::string> env = kFastClock;
+  env.push_back("QV_DIALOG_SCRIPT=" + script);
+  ChildProcess second("/bin/sh",
+                      {"-c", "exec \"$0\" \"$@\" >\"" + out + "\" 2>&1", QV_QVPRINT, "--model", "kd", "--quality",
+                       "draft", "--paper", "a6", image},
+                      machine.root(), env);
+  if (c.exit == 0) {
+    // Continue keeps the dialog up until the paper is in.
+    EXPECT_TRUE(waitFor([&] { return dialogShown(machine.root(), 255); }, 120s));
+    ChildProcess load(QV_QVPRINTER, {"--port", "USB001", "ctl", "load-paper"}, machine.root());
+    EXPECT_EQ(load.wait(30s), 0);
+  }
+  EXPECT_EQ(second.wait(120s), c.exit);
+  const Bytes said = readBytes(out);
+  EXPECT_NE(std::string(said.begin(), said.end()).find(c.said), std::string::npos)
+      << std::string(said.begin(), said.end());
+  bool answeredBySpooler = false;
+  for (const auto& d : qv::platform::dialogs::loggedSince(0, nullptr))
+    if (d.dialogId == 255 && d.pid == spooler.pid())
+      answeredBySpooler = d.answerer == qv::platform::dialogs::Answerer::script;
+  EXPECT_TRUE(answeredBySpooler) << "the spooler's dialog was not answered from qvprint's script";
+  if (c.exit != 0) {
+    // The spooler that runs on drops the cancelled job once the paper is in.
+    ChildProcess load(QV_QVPRINTER, {"--port", "USB001", "ctl", "load-paper"}, machine.root());
+    EXPECT_EQ(load.wait(30s), 0);
+    EXPECT_TRUE(waitFor([] { return !firstJobStatus(); }, 120s)) << "the cancelled job stayed queued";
+  }
+  ::kill(spooler.pid(), SIGTERM);
+  EXPECT_EQ(spooler.wait(30s), 0);
+  ::kill(printer.pid(), SIGTERM);
+  EXPECT_EQ(printer.wait(30s), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, QvprintRelayedDialogs, ::testing::ValuesIn(kRelayedAnswers),
+                         [](const ::testing::TestParamInfo<RelayedAnswer>& i) { return std::string(i.param.name); });
 
 // Written to a file and printed: the printer's copy is the stream inside the
 // spool file, its page the spool file's preview.

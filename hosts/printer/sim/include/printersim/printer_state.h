@@ -26,6 +26,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "printersim/host_stream.h"
@@ -66,6 +67,9 @@ class PrinterState : private HostStreamSink {
   // N" (closed once N attribute queries reported it open)); an empty
   // result, or the reason it was refused.
   std::string control(std::string_view command);
+  // "disconnect" and "reconnect" are the host's, which owns the connection:
+  // control() keeps them here, and take() stops at them until taken.
+  std::vector<std::string> takeHostCommands() { return std::exchange(hostDue_, {}); }
   // Why `command` could never run as a control command (unknown, or its
   // arguments wrong); empty when it could.
   static std::string refusal(std::string_view command);
@@ -101,6 +105,7 @@ class PrinterState : private HostStreamSink {
   std::string attributeControl(std::string_view command);
   std::string countedControl(std::string_view command);
   bool runDuePlans();  // true when one ran
+  std::vector<std::string> hostDue_;
 
   enum class JobPhase { None, Printing, Complete };
   struct Plan {

@@ -1,0 +1,199 @@
+// The relay: the dialogs of a printer, shown by a process with nobody to
+// answer them, answered where the job came from.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cctype>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
+#include <mutex>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include "dialog_relay_protocol.h"
+#include "machine/machine.h"
+#include "platform/dialog_host.h"
+#include "platform/wide.h"
+
+namespace qv::platform::dialogs {
+namespace {
+
+constexpr int kPollMs = 50;
+constexpr size_t kMaxBlock = 64 * 1024;
+
+void sendAll(int fd, const std::string& text) {
+  for (size_t at = 0; at < text.size();) {
+    const ssize_t n = ::send(fd, text.data() + at, text.size() - at, MSG_NOSIGNAL);
+    if (n <= 0) return;
+    at += static_cast<size_t>(n);
+  }
+}
+
+}  // namespace
+
+std::string relayPath(std::u16string_view printer) {
+  // The name kept to what a socket path may hold.
+  std::string name;
+  for (char c : utf16ToUtf8(printer).value_or("printer"))
+    name += (std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '.') ? c : '_';
+  return machineRoot() + "/run/dialogs/" + name + ".sock";
+}
+
+struct DialogRelay::State {
+  std::string path;
+  int listenFd = -1;
+  int stopPipe[2] = {-1, -1};
+  std::atomic<bool> stopping{false};
+  bool byScript = false;
+  std::mutex m;  // the script's lines and the terminal, one dialog at a time
+  std::vector<std::pair<WORD, std::string>> script;
+  std::thread acceptor;
+  std::vector<std::thread> served;
+
+  bool stopped() const { return stopping.load(); }
+
+  // Waits for `fd` to be readable; false once stopping.
+  bool readable(int fd) const {
+    while (!stopped()) {
+      pollfd p[2] = {{fd, POLLIN, 0}, {stopPipe[0], POLLIN, 0}};
+      if (::poll(p, 2, kPollMs) > 0) return !(p[1].revents & POLLIN);
+    }
+    return false;
+  }
+
+  std::optional<std::string> takeAnswer(WORD id) {
+    std::lock_guard l(m);
+    for (auto it = script.begin(); it != script.end(); ++it)
+      if (it->first == id || it->first == 0) {
+        std::string line = std::move(it->second);
+        script.erase(it);
+        return line;
+      }
+    return std::nullopt;
+  }
+
+  // A command line from the person at the terminal, checked before it goes.
+  std::optional<std::string> askPerson(const std::string& dialog, int conn) {
+    std::lock_guard l(m);
+    std::cerr << dialog << std::flush;
+    std::string buffer;
+    for (;;) {
+      pollfd p[3] = {{STDIN_FILENO, POLLIN, 0}, {conn, POLLIN, 0}, {stopPipe[0], POLLIN, 0}};
+      if (::poll(p, 3, kPollMs) <= 0) continue;
+      // The dialog ended meanwhile (another thread closed it), or we stop.
+      if ((p[1].revents & (POLLIN | POLLHUP)) || (p[2].revents & POLLIN)) return std::nullopt;
+      char chunk[256];
+      const ssize_t n = ::read(STDIN_FILENO, chunk, sizeof chunk);
+      if (n <= 0) return std::nullopt;
+      buffer.append(chunk, static_cast<size_t>(n));
+      for (size_t nl; (nl = buffer.find('\n')) != std::string::npos;) {
+        const std::string line = buffer.substr(0, nl);
+        buffer.erase(0, nl + 1);
+        std::string why;
+        const auto parsed = parseScript(line, &why);
+        if (parsed && parsed->size() == 1) return parsed->front().second.describe();
+        std::cerr << (parsed ? std::string("one command, please") : why) << "\n> " << std::flush;
+      }
+    }
+  }
+
+  void serve(int conn) {
+    sendAll(conn, std::string(byScript ? kRelayByScript : kRelayByPerson) + "\n");
+    std::string buffer;
+    while (readable(conn)) {
+      char chunk[4096];
+      const ssize_t n = ::recv(conn, chunk, sizeof chunk, 0);
+      if (n <= 0) break;
+      buffer.append(chunk, static_cast<size_t>(n));
+      if (buffer.size() > kMaxBlock) break;
+      const size_t end = buffer.find(kRelayBlockEnd);
+      if (end == std::string::npos) continue;
+      const std::string dialog = buffer.substr(0, end);
+      buffer.erase(0, end + std::strlen(kRelayBlockEnd));
+      unsigned id = 0;
+      const size_t head = dialog.find("[dialog ");
+      if (head == std::string::npos || std::sscanf(dialog.c_str() + head, "[dialog %u", &id) != 1) break;
+      const std::optional<std::string> answer =
+          byScript ? takeAnswer(static_cast<WORD>(id)) : askPerson(dialog, conn);
+      if (!answer) break;  // none: the dialog is answered Cancel
+      sendAll(conn, *answer + "\n");
+    }
+    ::close(conn);
+  }
+
+  void accept() {
+    while (readable(listenFd)) {
+      const int conn = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
+      if (conn < 0) continue;
+      // A dialog may come while another waits for its answer.
+      served.emplace_back([this, conn] { serve(conn); });
+    }
+  }
+};
+
+std::unique_ptr<DialogRelay> DialogRelay::open(const std::u16string& printer, std::optional<std::string> scriptText,
+                                               std::string* why) {
+  auto s = std::make_shared<State>();
+  s->path = relayPath(printer);
+  if (scriptText) {
+    s->byScript = true;
+    const auto parsed = parseScript(*scriptText, why);
+    if (!parsed) return nullptr;
+    for (const auto& [id, action] : *parsed) s->script.emplace_back(id, action.describe());
+  }
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(s->path).parent_path(), ec);
+  ::chmod(std::filesystem::path(s->path).parent_path().c_str(), 0700);
+  sockaddr_un addr{};
+  if (s->path.size() >= sizeof addr.sun_path) {
+    *why = "the relay's socket path is too long: " + s->path;
+    return nullptr;
+  }
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, s->path.c_str(), s->path.size() + 1);
+  s->listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (s->listenFd < 0 || ::pipe2(s->stopPipe, O_CLOEXEC) != 0) {
+    *why = std::string("cannot make the relay's socket: ") + std::strerror(errno);
+    return nullptr;
+  }
+  // One relay per printer: a socket nobody listens on is a stale one.
+  if (::connect(s->listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) {
+    *why = "another process already answers the dialogs of this printer (" + s->path + ")";
+    ::close(s->listenFd);
+    return nullptr;
+  }
+  ::close(s->listenFd);
+  s->listenFd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  ::unlink(s->path.c_str());
+  if (s->listenFd < 0 || ::bind(s->listenFd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::listen(s->listenFd, 8) != 0) {
+    *why = "cannot listen on " + s->path + ": " + std::strerror(errno);
+    if (s->listenFd >= 0) ::close(s->listenFd);
+    return nullptr;
+  }
+  s->acceptor = std::thread([st = s.get()] { st->accept(); });
+  return std::unique_ptr<DialogRelay>(new DialogRelay(std::move(s)));
+}
+
+DialogRelay::DialogRelay(std::shared_ptr<State> state) : state_(std::move(state)) {}
+
+DialogRelay::~DialogRelay() {
+  state_->stopping = true;
+  [[maybe_unused]] const ssize_t n = ::write(state_->stopPipe[1], "x", 1);
+  state_->acceptor.join();
+  for (std::thread& t : state_->served) t.join();
+  ::unlink(state_->path.c_str());
+  ::close(state_->listenFd);
+  ::close(state_->stopPipe[0]);
+  ::close(state_->stopPipe[1]);
+}
+
+}  // namespace qv::platform::dialogs
