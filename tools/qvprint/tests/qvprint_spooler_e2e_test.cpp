@@ -176,6 +176,10 @@ const FaultRoad kFaultRoads[] = {
     {"CoverClosedAgain", "cover-open", "", 0, "cover-close", 0, "printed on QV kd", "complete 1 pages\n"},
     {"CoverOpenCancelledInTheQueue", "cover-open", "", 0, "cover-close", 1, "job 1 was cancelled in the queue",
      "cancelled\n", true, true},
+    // The monitor may find the printer gone while it flushes the job and
+    // report that as a printing failure.
+    {"DisconnectCancelledInTheQueue", "disconnect", "", 0, "reconnect", 1, "job 1 was cancelled", "cancelled\n", true,
+     true},
 };
 
 void PrintTo(const FaultRoad& c, std::ostream* os) { *os << c.name; }
