@@ -84,15 +84,15 @@ std::string CheckWatch::refusal(const ModelDescriptor& model, const std::u16stri
   } else if (stored && product != own) {
     why = foreign;
   } else if (lastError == 0) {
-    // The prompt may be shown by any process of the machine (the spooler's
-    // monitor among them): the log says who answered it.
-    std::optional<dlg::Answerer> answerer;
+    // The prompt (the check's message box, or the monitor's dialog in the
+    // spooler) is logged with who answered it; one nobody could answer
+    // was never shown.
+    dlg::Answerer answerer = dlg::Answerer::nobody;
     for (const dlg::LoggedDialog& d : dlg::loggedSince(dialogsFrom_, nullptr))
-      if (d.dialogId == kCommNotAvailable) answerer = d.answerer;
-    const std::string by = !answerer                         ? ""
-                           : *answerer == dlg::Answerer::nobody ? " (with nobody to answer it, it counts as Cancel)"
-                           : *answerer == dlg::Answerer::person ? " by the person"
-                                                                : " by the dialog script";
+      if (d.dialogId == kCommNotAvailable || d.dialogId == dlg::kMessageBoxId) answerer = d.answerer;
+    const std::string by = answerer == dlg::Answerer::nobody ? " (with nobody to answer it, it counts as Cancel)"
+                           : answerer == dlg::Answerer::person ? " by the person"
+                                                               : " by the dialog script";
     why = "the printer on port " + port +
           " does not answer and printing was cancelled at the \"Communication Not Available\" prompt" + by +
           "; the job was deleted";

@@ -418,7 +418,13 @@ const Refusal kRefusals[] = {
     {"ForeignPrinter", {"set 19 0x01020304"}, "", "is not a kd printer (it reports product identifier 0x01020304", false},
     {"CoverOpenAndCancelled", {"cover-open"}, "264 press 2\n", "the printer's cover is open and printing was cancelled",
      false},
-    {"SilentPrinterWithNobodyToAnswer", {"silent"}, "", "does not answer and printing was cancelled", false},
+    {"SilentPrinterWithNobodyToAnswer", {"silent"}, "",
+     "does not answer and printing was cancelled at the \"Communication Not Available\" prompt (with nobody to answer "
+     "it",
+     false},
+    {"SilentPrinterCancelledAtItsPrompt", {"silent"}, "65535 press 2\n",
+     "does not answer and printing was cancelled at the \"Communication Not Available\" prompt by the dialog script",
+     false},
 };
 
 class QvprintRefusedDocument : public QvprintSpoolerRoad, public ::testing::WithParamInterface<Refusal> {};
