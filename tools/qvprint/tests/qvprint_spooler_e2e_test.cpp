@@ -89,22 +89,39 @@ class QvprintSpoolerRoad : public ::testing::Test {
   // qvprint's default road on the page, its dialogs answered by `script`
   // (none: nobody answers them).
   Said runWith(const std::string& script) {
-    std::vector<std::string> env = kFastClock;
-    if (!script.empty()) {
-      const std::string path = machine.root() + "/dialogs.script";
-      std::ofstream(path) << script;
-      env.push_back("QV_DIALOG_SCRIPT=" + path);
-    }
     const std::string out = machine.root() + "/qvprint.out";
-    ChildProcess p("/bin/sh",
-                   {"-c", "exec \"$0\" \"$@\" >\"" + out + "\" 2>&1", QV_QVPRINT, "--model", "kd", "--quality", "draft",
-                    "--paper", "a6", image},
-                   machine.root(), env);
     Said r;
-    r.exit = p.wait(120s);
+    r.exit = startQvprint(script.empty() ? std::nullopt : std::optional(script), out)->wait(120s);
     const Bytes b = readBytes(out);
     r.text.assign(b.begin(), b.end());
     return r;
+  }
+
+  // qvprint's default road on the page, running, its output into `out`,
+  // its dialogs answered by `script` (none: no script at all).
+  std::unique_ptr<ChildProcess> startQvprint(const std::optional<std::string>& script, const std::string& out) {
+    std::vector<std::string> env = kFastClock;
+    if (script) {
+      const std::string path = out + ".script";
+      std::ofstream(path) << *script;
+      env.push_back("QV_DIALOG_SCRIPT=" + path);
+    }
+    return std::make_unique<ChildProcess>(
+        "/bin/sh",
+        std::vector<std::string>{"-c", "exec \"$0\" \"$@\" >\"" + out + "\" 2>&1", QV_QVPRINT, "--model", "kd",
+                                 "--quality", "draft", "--paper", "a6", image},
+        machine.root(), env);
+  }
+
+  // The printer on the port, ready, `fault` planned 5000 bytes into what it prints.
+  std::unique_ptr<ChildProcess> startPrinterWith(const std::string& fault) {
+    auto p = std::make_unique<ChildProcess>(
+        QV_QVPRINTER,
+        std::vector<std::string>{"--model", "kd", "--port", "USB001", "--quality", "draft", "--paper", "a6", "--at",
+                                 "5000", fault},
+        machine.root(), kFastClock);
+    EXPECT_TRUE(waitFor([&] { return fs::exists(printerReady()); }, 60s));
+    return p;
   }
 
   std::string printed() { return *sp::printedFolder(u"USB001"); }
@@ -188,19 +205,11 @@ class QvprintFaultRoad : public QvprintSpoolerRoad, public ::testing::WithParamI
 
 TEST_P(QvprintFaultRoad, EndsAndTheNextJobPrints) {
   const FaultRoad& c = GetParam();
-  ChildProcess printer(QV_QVPRINTER,
-                       {"--model", "kd", "--port", "USB001", "--quality", "draft", "--paper", "a6", "--at", "5000",
-                        c.fault},
-                       machine.root(), kFastClock);
-  ASSERT_TRUE(waitFor([&] { return fs::exists(printerReady()); }, 60s));
-  const std::string script = machine.root() + "/fault.script", out = machine.root() + "/fault.out";
-  std::ofstream(script) << c.script;
-  std::vector<std::string> env = kFastClock;
-  env.push_back("QV_DIALOG_SCRIPT=" + script);
-  ChildProcess first("/bin/sh",
-                     {"-c", "exec \"$0\" \"$@\" >\"" + out + "\" 2>&1", QV_QVPRINT, "--model", "kd", "--quality",
-                      "draft", "--paper", "a6", image},
-                     machine.root(), env);
+  const std::unique_ptr<ChildProcess> printerHost = startPrinterWith(c.fault);
+  ChildProcess& printer = *printerHost;
+  const std::string out = machine.root() + "/fault.out";
+  const std::unique_ptr<ChildProcess> firstRun = startQvprint(std::string(c.script), out);
+  ChildProcess& first = *firstRun;
   // Mended once the person saw the dialog, or, without one, once the
   // printer shows the fault.
   auto faultShows = [&] {
@@ -268,22 +277,14 @@ TEST_P(QvprintRelayedDialogs, ReachTheSubmitterOfTheJob) {
   // A first print adds the printer, so that the spooler opens its port.
   const Said first = runWith("");
   ASSERT_EQ(first.exit, 0) << first.text;
-  ChildProcess printer(QV_QVPRINTER,
-                       {"--model", "kd", "--port", "USB001", "--quality", "draft", "--paper", "a6", "--at", "5000",
-                        "paper-out"},
-                       machine.root(), kFastClock);
-  ASSERT_TRUE(waitFor([&] { return fs::exists(printerReady()); }, 60s));
+  const std::unique_ptr<ChildProcess> printerHost = startPrinterWith("paper-out");
+  ChildProcess& printer = *printerHost;
   ChildProcess spooler(QV_QVSPOOLER, {}, machine.root(), kFastClock);
   ASSERT_TRUE(waitFor([&] { return fs::exists(*sp::spoolerReadyPath()); }, 60s));
 
-  const std::string script = machine.root() + "/relay.script", out = machine.root() + "/relay.out";
-  std::ofstream(script) << c.script;
-  std::vector<std::string> env = kFastClock;
-  env.push_back("QV_DIALOG_SCRIPT=" + script);
-  ChildProcess second("/bin/sh",
-                      {"-c", "exec \"$0\" \"$@\" >\"" + out + "\" 2>&1", QV_QVPRINT, "--model", "kd", "--quality",
-                       "draft", "--paper", "a6", image},
-                      machine.root(), env);
+  const std::string out = machine.root() + "/relay.out";
+  const std::unique_ptr<ChildProcess> secondRun = startQvprint(std::string(c.script), out);
+  ChildProcess& second = *secondRun;
   if (c.exit == 0) {
     // Continue keeps the dialog up until the paper is in.
     EXPECT_TRUE(waitFor([&] { return dialogShown(machine.root(), 255); }, 120s));
