@@ -90,7 +90,7 @@ TEST(InkLowE2e, TheFirstPageStartWarnsOnce) {
   EXPECT_EQ(stored(name, u"InkLowWarningMask"), 0x1u);
   EXPECT_EQ(stored(name, u"InkLowWarningPercent"), 5u);
   EXPECT_EQ(stored(name, u"InkLowWarningCart"), 1u);
-  // One line per dialog that ended: pid, sequence, id, caption, result, picture.
+  // One line per dialog that ended: pid, sequence, id, caption, result, picture, answerer.
   std::istringstream log(readText(root + "/shown/dialogs.log"));
   std::vector<std::vector<std::string>> lines;
   for (std::string line; std::getline(log, line);) {
@@ -100,11 +100,12 @@ TEST(InkLowE2e, TheFirstPageStartWarnsOnce) {
     lines.push_back(fields);
   }
   ASSERT_EQ(lines.size(), 1u) << "one warning for the two pages";
-  ASSERT_EQ(lines[0].size(), 6u);
+  ASSERT_EQ(lines[0].size(), 7u);
   EXPECT_EQ(lines[0][2], "260");
   EXPECT_EQ(lines[0][3], qv::platform::utf16ToUtf8(printer).value_or("?"));
   EXPECT_EQ(lines[0][4], "1");
   EXPECT_EQ(readText(lines[0][5]).substr(1, 3), "PNG");
+  EXPECT_EQ(lines[0][6], "script");
 }
 
 }  // namespace
