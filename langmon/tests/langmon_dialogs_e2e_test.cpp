@@ -50,6 +50,12 @@ struct DialogCase {
   std::vector<Ended> ended;  // the dialog host's log, in order
   Outcome outcome;
   int starts = 0;            // port monitor starts a refused job makes
+  // The printer drops the job at the fault and reports the fault again once
+  // the cut job's end has reached it; whether that end comes before the
+  // fault is mended depends on how much of the job passed before the
+  // monitor stopped writing, so the monitor may raise the dialog a second
+  // time (closing the first). Each showing ends alike.
+  bool mayShowTwice = false;
 };
 
 void PrintTo(const DialogCase& c, std::ostream* os) { *os << c.name; }
@@ -67,10 +73,11 @@ const DialogCase kCases[] = {
      "paper-out", "load-paper", {{255, IDOK}}, Outcome::printed},
     {"PaperOutFamilyB", "rh", true, plan("paper-out"), script({std::string("161 ") + kUntilClosed}), {}, 161,
      "paper-out", "load-paper", {{161, IDOK}}, Outcome::printed},
-    {"Jam", "kd", true, plan("jam"), script({std::string("253 ") + kUntilClosed}), {}, 253, "", "clear", {{253, IDOK}},
-     Outcome::cancelled},
-    {"Failure", "kd", true, plan("failure"), script({std::string("266 ") + kUntilClosed}), {}, 266, "", "clear",
-     {{266, IDOK}}, Outcome::cancelled},
+    {"Jam", "kd", true, plan("jam"), script({std::string("253 ") + kUntilClosed, std::string("253 ") + kUntilClosed}),
+     {}, 253, "", "clear", {{253, IDOK}}, Outcome::cancelled, 0, true},
+    {"Failure", "kd", true, plan("failure"),
+     script({std::string("266 ") + kUntilClosed, std::string("266 ") + kUntilClosed}), {}, 266, "", "clear",
+     {{266, IDOK}}, Outcome::cancelled, 0, true},
     {"FailureFamilyB", "rj", true, plan("failure"), "", {}, 0, "", "clear", {}, Outcome::cancelled},
     {"PrinterSideCancel", "kd", true, plan("cancel"), "", {}, 0, "", "", {}, Outcome::cancelled},
     {"CoverOpen", "kd", true, plan("cover-open"), "", {}, 0, "cover-open", "cover-close", {}, Outcome::printed},
@@ -144,11 +151,16 @@ TEST_P(MonitorDialogs, FaultRaisesItsDialogAndTheJobEndsAsItShould) {
   }
 
   const std::vector<EndedDialog> ended = hosts.endedDialogs();
-  ASSERT_EQ(ended.size(), c.ended.size());
+  if (c.mayShowTwice) {
+    ASSERT_TRUE(ended.size() == 1 || ended.size() == 2) << ended.size() << " dialogs ended";
+  } else {
+    ASSERT_EQ(ended.size(), c.ended.size());
+  }
   for (size_t i = 0; i < ended.size(); ++i) {
     SCOPED_TRACE(i);
-    EXPECT_EQ(ended[i].id, c.ended[i].id);
-    EXPECT_EQ(ended[i].result, c.ended[i].result);
+    const Ended& want = c.ended[c.mayShowTwice ? 0 : i];
+    EXPECT_EQ(ended[i].id, want.id);
+    EXPECT_EQ(ended[i].result, want.result);
     EXPECT_EQ(ended[i].caption, "QV printer");
     EXPECT_FALSE(readBytes(ended[i].png).empty()) << "the dialog's picture";
   }
