@@ -18,6 +18,7 @@
 #include "platform/registry.h"
 #include "platform/spooler.h"
 #include "platform/test_machine.h"
+#include "support/test_machine_printers.h"
 #include "support/test_profiles.h"
 
 namespace {
@@ -25,7 +26,8 @@ namespace {
 using namespace qv::drv;
 namespace sp = qv::platform::spooler;
 
-constexpr char16_t kPrinter[] = u"QV Fuzz";
+// The support library's test printer: local, bidirectional, "Daltrop QV Inkjet".
+constexpr char16_t kPrinter[] = u"QV Printer";
 constexpr DWORD kTypes[] = {REG_SZ, 2, REG_BINARY, REG_DWORD};
 const char16_t* const kNames[] = {
     u"CartLeft",   u"CartRight",       u"AlignNeed",   u"LevelK",        u"LevelC",          u"LevelK2",
@@ -35,16 +37,6 @@ const char16_t* const kNames[] = {
 constexpr size_t kNameCount = sizeof kNames / sizeof kNames[0];
 // A guard past every buffer the readers fill: they must leave it alone.
 constexpr DWORD kGuard = 0xA5A5A5A5;
-
-void addPrinter() {
-  sp::addPort(u"USB001");
-  sp::PrinterSpec p;
-  p.name = kPrinter;
-  p.port = u"USB001";
-  p.driver = u"Daltrop QV Inkjet";
-  p.attributes = PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI;
-  QV_FUZZ_CHECK(sp::addPrinter(p));
-}
 
 // Leaves the store key empty and its name unset, for the next input.
 void clearStore() {
@@ -86,7 +78,7 @@ void readEverything() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static qv::platform::ScopedMachine machine;
-  static const bool added = (addPrinter(), true);
+  static const bool added = (qv::drv::testing::addTestPrinter({}), true);
   (void)added;
   clearStore();
   size_t at = 0;

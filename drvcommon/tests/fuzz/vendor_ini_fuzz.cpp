@@ -16,29 +16,20 @@
 #include "fuzz_check.h"
 #include "platform/spooler.h"
 #include "platform/test_machine.h"
+#include "support/test_machine_printers.h"
 #include "support/test_profiles.h"
 
 namespace {
 
 using namespace qv::drv;
-namespace sp = qv::platform::spooler;
 
-constexpr char16_t kPrinter[] = u"QV Fuzz";
+// The support library's test printer: local, bidirectional, "Daltrop QV Inkjet".
+constexpr char16_t kPrinter[] = u"QV Printer";
 constexpr char kVendorFile[] = "C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\vendor.ini";
 constexpr char kSystemOptions[] = "C:\\WINDOWS\\system32\\qvkfPLC.INI";
 constexpr DWORD kSizes[] = {1, 2, 5, 64, 520};
 const char16_t* const kKeys[] = {u"CART_BLK", u"CART_STD", u"CART_PHO", u"ORDER_URL", u"OEMDriverName", u"PLC"};
 const char16_t* const kOptions[] = {u"PostInstallDialogs", u"DefaultPrinter", u""};
-
-void addPrinter() {
-  sp::addPort(u"USB001");
-  sp::PrinterSpec p;
-  p.name = kPrinter;
-  p.port = u"USB001";
-  p.driver = u"Daltrop QV Inkjet";
-  p.attributes = PRINTER_ATTRIBUTE_LOCAL;
-  QV_FUZZ_CHECK(sp::addPrinter(p));
-}
 
 // A read into exactly `size` characters ends inside them and is the prefix
 // of the whole read. Without a vendor file nothing is read (callers look
@@ -68,7 +59,7 @@ void readString(const char16_t* key) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static qv::platform::ScopedMachine machine;
-  static const bool added = (addPrinter(), true);
+  static const bool added = (qv::drv::testing::addTestPrinter({}), true);
   (void)added;
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   const size_t cut = input.find('\xFF');

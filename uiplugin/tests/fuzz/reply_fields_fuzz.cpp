@@ -16,28 +16,19 @@
 #include "platform/spooler.h"
 #include "platform/test_machine.h"
 #include "support/scripted_pipe_server.h"
+#include "support/test_machine_printers.h"
 #include "uiplugin/maintenance_jobs.h"
 #include "uiplugin/ui_module.h"
 #include "sensed_values.h"
 
 namespace {
 
-namespace sp = qv::platform::spooler;
 namespace drv = qv::drv;
 
-constexpr char16_t kPrinter[] = u"QV Fuzz";
+// The support library's test printer: local, bidirectional, "Daltrop QV Inkjet".
+constexpr char16_t kPrinter[] = u"QV Printer";
 constexpr char16_t kPort[] = u"USB001";
 const qv::ModelId kModels[] = {qv::ModelId::kd, qv::ModelId::kf, qv::ModelId::rh, qv::ModelId::rj};
-
-void addPrinter() {
-  sp::addPort(kPort);
-  sp::PrinterSpec p;
-  p.name = kPrinter;
-  p.port = kPort;
-  p.driver = u"Daltrop QV Inkjet";
-  p.attributes = PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI;
-  QV_FUZZ_CHECK(sp::addPrinter(p));
-}
 
 DWORD stored(LPCWSTR name, DWORD absent) {
   DWORD v = absent;
@@ -49,7 +40,7 @@ DWORD stored(LPCWSTR name, DWORD absent) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static qv::platform::ScopedMachine machine;
-  static const bool added = (addPrinter(), true);
+  static const bool added = (qv::drv::testing::addTestPrinter({}), true);
   (void)added;
   if (size == 0) return 0;
   const qv::ModelId id = kModels[data[0] % (sizeof kModels / sizeof kModels[0])];
