@@ -27,5 +27,6 @@ int main(int argc, char** argv) {
   w.write("cut_result", Bytes{5, 0xEE, 0x03});
   w.write("send_file_count", seed(0, 1007, {0x10, 0x00, 0x00, 0x00}));
   w.write("silent", Bytes{3});
+  w.write("zero_code_with_data", seed(5, 0, Bytes(40, 0)));
   return w.finish();
 }
