@@ -119,12 +119,11 @@ DWORD PipeClient::SendFileRequest(const BYTE* data, size_t length) {
 
 DWORD PipeClient::Transact(const BYTE* request, size_t length, BYTE* reply, DWORD* replySize) {
   if (!request || !reply || !replySize) return PIPE_FAILED;
-  if (length == 0) {
-    *replySize = 0;
-    return PIPE_FAILED;
-  }
+  // Every failure reports no reply bytes, so a caller that looks at the
+  // size alone never takes its own room for a reply.
   const DWORD room = *replySize;
-  if (room <= kPipeResultBytes) return PIPE_FAILED;
+  *replySize = 0;
+  if (length == 0 || room <= kPipeResultBytes) return PIPE_FAILED;
 
   DWORD failure = 0;
   ScopedPipe pipe(open(&failure));
@@ -137,18 +136,12 @@ DWORD PipeClient::Transact(const BYTE* request, size_t length, BYTE* reply, DWOR
   msg.insert(msg.end(), request, request + length);
   DWORD written = 0;
   if (!WriteFile(pipe.get(), msg.data(), static_cast<DWORD>(msg.size()), &written, nullptr)) return 0;
-  if (written != msg.size()) {
-    *replySize = 0;
-    return PIPE_FAILED;
-  }
+  if (written != msg.size()) return PIPE_FAILED;
 
   std::vector<BYTE> in(size_t{room} + kPipeResultBytes);
   DWORD got = 0;
   if (!readReply(pipe.get(), in.data(), static_cast<DWORD>(in.size()), &got)) return 0;
-  if (got < kPipeResultBytes) {
-    *replySize = 0;
-    return PIPE_NO_REPLY;
-  }
+  if (got < kPipeResultBytes) return PIPE_NO_REPLY;
   const DWORD bytes = std::min<DWORD>(got - kPipeResultBytes, room);
   std::memcpy(reply, in.data() + kPipeResultBytes, bytes);
   *replySize = bytes;

@@ -44,13 +44,19 @@ std::string defaultRoot() {
   return base + "/qvdriver/machine";
 }
 
-// The root is private to the user; its drive is there from the start so
-// that files written at the top of C: have a parent.
+// The root is private to the user, also when the user made it beforehand
+// with a laxer mode (the folders inside are reached only through it); its
+// drive is there from the start so that files written at the top of C:
+// have a parent.
 void createMachineDirectories(const std::string& root) {
   std::error_code ec;
   std::filesystem::path p(root);
   if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
-  if (::mkdir(root.c_str(), kPrivateDirMode) != 0 && errno != EEXIST) return;
+  if (::mkdir(root.c_str(), kPrivateDirMode) != 0) {
+    struct stat st {};
+    if (errno != EEXIST || ::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
+    if (st.st_uid == ::getuid() && (st.st_mode & 077) != 0) ::chmod(root.c_str(), st.st_mode & 07700);
+  }
   ::mkdir((root + "/drive_c").c_str(), kPrivateDirMode);
 }
 

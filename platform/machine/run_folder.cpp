@@ -37,12 +37,16 @@ std::string path(const std::string& folder, std::string_view prefix, std::u16str
     for (char16_t c : name) bytes += {static_cast<char>(c >> 8), static_cast<char>(c & 0xFF)};
   std::string escaped;
   for (unsigned char c : bytes) {
-    if (isPlain(c)) {
+    // A leading dot is escaped, so that no name ("." or ".." among them)
+    // stands for the folder or its parent; an empty one is "%", which no
+    // escaped name is.
+    if (isPlain(c) && !(c == '.' && escaped.empty())) {
       escaped.push_back(static_cast<char>(c));
     } else {
       escaped += {'%', kHex[c >> 4], kHex[c & 0xF]};
     }
   }
+  if (escaped.empty()) escaped = "%";
   std::string out = folder + "/" + std::string(prefix) + escaped + std::string(suffix);
   if (out.size() <= maxBytes && escaped.size() <= 200) return out;
   uint64_t h = kFnvOffset;

@@ -21,11 +21,13 @@
 #include "drvcommon/spooler_info.h"
 #include "drvcommon/private_devmode.h"
 #include "imaging/ipc_block.h"
+#include "platform/dialogs.h"
 #include "platform/lasterror.h"
 #include "platform/spool_files.h"
 #include "platform/spooler.h"
 #include "platform/test_machine.h"
 #include "render_device.h"
+#include "support/scripted_pipe_server.h"
 #include "unidrv/render_host.h"
 
 namespace qv::render {
@@ -531,6 +533,43 @@ TEST_F(JobFlow, PagesEndedByTwoProcessesAtOnceAreAllCounted) {
   LONG levels[drv::kMaxInkLevels] = {};
   ASSERT_TRUE(drv::ReadInkLevels(drv::cartridgeRulesFamilyA(), kPrinter, nullptr, levels));
   EXPECT_EQ(levels[0], 2 * kPages);
+}
+
+// An open cover whose dialog cannot be shown (-1) after a Retry asks nobody:
+// the document goes on instead of looping without a user.
+TEST_F(JobFlow, CoverDialogThatCannotBeShownLetsTheDocumentGoOn) {
+  ASSERT_TRUE(sp::addPort(u"USB002"));
+  sp::PrinterSpec p;
+  p.name = u"QV kd bidi";
+  p.port = u"USB002";
+  p.driver = u"QV kd Series";
+  p.attributes = PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI;
+  ASSERT_TRUE(sp::addPrinter(p));
+  ASSERT_TRUE(drv::WriteCartridgeTypes(p.name.c_str(), nullptr, drv::kCartBlack, drv::kCartColour));
+  static int shown = 0;
+  shown = 0;
+  module.ui.coverOpenDialog = [](HWND, LPCWSTR) -> INT {
+    return ++shown == 1 ? IDOK : -1;
+  };
+  // A status reply (A5, length, class 40, command E0, 81 00 FF, two fields:
+  // 17 = 4, the cover open; 20 = 0, no host values wanted), then the printer's status asked alone after
+  // each dialog, still open, then the document's start request.
+  using drv::testing::pipeReply;
+  constexpr DWORD kOkData = 1006;
+  drv::testing::ScriptedPipeServer server(
+      u"USB002", {pipeReply(kOkData, {0xA5, 0x00, 0x0F, 0x40, 0xE0, 0x81, 0x00, 0xFF, 0x00, 0x02, 0x00, 0x11, 0x01, 0x04,
+                                      0x00, 0x14, 0x01, 0x00}),
+                  pipeReply(kOkData, {0xA5, 0x00, 0x09, 0x40, 0xE0, 0x81, 0x00, 0x02, 0x00, 0x11, 0x01, 0x04}),
+                  pipeReply(kOkData, {0xA5, 0x00, 0x09, 0x40, 0xE0, 0x81, 0x00, 0x02, 0x00, 0x11, 0x01, 0x04}),
+                  pipeReply(kOkData)});
+  ASSERT_TRUE(server.listening());
+  DeviceSetup s = setup();
+  s.printer = p.name;
+  host->disable();
+  ASSERT_TRUE(host->enable(s, &error)) << error;
+  EXPECT_TRUE(host->startDoc(u"doc", &error)) << error;
+  EXPECT_EQ(shown, 2);
+  EXPECT_TRUE(host->endDoc(&error)) << error;
 }
 
 TEST_F(JobFlow, PhotoAndColourAlignmentBytes) {

@@ -7,16 +7,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <future>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "drvcommon/cartridge.h"
 #include "drvcommon/printer_store.h"
 #include "drvcommon/spooler_info.h"
+#include "drvcommon/store_lock.h"
+#include "platform/clock.h"
 #include "platform/dialog_host.h"
 #include "platform/dialogs.h"
 #include "platform/lasterror.h"
+#include "platform/modules.h"
 #include "platform/process.h"
 #include "platform/spooler.h"
 #include "platform/test_machine.h"
@@ -269,6 +274,55 @@ TEST_F(PrePrintCheck, SilentPrinterAsksToRetryOrCancel) {
     EXPECT_FALSE(shown[0].hadOwner);
     host->disable();
   }
+}
+
+// The store's lock held elsewhere past its wait (a hung process): the
+// printer's report is still stored, not dropped for want of the lock.
+TEST_F(PrePrintCheck, PrinterReportIsStoredWhenTheLockIsNotGranted) {
+  std::promise<void> held, release;
+  std::shared_future<void> releaseSeen = release.get_future().share();
+  std::thread holder([&] {
+    drv::PrinterStoreLock lock(u"QV kd", nullptr);
+    EXPECT_TRUE(lock.held());
+    held.set_value();
+    releaseSeen.wait();
+  });
+  held.get_future().wait();
+  ASSERT_TRUE(platform::clock::setSpeed(1000));  // the lock's wait of seconds passes in milliseconds
+  EXPECT_FALSE(drv::PrinterStoreLock(u"QV kd", nullptr, 0).held()) << "the lock is another's";
+  const std::vector<Field> report{{17, 1, 0}, {18, 2, 3}, {19, 4, kKdDeviceId}, {20, 1, 0},
+                                  {257, 1, 0x50},  {513, 1, 0x30}, {1024, 4, 55}};
+  ScriptedPipeServer server(u"USB001", {statusReply(report), pipeReply(kOkData)});
+  EXPECT_TRUE(host->enable(setup(), &error)) << error;
+  const bool started = host->startDoc(u"checked", &error);
+  platform::clock::setSpeed(1);
+  release.set_value();
+  holder.join();
+  ASSERT_TRUE(started) << error;
+  EXPECT_EQ(value(u"PrinterAlertStatus"), 3u);
+  EXPECT_EQ(value(u"CartPhyFirst"), 0x50u);
+  EXPECT_EQ(value(u"LevelK"), 55u);
+  EXPECT_TRUE(host->endDoc(&error)) << error;
+}
+
+// The model's UI library is bound once for the communication box: Retries
+// neither load it again nor leave a load behind. Once the plug-in is gone,
+// the library holds this test's load and the plug-in's one binding.
+TEST_F(PrePrintCheck, CommunicationBoxBindsTheUiLibraryOnce) {
+  ScriptedPipeServer server(u"USB001", {pipeReply(kNoReply), pipeReply(kNoReply), pipeReply(kNoReply),
+                                        statusReply({{17, 1, 0}, {20, 1, 0}}), pipeReply(kOkData)});
+  dlg::ScriptedAnswers boxes({IDRETRY, IDRETRY, IDRETRY}, [](const dlg::ShownBox&) { ADD_FAILURE() << "unexpected box"; });
+  EXPECT_TRUE(host->enable(setup(), &error)) << error;
+  ASSERT_TRUE(host->startDoc(u"checked", &error)) << error;
+  EXPECT_TRUE(host->endDoc(&error)) << error;
+  EXPECT_EQ(boxes.shown().size(), 3u);
+  host->disable();
+  host.reset();
+  const HMODULE ui = LoadLibraryW(u"qvkdui.dll");
+  ASSERT_NE(ui, nullptr);
+  int loads = 0;
+  while (loads < 100 && FreeLibrary(ui)) ++loads;
+  EXPECT_EQ(loads, 2);
 }
 
 }  // namespace

@@ -8,9 +8,11 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "drvcommon/cartridge.h"
@@ -22,6 +24,7 @@
 #include "platform/dialog_host.h"
 #include "platform/dialogs.h"
 #include "platform/lasterror.h"
+#include "platform/registry.h"
 #include "platform/spool_files.h"
 #include "platform/spooler.h"
 #include "platform/test_machine.h"
@@ -563,3 +566,78 @@ TEST_F(CartridgeWizard, DispatcherOpensWizardsAndPrompt) {
 }
 
 }  // namespace
+
+// Two wizards open at once in one process, on two printers with stores of
+// their own: each keeps its own printer, kinds and new-cartridge answers.
+// The first marks its left cartridge used after the second opened; the
+// second then continues with both of its cartridges new.
+TEST_F(CartridgeWizard, TwoOpenWizardsKeepTheirOwnChoices) {
+  constexpr char16_t kFirst[] = u"QV First";
+  constexpr char16_t kSecond[] = u"QV Second";
+  const auto& rules = drv::cartridgeRulesFamilyA();  // a superset of the other family's names
+  for (const char16_t* name : {kFirst, kSecond}) {
+    const std::u16string port = name == kFirst ? u"USB001" : u"USB002";
+    ASSERT_TRUE(qv::platform::spooler::addPort(port));
+    qv::platform::spooler::PrinterSpec spec;
+    spec.name = name;
+    spec.port = port;
+    spec.driver = u"QV Inkjet";
+    spec.attributes = PRINTER_ATTRIBUTE_LOCAL;
+    ASSERT_TRUE(qv::platform::spooler::addPrinter(spec));
+    const std::u16string store = u"QV Inkjet " + port;
+    ASSERT_TRUE(qv::platform::spooler::setPrinterData(
+        name, u"OriginalFriendlyName", REG_SZ,
+        std::vector<BYTE>(reinterpret_cast<const BYTE*>(store.data()),
+                          reinterpret_cast<const BYTE*>(store.data() + store.size()))));
+    ASSERT_TRUE(drv::WriteCartridgeTypes(name, nullptr, drv::kCartBlack, drv::kCartColour));
+    std::vector<LONG> levels(rules.inkLevelNames.size(), 1000);
+    ASSERT_TRUE(drv::WriteInkLevels(rules, name, nullptr, levels.data()));
+  }
+  UiLibrary lib("qvrh");
+  qv::ui::UiModule ui(qv::model(qv::ModelId::rh), qv::uiRules(qv::ModelId::rh));
+  ui.handle = lib.module();
+
+  std::promise<void> firstOpen, secondOpen, firstDone;
+  std::shared_future<void> firstOpenSeen = firstOpen.get_future().share(),
+                           secondOpenSeen = secondOpen.get_future().share(),
+                           firstDoneSeen = firstDone.get_future().share();
+  DialogScript script(failOnFault());
+  // Install wizard (113) on the first printer, identification (155) on the second.
+  script.on(113, {Action::inspect([&](const DialogView& v) {
+                    EXPECT_EQ(v.caption, kFirst);
+                    firstOpen.set_value();
+                    secondOpenSeen.wait();
+                  }),
+                  Action::check(kLeftUsed), Action::press(IDOK)});
+  script.on(155, {Action::inspect([&](const DialogView& v) {
+                    EXPECT_EQ(v.caption, kSecond);
+                    secondOpen.set_value();
+                    firstDoneSeen.wait();
+                  }),
+                  Action::press(IDOK)});
+  script.on(152, {Action::press(IDCANCEL), Action::press(IDCANCEL)});
+
+  std::thread first([&] {
+    EXPECT_EQ(qv::ui::showCartridgeWizard(ui, qv::ui::WizardKind::install, nullptr, kFirst), TRUE);
+    firstDone.set_value();
+  });
+  firstOpenSeen.wait();
+  EXPECT_EQ(qv::ui::showCartridgeWizard(ui, qv::ui::WizardKind::identify, nullptr, kSecond), TRUE);
+  first.join();
+
+  for (const char16_t* name : {kFirst, kSecond}) {
+    DWORD left = 0, right = 0;
+    EXPECT_TRUE(drv::ReadCartridgeTypes(name, nullptr, &left, &right));
+    EXPECT_EQ(left, drv::kCartBlack);
+    EXPECT_EQ(right, drv::kCartColour);
+  }
+  auto level = [](LPCWSTR printer, LPCWSTR name) {
+    DWORD v = 0xDEAD;
+    drv::ReadPrinterValue(printer, nullptr, name, &v);
+    return v;
+  };
+  EXPECT_EQ(level(kFirst, u"LevelK"), 1000u) << "the first printer's black was marked used";
+  EXPECT_EQ(level(kFirst, u"LevelC"), 0u);
+  EXPECT_EQ(level(kSecond, u"LevelK"), 0u) << "the second printer's cartridges are both new";
+  EXPECT_EQ(level(kSecond, u"LevelC"), 0u);
+}

@@ -322,9 +322,12 @@ void SpoolerHost::printJob(const JobRef& job, const std::atomic<bool>& stop) {
                          result ? ERROR_SUCCESS : GetLastError()});
     return result;
   };
-  if (!traced("StartDocPort", 0, 0,
-              port.table->pfnStartDocPort(port.handle, printerName.data(), job.id, 1,
-                                          reinterpret_cast<LPBYTE>(&info)))) {
+  auto startDoc = [&] {
+    return traced("StartDocPort", 0, 0,
+                  port.table->pfnStartDocPort(port.handle, printerName.data(), job.id, 1,
+                                              reinterpret_cast<LPBYTE>(&info)));
+  };
+  if (!startDoc()) {
     std::fprintf(stderr, "qvspooler: job %u could not start on %s (%s); it waits for a restart\n", job.id,
                  narrow(job.port).c_str(), qv::platform::errorText(GetLastError()).c_str());
     if (const auto s = status()) sp::setJobStatus(job.id, (*s & ~JOB_STATUS_PRINTING) | JOB_STATUS_ERROR);
@@ -336,6 +339,7 @@ void SpoolerHost::printJob(const JobRef& job, const std::atomic<bool>& stop) {
   std::vector<uint8_t> block(kMaxOfferBytes);
   bool allSent = false;
   bool gone = false;
+  bool peerLost = false;
   while (!stop && !(gone = deleted())) {
     const std::optional<size_t> read = data->read(block.data(), block.size());
     if (!read) break;
@@ -348,14 +352,44 @@ void SpoolerHost::printJob(const JobRef& job, const std::atomic<bool>& stop) {
       const DWORD offer = static_cast<DWORD>(*read - offset);
       DWORD written = 0;
       const BOOL ok = port.table->pfnWritePort(port.handle, block.data() + offset, offer, &written);
+      const DWORD error = ok ? ERROR_SUCCESS : GetLastError();
       traced("WritePort", offer, written, ok);
       offset += std::min(written, offer);
+      if (!ok && written == 0 && error == ERROR_FILE_NOT_FOUND) {
+        peerLost = true;
+        break;
+      }
       if (written == 0) {
         if ((gone = deleted())) break;
         Sleep(kBackoffMs);
       }
     }
+    // The printer went away in the middle of the job: what it had is lost
+    // with it, so the job starts again from its first byte once the port
+    // answers again, instead of offering the rest to nobody for ever.
+    if (peerLost) {
+      traced("EndDocPort", 0, 0, port.table->pfnEndDocPort(port.handle));
+      std::fprintf(stderr, "qvspooler: the printer on %s went away during job %u; it prints again from its start\n",
+                   narrow(job.port).c_str(), job.id);
+      bool restarted = false;
+      while (!stop && !(gone = deleted()) && !(restarted = startDoc())) Sleep(kIdlePollMs);
+      if (!restarted) break;
+      data = sp::SpoolFileReader::open(job.id);
+      if (!data) break;
+      peerLost = false;
+      continue;
+    }
     if (gone || offset < *read) break;
+  }
+  if (peerLost) {
+    // Stopped or deleted while the printer was away: its document was ended
+    // when the printer went.
+    if (const auto s = status()) {
+      sp::setJobStatus(job.id, *s & ~JOB_STATUS_PRINTING);
+      if (gone) SetJobW(printer, job.id, 0, nullptr, JOB_CONTROL_DELETE);
+    }
+    ClosePrinter(printer);
+    return;
   }
   traced("EndDocPort", 0, 0, port.table->pfnEndDocPort(port.handle));
   const bool finished = allSent || gone || deleted();

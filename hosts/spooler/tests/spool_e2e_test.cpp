@@ -18,6 +18,8 @@
 #include <thread>
 #include <vector>
 
+#include <sqlite3.h>
+
 #include "platform/lasterror.h"
 #include "platform/port_kinds.h"
 #include "platform/spooler_admin.h"
@@ -134,6 +136,35 @@ class SpoolE2eTest : public ::testing::Test {
     lastStatus = returned ? reinterpret_cast<JOB_INFO_2W*>(b.data())->Status : 0;
     ClosePrinter(h);
     return returned;
+  }
+
+  // The printer's finished copies equal to the job's stream.
+  int completeCopies() {
+    int n = 0;
+    std::error_code ec;
+    for (const auto& e : fs::directory_iterator(printed, ec)) {
+      const std::string name = e.path().filename().string();
+      if (name.size() < 5 || name.compare(name.size() - 5, 5, ".done") != 0) continue;
+      const std::string base = e.path().string().substr(0, e.path().string().size() - 5);
+      if (readText(e.path().string()) == "complete 1 pages\n" && readFile(base + ".prn") == stream) ++n;
+    }
+    return n;
+  }
+
+  std::string machineIntegrity() {
+    sqlite3* db = nullptr;
+    std::string result;
+    if (sqlite3_open_v2((machine.root() + "/machine.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+      sqlite3_exec(
+          db, "PRAGMA integrity_check",
+          [](void* out, int, char** values, char**) {
+            *static_cast<std::string*>(out) += values[0] ? values[0] : "";
+            return 0;
+          },
+          &result, nullptr);
+    }
+    sqlite3_close(db);
+    return result;
   }
 
   qv::platform::ScopedMachine machine;
@@ -427,6 +458,45 @@ TEST_F(SpoolE2eTest, ASecondPrinterOrSpoolerRefusesAndTheFirstGoesOn) {
   EXPECT_TRUE(waitFor([&] { return jobsQueued() == 0; }));
   EXPECT_EQ(terminate(*spooler), 0);
   EXPECT_EQ(terminate(*printer), 0);
+}
+
+// A host killed (SIGKILL) while its job is held at the printer by paper out,
+// then started again: the job is taken up from its start and printed once
+// and whole, and leaves the queue. The copy the dead host began stays
+// unfinished at the printer.
+TEST_F(SpoolE2eTest, AHostKilledMidJobLeavesTheJobToTheNextOne) {
+  enum class Killed { spooler, printer };
+  struct Case {
+    const char* name;
+    Killed killed;
+  };
+  constexpr uint64_t kPaperOutAt = 70000;
+  const std::string held = "ok bytes " + std::to_string(kPaperOutAt) + " printing paper-out";
+  for (const Case& c : {Case{"spooler", Killed::spooler}, Case{"printer", Killed::printer}}) {
+    SCOPED_TRACE(c.name);
+    const int before = completeCopies();
+    const DWORD id = queueJob();
+    auto printer = startPrinter({"--at", std::to_string(kPaperOutAt), "paper-out"});
+    auto spooler = startSpooler();
+    ASSERT_TRUE(waitFor([&] { return printerControl("status") == held; }));
+    ASSERT_EQ(jobsQueued(), 1u);
+    ASSERT_TRUE(lastStatus & JOB_STATUS_PRINTING);
+
+    if (c.killed == Killed::spooler) {
+      spooler->kill();
+      EXPECT_EQ(printerControl("load-paper"), "ok");
+      spooler = startSpooler();
+    } else {
+      printer->kill();
+      printer = startPrinter();
+    }
+    ASSERT_TRUE(waitFor([&] { return jobsQueued() == 0; })) << "job " << id << " stays with status " << lastStatus;
+    EXPECT_TRUE(waitFor([&] { return completeCopies() > before; })) << "never printed whole";
+    EXPECT_EQ(terminate(*spooler), 0);
+    EXPECT_EQ(terminate(*printer), 0);
+    EXPECT_EQ(completeCopies(), before + 1) << "printed once";
+    EXPECT_EQ(machineIntegrity(), "ok");
+  }
 }
 
 }  // namespace

@@ -57,6 +57,13 @@ TEST(PathMap, TestMachineIsPrivateAndRestoresTheRootBefore) {
       ASSERT_EQ(::stat((b.root() + "/nested").c_str(), &st), 0);
       EXPECT_EQ(st.st_mode & 0777, 0700u);
       EXPECT_TRUE(std::filesystem::is_directory(b.root() + "/nested/drive_c"));
+      // A root the user made open to all beforehand is made private too.
+      const std::string open = b.root() + "/open";
+      ASSERT_EQ(::mkdir(open.c_str(), 0755), 0);
+      ASSERT_EQ(::chmod(open.c_str(), 0755), 0);
+      setMachineRoot(open);
+      ASSERT_EQ(::stat(open.c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & 0777, 0700u);
     }
     EXPECT_EQ(machineRoot(), *outer);
   }

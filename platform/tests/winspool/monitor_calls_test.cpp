@@ -3,6 +3,8 @@
 // behind a monitor's table size, and where each port leads.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -154,6 +156,24 @@ TEST_F(MonitorCalls, PortsLeadToThePrinterUnlessTheirRecordSaysOtherwise) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
   EXPECT_FALSE(sp::setPortKind(u"USB001", sp::PortKind::SimulatedPrinter, "/tmp/x")) << "the printer's socket is fixed";
   EXPECT_FALSE(sp::setPortKind(u"USB001", static_cast<sp::PortKind>(9), "x"));
+}
+
+// Port names become file names through one mapping: none of them, however
+// made of dots and separators, leads out of the printed folder or names it.
+TEST_F(MonitorCalls, PortNamesStayInsideThePrintedFolder) {
+  const std::string printed = machine.root() + "/printed";
+  std::set<std::string> seen;
+  for (const std::u16string port : {u"..", u".", u"", u"../x", u"..\\x", u"a/b", u"...", u".hidden", u"usb001"}) {
+    SCOPED_TRACE(std::string(port.begin(), port.end()));
+    const std::optional<std::string> folder = sp::printedFolder(port);
+    ASSERT_TRUE(folder);
+    const std::filesystem::path real = std::filesystem::canonical(*folder);
+    EXPECT_EQ(real.parent_path(), std::filesystem::canonical(printed));
+    EXPECT_TRUE(seen.insert(real.string()).second) << "another port's folder";
+    const std::optional<std::string> socket = sp::printerSocketPath(port);
+    ASSERT_TRUE(socket);
+    EXPECT_EQ(std::filesystem::path(*socket).parent_path(), std::filesystem::path(machine.root() + "/run/printers"));
+  }
 }
 
 }  // namespace
