@@ -141,5 +141,7 @@ bool GetSystemErrorText(DWORD code, char* buffer, size_t size) {
 void ShowSystemError(DWORD code, const char* caption) {
   char message[kSystemErrorTextBytes] = {};
   GetSystemErrorText(code, message, sizeof message);
-  if (*message) SetupMessageBox(GetMainWindow(), message, caption ? caption : "", MB_ICONWARNING);
+  // A code the system has no text for is still a failure the user should see.
+  if (!*message) std::snprintf(message, sizeof message, "Error %u", static_cast<unsigned>(code));
+  SetupMessageBox(GetMainWindow(), message, caption ? caption : "", MB_ICONWARNING);
 }

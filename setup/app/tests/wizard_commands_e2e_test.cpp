@@ -797,7 +797,9 @@ TEST_F(WizardCommands, RemoteInstallWithoutAccountLibraryOrFileDoesNothing) {
     EXPECT_EQ(run("CT_RUN_REMOTE_INSTALL"), c.result);
     HANDLE thread = wizard->commands().remoteInstallThread();
     EXPECT_EQ(thread != nullptr, c.result);
-    if (thread) ASSERT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+    if (thread) {
+      ASSERT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+    }
     EXPECT_EQ(progressOf(*frame), c.progress);
     EXPECT_EQ(journal().find("DoRemoteInstall"), std::string::npos);
     EXPECT_FALSE(fs::exists(machine.hostPath(GetSystemInfo().GetTempDir() + "\\RtReg.reg")));
