@@ -28,7 +28,7 @@ constexpr int32_t kNotAvailable = -1;
 constexpr UINT kPrintActionTestPage = 4;  // PRINTACTION_TESTPAGE
 constexpr BOOL kModal = TRUE;
 
-using PrintUIEntryWFn = void (*)(HWND owner, HINSTANCE instance, LPCWSTR commandLine, INT show);
+using PrintUIEntryWFn = DWORD (*)(HWND owner, HINSTANCE instance, LPCWSTR commandLine, INT show);
 using SHInvokePrinterCommandAFn = BOOL (*)(HWND owner, UINT action, LPCSTR name1, LPCSTR name2, BOOL modal);
 
 std::string mfgMdl() {

@@ -2,6 +2,9 @@
 // install commands run through the wizard frame's ExecuteCommand on the
 // medium in D:, with a dialog of a test template standing in for the frame
 // (and another for the backdrop), recording the messages they get.
+#include <signal.h>
+#include <stdlib.h>
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -31,7 +34,9 @@
 #include "platform/dialog_host.h"
 #include "platform/dialog_resources.h"
 #include "platform/dialogs.h"
+#include "platform/print_ui.h"
 #include "platform/handles.h"
+#include "platform/port_kinds.h"
 #include "platform/registry_ansi.h"
 #include "platform/resource_container.h"
 #include "platform/shell_execute.h"
@@ -41,6 +46,7 @@
 #include "platform/test_machine.h"
 #include "platform/test_switches.h"
 #include "platform/threads.h"
+#include "support/child_process.h"
 #include "support/fake_programs.h"
 #include "support/setup_machine.h"
 #include "wizard.h"
@@ -806,6 +812,178 @@ TEST_F(WizardCommands, RemoteInstallWithoutAccountLibraryOrFileDoesNothing) {
     wizard.reset();
     app.reset();
   }
+}
+
+// The Windows test page commands the printer user interface, or the shell
+// on systems before Windows 2000, gave.
+std::vector<std::string> printerCommands() {
+  std::vector<std::string> calls;
+  for (const auto& c : qv::platform::printui::printerCommands()) calls.push_back(c.function + " " + c.arguments);
+  return calls;
+}
+
+// The test-page library the data file names is not on the medium.
+void nameAbsentTestPageLibrary(ScopedMachine& machine) {
+  std::string data = readHost(machine.hostPath("D:\\Setup.dat"));
+  const std::string anchor = "[INSTALLER_FILE_INFO]\n";
+  data.insert(data.find(anchor) + anchor.size(), "TESTPAGE_DLL = .\\data\\qxtest.dll\n");
+  machine.writeFile("D:\\Setup.dat", data);
+}
+
+TEST_F(WizardCommands, TestPagesFallBackToWindowsWhenTheLibraryCannot) {
+  struct Case {
+    const char* name;
+    bool libraryAbsent;
+    const char* resultName;  // the library function's result set to -1
+    const char* type;
+    const char* p2;
+    const char* logged;
+    bool windowsPage;
+  };
+  const Case cases[] = {
+      {"PrintTestPage missing", true, nullptr, "CT_PRINT_TEST_PAGE", "a", "]  Call PrintTestPage ==> NULL", true},
+      {"PrintTestPage -1", false, "PrintTestPage", "CT_PRINT_TEST_PAGE", "a", "]  Call PrintTestPage(", true},
+      {"PrintTestPage 1", false, nullptr, "CT_PRINT_TEST_PAGE", "a", "]  Call PrintTestPage(", false},
+      {"MetaTestPage missing", true, nullptr, "CT_PRINT_META_TEST_PAGE", "page.emf", "]  Call MetaTestPage ==> NULL",
+       true},
+      {"MetaTestPage -1", false, "MetaTestPage", "CT_PRINT_META_TEST_PAGE", "page.emf", "]  Call MetaTestPage(",
+       true},
+      {"PrintPrnFile missing", true, nullptr, "CT_PRINT_PRN_TEST_PAGE", "page.prn", "]  Call PrintPrnFile ==> NULL",
+       false},
+      {"PrintPrnFile -1", false, "PrintPrnFile", "CT_PRINT_PRN_TEST_PAGE", "page.prn", "]  Call PrintPrnFile(", true},
+  };
+  const std::string data = readHost(machine.hostPath("D:\\Setup.dat"));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    machine.writeFile("D:\\Setup.dat", data);
+    if (c.libraryAbsent) nameAbsentTestPageLibrary(machine);
+    CRegistry::DeleteKey(kHelperResults, false, HKEY_LOCAL_MACHINE);
+    if (c.resultName) setResult(c.resultName, static_cast<DWORD>(-1));
+    start();
+    const size_t before = printerCommands().size();
+    EXPECT_TRUE(run(c.type, "Quorvin KD", c.p2, "b"));
+    EXPECT_TRUE(logged(c.logged)) << log();
+    const auto calls = printerCommands();
+    ASSERT_EQ(calls.size() - before, c.windowsPage ? 1u : 0u);
+    if (c.windowsPage) EXPECT_EQ(calls.back(), "PrintUIEntryW /k /n\"Quorvin KD\"");
+    wizard.reset();
+    app.reset();
+  }
+}
+
+TEST_F(WizardCommands, WindowsTestPageBySystemFamilyAndName) {
+  qv::platform::system::OsProfile win98;
+  win98.platformId = VER_PLATFORM_WIN32_WINDOWS;
+  win98.major = 4;
+  win98.minor = 10;
+  struct Case {
+    const char* name;
+    const char* printer;
+    bool windows98;
+    const char* missingLibrary;
+    int result;
+    const char* call;  // the printer command given, none when null
+  };
+  const Case cases[] = {
+      {"printui", "Quorvin KD", false, nullptr, 1, "PrintUIEntryW /k /n\"Quorvin KD\""},
+      {"empty name: the recorded default", "", false, nullptr, 1, "PrintUIEntryW /k /n\"Recorded Default\""},
+      {"empty name before Windows 2000", "", true, nullptr, 0, "SHInvokePrinterCommand 4|Recorded Default|(null)|1"},
+      {"before Windows 2000", "Quorvin KD", true, nullptr, 0, "SHInvokePrinterCommand 4|Quorvin KD|(null)|1"},
+      {"printui missing", "Quorvin KD", false, "printui.dll", 0, nullptr},
+      {"shell32 missing", "Quorvin KD", true, "shell32.dll", 0, nullptr},
+      {"a name ending its quotes", "Quorvin KD\" /x /n\"Other", false, nullptr, 0, nullptr},
+  };
+  start();
+  ASSERT_EQ(CRegistry::SetValue(kInstalling, "Default_Printer", "Recorded Default", HKEY_LOCAL_MACHINE), 0u);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.windows98)
+      qv::platform::system::setOsProfile(win98);
+    else
+      qv::platform::system::resetOsProfile();
+    qv::platform::system_modules::resetMissing();
+    if (c.missingLibrary) qv::platform::system_modules::setLibraryMissing(c.missingLibrary, true);
+    const size_t before = printerCommands().size();
+    // No such printer: the shell reports that, printui's command is taken.
+    EXPECT_EQ(wizard->commands().PrintWindowsTestPage(c.printer), c.result);
+    const auto calls = printerCommands();
+    ASSERT_EQ(calls.size() - before, c.call ? 1u : 0u);
+    if (c.call) EXPECT_EQ(calls.back(), c.call);
+  }
+  EXPECT_TRUE(logged("holds a double quote"));
+}
+
+// The kd printer "Quorvin KD" on USB001, made with qvadmin from the built
+// kd driver, with qvprinter on the port and qvspooler running; both are
+// stopped by their ids.
+class WizardPrinting : public WizardCommands {
+ protected:
+  using ChildProcess = qv::platform::testing::ChildProcess;
+
+  void SetUp() override {
+    WizardCommands::SetUp();
+    if (HasFatalFailure()) return;
+    ::setenv("QV_DRIVER_DIR", QV_DRIVER_DIR, 1);
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"add-driver", "Quorvin KD Series", "--ui", "qvkdui.dll", "--monitor", "qvkdlmon.dll"},
+          {"add-printer", "Quorvin KD", "--port", "USB001", "--driver", "Quorvin KD Series"}}) {
+      ChildProcess admin(QV_QVADMIN, args, machine.root());
+      ASSERT_EQ(admin.wait(kPatience), 0) << args[0];
+    }
+    printer = std::make_unique<ChildProcess>(QV_QVPRINTER,
+                                             std::vector<std::string>{"--model", "kd", "--port", "USB001"},
+                                             machine.root());
+    ASSERT_TRUE(eventually([] { return fs::exists(*qv::platform::spooler::printerReadyPath(u"USB001")); }));
+    spooler = std::make_unique<ChildProcess>(QV_QVSPOOLER, std::vector<std::string>{}, machine.root());
+    ASSERT_TRUE(eventually([] { return fs::exists(*qv::platform::spooler::spoolerReadyPath()); }));
+  }
+
+  void TearDown() override {
+    for (ChildProcess* p : {spooler.get(), printer.get()}) {
+      if (!p) continue;
+      ::kill(p->pid(), SIGTERM);
+      EXPECT_EQ(p->wait(kPatience), 0);
+    }
+    WizardCommands::TearDown();
+  }
+
+  // Another process's work is seen only in the files it writes.
+  static bool eventually(const std::function<bool()>& done) {
+    const auto end = std::chrono::steady_clock::now() + kPatience;
+    while (!done()) {
+      if (std::chrono::steady_clock::now() > end) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+
+  std::unique_ptr<ChildProcess> printer;
+  std::unique_ptr<ChildProcess> spooler;
+};
+
+TEST_F(WizardPrinting, TheWindowsTestPageIsPrintedAndThePrinterDiagnosed) {
+  nameAbsentTestPageLibrary(machine);
+  start();
+  // The printer table as the install items fill it for a run that installed the printer.
+  ASSERT_TRUE(run("CT_SET_INST_TYPE", "SILENT_INST"));
+  ASSERT_TRUE(GetItems().LoadItems("ITEM_INFO", nullptr));
+  ASSERT_TRUE(GetItems().SetPrinterData(GetMyPrinter(), false));
+  ASSERT_TRUE(GetMyPrinter().SetInstalled("Quorvin KD Series"));
+
+  EXPECT_TRUE(run("CT_PRINT_TEST_PAGE", "Quorvin KD", "a", "b"));
+  EXPECT_TRUE(logged("]  Call PrintTestPage ==> NULL\r\n"));
+  const auto commands = qv::platform::printui::printerCommands();
+  ASSERT_EQ(commands.size(), 1u);
+  EXPECT_EQ(commands[0].function, "PrintUIEntryW");
+  EXPECT_EQ(commands[0].arguments, "/k /n\"Quorvin KD\"");
+  EXPECT_EQ(commands[0].result, 1);
+  const std::string page = *qv::platform::spooler::printedFolder(u"USB001") + "/job-1-page-1.png";
+  EXPECT_TRUE(eventually([&] { return fs::exists(page); })) << page;
+
+  EXPECT_TRUE(run("CT_DIAGNOSIS", ""));
+  EXPECT_TRUE(logged("]  Diagnose [Quorvin KD]\r\n"));
+  EXPECT_TRUE(logged("]  Call Diagnosis(Quorvin,Quorvin KD,KD Series,VID_2F1A&PID_0107)\r\n"));
+  EXPECT_FALSE(logged("Call DiagnosisEx"));
 }
 
 }  // namespace
