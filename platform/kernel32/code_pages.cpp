@@ -1,5 +1,8 @@
 // MultiByteToWideChar over the machine's one ANSI code page, Windows-1252.
+#include "kernel32/code_pages.h"
+
 #include <cstring>
+#include <string>
 
 #include "platform/lasterror.h"
 #include "platform/locale_info.h"
@@ -22,6 +25,16 @@ INT fail(DWORD error) {
 
 }  // namespace
 
+namespace qv::platform::ansi {
+
+std::u16string widenAcp(std::string_view text) {
+  std::u16string out(text.size(), u'\0');
+  for (size_t i = 0; i < text.size(); ++i) out[i] = from1252(static_cast<unsigned char>(text[i]));
+  return out;
+}
+
+}  // namespace qv::platform::ansi
+
 INT MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, INT bytes, LPWSTR out, INT chars) {
   if (codePage != CP_ACP && codePage != kCodePageWestern) return fail(ERROR_INVALID_PARAMETER);
   if (flags & ~(MB_PRECOMPOSED | MB_ERR_INVALID_CHARS)) return fail(ERROR_INVALID_FLAGS);
@@ -31,6 +44,7 @@ INT MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, INT bytes, LPWS
   if (count > static_cast<size_t>(INT32_MAX)) return fail(ERROR_INVALID_PARAMETER);
   if (chars == 0) return static_cast<INT>(count);
   if (count > static_cast<size_t>(chars)) return fail(ERROR_INSUFFICIENT_BUFFER);
-  for (size_t i = 0; i < count; ++i) out[i] = from1252(static_cast<unsigned char>(text[i]));
+  const std::u16string wide = qv::platform::ansi::widenAcp(std::string_view(text, count));
+  wide.copy(out, count);
   return static_cast<INT>(count);
 }

@@ -11,7 +11,9 @@
 #include "platform/ansi_file_ops.h"
 #include "platform/clock.h"
 #include "platform/lasterror.h"
+#include "platform/print_ui.h"
 #include "platform/setup_api.h"
+#include "platform/shell_objects.h"
 #include "platform/sync.h"
 #include "platform/system_info.h"
 #include "platform/system_modules.h"
@@ -43,9 +45,14 @@ const Export kKernel32[] = {{"IsWow64Process", proc(&IsWow64Process)}, {"MoveFil
 const Export kSetupApi[] = {{"CMP_WaitNoPendingInstallEvents", proc(&CMP_WaitNoPendingInstallEvents)},
                             {"SetupUninstallOEMInfA", proc(&SetupUninstallOEMInfA)}};
 
+const Export kPrintUi[] = {{"PrintUIEntryW", proc(&PrintUIEntryW)}};
+const Export kShell32[] = {{"SHInvokePrinterCommandA", proc(&SHInvokePrinterCommandA)}};
+
 const BuiltInLibrary kLibraries[] = {
     {"kernel32", kKernel32, std::size(kKernel32)},
     {"setupapi", kSetupApi, std::size(kSetupApi)},
+    {"printui", kPrintUi, std::size(kPrintUi)},
+    {"shell32", kShell32, std::size(kShell32)},
     {"advapi32", nullptr, 0},
     {"user32", nullptr, 0},
     {"msimg32", nullptr, 0},

@@ -3,19 +3,10 @@
 #include <vector>
 
 #include "kernel32/ansi_path.h"
-#include "platform/locale_info.h"
+#include "kernel32/code_pages.h"
 #include "platform/window.h"
 
 namespace {
-
-std::u16string widened(LPCSTR text) {
-  const INT n = MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
-  if (n <= 0) return {};
-  std::u16string out(static_cast<size_t>(n), u'\0');
-  MultiByteToWideChar(CP_ACP, 0, text, -1, out.data(), n);
-  out.pop_back();
-  return out;
-}
 
 // Characters copied, without the terminator, as WM_GETTEXT answers.
 LRESULT getTextA(HWND window, WPARAM bytes, LPSTR buffer) {
@@ -33,7 +24,7 @@ LRESULT getTextA(HWND window, WPARAM bytes, LPSTR buffer) {
 
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_SETTEXT && lParam != 0) {
-    const std::u16string text = widened(reinterpret_cast<LPCSTR>(lParam));
+    const std::u16string text = qv::platform::ansi::widenAcp(reinterpret_cast<LPCSTR>(lParam));
     return SendMessageW(window, message, wParam, reinterpret_cast<LPARAM>(text.c_str()));
   }
   if (message == WM_GETTEXT) return getTextA(window, wParam, reinterpret_cast<LPSTR>(lParam));
