@@ -23,6 +23,7 @@
 #include "engine/cmd_operator.h"
 #include "engine/history.h"
 #include "engine/install_history.h"
+#include "engine/item.h"
 #include "engine/log.h"
 #include "engine/my_printer.h"
 #include "engine/registry_utils.h"
@@ -433,11 +434,13 @@ TEST_F(WizardCommands, WaitingProgramsDisableTheWizardUntilTheyEnd) {
     EnableWindow(backdrop->window(), TRUE);
   }
   EXPECT_NE(journal().find("tool|/w\n"), std::string::npos) << journal();
-  // A silent run has no wizard to hold back, and disables nothing.
+  // A silent run has no wizard to hold back, and disables nothing; the
+  // program is still waited for, so the test ends after it.
   app->silent = true;
   EXPECT_TRUE(run("CT_EXE_FILE_WAIT", "$SRC_DIR$\\data\\tool.exe"));
   EXPECT_TRUE(frameEnabled());
   EXPECT_TRUE(backdropEnabled());
+  ASSERT_TRUE(frame->await(WM_USER_END_WAIT, ++ends));
 }
 
 // A second waiting command while the first program still runs: each wait
@@ -865,7 +868,9 @@ TEST_F(WizardCommands, TestPagesFallBackToWindowsWhenTheLibraryCannot) {
     EXPECT_TRUE(logged(c.logged)) << log();
     const auto calls = printerCommands();
     ASSERT_EQ(calls.size() - before, c.windowsPage ? 1u : 0u);
-    if (c.windowsPage) EXPECT_EQ(calls.back(), "PrintUIEntryW /k /n\"Quorvin KD\"");
+    if (c.windowsPage) {
+      EXPECT_EQ(calls.back(), "PrintUIEntryW /k /n\"Quorvin KD\"");
+    }
     wizard.reset();
     app.reset();
   }
@@ -908,7 +913,9 @@ TEST_F(WizardCommands, WindowsTestPageBySystemFamilyAndName) {
     EXPECT_EQ(wizard->commands().PrintWindowsTestPage(c.printer), c.result);
     const auto calls = printerCommands();
     ASSERT_EQ(calls.size() - before, c.call ? 1u : 0u);
-    if (c.call) EXPECT_EQ(calls.back(), c.call);
+    if (c.call) {
+      EXPECT_EQ(calls.back(), c.call);
+    }
   }
   EXPECT_TRUE(logged("holds a double quote"));
 }
