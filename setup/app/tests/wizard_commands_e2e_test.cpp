@@ -987,6 +987,17 @@ TEST_F(WizardPrinting, TheWindowsTestPageIsPrintedAndThePrinterDiagnosed) {
   const std::string page = *qv::platform::spooler::printedFolder(u"USB001") + "/job-1-page-1.png";
   EXPECT_TRUE(eventually([&] { return fs::exists(page); })) << page;
 
+  // Before Windows 2000 the shell prints it, and its result is the command's.
+  qv::platform::system::OsProfile win98;
+  win98.platformId = VER_PLATFORM_WIN32_WINDOWS;
+  win98.major = 4;
+  win98.minor = 10;
+  qv::platform::system::setOsProfile(win98);
+  EXPECT_EQ(wizard->commands().PrintWindowsTestPage("Quorvin KD"), 1);
+  qv::platform::system::resetOsProfile();
+  const std::string second = *qv::platform::spooler::printedFolder(u"USB001") + "/job-2-page-1.png";
+  EXPECT_TRUE(eventually([&] { return fs::exists(second); })) << second;
+
   EXPECT_TRUE(run("CT_DIAGNOSIS", ""));
   EXPECT_TRUE(logged("]  Diagnose [Quorvin KD]\r\n"));
   EXPECT_TRUE(logged("]  Call Diagnosis(Quorvin,Quorvin KD,KD Series,VID_2F1A&PID_0107)\r\n"));
