@@ -281,7 +281,10 @@ HINSTANCE ShellExecuteA(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters,
   namespace sw = qp::switches;
   if (sw::countDown(shell::kShellExecuteForcedCalls) > 0) {
     const auto code = static_cast<uintptr_t>(sw::value(shell::kShellExecuteForcedCode));
-    SetLastError(code == 0 ? ERROR_OUTOFMEMORY : code == SE_ERR_NOASSOC ? ERROR_NO_ASSOCIATION : static_cast<DWORD>(code));
+    const DWORD error = code == 0                ? ERROR_OUTOFMEMORY
+                        : code == SE_ERR_NOASSOC ? ERROR_NO_ASSOCIATION
+                                                 : static_cast<DWORD>(code);
+    SetLastError(error);
     return reinterpret_cast<HINSTANCE>(code);
   }
   SHELLEXECUTEINFOA info{};

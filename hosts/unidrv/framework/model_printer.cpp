@@ -88,7 +88,9 @@ std::u16string driverName(const ModelDescriptor& model) {
 
 std::u16string uiLibrary(const ModelDescriptor& model) { return u"qv" + wide(std::string(model.prefix)) + u"ui.dll"; }
 
-bool sameName(std::u16string_view a, std::u16string_view b) { return platform::wide::folded(a) == platform::wide::folded(b); }
+bool sameName(std::u16string_view a, std::u16string_view b) {
+  return platform::wide::folded(a) == platform::wide::folded(b);
+}
 
 // The driver of an existing printer; nothing when there is no such printer.
 std::optional<std::u16string> driverOf(const std::u16string& printer) {

@@ -89,8 +89,16 @@ TEST_F(PrinterCommands, RefusedCommandsQueueNothing) {
     const char16_t* line;
     DWORD error;
   };
+  // A printer whose driver is of no model: the host cannot render for it.
+  ASSERT_TRUE(sp::addPrinterDriver({u"Plain Driver", u"plainui.dll", {}})) << GetLastError();
+  sp::PrinterSpec plain;
+  plain.name = u"Plain";
+  plain.port = u"USB001";
+  plain.driver = u"Plain Driver";
+  ASSERT_TRUE(sp::addPrinter(plain)) << GetLastError();
   const Case kCases[] = {
       {"unknown printer", u"/k /n\"Other\"", ERROR_INVALID_PRINTER_NAME},
+      {"a printer of no model", u"/k /n\"Plain\"", ERROR_GEN_FAILURE},
       {"switches after the name", u"/k /n\"Quorvin KD\" /dl", ERROR_INVALID_PARAMETER},
       {"a name that closes its quote", u"/k /n\"Quorvin KD\" /n\"x\"", ERROR_INVALID_PARAMETER},
       {"no test page switch", u"/n\"Quorvin KD\"", ERROR_INVALID_PARAMETER},
@@ -122,11 +130,12 @@ TEST_F(PrinterCommands, RefusedCommandsQueueNothing) {
     EXPECT_EQ(GetLastError(), c.error);
   }
   EXPECT_TRUE(documents(printer).empty());
+  EXPECT_TRUE(documents(u"Plain").empty());
   const auto journal = qv::platform::printui::printerCommands();
   ASSERT_EQ(journal.size(), std::size(kCases) + std::size(kShellCases));
-  EXPECT_EQ(journal[1].arguments, "/k /n\"Quorvin KD\" /dl");
-  EXPECT_EQ(journal[1].result, 0);
-  EXPECT_EQ(journal[1].error, ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(journal[2].arguments, "/k /n\"Quorvin KD\" /dl");
+  EXPECT_EQ(journal[2].result, 0);
+  EXPECT_EQ(journal[2].error, ERROR_INVALID_PARAMETER);
 }
 
 TEST_F(PrinterCommands, EitherLibraryOrFunctionMayBeMissing) {

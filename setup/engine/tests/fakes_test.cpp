@@ -2,6 +2,7 @@
 // and what the remote-install and utility libraries leave behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -64,9 +65,12 @@ TEST_F(Fakes, ProgramsJournalTheirParametersAndTheToolWaitsForItsRelease) {
   EXPECT_EQ(WaitForSingleObject(tool, 0), static_cast<DWORD>(WAIT_TIMEOUT)) << "ended before its release";
   releaseTool(machine);
   waitAndClose(tool);
-  const std::vector<std::string> want = {"tool|/w \"a b\"", "qxopen|/T D:\\data\\Manual\\guide.txt ",
-                                         "IEXPLORE|http://example.invalid/"};
-  EXPECT_EQ(machine.readLines(kJournal), want);
+  // The tool runs beside the others: its line may come anywhere.
+  std::vector<std::string> lines = machine.readLines(kJournal);
+  std::sort(lines.begin(), lines.end());
+  const std::vector<std::string> want = {"IEXPLORE|http://example.invalid/",
+                                         "qxopen|/T D:\\data\\Manual\\guide.txt ", "tool|/w \"a b\""};
+  EXPECT_EQ(lines, want);
 }
 
 TEST_F(Fakes, RemoteInstallJournalsItsFieldsAndTheRegistryFile) {

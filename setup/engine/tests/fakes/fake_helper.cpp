@@ -394,7 +394,8 @@ QX_EXPORT int32_t DoRemoteInstall(void* request) {
     line += "|" + fields[i];
   }
   journal(line);
-  HANDLE h = CreateFileA(fields[kRegistryFileField].c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE h = CreateFileA(fields[kRegistryFileField].c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
   if (h != INVALID_HANDLE_VALUE) {
     std::string text;
     char buffer[4096];
@@ -437,10 +438,13 @@ std::string parametersGiven(int argc, char** argv) {
 }
 
 // The test releases the program by making the file; polling it is the
-// program's own business, the test only waits for the process to end.
+// program's own business, the test only waits for the process to end. A
+// machine removed by a test that gave up ends it too.
 [[maybe_unused]] void waitForRelease() {
-  const std::string release = qv::platform::machineRoot() + "/" + QX_PROGRAM + ".release";
-  while (!std::filesystem::exists(release)) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  const std::string root = qv::platform::machineRoot();
+  const std::string release = root + "/" + QX_PROGRAM + ".release";
+  while (!std::filesystem::exists(release) && std::filesystem::exists(root))
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
 }  // namespace
