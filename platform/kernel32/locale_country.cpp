@@ -8,7 +8,6 @@
 
 namespace {
 
-constexpr DWORD ERROR_INVALID_FLAGS = 1004;
 constexpr WCHAR kInternationalKey[] = u"Control Panel\\International";
 constexpr WCHAR kCountryValue[] = u"iCountry";
 constexpr WCHAR kDefaultCountry[] = u"1";

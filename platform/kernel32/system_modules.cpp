@@ -1,17 +1,19 @@
 // Built-in system libraries: which of the platform's functions each exports.
 #include "kernel32/system_modules.h"
 
-#include <atomic>
 #include <mutex>
 #include <iterator>
 #include <set>
 #include <string>
 
+#include "machine/switches.h"
 #include "platform/ascii.h"
 #include "platform/ansi_file_ops.h"
 #include "platform/clock.h"
 #include "platform/lasterror.h"
+#include "platform/print_ui.h"
 #include "platform/setup_api.h"
+#include "platform/shell_objects.h"
 #include "platform/sync.h"
 #include "platform/system_info.h"
 #include "platform/system_modules.h"
@@ -43,9 +45,14 @@ const Export kKernel32[] = {{"IsWow64Process", proc(&IsWow64Process)}, {"MoveFil
 const Export kSetupApi[] = {{"CMP_WaitNoPendingInstallEvents", proc(&CMP_WaitNoPendingInstallEvents)},
                             {"SetupUninstallOEMInfA", proc(&SetupUninstallOEMInfA)}};
 
+const Export kPrintUi[] = {{"PrintUIEntryW", proc(&PrintUIEntryW)}};
+const Export kShell32[] = {{"SHInvokePrinterCommandA", proc(&SHInvokePrinterCommandA)}};
+
 const BuiltInLibrary kLibraries[] = {
     {"kernel32", kKernel32, std::size(kKernel32)},
     {"setupapi", kSetupApi, std::size(kSetupApi)},
+    {"printui", kPrintUi, std::size(kPrintUi)},
+    {"shell32", kShell32, std::size(kShell32)},
     {"advapi32", nullptr, 0},
     {"user32", nullptr, 0},
     {"msimg32", nullptr, 0},
@@ -67,9 +74,6 @@ Switches& switches() {
 std::string stemOf(std::string_view fileName) {
   return ascii::toLower(fileName.substr(0, fileName.find('.')));
 }
-
-std::atomic<int> pendingTimeouts{0};
-std::atomic<int> waitCalls{0};
 
 }  // namespace
 
@@ -123,22 +127,12 @@ void resetMissing() {
   switches().missingFunctions.clear();
 }
 
-void setPendingInstallWaits(int timeouts) {
-  pendingTimeouts.store(timeouts);
-  waitCalls.store(0);
-}
-
-int pendingInstallWaitCalls() { return waitCalls.load(); }
-
 }  // namespace qv::platform::system_modules
 
 DWORD CMP_WaitNoPendingInstallEvents(DWORD milliseconds) {
   namespace sm = qv::platform::system_modules;
-  sm::waitCalls.fetch_add(1);
-  int left = sm::pendingTimeouts.load();
-  while (left > 0 && !sm::pendingTimeouts.compare_exchange_weak(left, left - 1)) {
-  }
-  if (left == 0) return WAIT_OBJECT_0;
+  if (qv::platform::switches::countDown(sm::kPendingInstallWaits, sm::kPendingInstallWaitCalls) == 0)
+    return WAIT_OBJECT_0;
   if (milliseconds != INFINITE) qv::platform::clock::advance(milliseconds);
   return WAIT_TIMEOUT;
 }

@@ -16,4 +16,9 @@ const BuiltInLibrary* findLibrary(std::string_view fileName);
 // The function's address, or NULL when the library lacks it or it is switched missing.
 FARPROC findFunction(const BuiltInLibrary* library, const char* name);
 
+// The machine's counters behind CMP_WaitNoPendingInstallEvents: timeouts
+// still to answer (negative: for ever) and calls so far.
+inline constexpr std::string_view kPendingInstallWaits = "pending_install_waits";
+inline constexpr std::string_view kPendingInstallWaitCalls = "pending_install_wait_calls";
+
 }  // namespace qv::platform::system_modules

@@ -161,10 +161,21 @@ void migrateTo2(sqlite3* db) {
   execOrThrow(db, "DROP TABLE printer_drivers;");
 }
 
+// Switches a test sets for every process of the machine (counters by
+// name), and the journal of the printer commands of the shell and of the
+// printer user interface (function, its argument text, result, error).
+constexpr const char* kSwitchesVersion3 = R"sql(
+CREATE TABLE IF NOT EXISTS machine_switches(name TEXT PRIMARY KEY, value INTEGER NOT NULL);
+CREATE TABLE IF NOT EXISTS printer_commands(id INTEGER PRIMARY KEY AUTOINCREMENT, function TEXT NOT NULL,
+  arguments BLOB NOT NULL, result INTEGER NOT NULL, error INTEGER NOT NULL);
+)sql";
+
+void migrateTo3(sqlite3* db) { execOrThrow(db, kSwitchesVersion3); }
+
 // Step n takes a machine.db of version n - 1 to version n; the version
 // (PRAGMA user_version) moves with the tables in one transaction.
 using Migration = void (*)(sqlite3*);
-constexpr Migration kMigrations[] = {migrateTo1, migrateTo2};
+constexpr Migration kMigrations[] = {migrateTo1, migrateTo2, migrateTo3};
 static_assert(std::size(kMigrations) == kSchemaVersion);
 
 int64_t schemaVersion(sqlite3* db) {

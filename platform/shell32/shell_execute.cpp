@@ -22,9 +22,12 @@
 #include "platform/ansi_files.h"
 #include "platform/clock.h"
 #include "platform/lasterror.h"
+#include "platform/registry.h"
 #include "platform/sync.h"
 #include "platform/threads.h"
 #include "kernel32/process_handle.h"
+#include "machine/switches.h"
+#include "shell32/shell_switches.h"
 
 extern char** environ;
 
@@ -32,7 +35,10 @@ namespace qv::platform::shell {
 namespace {
 
 namespace fs = std::filesystem;
+namespace ansi = qv::platform::ansi;
 
+constexpr char kAppPathsKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\App Paths";
+constexpr DWORD kMaxAppPath = 259;
 
 std::vector<uint8_t> bytes(std::string_view s) { return {s.begin(), s.end()}; }
 std::string text(const std::vector<uint8_t>& b) { return {b.begin(), b.end()}; }
@@ -59,6 +65,24 @@ bool isProgramName(std::string_view file) {
 }
 
 std::string quoted(const std::string& s) { return s.find(' ') == std::string::npos ? s : "\"" + s + "\""; }
+
+bool isBareName(std::string_view file) { return file.find_first_of("\\/:") == std::string_view::npos; }
+
+// The registered path of a program by its bare name, as the shell finds it.
+std::optional<std::string> appPath(const std::string& name) {
+  const std::string key = std::string(kAppPathsKey) + "\\" + name;
+  HKEY k = nullptr;
+  if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &k) != ERROR_SUCCESS) return std::nullopt;
+  char buffer[kMaxAppPath + 1] = {};
+  DWORD size = kMaxAppPath, type = 0;
+  const LONG r = RegQueryValueExA(k, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size);
+  RegCloseKey(k);
+  if (r != ERROR_SUCCESS || (type != REG_SZ && type != REG_EXPAND_SZ)) return std::nullopt;
+  std::string path(buffer, strnlen(buffer, size));
+  if (path.size() >= 2 && path.front() == '"' && path.back() == '"') path = path.substr(1, path.size() - 2);
+  if (path.empty()) return std::nullopt;
+  return ansi::absolute(path);
+}
 
 }  // namespace
 
@@ -185,8 +209,14 @@ BOOL ShellExecuteExA(LPSHELLEXECUTEINFOA info) {
       full = ansi::absolute(file);
     else
       full = directory + (directory.back() == '\\' ? "" : "\\") + file;
-    const auto host = full ? ansi::hostPath(full->c_str()) : std::nullopt;
+    auto host = full ? ansi::hostPath(full->c_str()) : std::nullopt;
     struct stat st{};
+    if ((!host || ::stat(host->c_str(), &st) != 0) && shell::isBareName(file)) {
+      if (const auto registered = shell::appPath(file)) {
+        full = registered;
+        host = ansi::hostPath(full->c_str());
+      }
+    }
     if (!host || ::stat(host->c_str(), &st) != 0) {
       std::error_code ec;
       const bool folderThere = host && fs::is_directory(fs::path(*host).parent_path(), ec);
@@ -245,4 +275,26 @@ DWORD GetProcessId(HANDLE process) {
     return 0;
   }
   return static_cast<DWORD>(p->pid);
+}
+
+HINSTANCE ShellExecuteA(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, INT show) {
+  namespace sw = qp::switches;
+  if (sw::countDown(shell::kShellExecuteForcedCalls) > 0) {
+    const auto code = static_cast<uintptr_t>(sw::value(shell::kShellExecuteForcedCode));
+    const DWORD error = code == 0                ? ERROR_OUTOFMEMORY
+                        : code == SE_ERR_NOASSOC ? ERROR_NO_ASSOCIATION
+                                                 : static_cast<DWORD>(code);
+    SetLastError(error);
+    return reinterpret_cast<HINSTANCE>(code);
+  }
+  SHELLEXECUTEINFOA info{};
+  info.cbSize = sizeof info;
+  info.hwnd = owner;
+  info.lpVerb = verb;
+  info.lpFile = file;
+  info.lpParameters = parameters;
+  info.lpDirectory = directory;
+  info.nShow = show;
+  ShellExecuteExA(&info);
+  return info.hInstApp;
 }

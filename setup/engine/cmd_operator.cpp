@@ -8,7 +8,9 @@
 #include "engine/setup_env.h"
 #include "engine/setup_profile.h"
 #include "engine/setup_utils.h"
+#include "engine/wait_cursor.h"
 #include "platform/handles.h"
+#include "platform/sync.h"
 #include "text_util.h"
 
 namespace text = qv::setup::text;
@@ -56,6 +58,30 @@ CCmdOperator::CCmdOperator() {
          CloseHandle(process);
          return true;
        }},
+      {"CT_EXE_FILE_WAIT", member<&CCmdOperator::ExeFileWait>()},
+      {"CT_EXE_FILE_ACTIVE", member<&CCmdOperator::ExeFileActive>()},
+      {"CT_EXE_AND_TERMINATE", member<&CCmdOperator::ExeAndTerminate>()},
+      {"CT_OPEN_FILE_NOWAIT", member<&CCmdOperator::OpenFileNoWait>()},
+      {"CT_OPEN_FILE_WAIT", member<&CCmdOperator::OpenFileWait>()},
+      {"CT_OPEN_URL", member<&CCmdOperator::OpenURL>()},
+      {"CT_OPEN_BROWSE", member<&CCmdOperator::OpenBrowse>()},
+      {"CT_OPEN_MANUAL", member<&CCmdOperator::OpenManual>()},
+      {"CT_OPEN_DLG", member<&CCmdOperator::OpenDlg>()},
+      {"CT_DLG_BACK", member<&CCmdOperator::DlgBack>()},
+      {"CT_DLG_CANCEL", member<&CCmdOperator::DlgCancel>()},
+      {"CT_OPEN_TEST_PAGE", member<&CCmdOperator::OpenTestPage>()},
+      {"CT_DO_MODAL", member<&CCmdOperator::DoModalDlg>()},
+      {"CT_SHOW_TOGGLE", member<&CCmdOperator::ShowToggle>()},
+      {"CT_REFRESH_SYSTEM", member<&CCmdOperator::RefreshSystem>()},
+      {"CT_RMHW_DLG", member<&CCmdOperator::RemoveHardwareDlg>()},
+      {"CT_REMOVE_DEV", member<&CCmdOperator::RemoveDev>()},
+      {"CT_START_PREVENT_PNP", member<&CCmdOperator::StartPreventPnP>()},
+      {"CT_END_PREVENT_PNP", member<&CCmdOperator::EndPreventPnP>()},
+      {"CT_DIAGNOSIS", member<&CCmdOperator::Diagnosis>()},
+      {"CT_PRINT_TEST_PAGE", member<&CCmdOperator::PrintTestPage>()},
+      {"CT_PRINT_META_TEST_PAGE", member<&CCmdOperator::PrintMetaTestPage>()},
+      {"CT_PRINT_PRN_TEST_PAGE", member<&CCmdOperator::PrintPrnTestPage>()},
+      {"CT_RUN_REMOTE_INSTALL", member<&CCmdOperator::RunRemoteInstall>()},
       {"CT_RUNDLL", ignore},
       {"CT_RUNDLL_AND_TERMINATE", ignore},
       {"CT_APP_TERMINATE", [](CCmdOperator& self, COMMAND_STRUCT&) { return self.AppTerminate(false); }},
@@ -80,6 +106,12 @@ CCmdOperator::CCmdOperator() {
 
 CCmdOperator::~CCmdOperator() {
   if (current == this) current = nullptr;
+  // The remote install calls into a helper library that goes with the
+  // application: it has to be done first.
+  if (remoteThread_) {
+    WaitForSingleObject(remoteThread_, INFINITE);
+    CloseHandle(remoteThread_);
+  }
 }
 
 CCmdOperator* GetCommandOperator() { return current; }
@@ -147,6 +179,7 @@ bool CCmdOperator::run(COMMAND_STRUCT& local) {
     return false;
   }
   DepthGuard guard(depth_);
+  CWaitCursor wait;
   GetLog().Write("Call Command : Type = %s, Param1=%s,Param2=%s,Param3=%s,Param4=%s,Param5=%s", local.szCmdType,
                  local.szParam1, local.szParam2, local.szParam3, local.szParam4, local.szParam5);
   const Entry* entry = find(local.szCmdType);

@@ -10,6 +10,7 @@
 #include "engine/installed_info.h"
 #include "engine/item_access.h"
 #include "engine/log.h"
+#include "engine/my_printer.h"
 #include "engine/registry_utils.h"
 #include "engine/setup_env.h"
 #include "engine/setup_utils.h"
@@ -17,7 +18,6 @@
 #include "platform/dialogs.h"
 #include "platform/handles.h"
 #include "platform/process_id.h"
-#include "platform/shell_execute.h"
 #include "text_util.h"
 
 namespace text = qv::setup::text;
@@ -27,16 +27,6 @@ namespace {
 // The uninstaller's copy in the Windows folder when the temporary folder
 // takes none.
 constexpr const char* kFallbackUninstallerName = "qxUninst.exe";
-constexpr ULONG kSeeMaskFlagDdeWait = 0x00000100;
-constexpr ULONG kSeeMaskUnicode = 0x00004000;
-constexpr INT kSwShowNormal = 1;
-constexpr UINT kMbIconWarning = 0x00000030;
-
-void showSystemError(DWORD code, const std::string& caption) {
-  char message[kSystemErrorTextBytes] = {};
-  GetSystemErrorText(code, message, sizeof message);
-  if (*message) SetupMessageBox(nullptr, message, caption.c_str(), kMbIconWarning);
-}
 
 std::string fileName(const std::string& path) {
   const size_t slash = path.rfind('\\');
@@ -44,29 +34,6 @@ std::string fileName(const std::string& path) {
 }
 
 }  // namespace
-
-HANDLE CCmdOperator::ExeFileNoWait(const char* program, const char* arguments) {
-  CSetupEnv& env = GetSetupEnv();
-  const std::string path = env.GetFullPath(env.ReplaceVariables(program ? program : ""), true);
-  if (path.empty()) return nullptr;
-  const std::string bare(text::trim(path, " \t\""));
-  const size_t slash = bare.rfind('\\');
-  const std::string folder = slash == std::string::npos ? std::string() : bare.substr(0, slash);
-  const std::string parameters = env.ReplaceVariables(arguments ? arguments : "");
-  SHELLEXECUTEINFOA info{};
-  info.cbSize = sizeof info;
-  info.fMask = SEE_MASK_NOCLOSEPROCESS | kSeeMaskFlagDdeWait | kSeeMaskUnicode;
-  info.lpVerb = "open";
-  info.lpFile = path.c_str();
-  info.lpParameters = parameters.c_str();
-  info.lpDirectory = folder.c_str();
-  info.nShow = kSwShowNormal;
-  if (!ShellExecuteExA(&info)) {
-    showSystemError(GetLastError(), path);
-    return nullptr;
-  }
-  return info.hProcess;
-}
 
 bool CCmdOperator::CreateShortcuts() {
   CItemAccess* items = GetItemAccess();
@@ -98,9 +65,26 @@ bool CCmdOperator::InstallUpdate(COMMAND_STRUCT&) {
   if (HistoryHasEntry(keys.GetInstallingHistoryKey().c_str(), qv::setup::kHistoryFolder, installDir) ||
       HistoryHasEntry(keys.GetInstalledHistoryKey().c_str(), qv::setup::kHistoryFolder, installDir))
     AddHistory(installDir.c_str(), qv::setup::kHistoryDestinationFolder);
-  if (GetOptions().deviceInstall && completeDeviceInstall) completeDeviceInstall();
+  if (GetOptions().deviceInstall) completeDeviceInstall();
   SaveInstalledInfo();
   return true;
+}
+
+void CCmdOperator::deviceStep(DeviceInstallStep step) {
+  if (deviceInstallStep) deviceInstallStep(step);
+}
+
+void CCmdOperator::completeDeviceInstall() {
+  deviceStep(DeviceInstallStep::kApplyDefaultAndShares);
+  CInstallState& state = GetInstallState();
+  if (state.IsDeviceConnected(false)) {
+    deviceStep(DeviceInstallStep::kStopCompressPnP);
+    SendCommand("CT_REFRESH_SYSTEM");
+    deviceStep(DeviceInstallStep::kStartActivePnP);
+    WaitPnPInstallEvents(true);
+    if (state.IsPrinterInstalled()) GetMyPrinter().DiagnoseInstalledPrinters();
+  }
+  deviceStep(DeviceInstallStep::kApplyPortsAndNames);
 }
 
 bool CCmdOperator::DeleteAll(COMMAND_STRUCT&) {

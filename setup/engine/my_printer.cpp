@@ -1,6 +1,8 @@
 // The printer table and the installer argument texts built from it.
 #include "engine/my_printer.h"
 
+#include <cstring>
+
 #include "engine/item.h"
 #include "engine/log.h"
 #include "engine/setup_env.h"
@@ -90,6 +92,38 @@ std::string CMyPrinter::GetDefaultPrinterName() const {
   for (int i = 0; i < count_; ++i)
     if (records_[static_cast<size_t>(i)].defaultPrinter) return records_[static_cast<size_t>(i)].printerName;
   return {};
+}
+
+int CMyPrinter::MyGetInstalledPrinter(char* buffer) const {
+  if (!buffer) return -1;
+  size_t at = 0;
+  int names = 0;
+  for (int i = 0; i < count_; ++i) {
+    const PRINTER_DATA& r = records_[static_cast<size_t>(i)];
+    if (!r.installed || r.printerName.empty()) continue;
+    const std::string& name = r.printerName;
+    // The name, its NUL and the empty name that closes the list.
+    if (at + name.size() + 2 > kPrinterListBytes) {
+      buffer[at] = '\0';
+      return -1;
+    }
+    std::memcpy(buffer + at, name.c_str(), name.size() + 1);
+    at += name.size() + 1;
+    ++names;
+  }
+  buffer[at] = '\0';
+  return names;
+}
+
+bool CMyPrinter::DiagnoseInstalledPrinters() const {
+  const CProgramInfo& program = GetProgramInfo();
+  for (int i = 0; i < count_; ++i) {
+    const PRINTER_DATA& r = records_[static_cast<size_t>(i)];
+    if (r.installed)
+      GetExternalFnt().DiagnosisEx(program.mfg.c_str(), r.printerName.c_str(), program.mdl.c_str(),
+                                   program.vidPid.c_str(), 0);
+  }
+  return true;
 }
 
 void CMyPrinter::GetDefaultDriverName(std::string& out) const {

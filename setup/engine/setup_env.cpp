@@ -7,6 +7,7 @@
 #include "engine/registry_utils.h"
 #include "engine/setup_globals.h"
 #include "engine/setup_utils.h"
+#include "engine/wait_cursor.h"
 #include "platform/ansi_files.h"
 #include "platform/profile.h"
 #include "platform/registry_ansi.h"
@@ -133,6 +134,7 @@ std::string CSetupEnv::GetFullPath(const std::string& input, bool mustExist) con
 }
 
 bool CSetupEnv::ChangeLanguage(WORD id, bool rebuild) {
+  CWaitCursor wait;
   bool force = false;
   if (id == 0) {
     DWORD recorded = 0;

@@ -7,7 +7,10 @@
 
 #include "engine/profile.h"
 #include "engine/registry_utils.h"
+#include "engine/setup_globals.h"
+#include "engine/wizard_windows.h"
 #include "platform/ansi_files.h"
+#include "platform/dialogs.h"
 #include "platform/format_message.h"
 #include "platform/handles.h"
 #include "platform/heap.h"
@@ -133,4 +136,12 @@ bool GetSystemErrorText(DWORD code, char* buffer, size_t size) {
     LocalFree(textBlock);
   }
   return true;
+}
+
+void ShowSystemError(DWORD code, const char* caption) {
+  char message[kSystemErrorTextBytes] = {};
+  GetSystemErrorText(code, message, sizeof message);
+  // A code the system has no text for is still a failure the user should see.
+  if (!*message) std::snprintf(message, sizeof message, "Error %u", static_cast<unsigned>(code));
+  SetupMessageBox(GetMainWindow(), message, caption ? caption : "", MB_ICONWARNING);
 }

@@ -10,6 +10,7 @@
 #include "engine/registry_utils.h"
 #include "engine/setup_env.h"
 #include "engine/setup_utils.h"
+#include "engine/wait_cursor.h"
 #include "platform/dialogs.h"
 #include "text_util.h"
 
@@ -66,6 +67,7 @@ bool CCmdOperator::ChangeLang(COMMAND_STRUCT& command) {
 }
 
 bool CCmdOperator::WriteItemInfo(COMMAND_STRUCT&) {
+  CWaitCursor wait;
   CItemAccess* items = GetItemAccess();
   if (!items) return true;
   for (int i = 0, n = items->GetItemCount(); i < n; ++i)

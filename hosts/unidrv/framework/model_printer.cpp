@@ -16,6 +16,7 @@
 #include "platform/spooler.h"
 #include "platform/spooler_admin.h"
 #include "platform/wide.h"
+#include "platform/wide_case.h"
 
 namespace qv::unidrv {
 namespace {
@@ -85,9 +86,52 @@ std::u16string driverName(const ModelDescriptor& model) {
   return u"QV " + wide(std::string(model.prefix)) + u" Series";
 }
 
+std::u16string uiLibrary(const ModelDescriptor& model) { return u"qv" + wide(std::string(model.prefix)) + u"ui.dll"; }
+
+bool sameName(std::u16string_view a, std::u16string_view b) {
+  return platform::wide::folded(a) == platform::wide::folded(b);
+}
+
+// The driver of an existing printer; nothing when there is no such printer.
+std::optional<std::u16string> driverOf(const std::u16string& printer) {
+  HANDLE handle = nullptr;
+  std::u16string opened = printer;
+  if (!OpenPrinterW(opened.data(), &handle, nullptr)) return std::nullopt;
+  DWORD needed = 0;
+  GetPrinterW(handle, 2, nullptr, 0, &needed);
+  std::vector<uint8_t> info(needed);
+  std::u16string driver;
+  if (needed != 0 && GetPrinterW(handle, 2, info.data(), needed, &needed)) {
+    const auto* p = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
+    if (p->pDriverName != nullptr) driver = p->pDriverName;
+  }
+  ClosePrinter(handle);
+  return driver;
+}
+
+bool isDriverOf(const ModelDescriptor& model, const std::u16string& driver) {
+  if (driver == driverName(model)) return true;
+  const auto ui = platform::spooler::driverUiModule(driver);
+  return ui && sameName(*ui, uiLibrary(model));
+}
+
 }  // namespace
 
 std::u16string defaultPrinterName(const ModelDescriptor& model) { return u"QV " + wide(std::string(model.prefix)); }
+
+const ModelDescriptor* modelOfPrinter(const std::u16string& printer, std::string* error) {
+  const std::string name = platform::utf16ToUtf8(printer).value_or("?");
+  const auto driver = driverOf(printer);
+  if (!driver) {
+    fail(error, "no printer " + name + errorText());
+    return nullptr;
+  }
+  for (const ModelDescriptor& m : allModels())
+    if (isDriverOf(m, *driver)) return &m;
+  fail(error, "the driver " + platform::utf16ToUtf8(*driver).value_or("?") + " of printer " + name +
+                  " is of no model");
+  return nullptr;
+}
 
 bool ensureModelPrinter(const ModelDescriptor& model, const std::u16string& printer, const std::string& driverDir,
                         std::string* error) {
@@ -95,28 +139,17 @@ bool ensureModelPrinter(const ModelDescriptor& model, const std::u16string& prin
   const std::string name = platform::utf16ToUtf8(printer).value_or("?");
   if (!installDriverFiles(model, driverDir, error)) return false;
   const std::u16string driver = driverName(model);
-  HANDLE handle = nullptr;
-  std::u16string opened = printer;
-  if (OpenPrinterW(opened.data(), &handle, nullptr)) {
+  if (const auto itsDriver = driverOf(printer)) {
     // An existing printer is used as it is, provided it is of this model.
-    DWORD needed = 0;
-    GetPrinterW(handle, 2, nullptr, 0, &needed);
-    std::vector<uint8_t> info(needed);
-    std::u16string itsDriver;
-    if (needed != 0 && GetPrinterW(handle, 2, info.data(), needed, &needed)) {
-      const auto* p = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
-      if (p->pDriverName != nullptr) itsDriver = p->pDriverName;
-    }
-    ClosePrinter(handle);
-    if (itsDriver != driver)
-      return fail(error, "printer " + name + " is of driver " + platform::utf16ToUtf8(itsDriver).value_or("?") +
-                             ", not " + platform::utf16ToUtf8(driver).value_or("?"));
+    if (!isDriverOf(model, *itsDriver))
+      return fail(error, "printer " + name + " is of driver " + platform::utf16ToUtf8(*itsDriver).value_or("?") +
+                             ", not of model " + std::string(model.prefix));
     return true;
   }
   if (!sp::addPort(kModelPrinterPort) && GetLastError() != ERROR_ALREADY_EXISTS)
     return fail(error, "cannot add the port" + errorText());
   if (!sp::driverUiModule(driver)) {
-    const std::u16string ui = u"qv" + wide(std::string(model.prefix)) + u"ui.dll";
+    const std::u16string ui = uiLibrary(model);
     if (!sp::addDriver({driver, ui, {}}) && GetLastError() != ERROR_ALREADY_EXISTS)
       return fail(error, "cannot install the driver " + platform::utf16ToUtf8(driver).value_or("?") + errorText());
   }

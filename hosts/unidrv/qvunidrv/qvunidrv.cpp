@@ -28,10 +28,13 @@ constexpr int kExitUsage = 2;
 
 const char kHelp[] =
     "usage: qvunidrv --model M [--printer NAME] SCRIPT\n"
+    "       qvunidrv [--model M] --printer NAME --test-page\n"
     "\n"
     "Runs the job script SCRIPT (\"-\": standard input) through qv<M>rend.so on the\n"
     "printer NAME (default \"QV <M>\"), which is added with the model's driver on\n"
-    "first use, and prints the job's id and its spool file.\n"
+    "first use, and prints the job's id and its spool file. --test-page prints the\n"
+    "one-page test page of the system's printer commands instead of a script; without\n"
+    "--model the model is the one whose UI library is the printer's driver.\n"
     "\n"
     "The script has one command a line; '#' starts a comment:\n"
     "  document NAME...               the job's name (default \"job script\")\n"
@@ -49,6 +52,13 @@ const char kHelp[] =
     "\n"
     "Environment: QV_DRIVER_DIR (the deliverables and colour data), QV_MACHINE (the machine root).\n";
 
+// The test page the system prints for a printer: a title bar and a band of
+// the primary inks, small enough to print quickly.
+constexpr char kTestPageScript[] =
+    "document Test Page\n"
+    "page 1200 600 FFFFFF rect 0 0 1200 100 000000 rect 0 200 300 200 00FFFF rect 300 200 300 200 FF00FF"
+    " rect 600 200 300 200 FFFF00 rect 900 200 300 200 808080\n";
+
 int usage(const std::string& message) {
   std::cerr << "qvunidrv: " << message << "\nTry 'qvunidrv --help'.\n";
   return kExitUsage;
@@ -65,11 +75,16 @@ bool knowsPaper(const ModelDescriptor& model, SHORT code) {
 
 int main(int argc, char** argv) {
   std::string modelName, printerName, scriptPath;
+  bool testPage = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     if (a == "-h" || a == "--help") {
       std::cout << kHelp;
       return kExitOk;
+    }
+    if (a == "--test-page") {
+      testPage = true;
+      continue;
     }
     if (a == "--model" || a == "--printer") {
       if (i + 1 >= argc) return usage("option '" + a + "' needs a value");
@@ -82,14 +97,29 @@ int main(int argc, char** argv) {
       return usage("one script only");
     }
   }
-  if (modelName.empty()) return usage("no model given (--model)");
-  if (scriptPath.empty()) return usage("no script given");
-  const ModelDescriptor* model = findModel(modelName);
-  if (model == nullptr) return usage("unknown model '" + modelName + "'");
-  if (!model->hasCore) return usage("model '" + modelName + "' has no rendering library");
+  if (testPage && !scriptPath.empty()) return usage("a script or --test-page, not both");
+  if (testPage && printerName.empty()) return usage("--test-page needs the printer (--printer)");
+  if (modelName.empty() && !testPage) return usage("no model given (--model)");
+  if (scriptPath.empty() && !testPage) return usage("no script given");
+  std::string error;
+  const ModelDescriptor* model = nullptr;
+  if (!modelName.empty()) {
+    model = findModel(modelName);
+    if (model == nullptr) return usage("unknown model '" + modelName + "'");
+  } else {
+    model = unidrv::modelOfPrinter(platform::utf8ToUtf16(printerName), &error);
+    if (model == nullptr) {
+      std::cerr << "qvunidrv: " << error << '\n';
+      return kExitFailed;
+    }
+  }
+  if (!model->hasCore) return usage("model '" + std::string(model->prefix) + "' has no rendering library");
 
   std::string text;
-  if (scriptPath == "-") {
+  if (testPage) {
+    text = kTestPageScript;
+    scriptPath = "the test page";
+  } else if (scriptPath == "-") {
     text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
   } else {
     std::ifstream in(scriptPath, std::ios::binary);
@@ -100,7 +130,6 @@ int main(int argc, char** argv) {
     text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
   unidrv::JobScript script;
-  std::string error;
   if (!unidrv::parseJobScript(text, &script, &error)) {
     std::cerr << "qvunidrv: " << (scriptPath == "-" ? "standard input" : scriptPath) << ": " << error << '\n';
     return kExitFailed;

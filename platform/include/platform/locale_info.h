@@ -34,3 +34,16 @@ constexpr LCTYPE LOCALE_ICOUNTRY = 0x00000005;
 // ERROR_INSUFFICIENT_BUFFER, ERROR_INVALID_FLAGS (another type or locale)
 // or ERROR_INVALID_PARAMETER.
 INT GetLocaleInfoW(LCID locale, LCTYPE type, LPWSTR data, INT chars);
+
+// Code pages: the machine's ANSI code page (CP_ACP) is Windows-1252.
+constexpr UINT CP_ACP = 0;
+constexpr UINT kCodePageWestern = 1252;
+constexpr DWORD MB_PRECOMPOSED = 0x00000001;
+constexpr DWORD MB_ERR_INVALID_CHARS = 0x00000008;
+
+// `bytes` -1: up to and including the terminating NUL. `chars` 0: the
+// characters needed, nothing written. 0 with ERROR_INSUFFICIENT_BUFFER when
+// the output does not fit (nothing guaranteed written), ERROR_INVALID_FLAGS,
+// or ERROR_INVALID_PARAMETER (another code page, no input, a length of 0 or
+// below -1, a negative output size).
+INT MultiByteToWideChar(UINT codePage, DWORD flags, LPCSTR text, INT bytes, LPWSTR out, INT chars);

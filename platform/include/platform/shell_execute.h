@@ -23,9 +23,11 @@ constexpr ULONG SEE_MASK_FLAG_NO_UI = 0x00000400;
 constexpr uintptr_t SE_ERR_FNF = 2;
 constexpr uintptr_t SE_ERR_PNF = 3;
 constexpr uintptr_t SE_ERR_ACCESSDENIED = 5;
+constexpr uintptr_t SE_ERR_NOASSOC = 31;
 constexpr uintptr_t kShellExecuteSuccess = 33;
 
 constexpr DWORD ERROR_BAD_EXE_FORMAT = 193;
+constexpr DWORD ERROR_NO_ASSOCIATION = 1155;
 
 // Holds pointers: callers set cbSize to sizeof, never a literal.
 struct SHELLEXECUTEINFOA {
@@ -50,13 +52,21 @@ struct SHELLEXECUTEINFOA {
 };
 using LPSHELLEXECUTEINFOA = SHELLEXECUTEINFOA*;
 
-// lpFile relative to lpDirectory when given, else to the current folder.
+// lpFile relative to lpDirectory when given, else to the current folder; a
+// bare program name ("IEXPLORE.EXE") not found there is the unnamed value of
+// HKLM "Software\Microsoft\Windows\CurrentVersion\App Paths\<name>" when
+// that is set (quotes around it dropped).
 // FALSE with ERROR_INVALID_PARAMETER (cbSize, no file), ERROR_FILE_NOT_FOUND
 // or ERROR_PATH_NOT_FOUND (hInstApp SE_ERR_FNF / SE_ERR_PNF), or
 // ERROR_DIRECTORY for a missing lpDirectory. With SEE_MASK_NOCLOSEPROCESS a
 // started program's process handle is returned (WaitForSingleObject,
 // GetExitCodeProcess, GetProcessId, CloseHandle); else hProcess is NULL.
 BOOL ShellExecuteExA(LPSHELLEXECUTEINFOA info);
+
+// The same launcher, without a process handle: returns the hInstApp code,
+// 33 on success, else SE_ERR_FNF, SE_ERR_PNF, SE_ERR_ACCESSDENIED, or what a
+// test switched on (test_switches.h), with the matching last error.
+HINSTANCE ShellExecuteA(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, INT show);
 
 // STILL_ACTIVE while it runs, then its exit status.
 BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode);

@@ -195,6 +195,10 @@ LRESULT SendMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 LRESULT SendDlgItemMessageW(HWND dialog, INT id, UINT message, WPARAM wParam, LPARAM lParam);
 // Queued on the window's thread and handled by its loop; FALSE for a stale handle.
 BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// The ANSI forms: WM_SETTEXT's text is widened (CP_ACP) and WM_GETTEXT's
+// answer narrowed into the caller's wParam bytes; other messages pass as given.
+LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 HWND GetDlgItem(HWND dialog, INT id);
 INT GetDlgCtrlID(HWND control);

@@ -15,6 +15,9 @@
 //   machine_helper pipe-call-hex NAME HEX
 //                                       sends the bytes HEX spells and prints the whole
 //                                       answer in hex, or "error N"
+//   machine_helper shell-execute FILE   exits with ShellExecuteA's code for opening FILE
+//   machine_helper pending-wait MS      exits 0 when CMP_WaitNoPendingInstallEvents(MS)
+//                                       finds nothing pending, 1 on its timeout
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -28,6 +31,8 @@
 #include "platform/handles.h"
 #include "platform/pipes.h"
 #include "platform/security.h"
+#include "platform/shell_execute.h"
+#include "platform/system_modules.h"
 #include "platform/registry.h"
 #include "platform/sync.h"
 #include "platform/wide.h"
@@ -186,6 +191,10 @@ int main(int argc, char** argv) {
   }
   if (cmd == "pipe-serve" && argc == 5) return pipeServe(argv[2], std::atoi(argv[3]), argv[4]);
   if (cmd == "pipe-call-hex" && argc == 4) return pipeCallHex(argv[2], argv[3]);
+  if (cmd == "shell-execute")
+    return static_cast<int>(reinterpret_cast<uintptr_t>(ShellExecuteA(nullptr, "open", argv[2], nullptr, nullptr, 1)));
+  if (cmd == "pending-wait")
+    return CMP_WaitNoPendingInstallEvents(static_cast<DWORD>(std::atoi(argv[2]))) == WAIT_OBJECT_0 ? 0 : 1;
   if (cmd == "pipe-call" && argc == 5) return pipeCall(argv[2], argv[3], std::string_view(argv[4]) == "1");
   return usage();
 }

@@ -20,6 +20,7 @@
 #include "platform/sync.h"
 #include "platform/system_info.h"
 #include "platform/system_modules.h"
+#include "platform/test_switches.h"
 #include "platform/test_machine.h"
 
 namespace qv::platform {

@@ -25,6 +25,7 @@
 #include "platform/spooler_enum.h"
 #include "platform/sync.h"
 #include "platform/test_machine.h"
+#include "platform/test_switches.h"
 #include "support/setup_machine.h"
 
 namespace {
@@ -237,6 +238,28 @@ TEST_F(SilentRuns, AnUninstallTakesOnlyWhatTheInstallMade) {
   const std::string uninstallLog = log(1);
   EXPECT_NE(uninstallLog.find("]  Folder kept, it is not empty [C:\\Data\\Monitor\\]"), std::string::npos)
       << uninstallLog;
+}
+
+// With DEVICE_INSTALL on and the printer on USB001, the install ends by
+// refreshing the devices and waiting for Plug and Play, keeping the
+// system's new-hardware dialog in front after each further wait. A silent
+// run marks no printer installed, so nothing is diagnosed.
+TEST_F(SilentRuns, AConnectedPrinterIsRefreshedAndWaitedFor) {
+  edit("D:\\Setup.dat", "DEVICE_INSTALL = 0", "DEVICE_INSTALL = 0x1");
+  setResult("GetDevicePort", 1);
+  qv::platform::system_modules::setPendingInstallWaits(3);
+  run("/S");
+  EXPECT_NE(log(0).find("]  Call SystemRefresh(QuorvinKD Series,VID_2F1A&PID_0107)\r\n"), std::string::npos)
+      << log(0);
+  // Three waits report a pending install, the fourth none.
+  EXPECT_EQ(qv::platform::system_modules::pendingInstallWaitCalls(), 4);
+  std::vector<std::string> utility;
+  std::istringstream lines(journal());
+  for (std::string l; std::getline(lines, l);)
+    if (l.rfind("SystemRefresh", 0) == 0 || l == "MySetForegroundNHWdDialog" || l.rfind("Diagnosis", 0) == 0)
+      utility.push_back(l);
+  EXPECT_EQ(utility, (std::vector<std::string>{"SystemRefresh|QuorvinKD Series|VID_2F1A&PID_0107",
+                                               "MySetForegroundNHWdDialog", "MySetForegroundNHWdDialog"}));
 }
 
 struct Variant {

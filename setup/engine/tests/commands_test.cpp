@@ -463,7 +463,7 @@ TEST_F(Commands, InstallUpdateCompletesTheInstallWithoutDeviceSteps) {
   // Printer settings and the device wait belong to the printer table.
   GetOptions().deviceInstall = false;
   bool deviceSteps = false;
-  op->completeDeviceInstall = [&] { deviceSteps = true; };
+  op->deviceInstallStep = [&](DeviceInstallStep) { deviceSteps = true; };
 
   // The run made the install folder, as its copies do: it is recorded for
   // the uninstall, which removes it once what the run put there is gone.

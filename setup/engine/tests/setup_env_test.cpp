@@ -33,6 +33,7 @@
 #include "platform/spooler_enum.h"
 #include "platform/system_info.h"
 #include "platform/system_modules.h"
+#include "platform/test_switches.h"
 #include "platform/test_machine.h"
 #include "support/setup_machine.h"
 

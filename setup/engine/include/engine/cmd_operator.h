@@ -10,8 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/helper_exports.h"
 #include "engine/setup_globals.h"
 #include "platform/types.h"
+#include "platform/window.h"
 
 // Deeper nesting than this is refused with false. A command section that
 // is already running is not entered again: a cycle, even through
@@ -22,6 +24,57 @@ inline constexpr int kMaxCommandDepth = 32;
 inline constexpr int kLineParameters = 3;
 
 enum CancelType : int { kCancelResumeExit = 0, kCancelOkCancel = 1, kCancelNull = 2 };
+
+// The steps of CT_INSTALL_UPDATE's device part that belong to the
+// application's printer table and Plug and Play threads, in this order; the
+// application decides for each whether it applies to the run.
+enum class DeviceInstallStep {
+  kApplyDefaultAndShares,  // before the device wait
+  kStopCompressPnP,        // once the printer was found connected
+  kStartActivePnP,         // after the refresh, before the wait
+  kApplyPortsAndNames,     // after the device wait
+};
+
+// What a waiting command hands its thread: each thread gets a copy of its
+// own, so a second waiting command cannot change what the first reports.
+struct WAIT_RECORD {
+  HWND frame = nullptr;
+  HANDLE process = nullptr;  // the thread closes it
+  BYTE bringToFront = 0;
+};
+// Waits for the record's process (a record it owns, given as a heap
+// pointer), then sends WM_USER_END_WAIT with the bring-to-front flag to the
+// frame. An invalid handle ends the wait at once. Result 1.
+DWORD WaitProcessThread(LPVOID record);
+
+inline constexpr size_t kRemoteFieldBytes = 256;
+
+// What RemoteInstallThread works from: the target list's key, the
+// library's function, the registry file it removes when done and the
+// account, read before the registry file was written (so the file never
+// holds the password). The password is wiped when the record goes.
+struct REMOTE_INSTALL_RECORD {
+  REMOTE_INSTALL_RECORD() = default;
+  ~REMOTE_INSTALL_RECORD();
+  REMOTE_INSTALL_RECORD(const REMOTE_INSTALL_RECORD&) = delete;
+  REMOTE_INSTALL_RECORD& operator=(const REMOTE_INSTALL_RECORD&) = delete;
+
+  HWND owner = nullptr;
+  std::string remoteInfoKey;
+  DoRemoteInstallFn doRemoteInstall = nullptr;
+  std::string registryFile;
+  std::string sourceDir;
+  std::string commandLine;
+  bool accountComplete = false;
+  char userName[kRemoteFieldBytes] = {};
+  char password[kRemoteFieldBytes] = {};
+  char domain[kRemoteFieldBytes] = {};
+  DWORD numberOfPcs = 0;
+};
+// Installs on every listed computer (a record it owns, as a heap pointer)
+// and reports to the owner with WM_USER_INSTALL_PROGRESS. 0 when the
+// account was incomplete or the library is missing, else 1.
+DWORD RemoteInstallThread(LPVOID record);
 
 class CCmdOperator {
  public:
@@ -65,6 +118,40 @@ class CCmdOperator {
   bool DeleteAll(COMMAND_STRUCT& command);
   // The started process, or null when nothing was started.
   HANDLE ExeFileNoWait(const char* program, const char* arguments);
+  bool ExeFileWait(COMMAND_STRUCT& command);
+  bool ExeFileActive(COMMAND_STRUCT& command);
+  bool ExeAndTerminate(COMMAND_STRUCT& command);
+  bool OpenFileNoWait(COMMAND_STRUCT& command);
+  bool OpenFileWait(COMMAND_STRUCT& command);
+  bool OpenURL(COMMAND_STRUCT& command);
+  bool OpenBrowse(COMMAND_STRUCT& command);
+  bool OpenManual(COMMAND_STRUCT& command);
+
+  bool OpenDlg(COMMAND_STRUCT& command);
+  bool DlgBack(COMMAND_STRUCT& command);
+  bool DlgCancel(COMMAND_STRUCT& command);
+  bool OpenTestPage(COMMAND_STRUCT& command);
+  bool DoModalDlg(COMMAND_STRUCT& command);
+  bool ShowToggle(COMMAND_STRUCT& command);
+
+  bool RefreshSystem(COMMAND_STRUCT& command);
+  bool RemoveHardwareDlg(COMMAND_STRUCT& command);
+  bool RemoveDev(COMMAND_STRUCT& command);
+  bool StartPreventPnP(COMMAND_STRUCT& command);
+  bool EndPreventPnP(COMMAND_STRUCT& command);
+  bool Diagnosis(COMMAND_STRUCT& command);
+  bool PrintTestPage(COMMAND_STRUCT& command);
+  bool PrintMetaTestPage(COMMAND_STRUCT& command);
+  bool PrintPrnTestPage(COMMAND_STRUCT& command);
+  bool RunRemoteInstall(COMMAND_STRUCT& command);
+  // The Windows test page of the printer (empty: the recorded default
+  // printer). A name holding a double quote is refused with 0: it would end
+  // the quoted name and add switches of its own to the print command.
+  int PrintWindowsTestPage(const char* printer);
+  // False when the thread cannot be started (the record is then dropped).
+  bool StartRemoteInstall(std::unique_ptr<REMOTE_INSTALL_RECORD> record);
+  // The last remote install's thread, null when none was started.
+  HANDLE remoteInstallThread() const { return remoteThread_; }
 
   int cancelType() const { return cancelType_; }
 
@@ -73,9 +160,8 @@ class CCmdOperator {
   std::function<void()> quitApplication;
   // Removes the network ports this run created (CT_DLG_CANCEL's terminate).
   std::function<void()> deleteNetworkPorts;
-  // The printer settings, plug-and-play wait and diagnosis of CT_INSTALL_UPDATE
-  // while the DEVICE_INSTALL option is on; they belong to the printer table.
-  std::function<void()> completeDeviceInstall;
+  // The application's steps of CT_INSTALL_UPDATE's device part.
+  std::function<void(DeviceInstallStep)> deviceInstallStep;
   bool terminateRequested() const { return terminateRequested_; }
 
  private:
@@ -90,6 +176,12 @@ class CCmdOperator {
   COMMAND_STRUCT& freshBlock();
   bool run(COMMAND_STRUCT& local);
   bool runChoice(const char* text);
+  bool startProgramWait(const char* program, const char* arguments, bool bringToFront);
+  // Hands the process to a wait thread with the wizard disabled; closes it
+  // when no thread can take it.
+  void waitFor(HANDLE process, bool bringToFront);
+  void completeDeviceInstall();
+  void deviceStep(DeviceInstallStep step);
 
   std::vector<Entry> table_;
   std::vector<std::unique_ptr<COMMAND_STRUCT>> blocks_;
@@ -97,6 +189,7 @@ class CCmdOperator {
   int cancelType_ = kCancelResumeExit;
   int depth_ = 0;
   bool terminateRequested_ = false;
+  HANDLE remoteThread_ = nullptr;
 };
 
 // The operator that SendCommand reaches: the first one alive (the wizard

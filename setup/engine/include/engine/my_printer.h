@@ -8,6 +8,9 @@
 #include "platform/types.h"
 
 inline constexpr int kMaxPrinterRecords = 10;
+// The lists of printer names callers hand over: NUL-terminated names ending
+// with an empty name, in a zero-filled buffer of this size.
+inline constexpr size_t kPrinterListBytes = 16384;
 
 struct PRINTER_DATA {
   std::string driverName;
@@ -52,6 +55,14 @@ class CMyPrinter {
   // switches of its own: such a record is refused (logged, false).
   bool GetInstallParam(int itemIndex, std::string& out) const;
   bool GetUninstallParam(int itemIndex, std::string& out) const;
+
+  // The printer names of the installed records, in order, into a list
+  // buffer of kPrinterListBytes: the count written, or -1 once a name, its
+  // NUL and the list's closing empty name would not fit (the names before
+  // it stay).
+  int MyGetInstalledPrinter(char* buffer) const;
+  // DiagnosisEx of every installed record's printer. True.
+  bool DiagnoseInstalledPrinters() const;
 
   int GetCount() const { return count_; }
   const std::string& GetCommonPort() const { return commonPort_; }

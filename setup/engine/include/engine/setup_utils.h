@@ -31,3 +31,6 @@ bool DeleteFileAndEmptyParents(const char* path, bool keepParents);
 bool RemoveDirectoryAndEmptyParents(const char* path);
 // The system text of the code (CR LF included) cut to the buffer; true.
 bool GetSystemErrorText(DWORD code, char* buffer, size_t size = kSystemErrorTextBytes);
+// A warning box with the system text of the code, owned by the main
+// window and captioned as given; "Error <code>" when the code has no text.
+void ShowSystemError(DWORD code, const char* caption);

@@ -4,13 +4,21 @@
 // one line "Name|arg|arg..." in "helper_journal.txt" of the machine root;
 // its result is the REG_DWORD of that name under kResultsKey when a test set
 // one, else a success value; text results come from the REG_SZ "Name.Text".
+// Built with QX_PROGRAM="name" it is instead a program of the medium that
+// journals "name|<its parameters as given>" and, with QX_WAITS_FOR_RELEASE,
+// ends only once the test has made the file "name.release" in the machine
+// root.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "engine/helper_exports.h"
+#include "engine/registry_utils.h"
 #include "machine/machine.h"
 #include "platform/ansi_files.h"
 #include "platform/handles.h"
@@ -113,9 +121,13 @@ QX_EXPORT int32_t MyGetDeviceIDFromPort(const char* port, char* deviceId) {
   fill(deviceId, kUnsizedBuffer, text("MyGetDeviceIDFromPort", "MFG:Quorvin;MDL:KD;"));
   return result("MyGetDeviceIDFromPort", 1);
 }
+// Writes the tree of HKLM\keyPath into `file` in the setup program's own
+// registry text; a result of 0 set by the test writes nothing.
 QX_EXPORT int32_t SaveFile(const char* file, const char* keyPath, int32_t flags) {
   journal("SaveFile|" + arg(file) + "|" + arg(keyPath) + "|" + std::to_string(flags));
-  return result("SaveFile", 1);
+  const int32_t outcome = result("SaveFile", 1);
+  if (!outcome || !file || !keyPath) return 0;
+  return CRegistry::SaveToFile(keyPath, file, HKEY_LOCAL_MACHINE) == ERROR_SUCCESS ? outcome : 0;
 }
 QX_EXPORT int32_t GetDiskFreeSpaceQX(const char* path) {
   journal("GetDiskFreeSpaceQX|" + arg(path));
@@ -357,31 +369,91 @@ QX_EXPORT int32_t GetNetPrinter(char* buffer, int32_t* size, int32_t* count) {
 #endif
 
 #if defined(QX_REMOTE_INSTALL)
+namespace {
+
+// The request block of the remote install: eight zero-terminated texts.
+constexpr size_t kRequestFields = 8;
+constexpr size_t kRequestFieldBytes = 256;
+constexpr size_t kRegistryFileField = 6;
+
+}  // namespace
+
+// Journals "DoRemoteInstall|<the eight fields>", then the registry file the
+// request names, one line "RtReg|<line>" for each of its lines.
 QX_EXPORT int32_t DoRemoteInstall(void* request) {
-  journal(std::string("DoRemoteInstall|") + (request ? static_cast<const char*>(request) : "(null)"));
+  if (!request) {
+    journal("DoRemoteInstall|(null)");
+    return 0;
+  }
+  const auto* block = static_cast<const char*>(request);
+  std::string line = "DoRemoteInstall";
+  std::string fields[kRequestFields];
+  for (size_t i = 0; i < kRequestFields; ++i) {
+    const char* field = block + i * kRequestFieldBytes;
+    fields[i].assign(field, strnlen(field, kRequestFieldBytes));
+    line += "|" + fields[i];
+  }
+  journal(line);
+  HANDLE h = CreateFileA(fields[kRegistryFileField].c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0,
+                         nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    std::string text;
+    char buffer[4096];
+    DWORD got = 0;
+    while (ReadFile(h, buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
+    CloseHandle(h);
+    for (size_t at = 0; at < text.size();) {
+      size_t end = text.find('\n', at);
+      if (end == std::string::npos) end = text.size();
+      std::string part = text.substr(at, end - at);
+      if (!part.empty() && part.back() == '\r') part.pop_back();
+      journal("RtReg|" + part);
+      at = end + 1;
+    }
+  }
   return result("DoRemoteInstall", 1);
 }
 #endif
 
 // The resource library (QX_RESOURCE) exports nothing: it carries bitmaps only.
 
-#if defined(QX_UNINSTALLER)
-// The uninstaller program the full uninstall starts from a copy: it only
-// journals its arguments ("qxDelAll|/P\"...\" /I0x1f2").
-int main(int argc, char** argv) {
-  // The parameters as the starter gave them, quotes included, follow the
-  // quoted program path of the command line.
-  std::string parameters;
-  if (const char* line = std::getenv("QV_COMMAND_LINE"); line && *line) {
-    const std::string whole = line;
-    size_t end = whole.front() == '"' ? whole.find('"', 1) : whole.find(' ');
-    end = end == std::string::npos ? whole.size() : end + (whole.front() == '"' ? 1 : 0);
-    parameters = whole.substr(end);
-    if (!parameters.empty() && parameters.front() == ' ') parameters.erase(0, 1);
-  } else {
-    for (int i = 1; i < argc; ++i) parameters += (i > 1 ? " " : "") + std::string(argv[i]);
+#if defined(QX_PROGRAM)
+namespace {
+
+// The parameters as the starter gave them, quotes and blanks included:
+// what follows the program path of the command line.
+std::string parametersGiven(int argc, char** argv) {
+  const char* line = std::getenv("QV_COMMAND_LINE");
+  if (!line || !*line) {
+    std::string joined;
+    for (int i = 1; i < argc; ++i) joined += (i > 1 ? " " : "") + std::string(argv[i]);
+    return joined;
   }
-  journal("qxDelAll|" + parameters);
+  const std::string whole = line;
+  size_t end = whole.front() == '"' ? whole.find('"', 1) : whole.find(' ');
+  end = end == std::string::npos ? whole.size() : end + (whole.front() == '"' ? 1 : 0);
+  std::string parameters = whole.substr(end);
+  if (!parameters.empty() && parameters.front() == ' ') parameters.erase(0, 1);
+  return parameters;
+}
+
+// The test releases the program by making the file; polling it is the
+// program's own business, the test only waits for the process to end. A
+// machine removed by a test that gave up ends it too.
+[[maybe_unused]] void waitForRelease() {
+  const std::string root = qv::platform::machineRoot();
+  const std::string release = root + "/" + QX_PROGRAM + ".release";
+  while (!std::filesystem::exists(release) && std::filesystem::exists(root))
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  journal(std::string(QX_PROGRAM) + "|" + parametersGiven(argc, argv));
+#if defined(QX_WAITS_FOR_RELEASE)
+  waitForRelease();
+#endif
   return 0;
 }
 #endif

@@ -17,10 +17,14 @@ inline constexpr char16_t kModelPrinterPort[] = u"USB001";
 // "QV kd": the printer a command uses for a model when none is named.
 std::u16string defaultPrinterName(const ModelDescriptor& model);
 
+// The model whose UI library ("qv<m>ui.dll") the printer's driver names;
+// null with a message for an unknown printer or a driver of no model.
+const ModelDescriptor* modelOfPrinter(const std::u16string& printer, std::string* error);
+
 // Adds what is missing for `printer` and leaves what exists. `driverDir`
 // holds the deliverables and colour data (the module loader's $QV_DRIVER_DIR).
-// False with a message naming the step that failed; a printer of another
-// driver under the name is refused.
+// False with a message naming the step that failed; a printer under the name
+// whose driver is not of the model (by name or by its UI library) is refused.
 bool ensureModelPrinter(const ModelDescriptor& model, const std::u16string& printer, const std::string& driverDir,
                         std::string* error);
 

@@ -1,0 +1,26 @@
+// The setters of the machine's test switches.
+#include "platform/test_switches.h"
+
+#include "kernel32/system_modules.h"
+#include "machine/switches.h"
+#include "shell32/shell_switches.h"
+
+namespace qv::platform::system_modules {
+
+void setPendingInstallWaits(int timeouts) {
+  switches::set(kPendingInstallWaits, timeouts);
+  switches::set(kPendingInstallWaitCalls, 0);
+}
+
+int pendingInstallWaitCalls() { return static_cast<int>(switches::value(kPendingInstallWaitCalls)); }
+
+}  // namespace qv::platform::system_modules
+
+namespace qv::platform::shell {
+
+void setShellExecuteResult(uintptr_t code, int calls) {
+  switches::set(kShellExecuteForcedCode, static_cast<int64_t>(code));
+  switches::set(kShellExecuteForcedCalls, calls > 0 ? calls : 0);
+}
+
+}  // namespace qv::platform::shell
