@@ -143,7 +143,7 @@ bool ensureModelPrinter(const ModelDescriptor& model, const std::u16string& prin
     // An existing printer is used as it is, provided it is of this model.
     if (!isDriverOf(model, *itsDriver))
       return fail(error, "printer " + name + " is of driver " + platform::utf16ToUtf8(*itsDriver).value_or("?") +
-                             ", not of model " + std::string(model.prefix));
+                             ", not " + platform::utf16ToUtf8(driver).value_or("?"));
     return true;
   }
   if (!sp::addPort(kModelPrinterPort) && GetLastError() != ERROR_ALREADY_EXISTS)

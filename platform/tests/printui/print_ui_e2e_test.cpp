@@ -26,12 +26,6 @@ namespace sm = qv::platform::system_modules;
 using PrintUIEntryFn = DWORD (*)(HWND, HINSTANCE, LPCWSTR, INT);
 using InvokePrinterCommandFn = BOOL (*)(HWND, UINT, LPCSTR, LPCSTR, BOOL);
 
-template <typename Fn>
-Fn bind(const char* library, const char* function) {
-  HMODULE m = LoadLibraryA(library);
-  return m ? reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(m, function))) : nullptr;
-}
-
 // The documents queued on the printer, in order.
 std::vector<std::u16string> documents(const std::u16string& printer) {
   std::u16string name = printer;
@@ -61,7 +55,18 @@ class PrinterCommands : public ::testing::Test {
     p.driver = u"QuorvinKD Series";
     ASSERT_TRUE(sp::addPrinter(p)) << GetLastError();
   }
-  void TearDown() override { sm::resetMissing(); }
+  void TearDown() override {
+    for (HMODULE m : loaded) FreeLibrary(m);
+    sm::resetMissing();
+  }
+  template <typename Fn>
+  Fn bind(const char* library, const char* function) {
+    HMODULE m = LoadLibraryA(library);
+    if (!m) return nullptr;
+    loaded.push_back(m);
+    return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(m, function)));
+  }
+  std::vector<HMODULE> loaded;
 };
 
 TEST_F(PrinterCommands, ATestPageIsQueuedOnTheNamedPrinter) {

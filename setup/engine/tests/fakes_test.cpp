@@ -50,8 +50,14 @@ class Fakes : public ::testing::Test {
   Fn bind(const char* library, const char* function) {
     HMODULE m = LoadLibraryA(library);
     EXPECT_NE(m, nullptr) << library;
-    return m ? reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(m, function))) : nullptr;
+    if (!m) return nullptr;
+    loaded.push_back(m);
+    return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(m, function)));
   }
+  void TearDown() override {
+    for (HMODULE m : loaded) FreeLibrary(m);
+  }
+  std::vector<HMODULE> loaded;
 };
 
 TEST_F(Fakes, ProgramsJournalTheirParametersAndTheToolWaitsForItsRelease) {
