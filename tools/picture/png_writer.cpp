@@ -4,12 +4,12 @@
 #include <png.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csetjmp>
 #include <cstring>
 #include <filesystem>
 #include <memory>
-#include <random>
 #include <system_error>
 
 namespace qv::picture {
@@ -35,12 +35,16 @@ void appendBytes(png_structp png, png_bytep data, size_t count) {
 
 void flushNothing(png_structp) {}
 
-std::string randomSuffix() {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::random_device rd;
-  std::string s;
-  for (int i = 0; i < 8; ++i) s += kHex[rd() % 16];
-  return s;
+// A partial file of its own beside `path`, created afresh (never a file or
+// link already there): "<path>.part-<pid>-<n>", the first n free.
+int createPartial(const std::string& path, std::string& partial) {
+  static std::atomic<uint32_t> next{0};
+  for (int tries = 0; tries < 100; ++tries) {
+    partial = path + ".part-" + std::to_string(::getpid()) + "-" + std::to_string(next++);
+    const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
 }
 
 bool writeAll(int fd, const std::vector<uint8_t>& bytes) {
@@ -96,9 +100,8 @@ Expected<std::vector<uint8_t>> encodePng(const RgbImage& image) {
 Status writePngFile(const RgbImage& image, const std::string& path) {
   Expected<std::vector<uint8_t>> bytes = encodePng(image);
   if (!bytes) return Error{path + ": " + bytes.error()};
-  // A name of its own, created afresh: never a file or link already there.
-  const std::string partial = path + ".part-" + randomSuffix();
-  const int fd = ::open(partial.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  std::string partial;
+  const int fd = createPartial(path, partial);
   if (fd < 0) return Error{"cannot create " + partial + ": " + std::strerror(errno)};
   const bool written = writeAll(fd, *bytes);
   const bool closed = ::close(fd) == 0;
