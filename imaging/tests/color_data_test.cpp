@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "colour/color_table.h"
-#include "picture/ink_model.h"
 #include "colour/lut_engine.h"
+#include "picture/ink_model.h"
 #include "support/color_test_support.h"
 
 namespace qv::imaging {

@@ -31,8 +31,8 @@
 #include <string>
 #include <vector>
 
-#include "picture/ink_model.h"
 #include "models/model.h"
+#include "picture/ink_model.h"
 #include "platform/resource_container.h"
 
 namespace {

@@ -55,7 +55,8 @@ std::string perModelValues() {
   std::string s;
   for (const auto& m : allModels()) {
     if (!prints(m)) continue;
-    s += "  " + std::string(m.prefix) + "  --inkset " + picture::inksetNames(m, "|") + "\n      --paper " + picture::paperNames(m) + "\n";
+    s += "  " + std::string(m.prefix) + "  --inkset " + picture::inksetNames(m, "|") + "\n      --paper " +
+         picture::paperNames(m) + "\n";
   }
   return s;
 }

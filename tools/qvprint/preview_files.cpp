@@ -53,8 +53,8 @@ Expected<size_t> writePreview(const picture::PreviewRequest& r) {
       });
   if (!failure.empty()) return Error{failure};
   if (!decoded)
-    return Error{"preview: the decoder rejected " + r.streamPath + " at byte " + std::to_string(streamOffset + decoded.error.offset) +
-                 ": " + decoded.error.message};
+    return Error{"preview: the decoder rejected " + r.streamPath + " at byte " +
+                 std::to_string(streamOffset + decoded.error.offset) + ": " + decoded.error.message};
   if (pages == 0) return Error{"preview: " + r.streamPath + " holds no page"};
   return pages;
 }

@@ -11,19 +11,19 @@
 #include "file_identity.h"
 #include "framework_road.h"
 #include "image_reader.h"
-#include "picture/inksets.h"
-#include "picture/job_settings.h"
 #include "interrupt_cleanup.h"
 #include "options.h"
 #include "output_file.h"
 #include "page_canvas.h"
+#include "picture/inksets.h"
+#include "picture/job_settings.h"
+#include "platform/process.h"
+#include "platform/sync.h"
+#include "platform/wide.h"
 #include "preview_files.h"
 #include "progress_meter.h"
 #include "row_pipeline.h"
 #include "spooler_road.h"
-#include "platform/process.h"
-#include "platform/sync.h"
-#include "platform/wide.h"
 #include "unidrv/model_printer.h"
 
 namespace qv::qvprint {
@@ -170,10 +170,11 @@ std::vector<std::string> printerOptionsFor(const Options& o, uint32_t inkset) {
   // Codes outside the tables print as Normal on plain paper.
   const std::string_view quality = picture::settingName(picture::kQualities, o.quality);
   const std::string_view media = picture::settingName(picture::kMediaTypes, o.mediaType);
-  std::vector<std::string> options{"--model",   std::string(o.model->prefix),
-                                   "--quality", std::string(quality.empty() ? "normal" : quality),
-                                   "--media",   std::string(media.empty() ? "plain" : media),
-                                   "--paper",   std::string((o.paper != nullptr ? *o.paper : picture::letterPaper()).name)};
+  std::vector<std::string> options{
+      "--model",   std::string(o.model->prefix),
+      "--quality", std::string(quality.empty() ? "normal" : quality),
+      "--media",   std::string(media.empty() ? "plain" : media),
+      "--paper",   std::string((o.paper != nullptr ? *o.paper : picture::letterPaper()).name)};
   // An ink set the model's tables do not know prints nothing to draw.
   if (const std::string_view name = picture::inksetName(*o.model, inkset); !name.empty())
     options.insert(options.end(), {"--inkset", std::string(name)});
@@ -328,12 +329,14 @@ int runQvprint(std::span<const std::string> args, std::ostream& out, std::ostrea
   if (o.preview) {
     if (previewStream.empty())
       return fail(err, "no preview: " + previewMissing + " (-o writes the spool file to preview)");
-    picture::PreviewRequest request{o.model,       o.quality,     o.mediaType,       inkset, o.direct ? pageFor(o) : sheetOf(o),
-                           previewStream, *o.preview, previewOfSpoolFile, answeringPrinter};
+    picture::PreviewRequest request{
+        o.model,       o.quality,  o.mediaType,        inkset,          o.direct ? pageFor(o) : sheetOf(o),
+        previewStream, *o.preview, previewOfSpoolFile, answeringPrinter};
     Expected<size_t> pages = writePreview(request);
     if (!pages) return fail(err, pages.error());
     info << "qvprint: preview in " << *o.preview;
-    if (*pages > 1) info << " (pages 2.." << *pages << " in " << picture::previewPathOfPage(*o.preview, 2) << " and on)";
+    if (*pages > 1)
+      info << " (pages 2.." << *pages << " in " << picture::previewPathOfPage(*o.preview, 2) << " and on)";
     info << '\n';
   }
   return kExitOk;

@@ -204,7 +204,8 @@ class FileJobOutput : public sim::JobOutput {
       const qv::decode::DecodeResult r =
           qv::decode::decodeStreamPages(stream, settings, [&](qv::decode::DecodedPage& page) {
             const std::string png = path("-page-" + std::to_string(++pages) + ".png", f.job);
-            const qv::picture::Status written = qv::picture::writePngFile(qv::picture::drawPreview(page, job_.page), png);
+            const qv::picture::Status written =
+                qv::picture::writePngFile(qv::picture::drawPreview(page, job_.page), png);
             if (!written) failure = written.error();
             mapped.release();
             return static_cast<bool>(written);

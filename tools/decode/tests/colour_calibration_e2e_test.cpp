@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "decode/decoder.h"
-#include "picture/ink_model.h"
 #include "patch_page.h"
-#include "platform/test_machine.h"
+#include "picture/ink_model.h"
 #include "picture/preview.h"
+#include "platform/test_machine.h"
 
 namespace qv::decode {
 namespace {

@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "decode/decoder.h"
-#include "picture/ink_model.h"
 #include "patch_page.h"
-#include "platform/test_machine.h"
+#include "picture/ink_model.h"
 #include "picture/preview.h"
+#include "platform/test_machine.h"
 // Last: it defines TRUE and FALSE as macros, which the platform's types name.
 #include <lcms2.h>
 #undef TRUE

@@ -34,8 +34,10 @@ TEST(Options, DefaultsAndBothForms) {
 
 TEST(Options, MapsEveryChoiceToItsJobRecordCode) {
   const std::pair<const char*, picture::QualityCode> qualities[] = {
-      {"draft", picture::QualityCode::Draft}, {"normal", picture::QualityCode::Normal},
-      {"presentation", picture::QualityCode::Presentation}, {"best", picture::QualityCode::Best}};
+      {"draft", picture::QualityCode::Draft},
+      {"normal", picture::QualityCode::Normal},
+      {"presentation", picture::QualityCode::Presentation},
+      {"best", picture::QualityCode::Best}};
   for (const auto& [name, code] : qualities) {
     auto o = parse({"--model", "kd", "--quality", name, "x.png", "-o", "j"});
     ASSERT_TRUE(o) << o.error();

@@ -17,9 +17,9 @@
 #include "framework_road.h"
 #include "image_reader.h"
 #include "page_canvas.h"
-#include "platform/test_machine.h"
 #include "picture/png_writer.h"
 #include "picture/preview.h"
+#include "platform/test_machine.h"
 #include "qvprint_app.h"
 #include "support/png_kinds.h"
 #include "support/temp_dir.h"
@@ -85,8 +85,9 @@ std::vector<uint8_t> fileBytes(const std::string& path) {
 }
 
 // Prints the chart through the deliverable's exports; returns the stream.
-std::vector<uint8_t> printThroughExports(const char* model, picture::QualityCode quality, uint32_t media, uint32_t inkset,
-                                         int pages, std::vector<IPC_Block>* recordsAfterPages = nullptr) {
+std::vector<uint8_t> printThroughExports(const char* model, picture::QualityCode quality, uint32_t media,
+                                         uint32_t inkset, int pages,
+                                         std::vector<IPC_Block>* recordsAfterPages = nullptr) {
   auto lib = CoreLibrary::load(corePath(model));
   EXPECT_TRUE(lib) << lib.error();
   if (!lib) return {};
@@ -152,8 +153,13 @@ TEST(CoreDeliverable, StreamsDecodeBackIntoTheirDots) {
     std::vector<IPC_Block> records;
     const std::vector<uint8_t> stream = printThroughExports(j.model, j.quality, j.media, j.inkset, 2, &records);
     ASSERT_TRUE(endsWithEndOfDocument(stream));
-    picture::PreviewRequest request{findModel(j.model), j.quality, j.media, j.inkset,
-                           picture::letterPage(picture::renderDpi(*findModel(j.model), j.quality)), "", ""};
+    picture::PreviewRequest request{findModel(j.model),
+                                    j.quality,
+                                    j.media,
+                                    j.inkset,
+                                    picture::letterPage(picture::renderDpi(*findModel(j.model), j.quality)),
+                                    "",
+                                    ""};
     const decode::DecodeResult decoded = decode::decodeStream(stream, picture::decodeSettingsFor(request));
     ASSERT_TRUE(decoded) << "offset " << decoded.error.offset << ": " << decoded.error.message;
     EXPECT_TRUE(decoded.job.endedNormally);
@@ -442,7 +448,8 @@ TEST(QvprintDevmode, QualityMediaAndInksetMapToTheDirectRoadsCodes) {
     // The decoder reads both with the settings the direct road's codes give.
     auto parsed = parseOptions(args);
     ASSERT_TRUE(parsed);
-    picture::PreviewRequest request{parsed->model, parsed->quality, parsed->mediaType, parsed->inkset, sheetOf(*parsed), "", ""};
+    picture::PreviewRequest request{
+        parsed->model, parsed->quality, parsed->mediaType, parsed->inkset, sheetOf(*parsed), "", ""};
     const decode::DecodeSettings settings = picture::decodeSettingsFor(request);
     const decode::DecodeResult road =
         decode::decodeStream(streamInside(fileBytes(dir.file("road.prn")), c.options[1].c_str()), settings);

@@ -24,12 +24,12 @@
 #include "picture/inksets.h"
 #include "picture/page_geometry.h"
 #include "picture/paper_sizes.h"
+#include "picture/png_writer.h"
+#include "picture/preview.h"
 #include "platform/port_kinds.h"
 #include "platform/spooler.h"
 #include "platform/test_machine.h"
 #include "platform/wide.h"
-#include "picture/png_writer.h"
-#include "picture/preview.h"
 #include "support/child_process.h"
 #include "support/spool_job.h"
 
@@ -109,7 +109,8 @@ std::vector<Case> cases() {
   for (const char* m : {"kd", "kf", "rh", "rj", "rn"}) {
     for (const char* q : {"draft", "normal", "presentation", "best"}) all.push_back({m, q, "plain", "", 1});
     for (const char* q : {"normal", "best"}) all.push_back({m, q, "glossy", "", 1});
-    for (const picture::InksetChoice& set : picture::inksetsOf(*findModel(m))) all.push_back({m, "normal", "plain", set.name.data(), 1});
+    for (const picture::InksetChoice& set : picture::inksetsOf(*findModel(m)))
+      all.push_back({m, "normal", "plain", set.name.data(), 1});
     all.push_back({m, "draft", "glossy", "", 2});
   }
   return all;
