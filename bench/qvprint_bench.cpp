@@ -32,7 +32,6 @@
 //                  0.1), the printer's including the pictures it draws
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
-#include <png.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -41,7 +40,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -56,7 +54,8 @@
 #include "core_print_job.h"
 #include "image_reader.h"
 #include "page_canvas.h"
-#include "page_geometry.h"
+#include "picture/page_geometry.h"
+#include "picture/png_writer.h"
 #include "platform/port_kinds.h"
 #include "platform/test_machine.h"
 
@@ -97,29 +96,14 @@ struct Inputs {
 };
 
 bool writePng(const std::string& path) {
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
+  qv::picture::RgbImage image{kWidth, kHeight, std::vector<uint8_t>(size_t{kWidth} * kHeight * 3)};
   std::vector<uint16_t> row(size_t{kWidth} * 3);
-  std::vector<uint8_t> bytes(size_t{kWidth} * 3);
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    std::fclose(f);
-    return false;
-  }
-  png_init_io(png, f);
-  png_set_IHDR(png, info, kWidth, kHeight, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
   for (uint32_t y = 0; y < kHeight; ++y) {
     pictureRow(y, row);
-    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<uint8_t>(row[i] >> 8);
-    png_write_row(png, bytes.data());
+    uint8_t* out = image.pixels.data() + size_t{y} * kWidth * 3;
+    for (size_t i = 0; i < row.size(); ++i) out[i] = static_cast<uint8_t>(row[i] >> 8);
   }
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return std::fclose(f) == 0;
+  return static_cast<bool>(qv::picture::writePngFile(image, path));
 }
 
 bool writePpms(const std::string& ppm8, const std::string& ppm16) {
@@ -143,7 +127,7 @@ bool writePpms(const std::string& ppm8, const std::string& ppm16) {
   return std::fclose(a) == 0 && std::fclose(b) == 0;
 }
 
-const PageGeometry kPage = letterPage(600);
+const qv::picture::PageGeometry kPage = qv::picture::letterPage(600);
 
 Inputs& inputs() {
   static Inputs in = [] {
@@ -187,7 +171,7 @@ void BM_CoreOnly(benchmark::State& state) {
     state.SkipWithError(core.error().c_str());
     return;
   }
-  const JobSettings settings{QualityCode::Normal, 1, 2, driverDirectory() + "/qvkdclr1.dll"};
+  const JobSettings settings{qv::picture::QualityCode::Normal, 1, 2, driverDirectory() + "/qvkdclr1.dll"};
   uint64_t bytes = 0;
   double seconds = 0;
   for (auto _ : state) {

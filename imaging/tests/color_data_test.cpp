@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "colour/color_table.h"
-#include "decode/ink_model.h"
 #include "colour/lut_engine.h"
+#include "picture/ink_model.h"
 #include "support/color_test_support.h"
 
 namespace qv::imaging {
@@ -54,8 +54,8 @@ struct Table {
   // Cyan (or magenta) as dark + light at about a third of its strength.
   double effective(int dark, int light, int n) const { return at(dark, n) + (light < 0 ? 0 : 0.3 * at(light, n)); }
   // What the node looks like on paper; black counts blackScale times its amount.
-  decode::ink::Lab look(const Layout& l, int n, double blackScale) const {
-    namespace ink = decode::ink;
+  picture::ink::Lab look(const Layout& l, int n, double blackScale) const {
+    namespace ink = picture::ink;
     ink::Filter light{1, 1, 1};
     auto lay = [&](int plane, const ink::Filter& f, double scale = 1) {
       if (plane >= 0) light = ink::covered(light, f, std::min(1.0, scale * at(plane, n) / 255.0));
@@ -132,7 +132,7 @@ TEST_P(ColorDataTest, ColourTablesAreNeutralSmoothAndMonotonic) {
             const double blackScale = blackScaleOf(k0, k1, k3);
             for (int i = 0; i < kSteps; ++i) {
               const int n = node(i, i, i);
-              const decode::ink::Lab lab = t.look(l, n, blackScale);
+              const picture::ink::Lab lab = t.look(l, n, blackScale);
               ASSERT_LE(lab.chroma(), 3.0) << "grey " << i;
               ASSERT_LT(lab.L, lastL) << "grey " << i;
               lastL = lab.L;

@@ -16,12 +16,12 @@
 
 #include "drvcommon/printer_store.h"
 #include "models/model.h"
-#include "page_geometry.h"
+#include "picture/page_geometry.h"
 #include "platform/port_kinds.h"
 #include "platform/spooler_admin.h"
 #include "platform/test_machine.h"
 #include "platform/wide.h"
-#include "preview.h"
+#include "preview_files.h"
 #include "support/child_process.h"
 #include "support/received_packets.h"
 #include "support/spool_job.h"
@@ -94,10 +94,10 @@ TEST_P(FamilyBE2e, JobGoesThroughTheModelsMonitorAtOnceAndWhole) {
     std::ofstream out(streamPath, std::ios::binary);
     out.write(reinterpret_cast<const char*>(stream.data()), static_cast<std::streamsize>(stream.size()));
   }
-  qv::qvprint::PreviewRequest direct;
+  qv::picture::PreviewRequest direct;
   direct.model = &model;
-  direct.quality = qv::qvprint::QualityCode::Draft;
-  direct.page = qv::qvprint::letterPage(qv::qvprint::renderDpi(model, direct.quality));
+  direct.quality = qv::picture::QualityCode::Draft;
+  direct.page = qv::picture::letterPage(qv::picture::renderDpi(model, direct.quality));
   direct.streamPath = streamPath;
   direct.pngPath = picture;
   ASSERT_TRUE(qv::qvprint::writePreview(direct));

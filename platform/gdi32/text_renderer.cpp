@@ -1,16 +1,17 @@
 // Text through FreeType with the DejaVu Sans faces, and PNG output.
 #include <ft2build.h>
 #include FT_FREETYPE_H
-#include <png.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
+#include <span>
 #include <string>
 
 #include "gdi32/gdi_objects.h"
+#include "picture/png_writer.h"
 
 namespace qv::platform::gdi {
 namespace {
@@ -142,32 +143,12 @@ LONG fontAscent(const LOGFONTW& font) {
 }
 
 std::vector<uint8_t> encodePng(const Surface& surface) {
-  std::vector<uint8_t> out;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png ? png_create_info_struct(png) : nullptr;
-  if (!info) {
-    png_destroy_write_struct(&png, nullptr);
-    return {};
-  }
-  if (setjmp(png_jmpbuf(png))) {
-    png_destroy_write_struct(&png, &info);
-    return {};
-  }
-  png_set_write_fn(
-      png, &out,
-      [](png_structp p, png_bytep data, png_size_t n) {
-        auto* v = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(p));
-        v->insert(v->end(), data, data + n);
-      },
-      nullptr);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(surface.width), static_cast<png_uint_32>(surface.height), 8,
-               PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-  png_write_info(png, info);
-  for (LONG y = 0; y < surface.height; ++y)
-    png_write_row(png, reinterpret_cast<png_const_bytep>(surface.pixels.data() + static_cast<size_t>(y) * surface.width));
-  png_write_end(png, nullptr);
-  png_destroy_write_struct(&png, &info);
-  return out;
+  // Pixels are R, G, B, A bytes in memory order.
+  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(surface.pixels.data()),
+                                       surface.pixels.size() * sizeof(uint32_t));
+  auto png = picture::encodePng(static_cast<uint32_t>(surface.width), static_cast<uint32_t>(surface.height),
+                                picture::PngColour::Rgba, bytes);
+  return png ? std::move(*png) : std::vector<uint8_t>{};
 }
 
 }  // namespace qv::platform::gdi

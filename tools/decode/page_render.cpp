@@ -4,10 +4,12 @@
 #include <array>
 #include <span>
 
-#include "decode/ink_model.h"
+#include "picture/ink_model.h"
 
 namespace qv::decode {
 namespace {
+
+namespace ink = picture::ink;
 
 constexpr int32_t kCmyTwoBit = 13, kCmykTwoBit = 14, kSixColour = 15, kSixColourTwoBit = 20;
 
@@ -55,11 +57,11 @@ PictureFrame ownFrame(const DecodedPage& page) {
 // a pixel the inks fall on one another at random, so the light let through is
 // the product over inks of (1 - coverage x absorption); the pixel is that in
 // linear light, written as sRGB.
-Picture renderPage(const DecodedPage& page, const PictureFrame& frame) {
-  Picture pic;
+picture::RgbImage renderPage(const DecodedPage& page, const PictureFrame& frame) {
+  picture::RgbImage pic;
   pic.width = frame.width;
   pic.height = frame.height;
-  pic.rgb.assign(size_t{pic.width} * pic.height * 3, 0xFF);
+  pic.pixels.assign(size_t{pic.width} * pic.height * 3, 0xFF);
   if (pic.width == 0 || pic.height == 0 || frame.pixelsPerInch == 0) return pic;
   const uint64_t ppi = frame.pixelsPerInch;
   const uint64_t across = std::max<uint32_t>(1, page.dotsAcrossPerInch);
@@ -112,7 +114,7 @@ Picture renderPage(const DecodedPage& page, const PictureFrame& frame) {
     }
     if (!any) continue;
     const float rows = static_cast<float>(row1 - row0);
-    uint8_t* out = pic.rgb.data() + size_t{py} * pic.width * 3;
+    uint8_t* out = pic.pixels.data() + size_t{py} * pic.width * 3;
     // Ink beyond what covers a pixel wets its neighbour, up to half of it:
     // halftoning never lays full ink evenly in every pixel, and a pixel short
     // of a dot next to one with a dot too many is still covered on paper.

@@ -6,7 +6,7 @@
 //   gen_colordata <out-dir> <tagged-out-dir>
 //
 // The tables are calibrated against the ink model the pictures are drawn
-// with (decode/ink_model.h): every halftoning mode lays ink in proportion to
+// with (picture/ink_model.h): every halftoning mode lays ink in proportion to
 // the table's amount, so a table amount is a share of the paper the ink
 // covers, and the inks filter the light one after another.
 //
@@ -31,13 +31,13 @@
 #include <string>
 #include <vector>
 
-#include "decode/ink_model.h"
 #include "models/model.h"
+#include "picture/ink_model.h"
 #include "platform/resource_container.h"
 
 namespace {
 
-namespace ink = qv::decode::ink;
+namespace ink = qv::picture::ink;
 
 constexpr int kDims[5] = {4, 6, 2, 4, 2};  // inkset, media, colour class, quality class, table
 constexpr int kEntries = 4 * 6 * 2 * 4 * 2;

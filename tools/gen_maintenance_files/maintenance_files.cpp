@@ -5,8 +5,8 @@
 
 #include "formatter/formatter_api.h"
 #include "models/ui_profile.h"
-#include "page_geometry.h"
-#include "preview.h"
+#include "picture/page_geometry.h"
+#include "picture/preview.h"
 
 namespace qv::maintenance {
 namespace {
@@ -113,10 +113,10 @@ uint32_t alignmentLines(const ModelDescriptor& m, uint8_t combination) {
 }  // namespace
 
 decode::DecodeSettings fileSettings(const ModelDescriptor& m) {
-  qvprint::PreviewRequest job;
+  picture::PreviewRequest job;
   job.model = &m;
-  job.page = qvprint::letterPage(qvprint::renderDpi(m, job.quality));
-  return qvprint::decodeSettingsFor(job);
+  job.page = picture::letterPage(picture::renderDpi(m, job.quality));
+  return picture::decodeSettingsFor(job);
 }
 
 const std::vector<MaintenanceFile>& maintenanceFiles() {

@@ -47,7 +47,7 @@ Status CorePrintJob::startDoc(const JobSettings& s) {
   block_.dwPrinterId = kPrinterId;
   block_.pOutputCallback = &callback_;
   block_.dwQuality = static_cast<DWORD>(s.quality);
-  if (s.quality == QualityCode::Draft) block_.dwHalftone = kDraftHalftone;
+  if (s.quality == picture::QualityCode::Draft) block_.dwHalftone = kDraftHalftone;
   block_.dwInkset = s.inkset;
   settings_ = s;
   open_ = true;
@@ -57,7 +57,7 @@ Status CorePrintJob::startDoc(const JobSettings& s) {
   return {};
 }
 
-Status CorePrintJob::startPage(const PageGeometry& page) {
+Status CorePrintJob::startPage(const picture::PageGeometry& page) {
   if (!open_) return Error{"no document is open"};
   // Portrait: the plug-in passes the printable height as the bottom edge and
   // the sheet's width as the right edge.

@@ -21,12 +21,12 @@
 
 #include "core_library.h"
 #include "expected.h"
-#include "page_geometry.h"
+#include "picture/page_geometry.h"
 
 namespace qv::qvprint {
 
 struct JobSettings {
-  QualityCode quality = QualityCode::Normal;
+  picture::QualityCode quality = picture::QualityCode::Normal;
   uint32_t mediaType = 1;  // job-record media code, 1 plain .. 6 card
   uint32_t inkset = 2;     // 0 black, 1 CMY, 2 CMYK, 3 CMYKcm
   std::string colorDataPath;
@@ -43,7 +43,7 @@ class CorePrintJob {
   CorePrintJob& operator=(const CorePrintJob&) = delete;
 
   Status startDoc(const JobSettings& settings);
-  Status startPage(const PageGeometry& page);
+  Status startPage(const picture::PageGeometry& page);
   // One scan line of the printable area: 3 bytes per pixel.
   Status sendScanLine(const uint8_t* rgb, uint32_t bytes);
   Status endDoc();

@@ -51,14 +51,14 @@ struct JobGuard {
 
 }  // namespace
 
-PageGeometry sheetOf(const Options& o) {
-  const PaperSize& paper = o.paper != nullptr ? *o.paper : letterPaper();
-  return sheetPage(renderDpi(*o.model, o.quality), paper.width, paper.height);
+picture::PageGeometry sheetOf(const Options& o) {
+  const picture::PaperSize& paper = o.paper != nullptr ? *o.paper : picture::letterPaper();
+  return picture::sheetPage(picture::renderDpi(*o.model, o.quality), paper.width, paper.height);
 }
 
-PageGeometry applicationPage(const Options& o) {
-  const PageGeometry sheet = sheetOf(o);
-  return o.landscape ? landscapeOf(sheet) : sheet;
+picture::PageGeometry applicationPage(const Options& o) {
+  const picture::PageGeometry sheet = sheetOf(o);
+  return o.landscape ? picture::landscapeOf(sheet) : sheet;
 }
 
 std::vector<uint8_t> devmodeFor(const Options& o) {
@@ -66,21 +66,21 @@ std::vector<uint8_t> devmodeFor(const Options& o) {
   dm.dmSize = sizeof(DEVMODEW);
   dm.dmDriverExtra = static_cast<WORD>(drv::kPrivateDevmodeSize);
   dm.dmOrientation = o.landscape ? kLandscape : kPortrait;
-  dm.dmPaperSize = (o.paper != nullptr ? *o.paper : letterPaper()).devmodeCode;
+  dm.dmPaperSize = (o.paper != nullptr ? *o.paper : picture::letterPaper()).devmodeCode;
   dm.dmColor = kColour;
   dm.dmMediaType = kDevmodeMedia[(o.mediaType >= 1 && o.mediaType <= 6 ? o.mediaType : 1) - 1];
   drv::PrivateDevmode priv = drv::privateDevmodeDefaults();
   // The merge sets dmPrintQuality from the resolution asked for and the
   // private items; the plug-in maps what it left to the quality code.
   switch (o.quality) {
-    case QualityCode::Draft: dm.dmPrintQuality = kResDraft; break;
-    case QualityCode::Normal: dm.dmPrintQuality = kResMedium; break;
-    case QualityCode::Presentation:
+    case picture::QualityCode::Draft: dm.dmPrintQuality = kResDraft; break;
+    case picture::QualityCode::Normal: dm.dmPrintQuality = kResMedium; break;
+    case picture::QualityCode::Presentation:
       dm.dmPrintQuality = kStandardDpi;
       priv.dwUseQualityItem = 0;
       priv.dwPrintQuality = kPrintQualityItemPresentation;
       break;
-    case QualityCode::Best:
+    case picture::QualityCode::Best:
       dm.dmPrintQuality = kResHigh;
       priv.dwUseQualityItem = 0;
       priv.dwPrintQuality = kPrintQualityItemBest;
@@ -130,7 +130,7 @@ Expected<FrameworkResult> printThroughFramework(const Options& o, const PageOpen
 
   std::unique_ptr<unidrv::RenderHost> host = unidrv::RenderHost::load(wide(prefix + "rend.dll"), &error);
   if (host == nullptr) return Error{error};
-  const PageGeometry page = applicationPage(o);
+  const picture::PageGeometry page = applicationPage(o);
   unidrv::DeviceSetup setup;
   setup.printer = printer;
   setup.devmode = devmodeFor(o);

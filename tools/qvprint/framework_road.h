@@ -21,15 +21,15 @@
 
 #include "expected.h"
 #include "options.h"
-#include "page_geometry.h"
+#include "picture/page_geometry.h"
 #include "platform/types.h"
 
 namespace qv::qvprint {
 
 // The printable area of the page the application draws on.
-PageGeometry applicationPage(const Options& o);
+picture::PageGeometry applicationPage(const Options& o);
 // The sheet the printer prints on (portrait), for the preview.
-PageGeometry sheetOf(const Options& o);
+picture::PageGeometry sheetOf(const Options& o);
 
 // The public devmode and its private bytes for the options.
 std::vector<uint8_t> devmodeFor(const Options& o);

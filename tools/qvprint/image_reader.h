@@ -18,9 +18,11 @@
 
 #include "byte_input.h"
 #include "expected.h"
-#include "rgb_image.h"
+#include "picture/rgb_image.h"
 
 namespace qv::qvprint {
+
+using picture::RgbImage;
 
 // Largest width or height accepted.
 inline constexpr uint32_t kMaxImageSide = 20000;

@@ -5,41 +5,28 @@
 #include <set>
 #include <string_view>
 
-#include "inksets.h"
+#include "picture/inksets.h"
+#include "picture/job_settings.h"
 
 namespace qv::qvprint {
 namespace {
 
-template <class T>
-struct Choice {
-  std::string_view name;
-  T value;
-};
+using picture::kMediaTypes;
+using picture::kQualities;
+using picture::NamedSetting;
 
-constexpr std::array<Choice<QualityCode>, 4> kQualities{{{"draft", QualityCode::Draft},
-                                                         {"normal", QualityCode::Normal},
-                                                         {"presentation", QualityCode::Presentation},
-                                                         {"best", QualityCode::Best}}};
-// The job record's media codes, as the plug-in maps the dialog's media.
-constexpr std::array<Choice<uint32_t>, 6> kMedia{{{"plain", 1},
-                                                  {"coated", 2},
-                                                  {"glossy", 3},
-                                                  {"transparency", 4},
-                                                  {"iron-on", 5},
-                                                  {"card", 6}}};
-constexpr std::array<Choice<bool>, 2> kOrientations{{{"portrait", false}, {"landscape", true}}};
+constexpr std::array<NamedSetting<bool>, 2> kOrientations{{{"portrait", false}, {"landscape", true}}};
 
 template <class T, size_t N>
-std::string names(const std::array<Choice<T>, N>& choices) {
+std::string names(const std::array<NamedSetting<T>, N>& choices) {
   std::string s;
   for (const auto& c : choices) s += (s.empty() ? "" : ", ") + std::string(c.name);
   return s;
 }
 
 template <class T, size_t N>
-Expected<T> pick(const std::array<Choice<T>, N>& choices, const std::string& option, const std::string& value) {
-  for (const auto& c : choices)
-    if (c.name == value) return c.value;
+Expected<T> pick(const std::array<NamedSetting<T>, N>& choices, const std::string& option, const std::string& value) {
+  if (const NamedSetting<T>* c = picture::findSetting(choices, value)) return c->value;
   return Error{"unknown " + option.substr(2) + " '" + value + "' (choose " + names(choices) + ")"};
 }
 
@@ -68,7 +55,8 @@ std::string perModelValues() {
   std::string s;
   for (const auto& m : allModels()) {
     if (!prints(m)) continue;
-    s += "  " + std::string(m.prefix) + "  --inkset " + inksetNames(m, "|") + "\n      --paper " + paperNames(m) + "\n";
+    s += "  " + std::string(m.prefix) + "  --inkset " + picture::inksetNames(m, "|") + "\n      --paper " +
+         picture::paperNames(m) + "\n";
   }
   return s;
 }
@@ -163,7 +151,7 @@ Expected<Options> parseOptions(std::span<const std::string> args) {
       if (!q) return Error{q.error()};
       o.quality = *q;
     } else if (name == "--media") {
-      auto m = pick(kMedia, name, *value);
+      auto m = pick(kMediaTypes, name, *value);
       if (!m) return Error{m.error()};
       o.mediaType = *m;
     } else if (name == "--inkset") {
@@ -181,22 +169,22 @@ Expected<Options> parseOptions(std::span<const std::string> args) {
     }
   }
   if (!o.model) return Error{"no model given (--model " + printingModels() + ")"};
-  o.paper = &letterPaper();
+  o.paper = &picture::letterPaper();
   if (!paperName.empty()) {
-    o.paper = findPaper(*o.model, paperName);
+    o.paper = picture::findPaper(*o.model, paperName);
     if (o.paper == nullptr)
       return Error{"unknown paper '" + paperName + "' for model " + std::string(o.model->prefix) + " (choose " +
-                   paperNames(*o.model) + ")"};
+                   picture::paperNames(*o.model) + ")"};
   }
   if (!inksetChosen.empty()) {
-    const std::optional<InksetChoice> set = findInkset(*o.model, inksetChosen);
+    const std::optional<picture::InksetChoice> set = picture::findInkset(*o.model, inksetChosen);
     if (!set)
       return Error{"unknown inkset '" + inksetChosen + "' for model " + std::string(o.model->prefix) + " (choose " +
-                   inksetNames(*o.model) + ")"};
+                   picture::inksetNames(*o.model) + ")"};
     o.inkset = set->code;
     o.inksetGiven = true;
   }
-  if (o.direct && (o.paper != &letterPaper() || o.landscape))
+  if (o.direct && (o.paper != &picture::letterPaper() || o.landscape))
     return Error{"--direct prints Letter portrait only (--paper and --orientation take the framework road)"};
   if (o.images.empty()) return Error{"no image to print"};
   if (o.direct && o.output.empty()) return Error{"--direct needs an output file (-o JOB.prn)"};

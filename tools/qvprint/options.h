@@ -8,19 +8,19 @@
 
 #include "expected.h"
 #include "models/model.h"
-#include "page_geometry.h"
-#include "paper_sizes.h"
+#include "picture/page_geometry.h"
+#include "picture/paper_sizes.h"
 
 namespace qv::qvprint {
 
 struct Options {
   bool help = false;
   const ModelDescriptor* model = nullptr;
-  QualityCode quality = QualityCode::Normal;
+  picture::QualityCode quality = picture::QualityCode::Normal;
   uint32_t mediaType = 1;  // job-record media code
   uint32_t inkset = 2;     // CMYK
   bool inksetGiven = false;  // else the printer's cartridges as they are
-  const PaperSize* paper = nullptr;  // Letter unless --paper
+  const picture::PaperSize* paper = nullptr;  // Letter unless --paper
   bool landscape = false;
   bool direct = false;  // the imaging core's exports without the framework
   // The job goes on through the spooler host into the printer: asked for

@@ -11,7 +11,7 @@
 
 #include "expected.h"
 #include "image_reader.h"
-#include "rgb_image.h"
+#include "picture/rgb_image.h"
 
 namespace qv::qvprint {
 

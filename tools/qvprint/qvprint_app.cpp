@@ -11,18 +11,19 @@
 #include "file_identity.h"
 #include "framework_road.h"
 #include "image_reader.h"
-#include "inksets.h"
 #include "interrupt_cleanup.h"
 #include "options.h"
 #include "output_file.h"
 #include "page_canvas.h"
-#include "preview.h"
-#include "progress_meter.h"
-#include "row_pipeline.h"
-#include "spooler_road.h"
+#include "picture/inksets.h"
+#include "picture/job_settings.h"
 #include "platform/process.h"
 #include "platform/sync.h"
 #include "platform/wide.h"
+#include "preview_files.h"
+#include "progress_meter.h"
+#include "row_pipeline.h"
+#include "spooler_road.h"
 #include "unidrv/model_printer.h"
 
 namespace qv::qvprint {
@@ -57,13 +58,13 @@ Expected<DriverFiles> findDriverFiles(const ModelDescriptor& model) {
   return f;
 }
 
-PageGeometry pageFor(const Options& o) { return applicationPage(o); }
+picture::PageGeometry pageFor(const Options& o) { return applicationPage(o); }
 
 // Page n's image scaled into the printable area, row by row: read, scaled
 // and handed over in three stages at once.
 class ImagePageRows final : public PageRows {
  public:
-  ImagePageRows(std::unique_ptr<ImageSource> source, const PageGeometry& page, uint32_t number,
+  ImagePageRows(std::unique_ptr<ImageSource> source, const picture::PageGeometry& page, uint32_t number,
                 ProgressMeter& progress)
       : source_(std::move(source)),
         prefetched_(*source_),
@@ -123,18 +124,18 @@ Status checkBeforePrinting(const Options& o) {
     return Error{*o.preview + ": cannot write the preview: directory " +
                  std::filesystem::path(*o.preview).parent_path().string() + " does not exist"};
   for (size_t page = 1; page <= o.images.size(); ++page) {
-    const std::string picture = previewPathOfPage(*o.preview, page);
-    const std::optional<FileIdentity> id = identityOf(picture);
+    const std::string previewPath = picture::previewPathOfPage(*o.preview, page);
+    const std::optional<FileIdentity> id = identityOf(previewPath);
     if (const std::string* image = clash(id))
-      return Error{picture + ": the preview is the image " + *image + "; refusing to overwrite it"};
+      return Error{previewPath + ": the preview is the image " + *image + "; refusing to overwrite it"};
     if (id && output && *id == *output)
-      return Error{picture + ": the preview would overwrite the output " + o.output};
+      return Error{previewPath + ": the preview would overwrite the output " + o.output};
   }
   return {};
 }
 
 Status printPages(const Options& o, CorePrintJob& job, StreamSinks& sinks, ProgressMeter& progress) {
-  const PageGeometry page = pageFor(o);
+  const picture::PageGeometry page = pageFor(o);
   const uint32_t lineBytes = page.printableWidth * 3;
   uint32_t number = 0;
   for (const std::string& path : o.images) {
@@ -166,15 +167,16 @@ int fail(std::ostream& err, const std::string& message) {
 // The simulated printer's options for the job: the settings its stream does
 // not carry, by qvprinter's names.
 std::vector<std::string> printerOptionsFor(const Options& o, uint32_t inkset) {
-  static constexpr const char* kQualityNames[] = {"draft", "normal", "presentation", "best"};
-  static constexpr const char* kMediaNames[] = {"plain", "coated", "glossy", "transparency", "iron-on", "card"};
-  const uint32_t quality = static_cast<uint32_t>(o.quality) - 1;
-  std::vector<std::string> options{"--model",   std::string(o.model->prefix),
-                                   "--quality", kQualityNames[quality < 4 ? quality : 1],
-                                   "--media",   kMediaNames[o.mediaType >= 1 && o.mediaType <= 6 ? o.mediaType - 1 : 0],
-                                   "--paper",   std::string((o.paper != nullptr ? *o.paper : letterPaper()).name)};
+  // Codes outside the tables print as Normal on plain paper.
+  const std::string_view quality = picture::settingName(picture::kQualities, o.quality);
+  const std::string_view media = picture::settingName(picture::kMediaTypes, o.mediaType);
+  std::vector<std::string> options{
+      "--model",   std::string(o.model->prefix),
+      "--quality", std::string(quality.empty() ? "normal" : quality),
+      "--media",   std::string(media.empty() ? "plain" : media),
+      "--paper",   std::string((o.paper != nullptr ? *o.paper : picture::letterPaper()).name)};
   // An ink set the model's tables do not know prints nothing to draw.
-  if (const std::string_view name = inksetName(*o.model, inkset); !name.empty())
+  if (const std::string_view name = picture::inksetName(*o.model, inkset); !name.empty())
     options.insert(options.end(), {"--inkset", std::string(name)});
   return options;
 }
@@ -327,12 +329,14 @@ int runQvprint(std::span<const std::string> args, std::ostream& out, std::ostrea
   if (o.preview) {
     if (previewStream.empty())
       return fail(err, "no preview: " + previewMissing + " (-o writes the spool file to preview)");
-    PreviewRequest request{o.model,       o.quality,     o.mediaType,       inkset, o.direct ? pageFor(o) : sheetOf(o),
-                           previewStream, *o.preview, previewOfSpoolFile, answeringPrinter};
+    picture::PreviewRequest request{
+        o.model,       o.quality,  o.mediaType,        inkset,          o.direct ? pageFor(o) : sheetOf(o),
+        previewStream, *o.preview, previewOfSpoolFile, answeringPrinter};
     Expected<size_t> pages = writePreview(request);
     if (!pages) return fail(err, pages.error());
     info << "qvprint: preview in " << *o.preview;
-    if (*pages > 1) info << " (pages 2.." << *pages << " in " << previewPathOfPage(*o.preview, 2) << " and on)";
+    if (*pages > 1)
+      info << " (pages 2.." << *pages << " in " << picture::previewPathOfPage(*o.preview, 2) << " and on)";
     info << '\n';
   }
   return kExitOk;

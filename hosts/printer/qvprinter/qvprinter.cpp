@@ -47,13 +47,14 @@
 
 #include "decode/decoder.h"
 #include "decode/spool_file.h"
-#include "page_geometry.h"
-#include "paper_sizes.h"
-#include "png_writer.h"
-#include "inksets.h"
-#include "preview.h"
 #include "models/model.h"
 #include "models/ui_profile.h"
+#include "picture/inksets.h"
+#include "picture/job_settings.h"
+#include "picture/page_geometry.h"
+#include "picture/paper_sizes.h"
+#include "picture/png_writer.h"
+#include "picture/preview.h"
 #include "platform/clock.h"
 #include "platform/port_kinds.h"
 #include "platform/wide.h"
@@ -129,7 +130,7 @@ class MappedFile {
 
 class FileJobOutput : public sim::JobOutput {
  public:
-  FileJobOutput(std::string folder, const qv::qvprint::PreviewRequest& job)
+  FileJobOutput(std::string folder, const qv::picture::PreviewRequest& job)
       : folder_(std::move(folder)), job_(job), worker_([this] { work(); }) {
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(folder_, ec)) {
@@ -196,7 +197,7 @@ class FileJobOutput : public sim::JobOutput {
       size_t pages = 0;
       std::string failure;
       std::ofstream log(path(".log", f.job), std::ios::trunc);
-      qv::decode::DecodeSettings settings = qv::qvprint::decodeSettingsFor(job_);
+      qv::decode::DecodeSettings settings = qv::picture::decodeSettingsFor(job_);
       settings.events = [&](const qv::decode::MachineEvent& e) {
         log << qv::decode::describeEvent(e) << "\n";
         mapped.release();
@@ -204,7 +205,8 @@ class FileJobOutput : public sim::JobOutput {
       const qv::decode::DecodeResult r =
           qv::decode::decodeStreamPages(stream, settings, [&](qv::decode::DecodedPage& page) {
             const std::string png = path("-page-" + std::to_string(++pages) + ".png", f.job);
-            const qv::qvprint::Status written = qv::qvprint::writePngFile(qv::qvprint::drawPreview(page, job_.page), png);
+            const qv::picture::Status written =
+                qv::picture::writePngFile(qv::picture::drawPreview(page, job_.page), png);
             if (!written) failure = written.error();
             mapped.release();
             return static_cast<bool>(written);
@@ -227,7 +229,7 @@ class FileJobOutput : public sim::JobOutput {
   }
 
   std::string folder_;
-  qv::qvprint::PreviewRequest job_;
+  qv::picture::PreviewRequest job_;
   unsigned next_ = 1;
   unsigned current_ = 0;
   std::ofstream out_;
@@ -240,7 +242,7 @@ class FileJobOutput : public sim::JobOutput {
 
 struct Options {
   std::string model, port, paper, inkset;
-  qv::qvprint::PreviewRequest job;
+  qv::picture::PreviewRequest job;
   uint32_t trickle = 0;
   std::vector<std::pair<uint64_t, std::string>> plans;
   std::vector<std::string> control;  // ctl COMMAND [ARGUMENT]
@@ -452,24 +454,11 @@ class PrinterHost {
 
 }  // namespace
 
-// The job settings by qvprint's names; their position + 1 is the job
-// record's code. Ink sets go by the model's own names (qvprint's --inkset).
-constexpr const char* kQualities[] = {"draft", "normal", "presentation", "best"};
-constexpr const char* kMedia[] = {"plain", "coated", "glossy", "transparency", "iron-on", "card"};
-
-template <size_t N>
-bool choose(const char* const (&names)[N], const char* value, uint32_t* index) {
-  for (size_t i = 0; i < N; ++i)
-    if (std::strcmp(names[i], value) == 0) {
-      *index = static_cast<uint32_t>(i);
-      return true;
-    }
-  return false;
-}
-
 int main(int argc, char** argv) {
   Options o;
-  uint32_t choice = 0;
+  // The job settings go by qvprint's names, which it passes on.
+  const qv::picture::NamedSetting<qv::picture::QualityCode>* quality = nullptr;
+  const qv::picture::NamedSetting<uint32_t>* media = nullptr;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -481,10 +470,10 @@ int main(int argc, char** argv) {
       o.model = argv[++i];
     } else if (a == "--port" && v) {
       o.port = argv[++i];
-    } else if (a == "--quality" && v && choose(kQualities, v, &choice)) {
-      o.job.quality = static_cast<qv::qvprint::QualityCode>(choice + 1), ++i;
-    } else if (a == "--media" && v && choose(kMedia, v, &choice)) {
-      o.job.mediaType = choice + 1, ++i;
+    } else if (a == "--quality" && v && (quality = qv::picture::findSetting(qv::picture::kQualities, v))) {
+      o.job.quality = quality->value, ++i;
+    } else if (a == "--media" && v && (media = qv::picture::findSetting(qv::picture::kMediaTypes, v))) {
+      o.job.mediaType = media->value, ++i;
     } else if (a == "--inkset" && v) {
       o.inkset = argv[++i];
     } else if (a == "--paper" && v) {
@@ -526,7 +515,7 @@ int main(int argc, char** argv) {
   o.job.answeringPrinter = true;
   if (!o.inkset.empty()) {
     uint32_t code = 0;
-    while (code < 4 && qv::qvprint::inksetName(*model, code) != o.inkset) ++code;
+    while (code < 4 && qv::picture::inksetName(*model, code) != o.inkset) ++code;
     if (code == 4) {
       std::fprintf(stderr, "qvprinter: unknown inkset '%s' for model %s\n", o.inkset.c_str(), o.model.c_str());
       return 2;
@@ -534,12 +523,12 @@ int main(int argc, char** argv) {
     o.job.inkset = code;
   }
   // The sheet the pages are drawn on, as qvprint's --paper names it.
-  const qv::qvprint::PaperSize* paper = &qv::qvprint::letterPaper();
-  if (!o.paper.empty() && (paper = qv::qvprint::findPaper(*model, o.paper)) == nullptr) {
+  const qv::picture::PaperSize* paper = &qv::picture::letterPaper();
+  if (!o.paper.empty() && (paper = qv::picture::findPaper(*model, o.paper)) == nullptr) {
     std::fprintf(stderr, "qvprinter: unknown paper '%s' for model %s\n", o.paper.c_str(), o.model.c_str());
     return 2;
   }
-  o.job.page = qv::qvprint::sheetPage(qv::qvprint::renderDpi(*model, o.job.quality), paper->width, paper->height);
+  o.job.page = qv::picture::sheetPage(qv::picture::renderDpi(*model, o.job.quality), paper->width, paper->height);
 
   const std::u16string port = qv::platform::utf8ToUtf16(o.port);
   const auto socketPath = sp::printerSocketPath(port);

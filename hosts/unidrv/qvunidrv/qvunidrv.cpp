@@ -10,7 +10,7 @@
 #include <sstream>
 #include <string>
 
-#include "paper_sizes.h"
+#include "picture/paper_sizes.h"
 #include "platform/modules.h"
 #include "platform/spool_files.h"
 #include "platform/wide.h"
@@ -66,8 +66,8 @@ int usage(const std::string& message) {
 
 // The devmode paper codes of the sizes the model's media tables know.
 bool knowsPaper(const ModelDescriptor& model, SHORT code) {
-  for (const qvprint::PaperSize& p : qvprint::paperSizes())
-    if (p.devmodeCode == code && qvprint::findPaper(model, p.name) != nullptr) return true;
+  for (const picture::PaperSize& p : picture::paperSizes())
+    if (p.devmodeCode == code && picture::findPaper(model, p.name) != nullptr) return true;
   return false;
 }
 
@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
   if (!knowsPaper(*model, script.devmode.dmPaperSize)) {
     std::cerr << "qvunidrv: " << (scriptPath == "-" ? "standard input" : scriptPath) << ": paper "
               << script.devmode.dmPaperSize << " is not a size model " << model->prefix << " prints on ("
-              << qvprint::paperNames(*model) << ")\n";
+              << picture::paperNames(*model) << ")\n";
     return kExitFailed;
   }
 

@@ -19,16 +19,16 @@
 #include <vector>
 
 #include "decode/decoder.h"
-#include "decode/ink_model.h"
 #include "patch_page.h"
+#include "picture/ink_model.h"
+#include "picture/preview.h"
 #include "platform/test_machine.h"
-#include "preview.h"
 
 namespace qv::decode {
 namespace {
 
-using qvprint::QualityCode;
-namespace ink = decode::ink;
+using picture::QualityCode;
+namespace ink = picture::ink;
 
 constexpr uint32_t kPlain = 1, kGlossy = 3;
 constexpr uint32_t kBlackInkset = 0;

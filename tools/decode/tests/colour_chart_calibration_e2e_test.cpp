@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "decode/decoder.h"
-#include "decode/ink_model.h"
 #include "patch_page.h"
+#include "picture/ink_model.h"
+#include "picture/preview.h"
 #include "platform/test_machine.h"
-#include "preview.h"
 // Last: it defines TRUE and FALSE as macros, which the platform's types name.
 #include <lcms2.h>
 #undef TRUE
@@ -32,8 +32,8 @@
 namespace qv::decode::colour_chart {
 namespace {
 
-using qvprint::QualityCode;
-namespace ink = decode::ink;
+using picture::QualityCode;
+namespace ink = picture::ink;
 
 constexpr uint32_t kPlain = 1, kGlossy = 3;
 constexpr uint32_t kBlackInkset = 0;

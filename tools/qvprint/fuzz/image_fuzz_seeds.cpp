@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "rgb_image.h"
+#include "picture/rgb_image.h"
 #include "support/png_kinds.h"
 
 namespace {
@@ -18,7 +18,7 @@ bool writeFile(const std::string& path, const std::vector<uint8_t>& bytes) {
 
 std::vector<uint8_t> text(const std::string& s) { return {s.begin(), s.end()}; }
 
-std::vector<uint8_t> ppm(const qv::qvprint::RgbImage& img, bool plain, bool wide) {
+std::vector<uint8_t> ppm(const qv::picture::RgbImage& img, bool plain, bool wide) {
   std::vector<uint8_t> out = text(std::string(plain ? "P3" : "P6") + "\n# seed\n" + std::to_string(img.width) + " " +
                                   std::to_string(img.height) + "\n" + (wide ? "65535" : "255") + "\n");
   for (uint8_t v : img.pixels) {

@@ -9,11 +9,11 @@
 #include <cstdio>
 #include <string_view>
 
-#include "png_writer.h"
+#include "picture/png_writer.h"
 
 namespace {
 
-using qv::qvprint::RgbImage;
+using qv::picture::RgbImage;
 
 constexpr uint32_t kWidth = 800;
 constexpr uint32_t kHeight = 1160;
@@ -193,7 +193,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: qvprint_sample_chart OUT.png\n");
     return 2;
   }
-  qv::qvprint::Status s = qv::qvprint::writePngFile(drawChart(), argv[1]);
+  qv::picture::Status s = qv::picture::writePngFile(drawChart(), argv[1]);
   if (!s) {
     std::fprintf(stderr, "qvprint_sample_chart: %s\n", s.error().c_str());
     return 1;

@@ -91,8 +91,8 @@ class CorePrintJobTest : public ::testing::Test {
 
   FakeCore state;
   uint64_t written = 0;
-  JobSettings settings{QualityCode::Draft, 3, 1, "/drivers/qvkdclr1.dll"};
-  PageGeometry page = letterPage(300);
+  JobSettings settings{picture::QualityCode::Draft, 3, 1, "/drivers/qvkdclr1.dll"};
+  picture::PageGeometry page = picture::letterPage(300);
 };
 
 TEST_F(CorePrintJobTest, DrivesTheExportsInThePluginsOrder) {
@@ -133,7 +133,7 @@ TEST_F(CorePrintJobTest, FillsTheStartOfDocumentFields) {
 }
 
 TEST_F(CorePrintJobTest, HalftoneStaysAutomaticAboveDraft) {
-  settings.quality = QualityCode::Best;
+  settings.quality = picture::QualityCode::Best;
   CorePrintJob job(kFakeExports, &countBytes, &written);
   ASSERT_TRUE(job.startDoc(settings));
   EXPECT_EQ(state.calls.at(0).record.dwQuality, 4u);

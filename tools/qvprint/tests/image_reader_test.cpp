@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "png_writer.h"
+#include "picture/png_writer.h"
 #include "support/png_kinds.h"
 
 namespace qv::qvprint {
@@ -108,7 +108,7 @@ TEST(PpmReader, RefusesMalformedFiles) {
 }
 
 std::vector<uint8_t> pngOf(const RgbImage& img) {
-  auto png = encodePng(img);
+  auto png = picture::encodePng(img);
   EXPECT_TRUE(png) << png.error();
   return png ? *png : std::vector<uint8_t>{};
 }

@@ -13,7 +13,7 @@ TEST(Options, DefaultsAndBothForms) {
   auto o = parse({"--model", "kf", "a.png", "b.ppm", "-o", "job.prn"});
   ASSERT_TRUE(o) << o.error();
   EXPECT_EQ(o->model->prefix, "kf");
-  EXPECT_EQ(o->quality, QualityCode::Normal);
+  EXPECT_EQ(o->quality, picture::QualityCode::Normal);
   EXPECT_EQ(o->mediaType, 1u);
   EXPECT_EQ(o->inkset, 2u);
   EXPECT_EQ(o->images, (std::vector<std::string>{"a.png", "b.ppm"}));
@@ -24,7 +24,7 @@ TEST(Options, DefaultsAndBothForms) {
              "--preview", "p.png", "--", "-odd-name.png"});
   ASSERT_TRUE(o) << o.error();
   EXPECT_EQ(o->model->prefix, "kf");
-  EXPECT_EQ(o->quality, QualityCode::Best);
+  EXPECT_EQ(o->quality, picture::QualityCode::Best);
   EXPECT_EQ(o->mediaType, 5u);
   EXPECT_EQ(o->inkset, 3u);
   EXPECT_EQ(o->output, "j.prn");
@@ -33,9 +33,11 @@ TEST(Options, DefaultsAndBothForms) {
 }
 
 TEST(Options, MapsEveryChoiceToItsJobRecordCode) {
-  const std::pair<const char*, QualityCode> qualities[] = {
-      {"draft", QualityCode::Draft}, {"normal", QualityCode::Normal},
-      {"presentation", QualityCode::Presentation}, {"best", QualityCode::Best}};
+  const std::pair<const char*, picture::QualityCode> qualities[] = {
+      {"draft", picture::QualityCode::Draft},
+      {"normal", picture::QualityCode::Normal},
+      {"presentation", picture::QualityCode::Presentation},
+      {"best", picture::QualityCode::Best}};
   for (const auto& [name, code] : qualities) {
     auto o = parse({"--model", "kd", "--quality", name, "x.png", "-o", "j"});
     ASSERT_TRUE(o) << o.error();

@@ -17,9 +17,9 @@
 #include "framework_road.h"
 #include "image_reader.h"
 #include "page_canvas.h"
+#include "picture/png_writer.h"
+#include "picture/preview.h"
 #include "platform/test_machine.h"
-#include "png_writer.h"
-#include "preview.h"
 #include "qvprint_app.h"
 #include "support/png_kinds.h"
 #include "support/temp_dir.h"
@@ -85,15 +85,16 @@ std::vector<uint8_t> fileBytes(const std::string& path) {
 }
 
 // Prints the chart through the deliverable's exports; returns the stream.
-std::vector<uint8_t> printThroughExports(const char* model, QualityCode quality, uint32_t media, uint32_t inkset,
-                                         int pages, std::vector<IPC_Block>* recordsAfterPages = nullptr) {
+std::vector<uint8_t> printThroughExports(const char* model, picture::QualityCode quality, uint32_t media,
+                                         uint32_t inkset, int pages,
+                                         std::vector<IPC_Block>* recordsAfterPages = nullptr) {
   auto lib = CoreLibrary::load(corePath(model));
   EXPECT_TRUE(lib) << lib.error();
   if (!lib) return {};
   Captured out;
   const RgbImage img = chart();
   // A Letter sheet printed down to its first inch: the whole road at a tenth of the work.
-  PageGeometry page = letterPage(renderDpi(*findModel(model), quality));
+  picture::PageGeometry page = picture::letterPage(picture::renderDpi(*findModel(model), quality));
   page.printableHeight = page.renderDpi;
   {
     CorePrintJob job((*lib)->exports(), &capture, &out);
@@ -120,7 +121,7 @@ std::vector<uint8_t> printThroughExports(const char* model, QualityCode quality,
 
 TEST(CoreDeliverable, PrintsAPageThroughItsExportedSymbolsOnly) {
   platform::ScopedMachine machine;
-  const std::vector<uint8_t> stream = printThroughExports("kd", QualityCode::Normal, 1, 2, 1);
+  const std::vector<uint8_t> stream = printThroughExports("kd", picture::QualityCode::Normal, 1, 2, 1);
   ASSERT_GT(stream.size(), 32u);
   // The first page header leads the stream: 1B 2F 81 00 20 "NV".
   EXPECT_EQ(std::vector<uint8_t>(stream.begin(), stream.begin() + 7),
@@ -130,7 +131,7 @@ TEST(CoreDeliverable, PrintsAPageThroughItsExportedSymbolsOnly) {
 
 struct Job {
   const char* model;
-  QualityCode quality;
+  picture::QualityCode quality;
   uint32_t media, inkset;
 };
 
@@ -140,11 +141,11 @@ struct Job {
 TEST(CoreDeliverable, StreamsDecodeBackIntoTheirDots) {
   platform::ScopedMachine machine;
   const Job jobs[] = {
-      {"kd", QualityCode::Draft, 1, 2},        {"kd", QualityCode::Normal, 1, 2},
-      {"kd", QualityCode::Presentation, 1, 1}, {"kd", QualityCode::Best, 1, 2},
-      {"kd", QualityCode::Normal, 3, 2},       {"kd", QualityCode::Best, 3, 3},
-      {"kf", QualityCode::Normal, 1, 3},       {"kf", QualityCode::Draft, 3, 0},
-      {"kf", QualityCode::Presentation, 2, 2},
+      {"kd", picture::QualityCode::Draft, 1, 2},        {"kd", picture::QualityCode::Normal, 1, 2},
+      {"kd", picture::QualityCode::Presentation, 1, 1}, {"kd", picture::QualityCode::Best, 1, 2},
+      {"kd", picture::QualityCode::Normal, 3, 2},       {"kd", picture::QualityCode::Best, 3, 3},
+      {"kf", picture::QualityCode::Normal, 1, 3},       {"kf", picture::QualityCode::Draft, 3, 0},
+      {"kf", picture::QualityCode::Presentation, 2, 2},
   };
   for (const Job& j : jobs) {
     SCOPED_TRACE(::testing::Message() << j.model << " quality " << static_cast<int>(j.quality) << " media " << j.media
@@ -152,9 +153,14 @@ TEST(CoreDeliverable, StreamsDecodeBackIntoTheirDots) {
     std::vector<IPC_Block> records;
     const std::vector<uint8_t> stream = printThroughExports(j.model, j.quality, j.media, j.inkset, 2, &records);
     ASSERT_TRUE(endsWithEndOfDocument(stream));
-    PreviewRequest request{findModel(j.model), j.quality, j.media, j.inkset,
-                           letterPage(renderDpi(*findModel(j.model), j.quality)), "", ""};
-    const decode::DecodeResult decoded = decode::decodeStream(stream, decodeSettingsFor(request));
+    picture::PreviewRequest request{findModel(j.model),
+                                    j.quality,
+                                    j.media,
+                                    j.inkset,
+                                    picture::letterPage(picture::renderDpi(*findModel(j.model), j.quality)),
+                                    "",
+                                    ""};
+    const decode::DecodeResult decoded = decode::decodeStream(stream, picture::decodeSettingsFor(request));
     ASSERT_TRUE(decoded) << "offset " << decoded.error.offset << ": " << decoded.error.message;
     EXPECT_TRUE(decoded.job.endedNormally);
     ASSERT_EQ(decoded.job.pages.size(), 2u);
@@ -195,7 +201,7 @@ class QvprintCommand : public ::testing::Test {
   }
   std::string image(const std::string& name) {
     const std::string path = dir.file(name);
-    EXPECT_TRUE(writePngFile(chart(), path));
+    EXPECT_TRUE(picture::writePngFile(chart(), path));
     return path;
   }
 
@@ -226,12 +232,12 @@ TEST_F(QvprintCommand, PrintsPagesAndDrawsTheirPreview) {
   EXPECT_TRUE(endsWithEndOfDocument(streamInside(spool, "kf")));
 
   // The preview is the whole sheet at the preview resolution, ink on white.
-  auto picture = readImageFile(dir.file("page.png"));
-  ASSERT_TRUE(picture) << picture.error();
-  EXPECT_EQ(picture->width, kPreviewDpi * 17 / 2);
-  EXPECT_EQ(picture->height, kPreviewDpi * 11);
-  EXPECT_EQ(picture->row(0)[0], 255);
-  const uint8_t* middle = picture->row(picture->height / 2 - 400) + size_t{picture->width / 2} * 3;
+  auto shown = readImageFile(dir.file("page.png"));
+  ASSERT_TRUE(shown) << shown.error();
+  EXPECT_EQ(shown->width, picture::kPreviewDpi * 17 / 2);
+  EXPECT_EQ(shown->height, picture::kPreviewDpi * 11);
+  EXPECT_EQ(shown->row(0)[0], 255);
+  const uint8_t* middle = shown->row(shown->height / 2 - 400) + size_t{shown->width / 2} * 3;
   EXPECT_LT(int{middle[0]} + middle[1] + middle[2], 3 * 255);
 }
 
@@ -272,7 +278,7 @@ TEST_F(QvprintCommand, EveryPngLayoutPrintsAsItsRgbEquivalent) {
       std::ofstream(dir.file("kind.png"), std::ios::binary)
           .write(reinterpret_cast<const char*>(kind.png.data()), static_cast<std::streamsize>(kind.png.size()));
     }
-    ASSERT_TRUE(writePngFile(kind.rgb, dir.file("rgb.png")));
+    ASSERT_TRUE(picture::writePngFile(kind.rgb, dir.file("rgb.png")));
     // The image reader's concern: the direct road is the shorter way to a stream.
     ASSERT_EQ(run({"--direct", "--model", "kd", "--quality", "draft", dir.file("kind.png"), "-o", dir.file("kind.prn")}),
               kExitOk)
@@ -320,7 +326,7 @@ RgbImage halfBlack() {
 // area's top left corner on a Letter sheet (8 x 10.25 in printable).
 TEST_F(QvprintCommand, TheRoadPlacesThePageAsTheDevmodeSays) {
   const std::string image = dir.file("half.png");
-  ASSERT_TRUE(writePngFile(halfBlack(), image));
+  ASSERT_TRUE(picture::writePngFile(halfBlack(), image));
   struct Case {
     const char* name;
     std::vector<std::string> options;
@@ -344,9 +350,9 @@ TEST_F(QvprintCommand, TheRoadPlacesThePageAsTheDevmodeSays) {
     ASSERT_EQ(run(args), kExitOk) << err.str();
     auto parsed = parseOptions(args);
     ASSERT_TRUE(parsed);
-    PreviewRequest request{parsed->model, parsed->quality, parsed->mediaType, 2, sheetOf(*parsed), "", ""};
+    picture::PreviewRequest request{parsed->model, parsed->quality, parsed->mediaType, 2, sheetOf(*parsed), "", ""};
     const decode::DecodeResult d =
-        decode::decodeStream(streamInside(fileBytes(dir.file("job.prn")), "kd"), decodeSettingsFor(request));
+        decode::decodeStream(streamInside(fileBytes(dir.file("job.prn")), "kd"), picture::decodeSettingsFor(request));
     ASSERT_TRUE(d) << d.error.offset << ": " << d.error.message;
     ASSERT_EQ(d.job.pages.size(), 1u);
     const decode::DecodedPage& page = d.job.pages[0];
@@ -377,10 +383,10 @@ TEST_F(QvprintCommand, RoadOptionsAndTheirRefusals) {
                  dir.file("page.png")}),
             kExitOk)
       << err.str();
-  auto picture = readImageFile(dir.file("page.png"));
-  ASSERT_TRUE(picture) << picture.error();
-  EXPECT_EQ(picture->width, 2480u * kPreviewDpi / 300);
-  EXPECT_EQ(picture->height, 3508u * kPreviewDpi / 300);
+  auto shown = readImageFile(dir.file("page.png"));
+  ASSERT_TRUE(shown) << shown.error();
+  EXPECT_EQ(shown->width, 2480u * picture::kPreviewDpi / 300);
+  EXPECT_EQ(shown->height, 3508u * picture::kPreviewDpi / 300);
   fs::remove(dir.file("page.png"));
   fs::remove(job);
 
@@ -416,7 +422,7 @@ TEST(QvprintDevmode, QualityMediaAndInksetMapToTheDirectRoadsCodes) {
   platform::ScopedMachine machine;
   test::TempDir dir;
   const std::string a = dir.file("a.png");
-  ASSERT_TRUE(writePngFile(chart(), a));
+  ASSERT_TRUE(picture::writePngFile(chart(), a));
   struct Case {
     std::vector<std::string> options;
   };
@@ -442,8 +448,9 @@ TEST(QvprintDevmode, QualityMediaAndInksetMapToTheDirectRoadsCodes) {
     // The decoder reads both with the settings the direct road's codes give.
     auto parsed = parseOptions(args);
     ASSERT_TRUE(parsed);
-    PreviewRequest request{parsed->model, parsed->quality, parsed->mediaType, parsed->inkset, sheetOf(*parsed), "", ""};
-    const decode::DecodeSettings settings = decodeSettingsFor(request);
+    picture::PreviewRequest request{
+        parsed->model, parsed->quality, parsed->mediaType, parsed->inkset, sheetOf(*parsed), "", ""};
+    const decode::DecodeSettings settings = picture::decodeSettingsFor(request);
     const decode::DecodeResult road =
         decode::decodeStream(streamInside(fileBytes(dir.file("road.prn")), c.options[1].c_str()), settings);
     const decode::DecodeResult direct = decode::decodeStream(fileBytes(dir.file("direct.prn")), settings);

@@ -21,15 +21,15 @@
 #include "decode/decoder.h"
 #include "decode/spool_file.h"
 #include "image_reader.h"
-#include "inksets.h"
-#include "page_geometry.h"
-#include "paper_sizes.h"
+#include "picture/inksets.h"
+#include "picture/page_geometry.h"
+#include "picture/paper_sizes.h"
+#include "picture/png_writer.h"
+#include "picture/preview.h"
 #include "platform/port_kinds.h"
 #include "platform/spooler.h"
 #include "platform/test_machine.h"
 #include "platform/wide.h"
-#include "png_writer.h"
-#include "preview.h"
 #include "support/child_process.h"
 #include "support/spool_job.h"
 
@@ -109,17 +109,18 @@ std::vector<Case> cases() {
   for (const char* m : {"kd", "kf", "rh", "rj", "rn"}) {
     for (const char* q : {"draft", "normal", "presentation", "best"}) all.push_back({m, q, "plain", "", 1});
     for (const char* q : {"normal", "best"}) all.push_back({m, q, "glossy", "", 1});
-    for (const InksetChoice& set : inksetsOf(*findModel(m))) all.push_back({m, "normal", "plain", set.name.data(), 1});
+    for (const picture::InksetChoice& set : picture::inksetsOf(*findModel(m)))
+      all.push_back({m, "normal", "plain", set.name.data(), 1});
     all.push_back({m, "draft", "glossy", "", 2});
   }
   return all;
 }
 
-QualityCode qualityOf(const std::string& name) {
-  if (name == "draft") return QualityCode::Draft;
-  if (name == "presentation") return QualityCode::Presentation;
-  if (name == "best") return QualityCode::Best;
-  return QualityCode::Normal;
+picture::QualityCode qualityOf(const std::string& name) {
+  if (name == "draft") return picture::QualityCode::Draft;
+  if (name == "presentation") return picture::QualityCode::Presentation;
+  if (name == "best") return picture::QualityCode::Best;
+  return picture::QualityCode::Normal;
 }
 
 size_t jobsQueued(const std::u16string& printer) {
@@ -145,8 +146,8 @@ class QvprintRoad : public ::testing::Test {
 
   Run print(const Case& c, const std::string& spoolPath) {
     const std::string photoPath = machine.root() + "/photo.png", rampPath = machine.root() + "/ramps.png";
-    EXPECT_TRUE(writePngFile(photo(), photoPath));
-    EXPECT_TRUE(writePngFile(ramps(), rampPath));
+    EXPECT_TRUE(picture::writePngFile(photo(), photoPath));
+    EXPECT_TRUE(picture::writePngFile(ramps(), rampPath));
     std::vector<std::string> args{"--model", c.model, "--quality", c.quality, "--media", c.media, "--paper", "a6"};
     if (*c.inkset) args.insert(args.end(), {"--inkset", c.inkset});
     args.push_back(rampPath);
@@ -196,15 +197,15 @@ TEST_P(QvprintModels, ThePrintersCopyIsTheSpoolFilesStreamAndDecodesIntoItsDots)
   EXPECT_EQ(jobsQueued(u"QV " + platform::utf8ToUtf16(c.model)), 0u);
 
   // Every dot on the page, every swath carrying the dots it reports.
-  PreviewRequest request;
+  picture::PreviewRequest request;
   request.model = &model;
   request.quality = qualityOf(c.quality);
   request.mediaType = std::string(c.media) == "glossy" ? 3 : 1;
-  request.inkset = *c.inkset ? findInkset(model, c.inkset)->code : 2;
-  const PaperSize& a6 = *findPaper(model, "a6");
-  request.page = sheetPage(renderDpi(model, request.quality), a6.width, a6.height);
+  request.inkset = *c.inkset ? picture::findInkset(model, c.inkset)->code : 2;
+  const picture::PaperSize& a6 = *picture::findPaper(model, "a6");
+  request.page = picture::sheetPage(picture::renderDpi(model, request.quality), a6.width, a6.height);
   request.answeringPrinter = true;
-  const decode::DecodeResult decoded = decode::decodeStream(printed, decodeSettingsFor(request));
+  const decode::DecodeResult decoded = decode::decodeStream(printed, picture::decodeSettingsFor(request));
   ASSERT_TRUE(decoded) << "offset " << decoded.error.offset << ": " << decoded.error.message;
   EXPECT_TRUE(decoded.job.endedNormally);
   ASSERT_EQ(decoded.job.pages.size(), static_cast<size_t>(c.pages));
@@ -277,13 +278,13 @@ TEST_P(QvprintRamps, GreysAreNeutralAndOnToneAndHuesHold) {
   Expected<RgbImage> page = readImageFile(pagePath);
   ASSERT_TRUE(page) << page.error();
   // The ramp page fills A6's printable area by height, centred; the picture
-  // is the sheet at kPreviewDpi.
-  const PaperSize& a6 = *findPaper(*findModel(c.model), "a6");
-  const PageGeometry sheet = sheetPage(300, a6.width, a6.height);
+  // is the sheet at picture::kPreviewDpi.
+  const picture::PaperSize& a6 = *picture::findPaper(*findModel(c.model), "a6");
+  const picture::PageGeometry sheet = picture::sheetPage(300, a6.width, a6.height);
   const double scale = std::min(double(sheet.printableWidth) / kRampWidth, double(sheet.printableHeight) / kRampHeight);
   const double left = sheet.offsetX + (sheet.printableWidth - kRampWidth * scale) / 2;
   const double top = sheet.offsetY + (sheet.printableHeight - kRampHeight * scale) / 2;
-  const double toPicture = double(kPreviewDpi) / 300;
+  const double toPicture = double(picture::kPreviewDpi) / 300;
   std::array<Lab, kGreyBands> bands{};
   for (uint32_t band = 0; band < kGreyBands; ++band) {
     double r = 0, g = 0, b = 0;

@@ -17,10 +17,10 @@
 #include <sstream>
 #include <thread>
 
+#include "picture/png_writer.h"
 #include "platform/spool_files.h"
 #include "platform/spooler.h"
 #include "platform/test_machine.h"
-#include "png_writer.h"
 #include "qvprint_app.h"
 #include "support/temp_dir.h"
 
@@ -41,8 +41,8 @@ std::string fileText(const std::string& path) {
   return {b.begin(), b.end()};
 }
 
-RgbImage gradient(uint32_t w, uint32_t h) {
-  RgbImage img;
+picture::RgbImage gradient(uint32_t w, uint32_t h) {
+  picture::RgbImage img;
   img.width = w;
   img.height = h;
   for (uint32_t y = 0; y < h; ++y)
@@ -105,7 +105,7 @@ class QvprintOutput : public ::testing::Test {
  protected:
   void SetUp() override {
     image = dir.file("a.png");
-    ASSERT_TRUE(writePngFile(gradient(64, 48), image));
+    ASSERT_TRUE(picture::writePngFile(gradient(64, 48), image));
   }
   int run(std::vector<std::string> args) {
     out.str("");

@@ -1,5 +1,5 @@
 // Draws a decoded page as a person would see the sheet: every dot as the drop
-// it is under the ink model (decode/ink_model.h), averaged over each picture
+// it is under the ink model (picture/ink_model.h), averaged over each picture
 // pixel in linear light and written as sRGB. The preview, the decoder's
 // pictures and the simulated printer draw through this one function.
 #pragma once
@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "decode/decoder.h"
+#include "picture/rgb_image.h"
 
 namespace qv::decode {
 
@@ -20,17 +21,12 @@ struct PictureFrame {
   uint64_t left = 0, top = 0;
 };
 
-struct Picture {
-  uint32_t width = 0, height = 0;
-  std::vector<uint8_t> rgb;  // 3 bytes a pixel, rows top to bottom
-};
-
 // Print-mode codes whose colour pen lays C, M and Y as two drop sizes: a
 // position fired once holds a small drop, fired again a large one.
 bool hasTwoDropSizes(int32_t printModeCode);
 
 // The picture of a page; paper white where no dot falls.
-Picture renderPage(const DecodedPage& page, const PictureFrame& frame);
+picture::RgbImage renderPage(const DecodedPage& page, const PictureFrame& frame);
 
 // The frame of a page drawn on its own: the planes' extent at their line
 // resolution, square pixels.

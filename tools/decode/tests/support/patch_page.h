@@ -14,14 +14,14 @@
 #include "core_library.h"
 #include "core_print_job.h"
 #include "decode/decoder.h"
-#include "decode/ink_model.h"
-#include "preview.h"
+#include "picture/ink_model.h"
+#include "picture/preview.h"
 
 namespace qv::decode {
 
 struct PatchPageJob {
   const char* model;
-  qvprint::QualityCode quality;
+  picture::QualityCode quality;
   uint32_t media;
   uint32_t inkset;
   double patchWideInches;
@@ -30,20 +30,20 @@ struct PatchPageJob {
 };
 
 struct PatchPage {
-  qvprint::PageGeometry page;
+  picture::PageGeometry page;
   uint32_t patchW = 0, patchH = 0;  // in render pixels
-  qvprint::RgbImage picture;        // the preview of the whole sheet
+  picture::RgbImage preview;        // the preview of the whole sheet
   bool printed = false;
 
   // Calls `pixel` with each preview pixel of the middle half of a patch,
   // clear of its neighbours' edges.
   void forEachPixelOf(int row, int column, const std::function<void(const uint8_t*)>& pixel) const {
-    const double scale = static_cast<double>(qvprint::kPreviewDpi) / page.renderDpi;
+    const double scale = static_cast<double>(picture::kPreviewDpi) / page.renderDpi;
     const double x0 = (page.offsetX + (column + 0.25) * patchW) * scale, x1 = x0 + patchW * 0.5 * scale;
     const double y0 = (page.offsetY + (row + 0.25) * patchH) * scale, y1 = y0 + patchH * 0.5 * scale;
     for (auto y = static_cast<uint32_t>(y0); y < static_cast<uint32_t>(y1); ++y)
       for (auto x = static_cast<uint32_t>(x0); x < static_cast<uint32_t>(x1); ++x)
-        pixel(picture.row(y) + size_t{x} * 3);
+        pixel(preview.row(y) + size_t{x} * 3);
   }
 };
 
@@ -58,7 +58,7 @@ inline PatchPage printPatchPage(const PatchPageJob& c,
   EXPECT_TRUE(lib) << lib.error();
   if (!lib) return out;
 
-  out.page = qvprint::letterPage(qvprint::renderDpi(model, c.quality));
+  out.page = picture::letterPage(picture::renderDpi(model, c.quality));
   out.patchW = static_cast<uint32_t>(c.patchWideInches * out.page.renderDpi);
   out.patchH = static_cast<uint32_t>(c.patchHighInches * out.page.renderDpi);
   out.page.printableHeight = out.patchH * static_cast<uint32_t>(c.rows);
@@ -71,7 +71,7 @@ inline PatchPage printPatchPage(const PatchPageJob& c,
   };
   {
     qvprint::CorePrintJob job((*lib)->exports(), write, &stream);
-    qvprint::Status s = job.startDoc({c.quality, c.media, c.inkset, dir + "/qv" + c.model + "clr1.dll"});
+    picture::Status s = job.startDoc({c.quality, c.media, c.inkset, dir + "/qv" + c.model + "clr1.dll"});
     EXPECT_TRUE(s) << s.error();
     if (s) s = job.startPage(out.page);
     EXPECT_TRUE(s) << s.error();
@@ -86,11 +86,11 @@ inline PatchPage printPatchPage(const PatchPageJob& c,
     EXPECT_TRUE(s) << s.error();
   }
 
-  qvprint::PreviewRequest request{&model, c.quality, c.media, c.inkset, out.page, "", ""};
-  const DecodeResult decoded = decodeStream(stream, qvprint::decodeSettingsFor(request));
+  picture::PreviewRequest request{&model, c.quality, c.media, c.inkset, out.page, "", ""};
+  const DecodeResult decoded = decodeStream(stream, picture::decodeSettingsFor(request));
   EXPECT_TRUE(decoded) << decoded.error.message;
   if (!decoded || decoded.job.pages.empty()) return out;
-  out.picture = qvprint::drawPreview(decoded.job.pages[0], out.page);
+  out.preview = picture::drawPreview(decoded.job.pages[0], out.page);
   out.printed = true;
   return out;
 }

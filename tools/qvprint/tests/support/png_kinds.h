@@ -8,14 +8,14 @@
 #include <string>
 #include <vector>
 
-#include "rgb_image.h"
+#include "picture/rgb_image.h"
 
 namespace qv::qvprint::test {
 
 struct PngKind {
   std::string name;
   std::vector<uint8_t> png;
-  RgbImage rgb;  // what the file must read as
+  picture::RgbImage rgb;  // what the file must read as
 };
 
 // Every layout at the given size.

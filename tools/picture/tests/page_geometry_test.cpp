@@ -1,12 +1,12 @@
 // The page that qvprint renders must be the page the core expects: the same
 // render resolution per quality, and an area no wider than the core's line.
-#include "page_geometry.h"
+#include "picture/page_geometry.h"
 
 #include <gtest/gtest.h>
 
 #include "job/resolution_table.h"
 
-namespace qv::qvprint {
+namespace qv::picture {
 namespace {
 
 TEST(PageGeometry, RendersAtTheCoresResolution) {
@@ -37,4 +37,4 @@ TEST(PageGeometry, LetterFitsTheCoresEightInchLine) {
 }
 
 }  // namespace
-}  // namespace qv::qvprint
+}  // namespace qv::picture

@@ -17,7 +17,7 @@
 #include <cmath>
 #include <cstddef>
 
-namespace qv::decode::ink {
+namespace qv::picture::ink {
 
 struct Filter {
   double r, g, b;  // linear light let through, 0..1
@@ -100,4 +100,4 @@ inline double lightnessOfGrey(int byte) {
   return labOfLinear({y, y, y}).L;
 }
 
-}  // namespace qv::decode::ink
+}  // namespace qv::picture::ink

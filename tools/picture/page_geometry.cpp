@@ -1,6 +1,6 @@
-#include "page_geometry.h"
+#include "picture/page_geometry.h"
 
-namespace qv::qvprint {
+namespace qv::picture {
 namespace {
 
 // Letter geometry on the 300-dpi grid.
@@ -51,4 +51,4 @@ PageGeometry landscapeOf(const PageGeometry& sheet) {
   return g;
 }
 
-}  // namespace qv::qvprint
+}  // namespace qv::picture

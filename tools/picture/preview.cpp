@@ -1,19 +1,15 @@
-#include "preview.h"
+#include "picture/preview.h"
 
 #include <algorithm>
 #include <array>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <span>
 #include <vector>
 
 #include "decode/page_render.h"
-#include "decode/spool_file.h"
 #include "models/ui_profile.h"
-#include "png_writer.h"
 
-namespace qv::qvprint {
+namespace qv::picture {
 namespace {
 
 constexpr uint32_t kGridDpi = 300;
@@ -86,12 +82,7 @@ RgbImage drawPreview(const decode::DecodedPage& page, const PageGeometry& sheet)
   frame.pixelsPerInch = kPreviewDpi;
   frame.left = uint64_t{sheet.offsetX} * std::max<uint32_t>(1, page.dotsAcrossPerInch) / sheet.renderDpi;
   frame.top = uint64_t{sheet.offsetY} * std::max<uint32_t>(1, page.rowsDownPerInch) / sheet.renderDpi;
-  decode::Picture picture = decode::renderPage(page, frame);
-  RgbImage img;
-  img.width = picture.width;
-  img.height = picture.height;
-  img.pixels = std::move(picture.rgb);
-  return img;
+  return decode::renderPage(page, frame);
 }
 
 std::string previewPathOfPage(const std::string& pngPath, size_t page) {
@@ -101,38 +92,4 @@ std::string previewPathOfPage(const std::string& pngPath, size_t page) {
   return out.string();
 }
 
-Expected<size_t> writePreview(const PreviewRequest& r) {
-  std::ifstream in(r.streamPath, std::ios::binary);
-  if (!in) return Error{r.streamPath + ": cannot read the command stream for the preview"};
-  const std::vector<uint8_t> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  std::span<const uint8_t> stream(file);
-  size_t streamOffset = 0;
-  if (r.spoolFile) {
-    const decode::SpoolSplit split = decode::splitSpoolFile(file, decode::ejectCommandOf(*r.model));
-    if (!split)
-      return Error{"preview: " + r.streamPath + " is no sound spool file at byte " +
-                   std::to_string(split.error.offset) + ": " + split.error.message};
-    streamOffset = split.framing.streamBegin;
-    stream = stream.subspan(streamOffset, split.framing.streamEnd - streamOffset);
-  }
-  // Page by page: each page's planes are freed once its picture is written.
-  size_t pages = 0;
-  std::string failure;
-  const decode::DecodeResult decoded =
-      decode::decodeStreamPages(stream, decodeSettingsFor(r), [&](decode::DecodedPage& page) {
-        const RgbImage picture = drawPreview(page, r.page);
-        if (Status s = writePngFile(picture, previewPathOfPage(r.pngPath, ++pages)); !s) {
-          failure = s.error();
-          return false;
-        }
-        return true;
-      });
-  if (!failure.empty()) return Error{failure};
-  if (!decoded)
-    return Error{"preview: the decoder rejected " + r.streamPath + " at byte " + std::to_string(streamOffset + decoded.error.offset) +
-                 ": " + decoded.error.message};
-  if (pages == 0) return Error{"preview: " + r.streamPath + " holds no page"};
-  return pages;
-}
-
-}  // namespace qv::qvprint
+}  // namespace qv::picture

@@ -7,12 +7,11 @@
 #include <string>
 
 #include "decode/decoder.h"
-#include "expected.h"
 #include "models/model.h"
-#include "page_geometry.h"
-#include "rgb_image.h"
+#include "picture/page_geometry.h"
+#include "picture/rgb_image.h"
 
-namespace qv::qvprint {
+namespace qv::picture {
 
 // The preview's resolution, in pixels per inch of paper.
 inline constexpr uint32_t kPreviewDpi = 150;
@@ -41,7 +40,4 @@ RgbImage drawPreview(const decode::DecodedPage& page, const PageGeometry& sheet)
 // The file name of page n (1-based).
 std::string previewPathOfPage(const std::string& pngPath, size_t page);
 
-// Decodes the stream and writes one picture per page; returns the page count.
-Expected<size_t> writePreview(const PreviewRequest& request);
-
-}  // namespace qv::qvprint
+}  // namespace qv::picture

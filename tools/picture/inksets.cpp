@@ -1,8 +1,8 @@
-#include "inksets.h"
+#include "picture/inksets.h"
 
 #include "unidrv/model_printer.h"
 
-namespace qv::qvprint {
+namespace qv::picture {
 namespace {
 
 constexpr uint32_t kInksetCount = 4;
@@ -48,4 +48,4 @@ std::string inksetNames(const ModelDescriptor& model, const char* separator) {
   return s;
 }
 
-}  // namespace qv::qvprint
+}  // namespace qv::picture

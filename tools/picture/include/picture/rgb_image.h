@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace qv::qvprint {
+namespace qv::picture {
 
 struct RgbImage {
   uint32_t width = 0;
@@ -15,4 +15,4 @@ struct RgbImage {
   const uint8_t* row(uint32_t y) const { return pixels.data() + size_t{y} * width * 3; }
 };
 
-}  // namespace qv::qvprint
+}  // namespace qv::picture

@@ -12,7 +12,7 @@
 
 #include "models/model.h"
 
-namespace qv::qvprint {
+namespace qv::picture {
 
 struct InksetChoice {
   std::string_view name;
@@ -28,4 +28,4 @@ std::string_view inksetName(const ModelDescriptor& model, uint32_t code);
 // "black, cmy, cmyk" for the model.
 std::string inksetNames(const ModelDescriptor& model, const char* separator = ", ");
 
-}  // namespace qv::qvprint
+}  // namespace qv::picture

@@ -1,10 +1,10 @@
-#include "paper_sizes.h"
+#include "picture/paper_sizes.h"
 
 #include <array>
 
 #include "models/core_tables.h"
 
-namespace qv::qvprint {
+namespace qv::picture {
 namespace {
 
 constexpr uint32_t kLetterIndex = 0;
@@ -48,4 +48,4 @@ std::string paperNames(const ModelDescriptor& model) {
   return s;
 }
 
-}  // namespace qv::qvprint
+}  // namespace qv::picture

@@ -7,7 +7,7 @@
 
 #include "models/model.h"
 
-namespace qv::qvprint {
+namespace qv::picture {
 
 // Quality codes of the job record (what the print dialog's choice maps to).
 enum class QualityCode : uint32_t { Draft = 1, Normal = 2, Presentation = 3, Best = 4 };
@@ -36,4 +36,4 @@ PageGeometry sheetPage(uint32_t renderDpi, uint32_t width, uint32_t height);
 // its bottom margin the page's right one and its right margin the page's top.
 PageGeometry landscapeOf(const PageGeometry& sheet);
 
-}  // namespace qv::qvprint
+}  // namespace qv::picture

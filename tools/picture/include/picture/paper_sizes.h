@@ -10,7 +10,7 @@
 
 #include "models/model.h"
 
-namespace qv::qvprint {
+namespace qv::picture {
 
 struct PaperSize {
   std::string_view name;   // as --paper takes it
@@ -26,4 +26,4 @@ const PaperSize* findPaper(const ModelDescriptor& model, std::string_view name);
 // "letter, a4, ..." for the model.
 std::string paperNames(const ModelDescriptor& model);
 
-}  // namespace qv::qvprint
+}  // namespace qv::picture
