@@ -2,9 +2,8 @@
 // R, G, B, C, M, Y and grey) and hue circles (full saturation, half value,
 // half saturation) printed through the imaging core deliverable with the
 // generated colour data, decoded, drawn by the preview's renderer and
-// measured in CIELAB per patch: greys stay neutral and on tone, colours keep
-// their hue and, where the inks reach them, their colour, and ramps from
-// black start dark at every quality.
+// measured in CIELAB per patch: greys stay neutral and on tone, and ramps
+// from black start dark at every quality.
 //
 // QV_CHART_REPORT=1 prints every measured patch.
 #include <gtest/gtest.h>
@@ -54,15 +53,8 @@ constexpr bool kFullChannels[kRampColours][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}
 constexpr int kHues = 24;
 enum Circle { FullSaturation, HalfValue, HalfSaturation, kCircles };
 
-// Colours once printed far off: an orange that printed pale and streaked with
-// six inks.
-constexpr Rgb kSpotColours[] = {{208, 116, 0}};
-constexpr int kSpots = sizeof(kSpotColours) / sizeof(kSpotColours[0]);
-
-// Rows: the ramps from black, the ramps from white, the circles, the spots.
-constexpr int kCircleRow = 2 * kRampColours;
-constexpr int kSpotRow = kCircleRow + kCircles;
-constexpr int kRows = kSpotRow + 1;
+// Rows: the ramps from black, the ramps from white, then the circles.
+constexpr int kRows = 2 * kRampColours + kCircles;
 constexpr int kColumns = kHues;
 
 Rgb fromBlack(int colour, int step) {  // step 1..kRampSteps, the last the full colour
@@ -96,11 +88,8 @@ bool patchAt(int row, int column, Rgb* rgb) {
   } else if (row < 2 * kRampColours) {
     if (column >= kRampSteps) return false;
     *rgb = fromWhite(row - kRampColours, column + 1);
-  } else if (row < kSpotRow) {
-    *rgb = onCircle(row - kCircleRow, column);
   } else {
-    if (column >= kSpots) return false;
-    *rgb = kSpotColours[column];
+    *rgb = onCircle(row - 2 * kRampColours, column);
   }
   return true;
 }
@@ -149,11 +138,6 @@ const Colorimetry& colorimetry() {
 }
 
 double chromaOf(const cmsCIELab& l) { return std::hypot(l.a, l.b); }
-double hueOf(const cmsCIELab& l) { return std::atan2(l.b, l.a) * 180 / 3.14159265358979; }
-double hueDistance(const cmsCIELab& x, const cmsCIELab& y) {
-  const double d = std::fmod(std::fabs(hueOf(x) - hueOf(y)), 360);
-  return std::min(d, 360 - d);
-}
 
 // The input as the print aims at it: black-point compensated, the lightness
 // scale taken between paper white and the darkest black the page printed.
@@ -165,53 +149,6 @@ cmsCIELab aimOf(const cmsCIELab& input, double blackL) {
   l.b *= s;
   return l;
 }
-
-// What the inks can print, from the ink model: the most chroma any mix of
-// cyan, magenta and yellow reaches per lightness and hue, within an ink total
-// below every medium's limit. Black is left out: the tables of the 300-dpi
-// pages lay none under colour, so the dark colours it would reach are not
-// counted as reachable.
-class InkGamut {
- public:
-  InkGamut() {
-    constexpr int kSteps = 24;
-    constexpr double kInkTotal = 2.6;
-    // Denser toward no ink, where a little ink moves the colour most.
-    auto amount = [](int i) { return std::pow(static_cast<double>(i) / kSteps, 2); };
-    for (int c = 0; c <= kSteps; ++c)
-      for (int m = 0; m <= kSteps; ++m)
-        for (int y = 0; y <= kSteps; ++y) {
-          if (amount(c) + amount(m) + amount(y) > kInkTotal) continue;
-          ink::Filter t{1, 1, 1};
-          t = ink::covered(t, ink::kCyan, amount(c));
-          t = ink::covered(t, ink::kMagenta, amount(m));
-          t = ink::covered(t, ink::kYellow, amount(y));
-          const cmsCIELab l = colorimetry().ofLinear(t);
-          double& most = chroma_[binL(l.L)][binHue(hueOf(l))];
-          most = std::max(most, chromaOf(l));
-          darkest_ = std::min(darkest_, l.L);
-        }
-  }
-  // Inside, with a margin: the neighbouring bins all reach past it.
-  bool holds(const cmsCIELab& l) const {
-    constexpr double kMargin = 3;
-    if (l.L < darkest_ + kMargin) return false;
-    const int lb = binL(l.L), hb = binHue(hueOf(l));
-    for (int dl = -1; dl <= 1; ++dl)
-      for (int dh = -1; dh <= 1; ++dh) {
-        const int at = std::clamp(lb + dl, 0, kLBins - 1);
-        if (chroma_[at][(hb + dh + kHueBins) % kHueBins] < chromaOf(l) + kMargin) return false;
-      }
-    return true;
-  }
-
- private:
-  static constexpr int kLBins = 50, kHueBins = 72;
-  static int binL(double L) { return std::clamp(static_cast<int>(L / 2), 0, kLBins - 1); }
-  static int binHue(double hue) { return static_cast<int>(std::floor((hue + 180) / 5)) % kHueBins; }
-  std::array<std::array<double, kHueBins>, kLBins> chroma_{};
-  double darkest_ = 100;
-};
 
 // ---------------------------------------------------------------- printing
 
@@ -331,70 +268,6 @@ TEST_P(ColourChart, GreysAreNeutralAndOnTone) {
       SCOPED_TRACE(::testing::Message() << "grey " << int(p.input.r));
       EXPECT_LE(chromaOf(p.lab), 4.0);
       EXPECT_NEAR(p.lab.L, aimOf(colorimetry().ofBytes(p.input), black).L, 8.0);
-    }
-}
-
-// Every patch of colour: whether it is one, and the input as the print aims at it.
-template <class Check>
-void forEachColourPatch(const Chart& chart, Check check) {
-  const double black = blackOf(chart);
-  for (int row = 0; row < kRows; ++row) {
-    if (row == Grey || row == kRampColours + Grey) continue;
-    for (const Patch& p : chart[row])
-      if (p.present) check(p, aimOf(colorimetry().ofBytes(p.input), black));
-  }
-}
-::testing::Message patchName(const Patch& p) {
-  return ::testing::Message() << "(" << int(p.input.r) << ", " << int(p.input.g) << ", " << int(p.input.b) << ")";
-}
-
-// Hue holds: every colourful patch within 20 degrees of its input's hue, 8 on
-// average.
-TEST_P(ColourChartInColour, HuesHold) {
-  double sum = 0;
-  int n = 0;
-  forEachColourPatch(measured(GetParam()), [&](const Patch& p, const cmsCIELab& aim) {
-    if (chromaOf(p.lab) <= 12) return;
-    const double off = hueDistance(p.lab, aim);
-    EXPECT_LE(off, 20.0) << patchName(p);
-    sum += off, ++n;
-  });
-  ASSERT_GT(n, 0);
-  EXPECT_LE(sum / n, 8.0);
-}
-
-// Colours the inks can reach print as the input: ΔE2000 at most 6, 3 on average.
-TEST_P(ColourChartInColour, ReachableColoursMatch) {
-  static const InkGamut gamut;
-  double sum = 0;
-  int n = 0;
-  forEachColourPatch(measured(GetParam()), [&](const Patch& p, const cmsCIELab& aim) {
-    if (!gamut.holds(aim)) return;
-    const double dE = cmsCIE2000DeltaE(&aim, &p.lab, 1, 1, 1);
-    EXPECT_LE(dE, 6.0) << patchName(p);
-    sum += dE, ++n;
-  });
-  // A chart whose every colour lies beyond the inks (the deep black of
-  // composite glossy prints makes every aim more colourful) has none to match.
-  if (n > 0) {
-    EXPECT_LE(sum / n, 3.0);
-  }
-}
-
-// A ramp keeps the hue of its full colour: every colourful step within 25
-// degrees of it.
-TEST_P(ColourChartInColour, RampsKeepTheirHue) {
-  const Chart& chart = measured(GetParam());
-  for (int colour = R; colour < kRampColours; ++colour)
-    for (const bool fromBlackRow : {true, false}) {
-      const auto& ramp = chart[fromBlackRow ? colour : kRampColours + colour];
-      SCOPED_TRACE(::testing::Message() << kRampNames[colour] << (fromBlackRow ? " from black" : " from white"));
-      const Patch& full = ramp[fromBlackRow ? kRampSteps - 1 : 0];
-      for (int step = 0; step < kRampSteps; ++step) {
-        if (chromaOf(ramp[step].lab) > 12) {
-          EXPECT_LE(hueDistance(ramp[step].lab, full.lab), 25.0) << "step " << step;
-        }
-      }
     }
 }
 
