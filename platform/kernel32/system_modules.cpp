@@ -15,6 +15,7 @@
 #include "platform/sync.h"
 #include "platform/system_info.h"
 #include "platform/system_modules.h"
+#include "machine/test_hooks.h"
 
 namespace qv::platform::system_modules {
 
@@ -100,6 +101,8 @@ FARPROC findFunction(const BuiltInLibrary* library, const char* name) {
   return nullptr;
 }
 
+namespace {
+
 void setLibraryMissing(std::string_view library, bool missing) {
   std::lock_guard lock(switches().mutex);
   if (missing)
@@ -130,6 +133,17 @@ void setPendingInstallWaits(int timeouts) {
 
 int pendingInstallWaitCalls() { return waitCalls.load(); }
 
+[[maybe_unused]] const bool hooked = [] {
+  hooks::TestHooks& h = hooks::testHooks();
+  h.setLibraryMissing = &setLibraryMissing;
+  h.setFunctionMissing = &setFunctionMissing;
+  h.resetMissing = &resetMissing;
+  h.setPendingInstallWaits = &setPendingInstallWaits;
+  h.pendingInstallWaitCalls = &pendingInstallWaitCalls;
+  return true;
+}();
+
+}  // namespace
 }  // namespace qv::platform::system_modules
 
 DWORD CMP_WaitNoPendingInstallEvents(DWORD milliseconds) {

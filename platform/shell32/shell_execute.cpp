@@ -25,6 +25,7 @@
 #include "platform/sync.h"
 #include "platform/threads.h"
 #include "kernel32/process_handle.h"
+#include "machine/test_hooks.h"
 
 extern char** environ;
 
@@ -94,6 +95,8 @@ std::vector<std::string> splitCommandLine(std::string_view line) {
   return args;
 }
 
+namespace {
+
 std::vector<Launch> launches() {
   std::vector<Launch> out;
   db::transact(false, [&](db::Transaction& t) -> DWORD {
@@ -105,6 +108,9 @@ std::vector<Launch> launches() {
   return out;
 }
 
+[[maybe_unused]] const bool hooked = (hooks::testHooks().launches = &launches, true);
+
+}  // namespace
 }  // namespace qv::platform::shell
 
 namespace {

@@ -25,6 +25,7 @@
 #include "platform/spool_files.h"
 #include "platform/spooler.h"
 #include "platform/test_machine.h"
+#include "platform/testing/switches.h"
 #include "render_device.h"
 #include "unidrv/render_host.h"
 

@@ -73,8 +73,6 @@ struct Launch {
   int64_t processId = 0;   // 0 for a document or an address
 };
 
-// Every launch of the machine so far, in order.
-std::vector<Launch> launches();
 // The Windows rules for splitting a command line into arguments.
 std::vector<std::string> splitCommandLine(std::string_view commandLine);
 

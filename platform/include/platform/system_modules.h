@@ -21,15 +21,5 @@ namespace qv::platform::system_modules {
 
 // "kernel32.dll" or "KERNEL32" and so on: whether the name is a built-in library.
 bool isBuiltIn(std::string_view fileName);
-// Switches; resetMissing() brings every library and function back.
-void setLibraryMissing(std::string_view library, bool missing);
-void setFunctionMissing(std::string_view library, std::string_view function, bool missing);
-void resetMissing();
-
-// The next `timeouts` calls of CMP_WaitNoPendingInstallEvents report
-// WAIT_TIMEOUT, the ones after them WAIT_OBJECT_0 (so 0: nothing pending).
-// A negative count: pending for ever. Also resets the call count.
-void setPendingInstallWaits(int timeouts);
-int pendingInstallWaitCalls();
 
 }  // namespace qv::platform::system_modules

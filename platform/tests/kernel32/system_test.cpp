@@ -21,6 +21,7 @@
 #include "platform/system_info.h"
 #include "platform/system_modules.h"
 #include "platform/test_machine.h"
+#include "platform/testing/switches.h"
 
 namespace qv::platform {
 namespace {
