@@ -42,6 +42,7 @@
 #include "models/model.h"
 #include "platform/heap.h"
 #include "platform/test_machine.h"
+#include "platform/testing/switches.h"
 
 #ifndef QV_BENCH_DRIVER_DIR
 #define QV_BENCH_DRIVER_DIR "drivers"

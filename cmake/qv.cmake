@@ -350,9 +350,6 @@ function(qv_deliverable name)
     INSTALL_RPATH "$ORIGIN")
   target_compile_definitions(${name} PRIVATE QV_MODEL_ID=${ARG_MODEL})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS})
-  if(TARGET qvplatform_testing)
-    target_link_libraries(${name} PRIVATE qvplatform_testing)
-  endif()
   # The export list is the one list of exported names: it makes the version
   # script here and is read again by the smoke test.
   set(exported)

@@ -9,6 +9,7 @@
 #include "drvcommon/store_lock.h"
 #include "platform/registry.h"
 #include "platform/security.h"
+#include "platform/testing/switches.h"
 #include "support/test_machine_printers.h"
 #include "support/test_profiles.h"
 

@@ -7,6 +7,7 @@
 #include "drvcommon/oem_ini.h"
 #include "drvcommon/printer_store.h"
 #include "platform/locale_info.h"
+#include "platform/testing/switches.h"
 #include "support/test_machine_printers.h"
 #include "support/test_profiles.h"
 

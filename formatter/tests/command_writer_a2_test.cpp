@@ -9,6 +9,7 @@
 #include "formatter/download_block.h"
 #include "global_memory.h"
 #include "platform/heap.h"
+#include "platform/testing/switches.h"
 #include "support/protocol_a_stream.h"
 #include "support/writer_a_document.h"
 

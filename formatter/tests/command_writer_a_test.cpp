@@ -7,6 +7,7 @@
 #include "formatter/compression.h"
 #include "formatter/download_block.h"
 #include "platform/heap.h"
+#include "platform/testing/switches.h"
 #include "support/protocol_a_stream.h"
 #include "support/writer_a_document.h"
 

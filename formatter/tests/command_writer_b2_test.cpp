@@ -5,6 +5,7 @@
 
 #include "global_memory.h"
 #include "platform/heap.h"
+#include "platform/testing/switches.h"
 #include "protocol_b/command_writer_b2.h"
 #include "support/protocol_a_stream.h"
 

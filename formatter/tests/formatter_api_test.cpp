@@ -8,6 +8,7 @@
 #include "formatter/formatter_api.h"
 #include "formatter_job.h"
 #include "platform/heap.h"
+#include "platform/testing/switches.h"
 #include "support/capturing_writer.h"
 #include "support/test_record.h"
 

@@ -19,6 +19,7 @@
 #include "modes/print_mode_config_a.h"
 #include "formatter_job.h"
 #include "platform/heap.h"
+#include "platform/testing/switches.h"
 #include "support/capturing_writer.h"
 #include "support/line_stride.h"
 

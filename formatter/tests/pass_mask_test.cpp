@@ -10,6 +10,7 @@
 #include "masks/mask_factory.h"
 #include "masks/pattern_masks.h"
 #include "platform/heap.h"
+#include "platform/testing/switches.h"
 
 namespace qv::formatter {
 namespace {

@@ -8,6 +8,7 @@
 #include "masks/mask_factory.h"
 #include "models/nozzle_tables_a.h"
 #include "platform/heap.h"
+#include "platform/testing/switches.h"
 
 namespace qv::formatter::print_mode_a_test {
 namespace {

@@ -9,6 +9,7 @@
 #include "planning/byte_ring.h"
 #include "masks/mask_factory.h"
 #include "platform/heap.h"
+#include "platform/testing/switches.h"
 #include "planning/raster_ring.h"
 #include "planning/row_slot.h"
 

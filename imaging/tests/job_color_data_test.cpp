@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/modules.h"
+#include "platform/testing/switches.h"
 #include "support/core_harness.h"
 
 namespace qv::testing {

@@ -6,6 +6,7 @@
 
 #include "formatter/formatter_api.h"
 #include "platform/heap.h"
+#include "platform/testing/switches.h"
 #include "job/print_job.h"
 #include "support/core_harness.h"
 

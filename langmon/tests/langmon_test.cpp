@@ -24,6 +24,7 @@
 #include "platform/lasterror.h"
 #include "platform/system_info.h"
 #include "platform/test_machine.h"
+#include "platform/testing/switches.h"
 #include "port.h"
 
 namespace {

@@ -16,6 +16,7 @@
 #include "advapi32/registry_internal.h"
 #include "advapi32/security_descriptor.h"
 #include "machine/wide_text.h"
+#include "machine/test_hooks.h"
 
 struct QvKey {
   int64_t id;
@@ -345,13 +346,15 @@ LONG RegCloseKey(HKEY key) {
 
 namespace qv::platform::registry {
 
-void failSetValueAfter(int writes) { setValueFailsAfter.store(writes); }
-
 std::optional<HandleInfo> handleInfo(HKEY key) {
   auto k = resolve(key);
   if (!k) return std::nullopt;
   return HandleInfo{k->id, k->access};
 }
+
+namespace {
+
+void failSetValueAfter(int writes) { setValueFailsAfter.store(writes); }
 
 bool makeKeyReadOnly(HKEY root, LPCWSTR subKey) {
   try {
@@ -376,6 +379,13 @@ bool makeKeyReadOnly(HKEY root, LPCWSTR subKey) {
   }
 }
 
+[[maybe_unused]] const bool hooked = [] {
+  hooks::testHooks().failSetValueAfter = &failSetValueAfter;
+  hooks::testHooks().makeKeyReadOnly = &makeKeyReadOnly;
+  return true;
+}();
+
+}  // namespace
 }  // namespace qv::platform::registry
 
 LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameChars, LPDWORD reserved, LPWSTR keyClass,

@@ -20,6 +20,7 @@
 #include "advapi32/registry_internal.h"
 #include "advapi32/security_descriptor.h"
 #include "machine/wide_text.h"
+#include "machine/test_hooks.h"
 
 namespace {
 
@@ -178,6 +179,8 @@ std::optional<int64_t> predefinedRootRow(HKEY key) {
   return root->row;
 }
 
+namespace {
+
 bool refuseKeyDeletion(HKEY root, LPCSTR subKey, bool refuse) {
   try {
     auto h = handleInfo(root);
@@ -215,6 +218,13 @@ bool denyKeyDeletion(HKEY root, LPCSTR subKey) {
   }
 }
 
+[[maybe_unused]] const bool hooked = [] {
+  hooks::testHooks().refuseKeyDeletion = &refuseKeyDeletion;
+  hooks::testHooks().denyKeyDeletion = &denyKeyDeletion;
+  return true;
+}();
+
+}  // namespace
 }  // namespace qv::platform::registry
 
 LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM desired, PHKEY result) {

@@ -15,6 +15,7 @@
 #include "machine/machine.h"
 #include "platform/lasterror.h"
 #include "advapi32/security_descriptor.h"
+#include "machine/test_hooks.h"
 
 namespace qv::platform::security {
 namespace {
@@ -406,7 +407,13 @@ bool actsAsPlainUser() { return plainUser.load(); }
 
 Caller currentCaller() { return callerFor(static_cast<uint32_t>(::geteuid()), plainUser.load()); }
 
+namespace {
+
 void actAsPlainUser(bool plain) { plainUser.store(plain); }
+
+[[maybe_unused]] const bool hooked = (hooks::testHooks().actAsPlainUser = &actAsPlainUser, true);
+
+}  // namespace
 
 std::u16string userSid(uint32_t uid) {
   const std::string text = "S-1-5-21-0-0-0-" + std::to_string(uid);

@@ -7,6 +7,7 @@
 
 #include "platform/ascii.h"
 #include "platform/lasterror.h"
+#include "machine/test_hooks.h"
 
 namespace ascii = qv::platform::ascii;
 using qv::platform::services::ScriptedService;
@@ -189,6 +190,7 @@ BOOL CloseServiceHandle(SC_HANDLE handle) {
 }
 
 namespace qv::platform::services {
+namespace {
 
 void defineService(const std::string& name, const ScriptedService& service) {
   std::lock_guard lock(table().mutex);
@@ -209,4 +211,12 @@ ServiceCalls callsOf(const std::string& name) {
   return it == table().services.end() ? ServiceCalls{} : it->second.calls;
 }
 
+[[maybe_unused]] const bool hooked = [] {
+  hooks::testHooks().defineService = &defineService;
+  hooks::testHooks().removeAllServices = &removeAllServices;
+  hooks::testHooks().callsOf = &callsOf;
+  return true;
+}();
+
+}  // namespace
 }  // namespace qv::platform::services

@@ -233,16 +233,6 @@ BOOL DeleteDC(HDC handle) {
   return TRUE;
 }
 
-HDC GetDC(HWND window) {
-  RECT r{0, 0, 1, 1};
-  if (window && !GetClientRect(window, &r)) return nullptr;
-  const LONG w = std::max<LONG>(1, r.right), h = std::max<LONG>(1, r.bottom);
-  auto s = std::make_shared<gdi::Surface>(w, h, false, gdi::pixelOf(RGB(240, 240, 240)));
-  return gdi::windowContext(std::move(s), {0, 0}, {0, 0, w, h}, nullptr, 0);
-}
-
-INT ReleaseDC(HWND, HDC dc) { return DeleteDC(dc); }
-
 HGDIOBJ SelectObject(HDC handle, HGDIOBJ objectHandle) {
   std::lock_guard l(gdi::lock());
   Dc* dc = gdi::context(handle);
@@ -437,12 +427,6 @@ COLORREF SetTextColor(HDC dc, COLORREF c) {
   return withDc(dc, CLR_INVALID, [&](Dc* d) { return std::exchange(d->state.text, c & 0x00FFFFFF); });
 }
 COLORREF GetTextColor(HDC dc) { return withDc(dc, CLR_INVALID, [](Dc* d) { return d->state.text; }); }
-INT SetBkMode(HDC dc, INT mode) {
-  return withDc(dc, 0, [&](Dc* d) { return (mode == TRANSPARENT || mode == OPAQUE) ? std::exchange(d->state.backgroundMode, mode) : 0; });
-}
-INT SetStretchBltMode(HDC dc, INT mode) {
-  return withDc(dc, 0, [&](Dc* d) { return std::exchange(d->state.stretchMode, mode); });
-}
 
 BOOL TextOutW(HDC handle, INT x, INT y, LPCWSTR text, INT length) {
   if (!text || length < 0) {

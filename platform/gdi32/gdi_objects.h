@@ -43,7 +43,6 @@ struct DcState {
   COLORREF background = RGB(255, 255, 255);
   COLORREF text = RGB(0, 0, 0);
   INT backgroundMode = OPAQUE;
-  INT stretchMode = BLACKONWHITE;
 };
 
 struct Dc {

@@ -21,6 +21,7 @@
 #include "machine/machine_db.h"
 #include "platform/file_ops.h"
 #include "platform/lasterror.h"
+#include "machine/test_hooks.h"
 
 namespace qv::platform::files {
 namespace {
@@ -60,6 +61,8 @@ void moveInUseMark(const std::string& fromHost, const std::string& toHost) {
   });
 }
 
+namespace {
+
 bool setInUse(const char* windowsPath, bool inUse) {
   const auto host = ansi::hostPath(windowsPath);
   struct stat st{};
@@ -91,6 +94,15 @@ std::vector<PendingMove> pendingMoves() {
   return moves;
 }
 
+[[maybe_unused]] const bool hooked = [] {
+  hooks::TestHooks& h = hooks::testHooks();
+  h.setInUse = &setInUse;
+  h.isInUse = &isInUse;
+  h.pendingMoves = &pendingMoves;
+  return true;
+}();
+
+}  // namespace
 }  // namespace qv::platform::files
 
 namespace {

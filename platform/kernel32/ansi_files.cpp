@@ -19,6 +19,7 @@
 #include "platform/ansi_file_ops.h"
 #include "platform/wide.h"
 #include "machine/machine.h"
+#include "machine/test_hooks.h"
 
 namespace qv::platform::ansi {
 namespace {
@@ -331,6 +332,7 @@ UINT GetDriveTypeA(LPCSTR rootPath) {
 }
 
 namespace qv::platform::drives {
+namespace {
 
 bool addDrive(char letter, UINT kind) {
   letter = ascii::lower(letter);
@@ -345,4 +347,11 @@ bool addDrive(char letter, UINT kind) {
 
 void setProgramPath(const char* windowsPath) { ansi::setProgramPath(windowsPath ? windowsPath : ""); }
 
+[[maybe_unused]] const bool hooked = [] {
+  hooks::testHooks().addDrive = &addDrive;
+  hooks::testHooks().setProgramPath = &setProgramPath;
+  return true;
+}();
+
+}  // namespace
 }  // namespace qv::platform::drives

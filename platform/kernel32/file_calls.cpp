@@ -20,6 +20,7 @@
 #include "platform/lasterror.h"
 #include "platform/wide.h"
 #include "machine/wide_text.h"
+#include "machine/test_hooks.h"
 
 namespace qv::platform {
 namespace {
@@ -144,13 +145,15 @@ HANDLE failHandle(DWORD e) {
   return INVALID_HANDLE_VALUE;
 }
 
-}  // namespace
-}  // namespace qv::platform
-
-void qv::platform::failFileRead(DWORD reads, DWORD error) {
+void failFileRead(DWORD reads, DWORD error) {
   plannedReadError.store(error);
   readsBeforeFailure.store(reads + 1);
 }
+
+[[maybe_unused]] const bool hooked = (hooks::testHooks().failFileRead = &failFileRead, true);
+
+}  // namespace
+}  // namespace qv::platform
 
 using namespace qv::platform;
 

@@ -18,6 +18,7 @@
 #include "platform/lasterror.h"
 #include "platform/wide.h"
 #include "machine/wide_text.h"
+#include "machine/test_hooks.h"
 
 namespace qv::platform {
 namespace {
@@ -112,6 +113,8 @@ void moveCreationTime(const std::string& fromHost, const std::string& toHost) {
   });
 }
 
+namespace {
+
 bool setCreationTime(LPCWSTR path, FILETIME created) {
   const std::optional<std::string> host = hostPathOf(path);
   std::error_code ec;
@@ -125,6 +128,9 @@ bool setCreationTime(LPCWSTR path, FILETIME created) {
          }) == ERROR_SUCCESS;
 }
 
+[[maybe_unused]] const bool hooked = (hooks::testHooks().setCreationTime = &setCreationTime, true);
+
+}  // namespace
 }  // namespace files
 }  // namespace qv::platform
 

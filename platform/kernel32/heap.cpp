@@ -10,6 +10,7 @@
 
 #include "kernel32/local_heap.h"
 #include "platform/lasterror.h"
+#include "machine/test_hooks.h"
 
 namespace {
 
@@ -156,6 +157,7 @@ SIZE_T GlobalSize(HGLOBAL mem) {
 }
 
 namespace qv::platform::heap {
+namespace {
 
 void failAllocation(unsigned k) {
   std::lock_guard lock(::heap().mutex);
@@ -182,6 +184,17 @@ void resetPeak() {
   ::heap().peak = ::heap().bytes;
 }
 
+[[maybe_unused]] const bool hooked = [] {
+  hooks::TestHooks& h = hooks::testHooks();
+  h.failAllocation = &failAllocation;
+  h.heapBytesInUse = &bytesInUse;
+  h.heapBlocksInUse = &blocksInUse;
+  h.heapPeakBytes = &peakBytes;
+  h.heapResetPeak = &resetPeak;
+  return true;
+}();
+
+}  // namespace
 }  // namespace qv::platform::heap
 
 namespace {

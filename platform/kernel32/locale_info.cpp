@@ -1,5 +1,6 @@
 // Default locale ids: from the environment, or set by a test.
 #include "platform/locale_info.h"
+#include "machine/test_hooks.h"
 
 #include <atomic>
 #include <cstdlib>
@@ -33,10 +34,15 @@ LCID GetSystemDefaultLCID() {
 }
 
 namespace qv::platform::locale {
+namespace {
 
 void setDefaultLcids(LCID user, LCID system) {
   userOverride.store(user);
   systemOverride.store(system);
 }
+
+[[maybe_unused]] const bool hooked = (hooks::testHooks().setDefaultLcids = &setDefaultLcids, true);
+
+}  // namespace
 
 }  // namespace qv::platform::locale

@@ -26,6 +26,7 @@
 #include "platform/resource_container.h"
 #include "platform/wide.h"
 #include "kernel32/system_modules.h"
+#include "machine/test_hooks.h"
 
 namespace rc = qv::platform::rc;
 namespace fs = std::filesystem;
@@ -579,10 +580,18 @@ DWORD SizeofResource(HMODULE module, HRSRC resource) {
 }
 
 namespace qv::platform::modules {
+namespace {
 
 void failNextLoadResource() { failLoadResourceOnce.store(true); }
 void failNextLockResource() { failLockResourceOnce.store(true); }
 
+[[maybe_unused]] const bool hooked = [] {
+  hooks::testHooks().failNextLoadResource = &failNextLoadResource;
+  hooks::testHooks().failNextLockResource = &failNextLockResource;
+  return true;
+}();
+
+}  // namespace
 }  // namespace qv::platform::modules
 
 INT LoadStringW(HINSTANCE module, UINT id, LPWSTR buffer, INT maxChars) {

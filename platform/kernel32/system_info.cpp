@@ -9,6 +9,7 @@
 #include "platform/lasterror.h"
 #include "platform/locale_info.h"
 #include "platform/security.h"
+#include "machine/test_hooks.h"
 
 namespace {
 
@@ -78,19 +79,26 @@ BOOL IsUserAnAdmin() {
 }
 
 namespace qv::platform::system {
+namespace {
 
 void setOsProfile(const OsProfile& profile) {
   std::lock_guard lock(state().mutex);
   state().profile = profile;
 }
 
-void resetOsProfile() { setOsProfile(OsProfile{}); }
+void setAdministrator(int flag) { administratorOverride.store(flag < 0 ? -1 : (flag ? 1 : 0)); }
+
+[[maybe_unused]] const bool hooked = [] {
+  hooks::testHooks().setOsProfile = &setOsProfile;
+  hooks::testHooks().setAdministrator = &setAdministrator;
+  return true;
+}();
+
+}  // namespace
 
 OsProfile osProfile() {
   std::lock_guard lock(state().mutex);
   return state().profile;
 }
-
-void setAdministrator(int flag) { administratorOverride.store(flag < 0 ? -1 : (flag ? 1 : 0)); }
 
 }  // namespace qv::platform::system

@@ -17,6 +17,7 @@
 #include "platform/sync.h"
 #include "platform/system_info.h"
 #include "platform/system_modules.h"
+#include "machine/test_hooks.h"
 
 namespace qv::platform::system_modules {
 
@@ -104,6 +105,8 @@ FARPROC findFunction(const BuiltInLibrary* library, const char* name) {
   return nullptr;
 }
 
+namespace {
+
 void setLibraryMissing(std::string_view library, bool missing) {
   std::lock_guard lock(switches().mutex);
   if (missing)
@@ -127,6 +130,15 @@ void resetMissing() {
   switches().missingFunctions.clear();
 }
 
+[[maybe_unused]] const bool hooked = [] {
+  hooks::TestHooks& h = hooks::testHooks();
+  h.setLibraryMissing = &setLibraryMissing;
+  h.setFunctionMissing = &setFunctionMissing;
+  h.resetMissing = &resetMissing;
+  return true;
+}();
+
+}  // namespace
 }  // namespace qv::platform::system_modules
 
 DWORD CMP_WaitNoPendingInstallEvents(DWORD milliseconds) {

@@ -1,5 +1,6 @@
 // The machine root: chosen once from the environment, or set by tests.
 #include "machine/machine.h"
+#include "machine/test_hooks.h"
 
 #include <atomic>
 #include <cerrno>
@@ -87,9 +88,14 @@ std::optional<std::string> machineRootIfChosen() {
   return std::nullopt;
 }
 
+namespace {
+
 void forgetMachineRoot() {
   std::lock_guard lock(rootMutex());
   currentRoot.store(nullptr);
 }
 
+[[maybe_unused]] const bool hooked = (hooks::testHooks().forgetMachineRoot = &forgetMachineRoot, true);
+
+}  // namespace
 }  // namespace qv::platform

@@ -20,8 +20,6 @@ void setMachineRoot(const std::string& root);
 
 // The root set so far, without choosing or creating one (tests restore it).
 std::optional<std::string> machineRootIfChosen();
-// Forget the chosen root: the next machineRoot() chooses again from the environment.
-void forgetMachineRoot();
 
 // "C:\WINDOWS" and its driver directory, as Windows names them.
 inline constexpr std::string_view kWindowsDirectory = "C:\\WINDOWS";

@@ -9,6 +9,7 @@
 #include "machine/machine.h"
 #include "machine/machine_db.h"
 #include "platform/lasterror.h"
+#include "machine/test_hooks.h"
 
 namespace qv::platform::setup_api {
 namespace {
@@ -24,8 +25,6 @@ void journal(const std::string& name) {
   });
 }
 
-}  // namespace
-
 std::vector<std::string> uninstalledInfs() {
   std::vector<std::string> names;
   db::transact(false, [&](db::Transaction& t) -> DWORD {
@@ -39,6 +38,9 @@ std::vector<std::string> uninstalledInfs() {
   return names;
 }
 
+[[maybe_unused]] const bool hooked = (hooks::testHooks().uninstalledInfs = &uninstalledInfs, true);
+
+}  // namespace
 }  // namespace qv::platform::setup_api
 
 BOOL SetupUninstallOEMInfA(LPCSTR infFileName, DWORD, LPVOID) {

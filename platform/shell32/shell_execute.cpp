@@ -28,6 +28,7 @@
 #include "kernel32/process_handle.h"
 #include "machine/switches.h"
 #include "shell32/shell_switches.h"
+#include "machine/test_hooks.h"
 
 extern char** environ;
 
@@ -118,6 +119,8 @@ std::vector<std::string> splitCommandLine(std::string_view line) {
   return args;
 }
 
+namespace {
+
 std::vector<Launch> launches() {
   std::vector<Launch> out;
   db::transact(false, [&](db::Transaction& t) -> DWORD {
@@ -129,6 +132,9 @@ std::vector<Launch> launches() {
   return out;
 }
 
+[[maybe_unused]] const bool hooked = (hooks::testHooks().launches = &launches, true);
+
+}  // namespace
 }  // namespace qv::platform::shell
 
 namespace {

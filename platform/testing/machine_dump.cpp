@@ -16,6 +16,7 @@
 #include "platform/ansi_file_ops.h"
 #include "platform/lasterror.h"
 #include "platform/wide.h"
+#include "platform/testing/switches.h"
 #include "machine/wide_text.h"
 
 namespace qv::platform::testing {

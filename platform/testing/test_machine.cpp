@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "machine/machine.h"
+#include "machine/test_hooks.h"
 #include "platform/registry.h"
 #include "platform/registry_ansi.h"
 
@@ -30,7 +31,7 @@ ScopedMachine::~ScopedMachine() {
   if (previous_)
     setMachineRoot(*previous_);
   else
-    forgetMachineRoot();
+    hooks::testHooks().forgetMachineRoot();
   std::error_code ec;
   fs::remove_all(root_, ec);
 }

@@ -1,5 +1,5 @@
 // The setters of the machine's test switches.
-#include "platform/test_switches.h"
+#include "platform/testing/switches.h"
 
 #include "kernel32/system_modules.h"
 #include "machine/switches.h"

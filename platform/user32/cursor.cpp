@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "platform/lasterror.h"
+#include "machine/test_hooks.h"
 
 struct QvCursor {
   LPCWSTR name;
@@ -30,8 +31,16 @@ HCURSOR SetCursor(HCURSOR cursor) {
 }
 
 namespace qv::platform::cursor {
+namespace {
 
 size_t waitCursorsShown() { return waitShown.load(); }
 bool waitCursorShowing() { return shown.load() == &kWait; }
 
+[[maybe_unused]] const bool hooked = [] {
+  hooks::testHooks().waitCursorsShown = &waitCursorsShown;
+  hooks::testHooks().waitCursorShowing = &waitCursorShowing;
+  return true;
+}();
+
+}  // namespace
 }  // namespace qv::platform::cursor

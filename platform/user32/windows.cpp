@@ -432,10 +432,6 @@ BOOL IsWindowEnabled(HWND window) {
 HWND GetParent(HWND window) {
   return withWindow(window, static_cast<HWND>(nullptr), [](Window* w) { return w->isDialog ? w->owner : w->parent; });
 }
-HWND GetWindow(HWND window, UINT relation) {
-  return withWindow(window, static_cast<HWND>(nullptr),
-                    [&](Window* w) { return relation == GW_OWNER ? w->owner : static_cast<HWND>(nullptr); });
-}
 
 BOOL SetWindowTextW(HWND window, LPCWSTR text) {
   return SendMessageW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text)) ? TRUE : FALSE;
@@ -445,7 +441,6 @@ INT GetWindowTextW(HWND window, LPWSTR buffer, INT maxChars) {
   buffer[0] = 0;
   return static_cast<INT>(SendMessageW(window, WM_GETTEXT, static_cast<WPARAM>(maxChars), reinterpret_cast<LPARAM>(buffer)));
 }
-INT GetWindowTextLengthW(HWND window) { return static_cast<INT>(SendMessageW(window, WM_GETTEXTLENGTH, 0, 0)); }
 BOOL SetDlgItemTextW(HWND dialog, INT id, LPCWSTR text) {
   HWND c = GetDlgItem(dialog, id);
   return c ? SetWindowTextW(c, text) : FALSE;
@@ -454,13 +449,6 @@ UINT GetDlgItemTextW(HWND dialog, INT id, LPWSTR buffer, INT maxChars) {
   if (buffer && maxChars > 0) buffer[0] = 0;
   HWND c = GetDlgItem(dialog, id);
   return c ? static_cast<UINT>(GetWindowTextW(c, buffer, maxChars)) : 0;
-}
-BOOL SetDlgItemInt(HWND dialog, INT id, UINT value, BOOL isSigned) {
-  char text[16];
-  if (isSigned) std::snprintf(text, sizeof text, "%d", static_cast<INT>(value));
-  else std::snprintf(text, sizeof text, "%u", value);
-  std::u16string wide(text, text + std::char_traits<char>::length(text));
-  return SetDlgItemTextW(dialog, id, wide.c_str());
 }
 UINT GetDlgItemInt(HWND dialog, INT id, BOOL* translated, BOOL isSigned) {
   WCHAR buffer[32];
@@ -528,15 +516,7 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, INT x, INT y, INT cx, INT cy, U
   });
 }
 
-BOOL MoveWindow(HWND window, INT x, INT y, INT width, INT height, BOOL) {
-  return SetWindowPos(window, nullptr, x, y, width, height, SWP_NOZORDER);
-}
-
 BOOL SetForegroundWindow(HWND window) { return IsWindow(window); }
-HWND SetFocus(HWND window) {
-  IsWindow(window);
-  return nullptr;
-}
 
 BOOL GetClientRect(HWND window, LPRECT rect) {
   if (!rect) {
@@ -545,24 +525,6 @@ BOOL GetClientRect(HWND window, LPRECT rect) {
   }
   return withWindow(window, FALSE, [&](Window* w) {
     *rect = {0, 0, w->rect.right - w->rect.left, w->rect.bottom - w->rect.top};
-    return TRUE;
-  });
-}
-
-BOOL GetWindowRect(HWND window, LPRECT rect) {
-  if (!rect) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return FALSE;
-  }
-  return withWindow(window, FALSE, [&](Window* w) {
-    if (w->isDialog) {
-      *rect = {w->rect.left - win::kFrame, w->rect.top - win::kFrame - win::kCaptionHeight, w->rect.right + win::kFrame,
-               w->rect.bottom + win::kFrame};
-    } else {
-      Window* d = win::find(w->parent);
-      const LONG ox = d ? d->rect.left : 0, oy = d ? d->rect.top : 0;
-      *rect = {w->rect.left + ox, w->rect.top + oy, w->rect.right + ox, w->rect.bottom + oy};
-    }
     return TRUE;
   });
 }
@@ -637,38 +599,3 @@ LONG_PTR SetWindowLongPtrW(HWND window, INT index, LONG_PTR value) {
   });
 }
 
-BOOL DestroyWindow(HWND window) {
-  // A dialog's loop owns it: destroying it ends the loop.
-  std::lock_guard l(win::lock());
-  Window* w = win::find(window);
-  if (!w) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
-  if (w->isDialog) {
-    w->ended = true;
-    if (w->queue) w->queue->wake.notify_all();
-    return TRUE;
-  }
-  win::touch(w);
-  win::remove(window);
-  return TRUE;
-}
-
-BOOL MapDialogRect(HWND dialog, LPRECT rect) {
-  if (!rect || !IsWindow(dialog)) return FALSE;
-  *rect = {win::unitsToX(rect->left), win::unitsToY(rect->top), win::unitsToX(rect->right), win::unitsToY(rect->bottom)};
-  return TRUE;
-}
-
-BOOL SetRect(LPRECT rect, INT left, INT top, INT right, INT bottom) {
-  if (!rect) return FALSE;
-  *rect = {left, top, right, bottom};
-  return TRUE;
-}
-
-BOOL OffsetRect(LPRECT rect, INT dx, INT dy) {
-  if (!rect) return FALSE;
-  *rect = {rect->left + dx, rect->top + dy, rect->right + dx, rect->bottom + dy};
-  return TRUE;
-}

@@ -15,6 +15,7 @@
 #include "platform/lasterror.h"
 #include "platform/spooler.h"
 #include "machine/run_folder.h"
+#include "machine/test_hooks.h"
 
 namespace qv::platform::spooler {
 namespace {
@@ -101,6 +102,8 @@ bool completeSpoolJob(DWORD jobId) {
   return setJobStatus(jobId, *status & ~JOB_STATUS_SPOOLING);
 }
 
+namespace {
+
 std::optional<std::vector<uint8_t>> readSpoolFile(DWORD jobId) {
   const auto status = jobStatus(jobId);
   const auto path = spoolPath(jobId);
@@ -118,6 +121,10 @@ std::optional<std::vector<uint8_t>> readSpoolFile(DWORD jobId) {
   }
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
+
+[[maybe_unused]] const bool hooked = (hooks::testHooks().readSpoolFile = &readSpoolFile, true);
+
+}  // namespace
 
 std::optional<SpoolFileReader> SpoolFileReader::open(DWORD jobId) {
   const auto status = jobStatus(jobId);

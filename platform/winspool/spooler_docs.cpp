@@ -15,6 +15,7 @@
 #include "platform/lasterror.h"
 #include "platform/spool_files.h"
 #include "machine/wide_text.h"
+#include "machine/test_hooks.h"
 
 namespace qv::platform::spooler {
 namespace {
@@ -94,8 +95,6 @@ BOOL jobGone(HANDLE printer) {
   return failWith(ERROR_SPL_NO_STARTDOC);
 }
 
-}  // namespace
-
 bool injectSpoolerFault(const std::u16string& printer, SpoolerFault fault, DWORD times) {
   return guarded(false, [&] {
     const DWORD e = db::transact(true, [&](db::Transaction& t) -> DWORD {
@@ -111,6 +110,10 @@ bool injectSpoolerFault(const std::u16string& printer, SpoolerFault fault, DWORD
     return e == ERROR_SUCCESS;
   });
 }
+
+[[maybe_unused]] const bool hooked = (hooks::testHooks().injectSpoolerFault = &injectSpoolerFault, true);
+
+}  // namespace
 
 bool takeSpoolerFault(int64_t printerRow, SpoolerFault fault) {
   bool pending = false;

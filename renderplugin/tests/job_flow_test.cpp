@@ -26,6 +26,7 @@
 #include "platform/spool_files.h"
 #include "platform/spooler.h"
 #include "platform/test_machine.h"
+#include "platform/testing/switches.h"
 #include "render_device.h"
 #include "support/scripted_pipe_server.h"
 #include "unidrv/render_host.h"

@@ -27,6 +27,7 @@
 #include "platform/spool_files.h"
 #include "platform/spooler.h"
 #include "platform/test_machine.h"
+#include "platform/testing/switches.h"
 #include "support/render_machine.h"
 #include "support/scripted_pipe_server.h"
 #include "unidrv/render_host.h"

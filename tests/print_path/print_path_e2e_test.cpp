@@ -33,6 +33,7 @@
 #include "platform/lasterror.h"
 #include "platform/spool_files.h"
 #include "platform/test_machine.h"
+#include "platform/testing/switches.h"
 #include "decode/spool_file.h"
 #include "unidrv/model_printer.h"
 #include "unidrv/render_host.h"

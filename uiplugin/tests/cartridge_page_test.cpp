@@ -23,6 +23,7 @@
 #include "platform/dialogs.h"
 #include "platform/process.h"
 #include "platform/spooler.h"
+#include "platform/testing/switches.h"
 #include "support/cartridge_machine.h"
 #include "support/scripted_pipe_server.h"
 #include "support/ui_library.h"

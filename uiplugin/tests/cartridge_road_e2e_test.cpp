@@ -31,6 +31,7 @@
 #include "platform/spooler.h"
 #include "platform/wide.h"
 #include "platform/window.h"
+#include "platform/testing/switches.h"
 #include "support/monitor_hosts.h"
 #include "support/print_queue.h"
 #include "support/ui_library.h"

@@ -29,6 +29,7 @@
 #include "platform/spooler.h"
 #include "platform/test_machine.h"
 #include "platform/wide.h"
+#include "platform/testing/switches.h"
 #include "support/scripted_pipe_server.h"
 #include "support/ui_library.h"
 #include "uiplugin/cartridge_wizard.h"

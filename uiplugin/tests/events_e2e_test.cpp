@@ -18,6 +18,7 @@
 #include "platform/spooler.h"
 #include "platform/spooler_admin.h"
 #include "platform/test_machine.h"
+#include "platform/testing/switches.h"
 #include "support/ui_library.h"
 
 namespace {

@@ -31,6 +31,7 @@
 #include "platform/spooler_docs.h"
 #include "platform/test_machine.h"
 #include "platform/wide.h"
+#include "platform/testing/switches.h"
 #include "support/child_process.h"
 #include "support/print_queue.h"
 #include "support/spool_job.h"

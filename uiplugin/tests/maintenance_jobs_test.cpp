@@ -28,6 +28,7 @@
 #include "platform/spooler_docs.h"
 #include "platform/test_machine.h"
 #include "platform/wide.h"
+#include "platform/testing/switches.h"
 #include "support/scripted_pipe_server.h"
 #include "support/print_queue.h"
 #include "support/test_machine_printers.h"

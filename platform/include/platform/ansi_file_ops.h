@@ -67,17 +67,9 @@ DWORD GetFullPathNameA(LPCSTR fileName, DWORD size, LPSTR buffer, LPSTR* filePar
 
 namespace qv::platform::files {
 
-// Test switch: marks or clears a file of the machine as in use; false when
-// the path names no file. Kept in the machine's database, so every process
-// of the machine sees it.
-bool setInUse(const char* windowsPath, bool inUse);
-bool isInUse(const char* windowsPath);
-
 struct PendingMove {
   std::string from;  // absolute Windows path as given
   std::string to;    // empty: delete at the restart
 };
-// In the order they were asked for.
-std::vector<PendingMove> pendingMoves();
 
 }  // namespace qv::platform::files

@@ -59,13 +59,3 @@ DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
 // "X:\" of an added drive gives its kind, C: DRIVE_FIXED; a root that is
 // not a drive DRIVE_NO_ROOT_DIR. Null: the current directory's drive.
 UINT GetDriveTypeA(LPCSTR rootPath);
-
-namespace qv::platform::drives {
-
-// Test switches. addDrive makes the drive's folder under the machine root
-// and records its kind there, so every process of the machine sees it.
-bool addDrive(char letter, UINT kind);
-// The Windows path GetModuleFileNameA reports for the program ("D:\Setup.exe").
-void setProgramPath(const char* windowsPath);
-
-}  // namespace qv::platform::drives

@@ -19,12 +19,3 @@ inline LPCWSTR const IDC_WAIT = MAKEINTRESOURCEW(32514);
 HCURSOR LoadCursorW(HINSTANCE module, LPCWSTR name);
 // Returns the cursor shown before (the arrow at first).
 HCURSOR SetCursor(HCURSOR cursor);
-
-namespace qv::platform::cursor {
-
-// How often this process has set the wait cursor.
-size_t waitCursorsShown();
-// Whether the wait cursor is the one shown now.
-bool waitCursorShowing();
-
-}  // namespace qv::platform::cursor

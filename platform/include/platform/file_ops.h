@@ -22,12 +22,3 @@ DWORD GetTempPathW(DWORD chars, LPWSTR buffer);
 // failure (ERROR_PATH_NOT_FOUND for a missing folder, ERROR_BUFFER_OVERFLOW
 // when the name would not fit).
 UINT GetTempFileNameW(LPCWSTR folder, LPCWSTR prefix, UINT unique, LPWSTR out);
-
-namespace qv::platform::files {
-
-// Sets the creation time FindFirstFileW reports for a file of the machine
-// (files keep their modification time as creation time until set). false
-// when the file does not exist or the machine cannot be written.
-bool setCreationTime(LPCWSTR path, FILETIME created);
-
-}  // namespace qv::platform::files

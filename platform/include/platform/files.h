@@ -13,10 +13,6 @@ namespace qv::platform {
 // without a drive is a host path. Missing parent directories are not created.
 std::FILE* openFile(const char* windowsPath, const char* mode);
 
-// Test hook: the next ReadFile of a file (not a pipe) after `reads` more
-// good ones fails once with `error`, so callers' failure paths can be driven.
-void failFileRead(DWORD reads, DWORD error);
-
 }  // namespace qv::platform
 
 constexpr DWORD FILE_SHARE_READ = 0x1;

@@ -105,17 +105,10 @@ constexpr DWORD WHITENESS = 0x00FF0062;
 
 constexpr INT TRANSPARENT = 1;
 constexpr INT OPAQUE = 2;
-constexpr INT BLACKONWHITE = 1;
-constexpr INT COLORONCOLOR = 3;
-constexpr INT HALFTONE = 4;
 
 // A memory context (null: compatible with the screen) holds a 1 × 1 mask until a bitmap is selected.
 HDC CreateCompatibleDC(HDC dc);
 BOOL DeleteDC(HDC dc);
-// The context painting the window's client area (a dialog's controls paint
-// into their dialog's picture); give it back with ReleaseDC.
-HDC GetDC(HWND window);
-INT ReleaseDC(HWND window, HDC dc);
 // Returns the object it replaced; null for an object of no kind a context holds.
 HGDIOBJ SelectObject(HDC dc, HGDIOBJ object);
 // Stock objects and objects selected into a context are not deleted (FALSE).
@@ -134,8 +127,6 @@ COLORREF SetBkColor(HDC dc, COLORREF colour);
 COLORREF GetBkColor(HDC dc);
 COLORREF SetTextColor(HDC dc, COLORREF colour);
 COLORREF GetTextColor(HDC dc);
-INT SetBkMode(HDC dc, INT mode);
-INT SetStretchBltMode(HDC dc, INT mode);
 BOOL TextOutW(HDC dc, INT x, INT y, LPCWSTR text, INT length);
 BOOL GetTextExtentPoint32W(HDC dc, LPCWSTR text, INT length, SIZE* size);
 INT FillRect(HDC dc, const RECT* rect, HBRUSH brush);

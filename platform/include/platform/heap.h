@@ -28,16 +28,3 @@ SIZE_T GlobalSize(HGLOBAL mem);
 // descriptor). NULL on success (also for NULL); the handle, with
 // ERROR_INVALID_HANDLE, for anything else.
 HLOCAL LocalFree(HLOCAL mem);
-
-namespace qv::platform::heap {
-
-// Fail the allocation that is the k-th from now (1 = the next); 0 disarms.
-void failAllocation(unsigned k);
-// Bytes and blocks currently allocated from the global heap by this process.
-SIZE_T bytesInUse();
-SIZE_T blocksInUse();
-// Largest bytesInUse() since the last resetPeak().
-SIZE_T peakBytes();
-void resetPeak();
-
-}  // namespace qv::platform::heap

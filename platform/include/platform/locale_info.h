@@ -13,14 +13,6 @@ constexpr LCID kLocaleEnglishUs = 0x0409;
 LCID GetUserDefaultLCID();
 LCID GetSystemDefaultLCID();
 
-namespace qv::platform::locale {
-
-// Test switch: the ids both calls report from now on in this process; 0
-// goes back to the environment's.
-void setDefaultLcids(LCID user, LCID system);
-
-}  // namespace qv::platform::locale
-
 // Locale information; only LOCALE_ICOUNTRY of the default locales is kept:
 // the country code the machine is set to, as text: the value "iCountry"
 // (REG_SZ) of the key "Control Panel\International" under

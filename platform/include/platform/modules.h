@@ -79,11 +79,3 @@ std::string moduleLoadError(DWORD code);
 
 }  // namespace qv::platform
 
-namespace qv::platform::modules {
-
-// Test hooks: make the next LoadResource or LockResource fail once
-// (NULL, ERROR_NOT_ENOUGH_MEMORY), so callers' failure paths can be driven.
-void failNextLoadResource();
-void failNextLockResource();
-
-}  // namespace qv::platform::modules

@@ -105,18 +105,6 @@ LONG RegDeleteKeyW(HKEY key, LPCWSTR subKey);
 // ERROR_INVALID_HANDLE.
 LONG RegCloseKey(HKEY key);
 
-namespace qv::platform::registry {
-
-// Test switch: makes an existing key readable but not writable for every
-// caller (its descriptor becomes "read for everyone"). false when the key
-// does not exist or the machine's database cannot be written.
-bool makeKeyReadOnly(HKEY root, LPCWSTR subKey);
-
-// Test switch: after `writes` more successful RegSetValueExW calls in this
-// process, the next one fails once with ERROR_ACCESS_DENIED; -1 turns it off.
-void failSetValueAfter(int writes);
-
-}  // namespace qv::platform::registry
 
 // The ANSI calls over the same store, the other predefined roots, key enumeration and deletion, key security and the
 // process token calls the setup program uses to name its own user.
@@ -188,13 +176,3 @@ BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS kind, LPVOID buff
 // "S-1-5-21-..." in a block to free with LocalFree.
 BOOL ConvertSidToStringSidA(PSID sid, LPSTR* text);
 
-namespace qv::platform::registry {
-
-// Test switches. refuseKeyDeletion makes RegDeleteKeyA and RegDeleteKeyW give
-// ERROR_ACCESS_DENIED for the key whatever its descriptor (a key the system
-// holds); denyKeyDeletion gives it a descriptor that grants everyone every
-// right but DELETE, as an installer's key often has.
-bool refuseKeyDeletion(HKEY root, LPCSTR subKey, bool refuse);
-bool denyKeyDeletion(HKEY root, LPCSTR subKey);
-
-}  // namespace qv::platform::registry

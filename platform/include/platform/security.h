@@ -66,12 +66,6 @@ struct Caller {
 };
 Caller currentCaller();
 
-// Test switch: from now on this process acts as the plain user with its uid,
-// also when it runs as root (as CI does). It only ever lowers the process's
-// rights; the pipe layer passes it on to servers, which honour it for the
-// same reason. Undone by actAsPlainUser(false).
-void actAsPlainUser(bool plain);
-
 // A user's own SID as SDDL writes it ("S-1-5-21-0-0-0-<uid>").
 std::u16string userSid(uint32_t uid);
 // The user who owns the machine's root folder (this process's user when it

@@ -71,9 +71,4 @@ struct ServiceCalls {
   int queries = 0;
 };
 
-// Defines (or replaces) a service of this process's machine.
-void defineService(const std::string& name, const ScriptedService& service);
-void removeAllServices();
-ServiceCalls callsOf(const std::string& name);
-
 }  // namespace qv::platform::services

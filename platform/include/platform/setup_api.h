@@ -15,10 +15,3 @@ constexpr DWORD SUOI_FORCEDELETE = 0x1;
 // ERROR_INVALID_PARAMETER for an empty name or one with a folder,
 // ERROR_FILE_NOT_FOUND when no such INF is installed.
 BOOL SetupUninstallOEMInfA(LPCSTR infFileName, DWORD flags, LPVOID reserved);
-
-namespace qv::platform::setup_api {
-
-// The names SetupUninstallOEMInfA was called with on this machine, in order.
-std::vector<std::string> uninstalledInfs();
-
-}  // namespace qv::platform::setup_api

@@ -65,7 +65,7 @@ BOOL ShellExecuteExA(LPSHELLEXECUTEINFOA info);
 
 // The same launcher, without a process handle: returns the hInstApp code,
 // 33 on success, else SE_ERR_FNF, SE_ERR_PNF, SE_ERR_ACCESSDENIED, or what a
-// test switched on (test_switches.h), with the matching last error.
+// test switched on (platform/testing/switches.h), with the matching last error.
 HINSTANCE ShellExecuteA(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, INT show);
 
 // STILL_ACTIVE while it runs, then its exit status.
@@ -83,8 +83,6 @@ struct Launch {
   int64_t processId = 0;   // 0 for a document or an address
 };
 
-// Every launch of the machine so far, in order.
-std::vector<Launch> launches();
 // The Windows rules for splitting a command line into arguments.
 std::vector<std::string> splitCommandLine(std::string_view commandLine);
 

@@ -29,17 +29,12 @@ bool syncSpoolFile(DWORD jobId);
 // becomes readable.
 bool completeSpoolJob(DWORD jobId);
 
-// The whole spool file of a completed job (empty when nothing was written);
-// nothing with ERROR_FILE_NOT_FOUND while the job is still spooling or
-// unknown, e.g. after SetJobW deleted it.
-std::optional<std::vector<uint8_t>> readSpoolFile(DWORD jobId);
-
 // A completed job's spool file read as a stream, a block at a time, so a
 // reader never holds the whole file.
 class SpoolFileReader {
  public:
-  // Nothing, with the errors of readSpoolFile, for a job still spooling
-  // or unknown; a completed job that wrote nothing reads as empty.
+  // Nothing, with ERROR_FILE_NOT_FOUND, for a job still spooling or
+  // unknown; a completed job that wrote nothing reads as empty.
   static std::optional<SpoolFileReader> open(DWORD jobId);
   SpoolFileReader(SpoolFileReader&&) noexcept;
   SpoolFileReader& operator=(SpoolFileReader&&) noexcept;

@@ -51,7 +51,6 @@ enum class SpoolerFault : DWORD {
   startDoc = 2,          // StartDocPrinterW fails
   zeroByteWrite = 3,     // WritePrinter succeeds but takes 0 bytes
 };
-bool injectSpoolerFault(const std::u16string& printer, SpoolerFault fault, DWORD times);
 // Consumes one of the printer's pending faults of that kind: true when one was pending.
 bool takeSpoolerFault(int64_t printerRow, SpoolerFault fault);
 

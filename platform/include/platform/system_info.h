@@ -81,11 +81,7 @@ struct OsProfile {
   bool wow64 = false;         // a 32-bit process on 64-bit Windows
 };
 
-// Test switches for this process. resetOsProfile goes back to the default.
-void setOsProfile(const OsProfile& profile);
-void resetOsProfile();
+// The system this process reports (tests set it).
 OsProfile osProfile();
-// 1: administrator, 0: not, -1: the caller's own rights again.
-void setAdministrator(int flag);
 
 }  // namespace qv::platform::system

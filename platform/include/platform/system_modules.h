@@ -14,7 +14,7 @@
 // WAIT_OBJECT_0 when no device install is pending, WAIT_TIMEOUT when one is
 // still pending after `milliseconds`. Here the answers come from a script
 // the machine keeps for every process (setPendingInstallWaits in
-// test_switches.h); the clock moves on by the timeout of each WAIT_TIMEOUT
+// platform/testing/switches.h); the clock moves on by the timeout of each WAIT_TIMEOUT
 // answer instead of sleeping.
 DWORD CMP_WaitNoPendingInstallEvents(DWORD milliseconds);
 
@@ -22,9 +22,5 @@ namespace qv::platform::system_modules {
 
 // "kernel32.dll" or "KERNEL32" and so on: whether the name is a built-in library.
 bool isBuiltIn(std::string_view fileName);
-// Switches; resetMissing() brings every library and function back.
-void setLibraryMissing(std::string_view library, bool missing);
-void setFunctionMissing(std::string_view library, std::string_view function, bool missing);
-void resetMissing();
 
 }  // namespace qv::platform::system_modules

@@ -162,8 +162,7 @@ constexpr UINT SWP_NOACTIVATE = 0x0010;
 constexpr UINT SWP_SHOWWINDOW = 0x0040;
 constexpr UINT SWP_HIDEWINDOW = 0x0080;
 
-// GetWindow, GetWindowLongPtrW.
-constexpr UINT GW_OWNER = 4;
+// GetWindowLongPtrW.
 constexpr INT GWL_STYLE = -16;
 constexpr INT GWL_EXSTYLE = -20;
 constexpr INT GWLP_ID = -12;
@@ -206,26 +205,19 @@ BOOL IsWindow(HWND window);
 BOOL IsWindowVisible(HWND window);
 BOOL IsWindowEnabled(HWND window);
 HWND GetParent(HWND window);
-HWND GetWindow(HWND window, UINT relation);
 BOOL SetWindowTextW(HWND window, LPCWSTR text);
 // Copies at most maxChars − 1 characters and a terminator; returns the count copied.
 INT GetWindowTextW(HWND window, LPWSTR buffer, INT maxChars);
-INT GetWindowTextLengthW(HWND window);
 BOOL SetDlgItemTextW(HWND dialog, INT id, LPCWSTR text);
 UINT GetDlgItemTextW(HWND dialog, INT id, LPWSTR buffer, INT maxChars);
-BOOL SetDlgItemInt(HWND dialog, INT id, UINT value, BOOL isSigned);
 UINT GetDlgItemInt(HWND dialog, INT id, BOOL* translated, BOOL isSigned);
 // Returns whether the window was visible before.
 BOOL ShowWindow(HWND window, INT command);
 BOOL EnableWindow(HWND window, BOOL enable);
 BOOL SetWindowPos(HWND window, HWND insertAfter, INT x, INT y, INT cx, INT cy, UINT flags);
-BOOL MoveWindow(HWND window, INT x, INT y, INT width, INT height, BOOL repaint);
 BOOL SetForegroundWindow(HWND window);
-HWND SetFocus(HWND window);
 // Client rectangle: (0, 0, width, height).
 BOOL GetClientRect(HWND window, LPRECT rect);
-// Screen rectangle (a control's is its dialog's position plus its own).
-BOOL GetWindowRect(HWND window, LPRECT rect);
 BOOL InvalidateRect(HWND window, const RECT* rect, BOOL erase);
 BOOL UpdateWindow(HWND window);
 BOOL CheckDlgButton(HWND dialog, INT id, UINT check);
@@ -234,12 +226,7 @@ UINT IsDlgButtonChecked(HWND dialog, INT id);
 BOOL CheckRadioButton(HWND dialog, INT first, INT last, INT check);
 LONG_PTR GetWindowLongPtrW(HWND window, INT index);
 LONG_PTR SetWindowLongPtrW(HWND window, INT index, LONG_PTR value);
-BOOL DestroyWindow(HWND window);
-BOOL MapDialogRect(HWND dialog, LPRECT rect);
 
 // The dialog base units: baseX in the low word, baseY in the high word;
 // 8 × 16 unless the host was told otherwise (qv::platform::dialogs::setBaseUnits).
 LONG GetDialogBaseUnits();
-
-BOOL SetRect(LPRECT rect, INT left, INT top, INT right, INT bottom);
-BOOL OffsetRect(LPRECT rect, INT dx, INT dy);

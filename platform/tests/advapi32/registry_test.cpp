@@ -12,6 +12,7 @@
 #include "platform/registry_ansi.h"
 #include "platform/security.h"
 #include "platform/test_machine.h"
+#include "platform/testing/switches.h"
 
 namespace qv::platform {
 namespace {

@@ -8,6 +8,7 @@
 #include "platform/lasterror.h"
 #include "platform/registry.h"
 #include "platform/security.h"
+#include "platform/testing/switches.h"
 #include "advapi32/security_descriptor.h"
 
 namespace qv::platform::security {

@@ -203,6 +203,36 @@ TEST_F(DialogModule, MissingTemplateOrProcedureFailsAtOnce) {
   EXPECT_TRUE(script.shown().empty());
 }
 
+// Posts wait in the dialog's queue until the procedure that posted them has
+// returned, then reach it in order; a gone window takes no post.
+TEST_F(DialogModule, PostedMessagesReachTheProcedureInOrderThroughTheLoop) {
+  DialogScript script([](const std::string& m) { ADD_FAILURE() << m; });
+  static std::vector<WPARAM> seen;
+  static HWND posted = nullptr;
+  seen.clear();
+  auto posting = [](HWND dialog, UINT message, WPARAM wParam, LPARAM) -> INT_PTR {
+    constexpr UINT kStep = WM_USER + 1;
+    if (message == WM_INITDIALOG) {
+      posted = dialog;
+      EXPECT_TRUE(PostMessageW(dialog, kStep, 1, 0));
+      EXPECT_TRUE(PostMessageW(dialog, kStep, 2, 0));
+      seen.push_back(0);
+      return TRUE;
+    }
+    if (message != kStep) return FALSE;
+    seen.push_back(wParam);
+    if (wParam == 2) EndDialog(dialog, 5);
+    return TRUE;
+  };
+  EXPECT_EQ(run(100, posting), 5);
+  EXPECT_EQ(seen, (std::vector<WPARAM>{0, 1, 2}));
+
+  SetLastError(0);
+  EXPECT_FALSE(PostMessageW(posted, WM_USER + 1, 3, 0));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+  EXPECT_EQ(seen.size(), 3u);
+}
+
 // The paper-out shape: IDOK from the monitor (no control) ends it; Cancel ends with 2.
 std::atomic<HWND> shownWindow{nullptr};
 INT_PTR statusProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {

@@ -36,6 +36,7 @@
 #include "platform/registry.h"
 #include "platform/sync.h"
 #include "platform/wide.h"
+#include "platform/testing/switches.h"
 
 namespace {
 

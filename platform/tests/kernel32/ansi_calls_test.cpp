@@ -17,6 +17,7 @@
 #include "platform/profile_write.h"
 #include "platform/registry_ansi.h"
 #include "platform/test_machine.h"
+#include "platform/testing/switches.h"
 
 namespace qv::platform {
 namespace {

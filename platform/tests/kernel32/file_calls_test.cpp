@@ -11,6 +11,7 @@
 #include "platform/locale_info.h"
 #include "platform/profile.h"
 #include "platform/test_machine.h"
+#include "platform/testing/switches.h"
 
 namespace qv::platform {
 namespace {

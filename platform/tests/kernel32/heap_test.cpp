@@ -5,6 +5,7 @@
 
 #include "platform/heap.h"
 #include "platform/lasterror.h"
+#include "platform/testing/switches.h"
 
 namespace qv::platform {
 namespace {

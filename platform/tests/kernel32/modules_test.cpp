@@ -10,6 +10,7 @@
 #include "platform/resource_container.h"
 #include "platform/test_machine.h"
 #include "platform/wide.h"
+#include "platform/testing/switches.h"
 
 namespace qv::platform {
 namespace {

@@ -14,6 +14,7 @@
 #include "platform/pipes.h"
 #include "platform/security.h"
 #include "platform/test_machine.h"
+#include "platform/testing/switches.h"
 
 namespace qv::platform {
 namespace {

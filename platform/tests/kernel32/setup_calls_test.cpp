@@ -26,6 +26,7 @@
 #include "platform/sync.h"
 #include "platform/test_machine.h"
 #include "platform/threads.h"
+#include "platform/testing/switches.h"
 
 namespace qv::platform {
 namespace {

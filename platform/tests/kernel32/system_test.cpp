@@ -20,8 +20,8 @@
 #include "platform/sync.h"
 #include "platform/system_info.h"
 #include "platform/system_modules.h"
-#include "platform/test_switches.h"
 #include "platform/test_machine.h"
+#include "platform/testing/switches.h"
 
 namespace qv::platform {
 namespace {

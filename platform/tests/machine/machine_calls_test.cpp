@@ -16,6 +16,7 @@
 #include "platform/spooler.h"
 #include "platform/spooler_admin.h"
 #include "platform/test_machine.h"
+#include "platform/testing/switches.h"
 
 namespace {
 

@@ -15,6 +15,7 @@
 #include "platform/spooler_admin.h"
 #include "platform/system_modules.h"
 #include "platform/test_machine.h"
+#include "platform/testing/switches.h"
 #include "platform/wide.h"
 
 namespace print_ui_e2e_test {

@@ -12,7 +12,7 @@
 #include "platform/sync.h"
 #include "platform/system_modules.h"
 #include "platform/test_machine.h"
-#include "platform/test_switches.h"
+#include "platform/testing/switches.h"
 
 namespace shell_execute_test {
 namespace {

@@ -15,6 +15,7 @@
 #include "platform/system_info.h"
 #include "platform/test_machine.h"
 #include "platform/version_check.h"
+#include "platform/testing/switches.h"
 
 namespace qv::platform {
 namespace {

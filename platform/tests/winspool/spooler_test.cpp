@@ -13,6 +13,7 @@
 #include "platform/spool_files.h"
 #include "platform/spooler.h"
 #include "platform/test_machine.h"
+#include "platform/testing/switches.h"
 
 namespace qv::platform {
 namespace {

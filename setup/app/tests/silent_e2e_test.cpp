@@ -25,7 +25,7 @@
 #include "platform/spooler_enum.h"
 #include "platform/sync.h"
 #include "platform/test_machine.h"
-#include "platform/test_switches.h"
+#include "platform/testing/switches.h"
 #include "support/setup_machine.h"
 
 namespace {

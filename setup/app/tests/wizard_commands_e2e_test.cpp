@@ -45,7 +45,7 @@
 #include "platform/system_info.h"
 #include "platform/system_modules.h"
 #include "platform/test_machine.h"
-#include "platform/test_switches.h"
+#include "platform/testing/switches.h"
 #include "platform/threads.h"
 #include "support/child_process.h"
 #include "support/fake_programs.h"

@@ -33,6 +33,7 @@
 #include "platform/spooler.h"
 #include "platform/system_info.h"
 #include "platform/test_machine.h"
+#include "platform/testing/switches.h"
 #include "support/setup_machine.h"
 
 namespace {

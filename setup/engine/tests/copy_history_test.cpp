@@ -21,6 +21,7 @@
 #include "platform/setup_api.h"
 #include "platform/system_modules.h"
 #include "platform/test_machine.h"
+#include "platform/testing/switches.h"
 
 namespace {
 

@@ -27,6 +27,7 @@
 #include "platform/test_machine.h"
 #include "support/setup_machine.h"
 #include "platform/wide.h"
+#include "platform/testing/switches.h"
 
 namespace items_test {
 namespace {

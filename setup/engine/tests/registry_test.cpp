@@ -19,6 +19,7 @@
 #include "platform/registry_ansi.h"
 #include "platform/system_info.h"
 #include "platform/test_machine.h"
+#include "platform/testing/switches.h"
 
 namespace registry_test {
 namespace {

@@ -33,8 +33,8 @@
 #include "platform/spooler_enum.h"
 #include "platform/system_info.h"
 #include "platform/system_modules.h"
-#include "platform/test_switches.h"
 #include "platform/test_machine.h"
+#include "platform/testing/switches.h"
 #include "support/setup_machine.h"
 
 namespace setup_env_test {

@@ -5,6 +5,7 @@
 #include "drvcommon/printer_store.h"
 #include "platform/spool_files.h"
 #include "platform/spooler.h"
+#include "platform/testing/switches.h"
 
 namespace qv::ui::testing {
 

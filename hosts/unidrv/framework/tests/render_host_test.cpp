@@ -12,6 +12,7 @@
 #include "platform/spool_files.h"
 #include "platform/spooler.h"
 #include "platform/test_machine.h"
+#include "platform/testing/switches.h"
 #include "unidrv/job_script.h"
 #include "unidrv/render_host.h"
 

@@ -16,6 +16,7 @@
 #include "fuzz_check.h"
 #include "platform/ansi_files.h"
 #include "platform/test_machine.h"
+#include "platform/testing/switches.h"
 
 namespace {
 

@@ -12,6 +12,7 @@
 #include "platform/locale_info.h"
 #include "platform/spooler.h"
 #include "platform/system_info.h"
+#include "platform/testing/switches.h"
 
 namespace qv::setup::testing {
 

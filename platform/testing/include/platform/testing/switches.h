@@ -1,0 +1,189 @@
+// The platform's test switches and inspections: faults to drive callers'
+// failure paths, machine facts a test sets up, and what a test reads back.
+// They live in qvplatform_testing, linked only by tests, benchmarks and fuzz
+// targets; the product library reaches them through one internal table.
+// Each keeps the namespace of the facility it belongs to.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/ansi_file_ops.h"
+#include "platform/locale_info.h"
+#include "platform/services.h"
+#include "platform/shell_execute.h"
+#include "platform/spooler_docs.h"
+#include "platform/system_info.h"
+#include "platform/types.h"
+
+namespace qv::platform {
+
+// The next ReadFile of a file (not a pipe) after `reads` more good ones
+// fails once with `error`.
+void failFileRead(DWORD reads, DWORD error);
+
+}  // namespace qv::platform
+
+namespace qv::platform::heap {
+
+// Fail the allocation that is the k-th from now (1 = the next); 0 disarms.
+void failAllocation(unsigned k);
+// Bytes and blocks currently allocated from the global heap by this process.
+SIZE_T bytesInUse();
+SIZE_T blocksInUse();
+// Largest bytesInUse() since the last resetPeak().
+SIZE_T peakBytes();
+void resetPeak();
+
+}  // namespace qv::platform::heap
+
+namespace qv::platform::modules {
+
+// The next LoadResource or LockResource fails once (NULL, ERROR_NOT_ENOUGH_MEMORY).
+void failNextLoadResource();
+void failNextLockResource();
+
+}  // namespace qv::platform::modules
+
+namespace qv::platform::system_modules {
+
+// Built-in libraries and functions made missing; resetMissing() brings every
+// library and function back.
+void setLibraryMissing(std::string_view library, bool missing);
+void setFunctionMissing(std::string_view library, std::string_view function, bool missing);
+void resetMissing();
+
+// The next `timeouts` calls of CMP_WaitNoPendingInstallEvents report
+// WAIT_TIMEOUT, the ones after them WAIT_OBJECT_0 (so 0: nothing pending).
+// A negative count: pending for ever. Also resets the call count.
+// Kept in the machine's store, so a program the test starts sees them too.
+void setPendingInstallWaits(int timeouts);
+// Calls of CMP_WaitNoPendingInstallEvents on the machine since the last set.
+int pendingInstallWaitCalls();
+
+}  // namespace qv::platform::system_modules
+
+namespace qv::platform::system {
+
+// The system this process reports; resetOsProfile goes back to the default.
+void setOsProfile(const OsProfile& profile);
+void resetOsProfile();
+// 1: administrator, 0: not, -1: the caller's own rights again.
+void setAdministrator(int flag);
+
+}  // namespace qv::platform::system
+
+namespace qv::platform::locale {
+
+// The ids GetUserDefaultLCID and GetSystemDefaultLCID report from now on in
+// this process; 0 goes back to the environment's.
+void setDefaultLcids(LCID user, LCID system);
+
+}  // namespace qv::platform::locale
+
+namespace qv::platform::drives {
+
+// Makes the drive's folder under the machine root and records its kind
+// there, so every process of the machine sees it.
+bool addDrive(char letter, UINT kind);
+// The Windows path GetModuleFileNameA reports for the program ("D:\Setup.exe").
+void setProgramPath(const char* windowsPath);
+
+}  // namespace qv::platform::drives
+
+namespace qv::platform::files {
+
+// Marks or clears a file of the machine as in use; false when the path names
+// no file. Kept in the machine's database, so every process of the machine
+// sees it.
+bool setInUse(const char* windowsPath, bool inUse);
+bool isInUse(const char* windowsPath);
+// The moves left for the restart, in the order they were asked for.
+std::vector<PendingMove> pendingMoves();
+// Sets the creation time FindFirstFileW reports for a file of the machine
+// (files keep their modification time as creation time until set). false
+// when the file does not exist or the machine cannot be written.
+bool setCreationTime(LPCWSTR path, FILETIME created);
+
+}  // namespace qv::platform::files
+
+namespace qv::platform::registry {
+
+// Makes an existing key readable but not writable for every caller (its
+// descriptor becomes "read for everyone"). false when the key does not exist
+// or the machine's database cannot be written.
+bool makeKeyReadOnly(HKEY root, LPCWSTR subKey);
+// After `writes` more successful RegSetValueExW calls in this process, the
+// next one fails once with ERROR_ACCESS_DENIED; -1 turns it off.
+void failSetValueAfter(int writes);
+// refuseKeyDeletion makes RegDeleteKeyA and RegDeleteKeyW give
+// ERROR_ACCESS_DENIED for the key whatever its descriptor (a key the system
+// holds); denyKeyDeletion gives it a descriptor that grants everyone every
+// right but DELETE, as an installer's key often has.
+bool refuseKeyDeletion(HKEY root, LPCSTR subKey, bool refuse);
+bool denyKeyDeletion(HKEY root, LPCSTR subKey);
+
+}  // namespace qv::platform::registry
+
+namespace qv::platform::security {
+
+// From now on this process acts as the plain user with its uid, also when it
+// runs as root (as CI does). It only ever lowers the process's rights; the
+// pipe layer passes it on to servers, which honour it for the same reason.
+// Undone by actAsPlainUser(false).
+void actAsPlainUser(bool plain);
+
+}  // namespace qv::platform::security
+
+namespace qv::platform::services {
+
+// Defines (or replaces) a service of this process's machine.
+void defineService(const std::string& name, const ScriptedService& service);
+void removeAllServices();
+ServiceCalls callsOf(const std::string& name);
+
+}  // namespace qv::platform::services
+
+namespace qv::platform::spooler {
+
+// The fault hits the next `times` calls of its kind on that printer, from
+// any process of the machine.
+bool injectSpoolerFault(const std::u16string& printer, SpoolerFault fault, DWORD times);
+// The whole spool file of a completed job (empty when nothing was written);
+// nothing with ERROR_FILE_NOT_FOUND while the job is still spooling or
+// unknown, e.g. after SetJobW deleted it.
+std::optional<std::vector<uint8_t>> readSpoolFile(DWORD jobId);
+
+}  // namespace qv::platform::spooler
+
+namespace qv::platform::setup_api {
+
+// The names SetupUninstallOEMInfA was called with on this machine, in order.
+std::vector<std::string> uninstalledInfs();
+
+}  // namespace qv::platform::setup_api
+
+namespace qv::platform::shell {
+
+// Every launch of the machine so far, in order.
+std::vector<Launch> launches();
+
+// The next `calls` calls of ShellExecuteA, in any process of the machine,
+// return `code` (0, SE_ERR_NOASSOC ...) without starting or opening anything;
+// 0 calls ends the switch.
+void setShellExecuteResult(uintptr_t code, int calls);
+
+}  // namespace qv::platform::shell
+
+namespace qv::platform::cursor {
+
+// How often this process has set the wait cursor.
+size_t waitCursorsShown();
+// Whether the wait cursor is the one shown now.
+bool waitCursorShowing();
+
+}  // namespace qv::platform::cursor
