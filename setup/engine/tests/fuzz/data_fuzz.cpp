@@ -22,8 +22,8 @@
 
 namespace {
 
-constexpr const char *kDataFile = "D:\\Setup.dat";
-constexpr const char *kInfFiles[] = {"D:\\a.inf", "D:\\b.inf"};
+constexpr const char* kDataFile = "D:\\Setup.dat";
+constexpr const char* kInfFiles[] = {"D:\\a.inf", "D:\\b.inf"};
 
 struct Medium {
   qv::platform::ScopedMachine machine;
@@ -41,31 +41,28 @@ struct Medium {
   }
 };
 
-} // namespace
+}  // namespace
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static Medium medium;
-  std::string_view rest(reinterpret_cast<const char *>(data), size);
+  std::string_view rest(reinterpret_cast<const char*>(data), size);
   const size_t cut = rest.find('\0');
   medium.machine.writeFile(kDataFile, rest.substr(0, cut));
-  rest =
-      cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
-  for (const char *inf : kInfFiles) {
+  rest = cut == std::string_view::npos ? std::string_view() : rest.substr(cut + 1);
+  for (const char* inf : kInfFiles) {
     const size_t end = rest.find('\0');
     medium.machine.writeFile(inf, rest.substr(0, end));
-    rest = end == std::string_view::npos ? std::string_view()
-                                         : rest.substr(end + 1);
+    rest = end == std::string_view::npos ? std::string_view() : rest.substr(end + 1);
   }
 
   CSetupApp app;
   app.silent = true;
-  if (!GetSetupEnv().Init())
-    return 0;
+  if (!GetSetupEnv().Init()) return 0;
   CCmdOperator op;
-  CItem &items = GetItems();
+  CItem& items = GetItems();
   items.LoadItems(nullptr);
   for (int i = 0; i < items.GetItemCount(); ++i) {
-    ITEM_RECORD *r = items.GetItem(i);
+    ITEM_RECORD* r = items.GetItem(i);
     QV_FUZZ_CHECK(r != nullptr);
     r->checked = 1;
     items.VerifyUninstallItem(*r, 1);
