@@ -80,6 +80,13 @@ std::string askAs(uid_t uid, const std::string& root, const std::vector<std::str
   return line;
 }
 
+// A client's end of the port's pipe; INVALID_HANDLE_VALUE when it cannot connect.
+HANDLE connectToPipe() {
+  qv::drv::PipeName name;
+  if (!name.Build(kPort)) return INVALID_HANDLE_VALUE;
+  return CreateFileW(name.pipe.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
 // Request 1002 for a file of the driver folder, in hex.
 std::string sendFileRequest(const std::string& file) {
   std::string hex = "ea030000";
@@ -144,9 +151,7 @@ TEST(MonitorPipe, AClientHoldingThePipeSilentlyBlocksNobody) {
   auto printer = hosts.startPrinter();
   auto spooler = hosts.startSpooler("");
   ASSERT_TRUE(hosts.waitSpoolerReady());
-  qv::drv::PipeName name;
-  ASSERT_TRUE(name.Build(kPort));
-  HANDLE holder = CreateFileW(name.pipe.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE holder = connectToPipe();
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
 
   qv::drv::BidiSession session(nullptr);
@@ -252,9 +257,7 @@ TEST(MonitorPipe, ARawWriteLeavesNoDocumentOpenForTheNextJob) {
     auto printer = hosts.startPrinter();
     auto spooler = hosts.startSpooler("");
     ASSERT_TRUE(hosts.waitSpoolerReady());
-    qv::drv::PipeName name;
-    ASSERT_TRUE(name.Build(kPort));
-    HANDLE pipe = CreateFileW(name.pipe.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+    HANDLE pipe = connectToPipe();
     ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
     Bytes request{0xE9, 0x03, 0x00, 0x00};
     for (char16_t ch : std::u16string_view(kPrinter)) request.insert(request.end(), {uint8_t(ch), uint8_t(ch >> 8)});
