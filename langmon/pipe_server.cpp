@@ -4,6 +4,7 @@
 #include <array>
 #include <utility>
 
+#include "drvcommon/bidi_packet.h"
 #include "drvcommon/pipe_client.h"
 #include "drvcommon/spooler_info.h"
 #include "platform/clock.h"
@@ -32,6 +33,39 @@ constexpr DWORD kWriteRetryMs = 250;
 constexpr DWORD kBlockGapMs = 50;
 constexpr DWORD kSliceMs = 50;
 constexpr std::array<BYTE, 9> kSendFileQuery = {0xA5, 0x00, 0x06, 0x50, 0x05, 0x00, 0x00, 0x00, 0x00};
+
+constexpr BYTE kPadding = 0x00;
+// Class and command: the least a host packet carries after its head.
+constexpr size_t kMinPacketBody = 2;
+
+// Whether the printer, reading these bytes where a command is due, is left
+// inside something when they end: a host packet cut short, or a document
+// (opened by any byte that is neither padding nor a packet) whose
+// end-of-document unit never came. The next job's bytes would then be read
+// as its rest.
+bool leavesPrinterMidCommand(std::span<const BYTE> data) {
+  size_t at = 0;
+  while (at < data.size()) {
+    if (data[at] == kPadding) {
+      ++at;
+      continue;
+    }
+    if (data[at] == drv::kPacketStart) {
+      if (data.size() - at < drv::kPacketHeadBytes) return true;
+      const size_t body = (size_t{data[at + 1]} << 8) | data[at + 2];
+      if (body >= kMinPacketBody && body + drv::kPacketHeadBytes <= drv::kMaxPacketBytes) {
+        if (data.size() - at - drv::kPacketHeadBytes < body) return true;
+        at += drv::kPacketHeadBytes + body;
+        continue;
+      }
+    }
+    const auto end = std::search(data.begin() + static_cast<std::ptrdiff_t>(at), data.end(), kEndOfDocument.begin(),
+                                 kEndOfDocument.end());
+    if (end == data.end()) return true;
+    at = static_cast<size_t>(end - data.begin()) + kEndOfDocument.size();
+  }
+  return false;
+}
 
 struct OwnedHandle {
   HANDLE h = INVALID_HANDLE_VALUE;
@@ -129,6 +163,10 @@ PipeServer::Reply PipeServer::rawWrite(const PipeRequest& r, const platform::sec
   if (r.error != RequestError::none) return countReply(drv::PIPE_FAILED, 0);
   // A port claimed by a job is busy even before the job's first data.
   if (port_.status->jobData.load() || !port_.claim()) return countReply(drv::PIPE_BUSY, 0);
+  if (leavesPrinterMidCommand(r.data)) {
+    port_.release();
+    return countReply(drv::PIPE_FAILED, 0);
+  }
   std::u16string printer = r.printer;
   RawDocInfo doc(kNoDocumentName);
   if (!port_.pm->pfnStartDocPort(port_.pmHandle, printer.data(), 0, 1, doc.bytes())) {

@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "drvcommon/bidi_session.h"
@@ -79,6 +80,13 @@ std::string askAs(uid_t uid, const std::string& root, const std::vector<std::str
   return line;
 }
 
+// A client's end of the port's pipe; INVALID_HANDLE_VALUE when it cannot connect.
+HANDLE connectToPipe() {
+  qv::drv::PipeName name;
+  if (!name.Build(kPort)) return INVALID_HANDLE_VALUE;
+  return CreateFileW(name.pipe.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+}
+
 // Request 1002 for a file of the driver folder, in hex.
 std::string sendFileRequest(const std::string& file) {
   std::string hex = "ea030000";
@@ -143,9 +151,7 @@ TEST(MonitorPipe, AClientHoldingThePipeSilentlyBlocksNobody) {
   auto printer = hosts.startPrinter();
   auto spooler = hosts.startSpooler("");
   ASSERT_TRUE(hosts.waitSpoolerReady());
-  qv::drv::PipeName name;
-  ASSERT_TRUE(name.Build(kPort));
-  HANDLE holder = CreateFileW(name.pipe.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
+  HANDLE holder = connectToPipe();
   ASSERT_NE(holder, INVALID_HANDLE_VALUE);
 
   qv::drv::BidiSession session(nullptr);
@@ -224,6 +230,62 @@ TEST(MonitorPipe, StoppingTheSpoolerDuringAFileSendClosesThePortLast) {
   ASSERT_TRUE(eventually([&] { return hosts.finished(1); }));
   EXPECT_EQ(hosts.verdict(1), "cancelled\n") << "the printer drops the unfinished file";
   EXPECT_EQ(MonitorHosts::terminate(*printer), 0);
+}
+
+// A raw write that would leave the printer inside a document (no
+// end-of-document unit) is refused and reaches nothing; one that leaves the
+// printer where a command is due goes through. Either way the next job
+// prints once and whole as the printer's next document.
+TEST(MonitorPipe, ARawWriteLeavesNoDocumentOpenForTheNextJob) {
+  const Bytes kEnd{0x1B, 0x2A, 0x82, 0x00, 0x00, 0x00, 0x00, 0xAC};
+  Bytes closed(100, 0x41);
+  closed.insert(closed.end(), kEnd.begin(), kEnd.end());
+  struct Case {
+    const char* name;
+    Bytes data;
+    std::string reply;  // in hex
+    int jobDocument;    // the printer's document the job becomes
+  };
+  const Case cases[] = {
+      {"100 bytes without the end", Bytes(100, 0x41), "f203000000000000", 1},
+      {"a packet", kStartCommand, "ef03000008000000", 1},
+      {"a document with its end", closed, "ef0300006c000000", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    MonitorHosts hosts("kd");
+    auto printer = hosts.startPrinter();
+    auto spooler = hosts.startSpooler("");
+    ASSERT_TRUE(hosts.waitSpoolerReady());
+    HANDLE pipe = connectToPipe();
+    ASSERT_NE(pipe, INVALID_HANDLE_VALUE);
+    Bytes request{0xE9, 0x03, 0x00, 0x00};
+    for (char16_t ch : std::u16string_view(kPrinter)) request.insert(request.end(), {uint8_t(ch), uint8_t(ch >> 8)});
+    request.insert(request.end(), {0, 0});
+    request.insert(request.end(), c.data.begin(), c.data.end());
+    DWORD n = 0;
+    ASSERT_TRUE(WriteFile(pipe, request.data(), static_cast<DWORD>(request.size()), &n, nullptr));
+    Bytes reply(64);
+    DWORD got = 0;
+    while (ReadFile(pipe, reply.data() + got, static_cast<DWORD>(reply.size()) - got, &n, nullptr) && n) got += n;
+    CloseHandle(pipe);
+    std::string hex;
+    for (DWORD i = 0; i < got; ++i) {
+      char b[3];
+      std::snprintf(b, sizeof b, "%02x", reply[i]);
+      hex += b;
+    }
+    EXPECT_EQ(hex, c.reply);
+
+    hosts.queueJob();
+    ASSERT_TRUE(eventually([&] { return hosts.jobsQueued() == 0 && hosts.finished(c.jobDocument); }))
+        << hosts.control("status");
+    EXPECT_EQ(hosts.verdict(c.jobDocument), "complete 1 pages\n");
+    EXPECT_TRUE(hosts.printedJob(c.jobDocument) == hosts.stream()) << "the job was not printed whole";
+    EXPECT_FALSE(hosts.finished(c.jobDocument + 1)) << "a document more";
+    EXPECT_EQ(MonitorHosts::terminate(*spooler), 0);
+    EXPECT_EQ(MonitorHosts::terminate(*printer), 0);
+  }
 }
 
 }  // namespace

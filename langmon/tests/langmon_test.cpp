@@ -566,6 +566,49 @@ TEST_F(Monitor, RawWriteIsBusyWhileAJobHoldsThePort) {
   EXPECT_EQ(port_.callsAfterClose, 0);
 }
 
+// A raw write goes to the printer only when it leaves the printer where a
+// command is due: otherwise the next job's bytes would be read as its rest.
+TEST_F(Monitor, RawWriteLeavingThePrinterInsideADocumentIsRefused) {
+  HANDLE h = open(u"USB001");
+  const Bytes packet = {0xA5, 0x00, 0x05, 0x40, 0xE0, 0x83, 0x00, 0x01};
+  const Bytes end = {0x1B, 0x2A, 0x82, 0x00, 0x00, 0x00, 0x00, 0xAC};
+  const Bytes document = append(Bytes(100, 0x41), end);
+  struct Case {
+    const char* name;
+    Bytes data;
+    bool sent;
+  };
+  const Case cases[] = {
+      {"a packet and padding", append(packet, {0, 0, 0}), true},
+      {"a document with its end, then a packet", append(append(packet, document), packet), true},
+      {"100 bytes without the end", Bytes(100, 0x41), false},
+      {"a document, then a second without its end", append(document, {0x1B, 0x40}), false},
+      {"the end cut short", append(Bytes(10, 0x41), Bytes(end.begin(), end.end() - 1)), false},
+      {"a packet cut short", Bytes(packet.begin(), packet.end() - 1), false},
+      {"a packet head cut short", {0x00, 0xA5, 0x00}, false},
+      {"a start byte of no packet opens a document", {0xA5, 0x00, 0x01, 0x40}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::lock_guard l(port_.m);
+      port_.written.clear();
+    }
+    const auto got = pipeCall(u"USB001", append(withText(code(1001), u"kd printer"), c.data));
+    std::lock_guard l(port_.m);
+    const bool reached =
+        std::search(port_.written.begin(), port_.written.end(), c.data.begin(), c.data.end()) != port_.written.end();
+    EXPECT_EQ(got, code(c.sent ? 1007 : 1010, {c.sent ? static_cast<DWORD>(c.data.size()) : 0}));
+    EXPECT_EQ(reached, c.sent);
+  }
+  // A refusal gives the port back: a job may start.
+  std::u16string printer(u"kd printer");
+  lm::RawDocInfo doc(u"job");
+  EXPECT_TRUE(table_->pfnStartDocPort(h, printer.data(), 7, 1, doc.bytes()));
+  EXPECT_TRUE(table_->pfnEndDocPort(h));
+  EXPECT_TRUE(table_->pfnClosePort(h));
+}
+
 TEST_F(Monitor, ClosePortDuringAnExchangeJoinsBeforeClosingBelow) {
   HANDLE h = open(u"USB001");
   // A printer that never answers keeps the request waiting for its reply.
