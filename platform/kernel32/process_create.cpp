@@ -19,7 +19,7 @@
 #include "platform/handles.h"
 #include "platform/lasterror.h"
 #include "platform/registry.h"
-#include "platform/registry_ansi.h"
+#include "platform/security.h"
 #include "platform/shell_execute.h"
 #include "platform/sync.h"
 #include "platform/wide.h"

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "kernel32/ansi_path.h"
+#include "kernel32/paths.h"
+#include "machine/wide_text.h"
 #include "platform/ascii.h"
 #include "machine/machine.h"
 #include "platform/lasterror.h"

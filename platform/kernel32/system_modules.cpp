@@ -1,18 +1,17 @@
 // Built-in system libraries: which of the platform's functions each exports.
 #include "kernel32/system_modules.h"
 
-#include <atomic>
 #include <mutex>
 #include <iterator>
 #include <set>
 #include <string>
 
 #include "platform/ascii.h"
-#include "platform/ansi_file_ops.h"
-#include "platform/clock.h"
+#include "platform/file_ops.h"
 #include "platform/lasterror.h"
 #include "platform/setup_api.h"
 #include "platform/sync.h"
+#include "platform/process.h"
 #include "platform/system_info.h"
 #include "platform/system_modules.h"
 
@@ -68,9 +67,6 @@ std::string stemOf(std::string_view fileName) {
   return ascii::toLower(fileName.substr(0, fileName.find('.')));
 }
 
-std::atomic<int> pendingTimeouts{0};
-std::atomic<int> waitCalls{0};
-
 }  // namespace
 
 bool isBuiltIn(std::string_view fileName) {
@@ -123,22 +119,4 @@ void resetMissing() {
   switches().missingFunctions.clear();
 }
 
-void setPendingInstallWaits(int timeouts) {
-  pendingTimeouts.store(timeouts);
-  waitCalls.store(0);
-}
-
-int pendingInstallWaitCalls() { return waitCalls.load(); }
-
 }  // namespace qv::platform::system_modules
-
-DWORD CMP_WaitNoPendingInstallEvents(DWORD milliseconds) {
-  namespace sm = qv::platform::system_modules;
-  sm::waitCalls.fetch_add(1);
-  int left = sm::pendingTimeouts.load();
-  while (left > 0 && !sm::pendingTimeouts.compare_exchange_weak(left, left - 1)) {
-  }
-  if (left == 0) return WAIT_OBJECT_0;
-  if (milliseconds != INFINITE) qv::platform::clock::advance(milliseconds);
-  return WAIT_TIMEOUT;
-}

@@ -1,17 +1,25 @@
-// SetupUninstallOEMInfA over the machine's INF folder, with its journal.
+// SetupUninstallOEMInfA over the machine's INF folder, with its journal, and
+// the configuration manager's wait for device installs, answered by a script.
 #include "platform/setup_api.h"
 
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 
-#include "kernel32/ansi_path.h"
+#include "kernel32/paths.h"
+#include "machine/wide_text.h"
 #include "machine/machine.h"
+#include "platform/clock.h"
+#include "platform/sync.h"
 #include "machine/machine_db.h"
 #include "platform/lasterror.h"
 
 namespace qv::platform::setup_api {
 namespace {
+
+std::atomic<int> pendingTimeouts{0};
+std::atomic<int> waitCalls{0};
 
 constexpr char kInfFolder[] = "C:\\WINDOWS\\inf\\";
 
@@ -58,4 +66,26 @@ BOOL SetupUninstallOEMInfA(LPCSTR infFileName, DWORD, LPVOID) {
   const std::string twin = std::string(sa::kInfFolder) + name.substr(0, dot) + ".pnf";
   if (const auto twinHost = qv::platform::ansi::hostPath(twin.c_str())) ::unlink(twinHost->c_str());
   return TRUE;
+}
+
+namespace qv::platform::setup_api {
+
+void setPendingInstallWaits(int timeouts) {
+  pendingTimeouts.store(timeouts);
+  waitCalls.store(0);
+}
+
+int pendingInstallWaitCalls() { return waitCalls.load(); }
+
+}  // namespace qv::platform::setup_api
+
+DWORD CMP_WaitNoPendingInstallEvents(DWORD milliseconds) {
+  namespace sm = qv::platform::setup_api;
+  sm::waitCalls.fetch_add(1);
+  int left = sm::pendingTimeouts.load();
+  while (left > 0 && !sm::pendingTimeouts.compare_exchange_weak(left, left - 1)) {
+  }
+  if (left == 0) return WAIT_OBJECT_0;
+  if (milliseconds != INFINITE) qv::platform::clock::advance(milliseconds);
+  return WAIT_TIMEOUT;
 }

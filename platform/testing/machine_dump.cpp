@@ -13,7 +13,7 @@
 #include "platform/ascii.h"
 #include "machine/machine.h"
 #include "machine/machine_db.h"
-#include "platform/ansi_file_ops.h"
+#include "platform/file_ops.h"
 #include "platform/lasterror.h"
 #include "platform/wide.h"
 #include "machine/wide_text.h"

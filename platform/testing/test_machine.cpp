@@ -9,7 +9,8 @@
 
 #include "machine/machine.h"
 #include "platform/registry.h"
-#include "platform/registry_ansi.h"
+#include "platform/security.h"
+#include "platform/process.h"
 
 namespace qv::platform {
 

@@ -7,7 +7,9 @@
 
 #include "engine/profile.h"
 #include "engine/registry_utils.h"
-#include "platform/ansi_files.h"
+#include "platform/file_ops.h"
+#include "platform/files.h"
+#include "platform/modules.h"
 #include "platform/format_message.h"
 #include "platform/handles.h"
 #include "platform/heap.h"

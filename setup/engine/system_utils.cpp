@@ -15,8 +15,10 @@
 #include "platform/sync.h"
 #include "platform/system_modules.h"
 #include "platform/modules.h"
-#include "platform/registry_ansi.h"
-#include "platform/spooler_enum.h"
+#include "platform/registry.h"
+#include "platform/security.h"
+#include "platform/process.h"
+#include "platform/spooler.h"
 #include "platform/system_info.h"
 #include "text_util.h"
 

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "platform/spooler.h"
-#include "platform/spooler_enum.h"
 #include "platform/wide.h"
 
 namespace qv::qvadmin {

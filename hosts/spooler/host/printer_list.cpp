@@ -3,7 +3,7 @@
 
 #include <algorithm>
 
-#include "platform/spooler_enum.h"
+#include "platform/spooler.h"
 #include "platform/wide.h"
 
 namespace qv::spooler {

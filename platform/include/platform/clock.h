@@ -47,7 +47,12 @@ RealClock::time_point deadlineAfter(DWORD milliseconds);
 void stopClockAt(const SYSTEMTIME& localNow);
 // Back to running; tick counts go on from where the stop left them.
 void runClock();
-// Moves a stopped clock on; no effect on a running one.
-void advance(DWORD milliseconds);
+// Moves a stopped clock on and says so; no effect on a running one (false).
+bool advance(DWORD milliseconds);
+
+// Milliseconds since the system's boot at the clock's speed (GetTickCount).
+int64_t ticks();
+// The local date and time, or where a stopped clock stands (GetLocalTime).
+SYSTEMTIME localNow();
 
 }  // namespace qv::platform::clock

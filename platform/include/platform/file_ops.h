@@ -2,6 +2,9 @@
 // times FindFirstFileW reports.
 #pragma once
 
+#include <string>
+#include <vector>
+
 #include "platform/files.h"
 #include "platform/types.h"
 
@@ -9,12 +12,16 @@
 // as on Windows; it can be moved. ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND,
 // ERROR_ACCESS_DENIED for a folder.
 BOOL DeleteFileW(LPCWSTR path);
+// A link is deleted as itself; a file in use gives ERROR_SHARING_VIOLATION.
+BOOL DeleteFileA(LPCSTR path);
 // Moves a file (not a folder) to a name that does not exist yet
 // (ERROR_ALREADY_EXISTS otherwise), also across folders.
 BOOL MoveFileW(LPCWSTR existing, LPCWSTR target);
 // "C:\WINDOWS\Temp\" (created when missing): the characters copied without
 // the terminator; when `chars` is too small, the count needed including it.
 DWORD GetTempPathW(DWORD chars, LPWSTR buffer);
+// The machine's temporary folder, with its trailing backslash; made on first use.
+DWORD GetTempPathA(DWORD size, LPSTR buffer);
 // `folder` + up to three characters of `prefix` + a hexadecimal number +
 // ".tmp" into `out` (MAX_PATH characters). With `unique` 0 a number whose
 // file does not exist is chosen and the file is created empty; else the
@@ -29,5 +36,63 @@ namespace qv::platform::files {
 // (files keep their modification time as creation time until set). false
 // when the file does not exist or the machine cannot be written.
 bool setCreationTime(LPCWSTR path, FILETIME created);
+
+}  // namespace qv::platform::files
+
+// ANSI moves, folder listings, temporary and short names of the setup
+// program, and the machine's per-file in-use marks and pending list.
+//
+// A file marked in use stands for a program or library that is running: it
+// cannot be overwritten (CopyFileA), deleted or replaced (ERROR_SHARING_VIOLATION),
+// but it can be moved or renamed, and the mark moves with it, as on Windows.
+// Moves asked for the next restart go into the machine's pending list, which
+// tests read; nothing ever runs them.
+
+// ERROR_ALREADY_EXISTS for an existing folder or file, ERROR_PATH_NOT_FOUND
+// when the parent is missing.
+BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES security);
+// ERROR_DIR_NOT_EMPTY while it holds anything; a drive root is never
+// removed. A link to a folder is removed as the link.
+BOOL RemoveDirectoryA(LPCSTR path);
+// ERROR_FILE_NOT_FOUND for a missing source (ERROR_PATH_NOT_FOUND when its
+// folder is missing too), ERROR_PATH_NOT_FOUND for a missing destination
+// folder, ERROR_ACCESS_DENIED for a read-only destination or a folder,
+// ERROR_SHARING_VIOLATION for one in use. A link at the destination is
+// replaced by the copy.
+BOOL CopyFileA(LPCSTR source, LPCSTR destination, BOOL failIfExists);
+
+constexpr DWORD ERROR_SHARING_VIOLATION = 32;
+
+constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
+constexpr DWORD MOVEFILE_COPY_ALLOWED = 0x2;
+constexpr DWORD MOVEFILE_DELAY_UNTIL_REBOOT = 0x4;
+
+
+// Without MOVEFILE_DELAY_UNTIL_REBOOT: moves a file or a folder (a link is
+// moved as the link). An existing target gives ERROR_ALREADY_EXISTS unless
+// MOVEFILE_REPLACE_EXISTING, which replaces a file that is not read-only
+// (ERROR_ACCESS_DENIED), not in use (ERROR_SHARING_VIOLATION) and not a
+// folder. With it: `existing` must exist; the pair (`target` may be NULL:
+// delete) is appended to the pending list and nothing moves now.
+BOOL MoveFileExA(LPCSTR existing, LPCSTR target, DWORD flags);
+
+
+// As GetTempFileNameW (unique 0 creates the empty file); `out` holds MAX_PATH.
+UINT GetTempFileNameA(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR out);
+
+namespace qv::platform::files {
+
+// Test switch: marks or clears a file of the machine as in use; false when
+// the path names no file. Kept in the machine's database, so every process
+// of the machine sees it.
+bool setInUse(const char* windowsPath, bool inUse);
+bool isInUse(const char* windowsPath);
+
+struct PendingMove {
+  std::string from;  // absolute Windows path as given
+  std::string to;    // empty: delete at the restart
+};
+// In the order they were asked for.
+std::vector<PendingMove> pendingMoves();
 
 }  // namespace qv::platform::files

@@ -16,9 +16,22 @@ constexpr DWORD SUOI_FORCEDELETE = 0x1;
 // ERROR_FILE_NOT_FOUND when no such INF is installed.
 BOOL SetupUninstallOEMInfA(LPCSTR infFileName, DWORD flags, LPVOID reserved);
 
+// CMP_WaitNoPendingInstallEvents of the configuration manager (SetupAPI):
+// WAIT_OBJECT_0 when no device install is pending, WAIT_TIMEOUT when one is
+// still pending after `milliseconds`. Here the answers come from a script
+// (setPendingInstallWaits); the clock moves on by the timeout of each
+// WAIT_TIMEOUT answer instead of sleeping.
+DWORD CMP_WaitNoPendingInstallEvents(DWORD milliseconds);
+
 namespace qv::platform::setup_api {
 
 // The names SetupUninstallOEMInfA was called with on this machine, in order.
 std::vector<std::string> uninstalledInfs();
+
+// The next `timeouts` calls of CMP_WaitNoPendingInstallEvents report
+// WAIT_TIMEOUT, the ones after them WAIT_OBJECT_0 (so 0: nothing pending).
+// A negative count: pending for ever. Also resets the call count.
+void setPendingInstallWaits(int timeouts);
+int pendingInstallWaitCalls();
 
 }  // namespace qv::platform::setup_api

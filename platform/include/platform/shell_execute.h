@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/registry.h"
+#include "platform/process.h"
 #include "platform/types.h"
 
 constexpr ULONG SEE_MASK_NOCLOSEPROCESS = 0x00000040;
@@ -57,11 +58,6 @@ using LPSHELLEXECUTEINFOA = SHELLEXECUTEINFOA*;
 // started program's process handle is returned (WaitForSingleObject,
 // GetExitCodeProcess, GetProcessId, CloseHandle); else hProcess is NULL.
 BOOL ShellExecuteExA(LPSHELLEXECUTEINFOA info);
-
-// STILL_ACTIVE while it runs, then its exit status.
-BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode);
-// The host process id, 0 with ERROR_INVALID_HANDLE.
-DWORD GetProcessId(HANDLE process);
 
 namespace qv::platform::shell {
 

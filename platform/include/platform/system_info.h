@@ -52,12 +52,6 @@ using LPOSVERSIONINFOA = OSVERSIONINFOA*;
 // Windows 95 and NT 4 before service pack 4 do) fails it the same way.
 BOOL GetVersionExA(LPOSVERSIONINFOA info);
 
-// The pseudo handle that stands for the calling process (also in registry_ansi.h).
-HANDLE GetCurrentProcess();
-// TRUE with *wow64 set from the profile for the current process; FALSE,
-// ERROR_INVALID_HANDLE for another handle, ERROR_INVALID_PARAMETER without
-// an out pointer.
-BOOL IsWow64Process(HANDLE process, BOOL* wow64);
 
 // The low word of GetSystemDefaultLCID (locale_info.h).
 WORD GetSystemDefaultLangID();

@@ -10,13 +10,6 @@
 
 #include "platform/types.h"
 
-// CMP_WaitNoPendingInstallEvents of the configuration manager (SetupAPI):
-// WAIT_OBJECT_0 when no device install is pending, WAIT_TIMEOUT when one is
-// still pending after `milliseconds`. Here the answers come from a script
-// (setPendingInstallWaits); the clock moves on by the timeout of each
-// WAIT_TIMEOUT answer instead of sleeping.
-DWORD CMP_WaitNoPendingInstallEvents(DWORD milliseconds);
-
 namespace qv::platform::system_modules {
 
 // "kernel32.dll" or "KERNEL32" and so on: whether the name is a built-in library.
@@ -25,11 +18,5 @@ bool isBuiltIn(std::string_view fileName);
 void setLibraryMissing(std::string_view library, bool missing);
 void setFunctionMissing(std::string_view library, std::string_view function, bool missing);
 void resetMissing();
-
-// The next `timeouts` calls of CMP_WaitNoPendingInstallEvents report
-// WAIT_TIMEOUT, the ones after them WAIT_OBJECT_0 (so 0: nothing pending).
-// A negative count: pending for ever. Also resets the call count.
-void setPendingInstallWaits(int timeouts);
-int pendingInstallWaitCalls();
 
 }  // namespace qv::platform::system_modules

@@ -9,7 +9,7 @@
 #include "platform/heap.h"
 #include "platform/machine_dump.h"
 #include "platform/registry.h"
-#include "platform/registry_ansi.h"
+#include "platform/process.h"
 #include "platform/security.h"
 #include "platform/test_machine.h"
 

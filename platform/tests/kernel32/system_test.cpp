@@ -16,9 +16,11 @@
 #include "platform/modules.h"
 #include "platform/services.h"
 #include "platform/spooler_admin.h"
-#include "platform/spooler_enum.h"
+#include "platform/spooler.h"
 #include "platform/sync.h"
 #include "platform/system_info.h"
+#include "platform/process.h"
+#include "platform/setup_api.h"
 #include "platform/system_modules.h"
 #include "platform/test_machine.h"
 
@@ -32,7 +34,7 @@ class SystemTest : public ::testing::Test {
     system::resetOsProfile();
     system::setAdministrator(-1);
     system_modules::resetMissing();
-    system_modules::setPendingInstallWaits(0);
+    setup_api::setPendingInstallWaits(0);
     services::removeAllServices();
     clock::runClock();
     locale::setDefaultLcids(0, 0);
@@ -266,11 +268,11 @@ TEST_F(SystemTest, PendingInstallWaitsAnswerFromTheScriptWithoutSleeping) {
   HMODULE m = LoadLibraryA("SetupAPI.dll");
   auto wait = reinterpret_cast<InstallWait>(reinterpret_cast<void (*)()>(GetProcAddress(m, "CMP_WaitNoPendingInstallEvents")));
   ASSERT_NE(wait, nullptr);
-  system_modules::setPendingInstallWaits(2);
+  setup_api::setPendingInstallWaits(2);
   EXPECT_EQ(wait(1000), WAIT_TIMEOUT);
   EXPECT_EQ(wait(1000), WAIT_TIMEOUT);
   EXPECT_EQ(wait(1000), WAIT_OBJECT_0);
-  EXPECT_EQ(system_modules::pendingInstallWaitCalls(), 3);
+  EXPECT_EQ(setup_api::pendingInstallWaitCalls(), 3);
   EXPECT_EQ(GetTickCount() - ticks, 2000u);
   FreeLibrary(m);
 }

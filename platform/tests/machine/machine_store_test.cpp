@@ -13,7 +13,7 @@
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/spooler_admin.h"
-#include "platform/spooler_enum.h"
+#include "platform/spooler.h"
 #include "platform/test_machine.h"
 
 namespace qv::platform {

@@ -16,7 +16,6 @@
 #include "platform/registry.h"
 #include "platform/spooler.h"
 #include "platform/spooler_admin.h"
-#include "platform/spooler_enum.h"
 #include "platform/wide.h"
 #include "platform/test_machine.h"
 
