@@ -57,8 +57,8 @@
 #include "image_reader.h"
 #include "page_canvas.h"
 #include "page_geometry.h"
-#include "platform/port_kinds.h"
-#include "platform/test_machine.h"
+#include "platform/machine/port_kinds.h"
+#include "platform/machine/test_machine.h"
 
 extern char** environ;
 

@@ -18,12 +18,12 @@
 #include "langmon/monitor.h"
 #include "models/monitor_profile.h"
 #include "packet_queue.h"
-#include "platform/clock.h"
+#include "platform/machine/clock.h"
 #include "platform/files.h"
 #include "platform/handles.h"
 #include "platform/lasterror.h"
 #include "platform/system_info.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 #include "port.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "machine/machine.h"
 #include "kernel32/pipe_client.h"
 #include "platform/lasterror.h"
-#include "platform/wide.h"
+#include "platform/machine/wide.h"
 #include "machine/wide_text.h"
 
 namespace qv::platform {

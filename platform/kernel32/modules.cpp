@@ -21,11 +21,11 @@
 #include "kernel32/paths.h"
 #include "kernel32/loaded_modules.h"
 #include "machine/machine.h"
-#include "platform/ascii.h"
+#include "platform/machine/ascii.h"
 #include "platform/format_message.h"
 #include "platform/lasterror.h"
-#include "platform/resource_container.h"
-#include "platform/wide.h"
+#include "platform/machine/resource_container.h"
+#include "platform/machine/wide.h"
 #include "kernel32/system_modules.h"
 
 namespace rc = qv::platform::rc;

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -17,11 +18,11 @@
 
 #include "machine/machine.h"
 #include "machine/wide_text.h"
-#include "platform/ascii.h"
+#include "platform/machine/ascii.h"
 #include "platform/file_ops.h"
 #include "platform/files.h"
 #include "platform/lasterror.h"
-#include "platform/wide.h"
+#include "platform/machine/wide.h"
 
 namespace qv::platform::ansi {
 namespace {
@@ -131,10 +132,14 @@ fs::path kindFile(char letter) {
   return fs::path(qv::platform::machineRoot()) / (std::string("drive_") + qv::platform::ascii::lower(letter) + ".kind");
 }
 
-UINT copyOut(const std::string& text, LPSTR buffer, UINT size) {
+// The characters copied without the terminator; when `size` is too small,
+// the size needed including it and nothing written.
+template <class Char>
+UINT copyOut(const std::basic_string<Char>& text, Char* buffer, UINT size) {
   const auto length = static_cast<UINT>(text.size());
   if (!buffer || size <= length) return length + 1;
-  std::memcpy(buffer, text.c_str(), length + 1);
+  std::copy(text.begin(), text.end(), buffer);
+  buffer[length] = 0;
   return length;
 }
 
@@ -156,12 +161,7 @@ UINT GetWindowsDirectoryA(LPSTR buffer, UINT size) {
 }
 
 UINT GetSystemDirectoryW(LPWSTR buffer, UINT size) {
-  const std::u16string dir = wide::ascii(qv::platform::kSystemDirectory);
-  const auto length = static_cast<UINT>(dir.size());
-  if (!buffer || size <= length) return length + 1;
-  std::copy(dir.begin(), dir.end(), buffer);
-  buffer[length] = 0;
-  return length;
+  return copyOut(wide::ascii(qv::platform::kSystemDirectory), buffer, size);
 }
 
 UINT GetSystemDirectoryA(LPSTR buffer, UINT size) {
@@ -169,16 +169,11 @@ UINT GetSystemDirectoryA(LPSTR buffer, UINT size) {
 }
 
 DWORD GetTempPathW(DWORD chars, LPWSTR buffer) {
-  const std::u16string folder = qv::platform::wide::ascii(kTempFolder);
   if (auto host = qv::platform::toHostPath(kTempFolder)) {
     std::error_code ec;
     std::filesystem::create_directories(*host, ec);
   }
-  const auto length = static_cast<DWORD>(folder.size());
-  if (!buffer || chars <= length) return length + 1;
-  std::copy(folder.begin(), folder.end(), buffer);
-  buffer[length] = 0;
-  return length;
+  return copyOut(wide::ascii(kTempFolder), buffer, chars);
 }
 
 DWORD GetTempPathA(DWORD size, LPSTR buffer) {

@@ -1,6 +1,6 @@
 // Private profile writes: the file is read, edited as lines and written
 // back whole, with the Windows placement rules.
-#include "platform/profile_write.h"
+#include "platform/profile.h"
 
 #include <fstream>
 #include <iterator>
@@ -11,7 +11,7 @@
 
 #include "kernel32/paths.h"
 #include "machine/wide_text.h"
-#include "platform/ascii.h"
+#include "platform/machine/ascii.h"
 #include "machine/machine.h"
 #include "platform/lasterror.h"
 

@@ -19,7 +19,7 @@
 #include <thread>
 
 #include "machine/handle_table.h"
-#include "platform/clock.h"
+#include "platform/machine/clock.h"
 #include "machine/machine.h"
 #include "platform/lasterror.h"
 #include "machine/run_folder.h"

@@ -6,14 +6,14 @@
 #include <set>
 #include <string>
 
-#include "platform/ascii.h"
+#include "platform/machine/ascii.h"
 #include "platform/file_ops.h"
 #include "platform/lasterror.h"
 #include "platform/setup_api.h"
 #include "platform/sync.h"
 #include "platform/process.h"
 #include "platform/system_info.h"
-#include "platform/system_modules.h"
+#include "platform/machine/system_modules.h"
 
 namespace qv::platform::system_modules {
 

@@ -1,5 +1,5 @@
 // The time calls, on the machine's one clock.
-#include "platform/clock.h"
+#include "platform/machine/clock.h"
 
 #include <thread>
 

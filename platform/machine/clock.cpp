@@ -1,6 +1,6 @@
 // The clock: real time scaled by one factor per process tree, which a test
 // may stop and move by hand.
-#include "platform/clock.h"
+#include "platform/machine/clock.h"
 
 #include <cerrno>
 #include <cstdio>

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/types.h"
-#include "platform/wide_case.h"
+#include "platform/machine/wide_case.h"
 
 namespace qv::platform::wide {
 

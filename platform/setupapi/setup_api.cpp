@@ -10,7 +10,7 @@
 #include "kernel32/paths.h"
 #include "machine/wide_text.h"
 #include "machine/machine.h"
-#include "platform/clock.h"
+#include "platform/machine/clock.h"
 #include "platform/sync.h"
 #include "machine/machine_db.h"
 #include "platform/lasterror.h"

@@ -1,5 +1,5 @@
 // ScopedMachine: kept in the platform library so every module's tests share it.
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 
 #include <cstdio>
 #include <cstdlib>

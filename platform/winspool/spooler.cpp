@@ -19,9 +19,9 @@
 #include "platform/lasterror.h"
 #include "platform/port_monitor.h"
 #include "platform/registry.h"
-#include "platform/spool_files.h"
+#include "platform/machine/spool_files.h"
 #include "platform/spooler_docs.h"
-#include "platform/spooler_admin.h"
+#include "platform/machine/spooler_admin.h"
 #include "machine/wide_text.h"
 
 namespace qv::platform::spooler {

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "platform/lasterror.h"
-#include "platform/wide.h"
+#include "platform/machine/wide.h"
 #include "winspool/spooler_handles.h"
 
 namespace {

@@ -22,9 +22,9 @@
 #include "drvcommon/private_devmode.h"
 #include "imaging/ipc_block.h"
 #include "platform/lasterror.h"
-#include "platform/spool_files.h"
+#include "platform/machine/spool_files.h"
 #include "platform/spooler.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 #include "render_device.h"
 #include "unidrv/render_host.h"
 

@@ -11,7 +11,7 @@
 #include "engine/setup_globals.h"
 #include "engine/system_utils.h"
 #include "platform/file_ops.h"
-#include "platform/profile_write.h"
+#include "platform/profile.h"
 #include "text_util.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include "platform/files.h"
 #include "platform/handles.h"
 #include "platform/lasterror.h"
-#include "platform/profile_write.h"
+#include "platform/profile.h"
 #include "text_util.h"
 
 namespace {

@@ -33,7 +33,7 @@
 
 #include "decode/ink_model.h"
 #include "models/model.h"
-#include "platform/resource_container.h"
+#include "platform/machine/resource_container.h"
 
 namespace {
 

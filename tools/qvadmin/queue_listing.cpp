@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "platform/spooler.h"
-#include "platform/wide.h"
+#include "platform/machine/wide.h"
 
 namespace qv::qvadmin {
 

@@ -22,7 +22,7 @@
 #include "spooler_road.h"
 #include "platform/process.h"
 #include "platform/sync.h"
-#include "platform/wide.h"
+#include "platform/machine/wide.h"
 #include "unidrv/model_printer.h"
 
 namespace qv::qvprint {

@@ -53,9 +53,9 @@
 #include "preview.h"
 #include "models/model.h"
 #include "models/ui_profile.h"
-#include "platform/clock.h"
-#include "platform/port_kinds.h"
-#include "platform/wide.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/port_kinds.h"
+#include "platform/machine/wide.h"
 #include "printersim/printer_state.h"
 
 namespace {

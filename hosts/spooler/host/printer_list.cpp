@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "platform/spooler.h"
-#include "platform/wide.h"
+#include "platform/machine/wide.h"
 
 namespace qv::spooler {
 

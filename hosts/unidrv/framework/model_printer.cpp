@@ -15,8 +15,8 @@
 #include "platform/handles.h"
 #include "platform/lasterror.h"
 #include "platform/spooler.h"
-#include "platform/spooler_admin.h"
-#include "platform/wide.h"
+#include "platform/machine/spooler_admin.h"
+#include "platform/machine/wide.h"
 
 namespace qv::unidrv {
 namespace {

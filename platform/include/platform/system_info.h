@@ -8,6 +8,12 @@
 
 #include "platform/types.h"
 
+// Milliseconds of the machine's clock (machine/clock.h), wrapping at 2^32 as
+// on Windows.
+DWORD GetTickCount();
+// The local date and time, with the day of the week (0 Sunday).
+void GetLocalTime(SYSTEMTIME* time);
+
 constexpr DWORD VER_PLATFORM_WIN32s = 0;
 constexpr DWORD VER_PLATFORM_WIN32_WINDOWS = 1;
 constexpr DWORD VER_PLATFORM_WIN32_NT = 2;

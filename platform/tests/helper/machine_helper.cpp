@@ -30,7 +30,7 @@
 #include "platform/security.h"
 #include "platform/registry.h"
 #include "platform/sync.h"
-#include "platform/wide.h"
+#include "platform/machine/wide.h"
 
 namespace {
 

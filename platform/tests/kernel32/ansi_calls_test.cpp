@@ -16,11 +16,10 @@
 #include "platform/handles.h"
 #include "platform/heap.h"
 #include "platform/profile.h"
-#include "platform/profile_write.h"
 #include "platform/registry.h"
 #include "platform/security.h"
 #include "platform/process.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 
 namespace qv::platform {
 namespace {

@@ -18,7 +18,7 @@
 
 #include "platform/file_ops.h"
 #include "platform/handles.h"
-#include "platform/machine_dump.h"
+#include "platform/machine/machine_dump.h"
 #include "platform/modules.h"
 #include "platform/registry.h"
 #include "platform/security.h"
@@ -26,7 +26,7 @@
 #include "platform/setup_api.h"
 #include "platform/shell_execute.h"
 #include "platform/sync.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 #include "platform/threads.h"
 
 namespace qv::platform {

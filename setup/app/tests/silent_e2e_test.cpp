@@ -20,14 +20,14 @@
 #include "platform/files.h"
 #include "platform/modules.h"
 #include "platform/handles.h"
-#include "platform/machine_dump.h"
+#include "platform/machine/machine_dump.h"
 #include "platform/registry.h"
 #include "platform/security.h"
 #include "platform/process.h"
 #include "platform/shell_execute.h"
 #include "platform/spooler.h"
 #include "platform/sync.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 #include "support/setup_machine.h"
 
 namespace {

@@ -24,9 +24,9 @@
 #include "platform/files.h"
 #include "platform/modules.h"
 #include "platform/file_ops.h"
-#include "platform/clock.h"
+#include "platform/machine/clock.h"
 #include "platform/dialogs.h"
-#include "platform/machine_dump.h"
+#include "platform/machine/machine_dump.h"
 #include "platform/process.h"
 #include "platform/shell_execute.h"
 #include "platform/locale_info.h"
@@ -34,7 +34,7 @@
 #include "platform/security.h"
 #include "platform/spooler.h"
 #include "platform/system_info.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 #include "support/setup_machine.h"
 
 namespace {

@@ -20,8 +20,8 @@
 #include "platform/files.h"
 #include "platform/modules.h"
 #include "platform/setup_api.h"
-#include "platform/system_modules.h"
-#include "platform/test_machine.h"
+#include "platform/machine/system_modules.h"
+#include "platform/machine/test_machine.h"
 
 namespace {
 

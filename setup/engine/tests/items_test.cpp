@@ -18,17 +18,17 @@
 #include "platform/file_ops.h"
 #include "platform/files.h"
 #include "platform/modules.h"
-#include "platform/clock.h"
+#include "platform/machine/clock.h"
 #include "platform/locale_info.h"
 #include "platform/registry.h"
 #include "platform/security.h"
 #include "platform/process.h"
 #include "platform/spooler.h"
-#include "platform/spooler_admin.h"
+#include "platform/machine/spooler_admin.h"
 #include "platform/system_info.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 #include "support/setup_machine.h"
-#include "platform/wide.h"
+#include "platform/machine/wide.h"
 
 namespace items_test {
 namespace {

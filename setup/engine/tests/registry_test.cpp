@@ -22,7 +22,7 @@
 #include "platform/security.h"
 #include "platform/process.h"
 #include "platform/system_info.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 
 namespace registry_test {
 namespace {

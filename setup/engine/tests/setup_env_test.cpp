@@ -25,7 +25,7 @@
 #include "platform/file_ops.h"
 #include "platform/files.h"
 #include "platform/modules.h"
-#include "platform/clock.h"
+#include "platform/machine/clock.h"
 #include "platform/dialogs.h"
 #include "platform/locale_info.h"
 #include "platform/registry.h"
@@ -33,11 +33,11 @@
 #include "platform/process.h"
 #include "platform/services.h"
 #include "platform/spooler.h"
-#include "platform/spooler_admin.h"
+#include "platform/machine/spooler_admin.h"
 #include "platform/system_info.h"
 #include "platform/setup_api.h"
-#include "platform/system_modules.h"
-#include "platform/test_machine.h"
+#include "platform/machine/system_modules.h"
+#include "platform/machine/test_machine.h"
 #include "support/setup_machine.h"
 
 namespace setup_env_test {

@@ -21,7 +21,7 @@
 #include "decode/decoder.h"
 #include "decode/ink_model.h"
 #include "patch_page.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 #include "preview.h"
 
 namespace qv::decode {

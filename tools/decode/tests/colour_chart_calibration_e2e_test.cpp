@@ -22,7 +22,7 @@
 #include "decode/decoder.h"
 #include "decode/ink_model.h"
 #include "patch_page.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 #include "preview.h"
 // Last: it defines TRUE and FALSE as macros, which the platform's types name.
 #include <lcms2.h>

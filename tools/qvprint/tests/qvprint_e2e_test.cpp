@@ -17,7 +17,7 @@
 #include "framework_road.h"
 #include "image_reader.h"
 #include "page_canvas.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 #include "png_writer.h"
 #include "preview.h"
 #include "qvprint_app.h"

@@ -17,9 +17,9 @@
 #include <sstream>
 #include <thread>
 
-#include "platform/spool_files.h"
+#include "platform/machine/spool_files.h"
 #include "platform/spooler.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 #include "png_writer.h"
 #include "qvprint_app.h"
 #include "support/temp_dir.h"

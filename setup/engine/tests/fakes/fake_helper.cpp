@@ -20,8 +20,8 @@
 #include "platform/security.h"
 #include "platform/process.h"
 #include "platform/spooler.h"
-#include "platform/spooler_admin.h"
-#include "platform/wide.h"
+#include "platform/machine/spooler_admin.h"
+#include "platform/machine/wide.h"
 
 #define QX_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -17,7 +17,7 @@
 #include "platform/file_ops.h"
 #include "platform/files.h"
 #include "platform/modules.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-// The one clock of the machine: Sleep, GetTickCount and every time-out of
+// The one clock of the machine: Sleep, GetTickCount, GetLocalTime and every time-out of
 // the platform (waits for mutexes, pipes, windows and dialogs) run on it.
 //
 // It runs at real speed, or faster by the factor QV_CLOCK_SPEED (a decimal
@@ -15,14 +15,9 @@
 
 #include <chrono>
 
-#include "platform/spooler.h"  // SYSTEMTIME
+#include "platform/sync.h"         // Sleep
+#include "platform/system_info.h"  // GetTickCount, GetLocalTime
 #include "platform/types.h"
-
-void Sleep(DWORD milliseconds);
-// Milliseconds of the clock, wrapping at 2^32 as on Windows.
-DWORD GetTickCount();
-// The local date and time, with the day of the week (0 Sunday).
-void GetLocalTime(SYSTEMTIME* time);
 
 namespace qv::platform::clock {
 
