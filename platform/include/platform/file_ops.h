@@ -1,5 +1,5 @@
-// Deleting, moving and temporary files by Windows path, and the creation
-// times FindFirstFileW reports.
+// Deleting, copying, moving and temporary files and folders by Windows path,
+// and the creation times FindFirstFileW reports.
 #pragma once
 
 #include <string>
@@ -39,8 +39,8 @@ bool setCreationTime(LPCWSTR path, FILETIME created);
 
 }  // namespace qv::platform::files
 
-// ANSI moves, folder listings, temporary and short names of the setup
-// program, and the machine's per-file in-use marks and pending list.
+// The setup program's ANSI folder, copy, move and temporary-name calls, and
+// the machine's per-file in-use marks and pending list.
 //
 // A file marked in use stands for a program or library that is running: it
 // cannot be overwritten (CopyFileA), deleted or replaced (ERROR_SHARING_VIOLATION),
@@ -67,7 +67,6 @@ constexpr DWORD MOVEFILE_REPLACE_EXISTING = 0x1;
 constexpr DWORD MOVEFILE_COPY_ALLOWED = 0x2;
 constexpr DWORD MOVEFILE_DELAY_UNTIL_REBOOT = 0x4;
 
-
 // Without MOVEFILE_DELAY_UNTIL_REBOOT: moves a file or a folder (a link is
 // moved as the link). An existing target gives ERROR_ALREADY_EXISTS unless
 // MOVEFILE_REPLACE_EXISTING, which replaces a file that is not read-only
@@ -75,7 +74,6 @@ constexpr DWORD MOVEFILE_DELAY_UNTIL_REBOOT = 0x4;
 // folder. With it: `existing` must exist; the pair (`target` may be NULL:
 // delete) is appended to the pending list and nothing moves now.
 BOOL MoveFileExA(LPCSTR existing, LPCSTR target, DWORD flags);
-
 
 // As GetTempFileNameW (unique 0 creates the empty file); `out` holds MAX_PATH.
 UINT GetTempFileNameA(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR out);
