@@ -8,7 +8,7 @@
 #include "bench_support.h"
 #include "imaging/core_api.h"
 #include "models/model.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 
 namespace {
 

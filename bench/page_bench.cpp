@@ -41,7 +41,7 @@
 #include "imaging/core_api.h"
 #include "models/model.h"
 #include "platform/heap.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 #include "platform/testing/switches.h"
 
 #ifndef QV_BENCH_DRIVER_DIR

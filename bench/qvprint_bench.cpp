@@ -54,10 +54,10 @@
 #include "core_print_job.h"
 #include "image_reader.h"
 #include "page_canvas.h"
+#include "platform/machine/port_kinds.h"
+#include "platform/machine/test_machine.h"
 #include "picture/page_geometry.h"
 #include "picture/png_writer.h"
-#include "platform/port_kinds.h"
-#include "platform/test_machine.h"
 
 extern char** environ;
 

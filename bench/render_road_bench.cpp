@@ -36,10 +36,10 @@
 #include "imaging/ipc_block.h"
 #include "models/model.h"
 #include "platform/modules.h"
-#include "platform/spool_files.h"
+#include "platform/machine/spool_files.h"
 #include "platform/spooler.h"
-#include "platform/test_machine.h"
-#include "platform/wide.h"
+#include "platform/machine/test_machine.h"
+#include "platform/machine/wide.h"
 #include "unidrv/model_printer.h"
 #include "unidrv/render_host.h"
 

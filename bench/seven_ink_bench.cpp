@@ -14,7 +14,7 @@
 #include "halftone7/seven_ink_halftone_module.h"
 #include "imaging/core_api.h"
 #include "models/model.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 
 #ifndef QV_BENCH_DRIVER_DIR
 #define QV_BENCH_DRIVER_DIR "drivers"

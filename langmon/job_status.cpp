@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "langmon/classify_status.h"
-#include "platform/clock.h"
+#include "platform/machine/clock.h"
 #include "platform/lasterror.h"
 #include "platform/spooler.h"
 #include "port.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "pipe_server.h"
-#include "platform/clock.h"
+#include "platform/machine/clock.h"
 #include "platform/lasterror.h"
 #include "platform/version_check.h"
 #include "port.h"

@@ -5,7 +5,7 @@
 #include "drvcommon/printer_store.h"
 #include "drvcommon/spooler_info.h"
 #include "pipe_server.h"
-#include "platform/clock.h"
+#include "platform/machine/clock.h"
 #include "platform/lasterror.h"
 #include "platform/spooler.h"
 #include "port.h"

@@ -7,13 +7,13 @@
 #include "drvcommon/bidi_packet.h"
 #include "drvcommon/pipe_client.h"
 #include "drvcommon/spooler_info.h"
-#include "platform/clock.h"
-#include "platform/file_access.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/file_access.h"
 #include "platform/files.h"
 #include "platform/handles.h"
 #include "platform/lasterror.h"
 #include "platform/pipes.h"
-#include "platform/wide_case.h"
+#include "platform/machine/wide_case.h"
 #include "port.h"
 
 namespace qv::lmon {

@@ -18,7 +18,7 @@
 #include "uiplugin/status_dlg_info.h"
 #include "monitor_state.h"
 #include "packet_queue.h"
-#include "platform/clock.h"
+#include "platform/machine/clock.h"
 #include "platform/port_monitor.h"
 
 namespace qv::lmon {

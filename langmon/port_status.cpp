@@ -2,7 +2,7 @@
 // and its reply with the printer, and the resets around a job.
 #include <algorithm>
 
-#include "platform/clock.h"
+#include "platform/machine/clock.h"
 #include "port.h"
 
 namespace qv::lmon {

@@ -6,7 +6,7 @@
 // continues this one.
 #include <algorithm>
 
-#include "platform/clock.h"
+#include "platform/machine/clock.h"
 #include "platform/lasterror.h"
 #include "port.h"
 

@@ -3,7 +3,7 @@
 #include <array>
 
 #include "drvcommon/spooler_info.h"
-#include "platform/clock.h"
+#include "platform/machine/clock.h"
 #include "platform/dialogs.h"
 #include "uiplugin/maintenance_jobs.h"
 

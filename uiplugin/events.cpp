@@ -13,7 +13,7 @@
 #include "platform/print_oem_ui.h"
 #include "platform/shell_registry.h"
 #include "platform/spooler.h"
-#include "platform/spooler_admin.h"
+#include "platform/machine/spooler_admin.h"
 #include "uiplugin/oem_inf.h"
 
 namespace qv::ui {

@@ -12,7 +12,7 @@
 #include "drvcommon/spooler_info.h"
 #include "maintenance_route.h"
 #include "option_item_parts.h"
-#include "platform/clock.h"
+#include "platform/machine/clock.h"
 #include "platform/dialogs.h"
 #include "platform/lasterror.h"
 #include "uiplugin/status_dialogs.h"

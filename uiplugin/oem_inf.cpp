@@ -7,7 +7,7 @@
 #include "platform/files.h"
 #include "platform/file_ops.h"
 #include "platform/lasterror.h"
-#include "platform/wide_case.h"
+#include "platform/machine/wide_case.h"
 #include "uiplugin/events.h"
 
 namespace qv::ui {

@@ -9,9 +9,9 @@
 #include "drvcommon/private_devmode.h"
 #include "item_positions.h"
 #include "option_item_parts.h"
-#include "platform/dialog_requests.h"
+#include "platform/machine/dialog_requests.h"
 #include "platform/dialogs.h"
-#include "platform/heap_objects.h"
+#include "platform/heap.h"
 #include "sensed_values.h"
 
 namespace qv::ui {

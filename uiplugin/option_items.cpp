@@ -11,12 +11,12 @@
 #include "drvcommon/spooler_info.h"
 #include "item_positions.h"
 #include "option_item_parts.h"
-#include "platform/heap_objects.h"
+#include "platform/heap.h"
 #include "platform/lasterror.h"
 #include "platform/modules.h"
 #include "platform/registry.h"
 #include "platform/spooler.h"
-#include "platform/spooler_admin.h"
+#include "platform/machine/spooler_admin.h"
 #include "sensed_values.h"
 
 namespace qv::ui {

@@ -7,7 +7,7 @@
 #include "platform/handles.h"
 #include "platform/process.h"
 #include "platform/registry.h"
-#include "platform/registry_ansi.h"
+#include "platform/security.h"
 #include "platform/window.h"
 
 namespace qv::ui {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "drvcommon/spooler_info.h"
-#include "platform/clock.h"
+#include "platform/machine/clock.h"
 #include "platform/dialogs.h"
 #include "platform/handles.h"
 #include "platform/lasterror.h"

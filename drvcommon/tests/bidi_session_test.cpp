@@ -10,7 +10,7 @@
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/handles.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 #include "support/scripted_pipe_server.h"
 #include "support/test_machine_printers.h"
 

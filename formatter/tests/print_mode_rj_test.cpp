@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 
 namespace qv::formatter::print_mode_rj_test {
 namespace {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "modes/print_mode_config_rj.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 
 namespace qv::formatter::print_mode_rt_test {
 namespace {

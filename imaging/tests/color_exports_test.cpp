@@ -5,7 +5,7 @@
 
 #include <cstring>
 
-#include "platform/resource_container.h"
+#include "platform/machine/resource_container.h"
 #include "support/color_test_support.h"
 #include "support/core_harness.h"
 

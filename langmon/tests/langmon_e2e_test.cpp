@@ -17,10 +17,10 @@
 #include <vector>
 
 #include "drvcommon/bidi_session.h"
-#include "platform/port_kinds.h"
-#include "platform/spool_files.h"
+#include "platform/machine/port_kinds.h"
+#include "platform/machine/spool_files.h"
 #include "platform/spooler.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 #include "support/child_process.h"
 #include "support/spool_job.h"
 

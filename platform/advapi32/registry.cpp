@@ -1,6 +1,7 @@
-// The registry over the machine's database. A handle remembers its key's
-// row and the rights it was opened with; every call re-reads the key, so a
-// change made by another process is seen at once.
+// The registry over the machine's database, its ANSI calls beside the wide
+// ones they convert for. A handle remembers its key's row and the rights it
+// was opened with; every call re-reads the key, so a change made by another
+// process is seen at once.
 #include "platform/registry.h"
 
 #include <algorithm>
@@ -9,12 +10,14 @@
 #include <mutex>
 #include <new>
 #include <optional>
+#include <set>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
-#include "machine/machine_db.h"
-#include "advapi32/registry_internal.h"
 #include "advapi32/security_descriptor.h"
+#include "machine/machine.h"
+#include "machine/machine_db.h"
 #include "machine/wide_text.h"
 #include "machine/test_hooks.h"
 
@@ -28,6 +31,7 @@ namespace {
 namespace db = qv::platform::db;
 namespace sec = qv::platform::security;
 namespace wide = qv::platform::wide;
+namespace ansi = qv::platform::ansi;
 
 constexpr int64_t kLocalMachineRow = 1;
 constexpr size_t kMaxKeyNameChars = 255;
@@ -52,6 +56,47 @@ Handles& handles() {
   return h;
 }
 
+// Predefined roots other than the local machine live in rows of their own
+// with negative ids, so no key created later can take their id.
+struct Root {
+  HKEY key;
+  int64_t row;
+  const char16_t* name;
+};
+const Root kRoots[] = {
+    {HKEY_CLASSES_ROOT, -10, u"HKEY_CLASSES_ROOT"},         {HKEY_CURRENT_USER, -11, u"HKEY_CURRENT_USER"},
+    {HKEY_USERS, -13, u"HKEY_USERS"},                       {HKEY_PERFORMANCE_DATA, -14, u"HKEY_PERFORMANCE_DATA"},
+    {HKEY_CURRENT_CONFIG, -15, u"HKEY_CURRENT_CONFIG"},     {HKEY_DYN_DATA, -16, u"HKEY_DYN_DATA"},
+};
+
+// The row of a predefined root other than HKEY_LOCAL_MACHINE (made on first
+// use); nothing for any other handle.
+std::optional<int64_t> predefinedRootRow(HKEY key) {
+  const Root* root = nullptr;
+  for (const Root& r : kRoots)
+    if (r.key == key) root = &r;
+  if (!root) return std::nullopt;
+  // Each machine gets the rows once per process; a test's fresh machine
+  // gets them again.
+  static std::mutex mutex;
+  static std::set<std::string> made;
+  std::lock_guard lock(mutex);
+  const std::string& machine = qv::platform::machineRoot();
+  if (!made.count(machine)) {
+    const DWORD e = db::transact(true, [&](db::Transaction& t) -> DWORD {
+      for (const Root& r : kRoots) {
+        auto s = t.prepare("INSERT OR IGNORE INTO reg_keys(id, parent, name, fold) VALUES(?, 0, ?, ?)");
+        s.bind(1, r.row).bind(2, wide::toBytes(std::u16string(r.name)));
+        s.bind(3, wide::toBytes(wide::folded(std::u16string(r.name))));
+        s.run();
+      }
+      return ERROR_SUCCESS;
+    });
+    if (e == ERROR_SUCCESS) made.insert(machine);
+  }
+  return root->row;
+}
+
 struct OpenKey {
   int64_t id;
   REGSAM access;
@@ -59,7 +104,7 @@ struct OpenKey {
 
 std::optional<OpenKey> resolve(HKEY key) {
   if (key == HKEY_LOCAL_MACHINE) return OpenKey{kLocalMachineRow, KEY_ALL_ACCESS};
-  if (auto row = qv::platform::registry::predefinedRootRow(key)) return OpenKey{*row, KEY_ALL_ACCESS};
+  if (auto row = predefinedRootRow(key)) return OpenKey{*row, KEY_ALL_ACCESS};
   std::lock_guard lock(handles().mutex);
   if (!handles().live.count(key)) return std::nullopt;
   return OpenKey{key->id, key->access};
@@ -173,6 +218,131 @@ LONG guarded(const std::function<LONG()>& call) {
   }
 }
 
+// A value's data into the caller's buffer. Without a size only the type was
+// asked for; without a buffer only the size; a short buffer gets nothing and
+// *size the bytes needed, with ERROR_MORE_DATA.
+DWORD copyValue(const std::vector<uint8_t>& bytes, LPBYTE data, LPDWORD size) {
+  if (!size) return ERROR_SUCCESS;
+  const auto needed = static_cast<DWORD>(bytes.size());
+  if (data && *size < needed) {
+    *size = needed;
+    return ERROR_MORE_DATA;
+  }
+  if (data && needed) std::memcpy(data, bytes.data(), needed);
+  *size = needed;
+  return ERROR_SUCCESS;
+}
+
+bool isStringType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ; }
+
+std::u16string widenName(LPCSTR name) { return name ? ansi::widen(name) : std::u16string(); }
+
+// UTF-16 bytes of a stored string as ANSI bytes, and back.
+std::vector<uint8_t> narrowData(const std::vector<uint8_t>& bytes) {
+  std::vector<uint8_t> out;
+  out.reserve(bytes.size() / 2);
+  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
+    const char16_t c = static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
+    out.push_back(c <= 0xFF ? static_cast<uint8_t>(c) : static_cast<uint8_t>('?'));
+  }
+  return out;
+}
+
+std::vector<uint8_t> widenData(const BYTE* data, DWORD size) {
+  std::vector<uint8_t> out;
+  out.reserve(size_t{size} * 2);
+  for (DWORD i = 0; i < size; ++i) {
+    out.push_back(data[i]);
+    out.push_back(0);
+  }
+  return out;
+}
+
+// Copies a name into an ANSI buffer: *size in characters without the NUL on
+// return, ERROR_MORE_DATA when it does not fit with its NUL.
+DWORD copyName(const std::u16string& name, LPSTR out, LPDWORD size) {
+  const std::string n = ansi::narrow(name);
+  if (!out || !size || *size <= n.size()) {
+    if (size) *size = static_cast<DWORD>(n.size());
+    return ERROR_MORE_DATA;
+  }
+  std::memcpy(out, n.c_str(), n.size() + 1);
+  *size = static_cast<DWORD>(n.size());
+  return ERROR_SUCCESS;
+}
+
+// Runs `change` on the row of an existing key below `root`, in one writing
+// transaction; false when the key is missing or the machine cannot be written.
+bool changeKeyRow(HKEY root, std::u16string_view subKey, const std::function<void(db::Transaction&, int64_t)>& change) {
+  try {
+    auto start = resolve(root);
+    const std::u16string path(subKey);
+    std::vector<std::u16string> parts;
+    if (!start || splitPath(path.c_str(), parts) != ERROR_SUCCESS) return false;
+    return db::transact(true, [&](db::Transaction& t) -> DWORD {
+             auto row = keyRow(t, start->id);
+             for (const auto& part : parts) {
+               if (!row) break;
+               row = childRow(t, row->id, part);
+             }
+             if (!row) return ERROR_FILE_NOT_FOUND;
+             change(t, row->id);
+             return ERROR_SUCCESS;
+           }) == ERROR_SUCCESS;
+  } catch (const std::bad_alloc&) {
+    return false;
+  }
+}
+
+bool setKeyDescriptor(HKEY root, std::u16string_view subKey, const char16_t* sddl) {
+  auto d = sec::parseSddl(sddl, nullptr);
+  if (!d) return false;
+  return changeKeyRow(root, subKey, [&](db::Transaction& t, int64_t row) {
+    auto s = t.prepare("UPDATE reg_keys SET sd = ? WHERE id = ?");
+    s.bind(1, sec::encode(*d)).bind(2, row);
+    s.run();
+  });
+}
+
+// What RegQueryInfoKeyA reports of a key; string data is counted in ANSI
+// bytes, as the ANSI calls return it.
+struct KeyInfo {
+  DWORD subKeys = 0;
+  DWORD longestSubKeyChars = 0;
+  DWORD values = 0;
+  DWORD longestValueNameChars = 0;
+  DWORD longestAnsiDataBytes = 0;
+  DWORD descriptorBytes = 0;
+};
+
+// Needs KEY_QUERY_VALUE; ERROR_INVALID_HANDLE also for a deleted key.
+LONG queryKeyInfo(HKEY key, KeyInfo& info) {
+  return guarded([&]() -> LONG {
+    OpenKey k{};
+    if (DWORD e = checkHandle(key, KEY_QUERY_VALUE, k); e != ERROR_SUCCESS) return code(e);
+    info = KeyInfo{};
+    return code(db::transact(false, [&](db::Transaction& t) -> DWORD {
+      const auto row = keyRow(t, k.id);
+      if (!row) return ERROR_INVALID_HANDLE;
+      auto keys = t.prepare("SELECT COUNT(*), COALESCE(MAX(LENGTH(name)), 0) FROM reg_keys WHERE parent = ?");
+      keys.bind(1, k.id);
+      keys.step();
+      info.subKeys = static_cast<DWORD>(keys.integer(0));
+      info.longestSubKeyChars = static_cast<DWORD>(keys.integer(1) / 2);
+      auto v = t.prepare("SELECT name, type, LENGTH(data) FROM reg_values WHERE key = ?");
+      v.bind(1, k.id);
+      while (v.step()) {
+        ++info.values;
+        info.longestValueNameChars = std::max(info.longestValueNameChars, static_cast<DWORD>(v.blob(0).size() / 2));
+        const auto n = static_cast<DWORD>(v.integer(2));
+        info.longestAnsiDataBytes = std::max(info.longestAnsiDataBytes, isStringType(static_cast<DWORD>(v.integer(1))) ? n / 2 : n);
+      }
+      info.descriptorBytes = static_cast<DWORD>(sec::encode(row->sd ? *row->sd : sec::Descriptor{}).size());
+      return ERROR_SUCCESS;
+    }));
+  });
+}
+
 }  // namespace
 
 LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, REGSAM desired, PHKEY result) {
@@ -280,15 +450,7 @@ LONG RegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type, LP
     });
     if (e != ERROR_SUCCESS) return code(e);
     if (type) *type = storedType;
-    if (!size) return code(ERROR_SUCCESS);
-    const auto needed = static_cast<DWORD>(bytes.size());
-    if (data && *size < needed) {
-      *size = needed;
-      return code(ERROR_MORE_DATA);
-    }
-    if (data && needed) std::memcpy(data, bytes.data(), needed);
-    *size = needed;
-    return code(ERROR_SUCCESS);
+    return code(copyValue(bytes, data, size));
   });
 }
 
@@ -335,7 +497,7 @@ LONG RegDeleteValueW(HKEY key, LPCWSTR name) {
 }
 
 LONG RegCloseKey(HKEY key) {
-  if (key == HKEY_LOCAL_MACHINE || qv::platform::registry::predefinedRootRow(key)) return code(ERROR_SUCCESS);
+  if (key == HKEY_LOCAL_MACHINE || predefinedRootRow(key)) return code(ERROR_SUCCESS);
   {
     std::lock_guard lock(handles().mutex);
     if (!handles().live.erase(key)) return code(ERROR_INVALID_HANDLE);
@@ -346,42 +508,33 @@ LONG RegCloseKey(HKEY key) {
 
 namespace qv::platform::registry {
 
-std::optional<HandleInfo> handleInfo(HKEY key) {
-  auto k = resolve(key);
-  if (!k) return std::nullopt;
-  return HandleInfo{k->id, k->access};
-}
-
 namespace {
 
 void failSetValueAfter(int writes) { setValueFailsAfter.store(writes); }
 
 bool makeKeyReadOnly(HKEY root, LPCWSTR subKey) {
-  try {
-    auto start = resolve(root);
-    std::vector<std::u16string> parts;
-    if (!start || splitPath(subKey, parts) != ERROR_SUCCESS) return false;
-    auto readOnly = sec::parseSddl(u"D:P(A;CI;KR;;;WD)", nullptr);
-    return db::transact(true, [&](db::Transaction& t) -> DWORD {
-             auto row = keyRow(t, start->id);
-             for (const auto& part : parts) {
-               if (!row) break;
-               row = childRow(t, row->id, part);
-             }
-             if (!row) return ERROR_FILE_NOT_FOUND;
-             auto s = t.prepare("UPDATE reg_keys SET sd = ? WHERE id = ?");
-             s.bind(1, sec::encode(*readOnly)).bind(2, row->id);
-             s.run();
-             return ERROR_SUCCESS;
-           }) == ERROR_SUCCESS;
-  } catch (const std::bad_alloc&) {
-    return false;
-  }
+  return setKeyDescriptor(root, wide::view(subKey), u"D:P(A;CI;KR;;;WD)");
+}
+
+bool refuseKeyDeletion(HKEY root, LPCSTR subKey, bool refuse) {
+  return changeKeyRow(root, widenName(subKey), [&](db::Transaction& t, int64_t row) {
+    auto s = t.prepare(refuse ? "INSERT OR IGNORE INTO reg_refused_deletes(key) VALUES(?)"
+                              : "DELETE FROM reg_refused_deletes WHERE key = ?");
+    s.bind(1, row);
+    s.run();
+  });
+}
+
+bool denyKeyDeletion(HKEY root, LPCSTR subKey) {
+  // Every key right and the standard ones but DELETE.
+  return setKeyDescriptor(root, widenName(subKey), u"D:P(A;CI;0xE003F;;;WD)");
 }
 
 [[maybe_unused]] const bool hooked = [] {
   hooks::testHooks().failSetValueAfter = &failSetValueAfter;
   hooks::testHooks().makeKeyReadOnly = &makeKeyReadOnly;
+  hooks::testHooks().refuseKeyDeletion = &refuseKeyDeletion;
+  hooks::testHooks().denyKeyDeletion = &denyKeyDeletion;
   return true;
 }();
 
@@ -473,14 +626,176 @@ LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameChars, LPDWOR
     name[found.size()] = 0;
     *nameChars = static_cast<DWORD>(found.size());
     if (type) *type = storedType;
-    if (!dataBytes) return code(ERROR_SUCCESS);
-    const auto needed = static_cast<DWORD>(bytes.size());
-    if (data && *dataBytes < needed) {
-      *dataBytes = needed;
-      return code(ERROR_MORE_DATA);
+    return code(copyValue(bytes, data, dataBytes));
+  });
+}
+
+LONG RegGetKeySecurity(HKEY key, SECURITY_INFORMATION, PSECURITY_DESCRIPTOR descriptor, LPDWORD size) {
+  return guarded([&]() -> LONG {
+    if (!size) return code(ERROR_INVALID_PARAMETER);
+    OpenKey k{};
+    if (DWORD e = checkHandle(key, READ_CONTROL, k); e != ERROR_SUCCESS) return code(e);
+    std::vector<uint8_t> block;
+    const DWORD e = db::transact(false, [&](db::Transaction& t) -> DWORD {
+      const auto row = keyRow(t, k.id);
+      if (!row) return ERROR_INVALID_HANDLE;
+      block = sec::encode(row->sd ? *row->sd : sec::Descriptor{});
+      return ERROR_SUCCESS;
+    });
+    if (e != ERROR_SUCCESS) return code(e);
+    const auto needed = static_cast<DWORD>(block.size());
+    if (!descriptor || *size < needed) {
+      *size = needed;
+      return code(ERROR_INSUFFICIENT_BUFFER);
     }
-    if (data && needed) std::memcpy(data, bytes.data(), needed);
-    *dataBytes = needed;
+    std::memcpy(descriptor, block.data(), needed);
+    *size = needed;
     return code(ERROR_SUCCESS);
   });
+}
+
+LONG RegSetKeySecurity(HKEY key, SECURITY_INFORMATION what, PSECURITY_DESCRIPTOR descriptor) {
+  return guarded([&]() -> LONG {
+    if (!descriptor) return code(ERROR_INVALID_PARAMETER);
+    auto given = sec::decodeCallerBlock(descriptor);
+    if (!given) return code(ERROR_INVALID_SECURITY_DESCR);
+    OpenKey k{};
+    if (DWORD e = checkHandle(key, WRITE_DAC, k); e != ERROR_SUCCESS) return code(e);
+    return code(db::transact(true, [&](db::Transaction& t) -> DWORD {
+      const auto row = keyRow(t, k.id);
+      if (!row) return ERROR_INVALID_HANDLE;
+      sec::Descriptor next = row->sd ? *row->sd : sec::Descriptor{};
+      if (what & DACL_SECURITY_INFORMATION) {
+        next.daclPresent = given->daclPresent;
+        next.protectedDacl = given->protectedDacl;
+        next.dacl = given->dacl;
+      }
+      if (what & OWNER_SECURITY_INFORMATION) next.owner = given->owner;
+      if (what & GROUP_SECURITY_INFORMATION) next.group = given->group;
+      auto s = t.prepare("UPDATE reg_keys SET sd = ? WHERE id = ?");
+      s.bind(1, sec::encode(next)).bind(2, k.id);
+      s.run();
+      return ERROR_SUCCESS;
+    }));
+  });
+}
+
+// The ANSI forms: names widened from Latin-1, string data converted both
+// ways, everything else the wide calls' own.
+
+LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM desired, PHKEY result) {
+  return guarded([&] {
+    const std::u16string path = widenName(subKey);
+    return RegOpenKeyExW(key, subKey ? path.c_str() : nullptr, options, desired, result);
+  });
+}
+
+LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DWORD options, REGSAM desired,
+                     const SECURITY_ATTRIBUTES* security, PHKEY result, LPDWORD disposition) {
+  return guarded([&] {
+    const std::u16string path = widenName(subKey);
+    std::u16string cls = widenName(keyClass);
+    return RegCreateKeyExW(key, subKey ? path.c_str() : nullptr, reserved, keyClass ? cls.data() : nullptr, options,
+                           desired, security, result, disposition);
+  });
+}
+
+LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size) {
+  return guarded([&]() -> LONG {
+    if (reserved || (data && !size)) return code(ERROR_INVALID_PARAMETER);
+    const std::u16string name = widenName(valueName);
+    DWORD storedType = 0;
+    DWORD bytes = 0;
+    LONG e = RegQueryValueExW(key, valueName ? name.c_str() : nullptr, nullptr, &storedType, nullptr, &bytes);
+    if (e != code(ERROR_SUCCESS)) return e;
+    std::vector<uint8_t> raw(bytes);
+    e = RegQueryValueExW(key, valueName ? name.c_str() : nullptr, nullptr, &storedType, raw.data(), &bytes);
+    if (e != code(ERROR_SUCCESS)) return e;
+    raw.resize(bytes);
+    if (type) *type = storedType;
+    return code(copyValue(isStringType(storedType) ? narrowData(raw) : raw, data, size));
+  });
+}
+
+LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD size) {
+  return guarded([&]() -> LONG {
+    if (!data && size) return code(ERROR_INVALID_PARAMETER);
+    const std::u16string name = widenName(valueName);
+    if (!isStringType(type)) return RegSetValueExW(key, valueName ? name.c_str() : nullptr, reserved, type, data, size);
+    const std::vector<uint8_t> w = widenData(data, size);
+    return RegSetValueExW(key, valueName ? name.c_str() : nullptr, reserved, type, w.data(),
+                          static_cast<DWORD>(w.size()));
+  });
+}
+
+LONG RegDeleteValueA(HKEY key, LPCSTR valueName) {
+  return guarded([&] {
+    const std::u16string name = widenName(valueName);
+    return RegDeleteValueW(key, valueName ? name.c_str() : nullptr);
+  });
+}
+
+LONG RegDeleteKeyA(HKEY key, LPCSTR subKey) {
+  return guarded([&] {
+    const std::u16string path = widenName(subKey);
+    return RegDeleteKeyW(key, subKey ? path.c_str() : nullptr);
+  });
+}
+
+LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD reserved, LPSTR keyClass,
+                   LPDWORD classSize, FILETIME* lastWrite) {
+  return guarded([&]() -> LONG {
+    if (reserved || !name || !nameSize) return code(ERROR_INVALID_PARAMETER);
+    std::vector<WCHAR> found(kMaxValueNameChars + 1);
+    DWORD chars = static_cast<DWORD>(found.size());
+    const LONG e = RegEnumKeyExW(key, index, found.data(), &chars, nullptr, nullptr, nullptr, nullptr);
+    if (e != code(ERROR_SUCCESS)) return e;
+    if (keyClass && classSize && *classSize) keyClass[0] = '\0';
+    if (classSize) *classSize = 0;
+    if (lastWrite) *lastWrite = FILETIME{0, 0};
+    return code(copyName(std::u16string(found.data(), chars), name, nameSize));
+  });
+}
+
+LONG RegEnumValueA(HKEY key, DWORD index, LPSTR name, LPDWORD nameSize, LPDWORD reserved, LPDWORD type, LPBYTE data,
+                   LPDWORD dataSize) {
+  return guarded([&]() -> LONG {
+    if (reserved || !name || !nameSize || (data && !dataSize)) return code(ERROR_INVALID_PARAMETER);
+    std::vector<WCHAR> found(kMaxValueNameChars + 1);
+    DWORD chars = static_cast<DWORD>(found.size());
+    DWORD storedType = 0;
+    DWORD bytes = 0;
+    LONG e = RegEnumValueW(key, index, found.data(), &chars, nullptr, &storedType, nullptr, &bytes);
+    if (e != code(ERROR_SUCCESS)) return e;
+    std::vector<uint8_t> raw(bytes);
+    chars = static_cast<DWORD>(found.size());
+    e = RegEnumValueW(key, index, found.data(), &chars, nullptr, &storedType, raw.data(), &bytes);
+    if (e != code(ERROR_SUCCESS)) return e;
+    raw.resize(bytes);
+    if (type) *type = storedType;
+    const DWORD nameResult = copyName(std::u16string(found.data(), chars), name, nameSize);
+    if (const DWORD dataResult = copyValue(isStringType(storedType) ? narrowData(raw) : raw, data, dataSize);
+        dataResult != ERROR_SUCCESS)
+      return code(dataResult);
+    return code(nameResult);
+  });
+}
+
+LONG RegQueryInfoKeyA(HKEY key, LPSTR keyClass, LPDWORD classSize, LPDWORD reserved, LPDWORD subKeys,
+                      LPDWORD maxSubKeyLength, LPDWORD maxClassLength, LPDWORD values, LPDWORD maxValueNameLength,
+                      LPDWORD maxValueLength, LPDWORD descriptorSize, FILETIME* lastWrite) {
+  if (reserved) return code(ERROR_INVALID_PARAMETER);
+  KeyInfo info;
+  if (const LONG e = queryKeyInfo(key, info); e != code(ERROR_SUCCESS)) return e;
+  if (keyClass && classSize && *classSize) keyClass[0] = '\0';
+  if (classSize) *classSize = 0;
+  if (subKeys) *subKeys = info.subKeys;
+  if (maxSubKeyLength) *maxSubKeyLength = info.longestSubKeyChars;
+  if (maxClassLength) *maxClassLength = 0;
+  if (values) *values = info.values;
+  if (maxValueNameLength) *maxValueNameLength = info.longestValueNameChars;
+  if (maxValueLength) *maxValueLength = info.longestAnsiDataBytes;
+  if (descriptorSize) *descriptorSize = info.descriptorBytes;
+  if (lastWrite) *lastWrite = FILETIME{0, 0};
+  return code(ERROR_SUCCESS);
 }

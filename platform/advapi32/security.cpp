@@ -1,5 +1,5 @@
-// Security descriptors from SDDL, their byte blocks, and access checks
-// against the calling process's user.
+// Security descriptors from SDDL, their byte blocks, access checks against
+// the calling process's user, and the process token that names that user.
 #include "platform/security.h"
 
 #include <sys/stat.h>
@@ -11,10 +11,13 @@
 
 #include <string>
 
-#include "kernel32/local_heap.h"
-#include "machine/machine.h"
-#include "platform/lasterror.h"
 #include "advapi32/security_descriptor.h"
+#include "kernel32/local_heap.h"
+#include "machine/handle_table.h"
+#include "machine/machine.h"
+#include "machine/wide_text.h"
+#include "platform/lasterror.h"
+#include "platform/process.h"
 #include "machine/test_hooks.h"
 
 namespace qv::platform::security {
@@ -464,4 +467,89 @@ BOOL ConvertStringSecurityDescriptorToSecurityDescriptorW(LPCWSTR sddl, DWORD re
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return FALSE;
   }
+}
+
+BOOL ConvertStringSecurityDescriptorToSecurityDescriptorA(LPCSTR sddl, DWORD revision,
+                                                          PSECURITY_DESCRIPTOR* descriptor, PULONG size) {
+  namespace sec = qv::platform::security;
+  if (!sddl) return ConvertStringSecurityDescriptorToSecurityDescriptorW(nullptr, revision, descriptor, size);
+  try {
+    const std::u16string w = qv::platform::ansi::widen(std::string_view(sddl, strnlen(sddl, sec::kMaxSddlChars + 1)));
+    return ConvertStringSecurityDescriptorToSecurityDescriptorW(w.c_str(), revision, descriptor, size);
+  } catch (const std::bad_alloc&) {
+    if (descriptor) *descriptor = nullptr;
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+  }
+}
+
+namespace {
+
+struct Token : qv::platform::handles::Object {};
+
+}  // namespace
+
+BOOL OpenProcessToken(HANDLE process, DWORD, HANDLE* token) {
+  if (process != GetCurrentProcess() || !token) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  try {
+    *token = qv::platform::handles::add(std::make_shared<Token>());
+  } catch (const std::bad_alloc&) {
+    *token = nullptr;
+  }
+  if (!*token) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS kind, LPVOID buffer, DWORD size, LPDWORD needed) {
+  namespace sec = qv::platform::security;
+  if (!qv::platform::handles::get<Token>(token)) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (kind != TokenUser || !needed) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  // Our SIDs are their text; the TOKEN_USER points just past itself.
+  const std::string sid = qv::platform::ansi::narrow(sec::userSid(sec::currentCaller().uid));
+  const auto total = static_cast<DWORD>(sizeof(TOKEN_USER) + sid.size() + 1);
+  *needed = total;
+  if (!buffer || size < total) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  auto* user = static_cast<TOKEN_USER*>(buffer);
+  char* text = static_cast<char*>(buffer) + sizeof(TOKEN_USER);
+  std::memcpy(text, sid.c_str(), sid.size() + 1);
+  user->User.Sid = text;
+  user->User.Attributes = 0;
+  return TRUE;
+}
+
+BOOL ConvertSidToStringSidA(PSID sid, LPSTR* text) {
+  namespace sec = qv::platform::security;
+  if (!sid || !text) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const char* s = static_cast<const char*>(sid);
+  const size_t n = strnlen(s, sec::kMaxSidChars + 1);
+  if (n > sec::kMaxSidChars || std::strncmp(s, "S-1-", 4) != 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  auto* out = static_cast<char*>(qv::platform::localAlloc(n + 1));
+  if (!out) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+  }
+  std::memcpy(out, s, n);
+  *text = out;
+  return TRUE;
 }

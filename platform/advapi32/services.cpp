@@ -5,7 +5,7 @@
 #include <mutex>
 #include <unordered_set>
 
-#include "platform/ascii.h"
+#include "platform/machine/ascii.h"
 #include "platform/lasterror.h"
 #include "machine/test_hooks.h"
 

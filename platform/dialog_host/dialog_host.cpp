@@ -1,5 +1,5 @@
 // The dialog host: modal loops, who answers them, and their pictures.
-#include "platform/dialog_host.h"
+#include "platform/machine/dialog_host.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -21,10 +21,10 @@
 #include "user32/dialog_run.h"
 #include "gdi32/gdi_objects.h"
 #include "machine/machine.h"
-#include "platform/clock.h"
-#include "platform/resource_container.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/resource_container.h"
 #include "platform/lasterror.h"
-#include "platform/wide.h"
+#include "platform/machine/wide.h"
 #include "user32/window_table.h"
 
 namespace qv::platform::win {
@@ -947,10 +947,6 @@ LONG unitsToY(LONG units) { return units * dialogs::baseY / 8; }
 
 }  // namespace qv::platform::win
 
-LONG GetDialogBaseUnits() {
-  namespace d = qv::platform::dialogs;
-  return static_cast<LONG>((static_cast<DWORD>(d::baseY.load()) << 16) | (static_cast<DWORD>(d::baseX.load()) & 0xFFFF));
-}
 
 namespace {
 
@@ -977,42 +973,6 @@ KindClass classOf(rc::ControlKind k) {
     case rc::ControlKind::scrollBar: return {u"ScrollBar", SBS_VERT};
   }
   return {u"Static", 0};
-}
-
-// The template's bytes from the module; nothing with the last error set.
-std::optional<rc::DialogTemplate> loadTemplate(HINSTANCE module, LPCWSTR name) {
-  const auto v = reinterpret_cast<ULONG_PTR>(name);
-  std::string key;
-  if ((v >> 16) == 0) {
-    if (v == 0) {
-      SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-      return std::nullopt;
-    }
-    key = "#" + std::to_string(v);
-  } else {
-    size_t n = 0;
-    while (n < rc::kMaxNameBytes && name[n]) ++n;
-    auto u = qv::platform::utf16ToUtf8(std::u16string_view(name, n));
-    if (!u) {
-      SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-      return std::nullopt;
-    }
-    key = *u;
-  }
-  HRSRC r = FindResourceA(module, key.c_str(), RT_DIALOG);
-  if (!r) return std::nullopt;
-  HGLOBAL g = LoadResource(module, r);
-  const void* bytes = g ? LockResource(g) : nullptr;
-  if (!bytes) return std::nullopt;
-  std::string why;
-  auto t = rc::decodeDialog({static_cast<const uint8_t*>(bytes), SizeofResource(module, r)}, &why);
-  if (!t) {
-    std::fprintf(stderr, "dialog %s: %s\n", key.c_str(), why.c_str());
-    SetLastError(ERROR_BAD_FORMAT);
-    return std::nullopt;
-  }
-  t->id = static_cast<WORD>((v >> 16) == 0 ? v : 0);
-  return t;
 }
 
 HWND createDialog(const rc::DialogTemplate& t, HINSTANCE module, HWND owner, DLGPROC procedure) {
@@ -1101,38 +1061,3 @@ bool hasResponder() { return currentScript() || personPresent(); }
 
 }  // namespace qv::platform::dialogs
 
-INT_PTR DialogBoxParamW(HINSTANCE module, LPCWSTR name, HWND owner, DLGPROC procedure, LPARAM initParam) {
-  try {
-    if (!procedure) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return -1;
-    }
-    auto t = loadTemplate(module, name);
-    if (!t) return -1;
-    bool failed = false;
-    return qv::platform::dialogs::runTemplate(*t, module, owner, procedure, initParam, &failed);
-  } catch (const std::bad_alloc&) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return -1;
-  }
-}
-
-BOOL EndDialog(HWND dialog, INT_PTR result) {
-  std::shared_ptr<win::ThreadQueue> q;
-  {
-    std::lock_guard l(win::lock());
-    win::Window* d = win::find(dialog);
-    if (!d || !d->isDialog) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return FALSE;
-    }
-    if (!d->ended) {
-      d->ended = true;
-      d->result = result;
-    }
-    q = d->queue;
-  }
-  std::lock_guard l(q->m);
-  q->wake.notify_all();
-  return TRUE;
-}

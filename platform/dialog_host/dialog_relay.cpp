@@ -20,8 +20,8 @@
 
 #include "dialog_relay_protocol.h"
 #include "machine/machine.h"
-#include "platform/dialog_host.h"
-#include "platform/wide.h"
+#include "platform/machine/dialog_host.h"
+#include "platform/machine/wide.h"
 
 namespace qv::platform::dialogs {
 namespace {

@@ -1,4 +1,4 @@
-#include "platform/dialog_requests.h"
+#include "platform/machine/dialog_requests.h"
 
 #include <algorithm>
 #include <mutex>

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/dialog_host.h"
-#include "platform/dialog_resources.h"
+#include "platform/machine/dialog_host.h"
+#include "platform/machine/dialog_resources.h"
 #include "platform/gdi.h"
 
 namespace qv::platform::gdi {

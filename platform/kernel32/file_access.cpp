@@ -1,4 +1,4 @@
-#include "platform/file_access.h"
+#include "platform/machine/file_access.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -14,7 +14,7 @@
 #include "machine/handle_table.h"
 #include "machine/machine.h"
 #include "platform/lasterror.h"
-#include "platform/wide.h"
+#include "platform/machine/wide.h"
 
 namespace qv::platform::files {
 namespace {

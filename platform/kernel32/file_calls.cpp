@@ -9,16 +9,18 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
-#include "kernel32/file_times.h"
+#include "kernel32/paths.h"
+#include "machine/file_records.h"
 #include "machine/handle_table.h"
 #include "machine/machine.h"
 #include "kernel32/pipe_client.h"
 #include "platform/lasterror.h"
-#include "platform/wide.h"
+#include "platform/machine/wide.h"
 #include "machine/wide_text.h"
 #include "machine/test_hooks.h"
 
@@ -321,11 +323,107 @@ DWORD GetFileAttributesW(LPCWSTR path) {
   return attributesOf(*host, st);
 }
 
-UINT GetSystemDirectoryW(LPWSTR buffer, UINT size) {
-  const std::u16string dir = wide::ascii(kSystemDirectory);
-  const auto length = static_cast<UINT>(dir.size());
-  if (!buffer || size <= length) return length + 1;
-  std::copy(dir.begin(), dir.end(), buffer);
-  buffer[length] = 0;
-  return length;
+// The ANSI forms: paths made absolute from the current directory. Attributes
+// are read as the setup program expects them: read-only is the owner's
+// write bit, and a link shows as a reparse point.
+
+namespace {
+
+namespace ansi = qv::platform::ansi;
+using ansi::errnoToError;
+using ansi::fail;
+
+// A search started by FindFirstFileA: the wide search underneath, whose
+// entries are narrowed one at a time.
+void narrowEntry(const WIN32_FIND_DATAW& w, WIN32_FIND_DATAA& a) {
+  a.dwFileAttributes = w.dwFileAttributes;
+  a.ftCreationTime = w.ftCreationTime;
+  a.ftLastAccessTime = w.ftLastAccessTime;
+  a.ftLastWriteTime = w.ftLastWriteTime;
+  a.nFileSizeHigh = w.nFileSizeHigh;
+  a.nFileSizeLow = w.nFileSizeLow;
+  a.dwReserved0 = w.dwReserved0;
+  a.dwReserved1 = w.dwReserved1;
+  const std::string name = ansi::narrow(w.cFileName);
+  std::memset(a.cFileName, 0, sizeof a.cFileName);
+  std::memcpy(a.cFileName, name.data(), std::min(name.size(), sizeof a.cFileName - 1));
+  const std::string alternate = ansi::narrow(w.cAlternateFileName);
+  std::memset(a.cAlternateFileName, 0, sizeof a.cAlternateFileName);
+  std::memcpy(a.cAlternateFileName, alternate.data(), std::min(alternate.size(), sizeof a.cAlternateFileName - 1));
+}
+
+}  // namespace
+
+HANDLE CreateFileA(LPCSTR name, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
+                   DWORD creation, DWORD flags, HANDLE templateFile) {
+  if (!name) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  // Pipe names pass as they are; files are made absolute first.
+  const bool pipe = std::strncmp(name, "\\\\.\\", 4) == 0;
+  auto full = pipe ? std::optional<std::string>(name) : ansi::absolute(name);
+  if (!full) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  const std::u16string wide = ansi::widen(*full);
+  return CreateFileW(wide.c_str(), desiredAccess, shareMode, security, creation, flags, templateFile);
+}
+
+// Read-only is the owner's write bit, not what access() says: a process
+// running as root may write anything, yet a file marked read-only stays so.
+DWORD GetFileAttributesA(LPCSTR path) {
+  auto host = ansi::hostPath(path);
+  if (!host) {
+    SetLastError(path ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  struct stat st{};
+  if (::stat(host->c_str(), &st) != 0) {
+    SetLastError(errnoToError(errno, *host));
+    return INVALID_FILE_ATTRIBUTES;
+  }
+  struct stat lst{};
+  const DWORD link = ::lstat(host->c_str(), &lst) == 0 && S_ISLNK(lst.st_mode) ? FILE_ATTRIBUTE_REPARSE_POINT : 0;
+  if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY | link;
+  return ((st.st_mode & S_IWUSR) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_READONLY) | link;
+}
+
+BOOL SetFileAttributesA(LPCSTR path, DWORD attributes) {
+  auto host = ansi::hostPath(path);
+  if (!host) return fail(path ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
+  struct stat st{};
+  if (::lstat(host->c_str(), &st) != 0) return fail(errnoToError(errno, *host));
+  // A link has no attributes of its own here; what it leads to is not ours to change.
+  if (S_ISLNK(st.st_mode)) return TRUE;
+  mode_t mode = st.st_mode & 07777;
+  mode = (attributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~mode_t{S_IWUSR}) : (mode | S_IWUSR);
+  if (::chmod(host->c_str(), mode) != 0) return fail(errnoToError(errno, *host));
+  return TRUE;
+}
+
+HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA found) {
+  if (!pattern || !found) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return INVALID_HANDLE_VALUE;
+  }
+  const auto full = ansi::absolute(pattern);
+  if (!full) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return INVALID_HANDLE_VALUE;
+  }
+  WIN32_FIND_DATAW w{};
+  const std::u16string wide = ansi::widen(*full);
+  HANDLE h = FindFirstFileW(wide.c_str(), &w);
+  if (h != INVALID_HANDLE_VALUE) narrowEntry(w, *found);
+  return h;
+}
+
+BOOL FindNextFileA(HANDLE find, LPWIN32_FIND_DATAA found) {
+  if (!found) return fail(ERROR_INVALID_PARAMETER);
+  WIN32_FIND_DATAW w{};
+  if (!FindNextFileW(find, &w)) return FALSE;
+  narrowEntry(w, *found);
+  return TRUE;
 }

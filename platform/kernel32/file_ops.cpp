@@ -6,17 +6,17 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
-#include "kernel32/file_in_use.h"
-#include "kernel32/file_times.h"
 #include "kernel32/loaded_modules.h"
+#include "kernel32/paths.h"
+#include "machine/file_records.h"
 #include "machine/machine.h"
-#include "machine/machine_db.h"
 #include "platform/lasterror.h"
-#include "platform/wide.h"
+#include "platform/machine/wide.h"
 #include "machine/wide_text.h"
 #include "machine/test_hooks.h"
 
@@ -25,10 +25,10 @@ namespace {
 
 namespace fs = std::filesystem;
 namespace wide = qv::platform::wide;
+namespace ansi = qv::platform::ansi;
 
 constexpr size_t kMaxPathChars = 32767;
 constexpr DWORD ERROR_BUFFER_OVERFLOW = 111;
-constexpr std::string_view kTempFolder = "C:\\WINDOWS\\Temp\\";
 constexpr size_t kTempPrefixChars = 3;
 constexpr UINT kMaxTempNumber = 0xFFFF;
 
@@ -51,15 +51,6 @@ DWORD missingError(const std::string& host) {
   return fs::is_directory(fs::path(host).parent_path(), ec) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
 }
 
-std::vector<uint8_t> pathKey(const std::string& host) { return {host.begin(), host.end()}; }
-
-// Only files under the machine root have records; other host paths never
-// touch the database.
-bool onMachine(const std::string& host) {
-  const std::optional<std::string> root = machineRootIfChosen();
-  return root && host.size() > root->size() && host.compare(0, root->size(), *root) == 0;
-}
-
 std::u16string hex(UINT n) {
   static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
   std::u16string s;
@@ -73,62 +64,33 @@ std::u16string hex(UINT n) {
 }  // namespace
 
 namespace files {
-
-std::map<std::string, FILETIME> recordedCreationTimes(const std::string& hostFolder) {
-  std::map<std::string, FILETIME> times;
-  std::string folder = hostFolder;
-  if (!folder.empty() && folder.back() != '/') folder += '/';
-  if (!onMachine(folder)) return times;
-  db::transact(false, [&](db::Transaction& t) -> DWORD {
-    auto s = t.prepare("SELECT path, time FROM file_times");
-    while (s.step()) {
-      const std::vector<uint8_t> raw = s.blob(0);
-      const std::string path(raw.begin(), raw.end());
-      if (path.size() <= folder.size() || path.compare(0, folder.size(), folder) != 0) continue;
-      const std::string name = path.substr(folder.size());
-      if (name.find('/') != std::string::npos) continue;
-      const auto v = static_cast<uint64_t>(s.integer(1));
-      times[name] = {static_cast<DWORD>(v), static_cast<DWORD>(v >> 32)};
-    }
-    return ERROR_SUCCESS;
-  });
-  return times;
-}
-
-void moveCreationTime(const std::string& fromHost, const std::string& toHost) {
-  if (!onMachine(fromHost)) return;
-  db::transact(true, [&](db::Transaction& t) -> DWORD {
-    auto drop = t.prepare("DELETE FROM file_times WHERE path = ?");
-    drop.bind(1, pathKey(toHost));
-    drop.run();
-    auto s = t.prepare(toHost.empty() || !onMachine(toHost) ? "DELETE FROM file_times WHERE path = ?"
-                                                              : "UPDATE file_times SET path = ? WHERE path = ?");
-    if (toHost.empty() || !onMachine(toHost)) {
-      s.bind(1, pathKey(fromHost));
-    } else {
-      s.bind(1, pathKey(toHost)).bind(2, pathKey(fromHost));
-    }
-    s.run();
-    return ERROR_SUCCESS;
-  });
-}
-
 namespace {
 
 bool setCreationTime(LPCWSTR path, FILETIME created) {
   const std::optional<std::string> host = hostPathOf(path);
   std::error_code ec;
-  if (!host || !fs::is_regular_file(*host, ec) || !onMachine(*host)) return false;
-  const auto v = static_cast<int64_t>(uint64_t{created.dwHighDateTime} << 32 | created.dwLowDateTime);
-  return db::transact(true, [&](db::Transaction& t) -> DWORD {
-           auto s = t.prepare("INSERT OR REPLACE INTO file_times(path, time) VALUES(?, ?)");
-           s.bind(1, pathKey(*host)).bind(2, v);
-           s.run();
-           return ERROR_SUCCESS;
-         }) == ERROR_SUCCESS;
+  return host && fs::is_regular_file(*host, ec) && recordCreationTime(*host, created);
 }
 
-[[maybe_unused]] const bool hooked = (hooks::testHooks().setCreationTime = &setCreationTime, true);
+bool setInUse(const char* windowsPath, bool inUse) {
+  const auto host = ansi::hostPath(windowsPath);
+  struct stat st{};
+  if (!host || ::lstat(host->c_str(), &st) != 0 || S_ISDIR(st.st_mode)) return false;
+  return markInUseHost(*host, inUse);
+}
+
+bool isInUse(const char* windowsPath) {
+  const auto host = ansi::hostPath(windowsPath);
+  return host && isInUseHost(*host);
+}
+
+[[maybe_unused]] const bool hooked = [] {
+  hooks::TestHooks& h = hooks::testHooks();
+  h.setCreationTime = &setCreationTime;
+  h.setInUse = &setInUse;
+  h.isInUse = &isInUse;
+  return true;
+}();
 
 }  // namespace
 }  // namespace files
@@ -168,19 +130,6 @@ BOOL MoveFileW(LPCWSTR existing, LPCWSTR target) {
   qp::files::moveCreationTime(*from, *to);
   qp::files::moveInUseMark(*from, *to);
   return TRUE;
-}
-
-DWORD GetTempPathW(DWORD chars, LPWSTR buffer) {
-  const std::u16string folder = qp::wide::ascii(qp::kTempFolder);
-  if (auto host = qp::toHostPath(qp::kTempFolder)) {
-    std::error_code ec;
-    std::filesystem::create_directories(*host, ec);
-  }
-  const auto length = static_cast<DWORD>(folder.size());
-  if (!buffer || chars <= length) return length + 1;
-  std::copy(folder.begin(), folder.end(), buffer);
-  buffer[length] = 0;
-  return length;
 }
 
 UINT GetTempFileNameW(LPCWSTR folder, LPCWSTR prefix, UINT unique, LPWSTR out) {
@@ -234,4 +183,144 @@ UINT GetTempFileNameW(LPCWSTR folder, LPCWSTR prefix, UINT unique, LPWSTR out) {
   }
   SetLastError(ERROR_FILE_EXISTS);
   return 0;
+}
+
+// The ANSI forms: paths made absolute from the current directory. A file
+// marked in use refuses to be deleted or replaced with
+// ERROR_SHARING_VIOLATION; a link is deleted or replaced as itself.
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace ansi = qv::platform::ansi;
+namespace files = qv::platform::files;
+using ansi::errnoToError;
+using ansi::fail;
+
+bool isDriveRoot(const std::string& absolutePath) {
+  return absolutePath.size() <= 3 && absolutePath.size() >= 2 && absolutePath[1] == ':';
+}
+
+}  // namespace
+
+BOOL DeleteFileA(LPCSTR path) {
+  auto host = ansi::hostPath(path);
+  if (!host) return fail(path ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
+  // A link is deleted as itself, whatever it leads to.
+  struct stat st{};
+  if (::lstat(host->c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
+    if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR)) return fail(ERROR_ACCESS_DENIED);
+    if (qv::platform::files::isInUseHost(*host)) return fail(ERROR_SHARING_VIOLATION);
+  }
+  if (::unlink(host->c_str()) != 0) return fail(errnoToError(errno, *host));
+  qv::platform::files::moveInUseMark(*host, {});
+  return TRUE;
+}
+
+BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES) {
+  auto host = ansi::hostPath(path);
+  if (!host) return fail(path ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
+  if (::mkdir(host->c_str(), 0700) != 0) {
+    const DWORD e = errno == ENOENT ? ERROR_PATH_NOT_FOUND : errnoToError(errno, *host);
+    return fail(e);
+  }
+  return TRUE;
+}
+
+BOOL RemoveDirectoryA(LPCSTR path) {
+  auto full = path ? ansi::absolute(path) : std::nullopt;
+  if (full && isDriveRoot(*full)) return fail(ERROR_ACCESS_DENIED);
+  auto host = ansi::hostPath(path);
+  if (!host) return fail(path ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
+  // A link to a folder is removed as the link, never emptied through.
+  struct stat st{};
+  if (::lstat(host->c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+    std::error_code ec;
+    if (!fs::is_directory(*host, ec)) return fail(ERROR_DIRECTORY);
+    if (::unlink(host->c_str()) != 0) return fail(errnoToError(errno, *host));
+    return TRUE;
+  }
+  if (::rmdir(host->c_str()) != 0) return fail(errno == EEXIST ? ERROR_DIR_NOT_EMPTY : errnoToError(errno, *host));
+  return TRUE;
+}
+
+BOOL CopyFileA(LPCSTR source, LPCSTR destination, BOOL failIfExists) {
+  auto from = ansi::hostPath(source);
+  auto to = ansi::hostPath(destination);
+  if (!from || !to) return fail(source && destination ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
+  std::error_code ec;
+  if (!fs::is_regular_file(*from, ec)) return fail(errnoToError(ENOENT, *from));
+  if (!fs::is_directory(fs::path(*to).parent_path(), ec)) return fail(ERROR_PATH_NOT_FOUND);
+  struct stat st{};
+  if (::lstat(to->c_str(), &st) == 0) {
+    if (failIfExists) return fail(ERROR_FILE_EXISTS);
+    if (S_ISDIR(st.st_mode)) return fail(ERROR_ACCESS_DENIED);
+    // A link at the destination is replaced, never written through.
+    if (S_ISLNK(st.st_mode)) {
+      if (::unlink(to->c_str()) != 0) return fail(ERROR_ACCESS_DENIED);
+    } else {
+      if (!(st.st_mode & S_IWUSR)) return fail(ERROR_ACCESS_DENIED);
+      if (qv::platform::files::isInUseHost(*to)) return fail(ERROR_SHARING_VIOLATION);
+    }
+  }
+  fs::copy_file(*from, *to, fs::copy_options::overwrite_existing, ec);
+  if (ec) return fail(ERROR_ACCESS_DENIED);
+  return TRUE;
+}
+
+BOOL MoveFileExA(LPCSTR existing, LPCSTR target, DWORD flags) {
+  if (!existing || (!target && !(flags & MOVEFILE_DELAY_UNTIL_REBOOT))) return fail(ERROR_INVALID_PARAMETER);
+  const auto fromFull = ansi::absolute(existing);
+  const auto from = ansi::hostPath(existing);
+  if (!fromFull || !from) return fail(ERROR_PATH_NOT_FOUND);
+  struct stat st{};
+  if (::lstat(from->c_str(), &st) != 0) return fail(errnoToError(ENOENT, *from));
+  if (flags & MOVEFILE_DELAY_UNTIL_REBOOT) {
+    std::optional<std::string> toFull;
+    if (target && *target && !(toFull = ansi::absolute(target))) return fail(ERROR_PATH_NOT_FOUND);
+    const DWORD e = files::schedulePendingMove(*fromFull, toFull ? *toFull : std::string());
+    return e == ERROR_SUCCESS ? TRUE : fail(e);
+  }
+  const auto to = ansi::hostPath(target);
+  if (!to) return fail(ERROR_PATH_NOT_FOUND);
+  std::error_code ec;
+  if (!fs::is_directory(fs::path(*to).parent_path(), ec)) return fail(ERROR_PATH_NOT_FOUND);
+  struct stat tst{};
+  const bool targetExists = ::lstat(to->c_str(), &tst) == 0;
+  // Moving a file onto another spelling of itself renames it in place.
+  const bool sameFile = targetExists && tst.st_ino == st.st_ino && tst.st_dev == st.st_dev;
+  if (targetExists && !sameFile) {
+    if (!(flags & MOVEFILE_REPLACE_EXISTING)) return fail(ERROR_ALREADY_EXISTS);
+    if (S_ISDIR(tst.st_mode) || S_ISDIR(st.st_mode)) return fail(ERROR_ACCESS_DENIED);
+    if (!S_ISLNK(tst.st_mode) && !(tst.st_mode & S_IWUSR)) return fail(ERROR_ACCESS_DENIED);
+    if (files::isInUseHost(*to)) return fail(ERROR_SHARING_VIOLATION);
+  }
+  if (::rename(from->c_str(), to->c_str()) != 0) {
+    if (errno != EXDEV || S_ISDIR(st.st_mode) || !(flags & MOVEFILE_COPY_ALLOWED)) return fail(ERROR_ACCESS_DENIED);
+    fs::copy_file(*from, *to, fs::copy_options::overwrite_existing, ec);
+    if (ec || ::unlink(from->c_str()) != 0) return fail(ERROR_ACCESS_DENIED);
+  }
+  files::moveCreationTime(*from, *to);
+  files::moveInUseMark(*from, *to);
+  return TRUE;
+}
+
+UINT GetTempFileNameA(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR out) {
+  if (!folder || !out) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const auto full = ansi::absolute(folder);
+  if (!full) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return 0;
+  }
+  const std::u16string wideFolder = ansi::widen(*full);
+  const std::u16string widePrefix = ansi::widen(prefix ? prefix : "");
+  WCHAR name[MAX_PATH] = {};
+  const UINT n = GetTempFileNameW(wideFolder.c_str(), widePrefix.c_str(), unique, name);
+  if (n == 0) return 0;
+  const std::string narrow = ansi::narrow(name);
+  std::memcpy(out, narrow.c_str(), narrow.size() + 1);
+  return n;
 }

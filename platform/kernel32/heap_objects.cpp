@@ -1,6 +1,6 @@
 // Private heaps. Each heap records its blocks, so a foreign or freed block
 // is refused and destroying the heap frees whatever its users left.
-#include "platform/heap_objects.h"
+#include "platform/heap.h"
 
 #include <cstdlib>
 #include <memory>

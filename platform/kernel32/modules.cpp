@@ -18,13 +18,14 @@
 #include <unordered_set>
 #include <vector>
 
+#include "kernel32/paths.h"
 #include "kernel32/loaded_modules.h"
 #include "machine/machine.h"
-#include "platform/ascii.h"
+#include "platform/machine/ascii.h"
 #include "platform/format_message.h"
 #include "platform/lasterror.h"
-#include "platform/resource_container.h"
-#include "platform/wide.h"
+#include "platform/machine/resource_container.h"
+#include "platform/machine/wide.h"
 #include "kernel32/system_modules.h"
 #include "machine/test_hooks.h"
 
@@ -630,4 +631,26 @@ INT LoadStringW(HINSTANCE module, UINT id, LPWSTR buffer, INT maxChars) {
   for (size_t i = 0; i < n; ++i) buffer[i] = static_cast<WCHAR>((*text)[2 * i] | ((*text)[2 * i + 1] << 8));
   buffer[n] = 0;
   return static_cast<INT>(n);
+}
+
+DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
+  namespace ansi = qv::platform::ansi;
+  if (module) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return 0;
+  }
+  const std::string program = ansi::programPath();
+  if (!buffer || size == 0) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return 0;
+  }
+  if (program.size() >= size) {
+    std::memcpy(buffer, program.data(), size - 1);
+    buffer[size - 1] = '\0';
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return size - 1;
+  }
+  std::memcpy(buffer, program.c_str(), program.size() + 1);
+  SetLastError(ERROR_SUCCESS);
+  return static_cast<DWORD>(program.size());
 }

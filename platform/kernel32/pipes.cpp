@@ -22,7 +22,7 @@
 #include <thread>
 
 #include "machine/handle_table.h"
-#include "platform/clock.h"
+#include "platform/machine/clock.h"
 #include "kernel32/pipe_client.h"
 #include "kernel32/pipe_wire.h"
 #include "platform/lasterror.h"

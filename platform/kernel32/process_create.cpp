@@ -11,19 +11,19 @@
 #include <string_view>
 #include <thread>
 
-#include "platform/ascii.h"
+#include "platform/machine/ascii.h"
 #include "machine/handle_table.h"
 #include "machine/machine.h"
 #include "machine/machine_db.h"
-#include "platform/clock.h"
+#include "platform/machine/clock.h"
 #include "platform/handles.h"
 #include "platform/lasterror.h"
 #include "platform/registry.h"
-#include "platform/registry_ansi.h"
+#include "platform/security.h"
 #include "platform/shell_execute.h"
 #include "platform/sync.h"
-#include "platform/wide.h"
-#include "platform/wide_case.h"
+#include "platform/machine/wide.h"
+#include "platform/machine/wide_case.h"
 #include "kernel32/process_handle.h"
 
 extern char** environ;

@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/ascii.h"
+#include "platform/machine/ascii.h"
 #include "platform/lasterror.h"
 #include "machine/machine.h"
-#include "platform/wide.h"
+#include "platform/machine/wide.h"
 
 namespace {
 

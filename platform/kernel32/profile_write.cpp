@@ -1,6 +1,6 @@
 // Private profile writes: the file is read, edited as lines and written
 // back whole, with the Windows placement rules.
-#include "platform/profile_write.h"
+#include "platform/profile.h"
 
 #include <fstream>
 #include <iterator>
@@ -9,8 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "kernel32/ansi_path.h"
-#include "platform/ascii.h"
+#include "kernel32/paths.h"
+#include "machine/wide_text.h"
+#include "platform/machine/ascii.h"
 #include "machine/machine.h"
 #include "platform/lasterror.h"
 

@@ -23,14 +23,14 @@
 // Then the strings, then each resource's data at a 16-byte boundary so that
 // callers may read tables in place. The reader does not depend on that
 // alignment; it checks every range against the total size.
-#include "platform/resource_container.h"
+#include "platform/machine/resource_container.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 
-#include "platform/ascii.h"
+#include "platform/machine/ascii.h"
 
 namespace qv::platform::rc {
 namespace {

@@ -19,7 +19,7 @@
 #include <thread>
 
 #include "machine/handle_table.h"
-#include "platform/clock.h"
+#include "platform/machine/clock.h"
 #include "machine/machine.h"
 #include "platform/lasterror.h"
 #include "machine/run_folder.h"
@@ -289,3 +289,9 @@ BOOL ReleaseMutex(HANDLE mutex) {
 
 LONG InterlockedIncrement(LONG volatile* addend) { return __atomic_add_fetch(addend, 1, __ATOMIC_SEQ_CST); }
 LONG InterlockedDecrement(LONG volatile* addend) { return __atomic_sub_fetch(addend, 1, __ATOMIC_SEQ_CST); }
+
+HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES security, BOOL initialOwner, LPCSTR name) {
+  if (!name) return CreateMutexW(security, initialOwner, nullptr);
+  const std::u16string wide = qv::platform::ansi::widen(name);
+  return CreateMutexW(security, initialOwner, wide.c_str());
+}

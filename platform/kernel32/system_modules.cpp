@@ -6,17 +6,17 @@
 #include <set>
 #include <string>
 
+#include "platform/machine/ascii.h"
+#include "platform/file_ops.h"
 #include "machine/switches.h"
-#include "platform/ascii.h"
-#include "platform/ansi_file_ops.h"
-#include "platform/clock.h"
 #include "platform/lasterror.h"
 #include "platform/print_ui.h"
 #include "platform/setup_api.h"
 #include "platform/shell_objects.h"
 #include "platform/sync.h"
+#include "platform/process.h"
 #include "platform/system_info.h"
-#include "platform/system_modules.h"
+#include "platform/machine/system_modules.h"
 #include "machine/test_hooks.h"
 
 namespace qv::platform::system_modules {
@@ -141,10 +141,3 @@ void resetMissing() {
 }  // namespace
 }  // namespace qv::platform::system_modules
 
-DWORD CMP_WaitNoPendingInstallEvents(DWORD milliseconds) {
-  namespace sm = qv::platform::system_modules;
-  if (qv::platform::switches::countDown(sm::kPendingInstallWaits, sm::kPendingInstallWaitCalls) == 0)
-    return WAIT_OBJECT_0;
-  if (milliseconds != INFINITE) qv::platform::clock::advance(milliseconds);
-  return WAIT_TIMEOUT;
-}

@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "platform/modules.h"
-#include "platform/system_modules.h"
+#include "platform/machine/system_modules.h"
 
 namespace qv::platform::system_modules {
 

@@ -9,7 +9,7 @@
 #include <system_error>
 #include <thread>
 
-#include "platform/clock.h"
+#include "platform/machine/clock.h"
 #include "platform/lasterror.h"
 #include "platform/sync.h"
 #include "kernel32/waitable.h"

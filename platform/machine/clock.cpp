@@ -1,13 +1,12 @@
 // The clock: real time scaled by one factor per process tree, which a test
 // may stop and move by hand.
-#include "platform/clock.h"
+#include "platform/machine/clock.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
-#include <thread>
 
 namespace qv::platform::clock {
 namespace {
@@ -149,54 +148,32 @@ void runClock() {
   s.stopped = false;
 }
 
-void advance(DWORD milliseconds) {
+bool advance(DWORD milliseconds) {
   State& s = state();
   std::lock_guard lock(s.m);
-  if (!s.stopped) return;
+  if (!s.stopped) return false;
   s.stoppedTicks += milliseconds;
   s.stoppedLocal += milliseconds;
+  return true;
 }
 
-}  // namespace qv::platform::clock
+int64_t ticks() { return static_cast<int64_t>(nowMilliseconds()); }
 
-void Sleep(DWORD milliseconds) {
-  namespace clock = qv::platform::clock;
+SYSTEMTIME localNow() {
   {
-    clock::State& s = clock::state();
+    State& s = state();
     std::lock_guard lock(s.m);
-    if (s.stopped) {
-      s.stoppedTicks += milliseconds;
-      s.stoppedLocal += milliseconds;
-      return;
-    }
-  }
-  if (milliseconds == 0) {
-    std::this_thread::yield();
-    return;
-  }
-  std::this_thread::sleep_until(clock::deadlineAfter(milliseconds));
-}
-
-DWORD GetTickCount() { return static_cast<DWORD>(static_cast<uint64_t>(qv::platform::clock::nowMilliseconds())); }
-
-void GetLocalTime(SYSTEMTIME* time) {
-  namespace clock = qv::platform::clock;
-  if (!time) return;
-  {
-    clock::State& s = clock::state();
-    std::lock_guard lock(s.m);
-    if (s.stopped) {
-      *time = clock::fromLocalMs(s.stoppedLocal);
-      return;
-    }
+    if (s.stopped) return fromLocalMs(s.stoppedLocal);
   }
   const auto now = std::chrono::system_clock::now();
   const std::time_t secs = std::chrono::system_clock::to_time_t(now);
   std::tm local{};
   localtime_r(&secs, &local);
   const int64_t ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
-  *time = clock::fromLocalMs(clock::daysFromCivil(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
-                                                  static_cast<unsigned>(local.tm_mday)) *
-                                 86400000 +
-                             (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) * 1000LL + ms);
+  return fromLocalMs(daysFromCivil(local.tm_year + 1900, static_cast<unsigned>(local.tm_mon + 1),
+                                   static_cast<unsigned>(local.tm_mday)) *
+                         86400000 +
+                     (local.tm_hour * 3600 + local.tm_min * 60 + local.tm_sec) * 1000LL + ms);
 }
+
+}  // namespace qv::platform::clock

@@ -1,12 +1,9 @@
 // The process's table of kernel-object handles.
-#include "platform/handles.h"
+#include "machine/handle_table.h"
 
 #include <mutex>
 #include <new>
 #include <unordered_map>
-
-#include "machine/handle_table.h"
-#include "platform/lasterror.h"
 
 namespace qv::platform::handles {
 namespace {
@@ -61,11 +58,3 @@ bool close(HANDLE handle) {
 }
 
 }  // namespace qv::platform::handles
-
-BOOL CloseHandle(HANDLE object) {
-  if (!qv::platform::handles::close(object)) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  return TRUE;
-}

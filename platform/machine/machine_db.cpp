@@ -12,7 +12,7 @@
 
 #include "machine/machine.h"
 #include "platform/lasterror.h"
-#include "platform/wide.h"
+#include "platform/machine/wide.h"
 #include "machine/wide_text.h"
 
 namespace qv::platform::db {

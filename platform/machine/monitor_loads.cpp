@@ -11,10 +11,10 @@
 #include <new>
 
 #include "machine/machine_db.h"
-#include "platform/clock.h"
+#include "platform/machine/clock.h"
 #include "platform/lasterror.h"
-#include "platform/port_kinds.h"
-#include "platform/spooler_admin.h"
+#include "platform/machine/port_kinds.h"
+#include "platform/machine/spooler_admin.h"
 
 namespace qv::platform::spooler {
 namespace {

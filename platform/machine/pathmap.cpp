@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <vector>
 
-#include "platform/ascii.h"
+#include "platform/machine/ascii.h"
 
 namespace qv::platform {
 namespace {

@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "machine/machine.h"
-#include "platform/wide.h"
+#include "platform/machine/wide.h"
 
 namespace qv::platform::run {
 namespace {

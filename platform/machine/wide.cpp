@@ -1,4 +1,4 @@
-#include "platform/wide.h"
+#include "platform/machine/wide.h"
 
 namespace qv::platform {
 namespace {

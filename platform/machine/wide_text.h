@@ -1,5 +1,6 @@
 // UTF-16 helpers of the platform's own: C-string lengths, case folding of
-// Windows names, and little-endian byte forms for the machine's database.
+// Windows names, little-endian byte forms for the machine's database, and
+// the Latin-1 texts of the ANSI calls.
 #pragma once
 
 #include <cstdint>
@@ -8,7 +9,7 @@
 #include <vector>
 
 #include "platform/types.h"
-#include "platform/wide_case.h"
+#include "platform/machine/wide_case.h"
 
 namespace qv::platform::wide {
 
@@ -41,3 +42,23 @@ inline std::u16string fromBytes(const std::vector<uint8_t>& b) {
 inline std::u16string ascii(std::string_view s) { return std::u16string(s.begin(), s.end()); }
 
 }  // namespace qv::platform::wide
+
+namespace qv::platform::ansi {
+
+// ANSI texts of the ANSI calls are Latin-1: each byte is one character.
+inline std::u16string widen(std::string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (char c : text) out += static_cast<char16_t>(static_cast<unsigned char>(c));
+  return out;
+}
+
+// Characters above U+00FF become '?'.
+inline std::string narrow(std::u16string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char16_t c : text) out += c <= 0xFF ? static_cast<char>(c) : '?';
+  return out;
+}
+
+}  // namespace qv::platform::ansi

@@ -5,7 +5,7 @@
 
 #include "platform/lasterror.h"
 #include "platform/shell_execute.h"
-#include "platform/wide.h"
+#include "platform/machine/wide.h"
 #include "printui/test_page.h"
 
 namespace {

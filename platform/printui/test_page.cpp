@@ -14,7 +14,7 @@
 #include "platform/lasterror.h"
 #include "platform/spooler.h"
 #include "platform/sync.h"
-#include "platform/wide.h"
+#include "platform/machine/wide.h"
 
 extern char** environ;
 

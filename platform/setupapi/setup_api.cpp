@@ -1,15 +1,22 @@
-// SetupUninstallOEMInfA over the machine's INF folder, with its journal.
+// SetupUninstallOEMInfA over the machine's INF folder, with its journal, and
+// the configuration manager's wait for device installs, answered by a script.
 #include "platform/setup_api.h"
 
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 
-#include "kernel32/ansi_path.h"
+#include "kernel32/paths.h"
+#include "machine/wide_text.h"
 #include "machine/machine.h"
+#include "platform/machine/clock.h"
+#include "platform/sync.h"
 #include "machine/machine_db.h"
 #include "platform/lasterror.h"
 #include "machine/test_hooks.h"
+#include "machine/switches.h"
+#include "kernel32/system_modules.h"
 
 namespace qv::platform::setup_api {
 namespace {
@@ -60,4 +67,12 @@ BOOL SetupUninstallOEMInfA(LPCSTR infFileName, DWORD, LPVOID) {
   const std::string twin = std::string(sa::kInfFolder) + name.substr(0, dot) + ".pnf";
   if (const auto twinHost = qv::platform::ansi::hostPath(twin.c_str())) ::unlink(twinHost->c_str());
   return TRUE;
+}
+
+DWORD CMP_WaitNoPendingInstallEvents(DWORD milliseconds) {
+  namespace sm = qv::platform::system_modules;
+  if (qv::platform::switches::countDown(sm::kPendingInstallWaits, sm::kPendingInstallWaitCalls) == 0)
+    return WAIT_OBJECT_0;
+  if (milliseconds != INFINITE) qv::platform::clock::advance(milliseconds);
+  return WAIT_TIMEOUT;
 }

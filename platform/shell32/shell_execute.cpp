@@ -14,13 +14,16 @@
 #include <mutex>
 #include <thread>
 
-#include "kernel32/ansi_path.h"
-#include "platform/ascii.h"
+#include "kernel32/paths.h"
+#include "machine/wide_text.h"
+#include "platform/machine/ascii.h"
 #include "machine/handle_table.h"
 #include "machine/machine.h"
 #include "machine/machine_db.h"
-#include "platform/ansi_files.h"
-#include "platform/clock.h"
+#include "platform/file_ops.h"
+#include "platform/files.h"
+#include "platform/modules.h"
+#include "platform/machine/clock.h"
 #include "platform/lasterror.h"
 #include "platform/registry.h"
 #include "platform/sync.h"
@@ -261,26 +264,6 @@ BOOL ShellExecuteExA(LPSHELLEXECUTEINFOA info) {
   } catch (const std::bad_alloc&) {
     return failWith(info, ERROR_NOT_ENOUGH_MEMORY, SE_ERR_ACCESSDENIED);
   }
-}
-
-BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode) {
-  auto p = qp::handles::get<qp::process::ProcessHandle>(process);
-  if (!p || !exitCode) {
-    SetLastError(p ? ERROR_INVALID_PARAMETER : ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  std::lock_guard l(p->state->m);
-  *exitCode = p->state->exitCode;
-  return TRUE;
-}
-
-DWORD GetProcessId(HANDLE process) {
-  auto p = qp::handles::get<qp::process::ProcessHandle>(process);
-  if (!p) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return 0;
-  }
-  return static_cast<DWORD>(p->pid);
 }
 
 HINSTANCE ShellExecuteA(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, INT show) {

@@ -6,7 +6,7 @@
 
 #include "platform/lasterror.h"
 #include "kernel32/code_pages.h"
-#include "platform/wide.h"
+#include "platform/machine/wide.h"
 #include "printui/test_page.h"
 
 namespace {

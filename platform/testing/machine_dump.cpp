@@ -1,5 +1,5 @@
 // The machine as sorted text lines: registry, drives, spooler, pending moves.
-#include "platform/machine_dump.h"
+#include "platform/machine/machine_dump.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
@@ -10,12 +10,12 @@
 #include <fstream>
 #include <map>
 
-#include "platform/ascii.h"
+#include "platform/machine/ascii.h"
 #include "machine/machine.h"
 #include "machine/machine_db.h"
-#include "platform/ansi_file_ops.h"
+#include "platform/file_ops.h"
 #include "platform/lasterror.h"
-#include "platform/wide.h"
+#include "platform/machine/wide.h"
 #include "platform/testing/switches.h"
 #include "machine/wide_text.h"
 

@@ -1,5 +1,5 @@
 // ScopedMachine: kept in the platform library so every module's tests share it.
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,7 +10,8 @@
 #include "machine/machine.h"
 #include "machine/test_hooks.h"
 #include "platform/registry.h"
-#include "platform/registry_ansi.h"
+#include "platform/security.h"
+#include "platform/process.h"
 
 namespace qv::platform {
 

@@ -21,12 +21,12 @@
 //   0 size (40 or more)  4 width  8 height (negative: top-down)  12 planes (1)
 //   14 bits per pixel (24, 32)  16 compression (0)  20 image size ...  then
 //   header size bytes on, the rows, each padded to 4 bytes; pixels B, G, R (, X).
-#include "platform/dialog_resources.h"
+#include "platform/machine/dialog_resources.h"
 
 #include <cstring>
 #include <string>
 
-#include "platform/wide.h"
+#include "platform/machine/wide.h"
 
 namespace qv::platform::rc {
 namespace {

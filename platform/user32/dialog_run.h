@@ -2,7 +2,7 @@
 // dialogs (message boxes).
 #pragma once
 
-#include "platform/dialog_resources.h"
+#include "platform/machine/dialog_resources.h"
 #include "platform/window.h"
 
 namespace qv::platform::dialogs {

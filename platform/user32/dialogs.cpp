@@ -1,4 +1,5 @@
-// The dialog host's message boxes: answered by the innermost script of
+// Dialog boxes from a module's templates, ended by EndDialog, and the
+// dialog host's message boxes: answered by the innermost script of
 // answers of the process, else by the environment's answers, else as a
 // dialog of the host (a dialog script or a person at the terminal); with
 // none of these a box fails at once rather than wait.
@@ -11,9 +12,13 @@
 #include <optional>
 #include <string>
 
+#include "platform/lasterror.h"
+#include "platform/machine/resource_container.h"
+#include "platform/modules.h"
 #include "user32/dialog_run.h"
-#include "platform/dialog_host.h"
-#include "platform/wide.h"
+#include "user32/window_table.h"
+#include "platform/machine/dialog_host.h"
+#include "platform/machine/wide.h"
 
 namespace qv::platform::dialogs {
 
@@ -238,4 +243,94 @@ INT MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return 0;
   }
+}
+
+INT MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
+  const std::u16string wideText = qv::platform::utf8ToUtf16(text ? text : "");
+  const std::u16string wideCaption = qv::platform::utf8ToUtf16(caption ? caption : "");
+  return MessageBoxW(owner, text ? wideText.c_str() : nullptr, caption ? wideCaption.c_str() : nullptr, type);
+}
+
+namespace {
+
+namespace rc = qv::platform::rc;
+namespace win = qv::platform::win;
+
+// The template's bytes from the module; nothing with the last error set.
+std::optional<rc::DialogTemplate> loadTemplate(HINSTANCE module, LPCWSTR name) {
+  const auto v = reinterpret_cast<ULONG_PTR>(name);
+  std::string key;
+  if ((v >> 16) == 0) {
+    if (v == 0) {
+      SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+      return std::nullopt;
+    }
+    key = "#" + std::to_string(v);
+  } else {
+    size_t n = 0;
+    while (n < rc::kMaxNameBytes && name[n]) ++n;
+    auto u = qv::platform::utf16ToUtf8(std::u16string_view(name, n));
+    if (!u) {
+      SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+      return std::nullopt;
+    }
+    key = *u;
+  }
+  HRSRC r = FindResourceA(module, key.c_str(), RT_DIALOG);
+  if (!r) return std::nullopt;
+  HGLOBAL g = LoadResource(module, r);
+  const void* bytes = g ? LockResource(g) : nullptr;
+  if (!bytes) return std::nullopt;
+  std::string why;
+  auto t = rc::decodeDialog({static_cast<const uint8_t*>(bytes), SizeofResource(module, r)}, &why);
+  if (!t) {
+    std::fprintf(stderr, "dialog %s: %s\n", key.c_str(), why.c_str());
+    SetLastError(ERROR_BAD_FORMAT);
+    return std::nullopt;
+  }
+  t->id = static_cast<WORD>((v >> 16) == 0 ? v : 0);
+  return t;
+}
+
+}  // namespace
+
+INT_PTR DialogBoxParamW(HINSTANCE module, LPCWSTR name, HWND owner, DLGPROC procedure, LPARAM initParam) {
+  try {
+    if (!procedure) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return -1;
+    }
+    auto t = loadTemplate(module, name);
+    if (!t) return -1;
+    bool failed = false;
+    return qv::platform::dialogs::runTemplate(*t, module, owner, procedure, initParam, &failed);
+  } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return -1;
+  }
+}
+
+BOOL EndDialog(HWND dialog, INT_PTR result) {
+  std::shared_ptr<win::ThreadQueue> q;
+  {
+    std::lock_guard l(win::lock());
+    win::Window* d = win::find(dialog);
+    if (!d || !d->isDialog) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return FALSE;
+    }
+    if (!d->ended) {
+      d->ended = true;
+      d->result = result;
+    }
+    q = d->queue;
+  }
+  std::lock_guard l(q->m);
+  q->wake.notify_all();
+  return TRUE;
+}
+
+LONG GetDialogBaseUnits() {
+  // A dialog unit is a quarter of the base width and an eighth of its height.
+  return static_cast<LONG>((static_cast<DWORD>(win::unitsToY(8)) << 16) | (static_cast<DWORD>(win::unitsToX(4)) & 0xFFFF));
 }

@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "kernel32/ansi_path.h"
+#include "machine/wide_text.h"
 #include "kernel32/code_pages.h"
 #include "platform/window.h"
 

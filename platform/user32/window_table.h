@@ -11,7 +11,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/dialog_resources.h"
+#include "platform/machine/dialog_resources.h"
 #include "platform/window.h"
 
 namespace qv::platform::win {

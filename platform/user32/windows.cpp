@@ -5,7 +5,7 @@
 #include <cwchar>
 #include <string>
 
-#include "platform/dialog_host.h"
+#include "platform/machine/dialog_host.h"
 #include "platform/lasterror.h"
 #include "platform/window.h"
 #include "user32/window_table.h"

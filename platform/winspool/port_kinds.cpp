@@ -1,5 +1,5 @@
 // Port records: where each port leads.
-#include "platform/port_kinds.h"
+#include "platform/machine/port_kinds.h"
 
 #include <fcntl.h>
 #include <sys/file.h>

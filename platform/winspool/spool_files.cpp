@@ -1,4 +1,4 @@
-#include "platform/spool_files.h"
+#include "platform/machine/spool_files.h"
 
 #include <fcntl.h>
 #include <unistd.h>

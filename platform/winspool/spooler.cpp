@@ -19,9 +19,9 @@
 #include "platform/lasterror.h"
 #include "platform/port_monitor.h"
 #include "platform/registry.h"
-#include "platform/spool_files.h"
+#include "platform/machine/spool_files.h"
 #include "platform/spooler_docs.h"
-#include "platform/spooler_admin.h"
+#include "platform/machine/spooler_admin.h"
 #include "machine/wide_text.h"
 
 namespace qv::platform::spooler {
@@ -851,3 +851,30 @@ BOOL GetDefaultPrinterW(LPWSTR buffer, LPDWORD chars) {
     return TRUE;
   });
 }
+
+namespace qv::platform::spooler {
+
+DWORD printerRows(std::vector<PrinterRow>& rows) {
+  return db::transact(false, [&](db::Transaction& t) -> DWORD {
+    auto s = t.prepare(
+        "SELECT server, name, share, port, driver, comment, location, attributes, status FROM printers ORDER BY id");
+    while (s.step()) {
+      PrinterRow row;
+      for (int c = 0; c < 7; ++c) row.strings.push_back(wide::fromBytes(s.blob(c)));
+      row.attributes = static_cast<DWORD>(s.integer(7));
+      row.status = static_cast<DWORD>(s.integer(8));
+      rows.push_back(std::move(row));
+    }
+    return ERROR_SUCCESS;
+  });
+}
+
+DWORD portNames(std::vector<std::u16string>& names) {
+  return db::transact(false, [&](db::Transaction& t) -> DWORD {
+    auto s = t.prepare("SELECT name FROM ports ORDER BY rowid");
+    while (s.step()) names.push_back(wide::fromBytes(s.blob(0)));
+    return ERROR_SUCCESS;
+  });
+}
+
+}  // namespace qv::platform::spooler

@@ -13,7 +13,7 @@
 #include "winspool/spooler_handles.h"
 #include "platform/dialogs.h"
 #include "platform/lasterror.h"
-#include "platform/spool_files.h"
+#include "platform/machine/spool_files.h"
 #include "machine/wide_text.h"
 #include "machine/test_hooks.h"
 

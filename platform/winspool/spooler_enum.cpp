@@ -1,25 +1,23 @@
-// ANSI enumerations of the spooler's printers, drivers and ports.
-#include "platform/spooler_enum.h"
+// ANSI enumerations of the spooler's printers, drivers and ports, converted
+// from what the wide side reads of the store.
+#include "platform/spooler.h"
 
 #include <cstring>
 #include <functional>
 #include <vector>
 
-#include "machine/machine_db.h"
 #include "platform/lasterror.h"
-#include "platform/wide.h"
-#include "machine/wide_text.h"
+#include "platform/machine/wide.h"
+#include "winspool/spooler_handles.h"
 
 namespace {
 
-namespace db = qv::platform::db;
-namespace wide = qv::platform::wide;
+namespace sp = qv::platform::spooler;
 
 constexpr DWORD kDriverVersion = 3;
 constexpr const char* kPortMonitor = "Local Port";
 
 std::string ansi(const std::u16string& s) { return qv::platform::utf16ToUtf8(s).value_or(std::string()); }
-std::string ansi(const std::vector<uint8_t>& utf16le) { return ansi(wide::fromBytes(utf16le)); }
 
 // One record per row: its fixed part, then its strings after every record.
 struct Packer {
@@ -88,23 +86,17 @@ BOOL EnumPrintersA(DWORD flags, LPSTR name, DWORD level, LPBYTE buffer, DWORD si
     std::vector<std::string> strings;
     DWORD attributes, status;
   };
-  std::vector<Row> rows;
-  const DWORD r = db::transact(false, [&](db::Transaction& t) -> DWORD {
-    auto s = t.prepare(
-        "SELECT server, name, share, port, driver, comment, location, attributes, status FROM printers ORDER BY id");
-    while (s.step()) {
-      Row row;
-      for (int c = 0; c < 7; ++c) row.strings.push_back(ansi(s.blob(c)));
-      row.attributes = static_cast<DWORD>(s.integer(7));
-      row.status = static_cast<DWORD>(s.integer(8));
-      const bool connection = !row.strings[0].empty();
-      if (connection ? (flags & PRINTER_ENUM_CONNECTIONS) : (flags & PRINTER_ENUM_LOCAL)) rows.push_back(row);
-    }
-    return ERROR_SUCCESS;
-  });
-  if (r != ERROR_SUCCESS) {
+  std::vector<sp::PrinterRow> stored;
+  if (const DWORD r = sp::printerRows(stored); r != ERROR_SUCCESS) {
     SetLastError(r);
     return FALSE;
+  }
+  std::vector<Row> rows;
+  for (const sp::PrinterRow& s : stored) {
+    Row row{{}, s.attributes, s.status};
+    for (const std::u16string& text : s.strings) row.strings.push_back(ansi(text));
+    const bool connection = !row.strings[0].empty();
+    if (connection ? (flags & PRINTER_ENUM_CONNECTIONS) : (flags & PRINTER_ENUM_LOCAL)) rows.push_back(row);
   }
   Packer p{sizeof(PRINTER_INFO_2A), {}};
   for (Row& row : rows) {
@@ -178,16 +170,13 @@ BOOL EnumPortsA(LPSTR server, DWORD level, LPBYTE buffer, DWORD size, LPDWORD ne
     SetLastError(ERROR_INVALID_LEVEL);
     return FALSE;
   }
-  std::vector<std::string> names;
-  const DWORD r = db::transact(false, [&](db::Transaction& t) -> DWORD {
-    auto s = t.prepare("SELECT name FROM ports ORDER BY rowid");
-    while (s.step()) names.push_back(ansi(s.blob(0)));
-    return ERROR_SUCCESS;
-  });
-  if (r != ERROR_SUCCESS) {
+  std::vector<std::u16string> stored;
+  if (const DWORD r = sp::portNames(stored); r != ERROR_SUCCESS) {
     SetLastError(r);
     return FALSE;
   }
+  std::vector<std::string> names;
+  for (const std::u16string& n : stored) names.push_back(ansi(n));
   Packer p{level == 1 ? sizeof(PORT_INFO_1A) : sizeof(PORT_INFO_2A), {}};
   for (const std::string& n : names)
     p.strings.push_back(level == 1 ? std::vector<std::string>{n} : std::vector<std::string>{n, kPortMonitor, ""});

@@ -1,9 +1,10 @@
-// What the spooler's printer handles share with the document calls beside
-// them (spooler_docs.cpp).
+// What the spooler's printer handles and tables share with the document
+// calls (spooler_docs.cpp) and the ANSI enumerations (spooler_enum.cpp).
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/types.h"
@@ -25,5 +26,17 @@ bool setJobDevmode(DWORD jobId, const std::vector<uint8_t>& devmode);
 bool removeJob(DWORD jobId);
 // ClosePrinter ends the document still open on the handle.
 void closeOpenDocument(HANDLE printer);
+
+struct PrinterRow {
+  // server, name, share, port, driver, comment, location
+  std::vector<std::u16string> strings;
+  DWORD attributes = 0;
+  DWORD status = 0;
+};
+// Every printer of the machine in the order they were added; the store's
+// error code.
+DWORD printerRows(std::vector<PrinterRow>& rows);
+// The names of the machine's ports in the order they were added.
+DWORD portNames(std::vector<std::u16string>& names);
 
 }  // namespace qv::platform::spooler

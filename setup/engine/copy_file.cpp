@@ -10,8 +10,8 @@
 #include "engine/registry_utils.h"
 #include "engine/setup_globals.h"
 #include "engine/system_utils.h"
-#include "platform/ansi_file_ops.h"
-#include "platform/profile_write.h"
+#include "platform/file_ops.h"
+#include "platform/profile.h"
 #include "text_util.h"
 
 namespace {

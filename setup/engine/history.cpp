@@ -9,7 +9,9 @@
 
 #include "engine/registry_utils.h"
 #include "engine/system_utils.h"
-#include "platform/ansi_files.h"
+#include "platform/file_ops.h"
+#include "platform/files.h"
+#include "platform/modules.h"
 
 namespace {
 

@@ -17,7 +17,7 @@
 #include "engine/system_utils.h"
 #include "platform/dialogs.h"
 #include "platform/handles.h"
-#include "platform/process_id.h"
+#include "platform/process.h"
 #include "text_util.h"
 
 namespace text = qv::setup::text;

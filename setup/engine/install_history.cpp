@@ -16,8 +16,12 @@
 #include "engine/registry_utils.h"
 #include "engine/setup_globals.h"
 #include "engine/setup_utils.h"
-#include "platform/ansi_files.h"
-#include "platform/registry_ansi.h"
+#include "platform/file_ops.h"
+#include "platform/files.h"
+#include "platform/modules.h"
+#include "platform/registry.h"
+#include "platform/security.h"
+#include "platform/process.h"
 #include "text_util.h"
 
 namespace {

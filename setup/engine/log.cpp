@@ -7,7 +7,9 @@
 #include <string>
 
 #include "engine/setup_utils.h"
-#include "platform/ansi_files.h"
+#include "platform/file_ops.h"
+#include "platform/files.h"
+#include "platform/modules.h"
 #include "platform/handles.h"
 #include "text_util.h"
 

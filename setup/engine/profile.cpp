@@ -6,11 +6,12 @@
 #include <new>
 #include <vector>
 
-#include "platform/ansi_files.h"
+#include "platform/modules.h"
+#include "platform/file_ops.h"
 #include "platform/files.h"
 #include "platform/handles.h"
 #include "platform/lasterror.h"
-#include "platform/profile_write.h"
+#include "platform/profile.h"
 #include "text_util.h"
 
 namespace {

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "engine/profile.h"
-#include "platform/ansi_files.h"
+#include "platform/file_ops.h"
+#include "platform/files.h"
+#include "platform/modules.h"
 #include "platform/handles.h"
 #include "platform/heap.h"
 #include "platform/lasterror.h"

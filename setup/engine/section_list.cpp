@@ -6,7 +6,8 @@
 #include <new>
 #include <string>
 
-#include "platform/ansi_files.h"
+#include "platform/modules.h"
+#include "platform/file_ops.h"
 #include "platform/files.h"
 #include "text_util.h"
 

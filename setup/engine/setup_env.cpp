@@ -7,10 +7,14 @@
 #include "engine/registry_utils.h"
 #include "engine/setup_globals.h"
 #include "engine/setup_utils.h"
+#include "platform/file_ops.h"
+#include "platform/files.h"
+#include "platform/modules.h"
 #include "engine/wait_cursor.h"
-#include "platform/ansi_files.h"
 #include "platform/profile.h"
-#include "platform/registry_ansi.h"
+#include "platform/registry.h"
+#include "platform/security.h"
+#include "platform/process.h"
 #include "text_util.h"
 
 namespace text = qv::setup::text;

@@ -10,7 +10,7 @@
 #include "engine/log.h"
 #include "engine/my_printer.h"
 #include "engine/setup_env.h"
-#include "platform/clock.h"
+#include "platform/machine/clock.h"
 #include "platform/dialogs.h"
 #include "text_util.h"
 

@@ -7,9 +7,11 @@
 
 #include "engine/profile.h"
 #include "engine/registry_utils.h"
+#include "platform/file_ops.h"
+#include "platform/files.h"
+#include "platform/modules.h"
 #include "engine/setup_globals.h"
 #include "engine/wizard_windows.h"
-#include "platform/ansi_files.h"
 #include "platform/dialogs.h"
 #include "platform/format_message.h"
 #include "platform/handles.h"

@@ -3,8 +3,12 @@
 #include "engine/setup_env.h"
 #include "engine/setup_utils.h"
 #include "engine/system_utils.h"
-#include "platform/ansi_files.h"
-#include "platform/registry_ansi.h"
+#include "platform/file_ops.h"
+#include "platform/files.h"
+#include "platform/modules.h"
+#include "platform/registry.h"
+#include "platform/security.h"
+#include "platform/process.h"
 #include "platform/system_info.h"
 
 namespace {

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/ascii.h"
+#include "platform/machine/ascii.h"
 
 namespace qv::setup::text {
 

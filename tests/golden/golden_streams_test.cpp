@@ -18,7 +18,7 @@
 
 #include "formatter/formatter_api.h"
 #include "imaging/core_api.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 
 namespace qv {
 namespace {

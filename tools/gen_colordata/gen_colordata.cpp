@@ -32,8 +32,8 @@
 #include <vector>
 
 #include "models/model.h"
+#include "platform/machine/resource_container.h"
 #include "picture/ink_model.h"
-#include "platform/resource_container.h"
 
 namespace {
 

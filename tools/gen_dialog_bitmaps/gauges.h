@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dialog_resources.h"
+#include "platform/machine/dialog_resources.h"
 
 namespace qv::tools {
 

@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "gauges.h"
-#include "platform/dialog_resources.h"
+#include "platform/machine/dialog_resources.h"
 
 namespace {
 

@@ -5,8 +5,7 @@
 #include <utility>
 
 #include "platform/spooler.h"
-#include "platform/spooler_enum.h"
-#include "platform/wide.h"
+#include "platform/machine/wide.h"
 
 namespace qv::qvadmin {
 

@@ -33,13 +33,13 @@
 #include <vector>
 
 #include "models/driver_files.h"
-#include "platform/ascii.h"
+#include "platform/machine/ascii.h"
 #include "platform/format_message.h"
 #include "platform/lasterror.h"
 #include "platform/registry.h"
 #include "platform/spooler.h"
-#include "platform/spooler_admin.h"
-#include "platform/wide.h"
+#include "platform/machine/spooler_admin.h"
+#include "platform/machine/wide.h"
 #include "queue_listing.h"
 
 namespace sp = qv::platform::spooler;

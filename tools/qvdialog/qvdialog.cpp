@@ -26,13 +26,13 @@
 #include <iterator>
 #include <string>
 
-#include "platform/dialog_host.h"
+#include "platform/machine/dialog_host.h"
 #include "platform/format_message.h"
 #include "platform/lasterror.h"
 #include "platform/modules.h"
-#include "platform/spooler_admin.h"
+#include "platform/machine/spooler_admin.h"
 #include "platform/sync.h"
-#include "platform/wide.h"
+#include "platform/machine/wide.h"
 #include "platform/window.h"
 #include "uiplugin/status_dlg_info.h"
 

@@ -6,7 +6,7 @@
 
 #include "drvcommon/printer_store.h"
 #include "models/ui_profile.h"
-#include "platform/dialog_host.h"
+#include "platform/machine/dialog_host.h"
 #include "platform/process.h"
 
 namespace qv::qvprint {

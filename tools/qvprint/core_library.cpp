@@ -4,7 +4,7 @@
 
 #include "platform/lasterror.h"
 #include "platform/modules.h"
-#include "platform/wide.h"
+#include "platform/machine/wide.h"
 
 namespace qv::qvprint {
 namespace {

@@ -19,7 +19,7 @@
 #include "picture/job_settings.h"
 #include "platform/process.h"
 #include "platform/sync.h"
-#include "platform/wide.h"
+#include "platform/machine/wide.h"
 #include "preview_files.h"
 #include "progress_meter.h"
 #include "row_pipeline.h"

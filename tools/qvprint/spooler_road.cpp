@@ -22,15 +22,15 @@
 
 #include "drvcommon/pipe_client.h"
 #include "interrupt_cleanup.h"
-#include "platform/dialog_host.h"
+#include "platform/machine/dialog_host.h"
 #include "platform/format_message.h"
 #include "platform/lasterror.h"
 #include "platform/pipes.h"
-#include "platform/port_kinds.h"
+#include "platform/machine/port_kinds.h"
 #include "platform/port_monitor.h"
 #include "platform/spooler.h"
-#include "platform/spooler_admin.h"
-#include "platform/wide.h"
+#include "platform/machine/spooler_admin.h"
+#include "platform/machine/wide.h"
 
 extern char** environ;
 

@@ -16,7 +16,7 @@
 
 #include "expected.h"
 #include "models/model.h"
-#include "platform/dialog_host.h"
+#include "platform/machine/dialog_host.h"
 #include "platform/types.h"
 
 namespace qv::qvprint {

@@ -19,9 +19,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/dialog_resources.h"
-#include "platform/resource_container.h"
-#include "platform/wide.h"
+#include "platform/machine/dialog_resources.h"
+#include "platform/machine/resource_container.h"
+#include "platform/machine/wide.h"
 
 namespace rc = qv::platform::rc;
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/dialog_resources.h"
+#include "platform/machine/dialog_resources.h"
 #include "platform/modules.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 #include "platform/window.h"
 #include "support/ui_library.h"
 

@@ -19,7 +19,7 @@
 #include "models/ui_profile.h"
 #include "order_supplies.h"
 #include "platform/cursor.h"
-#include "platform/dialog_host.h"
+#include "platform/machine/dialog_host.h"
 #include "platform/dialogs.h"
 #include "platform/process.h"
 #include "platform/spooler.h"

@@ -12,9 +12,9 @@
 
 #include "models/model.h"
 #include "models/ui_profile.h"
-#include "platform/dialog_host.h"
+#include "platform/machine/dialog_host.h"
 #include "platform/gdi.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 #include "support/ui_library.h"
 #include "uiplugin/dialog_paint.h"
 

@@ -16,8 +16,8 @@
 #include "platform/lasterror.h"
 #include "platform/registry.h"
 #include "platform/spooler.h"
-#include "platform/spooler_admin.h"
-#include "platform/test_machine.h"
+#include "platform/machine/spooler_admin.h"
+#include "platform/machine/test_machine.h"
 #include "platform/testing/switches.h"
 #include "support/ui_library.h"
 

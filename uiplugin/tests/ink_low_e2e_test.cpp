@@ -16,8 +16,8 @@
 
 #include "drvcommon/printer_store.h"
 #include "models/model.h"
-#include "platform/test_machine.h"
-#include "platform/wide.h"
+#include "platform/machine/test_machine.h"
+#include "platform/machine/wide.h"
 #include "unidrv/model_printer.h"
 
 extern char** environ;

@@ -12,7 +12,7 @@
 #include "platform/lasterror.h"
 #include "platform/registry.h"
 #include "platform/spooler.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 #include "support/ui_library.h"
 #include "models/ui_profile.h"
 #include "uiplugin/events.h"

@@ -13,14 +13,14 @@
 
 #include "drvcommon/cartridge.h"
 #include "drvcommon/printer_store.h"
-#include "platform/clock.h"
-#include "platform/dialog_host.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/dialog_host.h"
 #include "platform/handles.h"
 #include "platform/process.h"
 #include "platform/shell_execute.h"
 #include "platform/spooler.h"
 #include "platform/sync.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 #include "support/ui_library.h"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "drvcommon/pipe_client.h"
 #include "fuzz_check.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 #include "support/scripted_pipe_server.h"
 
 namespace {

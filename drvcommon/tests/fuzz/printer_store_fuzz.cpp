@@ -17,7 +17,7 @@
 #include "fuzz_check.h"
 #include "platform/registry.h"
 #include "platform/spooler.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 #include "support/test_machine_printers.h"
 #include "support/test_profiles.h"
 

@@ -15,7 +15,7 @@
 #include "drvcommon/oem_ini.h"
 #include "fuzz_check.h"
 #include "platform/spooler.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 #include "support/test_machine_printers.h"
 #include "support/test_profiles.h"
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/spooler.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 
 namespace qv::drv::testing {
 

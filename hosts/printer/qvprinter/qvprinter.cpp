@@ -49,15 +49,15 @@
 #include "decode/spool_file.h"
 #include "models/model.h"
 #include "models/ui_profile.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/port_kinds.h"
+#include "platform/machine/wide.h"
 #include "picture/inksets.h"
 #include "picture/job_settings.h"
 #include "picture/page_geometry.h"
 #include "picture/paper_sizes.h"
 #include "picture/png_writer.h"
 #include "picture/preview.h"
-#include "platform/clock.h"
-#include "platform/port_kinds.h"
-#include "platform/wide.h"
 #include "printersim/printer_state.h"
 
 namespace {

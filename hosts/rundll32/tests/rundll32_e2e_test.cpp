@@ -12,7 +12,7 @@
 #include "platform/process.h"
 #include "platform/shell_execute.h"
 #include "platform/sync.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "platform/spooler_enum.h"
-#include "platform/wide.h"
+#include "platform/spooler.h"
+#include "platform/machine/wide.h"
 
 namespace qv::spooler {
 

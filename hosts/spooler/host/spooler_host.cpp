@@ -8,14 +8,14 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/clock.h"
+#include "platform/machine/clock.h"
 #include "platform/format_message.h"
 #include "platform/lasterror.h"
 #include "platform/modules.h"
-#include "platform/spool_files.h"
+#include "platform/machine/spool_files.h"
 #include "platform/spooler.h"
-#include "platform/spooler_admin.h"
-#include "platform/wide.h"
+#include "platform/machine/spooler_admin.h"
+#include "platform/machine/wide.h"
 
 namespace qv::spooler {
 namespace {

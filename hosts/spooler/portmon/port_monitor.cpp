@@ -21,10 +21,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "platform/clock.h"
+#include "platform/machine/clock.h"
 #include "platform/lasterror.h"
-#include "platform/port_kinds.h"
-#include "platform/wide.h"  // utf16ToUtf8
+#include "platform/machine/port_kinds.h"
+#include "platform/machine/wide.h"  // utf16ToUtf8
 
 namespace qv::spooler {
 namespace {

@@ -20,7 +20,7 @@
 #include <thread>
 
 #include "platform/lasterror.h"
-#include "platform/port_kinds.h"
+#include "platform/machine/port_kinds.h"
 #include "spoolhost/spooler_host.h"
 
 namespace {

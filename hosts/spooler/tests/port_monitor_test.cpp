@@ -19,10 +19,10 @@
 #include <vector>
 
 #include "platform/lasterror.h"
-#include "platform/port_kinds.h"
+#include "platform/machine/port_kinds.h"
 #include "platform/port_monitor.h"
 #include "platform/spooler.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 #include "portmon/port_monitor.h"
 
 namespace qv::spooler {

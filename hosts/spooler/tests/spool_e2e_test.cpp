@@ -21,12 +21,12 @@
 #include <sqlite3.h>
 
 #include "platform/lasterror.h"
-#include "platform/port_kinds.h"
-#include "platform/spooler_admin.h"
-#include "platform/spool_files.h"
+#include "platform/machine/port_kinds.h"
+#include "platform/machine/spooler_admin.h"
+#include "platform/machine/spool_files.h"
 #include "platform/spooler.h"
-#include "platform/test_machine.h"
-#include "platform/wide.h"
+#include "platform/machine/test_machine.h"
+#include "platform/machine/wide.h"
 #include "support/child_process.h"
 #include "support/received_packets.h"
 #include "support/spool_job.h"

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <optional>
 
-#include "platform/wide.h"
+#include "platform/machine/wide.h"
 
 namespace qv::unidrv {
 namespace {

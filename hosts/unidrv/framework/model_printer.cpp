@@ -8,15 +8,16 @@
 #include "drvcommon/cartridge.h"
 #include "models/driver_files.h"
 #include "models/ui_profile.h"
-#include "platform/ansi_files.h"
+#include "platform/modules.h"
+#include "platform/file_ops.h"
 #include "platform/files.h"
 #include "platform/format_message.h"
 #include "platform/handles.h"
 #include "platform/lasterror.h"
 #include "platform/spooler.h"
-#include "platform/spooler_admin.h"
-#include "platform/wide.h"
-#include "platform/wide_case.h"
+#include "platform/machine/spooler_admin.h"
+#include "platform/machine/wide.h"
+#include "platform/machine/wide_case.h"
 
 namespace qv::unidrv {
 namespace {

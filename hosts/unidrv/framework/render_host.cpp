@@ -10,9 +10,9 @@
 #include "platform/format_message.h"
 #include "platform/lasterror.h"
 #include "platform/modules.h"
-#include "platform/spool_files.h"
+#include "platform/machine/spool_files.h"
 #include "platform/spooler.h"
-#include "platform/wide.h"
+#include "platform/machine/wide.h"
 
 namespace qv::unidrv {
 

@@ -12,8 +12,8 @@
 
 #include "picture/paper_sizes.h"
 #include "platform/modules.h"
-#include "platform/spool_files.h"
-#include "platform/wide.h"
+#include "platform/machine/spool_files.h"
+#include "platform/machine/wide.h"
 #include "unidrv/job_script.h"
 #include "unidrv/model_printer.h"
 #include "unidrv/render_host.h"

@@ -1,7 +1,7 @@
 #include "unidrv/device_sheet.h"
 
 #include "platform/dialogs.h"
-#include "platform/heap_objects.h"
+#include "platform/heap.h"
 #include "platform/lasterror.h"
 
 namespace qv::unidrv {

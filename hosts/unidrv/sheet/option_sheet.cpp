@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/format_message.h"
-#include "platform/heap_objects.h"
+#include "platform/heap.h"
 #include "platform/lasterror.h"
 
 namespace qv::unidrv {

@@ -5,7 +5,7 @@
 #include "drvcommon/com_server.h"
 #include "platform/lasterror.h"
 #include "platform/modules.h"
-#include "platform/wide.h"
+#include "platform/machine/wide.h"
 
 namespace qv::unidrv {
 

@@ -3,7 +3,7 @@
 #include <array>
 #include <stdexcept>
 
-#include "platform/resource_container.h"
+#include "platform/machine/resource_container.h"
 
 namespace qv::testing {
 namespace {

@@ -9,7 +9,7 @@
 
 #include "imaging/core_api.h"
 #include "models/model.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 #include "support/color_data_fixture.h"
 #include "support/recording_formatter.h"
 

@@ -12,7 +12,7 @@
 #include "fuzz_check.h"
 #include "models/monitor_profile.h"
 #include "monitor_state.h"
-#include "platform/clock.h"
+#include "platform/machine/clock.h"
 #include "platform/lasterror.h"
 #include "port.h"
 

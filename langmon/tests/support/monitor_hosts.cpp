@@ -13,11 +13,11 @@
 #include <gtest/gtest.h>
 
 #include "drvcommon/printer_store.h"
-#include "platform/port_kinds.h"
-#include "platform/spool_files.h"
+#include "platform/machine/port_kinds.h"
+#include "platform/machine/spool_files.h"
 #include "platform/spooler.h"
-#include "platform/spooler_admin.h"
-#include "platform/wide.h"
+#include "platform/machine/spooler_admin.h"
+#include "platform/machine/wide.h"
 #include "support/spool_job.h"
 
 namespace qv::lmon::testing {

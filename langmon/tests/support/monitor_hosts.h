@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/spooler.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 #include "platform/types.h"
 #include "support/child_process.h"
 

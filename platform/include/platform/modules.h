@@ -27,6 +27,10 @@ using FARPROC = INT_PTR (*)();
 // winspool.drv ...) never resolve to a file: NULL, ERROR_MOD_NOT_FOUND.
 // `reserved` must be NULL.
 HMODULE LoadLibraryExA(LPCSTR path, HANDLE reserved, DWORD flags);
+// With a null module, the program's Windows path (qv::platform::drives::
+// setProgramPath, files.h); the characters copied, cut to size - 1 with
+// ERROR_INSUFFICIENT_BUFFER.
+DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
 HMODULE LoadLibraryA(LPCSTR path);
 // The same for a UTF-16 name; one that no file name can hold (an unpaired
 // surrogate) gives NULL and ERROR_MOD_NOT_FOUND.

@@ -72,6 +72,20 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, void* processAt
 
 constexpr DWORD ERROR_NO_UNICODE_TRANSLATION = 1113;
 
+// The identifier of the calling process, as other processes of the machine
+// (and the host's own tools) see it.
+DWORD GetCurrentProcessId();
+// The pseudo handle that stands for the calling process.
+HANDLE GetCurrentProcess();
+// Of a process this one started: STILL_ACTIVE while it runs, then its exit status.
+BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode);
+// The host process id, 0 with ERROR_INVALID_HANDLE.
+DWORD GetProcessId(HANDLE process);
+// TRUE with *wow64 set from the machine's version profile (system_info.h)
+// for the current process; FALSE, ERROR_INVALID_HANDLE for another handle,
+// ERROR_INVALID_PARAMETER without an out pointer.
+BOOL IsWow64Process(HANDLE process, BOOL* wow64);
+
 namespace qv::platform::process {
 
 struct Started {

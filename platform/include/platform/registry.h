@@ -106,8 +106,8 @@ LONG RegDeleteKeyW(HKEY key, LPCWSTR subKey);
 LONG RegCloseKey(HKEY key);
 
 
-// The ANSI calls over the same store, the other predefined roots, key enumeration and deletion, key security and the
-// process token calls the setup program uses to name its own user.
+// The ANSI calls over the same store, the other predefined roots, key
+// enumeration and deletion, and key security.
 //
 // Strings of REG_SZ and REG_EXPAND_SZ values are stored as UTF-16 whatever
 // form wrote them; the ANSI calls count their data in ANSI bytes.
@@ -155,24 +155,4 @@ LONG RegGetKeySecurity(HKEY key, SECURITY_INFORMATION what, PSECURITY_DESCRIPTOR
 // Replaces the key's DACL (and owner or group when asked); needs WRITE_DAC.
 LONG RegSetKeySecurity(HKEY key, SECURITY_INFORMATION what, PSECURITY_DESCRIPTOR descriptor);
 
-BOOL ConvertStringSecurityDescriptorToSecurityDescriptorA(LPCSTR sddl, DWORD revision,
-                                                          PSECURITY_DESCRIPTOR* descriptor, PULONG size);
-
-// The process token, enough to learn the caller's own SID.
-using PSID = void*;
-struct SID_AND_ATTRIBUTES {
-  PSID Sid;
-  DWORD Attributes;
-};
-struct TOKEN_USER {
-  SID_AND_ATTRIBUTES User;
-};
-enum TOKEN_INFORMATION_CLASS { TokenUser = 1 };
-constexpr DWORD TOKEN_QUERY = 0x0008;
-HANDLE GetCurrentProcess();
-BOOL OpenProcessToken(HANDLE process, DWORD desired, HANDLE* token);
-// TokenUser only: a TOKEN_USER whose SID sits in the same buffer.
-BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS kind, LPVOID buffer, DWORD size, LPDWORD needed);
-// "S-1-5-21-..." in a block to free with LocalFree.
-BOOL ConvertSidToStringSidA(PSID sid, LPSTR* text);
 

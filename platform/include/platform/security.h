@@ -53,6 +53,27 @@ constexpr DWORD SDDL_REVISION_1 = 1;
 // ERROR_INVALID_PARAMETER for text that is not such SDDL.
 BOOL ConvertStringSecurityDescriptorToSecurityDescriptorW(LPCWSTR sddl, DWORD revision,
                                                           PSECURITY_DESCRIPTOR* descriptor, PULONG size);
+// As the wide form, the text taken as Latin-1.
+BOOL ConvertStringSecurityDescriptorToSecurityDescriptorA(LPCSTR sddl, DWORD revision,
+                                                          PSECURITY_DESCRIPTOR* descriptor, PULONG size);
+
+
+// The process token (OpenProcessToken takes GetCurrentProcess()), enough to learn the caller's own SID.
+using PSID = void*;
+struct SID_AND_ATTRIBUTES {
+  PSID Sid;
+  DWORD Attributes;
+};
+struct TOKEN_USER {
+  SID_AND_ATTRIBUTES User;
+};
+enum TOKEN_INFORMATION_CLASS { TokenUser = 1 };
+constexpr DWORD TOKEN_QUERY = 0x0008;
+BOOL OpenProcessToken(HANDLE process, DWORD desired, HANDLE* token);
+// TokenUser only: a TOKEN_USER whose SID sits in the same buffer.
+BOOL GetTokenInformation(HANDLE token, TOKEN_INFORMATION_CLASS kind, LPVOID buffer, DWORD size, LPDWORD needed);
+// "S-1-5-21-..." in a block to free with LocalFree.
+BOOL ConvertSidToStringSidA(PSID sid, LPSTR* text);
 
 namespace qv::platform::security {
 

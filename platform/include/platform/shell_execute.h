@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/registry.h"
+#include "platform/process.h"
 #include "platform/types.h"
 
 constexpr ULONG SEE_MASK_NOCLOSEPROCESS = 0x00000040;
@@ -67,11 +68,6 @@ BOOL ShellExecuteExA(LPSHELLEXECUTEINFOA info);
 // 33 on success, else SE_ERR_FNF, SE_ERR_PNF, SE_ERR_ACCESSDENIED, or what a
 // test switched on (platform/testing/switches.h), with the matching last error.
 HINSTANCE ShellExecuteA(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR directory, INT show);
-
-// STILL_ACTIVE while it runs, then its exit status.
-BOOL GetExitCodeProcess(HANDLE process, LPDWORD exitCode);
-// The host process id, 0 with ERROR_INVALID_HANDLE.
-DWORD GetProcessId(HANDLE process);
 
 namespace qv::platform::shell {
 

@@ -79,17 +79,6 @@ struct PRINTER_INFO_2W {
 };
 using PPRINTER_INFO_2W = PRINTER_INFO_2W*;
 
-struct SYSTEMTIME {
-  WORD wYear;
-  WORD wMonth;
-  WORD wDayOfWeek;
-  WORD wDay;
-  WORD wHour;
-  WORD wMinute;
-  WORD wSecond;
-  WORD wMilliseconds;
-};
-
 struct JOB_INFO_2W {
   DWORD JobId;
   LPWSTR pPrinterName;

@@ -13,6 +13,10 @@
 #include "platform/security.h"
 #include "platform/types.h"
 
+// Waits on the machine's clock (machine/clock.h): a stopped clock moves on
+// by the sleep at once.
+void Sleep(DWORD milliseconds);
+
 constexpr DWORD INFINITE = 0xFFFFFFFF;
 constexpr DWORD WAIT_OBJECT_0 = 0x00000000;
 constexpr DWORD WAIT_ABANDONED = 0x00000080;

@@ -8,6 +8,12 @@
 
 #include "platform/types.h"
 
+// Milliseconds of the machine's clock (machine/clock.h), wrapping at 2^32 as
+// on Windows.
+DWORD GetTickCount();
+// The local date and time, with the day of the week (0 Sunday).
+void GetLocalTime(SYSTEMTIME* time);
+
 constexpr DWORD VER_PLATFORM_WIN32s = 0;
 constexpr DWORD VER_PLATFORM_WIN32_WINDOWS = 1;
 constexpr DWORD VER_PLATFORM_WIN32_NT = 2;
@@ -52,12 +58,6 @@ using LPOSVERSIONINFOA = OSVERSIONINFOA*;
 // Windows 95 and NT 4 before service pack 4 do) fails it the same way.
 BOOL GetVersionExA(LPOSVERSIONINFOA info);
 
-// The pseudo handle that stands for the calling process (also in registry_ansi.h).
-HANDLE GetCurrentProcess();
-// TRUE with *wow64 set from the profile for the current process; FALSE,
-// ERROR_INVALID_HANDLE for another handle, ERROR_INVALID_PARAMETER without
-// an out pointer.
-BOOL IsWow64Process(HANDLE process, BOOL* wow64);
 
 // The low word of GetSystemDefaultLCID (locale_info.h).
 WORD GetSystemDefaultLangID();

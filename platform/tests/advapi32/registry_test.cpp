@@ -7,11 +7,11 @@
 #include <vector>
 
 #include "platform/heap.h"
-#include "platform/machine_dump.h"
+#include "platform/machine/machine_dump.h"
 #include "platform/registry.h"
-#include "platform/registry_ansi.h"
+#include "platform/process.h"
 #include "platform/security.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 #include "platform/testing/switches.h"
 
 namespace qv::platform {

@@ -12,14 +12,14 @@
 
 #include <png.h>
 
-#include "platform/clock.h"
-#include "platform/dialog_host.h"
-#include "platform/dialog_resources.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/dialog_host.h"
+#include "platform/machine/dialog_resources.h"
 #include "platform/gdi.h"
 #include "platform/handles.h"
-#include "platform/resource_container.h"
+#include "platform/machine/resource_container.h"
 #include "platform/sync.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 #include "platform/threads.h"
 #include "platform/window.h"
 

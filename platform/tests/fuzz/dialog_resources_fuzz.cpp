@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "platform/dialog_host.h"
-#include "platform/dialog_resources.h"
+#include "platform/machine/dialog_host.h"
+#include "platform/machine/dialog_resources.h"
 
 namespace rc = qv::platform::rc;
 

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dialog_resources.h"
+#include "platform/machine/dialog_resources.h"
 #include "seed_writer.h"
 
 namespace rc = qv::platform::rc;

@@ -11,7 +11,7 @@
 
 #include "fuzz_check.h"
 #include "platform/profile.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "fuzz_check.h"
-#include "platform/resource_container.h"
+#include "platform/machine/resource_container.h"
 
 namespace rc = qv::platform::rc;
 

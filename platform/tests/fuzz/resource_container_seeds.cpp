@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/resource_container.h"
+#include "platform/machine/resource_container.h"
 #include "seed_writer.h"
 
 namespace rc = qv::platform::rc;

@@ -13,11 +13,11 @@
 #include <string>
 
 #include "fuzz_check.h"
-#include "platform/file_access.h"
+#include "platform/machine/file_access.h"
 #include "platform/files.h"
 #include "platform/handles.h"
 #include "platform/security.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 
 namespace {
 

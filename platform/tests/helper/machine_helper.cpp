@@ -31,11 +31,12 @@
 #include "platform/handles.h"
 #include "platform/pipes.h"
 #include "platform/security.h"
+#include "platform/setup_api.h"
 #include "platform/shell_execute.h"
-#include "platform/system_modules.h"
+#include "platform/machine/system_modules.h"
 #include "platform/registry.h"
 #include "platform/sync.h"
-#include "platform/wide.h"
+#include "platform/machine/wide.h"
 #include "platform/testing/switches.h"
 
 namespace {

@@ -9,14 +9,17 @@
 #include <string>
 #include <vector>
 
-#include "platform/ansi_files.h"
+#include "platform/file_ops.h"
+#include "platform/files.h"
+#include "platform/modules.h"
 #include "platform/format_message.h"
 #include "platform/handles.h"
 #include "platform/heap.h"
 #include "platform/profile.h"
-#include "platform/profile_write.h"
-#include "platform/registry_ansi.h"
-#include "platform/test_machine.h"
+#include "platform/registry.h"
+#include "platform/security.h"
+#include "platform/process.h"
+#include "platform/machine/test_machine.h"
 #include "platform/testing/switches.h"
 
 namespace qv::platform {

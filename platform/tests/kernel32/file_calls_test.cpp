@@ -10,7 +10,7 @@
 #include "platform/lasterror.h"
 #include "platform/locale_info.h"
 #include "platform/profile.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 #include "platform/testing/switches.h"
 
 namespace qv::platform {

@@ -7,9 +7,9 @@
 #include "platform/lasterror.h"
 #include "machine/machine.h"
 #include "platform/modules.h"
-#include "platform/resource_container.h"
-#include "platform/test_machine.h"
-#include "platform/wide.h"
+#include "platform/machine/resource_container.h"
+#include "platform/machine/test_machine.h"
+#include "platform/machine/wide.h"
 #include "platform/testing/switches.h"
 
 namespace qv::platform {

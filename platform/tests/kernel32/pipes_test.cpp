@@ -13,7 +13,7 @@
 #include "platform/lasterror.h"
 #include "platform/pipes.h"
 #include "platform/security.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 #include "platform/testing/switches.h"
 
 namespace qv::platform {

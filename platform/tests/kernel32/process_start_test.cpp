@@ -13,7 +13,7 @@
 #include "platform/lasterror.h"
 #include "platform/process.h"
 #include "platform/sync.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 
 namespace qv::platform {
 namespace {

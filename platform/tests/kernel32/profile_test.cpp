@@ -5,7 +5,7 @@
 
 #include "platform/lasterror.h"
 #include "platform/profile.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 
 namespace qv::platform {
 namespace {

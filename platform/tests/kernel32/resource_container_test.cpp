@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "platform/resource_container.h"
+#include "platform/machine/resource_container.h"
 
 namespace qv::platform::rc {
 namespace {

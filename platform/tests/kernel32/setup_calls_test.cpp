@@ -16,15 +16,17 @@
 #include <thread>
 #include <vector>
 
-#include "platform/ansi_file_ops.h"
+#include "platform/file_ops.h"
 #include "platform/handles.h"
-#include "platform/machine_dump.h"
+#include "platform/machine/machine_dump.h"
 #include "platform/modules.h"
-#include "platform/registry_ansi.h"
+#include "platform/registry.h"
+#include "platform/security.h"
+#include "platform/process.h"
 #include "platform/setup_api.h"
 #include "platform/shell_execute.h"
 #include "platform/sync.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 #include "platform/threads.h"
 #include "platform/testing/switches.h"
 

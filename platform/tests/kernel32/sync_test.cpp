@@ -8,7 +8,7 @@
 #include "platform/handles.h"
 #include "platform/lasterror.h"
 #include "platform/sync.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 
 namespace qv::platform {
 namespace {

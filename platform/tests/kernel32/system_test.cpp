@@ -9,18 +9,20 @@
 #include <vector>
 
 #include "machine/machine.h"
-#include "platform/clock.h"
+#include "platform/machine/clock.h"
 #include "platform/dialogs.h"
 #include "platform/lasterror.h"
 #include "platform/locale_info.h"
 #include "platform/modules.h"
 #include "platform/services.h"
-#include "platform/spooler_admin.h"
-#include "platform/spooler_enum.h"
+#include "platform/machine/spooler_admin.h"
+#include "platform/spooler.h"
 #include "platform/sync.h"
 #include "platform/system_info.h"
-#include "platform/system_modules.h"
-#include "platform/test_machine.h"
+#include "platform/process.h"
+#include "platform/setup_api.h"
+#include "platform/machine/system_modules.h"
+#include "platform/machine/test_machine.h"
 #include "platform/testing/switches.h"
 
 namespace qv::platform {

@@ -16,7 +16,7 @@
 #include "platform/pipes.h"
 #include "platform/registry.h"
 #include "platform/sync.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 
 namespace qv::platform {
 namespace {

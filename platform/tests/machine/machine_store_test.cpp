@@ -12,9 +12,9 @@
 #include "platform/lasterror.h"
 #include "platform/process.h"
 #include "platform/registry.h"
-#include "platform/spooler_admin.h"
-#include "platform/spooler_enum.h"
-#include "platform/test_machine.h"
+#include "platform/machine/spooler_admin.h"
+#include "platform/spooler.h"
+#include "platform/machine/test_machine.h"
 
 namespace qv::platform {
 namespace {

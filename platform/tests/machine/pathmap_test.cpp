@@ -7,7 +7,7 @@
 
 #include "platform/files.h"
 #include "machine/machine.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 
 namespace qv::platform {
 namespace {

@@ -12,11 +12,11 @@
 #include "platform/print_ui.h"
 #include "platform/shell_objects.h"
 #include "platform/spooler.h"
-#include "platform/spooler_admin.h"
-#include "platform/system_modules.h"
-#include "platform/test_machine.h"
+#include "platform/machine/spooler_admin.h"
+#include "platform/machine/system_modules.h"
+#include "platform/machine/test_machine.h"
 #include "platform/testing/switches.h"
-#include "platform/wide.h"
+#include "platform/machine/wide.h"
 
 namespace print_ui_e2e_test {
 namespace {

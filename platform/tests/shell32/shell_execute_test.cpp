@@ -10,8 +10,8 @@
 #include "platform/registry.h"
 #include "platform/shell_execute.h"
 #include "platform/sync.h"
-#include "platform/system_modules.h"
-#include "platform/test_machine.h"
+#include "platform/machine/system_modules.h"
+#include "platform/machine/test_machine.h"
 #include "platform/testing/switches.h"
 
 namespace shell_execute_test {

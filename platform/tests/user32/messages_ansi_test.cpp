@@ -3,11 +3,11 @@
 
 #include <string>
 
-#include "platform/dialog_host.h"
-#include "platform/dialog_resources.h"
+#include "platform/machine/dialog_host.h"
+#include "platform/machine/dialog_resources.h"
 #include "platform/modules.h"
-#include "platform/resource_container.h"
-#include "platform/test_machine.h"
+#include "platform/machine/resource_container.h"
+#include "platform/machine/test_machine.h"
 #include "platform/window.h"
 
 namespace messages_ansi_test {

@@ -9,11 +9,11 @@
 #include <vector>
 
 #include "platform/lasterror.h"
-#include "platform/port_kinds.h"
+#include "platform/machine/port_kinds.h"
 #include "platform/port_monitor.h"
 #include "platform/spooler.h"
 #include "platform/system_info.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 #include "platform/version_check.h"
 #include "platform/testing/switches.h"
 

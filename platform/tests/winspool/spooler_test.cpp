@@ -10,9 +10,9 @@
 
 #include "platform/lasterror.h"
 #include "platform/registry.h"
-#include "platform/spool_files.h"
+#include "platform/machine/spool_files.h"
 #include "platform/spooler.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 #include "platform/testing/switches.h"
 
 namespace qv::platform {

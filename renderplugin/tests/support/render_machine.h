@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 #include "unidrv/render_host.h"
 
 namespace qv::render::testing {

@@ -16,15 +16,18 @@
 #include <vector>
 
 #include "engine/registry_utils.h"
-#include "platform/ansi_files.h"
+#include "platform/file_ops.h"
+#include "platform/files.h"
+#include "platform/modules.h"
 #include "platform/handles.h"
-#include "platform/machine_dump.h"
-#include "platform/registry_ansi.h"
+#include "platform/machine/machine_dump.h"
+#include "platform/registry.h"
+#include "platform/security.h"
+#include "platform/process.h"
 #include "platform/shell_execute.h"
 #include "platform/spooler.h"
-#include "platform/spooler_enum.h"
 #include "platform/sync.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 #include "platform/testing/switches.h"
 #include "support/setup_machine.h"
 

@@ -16,11 +16,12 @@
 #include "engine/install_history.h"
 #include "engine/registry_utils.h"
 #include "engine/setup_globals.h"
-#include "platform/ansi_file_ops.h"
-#include "platform/ansi_files.h"
+#include "platform/file_ops.h"
+#include "platform/files.h"
+#include "platform/modules.h"
 #include "platform/setup_api.h"
-#include "platform/system_modules.h"
-#include "platform/test_machine.h"
+#include "platform/machine/system_modules.h"
+#include "platform/machine/test_machine.h"
 #include "platform/testing/switches.h"
 
 namespace {

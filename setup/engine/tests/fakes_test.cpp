@@ -13,7 +13,7 @@
 #include "platform/modules.h"
 #include "platform/shell_execute.h"
 #include "platform/sync.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 #include "support/fake_programs.h"
 #include "support/setup_machine.h"
 

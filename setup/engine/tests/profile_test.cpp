@@ -10,7 +10,7 @@
 
 #include "engine/profile.h"
 #include "engine/setup_utils.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 
 namespace {
 

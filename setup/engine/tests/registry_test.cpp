@@ -14,11 +14,15 @@
 #include "engine/log.h"
 #include "engine/registry_utils.h"
 #include "engine/setup_utils.h"
-#include "platform/ansi_files.h"
+#include "platform/file_ops.h"
+#include "platform/files.h"
+#include "platform/modules.h"
 #include "platform/handles.h"
-#include "platform/registry_ansi.h"
+#include "platform/registry.h"
+#include "platform/security.h"
+#include "platform/process.h"
 #include "platform/system_info.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 #include "platform/testing/switches.h"
 
 namespace registry_test {

@@ -22,18 +22,22 @@
 #include "engine/setup_globals.h"
 #include "engine/setup_utils.h"
 #include "engine/system_utils.h"
-#include "platform/ansi_files.h"
-#include "platform/clock.h"
+#include "platform/file_ops.h"
+#include "platform/files.h"
+#include "platform/modules.h"
+#include "platform/machine/clock.h"
 #include "platform/dialogs.h"
 #include "platform/locale_info.h"
-#include "platform/registry_ansi.h"
+#include "platform/registry.h"
+#include "platform/security.h"
+#include "platform/process.h"
 #include "platform/services.h"
 #include "platform/spooler.h"
-#include "platform/spooler_admin.h"
-#include "platform/spooler_enum.h"
+#include "platform/machine/spooler_admin.h"
 #include "platform/system_info.h"
-#include "platform/system_modules.h"
-#include "platform/test_machine.h"
+#include "platform/setup_api.h"
+#include "platform/machine/system_modules.h"
+#include "platform/machine/test_machine.h"
 #include "platform/testing/switches.h"
 #include "support/setup_machine.h"
 
@@ -677,15 +681,15 @@ TEST_F(Medium, PostedCommandsCarryTheirOwnCopiesAndBoxesFollowTheLayout) {
 TEST_F(Medium, PendingDeviceInstallsAreWaitedForAtMostFiveMinutes) {
   app = std::make_unique<CSetupApp>();
   namespace sm = qv::platform::system_modules;
-  sm::setPendingInstallWaits(0);
+  qv::platform::system_modules::setPendingInstallWaits(0);
   EXPECT_FALSE(WaitPnPInstallEvents(false));
-  EXPECT_EQ(sm::pendingInstallWaitCalls(), 1);
-  sm::setPendingInstallWaits(3);
+  EXPECT_EQ(qv::platform::system_modules::pendingInstallWaitCalls(), 1);
+  qv::platform::system_modules::setPendingInstallWaits(3);
   EXPECT_TRUE(WaitPnPInstallEvents(false));
-  EXPECT_EQ(sm::pendingInstallWaitCalls(), 4);
-  sm::setPendingInstallWaits(-1);  // for ever
+  EXPECT_EQ(qv::platform::system_modules::pendingInstallWaitCalls(), 4);
+  qv::platform::system_modules::setPendingInstallWaits(-1);  // for ever
   EXPECT_TRUE(WaitPnPInstallEvents(false));
-  EXPECT_EQ(sm::pendingInstallWaitCalls(), 300);
+  EXPECT_EQ(qv::platform::system_modules::pendingInstallWaitCalls(), 300);
   sm::setFunctionMissing("setupapi", "CMP_WaitNoPendingInstallEvents", true);
   EXPECT_FALSE(WaitPnPInstallEvents(false));
 

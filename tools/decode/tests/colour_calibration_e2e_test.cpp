@@ -20,9 +20,9 @@
 
 #include "decode/decoder.h"
 #include "patch_page.h"
+#include "platform/machine/test_machine.h"
 #include "picture/ink_model.h"
 #include "picture/preview.h"
-#include "platform/test_machine.h"
 
 namespace qv::decode {
 namespace {

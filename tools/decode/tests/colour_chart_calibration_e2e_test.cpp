@@ -21,9 +21,9 @@
 
 #include "decode/decoder.h"
 #include "patch_page.h"
+#include "platform/machine/test_machine.h"
 #include "picture/ink_model.h"
 #include "picture/preview.h"
-#include "platform/test_machine.h"
 // Last: it defines TRUE and FALSE as macros, which the platform's types name.
 #include <lcms2.h>
 #undef TRUE

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/port_kinds.h"
-#include "platform/test_machine.h"
+#include "platform/machine/port_kinds.h"
+#include "platform/machine/test_machine.h"
 #include "support/child_process.h"
 #include "support/spool_job.h"
 

@@ -15,10 +15,9 @@
 
 #include "platform/registry.h"
 #include "platform/spooler.h"
-#include "platform/spooler_admin.h"
-#include "platform/spooler_enum.h"
-#include "platform/wide.h"
-#include "platform/test_machine.h"
+#include "platform/machine/spooler_admin.h"
+#include "platform/machine/wide.h"
+#include "platform/machine/test_machine.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "platform/gdi.h"
 #include "platform/modules.h"
 #include "platform/spooler.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 
 namespace {
 

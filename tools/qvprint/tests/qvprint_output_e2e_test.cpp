@@ -17,10 +17,10 @@
 #include <sstream>
 #include <thread>
 
-#include "picture/png_writer.h"
-#include "platform/spool_files.h"
+#include "platform/machine/spool_files.h"
 #include "platform/spooler.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
+#include "picture/png_writer.h"
 #include "qvprint_app.h"
 #include "support/temp_dir.h"
 

@@ -16,12 +16,12 @@
 
 #include "decode/spool_file.h"
 #include "models/model.h"
-#include "platform/dialog_host.h"
-#include "platform/port_kinds.h"
+#include "platform/machine/port_kinds.h"
+#include "platform/machine/dialog_host.h"
 #include "platform/spooler.h"
-#include "platform/spooler_admin.h"
+#include "platform/machine/spooler_admin.h"
 #include "platform/process.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 #include "support/child_process.h"
 #include "support/spool_job.h"
 

@@ -9,7 +9,7 @@
 
 #include "platform/lasterror.h"
 #include "platform/modules.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 
 namespace {
 

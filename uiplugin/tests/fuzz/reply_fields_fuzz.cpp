@@ -14,7 +14,7 @@
 #include "fuzz_check.h"
 #include "models/ui_profile.h"
 #include "platform/spooler.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 #include "support/scripted_pipe_server.h"
 #include "support/test_machine_printers.h"
 #include "uiplugin/maintenance_jobs.h"

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 #include "platform/types.h"
 
 namespace qv::ui::testing {

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "drvcommon/printer_store.h"
-#include "platform/spool_files.h"
+#include "platform/machine/spool_files.h"
 #include "platform/spooler.h"
 #include "platform/testing/switches.h"
 

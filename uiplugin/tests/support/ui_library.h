@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dialog_host.h"
+#include "platform/machine/dialog_host.h"
 #include "platform/modules.h"
 #include "platform/print_oem_ui.h"
 

@@ -4,7 +4,7 @@
 #include <iterator>
 #include <thread>
 
-#include "platform/spool_files.h"
+#include "platform/machine/spool_files.h"
 #include "platform/spooler.h"
 
 namespace qv::spooler::testing {

@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "platform/lasterror.h"
-#include "platform/spool_files.h"
+#include "platform/machine/spool_files.h"
 #include "platform/spooler.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 #include "platform/testing/switches.h"
 #include "unidrv/job_script.h"
 #include "unidrv/render_host.h"

@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "platform/heap_objects.h"
+#include "platform/heap.h"
 #include "platform/lasterror.h"
 #include "unidrv/device_sheet.h"
 #include "unidrv/option_sheet.h"

@@ -8,8 +8,8 @@
 
 #include "drvcommon/printer_store.h"
 #include "platform/spooler.h"
-#include "platform/spooler_admin.h"
-#include "platform/test_machine.h"
+#include "platform/machine/spooler_admin.h"
+#include "platform/machine/test_machine.h"
 
 namespace qv::unidrv {
 namespace {

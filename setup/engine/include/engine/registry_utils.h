@@ -4,7 +4,9 @@
 // static and returns a Windows error code.
 #pragma once
 
-#include "platform/registry_ansi.h"
+#include "platform/registry.h"
+#include "platform/security.h"
+#include "platform/process.h"
 #include "platform/types.h"
 
 inline constexpr DWORD kRegistryNoSizeTest = 0xFFFFFFFF;

@@ -20,14 +20,16 @@
 #include "engine/helper_exports.h"
 #include "engine/registry_utils.h"
 #include "machine/machine.h"
-#include "platform/ansi_files.h"
+#include "platform/file_ops.h"
+#include "platform/files.h"
+#include "platform/modules.h"
 #include "platform/handles.h"
 #include "platform/registry.h"
-#include "platform/registry_ansi.h"
+#include "platform/security.h"
+#include "platform/process.h"
 #include "platform/spooler.h"
-#include "platform/spooler_admin.h"
-#include "platform/spooler_enum.h"
-#include "platform/wide.h"
+#include "platform/machine/spooler_admin.h"
+#include "platform/machine/wide.h"
 
 #define QX_EXPORT extern "C" __attribute__((visibility("default")))
 

@@ -14,8 +14,10 @@
 #include "engine/setup_globals.h"
 #include "engine/setup_profile.h"
 #include "fuzz_check.h"
-#include "platform/ansi_files.h"
-#include "platform/test_machine.h"
+#include "platform/file_ops.h"
+#include "platform/files.h"
+#include "platform/modules.h"
+#include "platform/machine/test_machine.h"
 #include "platform/testing/switches.h"
 
 namespace {

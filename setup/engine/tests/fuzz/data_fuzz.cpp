@@ -17,8 +17,8 @@
 #include "engine/setup_env.h"
 #include "engine/setup_globals.h"
 #include "fuzz_check.h"
-#include "platform/ansi_files.h"
-#include "platform/test_machine.h"
+#include "platform/files.h"
+#include "platform/machine/test_machine.h"
 
 namespace {
 

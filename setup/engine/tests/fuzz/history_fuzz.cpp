@@ -19,7 +19,7 @@
 #include "engine/setup_globals.h"
 #include "fuzz_check.h"
 #include "platform/registry.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 
 namespace {
 

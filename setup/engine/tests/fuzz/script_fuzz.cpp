@@ -13,7 +13,7 @@
 #include "engine/profile.h"
 #include "engine/registry_utils.h"
 #include "fuzz_check.h"
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 
 namespace {
 

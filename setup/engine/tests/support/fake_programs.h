@@ -6,7 +6,7 @@
 #include <string>
 #include <utility>
 
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 
 namespace qv::setup::testing {
 

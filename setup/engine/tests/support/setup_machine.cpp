@@ -7,8 +7,10 @@
 #include <sstream>
 
 #include "engine/registry_utils.h"
-#include "platform/ansi_files.h"
-#include "platform/clock.h"
+#include "platform/file_ops.h"
+#include "platform/files.h"
+#include "platform/modules.h"
+#include "platform/machine/clock.h"
 #include "platform/locale_info.h"
 #include "platform/spooler.h"
 #include "platform/system_info.h"

@@ -4,7 +4,7 @@
 #include <initializer_list>
 #include <string>
 
-#include "platform/test_machine.h"
+#include "platform/machine/test_machine.h"
 #include "platform/types.h"
 
 namespace qv::setup::testing {

@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/ansi_file_ops.h"
+#include "platform/file_ops.h"
 #include "platform/locale_info.h"
 #include "platform/services.h"
 #include "platform/shell_execute.h"

@@ -1,4 +1,4 @@
-// The one clock of the machine: Sleep, GetTickCount and every time-out of
+// The one clock of the machine: Sleep, GetTickCount, GetLocalTime and every time-out of
 // the platform (waits for mutexes, pipes, windows and dialogs) run on it.
 //
 // It runs at real speed, or faster by the factor QV_CLOCK_SPEED (a decimal
@@ -15,14 +15,9 @@
 
 #include <chrono>
 
-#include "platform/spooler.h"  // SYSTEMTIME
+#include "platform/sync.h"         // Sleep
+#include "platform/system_info.h"  // GetTickCount, GetLocalTime
 #include "platform/types.h"
-
-void Sleep(DWORD milliseconds);
-// Milliseconds of the clock, wrapping at 2^32 as on Windows.
-DWORD GetTickCount();
-// The local date and time, with the day of the week (0 Sunday).
-void GetLocalTime(SYSTEMTIME* time);
 
 namespace qv::platform::clock {
 
@@ -47,7 +42,12 @@ RealClock::time_point deadlineAfter(DWORD milliseconds);
 void stopClockAt(const SYSTEMTIME& localNow);
 // Back to running; tick counts go on from where the stop left them.
 void runClock();
-// Moves a stopped clock on; no effect on a running one.
-void advance(DWORD milliseconds);
+// Moves a stopped clock on and says so; no effect on a running one (false).
+bool advance(DWORD milliseconds);
+
+// Milliseconds since the system's boot at the clock's speed (GetTickCount).
+int64_t ticks();
+// The local date and time, or where a stopped clock stands (GetLocalTime).
+SYSTEMTIME localNow();
 
 }  // namespace qv::platform::clock

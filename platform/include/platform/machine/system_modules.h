@@ -10,14 +10,6 @@
 
 #include "platform/types.h"
 
-// CMP_WaitNoPendingInstallEvents of the configuration manager (SetupAPI):
-// WAIT_OBJECT_0 when no device install is pending, WAIT_TIMEOUT when one is
-// still pending after `milliseconds`. Here the answers come from a script
-// the machine keeps for every process (setPendingInstallWaits in
-// platform/testing/switches.h); the clock moves on by the timeout of each WAIT_TIMEOUT
-// answer instead of sleeping.
-DWORD CMP_WaitNoPendingInstallEvents(DWORD milliseconds);
-
 namespace qv::platform::system_modules {
 
 // "kernel32.dll" or "KERNEL32" and so on: whether the name is a built-in library.

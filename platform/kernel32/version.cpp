@@ -1,7 +1,11 @@
-// VerifyVersionInfoW over the machine's version profile.
+// The running Windows's version, and VerifyVersionInfoW over it.
 #include "platform/version_check.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include "platform/lasterror.h"
+#include "platform/system_info.h"
 
 namespace {
 
@@ -87,6 +91,36 @@ BOOL VerifyVersionInfoW(LPOSVERSIONINFOEXW info, DWORD typeMask, ULONGLONG condi
   if (!ok) {
     SetLastError(ERROR_OLD_WIN_VERSION);
     return FALSE;
+  }
+  return TRUE;
+}
+
+BOOL GetVersionExA(LPOSVERSIONINFOA info) {
+  if (!info) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const DWORD size = info->dwOSVersionInfoSize;
+  const qv::platform::system::OsProfile p = qv::platform::system::osProfile();
+  const bool extended = size == sizeof(OSVERSIONINFOEXA);
+  if ((size != sizeof(OSVERSIONINFOA) && !extended) || (extended && !p.extendedQuery)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  info->dwMajorVersion = p.major;
+  info->dwMinorVersion = p.minor;
+  info->dwBuildNumber = p.build;
+  info->dwPlatformId = p.platformId;
+  std::memset(info->szCSDVersion, 0, sizeof info->szCSDVersion);
+  std::memcpy(info->szCSDVersion, p.servicePack.data(),
+              std::min(p.servicePack.size(), sizeof info->szCSDVersion - 1));
+  if (extended) {
+    auto* ex = reinterpret_cast<OSVERSIONINFOEXA*>(info);
+    ex->wServicePackMajor = p.servicePackMajor;
+    ex->wServicePackMinor = 0;
+    ex->wSuiteMask = p.suiteMask;
+    ex->wProductType = p.productType;
+    ex->wReserved = 0;
   }
   return TRUE;
 }

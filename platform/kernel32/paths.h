@@ -1,16 +1,15 @@
-// ANSI texts of the setup program's calls: Latin-1 bytes to and from UTF-16,
-// and relative Windows paths made absolute from the current directory.
+// The process's paths as the ANSI calls take them: relative Windows paths
+// made absolute from the current directory and drive, the program's own
+// path, and the errors of the host's file system as Windows codes.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace qv::platform::ansi {
+#include "platform/types.h"
 
-std::u16string widen(std::string_view text);
-// Characters above U+00FF become '?'.
-std::string narrow(std::u16string_view text);
+namespace qv::platform::ansi {
 
 // "X:\..." as given; "\x" on the current drive; "X:" and "X:x" from that
 // drive's root; anything else below the current directory. Nothing for an
@@ -24,5 +23,11 @@ void setProgramPath(std::string path);
 
 std::string currentDirectory();
 void setCurrentDirectory(std::string path);
+
+// errno of a call on `host` as a Windows error code (ENOENT: a missing file
+// when its folder is there, else a missing path).
+DWORD errnoToError(int err, const std::string& host);
+// SetLastError(e), FALSE.
+BOOL fail(DWORD e);
 
 }  // namespace qv::platform::ansi
