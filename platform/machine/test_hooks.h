@@ -17,6 +17,7 @@
 #include "platform/services.h"
 #include "platform/shell_execute.h"
 #include "platform/locale_info.h"
+#include "platform/print_ui.h"
 #include "platform/spooler_docs.h"
 #include "platform/system_info.h"
 #include "platform/types.h"
@@ -59,6 +60,7 @@ struct TestHooks {
   std::optional<std::vector<uint8_t>> (*readSpoolFile)(DWORD jobId) = nullptr;
   std::vector<std::string> (*uninstalledInfs)() = nullptr;
   std::vector<shell::Launch> (*launches)() = nullptr;
+  std::vector<printui::PrinterCommand> (*printerCommands)() = nullptr;
   size_t (*waitCursorsShown)() = nullptr;
   bool (*waitCursorShowing)() = nullptr;
   // The machine root, forgotten when a test machine goes.

@@ -11,6 +11,7 @@
 #include "kernel32/process_handle.h"
 #include "machine/machine.h"
 #include "machine/machine_db.h"
+#include "machine/test_hooks.h"
 #include "platform/lasterror.h"
 #include "platform/spooler.h"
 #include "platform/sync.h"
@@ -85,6 +86,8 @@ void journal(std::string_view function, std::string_view arguments, int64_t resu
   });
 }
 
+namespace {
+
 std::vector<PrinterCommand> printerCommands() {
   std::vector<PrinterCommand> out;
   db::transact(false, [&](db::Transaction& t) -> DWORD {
@@ -98,5 +101,9 @@ std::vector<PrinterCommand> printerCommands() {
   });
   return out;
 }
+
+[[maybe_unused]] const bool hooked = (hooks::testHooks().printerCommands = &printerCommands, true);
+
+}  // namespace
 
 }  // namespace qv::platform::printui

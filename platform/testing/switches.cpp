@@ -118,4 +118,8 @@ size_t waitCursorsShown() { return callHook<&H::waitCursorsShown>("waitCursorsSh
 bool waitCursorShowing() { return callHook<&H::waitCursorShowing>("waitCursorShowing"); }
 }  // namespace cursor
 
+namespace printui {
+std::vector<PrinterCommand> printerCommands() { return callHook<&H::printerCommands>("printerCommands"); }
+}  // namespace printui
+
 }  // namespace qv::platform

@@ -34,7 +34,4 @@ struct PrinterCommand {
   DWORD error = 0;  // the last error it left, 0 on success
 };
 
-// Every printer command of the machine so far, in order.
-std::vector<PrinterCommand> printerCommands();
-
 }  // namespace qv::platform::printui

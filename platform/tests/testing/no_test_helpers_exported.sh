@@ -47,7 +47,7 @@ ScopedMachine
 # inspections
 ^qv::platform::heap::
 ^qv::platform::cursor::
-::(pendingInstallWaitCalls|pendingMoves|isInUse|callsOf|uninstalledInfs|launches|readSpoolFile)\(
+::(pendingInstallWaitCalls|pendingMoves|isInUse|callsOf|uninstalledInfs|launches|printerCommands|readSpoolFile)\(
 PATTERNS
 
 hooks=$(grep -c '^qv::platform::hooks::' "$product" || true)

@@ -15,6 +15,7 @@
 #include "platform/file_ops.h"
 #include "platform/locale_info.h"
 #include "platform/services.h"
+#include "platform/print_ui.h"
 #include "platform/shell_execute.h"
 #include "platform/spooler_docs.h"
 #include "platform/system_info.h"
@@ -187,3 +188,10 @@ size_t waitCursorsShown();
 bool waitCursorShowing();
 
 }  // namespace qv::platform::cursor
+
+namespace qv::platform::printui {
+
+// Every printer command of the machine so far, in order.
+std::vector<PrinterCommand> printerCommands();
+
+}  // namespace qv::platform::printui
