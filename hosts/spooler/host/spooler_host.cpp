@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <optional>
+#include <span>
 
 #include "platform/machine/clock.h"
 #include "platform/format_message.h"
@@ -62,6 +63,20 @@ std::vector<uint8_t> jobsOf(HANDLE printer, DWORD* returned) {
   return buffer;
 }
 
+// Each local printer that opens, with its jobs in queue order.
+template <typename Visit>
+void forEachQueue(Visit visit) {
+  for (const PrinterRow& p : localPrinters()) {
+    std::u16string name = p.name;
+    HANDLE h = nullptr;
+    if (!OpenPrinterW(name.data(), &h, nullptr)) continue;
+    DWORD returned = 0;
+    const std::vector<uint8_t> buffer = jobsOf(h, &returned);
+    visit(p, h, std::span(reinterpret_cast<const JOB_INFO_2W*>(buffer.data()), returned));
+    ClosePrinter(h);
+  }
+}
+
 }  // namespace
 
 struct SpoolerHost::Monitor {
@@ -111,20 +126,13 @@ void SpoolerHost::recoverJobs() {
   // Only one spooler runs on the machine, so a job marked printing was left
   // so by one that ended in the middle of it: a deleted one goes now, any
   // other prints again from its start.
-  for (const PrinterRow& p : localPrinters()) {
-    std::u16string name = p.name;
-    HANDLE h = nullptr;
-    if (!OpenPrinterW(name.data(), &h, nullptr)) continue;
-    DWORD returned = 0;
-    const std::vector<uint8_t> buffer = jobsOf(h, &returned);
-    const auto* jobs = reinterpret_cast<const JOB_INFO_2W*>(buffer.data());
-    for (DWORD i = 0; i < returned; ++i) {
-      if (!(jobs[i].Status & JOB_STATUS_PRINTING)) continue;
-      sp::setJobStatus(jobs[i].JobId, jobs[i].Status & ~JOB_STATUS_PRINTING);
-      if (jobs[i].Status & JOB_STATUS_DELETING) SetJobW(h, jobs[i].JobId, 0, nullptr, JOB_CONTROL_DELETE);
+  forEachQueue([](const PrinterRow&, HANDLE h, std::span<const JOB_INFO_2W> jobs) {
+    for (const JOB_INFO_2W& j : jobs) {
+      if (!(j.Status & JOB_STATUS_PRINTING)) continue;
+      sp::setJobStatus(j.JobId, j.Status & ~JOB_STATUS_PRINTING);
+      if (j.Status & JOB_STATUS_DELETING) SetJobW(h, j.JobId, 0, nullptr, JOB_CONTROL_DELETE);
     }
-    ClosePrinter(h);
-  }
+  });
 }
 
 void SpoolerHost::reportSkipped(DWORD id, const std::string& printer, const std::string& why) {
@@ -234,31 +242,24 @@ void SpoolerHost::closePort(OpenPort& port) {
 
 bool SpoolerHost::nextJob(JobRef* job) {
   bool found = false;
-  for (const PrinterRow& p : localPrinters()) {
+  forEachQueue([&](const PrinterRow& p, HANDLE, std::span<const JOB_INFO_2W> jobs) {
     const bool open = portOpen(p.port);
-    std::u16string name = p.name;
-    HANDLE h = nullptr;
-    if (!OpenPrinterW(name.data(), &h, nullptr)) continue;
-    DWORD returned = 0;
-    const std::vector<uint8_t> buffer = jobsOf(h, &returned);
-    const auto* jobs = reinterpret_cast<const JOB_INFO_2W*>(buffer.data());
-    for (DWORD i = 0; i < returned; ++i) {
+    for (const JOB_INFO_2W& j : jobs) {
       if (!open) {
-        reportSkipped(jobs[i].JobId, narrow(p.name), "its port " + narrow(p.port) + " is not open");
+        reportSkipped(j.JobId, narrow(p.name), "its port " + narrow(p.port) + " is not open");
         continue;
       }
-      if (jobs[i].Status & kNotRunnable) {
-        reportSkipped(jobs[i].JobId, narrow(p.name), whyNotRunnable(jobs[i].Status, jobs[i].JobId));
+      if (j.Status & kNotRunnable) {
+        reportSkipped(j.JobId, narrow(p.name), whyNotRunnable(j.Status, j.JobId));
         continue;
       }
-      if (!found || jobs[i].JobId < job->id) {
-        *job = {jobs[i].JobId, p.name, p.port, jobs[i].pDocument ? jobs[i].pDocument : u""};
+      if (!found || j.JobId < job->id) {
+        *job = {j.JobId, p.name, p.port, j.pDocument ? j.pDocument : u""};
         found = true;
       }
       break;  // the printer's first runnable job
     }
-    ClosePrinter(h);
-  }
+  });
   return found;
 }
 
