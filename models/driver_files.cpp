@@ -1,5 +1,7 @@
 #include "models/driver_files.h"
 
+#include <algorithm>
+#include <cctype>
 #include <string_view>
 
 namespace qv {
@@ -20,6 +22,17 @@ std::vector<std::string> driverDataFiles(const ModelDescriptor& model) {
     for (const char region : std::string_view(kColourDataRegions)) files.push_back(prefix + "clr" + region + ".dll");
   for (const std::string_view name : kMaintenanceFiles) files.push_back(prefix + std::string(name) + ".out");
   return files;
+}
+
+std::vector<std::string> driverDataFilesOfUi(std::string_view uiModule) {
+  auto sameFolded = [](std::string_view a, std::string_view b) {
+    return std::ranges::equal(a, b, [](char x, char y) {
+      return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+    });
+  };
+  for (const ModelDescriptor& m : allModels())
+    if (sameFolded(uiModule, "qv" + std::string(m.prefix) + "ui.dll")) return driverDataFiles(m);
+  return {};
 }
 
 }  // namespace qv

@@ -33,7 +33,6 @@
 #include <vector>
 
 #include "models/driver_files.h"
-#include "platform/machine/ascii.h"
 #include "platform/format_message.h"
 #include "platform/lasterror.h"
 #include "platform/registry.h"
@@ -152,17 +151,10 @@ int addPrinter(int argc, char** argv) {
   return sp::addPrinter(p) ? 0 : failed("add-printer");
 }
 
-// The data files of the model whose UI library this is ("qvkdui.dll"):
-// what its installation puts into the driver files directory.
 std::vector<std::u16string> dataFilesOf(const std::u16string& uiModule) {
-  const std::string ui = qv::platform::ascii::toLower(utf16ToUtf8(uiModule).value_or(""));
-  for (const qv::ModelDescriptor& m : qv::allModels()) {
-    if (ui != "qv" + std::string(m.prefix) + "ui.dll") continue;
-    std::vector<std::u16string> files;
-    for (const std::string& f : qv::driverDataFiles(m)) files.push_back(utf8ToUtf16(f));
-    return files;
-  }
-  return {};
+  std::vector<std::u16string> files;
+  for (const std::string& f : qv::driverDataFilesOfUi(utf16ToUtf8(uiModule).value_or(""))) files.push_back(utf8ToUtf16(f));
+  return files;
 }
 
 int addDriver(int argc, char** argv) {

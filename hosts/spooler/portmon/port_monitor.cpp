@@ -486,7 +486,7 @@ bool PortMonitor::takeFailedStart(DWORD* error) {
 
 std::vector<PortCall> PortMonitor::trace() const {
   std::lock_guard lock(mutex_);
-  return trace_;
+  return {trace_.begin(), trace_.end()};
 }
 
 void PortMonitor::clearTrace() {
@@ -509,6 +509,7 @@ void PortMonitor::record(PortCall call) {
     }
   }
   try {
+    if (trace_.size() == kMaxTracedCalls) trace_.pop_front();
     trace_.push_back(std::move(call));
   } catch (const std::bad_alloc&) {
     // The trace is a test aid: losing an entry must not fail the port call.

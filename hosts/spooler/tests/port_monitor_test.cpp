@@ -280,5 +280,17 @@ TEST_F(PortMonitorTest, TestsDropEntriesFailStartsAndReadTheTrace) {
                        "ClosePort USB001 0 0 0 6"}));
 }
 
+TEST_F(PortMonitorTest, TraceKeepsOnlyTheLatestCalls) {
+  const size_t extra = 5;
+  for (size_t i = 0; i < kMaxTracedCalls + extra; ++i)
+    pm.record({"WritePort", u"USB001", static_cast<DWORD>(i), static_cast<DWORD>(i), TRUE, 0});
+  const std::vector<PortCall> t = pm.trace();
+  ASSERT_EQ(t.size(), kMaxTracedCalls);
+  EXPECT_EQ(t.front().bytes, extra);
+  EXPECT_EQ(t.back().bytes, kMaxTracedCalls + extra - 1);
+  pm.clearTrace();
+  EXPECT_TRUE(pm.trace().empty());
+}
+
 }  // namespace
 }  // namespace qv::spooler

@@ -13,6 +13,7 @@
 #include "platform/machine/spool_files.h"
 #include "platform/spooler.h"
 #include "platform/machine/wide.h"
+#include "page_record.h"
 
 namespace qv::unidrv {
 
@@ -67,10 +68,10 @@ const char* ddiName(ULONG index) {
 // One enabled device: the DEVOBJ the plug-in sees, its services, the band
 // surface, and the page the host is drawing.
 //
-// The surface is one band of the printable area: `bandRows` rows of the
-// page from row `bandTop`, its own rows numbered from 0. A landscape page
-// has one band, the whole page, since each of its sheet lines is a column
-// of the page.
+// The surface is one band of the printable area, its own rows and columns
+// numbered from 0. A portrait page's bands are `bandRows` rows of the page
+// from row `bandTop`. A landscape page's sheet lines are its columns, so its
+// bands are `bandColumns` columns from column `bandLeft`, every row high.
 struct RenderHost::Device {
   DEVOBJ devobj{};
   DRVPROCS procs{};
@@ -79,24 +80,29 @@ struct RenderHost::Device {
   std::vector<uint8_t> bits;
   std::vector<uint8_t> line;  // a landscape sheet line
   bool landscape = false;
-  LONG bandRows = 0;   // rows the surface holds
-  LONG bandTop = 0;    // the page row of the band's first row
+  LONG bandRows = 0;     // rows the surface holds
+  LONG bandColumns = 0;  // columns the surface holds
+  LONG bandTop = 0;      // the page row of the band's first row
+  LONG bandLeft = 0;     // the page column of the band's first column
   SIZEL drawn{0, 0};   // the part of the page the drawing covers
   DWORD pageLines = 0;  // scan lines handed to FilterGraphics on this page
   RenderHost* host = nullptr;
   const std::vector<DWORD>* callbacks = nullptr;  // of the page being started
   PDEVOEM pluginDevice = nullptr;
 
-  LONG pageRows = 0;    // rows of the printable area
-  // The band from page row `top`: as many rows as are left, at most
-  // bandRows, made white where the drawing will not cover it.
-  void startBand(LONG top) {
+  LONG pageRows = 0;     // rows of the printable area
+  LONG pageColumns = 0;  // columns of the printable area
+  // The band from page column `left` and row `top`: as much of the page as
+  // is left, at most bandColumns x bandRows, made white where the drawing
+  // will not cover it.
+  void startBand(LONG left, LONG top) {
+    bandLeft = left;
     bandTop = top;
     const LONG rows = std::min(bandRows, pageRows - top);
-    surface.sizlBitmap.cy = rows;
+    const LONG width = std::min(bandColumns, pageColumns - left);
+    surface.sizlBitmap = {width, rows};
     const size_t rowBytes = static_cast<size_t>(surface.lDelta);
-    const LONG width = surface.sizlBitmap.cx;
-    const LONG drawnColumns = std::clamp<LONG>(drawn.cx, 0, width);
+    const LONG drawnColumns = std::clamp<LONG>(drawn.cx - left, 0, width);
     const LONG drawnRows = std::clamp<LONG>(drawn.cy - top, 0, rows);
     uint8_t* row = bits.data();
     if (drawnColumns < width)
@@ -105,6 +111,19 @@ struct RenderHost::Device {
                     3 * static_cast<size_t>(width - drawnColumns));
     std::memset(row + static_cast<size_t>(drawnRows) * rowBytes, 0xFF,
                 static_cast<size_t>(rows - drawnRows) * rowBytes);
+  }
+  // The band after this one, false past the page's last.
+  bool startNextBand() {
+    if (landscape) {
+      const LONG next = bandLeft + surface.sizlBitmap.cx;
+      if (next >= pageColumns) return false;
+      startBand(next, 0);
+      return true;
+    }
+    const LONG next = bandTop + surface.sizlBitmap.cy;
+    if (next >= pageRows) return false;
+    startBand(0, next);
+    return true;
   }
 };
 
@@ -201,7 +220,7 @@ struct DdiAccess {
   static BOOL startBanding(SURFOBJ* surface, POINTL* origin) {
     RenderHost::Device* d = record(surface, INDEX_DrvStartBanding);
     if (d == nullptr || origin == nullptr) return FALSE;
-    d->startBand(0);
+    d->startBand(0, 0);
     *origin = {0, 0};
     return TRUE;
   }
@@ -211,14 +230,12 @@ struct DdiAccess {
     RenderHost::Device* d = record(surface, INDEX_DrvNextBand);
     if (d == nullptr || origin == nullptr) return FALSE;
     sendBand(*d);
-    const LONG next = d->bandTop + d->surface.sizlBitmap.cy;
-    if (d->landscape || next >= d->pageRows) {
+    if (!d->startNextBand()) {
       d->host->record("FilterGraphics", d->pageLines);
       *origin = {-1, -1};
       return TRUE;
     }
-    d->startBand(next);
-    *origin = {0, next};
+    *origin = {d->bandLeft, d->bandTop};
     return TRUE;
   }
   // A banding device's pages leave through DrvNextBand; this only records.
@@ -506,21 +523,23 @@ std::unique_ptr<RenderHost::Device> RenderHost::makeDevice(std::string* error) {
   d->landscape = !publicDm_.empty() && reinterpret_cast<const DEVMODEW*>(publicDm_.data())->dmOrientation ==
                                            kOrientationLandscape;
   d->pageRows = setup_.printable.cy;
+  d->pageColumns = setup_.printable.cx;
   d->bandRows = d->landscape ? setup_.printable.cy : std::min(kBandRows, setup_.printable.cy);
-  const uint64_t rowBytes = 3 * static_cast<uint64_t>(setup_.printable.cx);
+  d->bandColumns = d->landscape ? std::min(kBandRows, setup_.printable.cx) : setup_.printable.cx;
+  const uint64_t rowBytes = 3 * static_cast<uint64_t>(d->bandColumns);
   const uint64_t surfaceBytes = rowBytes * static_cast<uint64_t>(d->bandRows);
   if (surfaceBytes > kMaxSurfaceBytes) {
-    fail(error, std::string(d->landscape ? "a landscape page" : "a band") + " of " +
-                    std::to_string(setup_.printable.cx) + " x " + std::to_string(d->bandRows) + " pixels needs " +
-                    std::to_string(surfaceBytes) + " bytes of surface, more than the framework's surface limit of " +
+    fail(error, "a band of " + std::to_string(d->bandColumns) + " x " + std::to_string(d->bandRows) +
+                    " pixels needs " + std::to_string(surfaceBytes) +
+                    " bytes of surface, more than the framework's surface limit of " +
                     std::to_string(kMaxSurfaceBytes) + " bytes");
     return nullptr;
   }
   SURFOBJ& s = d->surface;
   s.dhpdev = &d->devobj;
-  s.sizlBitmap = {setup_.printable.cx, d->bandRows};
+  s.sizlBitmap = {d->bandColumns, d->bandRows};
   s.lDelta = static_cast<LONG>(rowBytes);
-  // Band memory is kept from device to device; a landscape page's is large.
+  // Band memory is kept from device to device.
   d->bits = std::move(spareBits_);
   if (d->bits.capacity() > 2 * surfaceBytes) d->bits = std::vector<uint8_t>();
   d->bits.resize(static_cast<size_t>(surfaceBytes));
@@ -679,11 +698,12 @@ bool RenderHost::startDoc(const std::u16string& document, std::string* error,
 
 namespace {
 
-// A 24-bit source surface over `rows` rows of `width` pixels.
-SURFOBJ sourceOf(LONG width, LONG rows, const uint8_t* rgb, size_t bytes) {
+// A 24-bit source surface over `rows` rows of `width` pixels, `stride`
+// bytes apart (packed when 0).
+SURFOBJ sourceOf(LONG width, LONG rows, const uint8_t* rgb, size_t bytes, LONG stride = 0) {
   SURFOBJ source{};
   source.sizlBitmap = {width, rows};
-  source.lDelta = 3 * width;
+  source.lDelta = stride != 0 ? stride : 3 * width;
   source.pvScan0 = const_cast<uint8_t*>(rgb);
   source.pvBits = source.pvScan0;
   source.cjBits = static_cast<ULONG>(bytes);
@@ -701,11 +721,13 @@ bool RenderHost::printPage(const PageImage& page, std::string* error) {
   return drawAndSend(page.callbacks, {page.width, page.height}, error,
                      [&](Device& d, PFN_DrvBitBlt bitBlt, std::string* why) {
                        const LONG rows = std::min(page.height - d.bandTop, d.surface.sizlBitmap.cy);
-                       const LONG columns = std::min(page.width, d.surface.sizlBitmap.cx);
+                       const LONG columns = std::min(page.width - d.bandLeft, d.surface.sizlBitmap.cx);
                        if (rows <= 0 || columns <= 0) return true;
                        const size_t rowBytes = 3 * static_cast<size_t>(page.width);
-                       const uint8_t* first = page.rgb.data() + static_cast<size_t>(d.bandTop) * rowBytes;
-                       SURFOBJ source = sourceOf(page.width, rows, first, static_cast<size_t>(rows) * rowBytes);
+                       const size_t offset =
+                           static_cast<size_t>(d.bandTop) * rowBytes + 3 * static_cast<size_t>(d.bandLeft);
+                       SURFOBJ source = sourceOf(columns, rows, page.rgb.data() + offset, page.rgb.size() - offset,
+                                                 static_cast<LONG>(rowBytes));
                        RECTL target{0, 0, columns, rows};
                        POINTL origin{0, 0};
                        if (bitBlt(&d.surface, &source, nullptr, nullptr, nullptr, &target, &origin, nullptr, nullptr,
@@ -725,6 +747,7 @@ bool RenderHost::printPage(LONG width, LONG height, const RowSource& rows, const
                            std::to_string(bandBytes) + " bytes, more than the framework's surface limit of " +
                            std::to_string(kMaxSurfaceBytes) + " bytes");
   rowBand_.resize(static_cast<size_t>(bandBytes));
+  if (device_ != nullptr && device_->landscape) return printLandscapePage(width, height, rows, callbacks, error);
   // The application draws each band's rows as the band comes; rows below
   // the printable area are not drawn.
   return drawAndSend(callbacks, {width, height}, error, [&](Device& d, PFN_DrvBitBlt bitBlt, std::string* why) {
@@ -744,6 +767,52 @@ bool RenderHost::printPage(LONG width, LONG height, const RowSource& rows, const
         *why = "DrvBitBlt did not draw the page";
         return false;
       }
+    }
+    return true;
+  });
+}
+
+// The application's rows are recorded on the first band and each band is
+// played back from the record.
+bool RenderHost::printLandscapePage(LONG width, LONG height, const RowSource& rows,
+                                    const std::vector<DWORD>& callbacks, std::string* error) {
+  const Device& device = *device_;
+  const uint64_t playBytes = 3 * static_cast<uint64_t>(device.bandColumns) * static_cast<uint64_t>(height);
+  if (playBytes > kMaxSurfaceBytes)
+    return fail(error, "a band of " + std::to_string(device.bandColumns) + " x " + std::to_string(height) +
+                           " pixels needs " + std::to_string(playBytes) +
+                           " bytes, more than the framework's surface limit of " + std::to_string(kMaxSurfaceBytes) +
+                           " bytes");
+  std::unique_ptr<PageRecord> record = PageRecord::create(width, height, device.bandColumns, error);
+  if (record == nullptr) return false;
+  std::vector<uint8_t> band(static_cast<size_t>(playBytes));
+  return drawAndSend(callbacks, {width, height}, error, [&](Device& d, PFN_DrvBitBlt bitBlt, std::string* why) {
+    if (d.bandLeft == 0) {
+      for (LONG first = 0; width > 0 && first < height; first += kBandRows) {
+        const LONG count = std::min(kBandRows, height - first);
+        if (!rows(first, count, rowBand_.data())) {
+          *why = "the page's rows could not be drawn";
+          return false;
+        }
+        if (!record->writeRows(first, count, rowBand_.data())) {
+          *why = "the page record could not be written";
+          return false;
+        }
+      }
+    }
+    const LONG columns = record->bandWidth(d.bandLeft);
+    if (columns <= 0 || height <= 0) return true;
+    if (!record->readBand(d.bandLeft, band.data())) {
+      *why = "the page record could not be read";
+      return false;
+    }
+    SURFOBJ source = sourceOf(columns, height, band.data(), band.size());
+    RECTL target{0, 0, columns, std::min(height, d.surface.sizlBitmap.cy)};
+    POINTL origin{0, 0};
+    if (!bitBlt(&d.surface, &source, nullptr, nullptr, nullptr, &target, &origin, nullptr, nullptr, nullptr,
+                0xCCCC)) {
+      *why = "DrvBitBlt did not draw the page";
+      return false;
     }
     return true;
   });
@@ -773,7 +842,7 @@ bool RenderHost::drawAndSend(const std::vector<DWORD>& callbacks, SIZEL drawn, s
       drawing = draw(d, bitBlt, &why);
       if (!drawing) {
         d.drawn = {0, 0};
-        d.startBand(d.bandTop);
+        d.startBand(d.bandLeft, d.bandTop);
       }
     }
     if (!nextBand(&d.surface, &origin)) return fail(error, "DrvNextBand refused the band at row " +

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "models/model.h"
@@ -17,5 +18,10 @@ inline constexpr char kColourDataRegions[] = "0123";
 // "qvkdclr0.dll" ... "qvkdcln4.out" ...: the names of every such file the
 // model may carry (the colour data of every region).
 std::vector<std::string> driverDataFiles(const ModelDescriptor& model);
+
+// The data files of the model whose UI library this is ("qvkdui.dll", in
+// any case): what installing its driver puts into the driver files
+// directory. Empty for a library of no model.
+std::vector<std::string> driverDataFilesOfUi(std::string_view uiModule);
 
 }  // namespace qv

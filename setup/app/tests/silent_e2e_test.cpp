@@ -21,6 +21,7 @@
 #include "platform/modules.h"
 #include "platform/handles.h"
 #include "platform/machine/machine_dump.h"
+#include "platform/machine/spooler_admin.h"
 #include "platform/registry.h"
 #include "platform/security.h"
 #include "platform/process.h"
@@ -100,6 +101,8 @@ class SilentRuns : public ::testing::Test {
     qv::setup::testing::copyMedium(machine, QV_SETUP_MEDIUM);
     for (const auto& [file, where] : kStandIns) copyHost(std::string(QV_SETUP_FAKES) + "/" + file, where);
     copyHost(QV_SETUP_PROGRAM, "D:\\Setup.exe");
+    // The installer stand-in takes the driver's files from the built deliverables.
+    ::setenv("QV_DRIVER_DIR", QV_DRIVER_DIR, 1);
     // Printers are the installer library's work here; a shortcut the
     // uninstall keeps would stay behind.
     edit("D:\\Setup.dat", "DEVICE_INSTALL = 0x1", "DEVICE_INSTALL = 0");
@@ -172,6 +175,15 @@ class SilentRuns : public ::testing::Test {
 };
 
 TEST_F(SilentRuns, InstallThenUninstallLeavesTheMachineAsItWas) {
+  // The system's driver files folder, and the root of the printers' stores
+  // that a driver of ours leaves once it has had a printer: the uninstall
+  // takes the driver and its files, not these.
+  ASSERT_TRUE(fs::create_directories(machine.hostPath("C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3")));
+  HKEY store = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Daltrop", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &store,
+                            nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(store);
   const std::string before = dump();
   // A run that ended half-way left an uninstall's setup type behind.
   ASSERT_EQ(CRegistry::SetValue(kInstalling, "Setup_Type", 2, HKEY_LOCAL_MACHINE), 0u);
@@ -205,6 +217,12 @@ TEST_F(SilentRuns, InstallThenUninstallLeavesTheMachineAsItWas) {
   EXPECT_EQ(number(history, "NumOfShortcuts"), 1u);
   EXPECT_TRUE(fs::exists(machine.hostPath(std::string(kDestination) + "\\Monitor\\help\\qxsm.hlp")));
   EXPECT_TRUE(fs::exists(machine.hostPath("C:\\WINDOWS\\system32\\qxPRINTER_KD.dll")));
+  // The printer's driver came with its data files, as qvadmin add-driver
+  // brings them, so cleaning and alignment work on the printer the user made.
+  for (const char* file : {"qvkdcln4.out", "qvkdalg4.out", "qvkdmcal.out", "qvkdclr1.dll"})
+    EXPECT_TRUE(fs::exists(machine.hostPath(std::string("C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\") + file)))
+        << file;
+  EXPECT_EQ(qv::platform::spooler::driverUiModule(u"Quorvin KD Series"), std::u16string(u"qvkdui.dll"));
   EXPECT_NE(dump(), before);
 
   const DWORD uninstaller = run("/S /U");

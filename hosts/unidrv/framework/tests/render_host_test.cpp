@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/file_ops.h"
+#include "platform/files.h"
 #include "platform/lasterror.h"
 #include "platform/machine/spool_files.h"
 #include "platform/spooler.h"
@@ -292,10 +294,71 @@ TEST_F(RenderHostTest, SurfacesOverTheLimitAreRefusedByName) {
   dm.dmOrientation = 2;
   huge.devmode.resize(sizeof dm);
   std::memcpy(huge.devmode.data(), &dm, sizeof dm);
-  EXPECT_FALSE(host->enable(huge, &error));
+  ASSERT_TRUE(host->enable(huge, &error)) << "a landscape page needs only a band of columns: " << error;
+  ASSERT_TRUE(host->startDoc(u"huge landscape", &error)) << error;
+  EXPECT_FALSE(host->printPage(
+      0x7FFF, 0x7FFFF, [](LONG, LONG, uint8_t*) { return true; }, {}, &error));
   EXPECT_EQ(error,
             "a landscape page of 32767 x 524287 pixels needs 51537936387 bytes of "
-            "surface, more than the framework's surface limit of 536870912 bytes");
+            "page record, more than the framework's record limit of 4294967296 bytes");
+}
+
+// A landscape page wider than a band goes out in bands of columns, drawn
+// once by the application and played back from a record: each sheet line
+// is a page column read bottom up, whichever way the page came, and the
+// record leaves nothing behind.
+TEST_F(RenderHostTest, LandscapePagesGoOutInBandsOfColumns) {
+  constexpr LONG kWidth = 2 * RenderHost::kBandRows + 7, kHeight = 5;
+  auto pixel = [](LONG x, LONG y, int k) { return uint8_t(k == 0 ? x : k == 1 ? y * 40 : (x * 7 + y) & 0x7F); };
+  PageImage image;
+  image.width = kWidth;
+  image.height = kHeight;
+  for (LONG y = 0; y < kHeight; ++y)
+    for (LONG x = 0; x < kWidth; ++x)
+      for (int k = 0; k < 3; ++k) image.rgb.push_back(pixel(x, y, k));
+  std::vector<uint8_t> lines{'P'};
+  for (LONG x = 0; x < kWidth; ++x) {
+    lines.insert(lines.end(), {'L', uint8_t(x), 0});
+    for (LONG y = kHeight - 1; y >= 0; --y)
+      for (int k = 0; k < 3; ++k) lines.push_back(pixel(x, y, k));
+  }
+
+  DeviceSetup setup = smallPage();
+  setup.physical = {kWidth + 2, kHeight + 2};
+  setup.printable = {kWidth, kHeight};
+  DEVMODEW dm{};
+  dm.dmSize = sizeof dm;
+  dm.dmOrientation = 2;
+  setup.devmode.resize(sizeof dm);
+  std::memcpy(setup.devmode.data(), &dm, sizeof dm);
+  ASSERT_TRUE(host->enable(setup, &error)) << error;
+  ASSERT_TRUE(host->startDoc(u"landscape bands", &error)) << error;
+  ASSERT_TRUE(host->printPage(image, &error)) << error;
+  LONG asked = 0;
+  ASSERT_TRUE(host->printPage(
+      kWidth, kHeight,
+      [&](LONG first, LONG count, uint8_t* rgb) {
+        EXPECT_EQ(first, asked) << "rows are drawn once, in order";
+        asked = first + count;
+        std::memcpy(rgb, image.rgb.data() + 3 * size_t(first) * kWidth, 3 * size_t(count) * kWidth);
+        return true;
+      },
+      {}, &error))
+      << error;
+  ASSERT_TRUE(host->endDoc(&error)) << error;
+  EXPECT_EQ(asked, kHeight);
+  std::vector<uint8_t> want = docStart(host->jobId());
+  want.insert(want.end(), lines.begin(), lines.end());
+  want.insert(want.end(), lines.begin(), lines.end());
+  want.push_back('E');
+  EXPECT_EQ(spoolFile(), want);
+  EXPECT_EQ(count("DrvNextBand"), 2 * 3u);
+
+  WCHAR temp[MAX_PATH];
+  ASSERT_NE(GetTempPathW(MAX_PATH, temp), 0u);
+  WIN32_FIND_DATAW found;
+  EXPECT_EQ(FindFirstFileW((std::u16string(temp) + u"*").c_str(), &found), INVALID_HANDLE_VALUE)
+      << "the page record is deleted";
 }
 
 TEST_F(RenderHostTest, JobScriptRunsItsPagesCallbacksAndResets) {

@@ -14,8 +14,10 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "engine/helper_exports.h"
 #include "engine/registry_utils.h"
@@ -30,6 +32,8 @@
 #include "platform/spooler.h"
 #include "platform/machine/spooler_admin.h"
 #include "platform/machine/wide.h"
+#include "platform/profile.h"
+#include "models/driver_files.h"
 
 #define QX_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -206,6 +210,33 @@ std::string parentKey(const std::string& key) {
 
 constexpr const char* kSharedKey = "Software\\Microsoft\\Windows\\CurrentVersion";
 
+// The driver as its INF describes it: a section named for the driver gives
+// its UI library (ConfigFile), and the driver goes in as qvadmin add-driver
+// puts it: the library and the model's data files (colour data, maintenance
+// command files) copied into place. A driver its INF does not describe is
+// only recorded.
+void installDriver(const std::string& driver, const std::string& infPath) {
+  char ui[MAX_PATH] = "";
+  if (!infPath.empty())
+    GetPrivateProfileStringA(driver.c_str(), "ConfigFile", "", ui, sizeof ui, infPath.c_str());
+  qv::platform::spooler::DriverSpec spec(wideOf(driver), wideOf(ui));
+  if (spec.uiModule.empty()) {
+    qv::platform::spooler::addPrinterDriver(spec);
+    return;
+  }
+  std::vector<std::u16string> files;
+  for (const std::string& f : qv::driverDataFilesOfUi(ui)) files.push_back(wideOf(f));
+  if (!qv::platform::spooler::addDriver(spec, files)) journal("AddDriver failed|" + std::to_string(GetLastError()));
+}
+
+// What installDriver copied, taken away with the driver.
+void deleteDriverFiles(const std::u16string& uiModule) {
+  const std::string ui = qv::platform::utf16ToUtf8(uiModule).value_or("");
+  DeleteFileA((std::string(qv::platform::kSystemDirectory) + "\\" + ui).c_str());
+  for (const std::string& f : qv::driverDataFilesOfUi(ui))
+    DeleteFileA((std::string(qv::platform::kDriverDirectory) + "\\" + f).c_str());
+}
+
 }  // namespace
 
 // Installs (Setup_Type 1 or 3) or uninstalls (2) the item of `itemKey`. The
@@ -229,8 +260,9 @@ QX_EXPORT int32_t MyInstall(int32_t zero, const char* installingKey, const char*
   if (setupType == 2) {
     journal("UninstCmd|" + item + "|" + regText(key, "UninstCmd") + "|" + regText(key, "UninstParam"));
     if (!driver.empty()) {
+      const std::optional<std::u16string> ui = qv::platform::spooler::driverUiModule(wideOf(driver));
       qv::platform::spooler::deletePrinter(wideOf(printer));
-      qv::platform::spooler::deleteDriver(wideOf(driver), 3);
+      if (qv::platform::spooler::deleteDriver(wideOf(driver), 3) && ui && !ui->empty()) deleteDriverFiles(*ui);
     }
     if (!valueName.empty()) regDeleteValue(uninstallInfo, valueName.c_str());
     return outcome;
@@ -252,9 +284,7 @@ QX_EXPORT int32_t MyInstall(int32_t zero, const char* installingKey, const char*
   if (regSetText(kSharedKey, shared.c_str(), file))
     record(history, "NumOfValues", "Value%d", std::string("HKEY_LOCAL_MACHINE\\") + kSharedKey + "\\" + shared);
   if (!driver.empty()) {
-    qv::platform::spooler::DriverSpec spec;
-    spec.name = wideOf(driver);
-    qv::platform::spooler::addPrinterDriver(spec);
+    installDriver(driver, regText(key, "Inf_Path"));
     qv::platform::spooler::PrinterSpec p;
     p.name = wideOf(printer);
     p.driver = wideOf(driver);

@@ -11,11 +11,14 @@
 // what came, possibly nothing. ClosePort wakes every read and write of the
 // port; the port's descriptors are closed once the last call has left.
 //
-// Every call is traced. Tests drop entries from the table and make starts
-// fail; the spooler host offers both on its command line.
+// Every call is traced; the trace keeps the last kMaxTracedCalls, so a
+// spooler that runs for days holds a bounded trace. Tests drop entries from
+// the table and make starts fail; the spooler host offers both on its
+// command line.
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -25,6 +28,8 @@
 namespace qv::spooler {
 
 inline constexpr DWORD kDefaultReadWaitMs = 1000;
+// Calls the in-memory trace holds; older ones are dropped first.
+inline constexpr size_t kMaxTracedCalls = 4096;
 
 struct PortCall {
   std::string entry;  // "OpenPort", "StartDocPort", "WritePort" ...
@@ -53,6 +58,7 @@ class PortMonitor {
   // The next `count` StartDocPort calls fail with `error`.
   void failStarts(DWORD count, DWORD error);
 
+  // The last kMaxTracedCalls calls, oldest first.
   std::vector<PortCall> trace() const;
   void clearTrace();
   // Also append each call as a line to this file (empty: none).
@@ -66,7 +72,7 @@ class PortMonitor {
  private:
   MONITOR2 table_{};
   mutable std::mutex mutex_;
-  std::vector<PortCall> trace_;
+  std::deque<PortCall> trace_;
   std::string traceFile_;
   DWORD failStarts_ = 0;
   DWORD failError_ = 0;

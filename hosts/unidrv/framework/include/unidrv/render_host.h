@@ -43,8 +43,8 @@ struct DeviceSetup {
   SIZEL printable{5100, 6600};
 };
 
-// The most memory one surface (a band, or a landscape page) or one band of
-// an application's rows may take; a page that needs more is refused at
+// The most memory one surface (a band) or one band of an application's rows
+// may take; a page that needs more is refused at
 // enable() or printPage() with a message naming this limit.
 inline constexpr uint64_t kMaxSurfaceBytes = uint64_t{512} << 20;
 
@@ -83,12 +83,14 @@ class RenderHost {
   // it: DrvStartBanding, and for each band the part of the page that falls
   // in it drawn through DrvBitBlt and DrvNextBand, which hands
   // FilterGraphics the band's scan lines top down. The surface is one band
-  // of kBandRows rows, never the page; a landscape page is the exception:
-  // the sheet's lines are the page's columns, so its one band is the page.
+  // of kBandRows rows, never the page; a landscape page's sheet lines are
+  // its columns, so its bands are kBandRows columns wide.
   bool printPage(const PageImage& page, std::string* error);
   // The same for a page whose rows come from `rows(first, count, rgb)`,
   // which fills `count` rows of `width` pixels and answers false to stop
-  // the page; each band's rows are asked for as the band is drawn.
+  // the page; each band's rows are asked for as the band is drawn. A
+  // landscape page's rows are all asked for at its first band and played
+  // back band by band from a record on disk.
   using RowSource = std::function<bool(LONG first, LONG count, uint8_t* rgb)>;
   static constexpr LONG kBandRows = 64;
   bool printPage(LONG width, LONG height, const RowSource& rows, const std::vector<DWORD>& callbacks,
@@ -121,6 +123,8 @@ class RenderHost {
   // DrvStartPage (the page's callbacks sent), then for each band `draw`
   // and DrvNextBand. `drawn` is the part of the page the drawing covers: the
   // band is made white only around it.
+  bool printLandscapePage(LONG width, LONG height, const RowSource& rows, const std::vector<DWORD>& callbacks,
+                          std::string* error);
   template <class Draw>
   bool drawAndSend(const std::vector<DWORD>& callbacks, SIZEL drawn, std::string* error, Draw draw);
   bool flushSpool();
