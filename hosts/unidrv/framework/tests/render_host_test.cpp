@@ -52,6 +52,16 @@ class RenderHostTest : public ::testing::Test {
     return s;
   }
 
+  // A public devmode that asks for landscape, and nothing else.
+  static std::vector<uint8_t> landscapeDevmode() {
+    DEVMODEW dm{};
+    dm.dmSize = sizeof dm;
+    dm.dmOrientation = 2;
+    std::vector<uint8_t> bytes(sizeof dm);
+    std::memcpy(bytes.data(), &dm, sizeof dm);
+    return bytes;
+  }
+
   // A page of 2 x 3 pixels: row 0 coloured, row 1 white, row 2 grey.
   static PageImage page(uint8_t first, std::vector<DWORD> callbacks = {}) {
     PageImage p;
@@ -259,11 +269,7 @@ TEST_F(RenderHostTest, RowsThatFailLeaveTheRestOfThePageWhite) {
 // A landscape page's sheet lines are its columns, read bottom up.
 TEST_F(RenderHostTest, LandscapePagesTurnOntoTheSheet) {
   DeviceSetup setup = smallPage();
-  DEVMODEW dm{};
-  dm.dmSize = sizeof dm;
-  dm.dmOrientation = 2;
-  setup.devmode.resize(sizeof dm);
-  std::memcpy(setup.devmode.data(), &dm, sizeof dm);
+  setup.devmode = landscapeDevmode();
   ASSERT_TRUE(host->enable(setup, &error)) << error;
   ASSERT_TRUE(host->startDoc(u"landscape", &error)) << error;
   ASSERT_TRUE(host->printPage(page(1), &error)) << error;
@@ -289,11 +295,7 @@ TEST_F(RenderHostTest, SurfacesOverTheLimitAreRefusedByName) {
   EXPECT_NE(error.find("more than the framework's surface limit of 536870912 bytes"), std::string::npos) << error;
   host->disable();
 
-  DEVMODEW dm{};
-  dm.dmSize = sizeof dm;
-  dm.dmOrientation = 2;
-  huge.devmode.resize(sizeof dm);
-  std::memcpy(huge.devmode.data(), &dm, sizeof dm);
+  huge.devmode = landscapeDevmode();
   ASSERT_TRUE(host->enable(huge, &error)) << "a landscape page needs only a band of columns: " << error;
   ASSERT_TRUE(host->startDoc(u"huge landscape", &error)) << error;
   EXPECT_FALSE(host->printPage(
@@ -326,11 +328,7 @@ TEST_F(RenderHostTest, LandscapePagesGoOutInBandsOfColumns) {
   DeviceSetup setup = smallPage();
   setup.physical = {kWidth + 2, kHeight + 2};
   setup.printable = {kWidth, kHeight};
-  DEVMODEW dm{};
-  dm.dmSize = sizeof dm;
-  dm.dmOrientation = 2;
-  setup.devmode.resize(sizeof dm);
-  std::memcpy(setup.devmode.data(), &dm, sizeof dm);
+  setup.devmode = landscapeDevmode();
   ASSERT_TRUE(host->enable(setup, &error)) << error;
   ASSERT_TRUE(host->startDoc(u"landscape bands", &error)) << error;
   ASSERT_TRUE(host->printPage(image, &error)) << error;
