@@ -210,6 +210,7 @@ struct Case {
   std::string Inputs::*file;
   const char* paper;
   const char* quality;
+  const char* inkset = "cmyk";  // an ink set the model's cartridges take
 };
 
 ChildRun runQvprintProcess(const Case& c, const std::string& image, const std::string& output,
@@ -218,7 +219,7 @@ ChildRun runQvprintProcess(const Case& c, const std::string& image, const std::s
   std::vector<std::string> args;
   if (withTime) args = {kTimeProgram, "-f", "%M", "-o", rssFile};
   args.insert(args.end(),
-              {QV_QVPRINT_EXE, "--model", c.model, "--quality", c.quality, "--media", "plain", "--inkset", "cmyk"});
+              {QV_QVPRINT_EXE, "--model", c.model, "--quality", c.quality, "--media", "plain", "--inkset", c.inkset});
   // The direct road prints Letter only, and says so.
   if (c.direct)
     args.emplace_back("--direct");
@@ -443,9 +444,9 @@ QV_QVPRINT_CASE(kd_road_ppm16, "kd", false, &Inputs::ppm16, "letter", "normal");
 QV_QVPRINT_CASE(kd_direct_png, "kd", true, &Inputs::png, "letter", "normal");
 QV_QVPRINT_CASE(kd_road_png, "kd", false, &Inputs::png, "letter", "normal");
 QV_QVPRINT_CASE(kd_road_ppm8_legal, "kd", false, &Inputs::ppm8, "legal", "normal");
-QV_QVPRINT_CASE(rh_road_ppm8, "rh", false, &Inputs::ppm8, "letter", "normal");
-QV_QVPRINT_CASE(rh_road_png, "rh", false, &Inputs::png, "letter", "normal");
-QV_QVPRINT_CASE(rh_road_ppm8_legal_best, "rh", false, &Inputs::ppm8, "legal", "best");
+QV_QVPRINT_CASE(rh_road_ppm8, "rh", false, &Inputs::ppm8, "letter", "normal", "seven");
+QV_QVPRINT_CASE(rh_road_png, "rh", false, &Inputs::png, "letter", "normal", "seven");
+QV_QVPRINT_CASE(rh_road_ppm8_legal_best, "rh", false, &Inputs::ppm8, "legal", "best", "seven");
 BENCHMARK(BM_SpoolerAndPrinter20Pages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 
 }  // namespace
