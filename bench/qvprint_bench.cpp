@@ -29,7 +29,9 @@
 //                  "printer_peak_rss_MB"; the target: 64 MB each) and CPU
 //                  per page over BM_CoreOnly's time per page
 //                  ("spooler_cpu_x_core", "printer_cpu_x_core"; the target:
-//                  0.1), the printer's including the pictures it draws
+//                  0.1), the printer's including the pictures it draws;
+//                  processor time against the core's processor time per
+//                  page ("cpu_ms_per_page" of BM_CoreOnly)
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -42,6 +44,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -157,6 +160,16 @@ struct Cleanup {
 } gCleanup;
 
 double gCoreSecondsPerPage = 0;
+// The processor time of a page on the core alone: the hosts' processor time
+// per page is measured against it, not against a wall time that a busy
+// machine stretches.
+double gCoreCpuSecondsPerPage = 0;
+
+double threadCpuSeconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
 
 DWORD countBytes(void* context, const BYTE*, DWORD length) {
   *static_cast<uint64_t*>(context) += length;
@@ -173,21 +186,25 @@ void BM_CoreOnly(benchmark::State& state) {
   }
   const JobSettings settings{qv::picture::QualityCode::Normal, 1, 2, driverDirectory() + "/qvkdclr1.dll"};
   uint64_t bytes = 0;
-  double seconds = 0;
+  double seconds = 0, cpuSeconds = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = threadCpuSeconds();
     CorePrintJob job((*core)->exports(), &countBytes, &bytes);
     bool ok = job.startDoc(settings) && job.startPage(kPage);
     for (const std::vector<uint8_t>& line : in.lines)
       ok = ok && job.sendScanLine(line.data(), static_cast<uint32_t>(line.size()));
     ok = ok && job.endDoc();
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cpuSeconds += threadCpuSeconds() - cpuStart;
     if (!ok) {
       state.SkipWithError("the core refused the page");
       return;
     }
   }
   gCoreSecondsPerPage = seconds / static_cast<double>(state.iterations());
+  gCoreCpuSecondsPerPage = cpuSeconds / static_cast<double>(state.iterations());
+  state.counters["cpu_ms_per_page"] = 1000.0 * gCoreCpuSecondsPerPage;
   state.counters["out_bytes"] = double(bytes) / double(state.iterations());
 }
 
@@ -425,9 +442,9 @@ void BM_SpoolerAndPrinter20Pages(benchmark::State& state) {
     state.counters["printer_peak_rss_MB"] = double(p.maxRssKb) / 1024.0;
     state.counters["spooler_cpu_ms_per_page"] = 1000.0 * s.cpuSeconds / kPages;
     state.counters["printer_cpu_ms_per_page"] = 1000.0 * p.cpuSeconds / kPages;
-    if (gCoreSecondsPerPage > 0) {
-      state.counters["spooler_cpu_x_core"] = s.cpuSeconds / kPages / gCoreSecondsPerPage;
-      state.counters["printer_cpu_x_core"] = p.cpuSeconds / kPages / gCoreSecondsPerPage;
+    if (gCoreCpuSecondsPerPage > 0) {
+      state.counters["spooler_cpu_x_core"] = s.cpuSeconds / kPages / gCoreCpuSecondsPerPage;
+      state.counters["printer_cpu_x_core"] = p.cpuSeconds / kPages / gCoreCpuSecondsPerPage;
     }
   }
 }
