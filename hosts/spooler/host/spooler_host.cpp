@@ -15,6 +15,7 @@
 #include "platform/modules.h"
 #include "platform/machine/spool_files.h"
 #include "platform/spooler.h"
+#include "platform/system_info.h"
 #include "platform/machine/spooler_admin.h"
 #include "platform/machine/wide.h"
 
@@ -31,6 +32,11 @@ constexpr DWORD kBackoffMs = 250;
 // the spool file goes out in blocks, and a deleted job stops after the block
 // in hand.
 constexpr DWORD kMaxOfferBytes = 1u << 16;
+// Between blocks a job is checked for deletion at most this often (platform
+// clock): each check reads the job from the machine's store, which a printer
+// that takes blocks as fast as they come would otherwise pay for every
+// block. A block the port is slow to take is always followed by a check.
+constexpr DWORD kDeletionCheckMs = 100;
 
 constexpr DWORD kNotRunnable =
     JOB_STATUS_PAUSED | JOB_STATUS_ERROR | JOB_STATUS_DELETING | JOB_STATUS_SPOOLING | JOB_STATUS_PRINTING;
@@ -302,6 +308,13 @@ void SpoolerHost::printJob(const JobRef& job, const std::atomic<bool>& stop) {
     const auto s = status();
     return !s || (*s & JOB_STATUS_DELETING);
   };
+  DWORD lastCheck = GetTickCount() - kDeletionCheckMs;
+  auto deletedSinceCheck = [&] {
+    const DWORD now = GetTickCount();
+    if (now - lastCheck < kDeletionCheckMs) return false;
+    lastCheck = now;
+    return deleted();
+  };
   std::optional<sp::SpoolFileReader> data = sp::SpoolFileReader::open(job.id);
   const std::optional<DWORD> before = status();
   if (!data || !before) {
@@ -341,7 +354,7 @@ void SpoolerHost::printJob(const JobRef& job, const std::atomic<bool>& stop) {
   bool allSent = false;
   bool gone = false;
   bool peerLost = false;
-  while (!stop && !(gone = deleted())) {
+  while (!stop && !(gone = deletedSinceCheck())) {
     const std::optional<size_t> read = data->read(block.data(), block.size());
     if (!read) break;
     if (*read == 0) {

@@ -232,6 +232,8 @@ void installDriver(const std::string& driver, const std::string& infPath) {
 // What installDriver copied, taken away with the driver.
 void deleteDriverFiles(const std::u16string& uiModule) {
   const std::string ui = qv::platform::utf16ToUtf8(uiModule).value_or("");
+  // A file name only: a driver record names no place outside the folder.
+  if (ui.empty() || ui.find_first_of("\\/:") != std::string::npos) return;
   DeleteFileA((std::string(qv::platform::kSystemDirectory) + "\\" + ui).c_str());
   for (const std::string& f : qv::driverDataFilesOfUi(ui))
     DeleteFileA((std::string(qv::platform::kDriverDirectory) + "\\" + f).c_str());
