@@ -80,7 +80,12 @@ BOOL FindOEMIniFile(LPCWSTR printer, std::u16string* path) {
 DWORD GetOEMIniString(LPCWSTR printer, LPCWSTR key, LPWSTR out, DWORD size) {
   if (!out || size == 0 || !key) return 0;
   std::u16string file;
-  if (!FindOEMIniFile(printer, &file)) return 0;
+  // A caller that reads the buffer whatever the result finds "Not Found"
+  // there too when the printer has no vendor file.
+  if (!FindOEMIniFile(printer, &file)) {
+    copyOut(kIniNotFound, out, size);
+    return 0;
+  }
   std::u16string text = profileString(kOemFiles, key, kIniNotFound.data(), file);
   const LCID user = GetUserDefaultLCID();
   const LCID system = GetSystemDefaultLCID();

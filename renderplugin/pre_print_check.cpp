@@ -324,9 +324,15 @@ bool setupCommandLine(const RenderModule& m, std::u16string_view printer, std::u
 // for the communication box and its dialogs' resources (loading it runs
 // its entry point, which the library linked by name otherwise misses). A
 // Retry loop neither loads it again nor leaks it.
-HMODULE uiLibrary(const RenderModule& m) {
-  static const HMODULE library = LoadLibraryW((UiProfileLink::prefix(m) + u"ui.dll").c_str());
-  return library;
+HMODULE uiLibrary(RenderModule& m) {
+  if (const HMODULE bound = m.uiLibrary.load()) return bound;
+  const HMODULE loaded = LoadLibraryW((UiProfileLink::prefix(m) + u"ui.dll").c_str());
+  HMODULE expected = nullptr;
+  if (loaded != nullptr && !m.uiLibrary.compare_exchange_strong(expected, loaded)) {
+    FreeLibrary(loaded);  // another thread bound it first
+    return expected;
+  }
+  return loaded;
 }
 
 std::u16string loadString(HMODULE module, UINT id) {
@@ -338,6 +344,14 @@ std::u16string loadString(HMODULE module, UINT id) {
 void deleteJob(HANDLE printer, DWORD jobId, DWORD control = JOB_CONTROL_DELETE) {
   if (jobId != 0) SetJobW(printer, jobId, 0, nullptr, control);
 }
+
+}  // namespace
+
+void releaseUiLibrary(RenderModule& module) {
+  if (const HMODULE bound = module.uiLibrary.exchange(nullptr)) FreeLibrary(bound);
+}
+
+namespace {
 
 // Family A's checks of a local bidirectional printer: true to go on.
 bool checkBidiPrinter(RenderModule& m, RenderDevice& d, HANDLE printer, const std::u16string& name) {

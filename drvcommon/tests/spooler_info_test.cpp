@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <vector>
 
 #include "drvcommon/oem_ini.h"
@@ -206,7 +208,9 @@ TEST_F(Spooler, VendorIniFiles) {
   other.driver = u"No vendor file";
   testing::addTestPrinter(other);
   EXPECT_FALSE(FindOEMIniFile(u"Other", &path));
+  std::fill(std::begin(out), std::end(out), u'x');
   EXPECT_EQ(GetOEMIniString(u"Other", u"CART_BLK", out, 4), 0u);
+  EXPECT_EQ(std::u16string_view(out, 4), std::u16string_view(u"Not\0", 4)) << "the buffer was left as it was";
 }
 
 TEST_F(Spooler, OptionsFlag) {

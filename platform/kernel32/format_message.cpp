@@ -34,6 +34,7 @@ constexpr Text kTexts[] = {
     {80, "The file already exists."},
     {87, "A parameter is not valid."},
     {109, "The pipe has been ended."},
+    {112, "There is not enough space on the disk."},
     {121, "The wait timed out."},
     {122, "The buffer given to the call is too small."},
     {126, "The module cannot be found."},

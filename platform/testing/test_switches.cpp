@@ -4,6 +4,7 @@
 #include "kernel32/system_modules.h"
 #include "machine/switches.h"
 #include "shell32/shell_switches.h"
+#include "winspool/spool_switches.h"
 
 namespace qv::platform::system_modules {
 
@@ -24,3 +25,11 @@ void setShellExecuteResult(uintptr_t code, int calls) {
 }
 
 }  // namespace qv::platform::shell
+
+namespace qv::platform::spooler {
+
+void limitSpoolRoom(std::optional<uint64_t> bytes) {
+  switches::set(kSpoolRoom, bytes ? static_cast<int64_t>(*bytes) + 1 : 0);
+}
+
+}  // namespace qv::platform::spooler

@@ -1,6 +1,7 @@
 #include "platform/machine/spool_files.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -8,6 +9,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
+#include <mutex>
 #include <string>
 #include <utility>
 
@@ -15,7 +18,9 @@
 #include "platform/lasterror.h"
 #include "platform/spooler.h"
 #include "machine/run_folder.h"
+#include "machine/switches.h"
 #include "machine/test_hooks.h"
+#include "winspool/spool_switches.h"
 
 namespace qv::platform::spooler {
 namespace {
@@ -40,9 +45,74 @@ std::optional<DWORD> jobStatus(DWORD jobId) {
   return status;
 }
 
+// The spool files this process writes, each held open under an exclusive
+// lock until its job is complete or gone; the system drops the lock when
+// the process ends, however it ends.
+struct HeldFiles {
+  std::mutex mutex;
+  std::map<DWORD, int> fds;
+};
+
+HeldFiles& heldFiles() {
+  static HeldFiles* files = new HeldFiles;
+  return *files;
+}
+
+void release(DWORD jobId) {
+  HeldFiles& h = heldFiles();
+  std::lock_guard lock(h.mutex);
+  const auto it = h.fds.find(jobId);
+  if (it == h.fds.end()) return;
+  ::close(it->second);
+  h.fds.erase(it);
+}
+
+// Takes `size` bytes from the room a test left; how many of them fit.
+size_t roomFor(size_t size) {
+  const int64_t room = switches::value(kSpoolRoom);
+  if (room <= 0) return size;
+  const size_t fits = std::min<uint64_t>(size, static_cast<uint64_t>(room - 1));
+  switches::set(kSpoolRoom, room - static_cast<int64_t>(fits));
+  return fits;
+}
+
 }  // namespace
 
 std::optional<std::string> spoolFilePath(DWORD jobId) { return spoolPath(jobId); }
+
+bool holdSpoolFile(DWORD jobId) {
+  const auto path = spoolPath(jobId);
+  if (!path) {
+    SetLastError(ERROR_PATH_NOT_FOUND);
+    return false;
+  }
+  // A file left by an earlier job of the same number is not this job's.
+  const int fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    SetLastError(errno == ENOSPC ? ERROR_DISK_FULL : ERROR_ACCESS_DENIED);
+    return false;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return false;
+  }
+  HeldFiles& h = heldFiles();
+  std::lock_guard lock(h.mutex);
+  if (const auto old = h.fds.find(jobId); old != h.fds.end()) ::close(old->second);
+  h.fds[jobId] = fd;
+  return true;
+}
+
+bool spoolWriterGone(DWORD jobId) {
+  const auto path = spoolPath(jobId);
+  if (!path) return false;
+  const int fd = ::open(path->c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT;
+  const bool gone = ::flock(fd, LOCK_SH | LOCK_NB) == 0;
+  ::close(fd);
+  return gone;
+}
 
 bool appendSpoolData(DWORD jobId, const void* data, size_t size) {
   if (!jobStatus(jobId) || (data == nullptr && size != 0)) {
@@ -60,16 +130,21 @@ bool appendSpoolData(DWORD jobId, const void* data, size_t size) {
     return false;
   }
   const auto* bytes = static_cast<const uint8_t*>(data);
+  const size_t fits = roomFor(size);
   size_t done = 0;
-  while (done < size) {
-    const ssize_t n = ::write(fd, bytes + done, size - done);
+  int error = fits < size ? ENOSPC : 0;
+  while (done < fits) {
+    const ssize_t n = ::write(fd, bytes + done, fits - done);
     if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) break;
+    if (n <= 0) {
+      error = n < 0 ? errno : ENOSPC;
+      break;
+    }
     done += static_cast<size_t>(n);
   }
-  const bool closed = ::close(fd) == 0;
-  if (done < size || !closed) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+  if (::close(fd) != 0 && !error) error = errno;
+  if (done < size || error) {
+    SetLastError(error == ENOSPC || error == EDQUOT ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
     return false;
   }
   return true;
@@ -99,7 +174,11 @@ bool completeSpoolJob(DWORD jobId) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }
-  return setJobStatus(jobId, *status & ~JOB_STATUS_SPOOLING);
+  // Held until the job is runnable: a job whose status could not be
+  // changed is still this process's to delete.
+  if (!setJobStatus(jobId, *status & ~JOB_STATUS_SPOOLING)) return false;
+  release(jobId);
+  return true;
 }
 
 namespace {
@@ -171,6 +250,7 @@ std::optional<size_t> SpoolFileReader::read(uint8_t* buffer, size_t size) {
 }
 
 void removeSpoolFile(DWORD jobId) {
+  release(jobId);
   if (const auto path = spoolPath(jobId)) {
     std::error_code e;
     std::filesystem::remove(*path, e);

@@ -468,8 +468,15 @@ std::optional<DWORD> addJob(const std::u16string& printer, const JobSpec& job) {
     s.bind(10, static_cast<int64_t>(std::time(nullptr)));
     s.run();
     id = static_cast<DWORD>(t.lastInsertId());
+    // Held before the job is seen, so nobody takes it for one left behind.
+    if ((job.status & JOB_STATUS_SPOOLING) && !holdSpoolFile(*id)) return GetLastError();
     return ERROR_SUCCESS;
   });
+  if (!ok && id) {
+    const DWORD e = GetLastError();
+    removeSpoolFile(*id);
+    SetLastError(e);
+  }
   return ok ? id : std::nullopt;
 }
 

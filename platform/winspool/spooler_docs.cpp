@@ -177,9 +177,13 @@ DWORD StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInfo) {
       s.bind(6, static_cast<int64_t>(std::time(nullptr)));
       s.run();
       jobId = static_cast<DWORD>(t.lastInsertId());
-      return ERROR_SUCCESS;
+      // Held before the job is seen, so nobody takes it for one left behind.
+      return sp::holdSpoolFile(jobId) ? ERROR_SUCCESS : GetLastError();
     });
-    if (e != ERROR_SUCCESS) return sp::failWith(ERROR_SPL_NO_STARTDOC);
+    if (e != ERROR_SUCCESS) {
+      if (jobId) sp::removeSpoolFile(jobId);
+      return sp::failWith(ERROR_SPL_NO_STARTDOC);
+    }
     if (!h->devmode.empty() && !sp::setJobDevmode(jobId, h->devmode)) {
       sp::removeJob(jobId);
       return sp::failWith(ERROR_SPL_NO_STARTDOC);

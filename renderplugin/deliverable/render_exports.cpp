@@ -35,8 +35,9 @@ QV_LATER_IMPORT INT PreInstall(LPCWSTR printer);
 namespace {
 
 qv::render::RenderModule& renderModule() {
-  static qv::render::RenderModule module = [] {
-    qv::render::RenderModule m;
+  static qv::render::RenderModule module;
+  static const bool bound = [] {
+    qv::render::RenderModule& m = module;
     m.model = &qv::model(qv::ModelId::QV_MODEL_ID);
     m.rules = qv::render::renderRules(*m.model);
     m.core = qv::render::coreCalls(&IPCcreate_printer, &IPCdestroy_printer, &IPCsend_rgb_image, &IPCend_job,
@@ -52,8 +53,9 @@ qv::render::RenderModule& renderModule() {
     m.ui.coverOpenDialog = CoverOpenDialog;
     m.ui.printerNotAttachedDialog = PrinterNotAttachedDialog;
     m.ui.preInstall = PreInstall;
-    return m;
+    return true;
   }();
+  (void)bound;
   return module;
 }
 
@@ -62,7 +64,9 @@ qv::render::RenderModule& renderModule() {
 #define QV_EXPORT extern "C" __attribute__((visibility("default")))
 
 QV_EXPORT BOOL DllMain(HINSTANCE module, DWORD reason, LPVOID) noexcept {
-  if (reason == 1) renderModule().handle = module;
+  constexpr DWORD kProcessDetach = 0, kProcessAttach = 1;
+  if (reason == kProcessAttach) renderModule().handle = module;
+  if (reason == kProcessDetach) qv::render::releaseUiLibrary(renderModule());
   return TRUE;
 }
 

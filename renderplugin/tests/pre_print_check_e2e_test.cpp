@@ -307,7 +307,7 @@ TEST_F(PrePrintCheck, PrinterReportIsStoredWhenTheLockIsNotGranted) {
 
 // The model's UI library is bound once for the communication box: Retries
 // neither load it again nor leave a load behind. Once the plug-in is gone,
-// the library holds this test's load and the plug-in's one binding.
+// so is its binding: the library holds this test's load alone.
 TEST_F(PrePrintCheck, CommunicationBoxBindsTheUiLibraryOnce) {
   ScriptedPipeServer server(u"USB001", {pipeReply(kNoReply), pipeReply(kNoReply), pipeReply(kNoReply),
                                         statusReply({{17, 1, 0}, {20, 1, 0}}), pipeReply(kOkData)});
@@ -322,7 +322,7 @@ TEST_F(PrePrintCheck, CommunicationBoxBindsTheUiLibraryOnce) {
   ASSERT_NE(ui, nullptr);
   int loads = 0;
   while (loads < 100 && FreeLibrary(ui)) ++loads;
-  EXPECT_EQ(loads, 2);
+  EXPECT_EQ(loads, 1);
 }
 
 }  // namespace

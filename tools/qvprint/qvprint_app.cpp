@@ -216,6 +216,14 @@ int runQvprint(std::span<const std::string> args, std::ostream& out, std::ostrea
   }
 
   uint32_t inkset = o.inkset;
+  // Declared before the road: let go once its hosts are stopped.
+  std::unique_ptr<RoadTurn> turn;
+  if (o.spooler && !o.direct) {
+    Expected<std::unique_ptr<RoadTurn>> taken = RoadTurn::take(
+        [&] { err << "qvprint: waiting for another qvprint on this machine to finish its job\n"; });
+    if (!taken) return fail(err, taken.error());
+    turn = std::move(*taken);
+  }
   // Declared before the job's guards: stopped after them.
   std::unique_ptr<SpoolerRoad> road;
   DWORD jobId = 0;

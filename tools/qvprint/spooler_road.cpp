@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -301,6 +302,26 @@ Status readyForSpooler(const ModelDescriptor& model, const std::u16string& print
                  platform::errorText(GetLastError()) + ")"};
   return {};
 }
+
+Expected<std::unique_ptr<RoadTurn>> RoadTurn::take(const std::function<void()>& waiting) {
+  const std::optional<std::string> ready = sp::spoolerReadyPath();
+  if (!ready) return Error{"cannot make the machine's run/ folder"};
+  const std::string path = (fs::path(*ready).parent_path() / "qvprint.lock").string();
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return Error{"cannot open " + path + ": " + std::strerror(errno)};
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    if (waiting) waiting();
+    while (::flock(fd, LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      const int e = errno;
+      ::close(fd);
+      return Error{"cannot wait for " + path + ": " + std::strerror(e)};
+    }
+  }
+  return std::unique_ptr<RoadTurn>(new RoadTurn(fd));
+}
+
+RoadTurn::~RoadTurn() { ::close(fd_); }
 
 struct SpoolerRoad::Hosts {
   std::u16string printer;

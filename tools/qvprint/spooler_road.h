@@ -35,6 +35,24 @@ struct PrintedJob {
   std::string target;
 };
 
+// One qvprint at a time takes the spooler's road of a machine, from the
+// printer's set-up until the hosts it started are stopped: so that host
+// starts do not collide, no host is stopped under another run's job, and
+// the printer's next document is this run's. The system lets go of the turn
+// when the process ends, however it ends.
+class RoadTurn {
+ public:
+  // Waits for the turn; `waiting` is told once when another run has it.
+  static Expected<std::unique_ptr<RoadTurn>> take(const std::function<void()>& waiting);
+  ~RoadTurn();
+  RoadTurn(const RoadTurn&) = delete;
+  RoadTurn& operator=(const RoadTurn&) = delete;
+
+ private:
+  explicit RoadTurn(int fd) : fd_(fd) {}
+  int fd_;
+};
+
 // The hosts of the road, up before the document is rendered: the rendering
 // library's check before the document asks the printer through the pipe
 // that the monitor serves for the port while the spooler runs.

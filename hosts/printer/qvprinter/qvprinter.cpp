@@ -16,7 +16,10 @@
 // listens per port (a second refuses, naming the first's pid, exit 1). --at
 // runs a printer command (paper-out ... abort below) when that many bytes of
 // print data have come (disconnect and reconnect too); one it could never
-// run is refused at the start.
+// run is refused at the start. Both sockets serve only the printer's own
+// user (the spooler's); one host at a time, the next taken once the first
+// has gone. Control lines are read beside the data, each due within 2 s of
+// the machine's clock.
 //
 // Control commands: paper-out, load-paper, jam, clear, cover-open,
 // cover-close, cancel, failure, silent, talk, abort, disconnect, reconnect,
@@ -40,8 +43,10 @@
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -68,7 +73,11 @@ namespace sp = qv::platform::spooler;
 constexpr size_t kReadChunk = 4096;
 constexpr int kLoopPollMs = 20;
 constexpr size_t kMaxControlLine = 256;
-constexpr int kControlReadMs = 2000;
+// A control client has this long (on the machine's clock) for its line;
+// the printer reads control lines beside the data, never waiting on one.
+constexpr int64_t kControlLineMs = 2000;
+// Control clients read at once; more wait to be accepted.
+constexpr size_t kMaxControlClients = 8;
 constexpr int kListenBacklog = 4;
 
 std::atomic<bool> stopRequested{false};
@@ -88,6 +97,14 @@ int listenOn(const std::string& path) {
   }
   ::chmod(path.c_str(), 0600);
   return fd;
+}
+
+// Only the printer's own user (the spooler's) is served, whatever the
+// folders and the socket's mode let through.
+bool peerIsOurs(int fd) {
+  ucred cred{};
+  socklen_t len = sizeof cred;
+  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::geteuid();
 }
 
 // Documents into files; their pages are decoded on a thread of their own so
@@ -308,29 +325,50 @@ class PrinterHost {
     return listenFd_ >= 0 && controlFd_ >= 0;
   }
 
+  ~PrinterHost() {
+    for (const ControlClient& c : controls_) ::close(c.fd);
+  }
+
   void run() {
+    std::vector<pollfd> fds;
     while (!stopRequested) {
-      pollfd fds[3] = {{controlFd_, POLLIN, 0}, {listenFd_, POLLIN, 0}, {connFd_, 0, 0}};
+      // A new host is taken only once the one it follows has gone, so a
+      // second connection never cuts a job off.
+      fds = {{controls_.size() < kMaxControlClients ? controlFd_ : -1, POLLIN, 0},
+             {connFd_ < 0 ? listenFd_ : -1, POLLIN, 0},
+             {connFd_, 0, 0}};
       if (connFd_ >= 0) {
         if (pending_.empty()) fds[2].events |= POLLIN;
         if (!outgoing_.empty()) fds[2].events |= POLLOUT;
       }
-      const int n = ::poll(fds, 3, kLoopPollMs);
+      for (const ControlClient& c : controls_) fds.push_back({c.fd, POLLIN, 0});
+      const int n = ::poll(fds.data(), fds.size(), kLoopPollMs);
       if (n < 0 && errno != EINTR) break;
-      if (fds[0].revents & POLLIN) serveControl();
-      if (listenFd_ >= 0 && (fds[1].revents & POLLIN)) acceptConnection();
+      if (n > 0) readControls(std::span(fds).subspan(3));
+      if (fds[0].revents & POLLIN) acceptControl();
+      if (fds[1].fd >= 0 && (fds[1].revents & POLLIN)) acceptConnection();
       if (connFd_ >= 0 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) readConnection();
+      dropLateControls();
       process();
       flushOutgoing();
     }
   }
 
  private:
+  // A control connection whose line is still coming.
+  struct ControlClient {
+    int fd;
+    int64_t deadline;  // on the machine's clock
+    std::string line;
+  };
+
   void acceptConnection() {
     const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) return;
-    // A host that connects again replaces its old connection.
-    dropConnection();
+    if (!peerIsOurs(fd)) {
+      ::close(fd);
+      return;
+    }
     connFd_ = fd;
   }
 
@@ -427,23 +465,68 @@ class PrinterHost {
     return refused.empty() ? "ok" : "error: " + refused;
   }
 
-  void serveControl() {
-    const int fd = ::accept4(controlFd_, nullptr, nullptr, SOCK_CLOEXEC);
+  void acceptControl() {
+    const int fd = ::accept4(controlFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) return;
-    std::string line;
-    char c;
-    pollfd p{fd, POLLIN, 0};
-    while (line.size() < kMaxControlLine && ::poll(&p, 1, kControlReadMs) == 1 && ::recv(fd, &c, 1, 0) == 1 &&
-           c != '\n')
-      line.push_back(c);
-    const std::string reply = command(line) + "\n";
-    [[maybe_unused]] const ssize_t n = ::send(fd, reply.data(), reply.size(), MSG_NOSIGNAL);
-    ::close(fd);
+    if (!peerIsOurs(fd)) {
+      ::close(fd);
+      return;
+    }
+    controls_.push_back({fd, qv::platform::clock::ticks() + kControlLineMs, {}});
+  }
+
+  // What each control client sent since: a whole line (or what came before
+  // the client's end) is run and answered, and the client let go.
+  void readControls(std::span<const pollfd> ready) {
+    std::vector<ControlClient> open;
+    for (size_t i = 0; i < controls_.size(); ++i) {
+      ControlClient& c = controls_[i];
+      std::optional<std::string> reply;
+      if (i < ready.size() && ready[i].revents) {
+        char buf[kMaxControlLine];
+        const ssize_t n = ::recv(c.fd, buf, kMaxControlLine - c.line.size(), 0);
+        if (n > 0) {
+          const std::string_view got(buf, static_cast<size_t>(n));
+          const size_t newline = got.find('\n');
+          c.line.append(got.substr(0, newline));
+          if (newline != std::string_view::npos)
+            reply = command(c.line);
+          else if (c.line.size() >= kMaxControlLine)
+            reply = "error: a control line is at most " + std::to_string(kMaxControlLine - 1) + " bytes";
+        } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+          reply = command(c.line);
+        }
+      }
+      if (reply) {
+        answerControl(c, *reply);
+      } else {
+        open.push_back(std::move(c));
+      }
+    }
+    controls_ = std::move(open);
+  }
+
+  static void answerControl(const ControlClient& c, const std::string& reply) {
+    const std::string line = reply + "\n";
+    [[maybe_unused]] const ssize_t n = ::send(c.fd, line.data(), line.size(), MSG_NOSIGNAL);
+    ::close(c.fd);
+  }
+
+  // A client that did not finish its line in time is refused, its part
+  // line not run.
+  void dropLateControls() {
+    const int64_t now = qv::platform::clock::ticks();
+    std::erase_if(controls_, [&](const ControlClient& c) {
+      if (now < c.deadline) return false;
+      answerControl(c, "error: no whole control line within " + std::to_string(kControlLineMs) + " ms");
+      return true;
+    });
   }
 
   sim::PrinterState& state_;
   std::string socketPath_, controlPath_;
   int listenFd_ = -1, controlFd_ = -1, connFd_ = -1;
+  std::vector<ControlClient> controls_;
   std::vector<uint8_t> pending_, outgoing_;
   std::ofstream received_;
   uint32_t trickle_ = 0;

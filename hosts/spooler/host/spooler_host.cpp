@@ -83,6 +83,26 @@ void forEachQueue(Visit visit) {
   }
 }
 
+// A job left spooling by a program that ended (killed, or its disk full)
+// never completes: it goes with its partial spool file, which would
+// otherwise hold its space for ever.
+bool removedAbandoned(HANDLE printer, const JOB_INFO_2W& job, const PrinterRow& p) {
+  if (!(job.Status & JOB_STATUS_SPOOLING) || !sp::spoolWriterGone(job.JobId)) return false;
+  // A writer lets go of its file only after the job's status has changed,
+  // so a job still spooling now, read after the file was found free, has
+  // no writer (the walk's list may be older than the writer's last step).
+  DWORD needed = 0;
+  GetJobW(printer, job.JobId, 1, nullptr, 0, &needed);
+  std::vector<uint8_t> now(std::max<DWORD>(needed, sizeof(JOB_INFO_1W)));
+  if (!GetJobW(printer, job.JobId, 1, now.data(), static_cast<DWORD>(now.size()), &needed) ||
+      !(reinterpret_cast<const JOB_INFO_1W*>(now.data())->Status & JOB_STATUS_SPOOLING))
+    return false;
+  if (!SetJobW(printer, job.JobId, 0, nullptr, JOB_CONTROL_DELETE)) return false;
+  std::fprintf(stderr, "qvspooler: job %u of printer %s was left spooling by a program that ended; removed\n",
+               job.JobId, narrow(p.name).c_str());
+  return true;
+}
+
 }  // namespace
 
 struct SpoolerHost::Monitor {
@@ -248,9 +268,10 @@ void SpoolerHost::closePort(OpenPort& port) {
 
 bool SpoolerHost::nextJob(JobRef* job) {
   bool found = false;
-  forEachQueue([&](const PrinterRow& p, HANDLE, std::span<const JOB_INFO_2W> jobs) {
+  forEachQueue([&](const PrinterRow& p, HANDLE h, std::span<const JOB_INFO_2W> jobs) {
     const bool open = portOpen(p.port);
     for (const JOB_INFO_2W& j : jobs) {
+      if (removedAbandoned(h, j, p)) continue;
       if (!open) {
         reportSkipped(j.JobId, narrow(p.name), "its port " + narrow(p.port) + " is not open");
         continue;

@@ -2,12 +2,19 @@
 // pass-through monitor and the port monitor into qvprinter, which keeps the
 // stream and draws its pages. Each host runs in the test's private machine
 // and is stopped by its id.
+#include <grp.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -17,8 +24,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-#include <sqlite3.h>
 
 #include "platform/lasterror.h"
 #include "platform/machine/port_kinds.h"
@@ -151,21 +156,7 @@ class SpoolE2eTest : public ::testing::Test {
     return n;
   }
 
-  std::string machineIntegrity() {
-    sqlite3* db = nullptr;
-    std::string result;
-    if (sqlite3_open_v2((machine.root() + "/machine.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
-      sqlite3_exec(
-          db, "PRAGMA integrity_check",
-          [](void* out, int, char** values, char**) {
-            *static_cast<std::string*>(out) += values[0] ? values[0] : "";
-            return 0;
-          },
-          &result, nullptr);
-    }
-    sqlite3_close(db);
-    return result;
-  }
+  std::string machineIntegrity() { return qv::spooler::testing::machineIntegrity(machine.root()); }
 
   qv::platform::ScopedMachine machine;
   std::string streamPath, previewPath, printed;
@@ -458,6 +449,109 @@ TEST_F(SpoolE2eTest, ASecondPrinterOrSpoolerRefusesAndTheFirstGoesOn) {
   EXPECT_TRUE(waitFor([&] { return jobsQueued() == 0; }));
   EXPECT_EQ(terminate(*spooler), 0);
   EXPECT_EQ(terminate(*printer), 0);
+}
+
+// A stream socket connected to `path`, or -1.
+int connectTo(const std::string& path, bool nonBlocking = false) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof addr.sun_path) return -1;
+  path.copy(addr.sun_path, path.size());
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | (nonBlocking ? SOCK_NONBLOCK : 0), 0);
+  if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 && errno != EINPROGRESS) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// A process of another user sends `line` to the socket and reads what comes
+// back until the socket ends: "refused" when it ends with nothing, else
+// what came ("no end" when it never ends, "cannot connect" ...).
+std::string strangerSends(const std::string& path, const std::string& line) {
+  constexpr uid_t kStranger = 65534;
+  constexpr int kGuardMs = 30000;
+  int out[2];
+  if (::pipe(out) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(out[0]);
+    std::string said;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kStranger) != 0 || ::setuid(kStranger) != 0) {
+      said = "cannot become the stranger";
+    } else if (const int fd = connectTo(path); fd < 0) {
+      said = "cannot connect";
+    } else {
+      [[maybe_unused]] const ssize_t sent = ::send(fd, line.data(), line.size(), MSG_NOSIGNAL);
+      char buf[256];
+      pollfd p{fd, POLLIN, 0};
+      ssize_t n = 0;
+      while (::poll(&p, 1, kGuardMs) == 1 && (n = ::recv(fd, buf, sizeof buf, 0)) > 0) said.append(buf, n);
+      // Closed with the stranger's bytes unread, the socket ends in a reset.
+      if (n != 0 && !(n < 0 && errno == ECONNRESET)) said += "no end";
+      if (said.empty()) said = "refused";
+    }
+    [[maybe_unused]] const ssize_t w = ::write(out[1], said.data(), said.size());
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  std::string said;
+  char buf[256];
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<size_t>(n));
+  ::close(out[0]);
+  ::waitpid(child, nullptr, 0);
+  return said;
+}
+
+// Others at the printer's sockets: a process of another user is refused on
+// both, even with the folders opened to all; while a job prints, a second
+// connection of the spooler's user waits instead of cutting the job off,
+// and a control client dripping its line or twenty silent ones hold back
+// neither the data nor the next control line.
+TEST_F(SpoolE2eTest, ThePrinterServesItsSpoolerWhateverElseConnects) {
+  queueJob();
+  auto printer = startPrinter({"--trickle", "20000"});
+  const std::string data = *sp::printerSocketPath(u"USB001"), control = *sp::printerControlSocketPath(u"USB001");
+  if (::geteuid() == 0) {
+    for (fs::path open = fs::path(data).parent_path(); open.string().size() >= machine.root().size();
+         open = open.parent_path())
+      ASSERT_EQ(::chmod(open.c_str(), 0755), 0);
+    for (const std::string& socket : {data, control}) ASSERT_EQ(::chmod(socket.c_str(), 0666), 0);
+    EXPECT_EQ(strangerSends(control, "paper-out\n"), "refused");
+    EXPECT_EQ(strangerSends(data, "stranger's bytes"), "refused");
+    EXPECT_EQ(printerControl("status"), "ok bytes 0 idle");
+  }
+
+  auto spooler = startSpooler();
+  ASSERT_TRUE(waitFor([&] { return printerControl("status") != "ok bytes 0 idle"; }));
+  const int second = connectTo(data);
+  EXPECT_GE(second, 0);
+  std::vector<int> silent;
+  for (int i = 0; i < 20; ++i)
+    if (const int fd = connectTo(control, true); fd >= 0) silent.push_back(fd);
+  std::atomic<bool> dripping{true};
+  std::thread drip([&] {
+    int fd = -1;
+    while (dripping) {
+      if (fd < 0) fd = connectTo(control, true);
+      if (fd >= 0 && ::send(fd, "s", 1, MSG_NOSIGNAL) != 1) {
+        ::close(fd);
+        fd = -1;
+      }
+      std::this_thread::sleep_for(100ms);
+    }
+    if (fd >= 0) ::close(fd);
+  });
+  EXPECT_EQ(printerControl("trickle 0"), "ok");
+  expectPrintedWhole(1);
+  EXPECT_TRUE(waitFor([&] { return jobsQueued() == 0; }));
+  dripping = false;
+  drip.join();
+  for (int fd : silent) ::close(fd);
+  if (second >= 0) ::close(second);
+  EXPECT_EQ(terminate(*spooler), 0);
+  EXPECT_EQ(terminate(*printer), 0);
+  EXPECT_TRUE(readFile(printed + "/received.bin") == stream) << "the printer took bytes other than the job's";
 }
 
 // A host killed (SIGKILL) while its job is held at the printer by paper out,

@@ -863,8 +863,10 @@ bool RenderHost::endDoc(std::string* error, bool queued) {
     spoolError_ = GetLastError();
     written = false;
   }
-  platform::spooler::completeSpoolJob(jobId_);
+  // A spool file cut short is no job to print: it stays spooling until the
+  // caller deletes it (or its writer's end gives it up).
   if (!written) return fail(error, "the spool file could not be written (" + platform::errorText(spoolError_) + ")");
+  platform::spooler::completeSpoolJob(jobId_);
   if (!ended) return fail(error, "DrvEndDoc failed");
   return true;
 }

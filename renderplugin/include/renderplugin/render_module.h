@@ -4,6 +4,7 @@
 // into an imaging-core job written into the spool file.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 
 #include "drvcommon/cartridge.h"
@@ -85,7 +86,13 @@ struct RenderModule : drv::ComModule {
   UiCalls ui;
   HMODULE handle = nullptr;
   DWORD trayValue = 0;  // the module-lifetime tray value of the models that sense it once
+  // The model's UI library as loaded for its strings and dialogs: bound on
+  // first use, let go when the module is unloaded.
+  std::atomic<HMODULE> uiLibrary{nullptr};
 };
+
+// Lets go of the module's binding of its UI library (at unload).
+void releaseUiLibrary(RenderModule& module);
 
 // The class factory's entry: DllGetClassObject of a module.
 HRESULT getClassObject(RenderModule& module, REFCLSID clsid, REFIID iid, void** object);

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,10 +19,12 @@
 #include "models/model.h"
 #include "platform/machine/port_kinds.h"
 #include "platform/machine/dialog_host.h"
+#include "platform/machine/spool_files.h"
 #include "platform/spooler.h"
 #include "platform/machine/spooler_admin.h"
 #include "platform/process.h"
 #include "platform/machine/test_machine.h"
+#include "platform/testing/switches.h"
 #include "support/child_process.h"
 #include "support/spool_job.h"
 
@@ -99,18 +102,32 @@ class QvprintSpoolerRoad : public ::testing::Test {
 
   // qvprint's default road on the page, running, its output into `out`,
   // its dialogs answered by `script` (none: no script at all).
-  std::unique_ptr<ChildProcess> startQvprint(const std::optional<std::string>& script, const std::string& out) {
+  // `pages` copies of the page make one document.
+  std::unique_ptr<ChildProcess> startQvprint(const std::optional<std::string>& script, const std::string& out,
+                                             int pages = 1) {
     std::vector<std::string> env = kFastClock;
     if (script) {
       const std::string path = out + ".script";
       std::ofstream(path) << *script;
       env.push_back("QV_DIALOG_SCRIPT=" + path);
     }
-    return std::make_unique<ChildProcess>(
-        "/bin/sh",
-        std::vector<std::string>{"-c", "exec \"$0\" \"$@\" >\"" + out + "\" 2>&1", QV_QVPRINT, "--model", "kd",
-                                 "--quality", "draft", "--paper", "a6", image},
-        machine.root(), env);
+    std::vector<std::string> args{"-c",      "exec \"$0\" \"$@\" >\"" + out + "\" 2>&1",
+                                  QV_QVPRINT, "--model",
+                                  "kd",      "--quality",
+                                  "draft",   "--paper",
+                                  "a6"};
+    args.insert(args.end(), static_cast<size_t>(pages), image);
+    return std::make_unique<ChildProcess>("/bin/sh", args, machine.root(), env);
+  }
+
+  // The printer on the port, ready, with qvprint's settings of the page.
+  std::unique_ptr<ChildProcess> startPrinter() {
+    auto p = std::make_unique<ChildProcess>(
+        QV_QVPRINTER,
+        std::vector<std::string>{"--model", "kd", "--port", "USB001", "--quality", "draft", "--paper", "a6"},
+        machine.root(), kFastClock);
+    EXPECT_TRUE(waitFor([&] { return fs::exists(printerReady()); }, 60s));
+    return p;
   }
 
   // The printer on the port, ready, `fault` planned 5000 bytes into what it prints.
@@ -257,9 +274,10 @@ INSTANTIATE_TEST_SUITE_P(Faults, QvprintFaultRoad, ::testing::ValuesIn(kFaultRoa
 // (here from its script, as from its terminal), and the road ends.
 struct RelayedAnswer {
   const char* name;
-  const char* script;
+  const char* script;  // null: no script and no terminal, nobody answers
   int exit;
   const char* said;
+  qv::platform::dialogs::Answerer answerer = qv::platform::dialogs::Answerer::script;
 };
 
 void PrintTo(const RelayedAnswer& c, std::ostream* os) { *os << c.name; }
@@ -268,6 +286,8 @@ const RelayedAnswer kRelayedAnswers[] = {
     {"Continue", "255 press 1\n255 wait 600000\n", 0, "printed on QV kd"},
     {"CancelPrinting", "255 press 2\n252 press 2\n", 1,
      "job 2 was cancelled by the dialog script at the \"Out of Paper\" dialog (255)"},
+    {"NobodyToAnswer", nullptr, 1, "job 2 was cancelled with nobody to answer the \"Out of Paper\" dialog (255)",
+     qv::platform::dialogs::Answerer::nobody},
 };
 
 class QvprintRelayedDialogs : public QvprintSpoolerRoad, public ::testing::WithParamInterface<RelayedAnswer> {};
@@ -283,7 +303,8 @@ TEST_P(QvprintRelayedDialogs, ReachTheSubmitterOfTheJob) {
   ASSERT_TRUE(waitFor([&] { return fs::exists(*sp::spoolerReadyPath()); }, 60s));
 
   const std::string out = machine.root() + "/relay.out";
-  const std::unique_ptr<ChildProcess> secondRun = startQvprint(std::string(c.script), out);
+  const std::unique_ptr<ChildProcess> secondRun =
+      startQvprint(c.script ? std::optional<std::string>(c.script) : std::nullopt, out);
   ChildProcess& second = *secondRun;
   if (c.exit == 0) {
     // Continue keeps the dialog up until the paper is in.
@@ -297,9 +318,8 @@ TEST_P(QvprintRelayedDialogs, ReachTheSubmitterOfTheJob) {
       << std::string(said.begin(), said.end());
   bool answeredBySpooler = false;
   for (const auto& d : qv::platform::dialogs::loggedSince(0, nullptr))
-    if (d.dialogId == 255 && d.pid == spooler.pid())
-      answeredBySpooler = d.answerer == qv::platform::dialogs::Answerer::script;
-  EXPECT_TRUE(answeredBySpooler) << "the spooler's dialog was not answered from qvprint's script";
+    if (d.dialogId == 255 && d.pid == spooler.pid()) answeredBySpooler = d.answerer == c.answerer;
+  EXPECT_TRUE(answeredBySpooler) << "the spooler's dialog was not answered as expected";
   if (c.exit != 0) {
     // The spooler that runs on drops the cancelled job once the paper is in.
     ChildProcess load(QV_QVPRINTER, {"--port", "USB001", "ctl", "load-paper"}, machine.root());
@@ -314,6 +334,137 @@ TEST_P(QvprintRelayedDialogs, ReachTheSubmitterOfTheJob) {
 
 INSTANTIATE_TEST_SUITE_P(Answers, QvprintRelayedDialogs, ::testing::ValuesIn(kRelayedAnswers),
                          [](const ::testing::TestParamInfo<RelayedAnswer>& i) { return std::string(i.param.name); });
+
+// The job of every queue of the machine, with its status.
+std::vector<std::pair<DWORD, DWORD>> queuedJobs() {
+  std::vector<std::pair<DWORD, DWORD>> out;
+  std::u16string name = u"QV kd";
+  HANDLE h = nullptr;
+  if (!OpenPrinterW(name.data(), &h, nullptr)) return out;
+  DWORD needed = 0, returned = 0;
+  EnumJobsW(h, 0, 100, 2, nullptr, 0, &needed, &returned);
+  std::vector<uint8_t> b(needed + sizeof(JOB_INFO_2W));
+  if (EnumJobsW(h, 0, 100, 2, b.data(), static_cast<DWORD>(b.size()), &needed, &returned))
+    for (DWORD i = 0; i < returned; ++i) {
+      const auto& j = reinterpret_cast<const JOB_INFO_2W*>(b.data())[i];
+      out.emplace_back(j.JobId, j.Status);
+    }
+  ClosePrinter(h);
+  return out;
+}
+
+// Files of a folder whose names end so.
+size_t filesEnding(const std::string& folder, const std::string& tail) {
+  size_t n = 0;
+  std::error_code ec;
+  for (const auto& e : fs::directory_iterator(folder, ec)) {
+    const std::string name = e.path().filename().string();
+    n += name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+  }
+  return n;
+}
+
+// qvprint ends while it spools, on a machine whose spooler and printer run
+// on: stopped, killed, or out of disk space. The job goes with its partial
+// spool file, nothing of it reaches the printer, and the next job prints.
+struct SpoolingEnd {
+  const char* name;
+  int signal;                     // sent once the spool file holds bytes (0: none)
+  std::optional<uint64_t> room;   // what the spool files may take
+  const char* said;               // in qvprint's output
+};
+
+void PrintTo(const SpoolingEnd& c, std::ostream* os) { *os << c.name; }
+
+const SpoolingEnd kSpoolingEnds[] = {
+    {"Stopped", SIGTERM, std::nullopt, ""},
+    {"Killed", SIGKILL, std::nullopt, ""},
+    {"DiskFull", 0, 100000, "the spool file could not be written (error 112: There is not enough space on the disk.)"},
+};
+
+class QvprintEndedWhileSpooling : public QvprintSpoolerRoad, public ::testing::WithParamInterface<SpoolingEnd> {};
+
+TEST_P(QvprintEndedWhileSpooling, LeavesNothingBehindAndTheNextJobPrints) {
+  const SpoolingEnd& c = GetParam();
+  // A first print adds the printer, so that the spooler opens its port.
+  const Said first = runWith("");
+  ASSERT_EQ(first.exit, 0) << first.text;
+  const std::unique_ptr<ChildProcess> printer = startPrinter();
+  ChildProcess spooler(QV_QVSPOOLER, {}, machine.root(), kFastClock);
+  ASSERT_TRUE(waitFor([&] { return fs::exists(*sp::spoolerReadyPath()); }, 60s));
+  const std::string spoolFolder = fs::path(*sp::spoolFilePath(1)).parent_path().string();
+  const size_t documentsBefore = filesEnding(printed(), ".prn");
+
+  // Many pages, so that the spool file takes bytes long before the end.
+  if (c.room) qv::platform::spooler::limitSpoolRoom(*c.room);
+  const std::string out = machine.root() + "/cut.out";
+  const std::unique_ptr<ChildProcess> cut = startQvprint(std::nullopt, out, 60);
+  if (c.signal) {
+    ASSERT_TRUE(waitFor(
+        [&] {
+          for (const auto& [id, status] : queuedJobs()) {
+            std::error_code ec;
+            if ((status & JOB_STATUS_SPOOLING) && fs::file_size(*sp::spoolFilePath(id), ec) > 0 && !ec) return true;
+          }
+          return false;
+        },
+        120s))
+        << "the job never spooled";
+    ::kill(cut->pid(), c.signal);
+    cut->wait(60s);
+  } else {
+    EXPECT_NE(cut->wait(120s), 0);
+  }
+  qv::platform::spooler::limitSpoolRoom(std::nullopt);
+  const Bytes said = readBytes(out);
+  EXPECT_NE(std::string(said.begin(), said.end()).find(c.said), std::string::npos)
+      << std::string(said.begin(), said.end());
+
+  EXPECT_TRUE(waitFor([] { return queuedJobs().empty(); }, 120s)) << "the cut job stayed queued";
+  EXPECT_EQ(filesEnding(spoolFolder, ".spl"), 0u) << "a spool file stayed";
+  const Said next = runWith("");
+  EXPECT_EQ(next.exit, 0) << next.text;
+  EXPECT_EQ(filesEnding(printed(), ".prn"), documentsBefore + 1) << "the cut job reached the printer";
+  const Bytes done = readBytes(printed() + "/job-" + std::to_string(documentsBefore + 1) + ".done");
+  EXPECT_EQ(std::string(done.begin(), done.end()), "complete 1 pages\n");
+  ::kill(spooler.pid(), SIGTERM);
+  EXPECT_EQ(spooler.wait(30s), 0);
+  ::kill(printer->pid(), SIGTERM);
+  EXPECT_EQ(printer->wait(30s), 0);
+  EXPECT_EQ(qv::spooler::testing::machineIntegrity(machine.root()), "ok");
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, QvprintEndedWhileSpooling, ::testing::ValuesIn(kSpoolingEnds),
+                         [](const ::testing::TestParamInfo<SpoolingEnd>& i) { return std::string(i.param.name); });
+
+// Ten qvprint at once on a machine with no hosts running: each takes its
+// turn, so every job prints once and whole into a document of its own, and
+// the hosts they started are all stopped.
+TEST_F(QvprintSpoolerRoad, TenAtOnceAllPrintOnce) {
+  constexpr int kRuns = 10;
+  std::vector<std::unique_ptr<ChildProcess>> runs;
+  for (int i = 0; i < kRuns; ++i)
+    runs.push_back(startQvprint(std::nullopt, machine.root() + "/run-" + std::to_string(i) + ".out"));
+  std::set<std::string> streams;
+  for (int i = 0; i < kRuns; ++i) {
+    const int exit = runs[i]->wait(300s);
+    const Bytes said = readBytes(machine.root() + "/run-" + std::to_string(i) + ".out");
+    const std::string text(said.begin(), said.end());
+    EXPECT_EQ(exit, 0) << text;
+    const size_t at = text.find("qvprint: command stream in ");
+    if (at != std::string::npos) streams.insert(text.substr(at, text.find('\n', at) - at));
+  }
+  EXPECT_EQ(streams.size(), static_cast<size_t>(kRuns)) << "two runs named one document";
+  for (int n = 1; n <= kRuns; ++n) {
+    const Bytes done = readBytes(printed() + "/job-" + std::to_string(n) + ".done");
+    EXPECT_EQ(std::string(done.begin(), done.end()), "complete 1 pages\n") << "document " << n;
+  }
+  EXPECT_FALSE(fs::exists(printed() + "/job-" + std::to_string(kRuns + 1) + ".prn")) << "a job printed twice";
+  EXPECT_TRUE(queuedJobs().empty());
+  EXPECT_FALSE(fs::exists(*sp::spoolerReadyPath())) << "a spooler qvprint started still runs";
+  EXPECT_FALSE(fs::exists(printerReady())) << "a printer qvprint started still runs";
+  EXPECT_EQ(qv::spooler::testing::machineIntegrity(machine.root()), "ok");
+}
 
 // Written to a file and printed: the printer's copy is the stream inside the
 // spool file, its page the spool file's preview.

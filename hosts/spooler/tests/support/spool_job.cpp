@@ -4,6 +4,8 @@
 #include <iterator>
 #include <thread>
 
+#include <sqlite3.h>
+
 #include "platform/machine/spool_files.h"
 #include "platform/spooler.h"
 
@@ -42,6 +44,22 @@ std::optional<DWORD> queueSpoolJob(const char16_t* printer, const Bytes& stream)
   const std::optional<DWORD> id = sp::addJob(printer, spec);
   if (!id || !sp::appendSpoolData(*id, stream.data(), stream.size()) || !sp::completeSpoolJob(*id)) return std::nullopt;
   return id;
+}
+
+std::string machineIntegrity(const std::string& root) {
+  sqlite3* db = nullptr;
+  std::string result;
+  if (sqlite3_open_v2((root + "/machine.db").c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_exec(
+        db, "PRAGMA integrity_check",
+        [](void* out, int, char** values, char**) {
+          *static_cast<std::string*>(out) += values[0] ? values[0] : "";
+          return 0;
+        },
+        &result, nullptr);
+  }
+  sqlite3_close(db);
+  return result;
 }
 
 }  // namespace qv::spooler::testing

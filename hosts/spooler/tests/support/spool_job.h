@@ -27,4 +27,7 @@ std::string writeRampImage(const std::string& dir);
 // A complete job of the stream on the printer, as the spooler would hold it.
 std::optional<DWORD> queueSpoolJob(const char16_t* printer, const Bytes& stream);
 
+// What SQLite's integrity check says of the machine's store ("ok" when whole).
+std::string machineIntegrity(const std::string& root);
+
 }  // namespace qv::spooler::testing

@@ -16,17 +16,27 @@ namespace qv::platform::spooler {
 // Appends `size` bytes to the job's spool file (made on first use), in one
 // write where the system takes it whole. False
 // with ERROR_INVALID_PARAMETER for a job the machine does not hold; a file
-// that cannot be opened or written gives ERROR_ACCESS_DENIED or
-// ERROR_NOT_ENOUGH_MEMORY.
+// that cannot be opened gives ERROR_ACCESS_DENIED, one the disk has no room
+// for ERROR_DISK_FULL, any other failed write ERROR_WRITE_FAULT.
 bool appendSpoolData(DWORD jobId, const void* data, size_t size);
+
+// Made when a spooling job is added: the job's spool file, empty and held
+// locked by this process until the job is complete or removed, so that a
+// job left spooling by a process that ended is known as such. False with
+// ERROR_DISK_FULL, ERROR_ACCESS_DENIED or ERROR_SHARING_VIOLATION.
+bool holdSpoolFile(DWORD jobId);
+
+// The spooling job's writer has ended without completing or removing it
+// (no process holds its spool file, or the file is gone).
+bool spoolWriterGone(DWORD jobId);
 
 // The job's spool file reaches the disk, so that a job queued with it
 // survives a crash with its bytes; false with ERROR_WRITE_FAULT when the
 // file cannot be made durable. A job that wrote nothing has nothing to sync.
 bool syncSpoolFile(DWORD jobId);
 
-// The job has all its bytes: its spooling status is cleared and the file
-// becomes readable.
+// The job has all its bytes: its spooling status is cleared, the file
+// becomes readable and this process lets go of it.
 bool completeSpoolJob(DWORD jobId);
 
 // A completed job's spool file read as a stream, a block at a time, so a

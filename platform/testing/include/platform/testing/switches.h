@@ -140,6 +140,16 @@ void actAsPlainUser(bool plain);
 
 }  // namespace qv::platform::security
 
+namespace qv::platform::spooler {
+
+// The machine's spool files may take `bytes` more; the write that needs
+// more stores what fits and fails as on a full disk (ERROR_DISK_FULL), as
+// do the writes after it. Nothing: no limit. Kept in the machine's store,
+// so a program the test starts sees it too.
+void limitSpoolRoom(std::optional<uint64_t> bytes);
+
+}  // namespace qv::platform::spooler
+
 namespace qv::platform::services {
 
 // Defines (or replaces) a service of this process's machine.

@@ -1,0 +1,13 @@
+// The spool files' test switch, kept in the machine's store so that every
+// process of the machine (qvprint's framework host among them) sees it.
+#pragma once
+
+#include <string_view>
+
+namespace qv::platform::spooler {
+
+// Bytes the machine's spool files may still take, plus one (0: no limit);
+// a write past them fails as on a full disk.
+inline constexpr std::string_view kSpoolRoom = "spool_room";
+
+}  // namespace qv::platform::spooler
