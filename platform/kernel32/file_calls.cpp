@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel32/file_stream.h"
 #include "kernel32/paths.h"
 #include "machine/file_records.h"
 #include "machine/handle_table.h"
@@ -25,6 +26,45 @@
 #include "machine/test_hooks.h"
 
 namespace qv::platform {
+
+FileStream::~FileStream() {
+  if (fd >= 0) ::close(fd);
+  if (!deleteOnClose.empty()) ::unlink(deleteOnClose.c_str());
+}
+
+bool FileStream::read(void* b, DWORD n, DWORD* got, DWORD* e) {
+  *got = 0;
+  ssize_t r;
+  do {
+    r = ::read(fd, b, n);
+  } while (r < 0 && errno == EINTR);
+  if (r < 0) {
+    *e = errno == EBADF ? ERROR_ACCESS_DENIED : ERROR_INVALID_PARAMETER;
+    return false;
+  }
+  *got = static_cast<DWORD>(r);
+  return true;
+}
+
+bool FileStream::write(const void* b, DWORD n, DWORD* put, DWORD* e) {
+  *put = 0;
+  if (readOnly) {
+    *e = ERROR_ACCESS_DENIED;
+    return false;
+  }
+  const auto* p = static_cast<const uint8_t*>(b);
+  while (*put < n) {
+    const ssize_t r = ::write(fd, p + *put, n - *put);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) {
+      *e = errno == EBADF ? ERROR_ACCESS_DENIED : ERROR_NOT_ENOUGH_MEMORY;
+      return false;
+    }
+    *put += static_cast<DWORD>(r);
+  }
+  return true;
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -32,42 +72,6 @@ namespace fs = std::filesystem;
 constexpr size_t kMaxPathChars = 32767;
 // Time stamps count 100 ns steps from 1601; Unix time from 1970.
 constexpr uint64_t kEpochDifference100ns = 116444736000000000ull;
-
-struct FileStream : handles::Stream {
-  int fd = -1;
-  std::string deleteOnClose;
-  ~FileStream() override {
-    if (fd >= 0) ::close(fd);
-    if (!deleteOnClose.empty()) ::unlink(deleteOnClose.c_str());
-  }
-  bool read(void* b, DWORD n, DWORD* got, DWORD* e) override {
-    *got = 0;
-    ssize_t r;
-    do {
-      r = ::read(fd, b, n);
-    } while (r < 0 && errno == EINTR);
-    if (r < 0) {
-      *e = errno == EBADF ? ERROR_ACCESS_DENIED : ERROR_INVALID_PARAMETER;
-      return false;
-    }
-    *got = static_cast<DWORD>(r);
-    return true;
-  }
-  bool write(const void* b, DWORD n, DWORD* put, DWORD* e) override {
-    *put = 0;
-    const auto* p = static_cast<const uint8_t*>(b);
-    while (*put < n) {
-      const ssize_t r = ::write(fd, p + *put, n - *put);
-      if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) {
-        *e = errno == EBADF ? ERROR_ACCESS_DENIED : ERROR_NOT_ENOUGH_MEMORY;
-        return false;
-      }
-      *put += static_cast<DWORD>(r);
-    }
-    return true;
-  }
-};
 
 struct FindList : handles::Object {
   std::vector<WIN32_FIND_DATAW> entries;
