@@ -28,6 +28,7 @@
 #include "platform/machine/wide.h"
 #include "kernel32/system_modules.h"
 #include "machine/test_hooks.h"
+#include "machine/wide_text.h"
 
 namespace rc = qv::platform::rc;
 namespace fs = std::filesystem;
@@ -432,14 +433,20 @@ bool isLoadedModuleFile(const std::string& hostPath) {
 
 }  // namespace qv::platform
 
-HMODULE LoadLibraryExA(LPCSTR path, HANDLE reserved, DWORD flags) {
+// The loader works on UTF-8 names, as the host's file system does.
+HMODULE LoadLibraryExW(LPCWSTR path, HANDLE reserved, DWORD flags) {
   lastLoadFailure.clear();
   if (!path || !*path || reserved) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  if (!(flags & LOAD_LIBRARY_AS_DATAFILE)) return loadSharedObject(path);
-  std::optional<std::string> host = qv::platform::toHostPath(path);
+  const std::optional<std::string> name = qv::platform::utf16ToUtf8(path);
+  if (!name) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  if (!(flags & LOAD_LIBRARY_AS_DATAFILE)) return loadSharedObject(name->c_str());
+  std::optional<std::string> host = qv::platform::toHostPath(*name);
   if (!host) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
@@ -447,17 +454,13 @@ HMODULE LoadLibraryExA(LPCSTR path, HANDLE reserved, DWORD flags) {
   return loadDataFile(*host);
 }
 
-HMODULE LoadLibraryA(LPCSTR path) { return LoadLibraryExA(path, nullptr, 0); }
-
-HMODULE LoadLibraryExW(LPCWSTR path, HANDLE reserved, DWORD flags) {
-  if (!path) return LoadLibraryExA(nullptr, reserved, flags);
-  std::optional<std::string> narrow = qv::platform::utf16ToUtf8(path);
-  if (!narrow) {
-    SetLastError(ERROR_MOD_NOT_FOUND);
-    return nullptr;
-  }
-  return LoadLibraryExA(narrow->c_str(), reserved, flags);
+HMODULE LoadLibraryExA(LPCSTR path, HANDLE reserved, DWORD flags) {
+  if (!path) return LoadLibraryExW(nullptr, reserved, flags);
+  const std::u16string wide = qv::platform::ansi::widen(path);
+  return LoadLibraryExW(wide.c_str(), reserved, flags);
 }
+
+HMODULE LoadLibraryA(LPCSTR path) { return LoadLibraryExA(path, nullptr, 0); }
 
 HMODULE LoadLibraryW(LPCWSTR path) { return LoadLibraryExW(path, nullptr, 0); }
 
