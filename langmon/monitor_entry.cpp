@@ -5,7 +5,7 @@
 #include "pipe_server.h"
 #include "platform/machine/clock.h"
 #include "platform/lasterror.h"
-#include "platform/version_check.h"
+#include "platform/system_info.h"
 #include "port.h"
 
 // Bound weakly so the monitor loads on a platform without the check

@@ -11,7 +11,7 @@
 #include "platform/file_ops.h"
 #include "platform/lasterror.h"
 #include "platform/print_oem_ui.h"
-#include "platform/shell_registry.h"
+#include "platform/shell_execute.h"
 #include "platform/spooler.h"
 #include "platform/machine/spooler_admin.h"
 #include "uiplugin/oem_inf.h"

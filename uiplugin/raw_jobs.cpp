@@ -12,8 +12,8 @@
 #include "platform/files.h"
 #include "platform/handles.h"
 #include "platform/lasterror.h"
+#include "platform/port_monitor.h"
 #include "platform/spooler.h"
-#include "platform/spooler_docs.h"
 #include "uiplugin/maintenance_jobs.h"
 
 namespace qv::ui {

@@ -239,23 +239,12 @@ std::u16string widenName(LPCSTR name) { return name ? ansi::widen(name) : std::u
 
 // UTF-16 bytes of a stored string as ANSI bytes, and back.
 std::vector<uint8_t> narrowData(const std::vector<uint8_t>& bytes) {
-  std::vector<uint8_t> out;
-  out.reserve(bytes.size() / 2);
-  for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
-    const char16_t c = static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8));
-    out.push_back(c <= 0xFF ? static_cast<uint8_t>(c) : static_cast<uint8_t>('?'));
-  }
-  return out;
+  const std::string text = ansi::narrow(wide::fromBytes(bytes));
+  return std::vector<uint8_t>(text.begin(), text.end());
 }
 
 std::vector<uint8_t> widenData(const BYTE* data, DWORD size) {
-  std::vector<uint8_t> out;
-  out.reserve(size_t{size} * 2);
-  for (DWORD i = 0; i < size; ++i) {
-    out.push_back(data[i]);
-    out.push_back(0);
-  }
-  return out;
+  return wide::toBytes(ansi::widen(std::string_view(reinterpret_cast<const char*>(data), size)));
 }
 
 // Copies a name into an ANSI buffer: *size in characters without the NUL on
@@ -680,7 +669,7 @@ LONG RegSetKeySecurity(HKEY key, SECURITY_INFORMATION what, PSECURITY_DESCRIPTOR
   });
 }
 
-// The ANSI forms: names widened from Latin-1, string data converted both
+// The ANSI forms: names widened from the ANSI code page, string data converted both
 // ways, everything else the wide calls' own.
 
 LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM desired, PHKEY result) {

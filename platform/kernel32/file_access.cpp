@@ -11,6 +11,7 @@
 #include <vector>
 #include <cerrno>
 
+#include "kernel32/file_stream.h"
 #include "machine/handle_table.h"
 #include "machine/machine.h"
 #include "platform/lasterror.h"
@@ -26,30 +27,6 @@ bool mayRead(const security::Caller& caller, const struct stat& st) {
   if (caller.uid == st.st_uid) return (st.st_mode & S_IRUSR) != 0;
   return (st.st_mode & S_IROTH) != 0;
 }
-
-// A descriptor opened here, read through ReadFile.
-struct ReadOnlyFile : handles::Stream {
-  explicit ReadOnlyFile(int f) : fd(f) {}
-  ~ReadOnlyFile() override { ::close(fd); }
-  bool read(void* b, DWORD n, DWORD* got, DWORD* e) override {
-    ssize_t r;
-    do {
-      r = ::read(fd, b, n);
-    } while (r < 0 && errno == EINTR);
-    if (r < 0) {
-      *e = ERROR_READ_FAULT;
-      return false;
-    }
-    *got = static_cast<DWORD>(r);
-    return true;
-  }
-  bool write(const void*, DWORD, DWORD* put, DWORD* e) override {
-    *put = 0;
-    *e = ERROR_ACCESS_DENIED;
-    return false;
-  }
-  int fd;
-};
 
 struct Fd {
   int fd = -1;
@@ -107,7 +84,7 @@ HANDLE openInsideFor(const security::Caller& caller, std::u16string_view path, s
     if (st.st_uid != ::geteuid() && st.st_uid != 0) return failed(ERROR_ACCESS_DENIED);
     if (!mayRead(caller, st)) return failed(ERROR_ACCESS_DENIED);
     ::fcntl(opened.fd, F_SETFL, ::fcntl(opened.fd, F_GETFL) & ~O_NONBLOCK);
-    auto stream = std::make_shared<ReadOnlyFile>(opened.fd);
+    auto stream = std::make_shared<FileStream>(opened.fd, true);
     opened.fd = -1;
     HANDLE h = handles::add(std::move(stream));
     if (!h) return failed(ERROR_NOT_ENOUGH_MEMORY);

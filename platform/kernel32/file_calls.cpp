@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel32/file_stream.h"
 #include "kernel32/paths.h"
 #include "machine/file_records.h"
 #include "machine/handle_table.h"
@@ -25,6 +26,45 @@
 #include "machine/test_hooks.h"
 
 namespace qv::platform {
+
+FileStream::~FileStream() {
+  if (fd >= 0) ::close(fd);
+  if (!deleteOnClose.empty()) ::unlink(deleteOnClose.c_str());
+}
+
+bool FileStream::read(void* b, DWORD n, DWORD* got, DWORD* e) {
+  *got = 0;
+  ssize_t r;
+  do {
+    r = ::read(fd, b, n);
+  } while (r < 0 && errno == EINTR);
+  if (r < 0) {
+    *e = errno == EBADF ? ERROR_ACCESS_DENIED : ERROR_INVALID_PARAMETER;
+    return false;
+  }
+  *got = static_cast<DWORD>(r);
+  return true;
+}
+
+bool FileStream::write(const void* b, DWORD n, DWORD* put, DWORD* e) {
+  *put = 0;
+  if (readOnly) {
+    *e = ERROR_ACCESS_DENIED;
+    return false;
+  }
+  const auto* p = static_cast<const uint8_t*>(b);
+  while (*put < n) {
+    const ssize_t r = ::write(fd, p + *put, n - *put);
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) {
+      *e = errno == EBADF ? ERROR_ACCESS_DENIED : ERROR_NOT_ENOUGH_MEMORY;
+      return false;
+    }
+    *put += static_cast<DWORD>(r);
+  }
+  return true;
+}
+
 namespace {
 
 namespace fs = std::filesystem;
@@ -33,55 +73,10 @@ constexpr size_t kMaxPathChars = 32767;
 // Time stamps count 100 ns steps from 1601; Unix time from 1970.
 constexpr uint64_t kEpochDifference100ns = 116444736000000000ull;
 
-struct FileStream : handles::Stream {
-  int fd = -1;
-  std::string deleteOnClose;
-  ~FileStream() override {
-    if (fd >= 0) ::close(fd);
-    if (!deleteOnClose.empty()) ::unlink(deleteOnClose.c_str());
-  }
-  bool read(void* b, DWORD n, DWORD* got, DWORD* e) override {
-    *got = 0;
-    ssize_t r;
-    do {
-      r = ::read(fd, b, n);
-    } while (r < 0 && errno == EINTR);
-    if (r < 0) {
-      *e = errno == EBADF ? ERROR_ACCESS_DENIED : ERROR_INVALID_PARAMETER;
-      return false;
-    }
-    *got = static_cast<DWORD>(r);
-    return true;
-  }
-  bool write(const void* b, DWORD n, DWORD* put, DWORD* e) override {
-    *put = 0;
-    const auto* p = static_cast<const uint8_t*>(b);
-    while (*put < n) {
-      const ssize_t r = ::write(fd, p + *put, n - *put);
-      if (r < 0 && errno == EINTR) continue;
-      if (r <= 0) {
-        *e = errno == EBADF ? ERROR_ACCESS_DENIED : ERROR_NOT_ENOUGH_MEMORY;
-        return false;
-      }
-      *put += static_cast<DWORD>(r);
-    }
-    return true;
-  }
-};
-
 struct FindList : handles::Object {
   std::vector<WIN32_FIND_DATAW> entries;
   size_t next = 0;
 };
-
-std::optional<std::string> hostPathOf(LPCWSTR path) {
-  if (!path) return std::nullopt;
-  const size_t n = wide::boundedLength(path, kMaxPathChars);
-  if (n > kMaxPathChars) return std::nullopt;
-  auto utf8 = utf16ToUtf8(std::u16string_view(path, n));
-  if (!utf8) return std::nullopt;
-  return toHostPath(*utf8);
-}
 
 // ENOENT means a missing file when its folder is there, else a missing path.
 DWORD missingError(const std::string& host) {
@@ -105,9 +100,11 @@ FILETIME fileTime(const timespec& t) {
   return {static_cast<DWORD>(v), static_cast<DWORD>(v >> 32)};
 }
 
-DWORD attributesOf(const std::string& host, const struct stat& st) {
+// Read-only is the owner's write bit, not what access() says: a process
+// running as root may write anything, yet a file marked read-only stays so.
+DWORD attributesOf(const struct stat& st) {
   if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY;
-  return FILE_ATTRIBUTE_NORMAL | (::access(host.c_str(), W_OK) != 0 ? FILE_ATTRIBUTE_READONLY : 0);
+  return FILE_ATTRIBUTE_NORMAL | ((st.st_mode & S_IWUSR) ? 0 : FILE_ATTRIBUTE_READONLY);
 }
 
 // '*' any run, '?' one character, compared without regard to case; "*.*"
@@ -259,7 +256,7 @@ HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW found) {
       const bool link = S_ISLNK(st.st_mode);
       if (link && ::stat(p.c_str(), &st) != 0) st.st_mode = S_IFREG;
       WIN32_FIND_DATAW d{};
-      d.dwFileAttributes = attributesOf(p, st) | (link ? FILE_ATTRIBUTE_REPARSE_POINT : 0);
+      d.dwFileAttributes = attributesOf(st) | (link ? FILE_ATTRIBUTE_REPARSE_POINT : 0);
       d.ftCreationTime = d.ftLastWriteTime = fileTime(st.st_mtim);
       if (auto c = created.find(entry.path().filename().string()); c != created.end()) d.ftCreationTime = c->second;
       d.ftLastAccessTime = fileTime(st.st_atim);
@@ -309,10 +306,11 @@ BOOL FindClose(HANDLE find) {
   return TRUE;
 }
 
+// Of what a link leads to, plus FILE_ATTRIBUTE_REPARSE_POINT for the link.
 DWORD GetFileAttributesW(LPCWSTR path) {
   auto host = hostPathOf(path);
   if (!host) {
-    SetLastError(ERROR_PATH_NOT_FOUND);
+    SetLastError(path ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
     return INVALID_FILE_ATTRIBUTES;
   }
   struct stat st{};
@@ -320,17 +318,29 @@ DWORD GetFileAttributesW(LPCWSTR path) {
     SetLastError(errorOf(errno, *host));
     return INVALID_FILE_ATTRIBUTES;
   }
-  return attributesOf(*host, st);
+  struct stat lst{};
+  const DWORD link = ::lstat(host->c_str(), &lst) == 0 && S_ISLNK(lst.st_mode) ? FILE_ATTRIBUTE_REPARSE_POINT : 0;
+  return attributesOf(st) | link;
 }
 
-// The ANSI forms: paths made absolute from the current directory. Attributes
-// are read as the setup program expects them: read-only is the owner's
-// write bit, and a link shows as a reparse point.
+BOOL SetFileAttributesW(LPCWSTR path, DWORD attributes) {
+  auto host = hostPathOf(path);
+  if (!host) return ansi::fail(path ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
+  struct stat st{};
+  if (::lstat(host->c_str(), &st) != 0) return ansi::fail(errorOf(errno, *host));
+  // A link has no attributes of its own here; what it leads to is not ours to change.
+  if (S_ISLNK(st.st_mode)) return TRUE;
+  mode_t mode = st.st_mode & 07777;
+  mode = (attributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~mode_t{S_IWUSR}) : (mode | S_IWUSR);
+  if (::chmod(host->c_str(), mode) != 0) return ansi::fail(errorOf(errno, *host));
+  return TRUE;
+}
+
+// The ANSI forms: paths made absolute from the current directory, then the W form.
 
 namespace {
 
 namespace ansi = qv::platform::ansi;
-using ansi::errnoToError;
 using ansi::fail;
 
 // A search started by FindFirstFileA: the wide search underneath, whose
@@ -371,36 +381,19 @@ HANDLE CreateFileA(LPCSTR name, DWORD desiredAccess, DWORD shareMode, LPSECURITY
   return CreateFileW(wide.c_str(), desiredAccess, shareMode, security, creation, flags, templateFile);
 }
 
-// Read-only is the owner's write bit, not what access() says: a process
-// running as root may write anything, yet a file marked read-only stays so.
 DWORD GetFileAttributesA(LPCSTR path) {
-  auto host = ansi::hostPath(path);
-  if (!host) {
+  const auto wide = ansi::widePath(path);
+  if (!wide) {
     SetLastError(path ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
     return INVALID_FILE_ATTRIBUTES;
   }
-  struct stat st{};
-  if (::stat(host->c_str(), &st) != 0) {
-    SetLastError(errnoToError(errno, *host));
-    return INVALID_FILE_ATTRIBUTES;
-  }
-  struct stat lst{};
-  const DWORD link = ::lstat(host->c_str(), &lst) == 0 && S_ISLNK(lst.st_mode) ? FILE_ATTRIBUTE_REPARSE_POINT : 0;
-  if (S_ISDIR(st.st_mode)) return FILE_ATTRIBUTE_DIRECTORY | link;
-  return ((st.st_mode & S_IWUSR) ? FILE_ATTRIBUTE_NORMAL : FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_READONLY) | link;
+  return GetFileAttributesW(wide->c_str());
 }
 
 BOOL SetFileAttributesA(LPCSTR path, DWORD attributes) {
-  auto host = ansi::hostPath(path);
-  if (!host) return fail(path ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
-  struct stat st{};
-  if (::lstat(host->c_str(), &st) != 0) return fail(errnoToError(errno, *host));
-  // A link has no attributes of its own here; what it leads to is not ours to change.
-  if (S_ISLNK(st.st_mode)) return TRUE;
-  mode_t mode = st.st_mode & 07777;
-  mode = (attributes & FILE_ATTRIBUTE_READONLY) ? (mode & ~mode_t{S_IWUSR}) : (mode | S_IWUSR);
-  if (::chmod(host->c_str(), mode) != 0) return fail(errnoToError(errno, *host));
-  return TRUE;
+  const auto wide = ansi::widePath(path);
+  if (!wide) return fail(path ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
+  return SetFileAttributesW(wide->c_str(), attributes);
 }
 
 HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA found) {
@@ -408,14 +401,13 @@ HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA found) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return INVALID_HANDLE_VALUE;
   }
-  const auto full = ansi::absolute(pattern);
-  if (!full) {
+  const auto wide = ansi::widePath(pattern);
+  if (!wide) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return INVALID_HANDLE_VALUE;
   }
   WIN32_FIND_DATAW w{};
-  const std::u16string wide = ansi::widen(*full);
-  HANDLE h = FindFirstFileW(wide.c_str(), &w);
+  HANDLE h = FindFirstFileW(wide->c_str(), &w);
   if (h != INVALID_HANDLE_VALUE) narrowEntry(w, *found);
   return h;
 }

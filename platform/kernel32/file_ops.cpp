@@ -27,19 +27,9 @@ namespace fs = std::filesystem;
 namespace wide = qv::platform::wide;
 namespace ansi = qv::platform::ansi;
 
-constexpr size_t kMaxPathChars = 32767;
 constexpr DWORD ERROR_BUFFER_OVERFLOW = 111;
 constexpr size_t kTempPrefixChars = 3;
 constexpr UINT kMaxTempNumber = 0xFFFF;
-
-std::optional<std::string> hostPathOf(LPCWSTR path) {
-  if (!path || !*path) return std::nullopt;
-  const size_t n = wide::boundedLength(path, kMaxPathChars);
-  if (n > kMaxPathChars) return std::nullopt;
-  auto utf8 = utf16ToUtf8(std::u16string_view(path, n));
-  if (!utf8) return std::nullopt;
-  return toHostPath(*utf8);
-}
 
 BOOL failWith(DWORD e) {
   SetLastError(e);
@@ -98,15 +88,22 @@ bool isInUse(const char* windowsPath) {
 
 namespace qp = qv::platform;
 
+// A link is deleted as itself, whatever it leads to. A loaded library is
+// refused as on Windows; a file marked in use is open elsewhere without
+// sharing its deletion.
 BOOL DeleteFileW(LPCWSTR path) {
   const std::optional<std::string> host = qp::hostPathOf(path);
   if (!host) return qp::failWith(path && *path ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
   struct stat st {};
   if (::lstat(host->c_str(), &st) != 0) return qp::failWith(qp::missingError(*host));
   if (S_ISDIR(st.st_mode)) return qp::failWith(ERROR_ACCESS_DENIED);
-  if (qp::isLoadedModuleFile(*host) || qp::files::isInUseHost(*host)) return qp::failWith(ERROR_ACCESS_DENIED);
-  if (::unlink(host->c_str()) != 0) return qp::failWith(errno == ENOENT ? qp::missingError(*host) : ERROR_ACCESS_DENIED);
+  if (!S_ISLNK(st.st_mode)) {
+    if (!(st.st_mode & S_IWUSR) || qp::isLoadedModuleFile(*host)) return qp::failWith(ERROR_ACCESS_DENIED);
+    if (qp::files::isInUseHost(*host)) return qp::failWith(ERROR_SHARING_VIOLATION);
+  }
+  if (::unlink(host->c_str()) != 0) return qp::failWith(qp::ansi::errnoToError(errno, *host));
   qp::files::moveCreationTime(*host, {});
+  qp::files::moveInUseMark(*host, {});
   return TRUE;
 }
 
@@ -185,9 +182,9 @@ UINT GetTempFileNameW(LPCWSTR folder, LPCWSTR prefix, UINT unique, LPWSTR out) {
   return 0;
 }
 
-// The ANSI forms: paths made absolute from the current directory. A file
-// marked in use refuses to be deleted or replaced with
-// ERROR_SHARING_VIOLATION; a link is deleted or replaced as itself.
+// The folder and copy calls, and the ANSI forms: paths made absolute from
+// the current directory, then the W form. A file marked in use refuses to be
+// replaced with ERROR_SHARING_VIOLATION; a link is replaced as itself.
 
 namespace {
 
@@ -197,28 +194,15 @@ namespace files = qv::platform::files;
 using ansi::errnoToError;
 using ansi::fail;
 
-bool isDriveRoot(const std::string& absolutePath) {
-  return absolutePath.size() <= 3 && absolutePath.size() >= 2 && absolutePath[1] == ':';
+// "X:" or "X:\".
+bool isDriveRoot(std::u16string_view path) {
+  return path.size() >= 2 && path.size() <= 3 && path[1] == u':' && (path.size() == 2 || path[2] == u'\\' || path[2] == u'/');
 }
 
 }  // namespace
 
-BOOL DeleteFileA(LPCSTR path) {
-  auto host = ansi::hostPath(path);
-  if (!host) return fail(path ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
-  // A link is deleted as itself, whatever it leads to.
-  struct stat st{};
-  if (::lstat(host->c_str(), &st) == 0 && !S_ISLNK(st.st_mode)) {
-    if (S_ISDIR(st.st_mode) || !(st.st_mode & S_IWUSR)) return fail(ERROR_ACCESS_DENIED);
-    if (qv::platform::files::isInUseHost(*host)) return fail(ERROR_SHARING_VIOLATION);
-  }
-  if (::unlink(host->c_str()) != 0) return fail(errnoToError(errno, *host));
-  qv::platform::files::moveInUseMark(*host, {});
-  return TRUE;
-}
-
-BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES) {
-  auto host = ansi::hostPath(path);
+BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES) {
+  auto host = qv::platform::hostPathOf(path);
   if (!host) return fail(path ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
   if (::mkdir(host->c_str(), 0700) != 0) {
     const DWORD e = errno == ENOENT ? ERROR_PATH_NOT_FOUND : errnoToError(errno, *host);
@@ -227,10 +211,9 @@ BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES) {
   return TRUE;
 }
 
-BOOL RemoveDirectoryA(LPCSTR path) {
-  auto full = path ? ansi::absolute(path) : std::nullopt;
-  if (full && isDriveRoot(*full)) return fail(ERROR_ACCESS_DENIED);
-  auto host = ansi::hostPath(path);
+BOOL RemoveDirectoryW(LPCWSTR path) {
+  if (path && isDriveRoot(qv::platform::wide::view(path))) return fail(ERROR_ACCESS_DENIED);
+  auto host = qv::platform::hostPathOf(path);
   if (!host) return fail(path ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
   // A link to a folder is removed as the link, never emptied through.
   struct stat st{};
@@ -244,9 +227,9 @@ BOOL RemoveDirectoryA(LPCSTR path) {
   return TRUE;
 }
 
-BOOL CopyFileA(LPCSTR source, LPCSTR destination, BOOL failIfExists) {
-  auto from = ansi::hostPath(source);
-  auto to = ansi::hostPath(destination);
+BOOL CopyFileW(LPCWSTR source, LPCWSTR destination, BOOL failIfExists) {
+  auto from = qv::platform::hostPathOf(source);
+  auto to = qv::platform::hostPathOf(destination);
   if (!from || !to) return fail(source && destination ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
   std::error_code ec;
   if (!fs::is_regular_file(*from, ec)) return fail(errnoToError(ENOENT, *from));
@@ -266,6 +249,31 @@ BOOL CopyFileA(LPCSTR source, LPCSTR destination, BOOL failIfExists) {
   fs::copy_file(*from, *to, fs::copy_options::overwrite_existing, ec);
   if (ec) return fail(ERROR_ACCESS_DENIED);
   return TRUE;
+}
+
+BOOL DeleteFileA(LPCSTR path) {
+  const auto wide = ansi::widePath(path);
+  if (!wide) return fail(path ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
+  return DeleteFileW(wide->c_str());
+}
+
+BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES security) {
+  const auto wide = ansi::widePath(path);
+  if (!wide) return fail(path ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
+  return CreateDirectoryW(wide->c_str(), security);
+}
+
+BOOL RemoveDirectoryA(LPCSTR path) {
+  const auto wide = ansi::widePath(path);
+  if (!wide) return fail(path ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
+  return RemoveDirectoryW(wide->c_str());
+}
+
+BOOL CopyFileA(LPCSTR source, LPCSTR destination, BOOL failIfExists) {
+  const auto from = ansi::widePath(source);
+  const auto to = ansi::widePath(destination);
+  if (!from || !to) return fail(source && destination ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
+  return CopyFileW(from->c_str(), to->c_str(), failIfExists);
 }
 
 BOOL MoveFileExA(LPCSTR existing, LPCSTR target, DWORD flags) {

@@ -28,6 +28,7 @@
 #include "platform/machine/wide.h"
 #include "kernel32/system_modules.h"
 #include "machine/test_hooks.h"
+#include "machine/wide_text.h"
 
 namespace rc = qv::platform::rc;
 namespace fs = std::filesystem;
@@ -432,14 +433,20 @@ bool isLoadedModuleFile(const std::string& hostPath) {
 
 }  // namespace qv::platform
 
-HMODULE LoadLibraryExA(LPCSTR path, HANDLE reserved, DWORD flags) {
+// The loader works on UTF-8 names, as the host's file system does.
+HMODULE LoadLibraryExW(LPCWSTR path, HANDLE reserved, DWORD flags) {
   lastLoadFailure.clear();
   if (!path || !*path || reserved) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  if (!(flags & LOAD_LIBRARY_AS_DATAFILE)) return loadSharedObject(path);
-  std::optional<std::string> host = qv::platform::toHostPath(path);
+  const std::optional<std::string> name = qv::platform::utf16ToUtf8(path);
+  if (!name) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  if (!(flags & LOAD_LIBRARY_AS_DATAFILE)) return loadSharedObject(name->c_str());
+  std::optional<std::string> host = qv::platform::toHostPath(*name);
   if (!host) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
@@ -447,17 +454,13 @@ HMODULE LoadLibraryExA(LPCSTR path, HANDLE reserved, DWORD flags) {
   return loadDataFile(*host);
 }
 
-HMODULE LoadLibraryA(LPCSTR path) { return LoadLibraryExA(path, nullptr, 0); }
-
-HMODULE LoadLibraryExW(LPCWSTR path, HANDLE reserved, DWORD flags) {
-  if (!path) return LoadLibraryExA(nullptr, reserved, flags);
-  std::optional<std::string> narrow = qv::platform::utf16ToUtf8(path);
-  if (!narrow) {
-    SetLastError(ERROR_MOD_NOT_FOUND);
-    return nullptr;
-  }
-  return LoadLibraryExA(narrow->c_str(), reserved, flags);
+HMODULE LoadLibraryExA(LPCSTR path, HANDLE reserved, DWORD flags) {
+  if (!path) return LoadLibraryExW(nullptr, reserved, flags);
+  const std::u16string wide = qv::platform::ansi::widen(path);
+  return LoadLibraryExW(wide.c_str(), reserved, flags);
 }
+
+HMODULE LoadLibraryA(LPCSTR path) { return LoadLibraryExA(path, nullptr, 0); }
 
 HMODULE LoadLibraryW(LPCWSTR path) { return LoadLibraryExW(path, nullptr, 0); }
 
@@ -595,43 +598,30 @@ void failNextLockResource() { failLockResourceOnce.store(true); }
 }  // namespace
 }  // namespace qv::platform::modules
 
-INT LoadStringW(HINSTANCE module, UINT id, LPWSTR buffer, INT maxChars) {
-  if (!buffer || maxChars < 0) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  if (maxChars > 0) buffer[0] = 0;
-  std::lock_guard lock(modules().mutex);
+namespace qv::platform {
+
+std::optional<std::span<const uint8_t>> moduleString(HMODULE module, UINT id) {
+  std::lock_guard lock(::modules().mutex);
   if (!module) {
     // The process's own image carries no resources.
     SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
-    return 0;
+    return std::nullopt;
   }
-  if (!isLive(module)) {
+  if (!::isLive(module)) {
     SetLastError(ERROR_INVALID_HANDLE);
-    return 0;
+    return std::nullopt;
   }
   if (!module->resources) {
     SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
-    return 0;
+    return std::nullopt;
   }
   std::optional<std::span<const uint8_t>> text;
   if (id <= 0xFFFF) text = rc::findString(*module->resources, static_cast<uint16_t>(id));
-  if (!text) {
-    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-    return 0;
-  }
-  const size_t length = text->size() / 2;
-  if (maxChars == 0) {
-    // The string in place: container data is aligned, so its units are too.
-    *reinterpret_cast<const WCHAR**>(buffer) = reinterpret_cast<const WCHAR*>(text->data());
-    return static_cast<INT>(length);
-  }
-  const size_t n = std::min(length, static_cast<size_t>(maxChars) - 1);
-  for (size_t i = 0; i < n; ++i) buffer[i] = static_cast<WCHAR>((*text)[2 * i] | ((*text)[2 * i + 1] << 8));
-  buffer[n] = 0;
-  return static_cast<INT>(n);
+  if (!text) SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+  return text;
 }
+
+}  // namespace qv::platform
 
 DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
   namespace ansi = qv::platform::ansi;

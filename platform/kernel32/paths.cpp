@@ -25,6 +25,20 @@
 #include "platform/lasterror.h"
 #include "platform/machine/wide.h"
 
+namespace qv::platform {
+
+std::optional<std::string> hostPathOf(LPCWSTR path) {
+  constexpr size_t kMaxPathChars = 32767;
+  if (!path || !*path) return std::nullopt;
+  const size_t n = wide::boundedLength(path, kMaxPathChars);
+  if (n > kMaxPathChars) return std::nullopt;
+  auto utf8 = utf16ToUtf8(std::u16string_view(path, n));
+  if (!utf8) return std::nullopt;
+  return toHostPath(*utf8);
+}
+
+}  // namespace qv::platform
+
 namespace qv::platform::ansi {
 namespace {
 
@@ -91,13 +105,16 @@ std::optional<std::string> absolute(std::string_view path) {
   return out + std::string(path);
 }
 
-std::optional<std::string> hostPath(const char* path) {
+std::optional<std::u16string> widePath(const char* path) {
   if (!path) return std::nullopt;
   auto full = absolute(path);
   if (!full) return std::nullopt;
-  auto utf8 = utf16ToUtf8(widen(*full));
-  if (!utf8) return std::nullopt;
-  return toHostPath(*utf8);
+  return widen(*full);
+}
+
+std::optional<std::string> hostPath(const char* path) {
+  const auto wide = widePath(path);
+  return wide ? hostPathOf(wide->c_str()) : std::nullopt;
 }
 
 BOOL fail(DWORD e) {

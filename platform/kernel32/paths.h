@@ -9,6 +9,14 @@
 
 #include "platform/types.h"
 
+namespace qv::platform {
+
+// The host path a wide call's Windows path names; nothing for NULL, an empty
+// path or one longer than the longest Windows path.
+std::optional<std::string> hostPathOf(LPCWSTR path);
+
+}  // namespace qv::platform
+
 namespace qv::platform::ansi {
 
 // "X:\..." as given; "\x" on the current drive; "X:" and "X:x" from that
@@ -16,6 +24,8 @@ namespace qv::platform::ansi {
 // empty path or a UNC name.
 std::optional<std::string> absolute(std::string_view path);
 std::optional<std::string> hostPath(const char* path);
+// An A call's path made absolute and in UTF-16, for its W form.
+std::optional<std::u16string> widePath(const char* path);
 
 bool hasDrive(std::string_view path);
 std::string programPath();

@@ -2,6 +2,7 @@
 // processes, the start journal and the children this process can wait for.
 #include "platform/process.h"
 
+#include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -226,40 +227,48 @@ std::optional<DWORD> waitForChild(int64_t processId, DWORD milliseconds) {
   return state->exitCode;
 }
 
+std::shared_ptr<ProcessHandle> startMachineChild(const MachineChild& child, int& error) {
+  std::vector<std::string> env;
+  auto isOwn = [&](std::string_view v) {
+    if (v.rfind("QV_MACHINE=", 0) == 0) return true;
+    for (const auto& [name, value] : child.env)
+      if (v.size() > name.size() && v.rfind(name, 0) == 0 && v[name.size()] == '=') return true;
+    return false;
+  };
+  for (char** e = environ; e && *e; ++e)
+    if (!isOwn(*e)) env.emplace_back(*e);
+  env.push_back("QV_MACHINE=" + machineRoot());
+  for (const auto& [name, value] : child.env) env.push_back(name + "=" + value);
+  std::vector<std::string> args = child.args;
+  std::vector<char*> argv, envp;
+  for (auto& a : args) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  for (auto& e : env) envp.push_back(e.data());
+  envp.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  if (!child.directory.empty()) posix_spawn_file_actions_addchdir_np(&actions, child.directory.c_str());
+  if (child.discardOutput) posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawnattr_t attributes;
+  posix_spawnattr_init(&attributes);
+  if (child.newProcessGroup) {
+    posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
+    posix_spawnattr_setpgroup(&attributes, 0);
+  }
+  pid_t pid = 0;
+  error = posix_spawn(&pid, argv[0], &actions, &attributes, argv.data(), envp.data());
+  posix_spawnattr_destroy(&attributes);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) return nullptr;
+  return adopt(pid);
+}
+
 }  // namespace qv::platform::process
 
 namespace {
 
 namespace qp = qv::platform;
-
-// The child's argument and environment lists (owned strings).
-struct SpawnLists {
-  std::vector<std::string> args, env;
-  std::vector<char*> argv, envp;
-  void seal() {
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-  }
-};
-
-SpawnLists spawnLists(std::vector<std::string> args, const std::string& commandLine, WORD show) {
-  SpawnLists l;
-  l.args = std::move(args);
-  constexpr std::string_view kOwn[] = {"QV_MACHINE=", "QV_COMMAND_LINE=", "QV_SHOW_COMMAND="};
-  for (char** e = environ; e && *e; ++e) {
-    const std::string_view v(*e);
-    bool own = false;
-    for (std::string_view prefix : kOwn) own = own || v.rfind(prefix, 0) == 0;
-    if (!own) l.env.emplace_back(v);
-  }
-  l.env.push_back("QV_MACHINE=" + qp::machineRoot());
-  l.env.push_back("QV_COMMAND_LINE=" + commandLine);
-  l.env.push_back("QV_SHOW_COMMAND=" + std::to_string(show));
-  l.seal();
-  return l;
-}
 
 }  // namespace
 
@@ -293,18 +302,14 @@ BOOL CreateProcessW(LPCWSTR applicationName, LPWSTR commandLine, void*, void*, B
       return proc::fail(ERROR_FILE_NOT_FOUND);
     }
     const WORD show = (startupInfo->dwFlags & STARTF_USESHOWWINDOW) ? startupInfo->wShowWindow : static_cast<WORD>(SW_SHOWNORMAL);
-    SpawnLists lists = spawnLists(args, *utf8, show);
-    posix_spawnattr_t attributes;
-    posix_spawnattr_init(&attributes);
-    if (creationFlags & CREATE_NEW_PROCESS_GROUP) {
-      posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETPGROUP);
-      posix_spawnattr_setpgroup(&attributes, 0);
-    }
-    pid_t pid = 0;
-    const int r = posix_spawn(&pid, lists.argv[0], nullptr, &attributes, lists.argv.data(), lists.envp.data());
-    posix_spawnattr_destroy(&attributes);
-    if (r != 0) return proc::fail(r == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
-    auto process = proc::adopt(pid);
+    proc::MachineChild child;
+    child.args = args;
+    child.env = {{"QV_COMMAND_LINE", *utf8}, {"QV_SHOW_COMMAND", std::to_string(show)}};
+    child.newProcessGroup = (creationFlags & CREATE_NEW_PROCESS_GROUP) != 0;
+    int r = 0;
+    auto process = proc::startMachineChild(child, r);
+    if (!process) return proc::fail(r == ENOENT ? ERROR_FILE_NOT_FOUND : ERROR_ACCESS_DENIED);
+    const pid_t pid = process->pid;
     proc::journal({std::u16string(line), creationFlags, show, pid, args.front(), {args.begin() + 1, args.end()}});
     processInformation->hProcess = qp::handles::add(process);
     processInformation->hThread = qp::handles::add(process);

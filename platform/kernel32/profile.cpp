@@ -14,6 +14,7 @@
 #include "platform/machine/ascii.h"
 #include "platform/lasterror.h"
 #include "machine/machine.h"
+#include "machine/wide_text.h"
 #include "platform/machine/wide.h"
 
 namespace {
@@ -201,9 +202,7 @@ std::string asUtf8(const std::string& raw) {
   }
   if (raw.size() >= 3 && raw.compare(0, 3, "\xEF\xBB\xBF") == 0) return raw.substr(3);
   if (isUtf8(raw)) return raw;
-  std::u16string latin1(raw.begin(), raw.end());
-  for (size_t i = 0; i < raw.size(); ++i) latin1[i] = static_cast<unsigned char>(raw[i]);
-  return qv::platform::utf16ToUtf8(latin1).value_or(std::string());
+  return qv::platform::utf16ToUtf8(qv::platform::ansi::widen(raw)).value_or(std::string());
 }
 
 // Leading blanks, an optional sign and decimal digits; no digits → nothing.

@@ -1,11 +1,10 @@
 // The running Windows's version, and VerifyVersionInfoW over it.
-#include "platform/version_check.h"
+#include "platform/system_info.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "platform/lasterror.h"
-#include "platform/system_info.h"
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "platform/shell_execute.h"
 #include "platform/locale_info.h"
 #include "platform/print_ui.h"
-#include "platform/spooler_docs.h"
+#include "platform/spooler.h"
 #include "platform/system_info.h"
 #include "platform/types.h"
 

@@ -1,6 +1,6 @@
 // UTF-16 helpers of the platform's own: C-string lengths, case folding of
 // Windows names, little-endian byte forms for the machine's database, and
-// the Latin-1 texts of the ANSI calls.
+// the ANSI texts of the A calls.
 #pragma once
 
 #include <cstdint>
@@ -45,20 +45,11 @@ inline std::u16string ascii(std::string_view s) { return std::u16string(s.begin(
 
 namespace qv::platform::ansi {
 
-// ANSI texts of the ANSI calls are Latin-1: each byte is one character.
-inline std::u16string widen(std::string_view text) {
-  std::u16string out;
-  out.reserve(text.size());
-  for (char c : text) out += static_cast<char16_t>(static_cast<unsigned char>(c));
-  return out;
-}
-
-// Characters above U+00FF become '?'.
-inline std::string narrow(std::u16string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (char16_t c : text) out += c <= 0xFF ? static_cast<char>(c) : '?';
-  return out;
-}
+// The ANSI texts of every A call are in the machine's ANSI code page,
+// Windows-1252: 0x80..0x9F hold the euro, quotes, dashes and more; the five
+// bytes it leaves undefined stand for the control characters of their value.
+std::u16string widen(std::string_view text);
+// Characters the code page lacks become '?'.
+std::string narrow(std::u16string_view text);
 
 }  // namespace qv::platform::ansi

@@ -2,9 +2,6 @@
 // printer commands.
 #include "printui/test_page.h"
 
-#include <fcntl.h>
-#include <spawn.h>
-
 #include <optional>
 #include <vector>
 
@@ -16,8 +13,6 @@
 #include "platform/spooler.h"
 #include "platform/sync.h"
 #include "platform/machine/wide.h"
-
-extern char** environ;
 
 namespace qv::platform::printui {
 namespace {
@@ -40,28 +35,16 @@ bool printerExists(std::u16string_view printer) {
 
 // The host's exit status, or nothing when it could not be started.
 std::optional<DWORD> runFrameworkHost(const std::string& printer) {
-  std::vector<std::string> args{kFrameworkHost, "--printer", printer, "--test-page"};
-  std::vector<std::string> env;
-  for (char** e = environ; e && *e; ++e)
-    if (std::string_view(*e).rfind("QV_MACHINE=", 0) != 0) env.emplace_back(*e);
-  env.push_back("QV_MACHINE=" + machineRoot());
-  std::vector<char*> argv, envp;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  for (auto& e : env) envp.push_back(e.data());
-  envp.push_back(nullptr);
+  process::MachineChild child;
+  child.args = {kFrameworkHost, "--printer", printer, "--test-page"};
   // The host names the job on its standard output; nobody reads it here.
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int r = posix_spawn(&pid, kFrameworkHost, &actions, nullptr, argv.data(), envp.data());
-  posix_spawn_file_actions_destroy(&actions);
-  if (r != 0) return std::nullopt;
-  auto process = process::adopt(pid);
-  process->wait(INFINITE);
-  std::lock_guard l(process->state->m);
-  return process->state->exitCode;
+  child.discardOutput = true;
+  int error = 0;
+  auto host = process::startMachineChild(child, error);
+  if (!host) return std::nullopt;
+  host->wait(INFINITE);
+  std::lock_guard l(host->state->m);
+  return host->state->exitCode;
 }
 
 }  // namespace

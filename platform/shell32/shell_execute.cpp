@@ -1,7 +1,6 @@
 // ShellExecuteExA: machine programs as host processes, the launch journal.
 #include "platform/shell_execute.h"
 
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,7 +32,6 @@
 #include "shell32/shell_switches.h"
 #include "machine/test_hooks.h"
 
-extern char** environ;
 
 namespace qv::platform::shell {
 namespace {
@@ -153,34 +151,17 @@ BOOL failWith(LPSHELLEXECUTEINFOA info, DWORD e, uintptr_t instApp) {
   return FALSE;
 }
 
-// The started program's argument and environment lists (owned strings).
-struct SpawnLists {
-  std::vector<std::string> args, env;
-  std::vector<char*> argv, envp;
-  void seal() {
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    for (auto& e : env) envp.push_back(e.data());
-    envp.push_back(nullptr);
-  }
-};
-
-SpawnLists spawnLists(const std::string& hostProgram, const std::string& windowsProgram, const std::string& parameters) {
-  SpawnLists l;
-  l.args.push_back(hostProgram);
-  for (std::string& a : shell::splitCommandLine(parameters)) l.args.push_back(std::move(a));
+// The started program: its arguments split by the Windows rules, told its
+// Windows path and its whole command line.
+qp::process::MachineChild childOf(const std::string& hostProgram, const std::string& windowsProgram,
+                                  const std::string& parameters, const std::string& hostDirectory) {
+  qp::process::MachineChild child;
+  child.args.push_back(hostProgram);
+  for (std::string& a : shell::splitCommandLine(parameters)) child.args.push_back(std::move(a));
   const std::string commandLine = shell::quoted(windowsProgram) + (parameters.empty() ? "" : " " + parameters);
-  for (char** e = environ; e && *e; ++e) {
-    const std::string_view v(*e);
-    if (v.rfind("QV_MACHINE=", 0) == 0 || v.rfind("QV_PROGRAM_PATH=", 0) == 0 || v.rfind("QV_COMMAND_LINE=", 0) == 0)
-      continue;
-    l.env.emplace_back(v);
-  }
-  l.env.push_back("QV_MACHINE=" + qp::machineRoot());
-  l.env.push_back("QV_PROGRAM_PATH=" + windowsProgram);
-  l.env.push_back("QV_COMMAND_LINE=" + commandLine);
-  l.seal();
-  return l;
+  child.env = {{"QV_PROGRAM_PATH", windowsProgram}, {"QV_COMMAND_LINE", commandLine}};
+  child.directory = hostDirectory;
+  return child;
 }
 
 }  // namespace
@@ -243,15 +224,10 @@ BOOL ShellExecuteExA(LPSHELLEXECUTEINFOA info) {
     }
     const auto hostDirectory = ansi::hostPath(directory.c_str());
     if (!hostDirectory) return failWith(info, ERROR_DIRECTORY, SE_ERR_PNF);
-    SpawnLists lists = spawnLists(*host, *full, launch.parameters);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addchdir_np(&actions, hostDirectory->c_str());
-    pid_t pid = 0;
-    const int r = posix_spawn(&pid, host->c_str(), &actions, nullptr, lists.argv.data(), lists.envp.data());
-    posix_spawn_file_actions_destroy(&actions);
-    if (r != 0) return failWith(info, r == ENOEXEC ? ERROR_BAD_EXE_FORMAT : ERROR_ACCESS_DENIED, SE_ERR_ACCESSDENIED);
-    auto process = qp::process::adopt(pid);
+    int r = 0;
+    auto process = qp::process::startMachineChild(childOf(*host, *full, launch.parameters, *hostDirectory), r);
+    if (!process) return failWith(info, r == ENOEXEC ? ERROR_BAD_EXE_FORMAT : ERROR_ACCESS_DENIED, SE_ERR_ACCESSDENIED);
+    const pid_t pid = process->pid;
     launch.processId = pid;
     shell::journal(launch);
     if (info->fMask & SEE_MASK_NOCLOSEPROCESS) {

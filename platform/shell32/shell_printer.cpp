@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/lasterror.h"
-#include "kernel32/code_pages.h"
+#include "machine/wide_text.h"
 #include "platform/machine/wide.h"
 #include "printui/test_page.h"
 
@@ -30,8 +30,8 @@ BOOL SHInvokePrinterCommandW(HWND, UINT action, LPCWSTR buffer1, LPCWSTR buffer2
 }
 
 BOOL SHInvokePrinterCommandA(HWND window, UINT action, LPCSTR buffer1, LPCSTR buffer2, BOOL modal) {
-  const std::u16string first = buffer1 ? qv::platform::ansi::widenAcp(buffer1) : std::u16string();
-  const std::u16string second = buffer2 ? qv::platform::ansi::widenAcp(buffer2) : std::u16string();
+  const std::u16string first = buffer1 ? qv::platform::ansi::widen(buffer1) : std::u16string();
+  const std::u16string second = buffer2 ? qv::platform::ansi::widen(buffer2) : std::u16string();
   return SHInvokePrinterCommandW(window, action, buffer1 ? first.c_str() : nullptr,
                                  buffer2 ? second.c_str() : nullptr, modal);
 }

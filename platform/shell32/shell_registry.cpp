@@ -1,5 +1,5 @@
 // Key trees are deleted from the leaves up, through the registry's own calls.
-#include "platform/shell_registry.h"
+#include "platform/shell_execute.h"
 
 #include <array>
 

@@ -18,6 +18,7 @@
 #include "user32/dialog_run.h"
 #include "user32/window_table.h"
 #include "platform/machine/dialog_host.h"
+#include "machine/wide_text.h"
 #include "platform/machine/wide.h"
 
 namespace qv::platform::dialogs {
@@ -246,8 +247,8 @@ INT MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
 }
 
 INT MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
-  const std::u16string wideText = qv::platform::utf8ToUtf16(text ? text : "");
-  const std::u16string wideCaption = qv::platform::utf8ToUtf16(caption ? caption : "");
+  const std::u16string wideText = qv::platform::ansi::widen(text ? text : "");
+  const std::u16string wideCaption = qv::platform::ansi::widen(caption ? caption : "");
   return MessageBoxW(owner, text ? wideText.c_str() : nullptr, caption ? wideCaption.c_str() : nullptr, type);
 }
 

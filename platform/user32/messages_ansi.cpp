@@ -3,7 +3,6 @@
 #include <vector>
 
 #include "machine/wide_text.h"
-#include "kernel32/code_pages.h"
 #include "platform/window.h"
 
 namespace {
@@ -24,7 +23,7 @@ LRESULT getTextA(HWND window, WPARAM bytes, LPSTR buffer) {
 
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_SETTEXT && lParam != 0) {
-    const std::u16string text = qv::platform::ansi::widenAcp(reinterpret_cast<LPCSTR>(lParam));
+    const std::u16string text = qv::platform::ansi::widen(reinterpret_cast<LPCSTR>(lParam));
     return SendMessageW(window, message, wParam, reinterpret_cast<LPARAM>(text.c_str()));
   }
   if (message == WM_GETTEXT) return getTextA(window, wParam, reinterpret_cast<LPSTR>(lParam));

@@ -20,7 +20,6 @@
 #include "platform/port_monitor.h"
 #include "platform/registry.h"
 #include "platform/machine/spool_files.h"
-#include "platform/spooler_docs.h"
 #include "platform/machine/spooler_admin.h"
 #include "machine/wide_text.h"
 

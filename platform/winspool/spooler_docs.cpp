@@ -1,6 +1,6 @@
 // Documents a caller writes into a printer's queue, one open document per
 // printer handle, and the faults tests inject into them.
-#include "platform/spooler_docs.h"
+#include "platform/spooler.h"
 
 #include <algorithm>
 #include <cstring>

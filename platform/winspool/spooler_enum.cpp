@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/lasterror.h"
+#include "machine/wide_text.h"
 #include "platform/machine/wide.h"
 #include "winspool/spooler_handles.h"
 
@@ -17,7 +18,7 @@ namespace sp = qv::platform::spooler;
 constexpr DWORD kDriverVersion = 3;
 constexpr const char* kPortMonitor = "Local Port";
 
-std::string ansi(const std::u16string& s) { return qv::platform::utf16ToUtf8(s).value_or(std::string()); }
+std::string ansi(const std::u16string& s) { return qv::platform::ansi::narrow(s); }
 
 // One record per row: its fixed part, then its strings after every record.
 struct Packer {
@@ -125,8 +126,8 @@ BOOL EnumPrintersA(DWORD flags, LPSTR name, DWORD level, LPBYTE buffer, DWORD si
 BOOL EnumPrinterDriversA(LPSTR server, LPSTR environment, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
                          LPDWORD returned) {
   if (!checkOut(needed, returned)) return FALSE;
-  std::u16string wideServer = qv::platform::utf8ToUtf16(server ? server : "");
-  std::u16string wideEnvironment = qv::platform::utf8ToUtf16(environment ? environment : "");
+  std::u16string wideServer = qv::platform::ansi::widen(server ? server : "");
+  std::u16string wideEnvironment = qv::platform::ansi::widen(environment ? environment : "");
   DWORD wideNeeded = 0, count = 0;
   std::vector<uint8_t> records;
   while (!EnumPrinterDriversW(wideServer.data(), wideEnvironment.data(), level, records.data(),

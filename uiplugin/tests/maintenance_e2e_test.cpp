@@ -28,7 +28,6 @@
 #include "platform/machine/port_kinds.h"
 #include "platform/spooler.h"
 #include "platform/machine/spooler_admin.h"
-#include "platform/spooler_docs.h"
 #include "platform/machine/test_machine.h"
 #include "platform/machine/wide.h"
 #include "platform/testing/switches.h"

@@ -25,7 +25,6 @@
 #include "platform/lasterror.h"
 #include "platform/machine/spool_files.h"
 #include "platform/spooler.h"
-#include "platform/spooler_docs.h"
 #include "platform/machine/test_machine.h"
 #include "platform/machine/wide.h"
 #include "platform/testing/switches.h"

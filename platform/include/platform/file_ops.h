@@ -10,9 +10,9 @@
 
 // A shared object loaded in this process cannot be deleted (ERROR_ACCESS_DENIED),
 // as on Windows; it can be moved. ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND,
-// ERROR_ACCESS_DENIED for a folder.
+// ERROR_ACCESS_DENIED for a folder or a read-only file, ERROR_SHARING_VIOLATION
+// for a file in use (below). A link is deleted as itself.
 BOOL DeleteFileW(LPCWSTR path);
-// A link is deleted as itself; a file in use gives ERROR_SHARING_VIOLATION.
 BOOL DeleteFileA(LPCSTR path);
 // Moves a file (not a folder) to a name that does not exist yet
 // (ERROR_ALREADY_EXISTS otherwise), also across folders.
@@ -30,25 +30,28 @@ DWORD GetTempPathA(DWORD size, LPSTR buffer);
 // when the name would not fit).
 UINT GetTempFileNameW(LPCWSTR folder, LPCWSTR prefix, UINT unique, LPWSTR out);
 
-// The setup program's ANSI folder, copy, move and temporary-name calls.
+// Folders and copies, and the setup program's ANSI move and temporary-name calls.
 //
 // A file marked in use (a test switch) stands for a program or library that is running: it
-// cannot be overwritten (CopyFileA), deleted or replaced (ERROR_SHARING_VIOLATION),
+// cannot be overwritten (CopyFileW), deleted or replaced (ERROR_SHARING_VIOLATION),
 // but it can be moved or renamed, and the mark moves with it, as on Windows.
 // Moves asked for the next restart go into the machine's pending list, which
 // tests read; nothing ever runs them.
 
 // ERROR_ALREADY_EXISTS for an existing folder or file, ERROR_PATH_NOT_FOUND
 // when the parent is missing.
+BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES security);
 BOOL CreateDirectoryA(LPCSTR path, LPSECURITY_ATTRIBUTES security);
 // ERROR_DIR_NOT_EMPTY while it holds anything; a drive root is never
 // removed. A link to a folder is removed as the link.
+BOOL RemoveDirectoryW(LPCWSTR path);
 BOOL RemoveDirectoryA(LPCSTR path);
 // ERROR_FILE_NOT_FOUND for a missing source (ERROR_PATH_NOT_FOUND when its
 // folder is missing too), ERROR_PATH_NOT_FOUND for a missing destination
 // folder, ERROR_ACCESS_DENIED for a read-only destination or a folder,
 // ERROR_SHARING_VIOLATION for one in use. A link at the destination is
 // replaced by the copy.
+BOOL CopyFileW(LPCWSTR source, LPCWSTR destination, BOOL failIfExists);
 BOOL CopyFileA(LPCSTR source, LPCSTR destination, BOOL failIfExists);
 
 constexpr DWORD ERROR_SHARING_VIOLATION = 32;

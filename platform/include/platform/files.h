@@ -102,16 +102,22 @@ BOOL WriteFile(HANDLE file, LPCVOID buffer, DWORD toWrite, LPDWORD written, LPOV
 HANDLE FindFirstFileW(LPCWSTR pattern, LPWIN32_FIND_DATAW found);
 BOOL FindNextFileW(HANDLE find, LPWIN32_FIND_DATAW found);
 BOOL FindClose(HANDLE find);
-// As FindFirstFileW, names as Latin-1. A link is listed as itself:
+// As FindFirstFileW, names in the ANSI code page. A link is listed as itself:
 // FILE_ATTRIBUTE_REPARSE_POINT, with FILE_ATTRIBUTE_DIRECTORY when it leads
 // to a folder. FindClose closes either kind of search.
 HANDLE FindFirstFileA(LPCSTR pattern, LPWIN32_FIND_DATAA found);
 BOOL FindNextFileA(HANDLE find, LPWIN32_FIND_DATAA found);
 
 // FILE_ATTRIBUTE_DIRECTORY, or FILE_ATTRIBUTE_NORMAL for a file (plus
-// READONLY when the user cannot write it); INVALID_FILE_ATTRIBUTES with
-// ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND.
+// READONLY when the owner's write bit is clear), of what a link leads to,
+// plus FILE_ATTRIBUTE_REPARSE_POINT for the link; INVALID_FILE_ATTRIBUTES
+// with ERROR_FILE_NOT_FOUND or ERROR_PATH_NOT_FOUND.
 DWORD GetFileAttributesW(LPCWSTR path);
+DWORD GetFileAttributesA(LPCSTR path);
+// Only FILE_ATTRIBUTE_READONLY changes anything (the owner's write bit); a
+// link is left as it is, and so is what it leads to.
+BOOL SetFileAttributesW(LPCWSTR path, DWORD attributes);
+BOOL SetFileAttributesA(LPCSTR path, DWORD attributes);
 
 // "C:\WINDOWS\system32": the characters copied without the terminator; when
 // `size` (characters) is too small, the size needed including the
@@ -119,8 +125,8 @@ DWORD GetFileAttributesW(LPCWSTR path);
 UINT GetSystemDirectoryW(LPWSTR buffer, UINT size);
 
 // The ANSI (8-bit) file, folder and drive calls of the setup program. Texts
-// are taken byte for byte as Latin-1 and become UTF-8 only at the Linux file
-// system. A path without a drive is taken from the current directory, as on
+// are in the ANSI code page (Windows-1252) and become UTF-8 only at the Linux
+// file system. A path without a drive is taken from the current directory, as on
 // Windows; drives beyond C: exist once added (addDrive), each with its kind.
 
 constexpr DWORD ERROR_INVALID_DATA = 13;
@@ -138,11 +144,6 @@ constexpr UINT DRIVE_RAMDISK = 6;
 // As CreateFileW; CREATE_NEW on an existing file gives ERROR_FILE_EXISTS (80).
 HANDLE CreateFileA(LPCSTR name, DWORD desiredAccess, DWORD shareMode, LPSECURITY_ATTRIBUTES security,
                    DWORD creation, DWORD flags, HANDLE templateFile);
-// Of what a link leads to, plus FILE_ATTRIBUTE_REPARSE_POINT for the link.
-DWORD GetFileAttributesA(LPCSTR path);
-// Only FILE_ATTRIBUTE_READONLY changes anything (the owner's write bit); a
-// link is left as it is, and so is what it leads to.
-BOOL SetFileAttributesA(LPCSTR path, DWORD attributes);
 
 // Characters copied without the terminator; when `size` is too small, the
 // size needed including the terminator and nothing written.

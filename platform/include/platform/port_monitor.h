@@ -1,7 +1,7 @@
 // The records through which the spooler meets its monitors: the table of
 // entries a monitor hands over (MONITOR2), what the spooler tells it when it
-// starts (MONITORINIT), a port's time-outs and the level-1 document and job
-// records. A language monitor exports InitializePrintMonitor2 and calls the
+// starts (MONITORINIT), a port's time-outs and the level-1 job record.
+// A language monitor exports InitializePrintMonitor2 and calls the
 // port monitor below it through that port monitor's own MONITOR2.
 //
 // MONITOR2 and MONITORINIT hold pointers: field order as documented, sizes
@@ -26,12 +26,6 @@ struct COMMTIMEOUTS {
   DWORD WriteTotalTimeoutConstant;
 };
 static_assert(sizeof(COMMTIMEOUTS) == 20);
-
-struct DOC_INFO_1W {
-  LPWSTR pDocName;
-  LPWSTR pOutputFile;
-  LPWSTR pDatatype;
-};
 
 struct JOB_INFO_1W {
   DWORD JobId;

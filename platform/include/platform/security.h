@@ -53,7 +53,7 @@ constexpr DWORD SDDL_REVISION_1 = 1;
 // ERROR_INVALID_PARAMETER for text that is not such SDDL.
 BOOL ConvertStringSecurityDescriptorToSecurityDescriptorW(LPCWSTR sddl, DWORD revision,
                                                           PSECURITY_DESCRIPTOR* descriptor, PULONG size);
-// As the wide form, the text taken as Latin-1.
+// As the wide form, the text in the ANSI code page.
 BOOL ConvertStringSecurityDescriptorToSecurityDescriptorA(LPCSTR sddl, DWORD revision,
                                                           PSECURITY_DESCRIPTOR* descriptor, PULONG size);
 

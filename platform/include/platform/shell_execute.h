@@ -83,3 +83,8 @@ struct Launch {
 std::vector<std::string> splitCommandLine(std::string_view commandLine);
 
 }  // namespace qv::platform::shell
+
+// The shell's registry helper: deletes `subKey` of `key` with every subkey and value below it. A Windows
+// error code: ERROR_FILE_NOT_FOUND when there is no such key, else the first
+// failure met (what was deleted before it stays deleted).
+LONG SHDeleteKeyW(HKEY key, LPCWSTR subKey);

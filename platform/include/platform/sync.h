@@ -34,7 +34,7 @@ constexpr ACCESS_MASK MUTEX_ALL_ACCESS = STANDARD_RIGHTS_REQUIRED | SYNCHRONIZE 
 // Security attributes are accepted and not enforced: the machine root is
 // private to its user.
 HANDLE CreateMutexW(LPSECURITY_ATTRIBUTES security, BOOL initialOwner, LPCWSTR name);
-// The same with a Latin-1 name.
+// The same with a name in the ANSI code page.
 HANDLE CreateMutexA(LPSECURITY_ATTRIBUTES security, BOOL initialOwner, LPCSTR name);
 // Opens an existing named mutex; NULL with ERROR_FILE_NOT_FOUND when none exists.
 HANDLE OpenMutexW(DWORD desiredAccess, BOOL inheritHandle, LPCWSTR name);
@@ -45,6 +45,11 @@ HANDLE OpenMutexW(DWORD desiredAccess, BOOL inheritHandle, LPCWSTR name);
 DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds);
 // FALSE with ERROR_NOT_OWNER when the calling thread does not own it.
 BOOL ReleaseMutex(HANDLE mutex);
+
+// Events of this process; a named event is refused (NULL, ERROR_NOT_SUPPORTED).
+// WaitForSingleObject waits while it is clear.
+HANDLE CreateEventW(LPSECURITY_ATTRIBUTES security, BOOL manualReset, BOOL initialState, LPCWSTR name);
+BOOL SetEvent(HANDLE event);
 
 // Atomic, and return the new value.
 LONG InterlockedIncrement(LONG volatile* addend);

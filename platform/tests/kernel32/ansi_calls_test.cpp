@@ -1,14 +1,18 @@
 // The setup program's ANSI calls: drives, program path, files and folders,
 // profile writes, the registry's further roots, enumeration, key deletion
-// and security, and system error texts.
+// and security, system error texts, the ANSI code page, and A forms that
+// answer as their W forms.
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "platform/dialogs.h"
 #include "platform/file_ops.h"
 #include "platform/files.h"
 #include "platform/modules.h"
@@ -291,6 +295,177 @@ TEST_F(AnsiCalls, SystemErrorTexts) {
   EXPECT_EQ(GetLastError(), ERROR_INSUFFICIENT_BUFFER);
   EXPECT_EQ(FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM, nullptr, 0xDEAD, 0, text, sizeof text, nullptr), 0u);
   EXPECT_EQ(GetLastError(), ERROR_MR_MID_NOT_FOUND);
+}
+
+// Each call on a fixture of its own, through the A and the W form alike:
+// the same result, the same last error and the same files afterwards.
+TEST_F(AnsiCalls, FileCallsAnswerAsTheirWideForms) {
+  namespace fs = std::filesystem;
+  enum class Fixture { none, file, readOnly, inUse, folder, link };
+  auto prepare = [&](Fixture f) {
+    fs::remove_all(machine.hostPath("C:\\t"));
+    machine.writeFile("C:\\t\\keep.txt", "k");
+    const std::string host = machine.hostPath("C:\\t\\x");
+    switch (f) {
+      case Fixture::none: break;
+      case Fixture::file: machine.writeFile("C:\\t\\x", "x"); break;
+      case Fixture::readOnly:
+        machine.writeFile("C:\\t\\x", "x");
+        fs::permissions(host, fs::perms::owner_write, fs::perm_options::remove);
+        break;
+      case Fixture::inUse:
+        machine.writeFile("C:\\t\\x", "x");
+        ASSERT_TRUE(files::setInUse("C:\\t\\x", true));
+        break;
+      case Fixture::folder: fs::create_directory(host); break;
+      case Fixture::link: fs::create_symlink(machine.hostPath("C:\\t\\keep.txt"), host); break;
+    }
+  };
+  auto state = [&] {
+    std::string s;
+    for (const auto& e : fs::directory_iterator(machine.hostPath("C:\\t")))
+      s += e.path().filename().string() + (fs::is_symlink(e.symlink_status()) ? "@" : e.is_directory() ? "/" : "") + " ";
+    return s;
+  };
+  struct Case {
+    const char* name;
+    Fixture fixture;
+    std::function<DWORD(bool ansi)> call;  // the result as a number
+  };
+  const Case cases[] = {
+      {"delete a file", Fixture::file, [](bool a) { return DWORD(a ? DeleteFileA("C:\\t\\x") : DeleteFileW(u"C:\\t\\x")); }},
+      {"delete a missing file", Fixture::none, [](bool a) { return DWORD(a ? DeleteFileA("C:\\t\\x") : DeleteFileW(u"C:\\t\\x")); }},
+      {"delete in a missing folder", Fixture::none,
+       [](bool a) { return DWORD(a ? DeleteFileA("C:\\u\\x") : DeleteFileW(u"C:\\u\\x")); }},
+      {"delete a read-only file", Fixture::readOnly,
+       [](bool a) { return DWORD(a ? DeleteFileA("C:\\t\\x") : DeleteFileW(u"C:\\t\\x")); }},
+      {"delete a file in use", Fixture::inUse, [](bool a) { return DWORD(a ? DeleteFileA("C:\\t\\x") : DeleteFileW(u"C:\\t\\x")); }},
+      {"delete a folder", Fixture::folder, [](bool a) { return DWORD(a ? DeleteFileA("C:\\t\\x") : DeleteFileW(u"C:\\t\\x")); }},
+      {"delete a link", Fixture::link, [](bool a) { return DWORD(a ? DeleteFileA("C:\\t\\x") : DeleteFileW(u"C:\\t\\x")); }},
+      {"attributes of a file", Fixture::file,
+       [](bool a) { return a ? GetFileAttributesA("C:\\t\\x") : GetFileAttributesW(u"C:\\t\\x"); }},
+      {"attributes of a read-only file", Fixture::readOnly,
+       [](bool a) { return a ? GetFileAttributesA("C:\\t\\x") : GetFileAttributesW(u"C:\\t\\x"); }},
+      {"attributes of a folder", Fixture::folder,
+       [](bool a) { return a ? GetFileAttributesA("C:\\t\\x") : GetFileAttributesW(u"C:\\t\\x"); }},
+      {"attributes of a link", Fixture::link,
+       [](bool a) { return a ? GetFileAttributesA("C:\\t\\x") : GetFileAttributesW(u"C:\\t\\x"); }},
+      {"attributes of nothing", Fixture::none,
+       [](bool a) { return a ? GetFileAttributesA("C:\\t\\x") : GetFileAttributesW(u"C:\\t\\x"); }},
+      {"make a read-only file writable", Fixture::readOnly,
+       [](bool a) {
+         const BOOL r = a ? SetFileAttributesA("C:\\t\\x", 0) : SetFileAttributesW(u"C:\\t\\x", 0);
+         return DWORD(r) * 10 + (GetFileAttributesW(u"C:\\t\\x") & FILE_ATTRIBUTE_READONLY ? 1 : 0);
+       }},
+      {"make a folder that exists", Fixture::folder,
+       [](bool a) { return DWORD(a ? CreateDirectoryA("C:\\t\\x", nullptr) : CreateDirectoryW(u"C:\\t\\x", nullptr)); }},
+      {"make a folder", Fixture::none,
+       [](bool a) { return DWORD(a ? CreateDirectoryA("C:\\t\\x", nullptr) : CreateDirectoryW(u"C:\\t\\x", nullptr)); }},
+      {"remove a folder", Fixture::folder,
+       [](bool a) { return DWORD(a ? RemoveDirectoryA("C:\\t\\x") : RemoveDirectoryW(u"C:\\t\\x")); }},
+      {"remove a folder that holds files", Fixture::none,
+       [](bool a) { return DWORD(a ? RemoveDirectoryA("C:\\t") : RemoveDirectoryW(u"C:\\t")); }},
+      {"remove a drive's root", Fixture::none,
+       [](bool a) { return DWORD(a ? RemoveDirectoryA("C:\\") : RemoveDirectoryW(u"C:\\")); }},
+      {"copy over a file in use", Fixture::inUse,
+       [](bool a) {
+         return DWORD(a ? CopyFileA("C:\\t\\keep.txt", "C:\\t\\x", FALSE) : CopyFileW(u"C:\\t\\keep.txt", u"C:\\t\\x", FALSE));
+       }},
+      {"copy over a link", Fixture::link,
+       [](bool a) {
+         return DWORD(a ? CopyFileA("C:\\t\\keep.txt", "C:\\t\\x", FALSE) : CopyFileW(u"C:\\t\\keep.txt", u"C:\\t\\x", FALSE));
+       }},
+      {"copy from nothing", Fixture::none,
+       [](bool a) {
+         return DWORD(a ? CopyFileA("C:\\t\\x", "C:\\t\\y", FALSE) : CopyFileW(u"C:\\t\\x", u"C:\\t\\y", FALSE));
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    prepare(c.fixture);
+    SetLastError(0);
+    const DWORD wideResult = c.call(false);
+    const DWORD wideError = GetLastError();
+    const std::string wideState = state();
+    files::setInUse("C:\\t\\x", false);
+    prepare(c.fixture);
+    SetLastError(0);
+    EXPECT_EQ(c.call(true), wideResult);
+    EXPECT_EQ(GetLastError(), wideError);
+    EXPECT_EQ(state(), wideState);
+    files::setInUse("C:\\t\\x", false);
+  }
+}
+
+// The rules that differ between the calls' old answers, named once.
+TEST_F(AnsiCalls, FileCallsRefuseWhatWindowsRefuses) {
+  machine.writeFile("C:\\t\\x", "x");
+  ASSERT_TRUE(files::setInUse("C:\\t\\x", true));
+  EXPECT_FALSE(DeleteFileW(u"C:\\t\\x"));
+  EXPECT_EQ(GetLastError(), ERROR_SHARING_VIOLATION);
+  ASSERT_TRUE(files::setInUse("C:\\t\\x", false));
+  EXPECT_TRUE(SetFileAttributesW(u"C:\\t\\x", FILE_ATTRIBUTE_READONLY));
+  EXPECT_EQ(GetFileAttributesW(u"C:\\t\\x"), FILE_ATTRIBUTE_NORMAL | FILE_ATTRIBUTE_READONLY);
+  EXPECT_FALSE(DeleteFileW(u"C:\\t\\x"));
+  EXPECT_EQ(GetLastError(), ERROR_ACCESS_DENIED);
+  // Relative A paths are taken from the current directory before the W form sees them.
+  ASSERT_TRUE(SetCurrentDirectoryA("C:\\t"));
+  EXPECT_TRUE(SetFileAttributesA("x", 0));
+  EXPECT_TRUE(DeleteFileA("x"));
+  EXPECT_FALSE(std::filesystem::exists(machine.hostPath("C:\\t\\x")));
+}
+
+// Bytes where Windows-1252 and Latin-1 differ, and one where they agree.
+struct AnsiChar {
+  char byte;
+  char16_t wide;
+};
+const AnsiChar kAnsiChars[] = {{'\x80', u'\u20AC'}, {'\x93', u'\u201C'}, {'\x94', u'\u201D'}, {'\x8A', u'\u0160'},
+                               {'\x96', u'\u2013'}, {'\x9F', u'\u0178'}, {'\xE9', u'\u00E9'}};
+
+TEST_F(AnsiCalls, AnsiTextsAreWindows1252) {
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"SOFTWARE\\Texts", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  for (const AnsiChar& c : kAnsiChars) {
+    SCOPED_TRACE(static_cast<int>(static_cast<unsigned char>(c.byte)));
+    const std::string name = std::string("C:\\a") + c.byte + ".txt";
+    const std::u16string wideName = std::u16string(u"C:\\a") + c.wide + u".txt";
+
+    // A file name: made by the A form, found by the W form and named back by the A form.
+    HANDLE f = CreateFileA(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    ASSERT_NE(f, INVALID_HANDLE_VALUE);
+    CloseHandle(f);
+    EXPECT_NE(GetFileAttributesW(wideName.c_str()), INVALID_FILE_ATTRIBUTES);
+    WIN32_FIND_DATAA found{};
+    HANDLE find = FindFirstFileA(name.c_str(), &found);
+    ASSERT_NE(find, INVALID_HANDLE_VALUE);
+    FindClose(find);
+    EXPECT_EQ(std::string(found.cFileName), name.substr(3));
+    EXPECT_TRUE(DeleteFileA(name.c_str()));
+
+    // A registry value: set as ANSI, read as UTF-16 and as ANSI again.
+    const std::string text = std::string("t") + c.byte;
+    ASSERT_EQ(RegSetValueExA(key, "v", 0, REG_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                             static_cast<DWORD>(text.size() + 1)),
+              ERROR_SUCCESS);
+    WCHAR wide[8] = {};
+    DWORD size = sizeof wide;
+    ASSERT_EQ(RegQueryValueExW(key, u"v", nullptr, nullptr, reinterpret_cast<BYTE*>(wide), &size), ERROR_SUCCESS);
+    EXPECT_EQ(std::u16string(wide), std::u16string(u"t") + c.wide);
+    char back[8] = {};
+    size = sizeof back;
+    ASSERT_EQ(RegQueryValueExA(key, "v", nullptr, nullptr, reinterpret_cast<BYTE*>(back), &size), ERROR_SUCCESS);
+    EXPECT_EQ(std::string(back), text);
+
+    // A message box.
+    dialogs::ScriptedAnswers answers({IDOK});
+    EXPECT_EQ(MessageBoxA(nullptr, text.c_str(), name.c_str(), MB_OK), IDOK);
+    ASSERT_EQ(answers.shown().size(), 1u);
+    EXPECT_EQ(answers.shown()[0].text, std::u16string(u"t") + c.wide);
+    EXPECT_EQ(answers.shown()[0].caption, wideName);
+  }
+  RegCloseKey(key);
 }
 
 }  // namespace

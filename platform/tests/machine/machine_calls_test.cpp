@@ -12,7 +12,7 @@
 #include "platform/locale_info.h"
 #include "platform/modules.h"
 #include "platform/registry.h"
-#include "platform/shell_registry.h"
+#include "platform/shell_execute.h"
 #include "platform/spooler.h"
 #include "platform/machine/spooler_admin.h"
 #include "platform/machine/test_machine.h"

@@ -14,7 +14,6 @@
 #include "platform/spooler.h"
 #include "platform/system_info.h"
 #include "platform/machine/test_machine.h"
-#include "platform/version_check.h"
 #include "platform/testing/switches.h"
 
 namespace qv::platform {

@@ -81,6 +81,42 @@ TEST(PngWriter, RefusesEmptyAndInconsistentPictures) {
   }
 }
 
+// Layouts the format does not have are refused with libpng's reason, and a
+// 16-bit layout counts two bytes a sample (the other layouts are read back
+// by the image reader's tests).
+TEST(PngWriter, RefusesLayoutsTheFormatLacks) {
+  using Type = PngLayout::Type;
+  struct Case {
+    const char* what;
+    Type type;
+    uint8_t depth;
+    size_t bytes;
+    const char* error;
+  };
+  const Case cases[] = {
+      {"a 16-bit palette", Type::Palette, 16, 8, "PNG encoding failed"},
+      {"2-bit RGB", Type::Rgb, 2, 12, "PNG encoding failed"},
+      {"3-bit grey", Type::Grey, 3, 4, "PNG encoding failed"},
+      {"16-bit grey given one byte a sample", Type::Grey, 16, 4, "empty or inconsistent"},
+      {"an unknown colour type", static_cast<Type>(5), 8, 4, "colour type 5"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    PngLayout layout;
+    layout.type = c.type;
+    layout.depth = c.depth;
+    layout.palette.assign(2, {0, 0, 0});
+    const std::vector<uint8_t> samples(c.bytes);
+    Expected<std::vector<uint8_t>> png = encodePng(2, 2, layout, samples);
+    ASSERT_FALSE(png);
+    EXPECT_NE(png.error().find(c.error), std::string::npos) << png.error();
+  }
+  PngLayout grey16;
+  grey16.type = Type::Grey;
+  grey16.depth = 16;
+  EXPECT_TRUE(encodePng(2, 2, grey16, std::vector<uint8_t>(8)));
+}
+
 class PngFile : public ::testing::Test {
  protected:
   void SetUp() override {

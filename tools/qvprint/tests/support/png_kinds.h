@@ -1,6 +1,6 @@
 // Test pictures in every PNG layout (grey, grey+alpha, palette, RGB, RGBA;
 // 1 to 16 bits; transparency by alpha or by tRNS; Adam7 interlacing), made
-// with libpng itself, each with the 8-bit RGB picture it must read as:
+// with the tree's PNG writer, each with the 8-bit RGB picture it must read as:
 // transparency laid over white, worked out here independently of the reader.
 #pragma once
 

@@ -17,7 +17,7 @@
 #include "platform/services.h"
 #include "platform/print_ui.h"
 #include "platform/shell_execute.h"
-#include "platform/spooler_docs.h"
+#include "platform/spooler.h"
 #include "platform/system_info.h"
 #include "platform/types.h"
 
