@@ -61,13 +61,14 @@ uint32_t rop3(uint8_t code, uint32_t p, uint32_t s, uint32_t d) {
   return (r & 0x00FFFFFFu) | kOpaque;
 }
 
+}  // namespace
+
 Surface* surfaceOf(Dc* dc) {
   if (!dc->memory) return dc->target.get();
   GdiObject* b = object(dc->state.bitmap);
   return b ? b->surface.get() : nullptr;
 }
 
-// The target rectangle clipped to the context's clip and its surface.
 RECT clipFor(Dc* dc, Surface* s) {
   RECT c = dc->memory ? RECT{0, 0, s->width, s->height} : dc->clip;
   c.left = std::max<LONG>(c.left, 0);
@@ -76,6 +77,8 @@ RECT clipFor(Dc* dc, Surface* s) {
   c.bottom = std::min<LONG>(c.bottom, s->height);
   return c;
 }
+
+namespace {
 
 // With a key, source pixels of the key colour are skipped (TransparentBlt).
 bool blit(HDC target, INT x, INT y, INT width, INT height, HDC source, INT sx, INT sy, INT sw, INT sh, DWORD rop,
@@ -322,9 +325,12 @@ HBRUSH CreateSolidBrush(COLORREF colour) {
   return gdi::addObject(std::move(o));
 }
 
+namespace qv::platform::gdi {
 namespace {
 
 constexpr LONG kMaxSide = static_cast<LONG>(qv::platform::rc::kMaxBitmapSide);
+
+}  // namespace
 
 HBITMAP newBitmap(LONG width, LONG height, bool mask) {
   if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {
@@ -337,7 +343,7 @@ HBITMAP newBitmap(LONG width, LONG height, bool mask) {
   return gdi::addObject(std::move(o));
 }
 
-}  // namespace
+}  // namespace qv::platform::gdi
 
 HBITMAP CreateCompatibleBitmap(HDC dc, INT width, INT height) {
   std::lock_guard l(gdi::lock());
@@ -349,7 +355,7 @@ HBITMAP CreateCompatibleBitmap(HDC dc, INT width, INT height) {
   // Compatible with a memory context holding its first bitmap means a mask, as on the system.
   GdiObject* b = d->memory ? gdi::object(d->state.bitmap) : nullptr;
   const bool mask = d->memory && b && b->surface->mask;
-  return newBitmap(width, height, mask);
+  return gdi::newBitmap(width, height, mask);
 }
 
 HBITMAP CreateBitmap(INT width, INT height, UINT planes, UINT bitsPerPixel, const void* bits) {
@@ -358,7 +364,7 @@ HBITMAP CreateBitmap(INT width, INT height, UINT planes, UINT bitsPerPixel, cons
     return nullptr;
   }
   std::lock_guard l(gdi::lock());
-  HBITMAP h = newBitmap(width, height, bitsPerPixel == 1);
+  HBITMAP h = gdi::newBitmap(width, height, bitsPerPixel == 1);
   if (!h || !bits) return h;
   gdi::Surface& s = *gdi::object(h)->surface;
   const auto* p = static_cast<const uint8_t*>(bits);
@@ -479,26 +485,6 @@ BOOL GetTextExtentPoint32W(HDC handle, LPCWSTR text, INT length, SIZE* size) {
   return TRUE;
 }
 
-INT FillRect(HDC handle, const RECT* rect, HBRUSH brush) {
-  if (!rect) return 0;
-  std::lock_guard l(gdi::lock());
-  Dc* dc = gdi::context(handle);
-  GdiObject* b = gdi::object(brush);
-  gdi::Surface* s = dc ? gdi::surfaceOf(dc) : nullptr;
-  if (!s || !b || b->kind != GdiObject::Kind::brush) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return 0;
-  }
-  const RECT c = gdi::clipFor(dc, s);
-  uint32_t p = gdi::pixelOf(b->colour);
-  if (s->mask) p = p == 0xFFFFFFFFu ? p : gdi::kOpaque;
-  const LONG top = std::max<LONG>(c.top, dc->origin.y + rect->top), bottom = std::min<LONG>(c.bottom, dc->origin.y + rect->bottom);
-  const LONG left = std::max<LONG>(c.left, dc->origin.x + rect->left), right = std::min<LONG>(c.right, dc->origin.x + rect->right);
-  for (LONG y = top; y < bottom; ++y)
-    for (LONG x = left; x < right; ++x) s->pixels[static_cast<size_t>(y) * s->width + x] = p;
-  return 1;
-}
-
 BOOL BitBlt(HDC target, INT x, INT y, INT width, INT height, HDC source, INT sx, INT sy, DWORD rop) {
   return gdi::blit(target, x, y, width, height, source, sx, sy, width, height, rop) ? TRUE : FALSE;
 }
@@ -536,40 +522,4 @@ COLORREF SetPixel(HDC handle, INT x, INT y, COLORREF colour) {
   if (s->mask) p = p == 0xFFFFFFFFu ? p : gdi::kOpaque;
   s->pixels[static_cast<size_t>(py) * s->width + px] = p;
   return gdi::colourOf(p);
-}
-
-HANDLE LoadImageW(HINSTANCE module, LPCWSTR name, UINT type, INT width, INT height, UINT) {
-  if (type != IMAGE_BITMAP || width < 0 || height < 0) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
-  const auto v = reinterpret_cast<ULONG_PTR>(name);
-  if (v == 0 || (v >> 16) != 0) {
-    // Our modules name their bitmaps by number.
-    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-    return nullptr;
-  }
-  HRSRC r = FindResourceA(module, MAKEINTRESOURCEA(static_cast<WORD>(v)), RT_BITMAP);
-  if (!r) return nullptr;
-  HGLOBAL g = LoadResource(module, r);
-  const void* bytes = g ? LockResource(g) : nullptr;
-  if (!bytes) return nullptr;
-  const auto* p = static_cast<const uint8_t*>(bytes);
-  auto image = qv::platform::rc::decodeDib({p, SizeofResource(module, r)}, nullptr);
-  if (!image) {
-    SetLastError(ERROR_BAD_FORMAT);
-    return nullptr;
-  }
-  const LONG w = width ? width : static_cast<LONG>(image->width);
-  const LONG h = height ? height : static_cast<LONG>(image->height);
-  std::lock_guard l(gdi::lock());
-  HBITMAP b = newBitmap(w, h, false);
-  if (!b) return nullptr;
-  gdi::Surface& s = *gdi::object(b)->surface;
-  for (LONG y = 0; y < h; ++y)
-    for (LONG x = 0; x < w; ++x)
-      s.pixels[static_cast<size_t>(y) * w + x] =
-          image->pixels[static_cast<size_t>(y * static_cast<int64_t>(image->height) / h) * image->width +
-                        static_cast<size_t>(x * static_cast<int64_t>(image->width) / w)];
-  return b;
 }

@@ -61,6 +61,14 @@ struct Dc {
 std::mutex& lock();
 GdiObject* object(HGDIOBJ handle);  // lock held
 Dc* context(HDC handle);            // lock held
+// What a context draws on: its window's surface, or its bitmap's (NULL when none is selected). Lock held.
+Surface* surfaceOf(Dc* dc);
+// The target rectangle clipped to the context's clip and its surface.
+RECT clipFor(Dc* dc, Surface* s);
+
+// A bitmap of width x height (each 1 to the largest bitmap side), white; NULL
+// with ERROR_INVALID_PARAMETER outside that. Lock held.
+HBITMAP newBitmap(LONG width, LONG height, bool mask);
 
 // A context over (part of) a surface, for a window's picture; delete with DeleteDC.
 HDC windowContext(std::shared_ptr<Surface> target, POINT origin, RECT clip, std::vector<dialogs::DrawnText>* sink,
