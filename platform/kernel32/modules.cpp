@@ -583,6 +583,30 @@ DWORD SizeofResource(HMODULE module, HRSRC resource) {
 namespace qv::platform::modules {
 namespace {
 
+}  // namespace
+}  // namespace qv::platform::modules
+
+namespace qv::platform {
+
+bool resourceAt(HMODULE module, const void* data, size_t* size, WORD* id) {
+  std::lock_guard lock(::modules().mutex);
+  for (QvModule* m : ::modules().live) {
+    if ((module && m != module) || !m->resources) continue;
+    for (const rc::ContainerEntry& e : m->resources->entries())
+      if (m->resources->data(e).data() == data) {
+        *size = e.size;
+        *id = e.name.id;
+        return true;
+      }
+  }
+  return false;
+}
+
+}  // namespace qv::platform
+
+namespace qv::platform::modules {
+namespace {
+
 void failNextLoadResource() { failLoadResourceOnce.store(true); }
 void failNextLockResource() { failLockResourceOnce.store(true); }
 
