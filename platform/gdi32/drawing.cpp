@@ -34,14 +34,7 @@ void plot(Surface* s, const RECT& clip, LONG x, LONG y, uint32_t p) {
   s->pixels[static_cast<size_t>(y) * s->width + x] = s->mask ? (p == 0xFFFFFFFFu ? p : kOpaque) : p;
 }
 
-void fillOn(Surface* s, const RECT& clip, RECT r, uint32_t p) {
-  r.left = std::max(r.left, clip.left);
-  r.top = std::max(r.top, clip.top);
-  r.right = std::min(r.right, clip.right);
-  r.bottom = std::min(r.bottom, clip.bottom);
-  for (LONG y = r.top; y < r.bottom; ++y)
-    for (LONG x = r.left; x < r.right; ++x) s->pixels[static_cast<size_t>(y) * s->width + x] = p;
-}
+void fillOn(Surface* s, const RECT& clip, RECT r, uint32_t p) { fillArea(*s, clip, r, p); }
 
 struct Line {
   std::u16string text;
@@ -554,12 +547,6 @@ BOOL MaskBlt(HDC target, INT x, INT y, INT width, INT height, HDC source, INT sx
   const uint32_t pattern = brush ? gdi::pixelOf(brush->colour) : 0xFFFFFFFFu;
   const RECT c = gdi::clipFor(d, ds);
   const gdi::Surface& ms = *m->surface;
-  auto rop3 = [](uint8_t code, uint32_t p, uint32_t sp, uint32_t dp) {
-    uint32_t r = 0;
-    for (int i = 0; i < 8; ++i)
-      if (code & (1u << i)) r |= ((i & 4) ? p : ~p) & ((i & 2) ? sp : ~sp) & ((i & 1) ? dp : ~dp);
-    return (r & 0x00FFFFFFu) | gdi::kOpaque;
-  };
   for (LONG j = 0; j < height; ++j)
     for (LONG i = 0; i < width; ++i) {
       const LONG tx = d->origin.x + x + i, ty = d->origin.y + y + j;
@@ -571,7 +558,7 @@ BOOL MaskBlt(HDC target, INT x, INT y, INT width, INT height, HDC source, INT sx
                        ms.pixels[static_cast<size_t>(myy) * ms.width + mxx] == 0xFFFFFFFFu;
       uint32_t sp = ss->pixels[static_cast<size_t>(syy) * ss->width + sxx];
       uint32_t& dp = ds->pixels[static_cast<size_t>(ty) * ds->width + tx];
-      dp = rop3(one ? fore : back, pattern, sp, dp);
+      dp = gdi::rop3(one ? fore : back, pattern, sp, dp);
     }
   return TRUE;
 }

@@ -61,6 +61,15 @@ uint32_t rop3(uint8_t code, uint32_t p, uint32_t s, uint32_t d) {
 }
 
 
+void fillArea(Surface& s, RECT clip, RECT r, uint32_t pixel) {
+  r.left = std::max({r.left, clip.left, LONG{0}});
+  r.top = std::max({r.top, clip.top, LONG{0}});
+  r.right = std::min({r.right, clip.right, s.width});
+  r.bottom = std::min({r.bottom, clip.bottom, s.height});
+  for (LONG y = r.top; y < r.bottom; ++y)
+    for (LONG x = r.left; x < r.right; ++x) s.pixels[static_cast<size_t>(y) * s.width + x] = pixel;
+}
+
 Surface* surfaceOf(Dc* dc) {
   if (!dc->memory) return dc->target.get();
   GdiObject* b = object(dc->state.bitmap);

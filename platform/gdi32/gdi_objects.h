@@ -76,6 +76,10 @@ RECT clipFor(Dc* dc, Surface* s);
 // with ERROR_INVALID_PARAMETER outside that. Lock held.
 HBITMAP newBitmap(LONG width, LONG height, bool mask);
 HGDIOBJ addObject(std::unique_ptr<GdiObject> o);  // lock held
+// The ternary raster operation's byte, evaluated bitwise on 24-bit colours.
+uint32_t rop3(uint8_t code, uint32_t p, uint32_t s, uint32_t d);
+// Fills the part of `r` inside `clip` (and the surface) with a pixel value.
+void fillArea(Surface& s, RECT clip, RECT r, uint32_t pixel);
 // Takes the lock. With a key, source pixels of the key colour are skipped (TransparentBlt).
 bool blit(HDC target, INT x, INT y, INT width, INT height, HDC source, INT sx, INT sy, INT sw, INT sh, DWORD rop,
           const COLORREF* key = nullptr);

@@ -39,12 +39,7 @@ RECT clipped(const Canvas& c, RECT r) {
 
 }  // namespace
 
-void fill(Canvas& c, RECT r, COLORREF colour) {
-  r = clipped(c, r);
-  gdi::Surface& s = *c.picture;
-  for (LONG y = r.top; y < r.bottom; ++y)
-    for (LONG x = r.left; x < r.right; ++x) s.pixels[static_cast<size_t>(y) * s.width + x] = gdi::pixelOf(colour);
-}
+void fill(Canvas& c, RECT r, COLORREF colour) { gdi::fillArea(*c.picture, c.clip, r, gdi::pixelOf(colour)); }
 
 void frame(Canvas& c, RECT r, COLORREF colour, LONG thickness) {
   fill(c, {r.left, r.top, r.right, r.top + thickness}, colour);
@@ -196,13 +191,7 @@ void fillWithBrush(Canvas& c, HBRUSH brush) {
   std::lock_guard l(gdi::lock());
   gdi::GdiObject* b = gdi::object(brush);
   if (!b || b->kind != gdi::GdiObject::Kind::brush || b->hollow) return;
-  const COLORREF colour = b->colour;
-  // fill() takes no lock; the colour is read under it.
-  RECT r = c.bounds;
-  r = clipped(c, r);
-  gdi::Surface& s = *c.picture;
-  for (LONG y = r.top; y < r.bottom; ++y)
-    for (LONG x = r.left; x < r.right; ++x) s.pixels[static_cast<size_t>(y) * s.width + x] = gdi::pixelOf(colour);
+  gdi::fillArea(*c.picture, c.clip, c.bounds, gdi::pixelOf(b->colour));
 }
 
 }  // namespace qv::platform::controls

@@ -14,9 +14,11 @@ struct InputState {
   HWND capture = nullptr;
 };
 
-// Lock held.
+// Each thread has its own active window, focus and capture, as each of
+// the system's threads has its own input state: activating a window never
+// waits for another thread.
 InputState& state() {
-  static InputState s;
+  thread_local InputState s;
   return s;
 }
 

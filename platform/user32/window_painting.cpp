@@ -29,11 +29,7 @@ RECT intersect(RECT a, const RECT& b) {
   return a;
 }
 
-void fillSurface(gdi::Surface& s, RECT r, COLORREF c) {
-  r = intersect(r, {0, 0, s.width, s.height});
-  for (LONG y = r.top; y < r.bottom; ++y)
-    for (LONG x = r.left; x < r.right; ++x) s.pixels[static_cast<size_t>(y) * s.width + x] = gdi::pixelOf(c);
-}
+void fillSurface(gdi::Surface& s, RECT r, COLORREF c) { gdi::fillArea(s, {0, 0, s.width, s.height}, r, gdi::pixelOf(c)); }
 
 void frameSurface(gdi::Surface& s, RECT r, COLORREF c, LONG thickness) {
   fillSurface(s, {r.left, r.top, r.right, r.top + thickness}, c);
