@@ -9,7 +9,6 @@
 #include "user32/window_table.h"
 
 namespace qv::platform::gdi {
-namespace {
 
 // Handles step from a base apart from windows' and kernel objects'; a
 // handle is never reused, so a deleted object's handle reaches nothing.
@@ -61,7 +60,15 @@ uint32_t rop3(uint8_t code, uint32_t p, uint32_t s, uint32_t d) {
   return (r & 0x00FFFFFFu) | kOpaque;
 }
 
-}  // namespace
+
+void fillArea(Surface& s, RECT clip, RECT r, uint32_t pixel) {
+  r.left = std::max({r.left, clip.left, LONG{0}});
+  r.top = std::max({r.top, clip.top, LONG{0}});
+  r.right = std::min({r.right, clip.right, s.width});
+  r.bottom = std::min({r.bottom, clip.bottom, s.height});
+  for (LONG y = r.top; y < r.bottom; ++y)
+    for (LONG x = r.left; x < r.right; ++x) s.pixels[static_cast<size_t>(y) * s.width + x] = pixel;
+}
 
 Surface* surfaceOf(Dc* dc) {
   if (!dc->memory) return dc->target.get();
@@ -78,11 +85,10 @@ RECT clipFor(Dc* dc, Surface* s) {
   return c;
 }
 
-namespace {
 
 // With a key, source pixels of the key colour are skipped (TransparentBlt).
 bool blit(HDC target, INT x, INT y, INT width, INT height, HDC source, INT sx, INT sy, INT sw, INT sh, DWORD rop,
-          const COLORREF* key = nullptr) {
+          const COLORREF* key) {
   std::lock_guard l(lock());
   Dc* d = context(target);
   Surface* ds = d ? surfaceOf(d) : nullptr;
@@ -135,8 +141,6 @@ bool blit(HDC target, INT x, INT y, INT width, INT height, HDC source, INT sx, I
   return true;
 }
 
-}  // namespace
-
 Surface::Surface(LONG w, LONG h, bool isMask, uint32_t fill)
     : width(w), height(h), mask(isMask), pixels(static_cast<size_t>(w) * static_cast<size_t>(h), fill) {}
 
@@ -161,6 +165,20 @@ LOGFONTW guiFont() {
   const std::u16string face = u"DejaVu Sans";
   std::copy(face.begin(), face.end(), f.lfFaceName);
   return f;
+}
+
+HBRUSH stockBrush(COLORREF colour) {
+  static std::unordered_map<COLORREF, HGDIOBJ> brushes;
+  std::lock_guard l(lock());
+  HGDIOBJ& h = brushes[colour & 0x00FFFFFF];
+  if (!object(h)) {
+    auto o = std::make_unique<GdiObject>();
+    o->stock = true;
+    o->kind = GdiObject::Kind::brush;
+    o->colour = colour & 0x00FFFFFF;
+    h = addObject(std::move(o));
+  }
+  return h;
 }
 
 HDC windowContext(std::shared_ptr<Surface> target, POINT origin, RECT clip, std::vector<dialogs::DrawnText>* sink,
@@ -190,12 +208,28 @@ HGDIOBJ stockObject(INT which) {
   if (!h) {
     auto o = std::make_unique<GdiObject>();
     o->stock = true;
-    if (which == DEFAULT_GUI_FONT) {
-      o->kind = GdiObject::Kind::font;
-      o->font = gdi::guiFont();
-    } else {
-      o->kind = GdiObject::Kind::brush;
-      o->colour = which == WHITE_BRUSH ? RGB(255, 255, 255) : RGB(0, 0, 0);
+    switch (which) {
+      case DEFAULT_GUI_FONT:
+      case SYSTEM_FONT:
+        o->kind = GdiObject::Kind::font;
+        o->font = gdi::guiFont();
+        break;
+      case WHITE_PEN:
+      case BLACK_PEN:
+      case NULL_PEN:
+        o->kind = GdiObject::Kind::pen;
+        o->colour = which == WHITE_PEN ? RGB(255, 255, 255) : RGB(0, 0, 0);
+        o->penStyle = which == NULL_PEN ? PS_NULL : PS_SOLID;
+        o->penWidth = 1;
+        break;
+      default:
+        o->kind = GdiObject::Kind::brush;
+        o->colour = which == WHITE_BRUSH   ? RGB(255, 255, 255)
+                    : which == LTGRAY_BRUSH ? RGB(192, 192, 192)
+                    : which == GRAY_BRUSH   ? RGB(128, 128, 128)
+                                            : RGB(0, 0, 0);
+        o->hollow = which == NULL_BRUSH;
+        break;
     }
     h = gdi::addObject(std::move(o));
   }
@@ -205,7 +239,19 @@ HGDIOBJ stockObject(INT which) {
 }  // namespace
 
 HGDIOBJ GetStockObject(INT which) {
-  if (which != WHITE_BRUSH && which != BLACK_BRUSH && which != DEFAULT_GUI_FONT) return nullptr;
+  switch (which) {
+    case WHITE_BRUSH:
+    case LTGRAY_BRUSH:
+    case GRAY_BRUSH:
+    case BLACK_BRUSH:
+    case NULL_BRUSH:
+    case WHITE_PEN:
+    case BLACK_PEN:
+    case NULL_PEN:
+    case SYSTEM_FONT:
+    case DEFAULT_GUI_FONT: break;
+    default: return nullptr;
+  }
   std::lock_guard l(gdi::lock());
   return stockObject(which);
 }
@@ -248,6 +294,7 @@ HGDIOBJ SelectObject(HDC handle, HGDIOBJ objectHandle) {
   switch (o->kind) {
     case GdiObject::Kind::font: slot = &dc->state.font; break;
     case GdiObject::Kind::brush: slot = &dc->state.brush; break;
+    case GdiObject::Kind::pen: slot = &dc->state.pen; break;
     case GdiObject::Kind::bitmap:
       // A bitmap goes into one memory context at a time.
       if (!dc->memory || (o->selected > 0 && dc->state.bitmap != objectHandle)) {
@@ -454,8 +501,8 @@ BOOL TextOutW(HDC handle, INT x, INT y, LPCWSTR text, INT length) {
   if (dc->sink) {
     qv::platform::dialogs::DrawnText d;
     d.text = std::u16string(t);
-    d.x = x;
-    d.y = y;
+    d.x = x + (dc->recordOnTarget ? dc->origin.x : 0);
+    d.y = y + (dc->recordOnTarget ? dc->origin.y : 0);
     d.height = font.lfHeight;
     d.width = font.lfWidth;
     d.weight = font.lfWeight;

@@ -27,11 +27,14 @@ inline uint32_t pixelOf(COLORREF c) { return (c & 0x00FFFFFFu) | kOpaque; }
 inline COLORREF colourOf(uint32_t p) { return p & 0x00FFFFFFu; }
 
 struct GdiObject {
-  enum class Kind { font, bitmap, brush } kind = Kind::brush;
+  enum class Kind { font, bitmap, brush, pen } kind = Kind::brush;
   bool stock = false;
   int selected = 0;  // contexts holding it
   LOGFONTW font{};
   COLORREF colour = 0;
+  bool hollow = false;  // NULL_BRUSH
+  INT penStyle = 0;
+  INT penWidth = 1;
   std::shared_ptr<Surface> surface;
 };
 
@@ -40,6 +43,8 @@ struct DcState {
   HGDIOBJ bitmap = nullptr;
   HGDIOBJ font = nullptr;
   HGDIOBJ brush = nullptr;
+  HGDIOBJ pen = nullptr;
+  POINT position{};
   COLORREF background = RGB(255, 255, 255);
   COLORREF text = RGB(0, 0, 0);
   INT backgroundMode = OPAQUE;
@@ -54,6 +59,7 @@ struct Dc {
   RECT clip{};     // on the target
   std::vector<dialogs::DrawnText>* sink = nullptr;
   INT controlId = 0;
+  bool recordOnTarget = false;  // texts recorded in the target's coordinates (the system's own drawing)
   HGDIOBJ ownBitmap = nullptr;  // a memory context's first bitmap
 };
 
@@ -69,10 +75,20 @@ RECT clipFor(Dc* dc, Surface* s);
 // A bitmap of width x height (each 1 to the largest bitmap side), white; NULL
 // with ERROR_INVALID_PARAMETER outside that. Lock held.
 HBITMAP newBitmap(LONG width, LONG height, bool mask);
+HGDIOBJ addObject(std::unique_ptr<GdiObject> o);  // lock held
+// The ternary raster operation's byte, evaluated bitwise on 24-bit colours.
+uint32_t rop3(uint8_t code, uint32_t p, uint32_t s, uint32_t d);
+// Fills the part of `r` inside `clip` (and the surface) with a pixel value.
+void fillArea(Surface& s, RECT clip, RECT r, uint32_t pixel);
+// Takes the lock. With a key, source pixels of the key colour are skipped (TransparentBlt).
+bool blit(HDC target, INT x, INT y, INT width, INT height, HDC source, INT sx, INT sy, INT sw, INT sh, DWORD rop,
+          const COLORREF* key = nullptr);
 
 // A context over (part of) a surface, for a window's picture; delete with DeleteDC.
 HDC windowContext(std::shared_ptr<Surface> target, POINT origin, RECT clip, std::vector<dialogs::DrawnText>* sink,
                   INT controlId);
+// A stock brush of the colour (never deleted), one per colour.
+HBRUSH stockBrush(COLORREF colour);
 // The logical font of the stock GUI font.
 LOGFONTW guiFont();
 

@@ -20,5 +20,9 @@ std::optional<std::string> findModuleFile(std::string_view name);
 // (valid while the module stays loaded). Nothing, with the last error set,
 // for a null or unknown module, one without resources or a missing string.
 std::optional<std::span<const uint8_t>> moduleString(HMODULE module, UINT id);
+// The resource whose data (as LoadResource gave it) starts at `data`: its
+// size and numeric name (0 for a text name), in `module` or, when that is
+// null, in any loaded module. False when no resource starts there.
+bool resourceAt(HMODULE module, const void* data, size_t* size, WORD* id);
 
 }  // namespace qv::platform

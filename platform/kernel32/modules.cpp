@@ -261,6 +261,26 @@ void* ownSymbol(void* handle, const char* name) {
   return symbol;
 }
 
+// The program's own module: its resources are the container the program
+// exports as a shared object does (none when it exports none). Made once,
+// never freed. Call with the table locked.
+HMODULE programModule() {
+  static QvModule* program = [] {
+    auto m = std::make_unique<QvModule>();
+    m->shared = dlopen(nullptr, RTLD_NOW);
+    if (void* symbol = m->shared ? ownSymbol(m->shared, rc::kEmbeddedContainerSymbol) : nullptr) {
+      const auto* embedded = static_cast<const rc::EmbeddedContainer*>(symbol);
+      m->resources = rc::ContainerView::parse({embedded->bytes, static_cast<size_t>(embedded->size)}, nullptr);
+      if (m->resources)
+        for (const rc::ContainerEntry& e : m->resources->entries()) m->handles.push_back({m.get(), &e});
+    }
+    QvModule* raw = m.release();
+    modules().live.insert(raw);
+    return raw;
+  }();
+  return program;
+}
+
 // DllMain(module, reason, reserved) of a module that has one.
 using DllEntry = BOOL (*)(HMODULE, DWORD, LPVOID);
 constexpr const char* kEntryPoint = "DllMain";
@@ -496,6 +516,7 @@ BOOL FreeLibrary(HMODULE module) {
       return FALSE;
     }
     m = module;
+    if (m == programModule()) return TRUE;
     if (--m->loads > 0) return TRUE;
     modules().live.erase(m);
   }
@@ -526,11 +547,7 @@ HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
   std::optional<rc::ResourceKey> nameKey = keyOf(name);
 
   std::lock_guard lock(modules().mutex);
-  if (!module) {
-    // The process's own image carries no resources.
-    SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
-    return nullptr;
-  }
+  if (!module) module = programModule();
   if (!isLive(module)) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
@@ -565,6 +582,24 @@ HGLOBAL LoadResource(HMODULE module, HRSRC resource) {
   return const_cast<uint8_t*>(m->resources->data(*resource->entry).data());
 }
 
+HMODULE GetModuleHandleA(LPCSTR name) {
+  if (name) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  std::lock_guard lock(modules().mutex);
+  return programModule();
+}
+
+HMODULE GetModuleHandleW(LPCWSTR name) {
+  if (name) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  std::lock_guard lock(modules().mutex);
+  return programModule();
+}
+
 LPVOID LockResource(HGLOBAL resourceData) {
   if (!resourceData) return nullptr;
   if (failLockResourceOnce.exchange(false)) {
@@ -582,6 +617,30 @@ DWORD SizeofResource(HMODULE module, HRSRC resource) {
   }
   return resource->entry->size;
 }
+
+namespace qv::platform::modules {
+namespace {
+
+}  // namespace
+}  // namespace qv::platform::modules
+
+namespace qv::platform {
+
+bool resourceAt(HMODULE module, const void* data, size_t* size, WORD* id) {
+  std::lock_guard lock(::modules().mutex);
+  for (QvModule* m : ::modules().live) {
+    if ((module && m != module) || !m->resources) continue;
+    for (const rc::ContainerEntry& e : m->resources->entries())
+      if (m->resources->data(e).data() == data) {
+        *size = e.size;
+        *id = e.name.id;
+        return true;
+      }
+  }
+  return false;
+}
+
+}  // namespace qv::platform
 
 namespace qv::platform::modules {
 namespace {

@@ -19,6 +19,7 @@ INT FillRect(HDC handle, const RECT* rect, HBRUSH brush) {
     SetLastError(ERROR_INVALID_HANDLE);
     return 0;
   }
+  if (b->hollow) return 1;
   const RECT c = gdi::clipFor(dc, s);
   uint32_t p = gdi::pixelOf(b->colour);
   if (s->mask) p = p == 0xFFFFFFFFu ? p : gdi::kOpaque;
