@@ -9,7 +9,6 @@
 #include "machine/wide_text.h"
 #include "machine/switches.h"
 #include "machine/test_hooks.h"
-#include "machine/wide_text.h"
 #include "platform/lasterror.h"
 #include "platform/window.h"
 

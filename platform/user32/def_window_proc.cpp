@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "machine/wide_text.h"
-#include "machine/wide_text.h"
 #include "platform/gdi.h"
 #include "platform/lasterror.h"
 #include "platform/window.h"

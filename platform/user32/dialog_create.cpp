@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "machine/wide_text.h"
-#include "machine/wide_text.h"
 #include "platform/lasterror.h"
 #include "platform/machine/resource_container.h"
 #include "platform/modules.h"

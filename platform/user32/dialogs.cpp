@@ -23,7 +23,6 @@
 #include "user32/dialog_run.h"
 #include "user32/window_table.h"
 #include "platform/machine/dialog_host.h"
-#include "machine/wide_text.h"
 #include "platform/machine/wide.h"
 
 namespace qv::platform::dialogs {

@@ -30,7 +30,6 @@
 #include "machine/wide_text.h"
 #include "machine/machine_db.h"
 #include "machine/run_folder.h"
-#include "machine/wide_text.h"
 #include "platform/lasterror.h"
 #include "platform/machine/ascii.h"
 #include "platform/machine/wide.h"

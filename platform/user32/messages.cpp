@@ -5,7 +5,6 @@
 #include <vector>
 
 #include "machine/wide_text.h"
-#include "machine/wide_text.h"
 #include "platform/lasterror.h"
 #include "platform/system_info.h"
 #include "platform/window.h"

@@ -4,7 +4,6 @@
 #include <algorithm>
 
 #include "machine/wide_text.h"
-#include "machine/wide_text.h"
 #include "platform/window.h"
 #include "user32/control_drawing.h"
 #include "user32/control_state.h"

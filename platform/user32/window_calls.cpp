@@ -5,7 +5,6 @@
 #include <string>
 
 #include "machine/wide_text.h"
-#include "machine/wide_text.h"
 #include "platform/lasterror.h"
 #include "platform/process.h"
 #include "platform/window.h"

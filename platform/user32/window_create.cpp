@@ -2,7 +2,6 @@
 #include <algorithm>
 
 #include "machine/wide_text.h"
-#include "machine/wide_text.h"
 #include "platform/lasterror.h"
 #include "platform/window.h"
 #include "user32/window_table.h"
