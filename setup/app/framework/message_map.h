@@ -17,6 +17,7 @@
 
 #include <type_traits>
 
+#include "platform/gdi.h"
 #include "platform/window.h"
 
 class CWnd;
