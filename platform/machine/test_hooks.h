@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <utility>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -63,6 +64,11 @@ struct TestHooks {
   std::vector<printui::PrinterCommand> (*printerCommands)() = nullptr;
   size_t (*waitCursorsShown)() = nullptr;
   bool (*waitCursorShowing)() = nullptr;
+  // user32, gdi32: the screen, missing blits, the journal of beeps (pid, type).
+  void (*setScreenSize)(INT width, INT height) = nullptr;
+  void (*setMaskBltMissing)(bool missing) = nullptr;
+  void (*setMsimg32Missing)(bool missing) = nullptr;
+  std::vector<std::pair<long, UINT>> (*beeps)() = nullptr;
   // The machine root, forgotten when a test machine goes.
   void (*forgetMachineRoot)() = nullptr;
 };

@@ -123,3 +123,20 @@ std::vector<PrinterCommand> printerCommands() { return callHook<&H::printerComma
 }  // namespace printui
 
 }  // namespace qv::platform
+
+namespace qv::platform::screen {
+void setScreenSize(INT width, INT height) { callHook<&H::setScreenSize>("setScreenSize", width, height); }
+}  // namespace qv::platform::screen
+
+namespace qv::platform::gdi {
+void setMaskBltMissing(bool missing) { callHook<&H::setMaskBltMissing>("setMaskBltMissing", missing); }
+void setMsimg32Missing(bool missing) { callHook<&H::setMsimg32Missing>("setMsimg32Missing", missing); }
+}  // namespace qv::platform::gdi
+
+namespace qv::platform::user32 {
+std::vector<Beep> beeps() {
+  std::vector<Beep> out;
+  for (const auto& [pid, type] : callHook<&H::beeps>("beeps")) out.push_back({pid, type});
+  return out;
+}
+}  // namespace qv::platform::user32

@@ -41,6 +41,8 @@ constexpr UINT MB_SYSTEMMODAL = 0x00001000;
 constexpr UINT MB_TASKMODAL = 0x00002000;
 constexpr UINT MB_SETFOREGROUND = 0x00010000;
 constexpr UINT MB_TOPMOST = 0x00040000;
+constexpr UINT MB_RTLREADING = 0x00100000;
+constexpr UINT MB_RIGHT = 0x00080000;
 
 constexpr INT IDOK = 1;
 constexpr INT IDCANCEL = 2;
@@ -54,8 +56,13 @@ constexpr INT IDNO = 7;
 // ERROR_INVALID_PARAMETER for an unknown button set, ERROR_CANCELLED when
 // a script did not expect the box or nobody is there to answer.
 INT MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type);
-// The same box for ANSI texts (read as UTF-8); recorded as MessageBoxW records.
+// The same box for ANSI texts (code page 1252); recorded as MessageBoxW records.
 INT MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type);
+
+// A beep makes no sound: each is recorded (its type: MB_OK, MB_ICON*, or
+// 0xFFFFFFFF for the simple beep) in the machine's journal of beeps, which
+// tests read through platform/testing. TRUE.
+BOOL MessageBeep(UINT type);
 
 namespace qv::platform::dialogs {
 

@@ -38,6 +38,24 @@ struct LOGFONTW {
   WCHAR lfFaceName[LF_FACESIZE];
 };
 static_assert(sizeof(LOGFONTW) == 92);
+struct LOGFONTA {
+  LONG lfHeight;
+  LONG lfWidth;
+  LONG lfEscapement;
+  LONG lfOrientation;
+  LONG lfWeight;
+  BYTE lfItalic;
+  BYTE lfUnderline;
+  BYTE lfStrikeOut;
+  BYTE lfCharSet;
+  BYTE lfOutPrecision;
+  BYTE lfClipPrecision;
+  BYTE lfQuality;
+  BYTE lfPitchAndFamily;
+  CHAR lfFaceName[LF_FACESIZE];
+};
+static_assert(sizeof(LOGFONTA) == 60);
+constexpr LONG FW_DONTCARE = 0;
 constexpr LONG FW_NORMAL = 400;
 constexpr LONG FW_BOLD = 700;
 
@@ -86,6 +104,14 @@ constexpr UINT ODS_DISABLED = 0x0004;
 // Stock objects.
 constexpr INT WHITE_BRUSH = 0;
 constexpr INT BLACK_BRUSH = 4;
+constexpr INT LTGRAY_BRUSH = 1;
+constexpr INT GRAY_BRUSH = 2;
+constexpr INT NULL_BRUSH = 5;
+constexpr INT HOLLOW_BRUSH = NULL_BRUSH;
+constexpr INT WHITE_PEN = 6;
+constexpr INT BLACK_PEN = 7;
+constexpr INT NULL_PEN = 8;
+constexpr INT SYSTEM_FONT = 13;
 constexpr INT DEFAULT_GUI_FONT = 17;
 HGDIOBJ GetStockObject(INT which);
 
@@ -105,6 +131,151 @@ constexpr DWORD WHITENESS = 0x00FF0062;
 
 constexpr INT TRANSPARENT = 1;
 constexpr INT OPAQUE = 2;
+// Returns the mode before (0 for a bad context or mode).
+INT SetBkMode(HDC dc, INT mode);
+INT GetBkMode(HDC dc);
+
+// Quaternary raster operation of MaskBlt: `fore` where the mask is 1, `back` where it is 0.
+constexpr DWORD MAKEROP4(DWORD fore, DWORD back) { return ((back << 8) & 0xFF000000u) | fore; }
+// Where the mask bitmap (1 bit; null: none, all 1) is 1 the foreground
+// operation applies, where 0 the background one. A mask smaller than the
+// area counts as 0 outside it. FALSE when switched missing
+// (qv::platform::gdi::setMaskBltMissing in platform/testing), as on a system
+// without it, with ERROR_CALL_NOT_IMPLEMENTED.
+BOOL MaskBlt(HDC target, INT x, INT y, INT width, INT height, HDC source, INT sx, INT sy, HBITMAP mask, INT mx, INT my,
+             DWORD rop4);
+
+// Fonts: a negative height is the character height (the em), a positive one
+// the cell height; 0 the default (the GUI font's). Faces are drawn with the
+// DejaVu Sans faces whatever their name; the name is kept.
+HFONT CreateFontIndirectA(const LOGFONTA* font);
+HFONT CreateFontA(INT height, INT width, INT escapement, INT orientation, INT weight, DWORD italic, DWORD underline,
+                  DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality,
+                  DWORD pitchAndFamily, LPCSTR face);
+INT GetObjectA(HGDIOBJ object, INT size, LPVOID buffer);
+constexpr BYTE DEFAULT_CHARSET = 1;
+constexpr BYTE ANSI_CHARSET = 0;
+
+struct TEXTMETRICA {
+  LONG tmHeight;
+  LONG tmAscent;
+  LONG tmDescent;
+  LONG tmInternalLeading;
+  LONG tmExternalLeading;
+  LONG tmAveCharWidth;
+  LONG tmMaxCharWidth;
+  LONG tmWeight;
+  LONG tmOverhang;
+  LONG tmDigitizedAspectX;
+  LONG tmDigitizedAspectY;
+  BYTE tmFirstChar;
+  BYTE tmLastChar;
+  BYTE tmDefaultChar;
+  BYTE tmBreakChar;
+  BYTE tmItalic;
+  BYTE tmUnderlined;
+  BYTE tmStruckOut;
+  BYTE tmPitchAndFamily;
+  BYTE tmCharSet;
+};
+BOOL GetTextMetricsA(HDC dc, TEXTMETRICA* metrics);
+BOOL TextOutA(HDC dc, INT x, INT y, LPCSTR text, INT length);
+BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, INT length, SIZE* size);
+constexpr INT LOGPIXELSX = 88;
+constexpr INT LOGPIXELSY = 90;
+constexpr INT HORZRES = 8;
+constexpr INT VERTRES = 10;
+constexpr INT BITSPIXEL = 12;
+// 96 pixels an inch; the screen's size; 32 bits.
+INT GetDeviceCaps(HDC dc, INT index);
+
+// DrawText: the text in the rectangle. Lines break at line feeds and, with
+// DT_WORDBREAK, between words that do not fit; DT_SINGLELINE keeps one line
+// (line feeds shown as spaces), which DT_VCENTER and DT_BOTTOM place.
+// DT_END_ELLIPSIS ends a line that does not fit with "...". DT_CALCRECT
+// draws nothing and sets the rectangle's right and bottom to the text's
+// extent (the widest line). "&x" underlines x unless DT_NOPREFIX. Returns
+// the height of the text (0 on failure).
+constexpr UINT DT_TOP = 0x00000000;
+constexpr UINT DT_LEFT = 0x00000000;
+constexpr UINT DT_CENTER = 0x00000001;
+constexpr UINT DT_RIGHT = 0x00000002;
+constexpr UINT DT_VCENTER = 0x00000004;
+constexpr UINT DT_BOTTOM = 0x00000008;
+constexpr UINT DT_WORDBREAK = 0x00000010;
+constexpr UINT DT_SINGLELINE = 0x00000020;
+constexpr UINT DT_EXPANDTABS = 0x00000040;
+constexpr UINT DT_NOCLIP = 0x00000100;
+constexpr UINT DT_CALCRECT = 0x00000400;
+constexpr UINT DT_NOPREFIX = 0x00000800;
+constexpr UINT DT_END_ELLIPSIS = 0x00008000;
+constexpr UINT DT_RTLREADING = 0x00020000;
+INT DrawTextA(HDC dc, LPCSTR text, INT length, LPRECT rect, UINT format);
+INT DrawTextW(HDC dc, LPCWSTR text, INT length, LPRECT rect, UINT format);
+
+// DrawEdge: raised and sunken edges of one pixel each in the button
+// colours (highlight, light, shadow, dark shadow); EDGE_ETCHED is a sunken
+// outer and raised inner line. BF_ADJUST shrinks the rectangle by what was drawn.
+constexpr UINT BDR_RAISEDOUTER = 0x0001;
+constexpr UINT BDR_SUNKENOUTER = 0x0002;
+constexpr UINT BDR_RAISEDINNER = 0x0004;
+constexpr UINT BDR_SUNKENINNER = 0x0008;
+constexpr UINT EDGE_RAISED = BDR_RAISEDOUTER | BDR_RAISEDINNER;
+constexpr UINT EDGE_SUNKEN = BDR_SUNKENOUTER | BDR_SUNKENINNER;
+constexpr UINT EDGE_ETCHED = BDR_SUNKENOUTER | BDR_RAISEDINNER;
+constexpr UINT EDGE_BUMP = BDR_RAISEDOUTER | BDR_SUNKENINNER;
+constexpr UINT BF_LEFT = 0x0001;
+constexpr UINT BF_TOP = 0x0002;
+constexpr UINT BF_RIGHT = 0x0004;
+constexpr UINT BF_BOTTOM = 0x0008;
+constexpr UINT BF_RECT = BF_LEFT | BF_TOP | BF_RIGHT | BF_BOTTOM;
+constexpr UINT BF_MIDDLE = 0x0800;
+constexpr UINT BF_FLAT = 0x4000;
+constexpr UINT BF_ADJUST = 0x2000;
+BOOL DrawEdge(HDC dc, LPRECT rect, UINT edge, UINT flags);
+BOOL DrawFocusRect(HDC dc, const RECT* rect);
+INT FrameRect(HDC dc, const RECT* rect, HBRUSH brush);
+// Outline with the pen, inside filled with the brush (NULL_BRUSH: not).
+BOOL Rectangle(HDC dc, INT left, INT top, INT right, INT bottom);
+
+// Pens and lines: a line runs from the current position up to, not
+// including, its end point, which becomes the current position.
+constexpr INT PS_SOLID = 0;
+constexpr INT PS_DASH = 1;
+constexpr INT PS_DOT = 2;
+constexpr INT PS_NULL = 5;
+HPEN CreatePen(INT style, INT width, COLORREF colour);
+BOOL MoveToEx(HDC dc, INT x, INT y, POINT* previous);
+BOOL LineTo(HDC dc, INT x, INT y);
+
+// Icons (cursor.h): drawn at their own size, see-through where their key colour is.
+BOOL DrawIcon(HDC dc, INT x, INT y, HICON icon);
+constexpr UINT DI_NORMAL = 0x0003;
+BOOL DrawIconEx(HDC dc, INT x, INT y, HICON icon, INT width, INT height, UINT step, HBRUSH flicker, UINT flags);
+
+// GradientFill of "Msimg32.dll" (LoadLibraryA and GetProcAddress give it;
+// a test can switch the library or the function missing). Rectangles only:
+// each GRADIENT_RECT fills from its upper-left vertex's colour to its
+// lower-right vertex's colour, horizontally or vertically. Colours are
+// 16-bit per channel (the colour byte in the high byte).
+using COLOR16 = USHORT;
+struct TRIVERTEX {
+  LONG x;
+  LONG y;
+  COLOR16 Red;
+  COLOR16 Green;
+  COLOR16 Blue;
+  COLOR16 Alpha;
+};
+struct GRADIENT_RECT {
+  ULONG UpperLeft;
+  ULONG LowerRight;
+};
+constexpr ULONG GRADIENT_FILL_RECT_H = 0x00000000;
+constexpr ULONG GRADIENT_FILL_RECT_V = 0x00000001;
+constexpr ULONG GRADIENT_FILL_TRIANGLE = 0x00000002;
+BOOL GradientFill(HDC dc, TRIVERTEX* vertices, ULONG vertexCount, void* mesh, ULONG meshCount, ULONG mode);
+using GradientFillProc = BOOL (*)(HDC, TRIVERTEX*, ULONG, void*, ULONG, ULONG);
 
 // A memory context (null: compatible with the screen) holds a 1 × 1 mask until a bitmap is selected.
 HDC CreateCompatibleDC(HDC dc);
@@ -139,6 +310,13 @@ BOOL TransparentBlt(HDC target, INT x, INT y, INT width, INT height, HDC source,
                     INT sourceHeight, UINT keyColour);
 COLORREF GetPixel(HDC dc, INT x, INT y);
 COLORREF SetPixel(HDC dc, INT x, INT y, COLORREF colour);
+
+HANDLE LoadImageA(HINSTANCE module, LPCSTR name, UINT type, INT width, INT height, UINT flags);
+HBITMAP LoadBitmapA(HINSTANCE module, LPCSTR name);
+constexpr UINT IMAGE_ICON = 1;
+constexpr UINT IMAGE_CURSOR = 2;
+constexpr UINT LR_LOADFROMFILE = 0x0010;
+constexpr UINT LR_SHARED = 0x8000;
 
 // LoadImageW: bitmaps of a module's resources only.
 constexpr UINT IMAGE_BITMAP = 0;

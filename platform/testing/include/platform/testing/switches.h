@@ -195,3 +195,32 @@ namespace qv::platform::printui {
 std::vector<PrinterCommand> printerCommands();
 
 }  // namespace qv::platform::printui
+
+namespace qv::platform::screen {
+
+// The screen GetSystemMetrics reports and scripts compose, for every process
+// of the machine from now on; 0, 0 goes back to 1024 × 768.
+void setScreenSize(INT width, INT height);
+
+}  // namespace qv::platform::screen
+
+namespace qv::platform::gdi {
+
+// MaskBlt, and the whole of "Msimg32.dll" (so GradientFill), missing for
+// every process of the machine, as on a system without them; false brings
+// them back.
+void setMaskBltMissing(bool missing);
+void setMsimg32Missing(bool missing);
+
+}  // namespace qv::platform::gdi
+
+namespace qv::platform::user32 {
+
+struct Beep {
+  long pid = 0;
+  UINT type = 0;
+};
+// Every MessageBeep of the machine so far, in order.
+std::vector<Beep> beeps();
+
+}  // namespace qv::platform::user32
