@@ -132,16 +132,6 @@ LRESULT thunkShowWindow(CWnd* w, WPARAM wp, LPARAM lp) {
   return 0;
 }
 template <auto Fn>
-LRESULT thunkDrawItem(CWnd* w, WPARAM wp, LPARAM lp) {
-  (self<Fn>(w)->*Fn)(static_cast<int>(wp), reinterpret_cast<DRAWITEMSTRUCT*>(lp));
-  return TRUE;
-}
-template <auto Fn>
-LRESULT thunkDrawItemReflect(CWnd* w, WPARAM, LPARAM lp) {
-  (self<Fn>(w)->*Fn)(reinterpret_cast<DRAWITEMSTRUCT*>(lp));
-  return TRUE;
-}
-template <auto Fn>
 LRESULT thunkCreate(CWnd* w, WPARAM, LPARAM lp) {
   return (self<Fn>(w)->*Fn)(reinterpret_cast<CREATESTRUCTA*>(lp));
 }
@@ -203,17 +193,12 @@ LRESULT thunkCreate(CWnd* w, WPARAM, LPARAM lp) {
 #define ON_WM_SETCURSOR() {WM_SETCURSOR, 0, 0, 0, &afx::thunkSetCursor<&ThisClass::OnSetCursor>},
 // void (BOOL shown, UINT status)
 #define ON_WM_SHOWWINDOW() {WM_SHOWWINDOW, 0, 0, 0, &afx::thunkShowWindow<&ThisClass::OnShowWindow>},
-// void (int id, DRAWITEMSTRUCT*)
-#define ON_WM_DRAWITEM() {WM_DRAWITEM, 0, 0, 0, &afx::thunkDrawItem<&ThisClass::OnDrawItem>},
 
 // Reflection: the parent hands these notifications back to the control that
-// sent them before (WM_COMMAND) or inside (WM_CTLCOLOR*, WM_DRAWITEM) its own
+// sent them before (WM_COMMAND) or inside (WM_CTLCOLOR*) its own
 // default handling; a control's entry that handles one ends it there.
 // void (); the parent's own entry for the same notification is then skipped.
 #define ON_CONTROL_REFLECT(code, fn) {WM_REFLECT_BASE + WM_COMMAND, code, 0, 0, &afx::thunkVoid<fn>},
 // HBRUSH CtlColor(HDC, UINT ctlType); null lets the parent colour it.
 #define ON_WM_CTLCOLOR_REFLECT() \
   {WM_REFLECT_BASE + WM_CTLCOLOR, 0, 0, 0, &afx::thunkCtlColorReflect<&ThisClass::CtlColor>},
-// void DrawItem(DRAWITEMSTRUCT*)
-#define ON_WM_DRAWITEM_REFLECT() \
-  {WM_REFLECT_BASE + WM_DRAWITEM, 0, 0, 0, &afx::thunkDrawItemReflect<&ThisClass::DrawItem>},

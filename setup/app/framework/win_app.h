@@ -31,6 +31,7 @@ class CWinApp {
   COLORREF dialogBackColor() const { return m_dialogBack; }
 
   CWnd* m_pMainWnd = nullptr;
+  // The module of the application's resources; the program sets it.
   HINSTANCE m_hInstance = nullptr;
 
  protected:

@@ -147,8 +147,6 @@ class CWnd {
   void OnMouseLeave();
   BOOL OnSetCursor(CWnd* window, UINT hitTest, UINT message);
   void OnShowWindow(BOOL shown, UINT status);
-  // Reflects to the control (ON_WM_DRAWITEM_REFLECT).
-  void OnDrawItem(int id, DRAWITEMSTRUCT* item);
 
  protected:
   // The previous procedure of a subclassed window (null: DefWindowProcA).
