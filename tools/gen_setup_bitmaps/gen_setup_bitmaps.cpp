@@ -3,7 +3,9 @@
 //   gen_setup_bitmaps program|library DIR
 //
 // "program" writes the bitmaps the setup program carries itself (check and
-// radio marks, result marks, the link icons and the printer icon);
+// radio marks, result marks, the link icons and the printer icon) and, as
+// bare DIBs (.dib, no file header), its icon and hand cursor, whose (0, 0)
+// pixel colour is their see-through colour;
 // "library" writes those of the test medium's resource library: dialog
 // backgrounds, link icons and pictures whose see-through parts are the
 // skin's key colour (198, 195, 198), and an IDB_PRINTER of its own, which
@@ -132,6 +134,20 @@ Image logo() {
   return c.image;
 }
 
+// The program's icon: the printer on a see-through square.
+Image programIcon() { return printerIcon(rgb(40, 70, 140)); }
+
+// A pointing hand, finger tip at (9, 1): the link and button cursor.
+Image handCursor() {
+  Canvas c(32, 32, kKey);
+  c.fill(8, 1, 12, 14, kWhite);
+  c.fill(12, 9, 22, 14, kWhite);
+  c.fill(6, 14, 22, 26, kWhite);
+  c.frame(8, 1, 12, 14, kInk);
+  c.frame(6, 14, 22, 26, kInk);
+  return c.image;
+}
+
 struct Picture {
   const char* name;
   Image (*draw)();
@@ -175,6 +191,14 @@ bool writeBmp(const std::filesystem::path& path, const Image& image) {
   return std::fclose(f) == 0 && ok;
 }
 
+bool writeDib(const std::filesystem::path& path, const Image& image) {
+  const std::vector<uint8_t> dib = qv::platform::rc::encodeDib(image);
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(dib.data(), 1, dib.size(), f) == dib.size();
+  return std::fclose(f) == 0 && ok;
+}
+
 template <size_t N>
 int writeAll(const Picture (&pictures)[N], const std::filesystem::path& dir) {
   std::error_code ec;
@@ -192,7 +216,13 @@ int writeAll(const Picture (&pictures)[N], const std::filesystem::path& dir) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 3 && std::strcmp(argv[1], "program") == 0) return writeAll(kProgram, argv[2]);
+  if (argc == 3 && std::strcmp(argv[1], "program") == 0) {
+    const std::filesystem::path dir = argv[2];
+    if (const int failed = writeAll(kProgram, dir)) return failed;
+    if (writeDib(dir / "icon128.dib", programIcon()) && writeDib(dir / "cursor131.dib", handCursor())) return 0;
+    std::fprintf(stderr, "gen_setup_bitmaps: cannot write the icon and cursor into %s\n", dir.c_str());
+    return 1;
+  }
   if (argc == 3 && std::strcmp(argv[1], "library") == 0) return writeAll(kLibrary, argv[2]);
   std::fprintf(stderr, "usage: gen_setup_bitmaps program|library DIR\n");
   return 2;

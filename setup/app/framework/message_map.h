@@ -17,7 +17,6 @@
 
 #include <type_traits>
 
-#include "platform/gdi.h"
 #include "platform/window.h"
 
 class CWnd;

@@ -54,10 +54,7 @@ enum class ReadResult { kRead, kInvalid, kChainTooLong };
 
 ReadResult readObjectData(OBJECT_DATA& record, const char* section, int depth) {
   if (!section || !*section) return ReadResult::kInvalid;
-  if (depth > kMaxBaseOnChain) {
-    GetLog().Write("[%s] BASE_ON chain is longer than %d sections; the object is invalid", section, kMaxBaseOnChain);
-    return ReadResult::kChainTooLong;
-  }
+  if (depth > kMaxBaseOnChain) return ReadResult::kChainTooLong;
   CSetupProfile& config = GetConfigProfile();
   std::string base;
   if (config.GetString(section, "BASE_ON", base) && !base.empty() &&
@@ -85,7 +82,10 @@ void ReadObjectColors(OBJECT_DATA& record) {
 }
 
 bool ReadObjectData(OBJECT_DATA& record, const char* section) {
-  return readObjectData(record, section, 0) == ReadResult::kRead;
+  const ReadResult result = readObjectData(record, section, 0);
+  if (result == ReadResult::kChainTooLong)
+    GetLog().Write("[%s] BASE_ON chain is longer than %d sections; the object is invalid", section, kMaxBaseOnChain);
+  return result == ReadResult::kRead;
 }
 
 void ReadObjectProperties(OBJECT_DATA& record, const char* key, const char* section) {

@@ -1,5 +1,6 @@
 #include "skin_bitmap.h"
 
+#include "engine/external_fnt.h"
 #include "engine/setup_globals.h"
 #include "framework/win_app.h"
 
@@ -107,6 +108,21 @@ bool DrawTransparentBitmap(const char* name, HDC dc, const RECT& rect, COLORREF 
   BitBlt(work.dc(), 0, 0, w, h, image.dc(), 0, 0, SRCPAINT);
   BitBlt(dc, rect.left, rect.top, w, h, work.dc(), 0, 0, SRCCOPY);
   return true;
+}
+
+bool DrawSkinBackground(HDC dc, const char* bitmapName, const RECT* stretchTo) {
+  CSkinBitmap background;
+  if (!LoadSkinBitmap(background, bitmapName, GetExternalFnt().module(CExternalFnt::kResource))) return false;
+  HDC memory = CreateCompatibleDC(dc);
+  if (!memory) return false;
+  HGDIOBJ old = SelectObject(memory, background.handle());
+  const BOOL drawn = stretchTo ? StretchBlt(dc, stretchTo->left, stretchTo->top, stretchTo->right - stretchTo->left,
+                                            stretchTo->bottom - stretchTo->top, memory, 0, 0, background.width(),
+                                            background.height(), SRCCOPY)
+                               : BitBlt(dc, 0, 0, background.width(), background.height(), memory, 0, 0, SRCCOPY);
+  SelectObject(memory, old);
+  DeleteDC(memory);
+  return drawn != FALSE;
 }
 
 BEGIN_MESSAGE_MAP(CMyBitmap, CWnd)

@@ -35,6 +35,11 @@ bool LoadSkinBitmap(CSkinBitmap& bitmap, const char* name, HMODULE module);
 // reaches past the picture; false when the bitmap cannot be loaded.
 bool DrawTransparentBitmap(const char* name, HDC dc, const RECT& rect, COLORREF transparent, HMODULE module);
 
+// The skin bitmap (resource library first) copied 1:1, or stretched over
+// `stretchTo` when given, to the top left of the context; false when it
+// cannot be loaded or drawn.
+bool DrawSkinBackground(HDC dc, const char* bitmapName, const RECT* stretchTo = nullptr);
+
 class CMyBitmap : public CWnd {
  public:
   CMyBitmap() = default;

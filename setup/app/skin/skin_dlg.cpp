@@ -2,7 +2,6 @@
 
 #include <cstring>
 
-#include "engine/external_fnt.h"
 #include "engine/setup_env.h"
 #include "engine/setup_profile.h"
 #include "skin_bitmap.h"
@@ -263,22 +262,9 @@ void CSkinDlg::OnPaint() {
   HDC dc = BeginPaint(m_hWnd, &paint);
   RECT client;
   GetClientRect(&client);
-  CSkinBitmap background;
-  if (!skin_.GetBackBitmap().empty() &&
-      LoadSkinBitmap(background, skin_.GetBackBitmap().c_str(), GetExternalFnt().module(CExternalFnt::kResource))) {
-    HDC memory = CreateCompatibleDC(dc);
-    if (memory) {
-      HGDIOBJ old = SelectObject(memory, background.handle());
-      const INT w = client.right - client.left, h = client.bottom - client.top;
-      if (skin_.IsStretched()) {
-        StretchBlt(dc, 0, 0, w, h, memory, 0, 0, background.width(), background.height(), SRCCOPY);
-      } else {
-        BitBlt(dc, 0, 0, w, h, memory, 0, 0, SRCCOPY);
-      }
-      SelectObject(memory, old);
-      DeleteDC(memory);
-    }
-  }
+  // A background that cannot be drawn only leaves the dialog's own colour.
+  if (!skin_.GetBackBitmap().empty())
+    DrawSkinBackground(dc, skin_.GetBackBitmap().c_str(), skin_.IsStretched() ? &client : nullptr);
   skin_.DrawShapes(dc);
   EndPaint(m_hWnd, &paint);
 }
