@@ -13,7 +13,9 @@
 #include "engine/setup_env.h"
 #include "engine/setup_globals.h"
 #include "engine/setup_profile.h"
+#include "engine/wait_cursor.h"
 #include "framework/win_app.h"
+#include "init_dlg.h"
 #include "page_factory.h"
 #include "platform/dialogs.h"
 #include "skin/message_dlg.h"
@@ -331,6 +333,36 @@ INT CWizard::MessageDlg(HWND owner, const char* text, const char*, UINT style) {
   CMessageDlg box(owner ? CWnd::FromHandlePermanent(owner) : nullptr);
   if (!box.SetMessage(text, style)) return 0;
   return box.DoModal() == IDOK ? 1 : 2;
+}
+
+bool CWizard::RebuildDialogs() {
+  CWaitCursor wait;
+  CInitDlg progress(backdrop_);
+  const bool shown = progress.Create("CHANGE_LANG_WIN", backdrop_ && backdrop_->m_hWnd ? backdrop_ : nullptr);
+  if (shown) {
+    progress.ShowWindow(SW_SHOW);
+    progress.UpdateWindow();
+  }
+  if (m_hWnd) ShowWindow(SW_HIDE);
+  if (CWnd* main = AfxGetMainWnd(); main && main->m_hWnd) {
+    if (GetOptions().rightAlign)
+      main->ModifyStyleEx(0, WS_EX_LAYOUTRTL);
+    else
+      main->ModifyStyleEx(WS_EX_LAYOUTRTL, 0);
+  }
+  if (backdrop_ && backdrop_->m_hWnd) {
+    backdrop_->Invalidate();
+    backdrop_->UpdateWindow();
+  }
+  GetItems().ReloadItems(shown ? progress.m_hWnd : nullptr);
+  const bool silent = IsSilentRun();
+  if (!silent) RefreshDialogs(shown ? &progress : nullptr);
+  progress.DestroyWindow();
+  if (!silent && m_hWnd) {
+    ShowWindow(SW_SHOW);
+    PostMessage(WM_USER_OPEN_DLG, 0, 0);
+  }
+  return true;
 }
 
 LRESULT CWizard::OnUserCommand(WPARAM, LPARAM lParam) {
