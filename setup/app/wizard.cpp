@@ -18,9 +18,12 @@
 #include "init_dlg.h"
 #include "page_factory.h"
 #include "platform/dialogs.h"
+#include "text_util.h"
 #include "skin/message_dlg.h"
 #include "skin/skin_dlg.h"
 #include "skin/skin_info.h"
+
+namespace text = qv::setup::text;
 
 namespace {
 
@@ -30,18 +33,6 @@ constexpr intptr_t kFrameBackground = 4 + 1;  // system colour 4 plus one
 constexpr WPARAM kProgressPagesShare = 60;
 constexpr WPARAM kProgressRefreshShare = 90;
 
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
-std::string_view trim(std::string_view s, std::string_view chars) {
-  while (!s.empty() && chars.find(s.front()) != std::string_view::npos) s.remove_prefix(1);
-  while (!s.empty() && chars.find(s.back()) != std::string_view::npos) s.remove_suffix(1);
-  return s;
-}
 
 void progressMessage(CWnd* progress, WPARAM wParam, LPARAM lParam) {
   if (progress && progress->m_hWnd) progress->SendMessage(WM_USER_PROGRESS, wParam, lParam);
@@ -223,18 +214,18 @@ int CWizard::FindDialog(const char* section) {
   }
   std::string variant;
   if (!GetConfigProfile().FindVariantSection(section, variant)) return -1;
-  const std::string wanted = upper(variant);
+  const std::string wanted = text::toUpper(variant);
   for (int i = 0; i < pageCount(); ++i)
-    if (upper(pages_[static_cast<size_t>(i)]->GetSectionName()) == wanted) return i;
+    if (text::toUpper(pages_[static_cast<size_t>(i)]->GetSectionName()) == wanted) return i;
   return CreatePage(variant.c_str());
 }
 
-void CWizard::OpenDlg(const char* text) {
-  const std::string_view whole = trim(text ? text : "", " \t");
+void CWizard::OpenDlg(const char* line) {
+  const std::string_view whole = text::trim(line ? line : "", " \t");
   std::string section(whole), parameter;
   if (const size_t dash = whole.find('-'); dash != std::string_view::npos) {
-    section = std::string(trim(whole.substr(0, dash), " \t\""));
-    parameter = std::string(trim(whole.substr(dash + 1), " \t"));
+    section = std::string(text::trim(whole.substr(0, dash), " \t\""));
+    parameter = std::string(text::trim(whole.substr(dash + 1), " \t"));
   }
   const int index = FindDialog(section.c_str());
   if (index >= 0) ShowDialog(index, parameter.c_str());
