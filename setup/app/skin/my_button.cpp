@@ -1,11 +1,9 @@
 #include "my_button.h"
 
-#include <algorithm>
-#include <cstring>
-#include <vector>
 
 #include "engine/setup_globals.h"
 #include "framework/win_app.h"
+#include "skin_text.h"
 
 namespace {
 
@@ -15,17 +13,6 @@ constexpr DWORD kTooltipStyle = 0x80000081;  // pop-up, always tip, no prefix
 constexpr LONG kTextMargin = 10;
 // A tooltip line may take this share of the parent's width.
 constexpr double kTooltipWidthShare = 0.7;
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t from = 0;
-  while (true) {
-    const size_t end = text.find('\n', from);
-    lines.push_back(text.substr(from, end == std::string::npos ? std::string::npos : end - from));
-    if (end == std::string::npos) return lines;
-    from = end + 1;
-  }
-}
 
 HFONT normalGuiFont() {
   LOGFONTA font{};
@@ -91,17 +78,7 @@ void CMyButton::SetText(const char* text) {
 HFONT CMyButton::currentFont() const { return fontGiven_ && configuredFont_ ? configuredFont_ : ownFont_; }
 
 bool CMyButton::SetFont(const LOGFONTA& given) {
-  if (!fontGiven_) {
-    CWnd* parent = GetParent();
-    HFONT inherited = parent ? parent->GetFont() : nullptr;
-    if (!inherited || GetObjectA(inherited, sizeof font_, &font_) != sizeof font_) return false;
-  }
-  if (given.lfFaceName[0]) std::memcpy(font_.lfFaceName, given.lfFaceName, sizeof font_.lfFaceName);
-  font_.lfHeight = font_.lfHeight < 0 ? -given.lfHeight : given.lfHeight;
-  font_.lfWidth = given.lfWidth;
-  font_.lfWeight = given.lfWeight;
-  font_.lfItalic = given.lfItalic;
-  font_.lfUnderline = given.lfUnderline;
+  if (!MergeSkinFont(font_, fontGiven_ != 0, GetParent(), given)) return false;
   HFONT created = CreateFontIndirectA(&font_);
   if (!created) return false;
   CWnd::SetFont(created, TRUE);
@@ -141,24 +118,11 @@ bool CMyButton::SizeToText() {
   HDC dc = GetDC();
   if (!dc) return true;
   HGDIOBJ old = fontGiven_ && configuredFont_ ? SelectObject(dc, configuredFont_) : nullptr;
-  SIZE size = {0, 0};
-  for (const std::string& line : linesOf(text)) {
-    SIZE extent = {0, 0};
-    GetTextExtentPoint32A(dc, line.c_str(), static_cast<INT>(line.size()), &extent);
-    size.cx = std::max(size.cx, extent.cx);
-    size.cy += extent.cy;
-  }
+  SIZE size = MeasureLines(dc, text);
   if (old) SelectObject(dc, old);
   ReleaseDC(dc);
   size.cx += kTextMargin;
-  POINT at = {x_, y_};
-  if (x_ == -1 || y_ == -1) {
-    RECT r;
-    GetWindowRect(&r);
-    if (CWnd* parent = GetParent()) parent->ScreenToClient(&r);
-    at = {r.left, r.top};
-  }
-  SetWindowPos(nullptr, at.x, at.y, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+  ResizeAt(*this, x_, y_, size);
   return true;
 }
 

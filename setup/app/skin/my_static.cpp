@@ -1,21 +1,10 @@
 #include "my_static.h"
 
+#include "skin_text.h"
+
 #include <algorithm>
-#include <cstring>
-#include <vector>
 
 namespace {
-
-std::vector<std::string> linesOf(const std::string& text) {
-  std::vector<std::string> lines;
-  size_t from = 0;
-  while (true) {
-    const size_t end = text.find('\n', from);
-    lines.push_back(text.substr(from, end == std::string::npos ? std::string::npos : end - from));
-    if (end == std::string::npos) return lines;
-    from = end + 1;
-  }
-}
 
 // The font description of a window's font; false when it has none that can be read.
 bool fontOf(HFONT font, LOGFONTA& out) { return font && GetObjectA(font, sizeof out, &out) == sizeof out; }
@@ -67,16 +56,7 @@ COLORREF CMyStatic::GetColor(int index) const {
 }
 
 bool CMyStatic::SetFont(const LOGFONTA& given) {
-  if (!fontGiven_) {
-    CWnd* parent = GetParent();
-    if (!parent || !fontOf(parent->GetFont(), font_)) return false;
-  }
-  if (given.lfFaceName[0]) std::memcpy(font_.lfFaceName, given.lfFaceName, sizeof font_.lfFaceName);
-  font_.lfHeight = font_.lfHeight < 0 ? -given.lfHeight : given.lfHeight;
-  font_.lfWidth = given.lfWidth;
-  font_.lfWeight = given.lfWeight;
-  font_.lfItalic = given.lfItalic;
-  font_.lfUnderline = given.lfUnderline;
+  if (!MergeSkinFont(font_, fontGiven_ != 0, GetParent(), given)) return false;
   HFONT created = CreateFontIndirectA(&font_);
   if (!created) return false;
   CWnd::SetFont(created, TRUE);
@@ -109,12 +89,7 @@ SIZE CMyStatic::MeasureText(const char* text, const RECT* within) {
     DrawTextA(dc, measured.c_str(), -1, &r, DT_CALCRECT | DT_WORDBREAK);
     size = {r.right - r.left, r.bottom - r.top};
   } else {
-    for (const std::string& line : linesOf(measured)) {
-      SIZE extent = {0, 0};
-      GetTextExtentPoint32A(dc, line.c_str(), static_cast<INT>(line.size()), &extent);
-      size.cx = std::max(size.cx, extent.cx);
-      size.cy += extent.cy;
-    }
+    size = MeasureLines(dc, measured);
     RECT r = {0, 0, size.cx, size.cy};
     DrawTextA(dc, measured.c_str(), -1, &r, DT_CALCRECT);
     size.cx = std::max(size.cx, r.right - r.left);
@@ -129,14 +104,7 @@ SIZE CMyStatic::MeasureText(const char* text, const RECT* within) {
 bool CMyStatic::SizeToContent() {
   const std::string text = shownText();
   const SIZE size = MeasureText(text.c_str(), nullptr);
-  POINT at = {x_, y_};
-  if (x_ == -1 || y_ == -1) {
-    RECT r;
-    GetWindowRect(&r);
-    if (CWnd* parent = GetParent()) parent->ScreenToClient(&r);
-    at = {r.left, r.top};
-  }
-  SetWindowPos(nullptr, at.x, at.y, size.cx, size.cy, SWP_NOZORDER | SWP_NOACTIVATE);
+  ResizeAt(*this, x_, y_, size);
   return true;
 }
 

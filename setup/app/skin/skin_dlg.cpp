@@ -4,6 +4,8 @@
 
 #include "engine/setup_env.h"
 #include "engine/setup_profile.h"
+#include "framework/win_app.h"
+#include "platform/process.h"
 #include "skin_bitmap.h"
 #include "skin_messages.h"
 #include "text_util.h"
@@ -222,6 +224,11 @@ BOOL CSkinDlg::MessageToChildren(UINT message, WPARAM wParam, LPARAM lParam, BOO
 BOOL CSkinDlg::OnInitDialog() {
   if (modal_) ModifyStyle(WS_CHILD, WS_VISIBLE | WS_CAPTION);
   if (rightAlign()) ModifyStyleEx(0, WS_EX_LAYOUTRTL);
+  // A parent window of another program must not own the page.
+  const HWND parent = ::GetParent(m_hWnd);
+  DWORD owner = 0;
+  if (parent && ::GetWindowThreadProcessId(parent, &owner) && owner != GetCurrentProcessId())
+    if (CWnd* main = AfxGetMainWnd()) ::SetParent(m_hWnd, main->m_hWnd);
   CDialog::OnInitDialog();
 
   const RECT first = {0, 0, kFirstSide, kFirstSide};

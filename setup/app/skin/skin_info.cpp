@@ -64,7 +64,7 @@ void drawGroupBox(HDC dc, RECT r, const SHAPE_DATA& shape) {
   DrawEdge(dc, &r, EDGE_ETCHED, BF_RECT);
   if (!shape.caption[0]) return;
   RECT measured = {0, 0, 0, 0};
-  DrawTextA(dc, shape.caption, -1, &measured, DT_CALCRECT | DT_SINGLELINE);
+  DrawTextA(dc, shape.caption, -1, &measured, DT_CALCRECT);
   const LONG width = measured.right - measured.left;
   const LONG height = measured.bottom - measured.top;
   RECT at;
@@ -76,7 +76,7 @@ void drawGroupBox(HDC dc, RECT r, const SHAPE_DATA& shape) {
   const COLORREF back = shape.backColorGiven ? shape.backColor : GetSysColor(COLOR_BTNFACE);
   const COLORREF oldBack = SetBkColor(dc, back);
   const INT oldMode = SetBkMode(dc, OPAQUE);
-  DrawTextA(dc, shape.caption, -1, &at, DT_SINGLELINE);
+  DrawTextA(dc, shape.caption, -1, &at, 0);
   SetBkMode(dc, oldMode);
   SetBkColor(dc, oldBack);
   SelectObject(dc, old);
