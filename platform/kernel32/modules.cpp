@@ -260,6 +260,26 @@ void* ownSymbol(void* handle, const char* name) {
   return symbol;
 }
 
+// The program's own module: its resources are the container the program
+// exports as a shared object does (none when it exports none). Made once,
+// never freed. Call with the table locked.
+HMODULE programModule() {
+  static QvModule* program = [] {
+    auto m = std::make_unique<QvModule>();
+    m->shared = dlopen(nullptr, RTLD_NOW);
+    if (void* symbol = m->shared ? ownSymbol(m->shared, rc::kEmbeddedContainerSymbol) : nullptr) {
+      const auto* embedded = static_cast<const rc::EmbeddedContainer*>(symbol);
+      m->resources = rc::ContainerView::parse({embedded->bytes, static_cast<size_t>(embedded->size)}, nullptr);
+      if (m->resources)
+        for (const rc::ContainerEntry& e : m->resources->entries()) m->handles.push_back({m.get(), &e});
+    }
+    QvModule* raw = m.release();
+    modules().live.insert(raw);
+    return raw;
+  }();
+  return program;
+}
+
 // DllMain(module, reason, reserved) of a module that has one.
 using DllEntry = BOOL (*)(HMODULE, DWORD, LPVOID);
 constexpr const char* kEntryPoint = "DllMain";
@@ -493,6 +513,7 @@ BOOL FreeLibrary(HMODULE module) {
       return FALSE;
     }
     m = module;
+    if (m == programModule()) return TRUE;
     if (--m->loads > 0) return TRUE;
     modules().live.erase(m);
   }
@@ -523,11 +544,7 @@ HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
   std::optional<rc::ResourceKey> nameKey = keyOf(name);
 
   std::lock_guard lock(modules().mutex);
-  if (!module) {
-    // The process's own image carries no resources.
-    SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
-    return nullptr;
-  }
+  if (!module) module = programModule();
   if (!isLive(module)) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
@@ -562,6 +579,24 @@ HGLOBAL LoadResource(HMODULE module, HRSRC resource) {
   return const_cast<uint8_t*>(m->resources->data(*resource->entry).data());
 }
 
+HMODULE GetModuleHandleA(LPCSTR name) {
+  if (name) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  std::lock_guard lock(modules().mutex);
+  return programModule();
+}
+
+HMODULE GetModuleHandleW(LPCWSTR name) {
+  if (name) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  std::lock_guard lock(modules().mutex);
+  return programModule();
+}
+
 LPVOID LockResource(HGLOBAL resourceData) {
   if (!resourceData) return nullptr;
   if (failLockResourceOnce.exchange(false)) {
@@ -583,6 +618,30 @@ DWORD SizeofResource(HMODULE module, HRSRC resource) {
 namespace qv::platform::modules {
 namespace {
 
+}  // namespace
+}  // namespace qv::platform::modules
+
+namespace qv::platform {
+
+bool resourceAt(HMODULE module, const void* data, size_t* size, WORD* id) {
+  std::lock_guard lock(::modules().mutex);
+  for (QvModule* m : ::modules().live) {
+    if ((module && m != module) || !m->resources) continue;
+    for (const rc::ContainerEntry& e : m->resources->entries())
+      if (m->resources->data(e).data() == data) {
+        *size = e.size;
+        *id = e.name.id;
+        return true;
+      }
+  }
+  return false;
+}
+
+}  // namespace qv::platform
+
+namespace qv::platform::modules {
+namespace {
+
 void failNextLoadResource() { failLoadResourceOnce.store(true); }
 void failNextLockResource() { failLockResourceOnce.store(true); }
 
@@ -595,43 +654,30 @@ void failNextLockResource() { failLockResourceOnce.store(true); }
 }  // namespace
 }  // namespace qv::platform::modules
 
-INT LoadStringW(HINSTANCE module, UINT id, LPWSTR buffer, INT maxChars) {
-  if (!buffer || maxChars < 0) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  if (maxChars > 0) buffer[0] = 0;
-  std::lock_guard lock(modules().mutex);
+namespace qv::platform {
+
+std::optional<std::span<const uint8_t>> moduleString(HMODULE module, UINT id) {
+  std::lock_guard lock(::modules().mutex);
   if (!module) {
     // The process's own image carries no resources.
     SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
-    return 0;
+    return std::nullopt;
   }
-  if (!isLive(module)) {
+  if (!::isLive(module)) {
     SetLastError(ERROR_INVALID_HANDLE);
-    return 0;
+    return std::nullopt;
   }
   if (!module->resources) {
     SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
-    return 0;
+    return std::nullopt;
   }
   std::optional<std::span<const uint8_t>> text;
   if (id <= 0xFFFF) text = rc::findString(*module->resources, static_cast<uint16_t>(id));
-  if (!text) {
-    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-    return 0;
-  }
-  const size_t length = text->size() / 2;
-  if (maxChars == 0) {
-    // The string in place: container data is aligned, so its units are too.
-    *reinterpret_cast<const WCHAR**>(buffer) = reinterpret_cast<const WCHAR*>(text->data());
-    return static_cast<INT>(length);
-  }
-  const size_t n = std::min(length, static_cast<size_t>(maxChars) - 1);
-  for (size_t i = 0; i < n; ++i) buffer[i] = static_cast<WCHAR>((*text)[2 * i] | ((*text)[2 * i + 1] << 8));
-  buffer[n] = 0;
-  return static_cast<INT>(n);
+  if (!text) SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+  return text;
 }
+
+}  // namespace qv::platform
 
 DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
   namespace ansi = qv::platform::ansi;
