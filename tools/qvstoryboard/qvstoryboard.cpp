@@ -34,7 +34,7 @@ namespace {
 constexpr std::pair<const char*, const char*> kStandIns[] = {
     {"qxrun.so", "D:\\data\\qxrun.dll"},     {"qxutil.so", "D:\\data\\qxutil.dll"},
     {"qxdiag.so", "D:\\data\\qxdiag.dll"},   {"qxNetMan.so", "D:\\data\\qxNetMan.dll"},
-    {"qxpre.so", "D:\\data\\qxpre.dll"},     {"qxres.so", "D:\\data\\qxres.dll"},
+    {"qxpre.so", "D:\\data\\qxpre.dll"},     {"qxres.so", "D:\\qxres.dll"},
     {"qxDelAll", "D:\\data\\qxDelAll.exe"},
 };
 constexpr const char* kLog = "C:\\WINDOWS\\Temp\\Setup.exe.log";
