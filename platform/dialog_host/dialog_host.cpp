@@ -25,12 +25,8 @@
 #include "platform/machine/resource_container.h"
 #include "platform/lasterror.h"
 #include "platform/machine/wide.h"
+#include "user32/composition.h"
 #include "user32/window_table.h"
-
-namespace qv::platform::win {
-void dispatch(const std::shared_ptr<Sent>& s);
-void dropPending(ThreadQueue& q, HWND window);
-}  // namespace qv::platform::win
 
 namespace qv::platform::dialogs {
 
@@ -116,230 +112,18 @@ DialogView viewOf(const win::Window& d) {
   v.caption = d.text;
   v.visible = d.visible;
   v.topmost = (d.exStyle & WS_EX_TOPMOST) != 0;
-  v.rect = {d.rect.left - win::kFrame, d.rect.top - win::kFrame - win::kCaptionHeight, d.rect.right + win::kFrame,
-            d.rect.bottom + win::kFrame};
+  v.rect = d.rect;
   for (HWND c : d.children)
     if (const win::Window* k = win::find(c)) v.controls.push_back(controlView(*k));
   return v;
 }
 
-// The picture of a dialog: frame, caption, the standard controls plainly,
-// and the owner-drawn ones by the dialog procedure (WM_DRAWITEM).
+// The picture of a dialog: the window composed whole (frame, caption,
+// controls, and what its procedure paints), and the texts drawn.
 struct Picture {
   std::shared_ptr<gdi::Surface> surface;
   std::vector<DrawnText> texts;
 };
-
-constexpr COLORREF kFace = RGB(240, 240, 240);
-constexpr COLORREF kEdge = RGB(100, 100, 100);
-constexpr COLORREF kCaption = RGB(40, 80, 150);
-constexpr COLORREF kGreyText = RGB(150, 150, 150);
-
-void fill(gdi::Surface& s, RECT r, COLORREF c) {
-  r.left = std::max<LONG>(r.left, 0);
-  r.top = std::max<LONG>(r.top, 0);
-  r.right = std::min<LONG>(r.right, s.width);
-  r.bottom = std::min<LONG>(r.bottom, s.height);
-  for (LONG y = r.top; y < r.bottom; ++y)
-    for (LONG x = r.left; x < r.right; ++x) s.pixels[static_cast<size_t>(y) * s.width + x] = gdi::pixelOf(c);
-}
-
-void frame(gdi::Surface& s, RECT r, COLORREF c, LONG thickness = 1) {
-  fill(s, {r.left, r.top, r.right, r.top + thickness}, c);
-  fill(s, {r.left, r.bottom - thickness, r.right, r.bottom}, c);
-  fill(s, {r.left, r.top, r.left + thickness, r.bottom}, c);
-  fill(s, {r.right - thickness, r.top, r.right, r.bottom}, c);
-}
-
-void text(Picture& p, RECT clip, LONG x, LONG y, const std::u16string& t, const LOGFONTW& font, COLORREF colour,
-          INT controlId) {
-  gdi::drawText(p.surface.get(), clip, x, y, t, font, colour, nullptr);
-  DrawnText d;
-  d.text = t;
-  d.x = x;
-  d.y = y;
-  d.height = font.lfHeight;
-  d.width = font.lfWidth;
-  d.weight = font.lfWeight;
-  d.face = u"DejaVu Sans";
-  d.controlId = controlId;
-  p.texts.push_back(std::move(d));
-}
-
-// A control's label as Windows draws it: "&x" shows x underlined, "&&" one
-// "&", and a lone "&" at the end nothing.
-struct Label {
-  std::u16string shown;
-  std::vector<size_t> marked;  // positions in `shown` drawn underlined
-};
-
-Label labelOf(std::u16string_view text) {
-  Label l;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] != u'&') {
-      l.shown.push_back(text[i]);
-      continue;
-    }
-    if (++i == text.size()) break;
-    if (text[i] != u'&') l.marked.push_back(l.shown.size());
-    l.shown.push_back(text[i]);
-  }
-  return l;
-}
-
-LONG textWidth(std::u16string_view t, const LOGFONTW& font) {
-  return gdi::drawText(nullptr, {}, 0, 0, t, font, 0, nullptr).cx;
-}
-
-// One line of a label: the characters [from, to) of its shown text at (x, y),
-// with the marked ones among them underlined just below the baseline.
-void labelLine(Picture& p, RECT clip, LONG x, LONG y, const Label& l, size_t from, size_t to, const LOGFONTW& font,
-               COLORREF colour, INT controlId) {
-  const std::u16string_view shown(l.shown);
-  text(p, clip, x, y, std::u16string(shown.substr(from, to - from)), font, colour, controlId);
-  const LONG underline = y + gdi::fontAscent(font) + 1;
-  if (underline < clip.top || underline >= clip.bottom) return;
-  for (size_t m : l.marked) {
-    if (m < from || m >= to) continue;
-    const LONG left = x + textWidth(shown.substr(from, m - from), font);
-    const LONG right = x + textWidth(shown.substr(from, m + 1 - from), font);
-    fill(*p.surface, {std::max(left, clip.left), underline, std::min(right, clip.right), underline + 1}, colour);
-  }
-}
-
-// A label wrapped at word boundaries into the rectangle, one line per line feed at least.
-void wrappedText(Picture& p, RECT r, const Label& l, const LOGFONTW& font, COLORREF colour, INT id, bool centred) {
-  const std::u16string_view t(l.shown);
-  const LONG lineHeight = gdi::drawText(nullptr, {}, 0, 0, u"Ag", font, 0, nullptr).cy;
-  LONG y = r.top;
-  size_t start = 0;
-  while (start <= t.size() && y < r.bottom) {
-    size_t end = t.find(u'\n', start);
-    if (end == std::u16string_view::npos) end = t.size();
-    size_t at = start;
-    while (at < end) {
-      const std::u16string_view line = t.substr(at, end - at);
-      size_t fit = line.size();
-      while (fit > 0 && textWidth(line.substr(0, fit), font) > r.right - r.left) {
-        const size_t blank = line.rfind(u' ', fit - 1);
-        fit = (blank == std::u16string_view::npos || blank == 0) ? fit - 1 : blank;
-      }
-      if (fit == 0) fit = 1;
-      LONG x = r.left;
-      if (centred) x += (r.right - r.left - textWidth(line.substr(0, fit), font)) / 2;
-      labelLine(p, r, x, y, l, at, at + fit, font, colour, id);
-      y += lineHeight;
-      at += fit;
-      while (at < end && t[at] == u' ') ++at;
-    }
-    if (end == t.size()) break;
-    start = end + 1;
-  }
-}
-
-// Pixels whose centres lie within `radius` of the centre (cx, cy).
-void disc(gdi::Surface& s, double cx, double cy, double radius, COLORREF c) {
-  const LONG top = static_cast<LONG>(cy - radius), bottom = static_cast<LONG>(cy + radius) + 1;
-  const LONG left = static_cast<LONG>(cx - radius), right = static_cast<LONG>(cx + radius) + 1;
-  for (LONG y = std::max<LONG>(top, 0); y < std::min<LONG>(bottom, s.height); ++y)
-    for (LONG x = std::max<LONG>(left, 0); x < std::min<LONG>(right, s.width); ++x) {
-      const double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
-      if (dx * dx + dy * dy <= radius * radius) s.pixels[static_cast<size_t>(y) * s.width + x] = gdi::pixelOf(c);
-    }
-}
-
-constexpr LONG kClosedComboHeight = 22;
-constexpr LONG kCheckBox = 13;             // side of a check box, width of a radio button's circle
-constexpr double kRadioDot = 2.5;          // radius of a checked radio button's dot
-constexpr LONG kGroupCaptionIndent = 8;
-constexpr LONG kGroupCaptionGap = 2;       // frame left open on each side of the caption
-
-// A solid triangle pointing up or down, centred in the box.
-void arrow(gdi::Surface& s, RECT box, bool up, COLORREF c) {
-  const LONG w = box.right - box.left, h = box.bottom - box.top;
-  const LONG half = std::max<LONG>(1, std::min(w, h) / 4);
-  const LONG cx = box.left + w / 2, top = box.top + (h - half) / 2;
-  for (LONG row = 0; row < half; ++row) {
-    const LONG spread = up ? row : half - 1 - row;
-    fill(s, {cx - spread - 1, top + row, cx + spread + 1, top + row + 1}, c);
-  }
-}
-
-// A vertical scroll bar: a track between an up and a down arrow box.
-void drawScrollBar(gdi::Surface& s, RECT r, bool enabled) {
-  const COLORREF ink = enabled ? RGB(0, 0, 0) : kGreyText;
-  const LONG box = std::min<LONG>(r.right - r.left, (r.bottom - r.top) / 2);
-  fill(s, r, RGB(232, 232, 232));
-  frame(s, r, kEdge);
-  const RECT up{r.left, r.top, r.right, r.top + box}, down{r.left, r.bottom - box, r.right, r.bottom};
-  for (const RECT& b : {up, down}) {
-    fill(s, {b.left + 1, b.top + 1, b.right - 1, b.bottom - 1}, RGB(215, 215, 215));
-    frame(s, b, kEdge);
-  }
-  arrow(s, up, true, ink);
-  arrow(s, down, false, ink);
-}
-
-void drawControl(Picture& p, const ControlView& c, RECT r, const LOGFONTW& font) {
-  const COLORREF ink = c.enabled ? RGB(0, 0, 0) : kGreyText;
-  const LONG h = r.bottom - r.top;
-  const DWORD type = c.style & BS_TYPEMASK;
-  if (c.className == u"Button" && (type == BS_PUSHBUTTON || type == BS_DEFPUSHBUTTON)) {
-    fill(*p.surface, r, RGB(225, 225, 225));
-    frame(*p.surface, r, type == BS_DEFPUSHBUTTON ? RGB(0, 84, 153) : kEdge, type == BS_DEFPUSHBUTTON ? 2 : 1);
-    const Label label = labelOf(c.text);
-    const SIZE s = gdi::drawText(nullptr, {}, 0, 0, label.shown, font, 0, nullptr);
-    labelLine(p, r, r.left + (r.right - r.left - s.cx) / 2, r.top + (h - s.cy) / 2, label, 0, label.shown.size(), font,
-              ink, c.id);
-  } else if (c.className == u"Button" && (type == BS_AUTOCHECKBOX || type == BS_CHECKBOX)) {
-    const LONG box = kCheckBox, top = r.top + (h - box) / 2;
-    const RECT b{r.left, top, r.left + box, top + box};
-    fill(*p.surface, b, RGB(255, 255, 255));
-    frame(*p.surface, b, kEdge);
-    if (c.check == BST_CHECKED) fill(*p.surface, {b.left + 3, b.top + 3, b.right - 3, b.bottom - 3}, RGB(0, 0, 0));
-    wrappedText(p, {r.left + box + 4, r.top, r.right, r.bottom}, labelOf(c.text), font, ink, c.id, false);
-  } else if (c.className == u"Button" && (type == BS_AUTORADIOBUTTON || type == BS_RADIOBUTTON)) {
-    const LONG box = kCheckBox, top = r.top + (h - box) / 2;
-    const double cx = r.left + box / 2.0, cy = top + box / 2.0;
-    disc(*p.surface, cx, cy, box / 2.0, kEdge);
-    disc(*p.surface, cx, cy, box / 2.0 - 1, RGB(255, 255, 255));
-    if (c.check == BST_CHECKED) disc(*p.surface, cx, cy, kRadioDot, RGB(0, 0, 0));
-    wrappedText(p, {r.left + box + 4, r.top, r.right, r.bottom}, labelOf(c.text), font, ink, c.id, false);
-  } else if (c.className == u"Button" && type == BS_GROUPBOX) {
-    // The caption sits on the frame's top edge and breaks it.
-    const Label caption = labelOf(c.text);
-    const SIZE s = gdi::drawText(nullptr, {}, 0, 0, u"Ag", font, 0, nullptr);
-    const LONG edge = r.top + s.cy / 2, textLeft = r.left + kGroupCaptionIndent;
-    frame(*p.surface, {r.left, edge, r.right, r.bottom}, kEdge);
-    if (!caption.shown.empty()) {
-      const LONG width = textWidth(caption.shown, font);
-      fill(*p.surface, {textLeft - kGroupCaptionGap, edge, textLeft + width + kGroupCaptionGap, edge + 1}, kFace);
-      labelLine(p, r, textLeft, r.top, caption, 0, caption.shown.size(), font, ink, c.id);
-    }
-  } else if (c.className == u"ScrollBar") {
-    drawScrollBar(*p.surface, r, c.enabled);
-  } else if (c.className == u"Edit" || c.className == u"ComboBox") {
-    // A closed drop-down list shows one line; its template height is the open list's.
-    if (c.className == u"ComboBox") r.bottom = std::min<LONG>(r.bottom, r.top + kClosedComboHeight);
-    const LONG h = r.bottom - r.top;
-    fill(*p.surface, r, c.enabled ? RGB(255, 255, 255) : kFace);
-    frame(*p.surface, r, kEdge);
-    const std::u16string shown = c.className == u"Edit" ? c.text
-                                 : (c.selection >= 0 && static_cast<size_t>(c.selection) < c.items.size())
-                                     ? c.items[static_cast<size_t>(c.selection)]
-                                     : std::u16string();
-    const SIZE s = gdi::drawText(nullptr, {}, 0, 0, u"Ag", font, 0, nullptr);
-    if (c.className == u"ComboBox") fill(*p.surface, {r.right - 14, r.top + 1, r.right - 1, r.bottom - 1}, RGB(210, 210, 210));
-    text(p, {r.left + 1, r.top + 1, r.right - 15, r.bottom - 1}, r.left + 3, r.top + (h - s.cy) / 2, shown, font, ink, c.id);
-  } else {
-    const bool marks = !(c.className == u"Static" && (c.style & SS_NOPREFIX));
-    wrappedText(p, r, marks ? labelOf(c.text) : Label{c.text, {}}, font, ink, c.id, (c.style & SS_CENTER) != 0);
-  }
-}
-
-LRESULT callProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  return SendMessageW(dialog, message, wParam, lParam);
-}
 
 Picture compose(HWND dialog, DialogView* view) {
   Picture p;
@@ -348,39 +132,11 @@ Picture compose(HWND dialog, DialogView* view) {
     win::Window* d = win::find(dialog);
     if (!d) return p;
     *view = viewOf(*d);
-    d->dirty = false;
   }
   const LONG width = view->rect.right - view->rect.left, height = view->rect.bottom - view->rect.top;
-  p.surface = std::make_shared<gdi::Surface>(std::max<LONG>(1, width), std::max<LONG>(1, height), false, gdi::pixelOf(kFace));
-  gdi::Surface& s = *p.surface;
-  frame(s, {0, 0, width, height}, kEdge, win::kFrame);
-  fill(s, {win::kFrame, win::kFrame, width - win::kFrame, win::kFrame + win::kCaptionHeight}, kCaption);
-  LOGFONTW captionFont = gdi::guiFont();
-  captionFont.lfWeight = FW_BOLD;
-  text(p, {win::kFrame, win::kFrame, width - win::kFrame, win::kFrame + win::kCaptionHeight}, win::kFrame + 6,
-       win::kFrame + 4, view->caption, captionFont, RGB(255, 255, 255), 0);
-  const LONG ox = win::kFrame, oy = win::kFrame + win::kCaptionHeight;
-  const LOGFONTW font = gdi::guiFont();
-  for (const ControlView& c : view->controls) {
-    if (!c.visible) continue;
-    const RECT r{c.rect.left + ox, c.rect.top + oy, c.rect.right + ox, c.rect.bottom + oy};
-    if (c.className == u"Button" && (c.style & BS_TYPEMASK) == BS_OWNERDRAW) {
-      HWND control = GetDlgItem(dialog, c.id);
-      HDC dc = gdi::windowContext(p.surface, {r.left, r.top}, r, &p.texts, c.id);
-      DRAWITEMSTRUCT item{};
-      item.CtlType = ODT_BUTTON;
-      item.CtlID = static_cast<UINT>(c.id);
-      item.itemAction = ODA_DRAWENTIRE;
-      item.itemState = c.enabled ? 0 : ODS_DISABLED;
-      item.hwndItem = control;
-      item.hDC = dc;
-      item.rcItem = {0, 0, c.rect.right - c.rect.left, c.rect.bottom - c.rect.top};
-      callProcedure(dialog, WM_DRAWITEM, static_cast<WPARAM>(c.id), reinterpret_cast<LPARAM>(&item));
-      DeleteDC(dc);
-      continue;
-    }
-    drawControl(p, c, r, font);
-  }
+  p.surface = std::make_shared<gdi::Surface>(std::max<LONG>(1, width), std::max<LONG>(1, height), false,
+                                             gdi::pixelOf(GetSysColor(COLOR_BTNFACE)));
+  win::composeWindow(dialog, p.surface, {0, 0}, &p.texts);
   {
     // Drawing is not a change: what the procedure moved while painting shows next time.
     std::lock_guard l(win::lock());
@@ -471,8 +227,9 @@ struct TerminalReader {
   }
 };
 
-// Drains what other threads sent to this thread.
-void pump(win::ThreadQueue& q) {
+// Handles what was sent and posted to this thread, as the dialog's modal
+// loop does: posted input goes through the dialog manager first.
+void pump(win::ThreadQueue& q, HWND dialog) {
   for (;;) {
     std::shared_ptr<win::Sent> next;
     {
@@ -481,7 +238,16 @@ void pump(win::ThreadQueue& q) {
       next = q.incoming.front();
       q.incoming.pop_front();
     }
-    win::dispatch(next);
+    if (!next->posted) {
+      win::dispatch(next);
+      continue;
+    }
+    if (!next->window) continue;
+    MSG m{next->window, next->message, next->wParam, next->lParam, next->time, win::cursorPosition()};
+    if (!IsDialogMessageW(dialog, &m)) {
+      TranslateMessage(&m);
+      DispatchMessageW(&m);
+    }
   }
 }
 
@@ -628,7 +394,7 @@ INT_PTR runLoop(HWND dialog, WORD dialogId, bool* failed) {
   };
   bool described = false;
   for (;;) {
-    pump(*queue);
+    pump(*queue, dialog);
     if (ended(dialog, &result)) break;
     bool changed = false;
     {
@@ -942,118 +708,61 @@ void setObserver(Observer observer) {
 
 namespace qv::platform::win {
 
+// Nothing drives the loops of windows of the process yet.
+bool hostIdle(ThreadQueue&) { return false; }
+
 LONG unitsToX(LONG units) { return units * dialogs::baseX / 4; }
 LONG unitsToY(LONG units) { return units * dialogs::baseY / 8; }
 
 }  // namespace qv::platform::win
 
 
-namespace {
-
-namespace rc = qv::platform::rc;
-namespace win = qv::platform::win;
-
-struct KindClass {
-  const char16_t* className;
-  DWORD style;
-};
-
-KindClass classOf(rc::ControlKind k) {
-  switch (k) {
-    case rc::ControlKind::pushButton: return {u"Button", BS_PUSHBUTTON | WS_TABSTOP};
-    case rc::ControlKind::defPushButton: return {u"Button", BS_DEFPUSHBUTTON | WS_TABSTOP};
-    case rc::ControlKind::checkBox: return {u"Button", BS_AUTOCHECKBOX | WS_TABSTOP};
-    case rc::ControlKind::radioButton: return {u"Button", BS_AUTORADIOBUTTON};
-    case rc::ControlKind::groupBox: return {u"Button", BS_GROUPBOX};
-    case rc::ControlKind::ownerDrawn: return {u"Button", BS_OWNERDRAW};
-    case rc::ControlKind::leftText: return {u"Static", SS_LEFT};
-    case rc::ControlKind::centredText: return {u"Static", SS_CENTER};
-    case rc::ControlKind::edit: return {u"Edit", ES_LEFT | WS_BORDER | WS_TABSTOP};
-    case rc::ControlKind::comboBox: return {u"ComboBox", CBS_DROPDOWNLIST | WS_TABSTOP};
-    case rc::ControlKind::scrollBar: return {u"ScrollBar", SBS_VERT};
-  }
-  return {u"Static", 0};
-}
-
-HWND createDialog(const rc::DialogTemplate& t, HINSTANCE module, HWND owner, DLGPROC procedure) {
-  std::lock_guard l(win::lock());
-  auto d = std::make_unique<win::Window>();
-  d->isDialog = true;
-  d->className = u"#32770";
-  d->text = t.caption;
-  d->style = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME;
-  d->owner = win::find(owner) ? owner : nullptr;
-  LONG left = win::unitsToX(t.x) + win::kFrame, top = win::unitsToY(t.y) + win::kFrame + win::kCaptionHeight;
-  if (win::Window* o = win::find(d->owner)) {
-    win::Window* od = win::dialogOf(o);
-    if (od) left += od->rect.left, top += od->rect.top;
-  }
-  d->rect = {left, top, left + win::unitsToX(t.cx), top + win::unitsToY(t.cy)};
-  d->procedure = procedure;
-  d->thread = std::this_thread::get_id();
-  d->queue = win::currentQueue();
-  d->module = module;
-  d->templateId = t.id;
-  HWND dialog = win::add(std::move(d));
-  if (!dialog) return nullptr;
-  for (const rc::ControlTemplate& c : t.controls) {
-    auto w = std::make_unique<win::Window>();
-    const KindClass k = classOf(c.kind);
-    w->parent = dialog;
-    w->kind = c.kind;
-    w->className = k.className;
-    w->style = WS_CHILD | k.style | ((c.flags & rc::kControlGroup) ? WS_GROUP : 0) |
-               ((c.flags & rc::kControlNumber) ? ES_NUMBER : 0);
-    w->text = c.text;
-    w->id = c.id;
-    w->rect = {win::unitsToX(c.x), win::unitsToY(c.y), win::unitsToX(c.x + c.cx), win::unitsToY(c.y + c.cy)};
-    w->visible = !(c.flags & rc::kControlHidden);
-    w->enabled = !(c.flags & rc::kControlDisabled);
-    HWND h = win::add(std::move(w));
-    if (!h) {
-      win::remove(dialog);
-      return nullptr;
-    }
-    win::find(dialog)->children.push_back(h);
-  }
-  return dialog;
-}
-
-}  // namespace
-
 namespace qv::platform::dialogs {
 
 INT_PTR runTemplate(const rc::DialogTemplate& t, HINSTANCE module, HWND owner, DLGPROC procedure, LPARAM initParam,
-                    bool* failed) {
+                    bool* failed, bool ansi) {
   *failed = false;
-  HWND dialog = createDialog(t, module, owner, procedure);
-  if (!dialog) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return -1;
-  }
+  // The owner of a modal dialog is its owner's top-level window, disabled while it runs.
+  HWND top = owner ? GetAncestor(owner, GA_ROOT) : nullptr;
   bool ownerWasEnabled = false;
   {
     std::lock_guard l(win::lock());
-    if (win::Window* o = win::find(owner)) {
+    if (win::Window* o = win::find(top)) {
       ownerWasEnabled = o->enabled;
       o->enabled = false;
+      win::touch(o);
     }
   }
-  SendMessageW(dialog, WM_INITDIALOG, 0, initParam);
+  rc::DialogTemplate shown = t;
+  shown.style &= ~(WS_VISIBLE | WS_CHILD);
+  HWND dialog = win::createDialog(shown, module, top, procedure, initParam, true, ansi);
+  if (!dialog) {
+    std::lock_guard l(win::lock());
+    if (win::Window* o = win::find(top); o && ownerWasEnabled) o->enabled = true;
+    if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return -1;
+  }
+  bool show = false;
   {
     std::lock_guard l(win::lock());
-    if (win::Window* d = win::find(dialog); d && !d->ended) {
-      d->visible = true;
-      d->dirty = true;
-    }
+    if (win::Window* d = win::find(dialog); d && !d->ended) show = true;
+  }
+  if (show) {
+    ShowWindow(dialog, SW_SHOW);
+    if (!GetFocus() || !IsChild(dialog, GetFocus()))
+      if (HWND first = GetNextDlgTabItem(dialog, nullptr, FALSE)) SetFocus(first);
   }
   const INT_PTR result = runLoop(dialog, t.id, failed);
   {
     std::lock_guard l(win::lock());
-    win::remove(dialog);
-    if (win::Window* o = win::find(owner); o && ownerWasEnabled) o->enabled = true;
+    if (win::Window* o = win::find(top); o && ownerWasEnabled) {
+      o->enabled = true;
+      win::touch(o);
+    }
   }
+  win::destroyWindow(dialog);
   win::dropPending(*win::currentQueue(), dialog);
+  if (top && ownerWasEnabled && IsWindowVisible(top)) win::activate(top, WA_ACTIVE);
   return result;
 }
 

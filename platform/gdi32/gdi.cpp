@@ -9,7 +9,6 @@
 #include "user32/window_table.h"
 
 namespace qv::platform::gdi {
-namespace {
 
 // Handles step from a base apart from windows' and kernel objects'; a
 // handle is never reused, so a deleted object's handle reaches nothing.
@@ -61,13 +60,13 @@ uint32_t rop3(uint8_t code, uint32_t p, uint32_t s, uint32_t d) {
   return (r & 0x00FFFFFFu) | kOpaque;
 }
 
+
 Surface* surfaceOf(Dc* dc) {
   if (!dc->memory) return dc->target.get();
   GdiObject* b = object(dc->state.bitmap);
   return b ? b->surface.get() : nullptr;
 }
 
-// The target rectangle clipped to the context's clip and its surface.
 RECT clipFor(Dc* dc, Surface* s) {
   RECT c = dc->memory ? RECT{0, 0, s->width, s->height} : dc->clip;
   c.left = std::max<LONG>(c.left, 0);
@@ -77,9 +76,10 @@ RECT clipFor(Dc* dc, Surface* s) {
   return c;
 }
 
+
 // With a key, source pixels of the key colour are skipped (TransparentBlt).
 bool blit(HDC target, INT x, INT y, INT width, INT height, HDC source, INT sx, INT sy, INT sw, INT sh, DWORD rop,
-          const COLORREF* key = nullptr) {
+          const COLORREF* key) {
   std::lock_guard l(lock());
   Dc* d = context(target);
   Surface* ds = d ? surfaceOf(d) : nullptr;
@@ -132,8 +132,6 @@ bool blit(HDC target, INT x, INT y, INT width, INT height, HDC source, INT sx, I
   return true;
 }
 
-}  // namespace
-
 Surface::Surface(LONG w, LONG h, bool isMask, uint32_t fill)
     : width(w), height(h), mask(isMask), pixels(static_cast<size_t>(w) * static_cast<size_t>(h), fill) {}
 
@@ -158,6 +156,20 @@ LOGFONTW guiFont() {
   const std::u16string face = u"DejaVu Sans";
   std::copy(face.begin(), face.end(), f.lfFaceName);
   return f;
+}
+
+HBRUSH stockBrush(COLORREF colour) {
+  static std::unordered_map<COLORREF, HGDIOBJ> brushes;
+  std::lock_guard l(lock());
+  HGDIOBJ& h = brushes[colour & 0x00FFFFFF];
+  if (!object(h)) {
+    auto o = std::make_unique<GdiObject>();
+    o->stock = true;
+    o->kind = GdiObject::Kind::brush;
+    o->colour = colour & 0x00FFFFFF;
+    h = addObject(std::move(o));
+  }
+  return h;
 }
 
 HDC windowContext(std::shared_ptr<Surface> target, POINT origin, RECT clip, std::vector<dialogs::DrawnText>* sink,
@@ -187,12 +199,28 @@ HGDIOBJ stockObject(INT which) {
   if (!h) {
     auto o = std::make_unique<GdiObject>();
     o->stock = true;
-    if (which == DEFAULT_GUI_FONT) {
-      o->kind = GdiObject::Kind::font;
-      o->font = gdi::guiFont();
-    } else {
-      o->kind = GdiObject::Kind::brush;
-      o->colour = which == WHITE_BRUSH ? RGB(255, 255, 255) : RGB(0, 0, 0);
+    switch (which) {
+      case DEFAULT_GUI_FONT:
+      case SYSTEM_FONT:
+        o->kind = GdiObject::Kind::font;
+        o->font = gdi::guiFont();
+        break;
+      case WHITE_PEN:
+      case BLACK_PEN:
+      case NULL_PEN:
+        o->kind = GdiObject::Kind::pen;
+        o->colour = which == WHITE_PEN ? RGB(255, 255, 255) : RGB(0, 0, 0);
+        o->penStyle = which == NULL_PEN ? PS_NULL : PS_SOLID;
+        o->penWidth = 1;
+        break;
+      default:
+        o->kind = GdiObject::Kind::brush;
+        o->colour = which == WHITE_BRUSH   ? RGB(255, 255, 255)
+                    : which == LTGRAY_BRUSH ? RGB(192, 192, 192)
+                    : which == GRAY_BRUSH   ? RGB(128, 128, 128)
+                                            : RGB(0, 0, 0);
+        o->hollow = which == NULL_BRUSH;
+        break;
     }
     h = gdi::addObject(std::move(o));
   }
@@ -202,7 +230,19 @@ HGDIOBJ stockObject(INT which) {
 }  // namespace
 
 HGDIOBJ GetStockObject(INT which) {
-  if (which != WHITE_BRUSH && which != BLACK_BRUSH && which != DEFAULT_GUI_FONT) return nullptr;
+  switch (which) {
+    case WHITE_BRUSH:
+    case LTGRAY_BRUSH:
+    case GRAY_BRUSH:
+    case BLACK_BRUSH:
+    case NULL_BRUSH:
+    case WHITE_PEN:
+    case BLACK_PEN:
+    case NULL_PEN:
+    case SYSTEM_FONT:
+    case DEFAULT_GUI_FONT: break;
+    default: return nullptr;
+  }
   std::lock_guard l(gdi::lock());
   return stockObject(which);
 }
@@ -245,6 +285,7 @@ HGDIOBJ SelectObject(HDC handle, HGDIOBJ objectHandle) {
   switch (o->kind) {
     case GdiObject::Kind::font: slot = &dc->state.font; break;
     case GdiObject::Kind::brush: slot = &dc->state.brush; break;
+    case GdiObject::Kind::pen: slot = &dc->state.pen; break;
     case GdiObject::Kind::bitmap:
       // A bitmap goes into one memory context at a time.
       if (!dc->memory || (o->selected > 0 && dc->state.bitmap != objectHandle)) {
@@ -322,9 +363,12 @@ HBRUSH CreateSolidBrush(COLORREF colour) {
   return gdi::addObject(std::move(o));
 }
 
+namespace qv::platform::gdi {
 namespace {
 
 constexpr LONG kMaxSide = static_cast<LONG>(qv::platform::rc::kMaxBitmapSide);
+
+}  // namespace
 
 HBITMAP newBitmap(LONG width, LONG height, bool mask) {
   if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide) {
@@ -337,7 +381,7 @@ HBITMAP newBitmap(LONG width, LONG height, bool mask) {
   return gdi::addObject(std::move(o));
 }
 
-}  // namespace
+}  // namespace qv::platform::gdi
 
 HBITMAP CreateCompatibleBitmap(HDC dc, INT width, INT height) {
   std::lock_guard l(gdi::lock());
@@ -349,7 +393,7 @@ HBITMAP CreateCompatibleBitmap(HDC dc, INT width, INT height) {
   // Compatible with a memory context holding its first bitmap means a mask, as on the system.
   GdiObject* b = d->memory ? gdi::object(d->state.bitmap) : nullptr;
   const bool mask = d->memory && b && b->surface->mask;
-  return newBitmap(width, height, mask);
+  return gdi::newBitmap(width, height, mask);
 }
 
 HBITMAP CreateBitmap(INT width, INT height, UINT planes, UINT bitsPerPixel, const void* bits) {
@@ -358,7 +402,7 @@ HBITMAP CreateBitmap(INT width, INT height, UINT planes, UINT bitsPerPixel, cons
     return nullptr;
   }
   std::lock_guard l(gdi::lock());
-  HBITMAP h = newBitmap(width, height, bitsPerPixel == 1);
+  HBITMAP h = gdi::newBitmap(width, height, bitsPerPixel == 1);
   if (!h || !bits) return h;
   gdi::Surface& s = *gdi::object(h)->surface;
   const auto* p = static_cast<const uint8_t*>(bits);
@@ -448,8 +492,8 @@ BOOL TextOutW(HDC handle, INT x, INT y, LPCWSTR text, INT length) {
   if (dc->sink) {
     qv::platform::dialogs::DrawnText d;
     d.text = std::u16string(t);
-    d.x = x;
-    d.y = y;
+    d.x = x + (dc->recordOnTarget ? dc->origin.x : 0);
+    d.y = y + (dc->recordOnTarget ? dc->origin.y : 0);
     d.height = font.lfHeight;
     d.width = font.lfWidth;
     d.weight = font.lfWeight;
@@ -477,26 +521,6 @@ BOOL GetTextExtentPoint32W(HDC handle, LPCWSTR text, INT length, SIZE* size) {
   *size = gdi::drawText(nullptr, {}, 0, 0, std::u16string_view(text, static_cast<size_t>(length)),
                         f ? f->font : gdi::guiFont(), 0, nullptr);
   return TRUE;
-}
-
-INT FillRect(HDC handle, const RECT* rect, HBRUSH brush) {
-  if (!rect) return 0;
-  std::lock_guard l(gdi::lock());
-  Dc* dc = gdi::context(handle);
-  GdiObject* b = gdi::object(brush);
-  gdi::Surface* s = dc ? gdi::surfaceOf(dc) : nullptr;
-  if (!s || !b || b->kind != GdiObject::Kind::brush) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return 0;
-  }
-  const RECT c = gdi::clipFor(dc, s);
-  uint32_t p = gdi::pixelOf(b->colour);
-  if (s->mask) p = p == 0xFFFFFFFFu ? p : gdi::kOpaque;
-  const LONG top = std::max<LONG>(c.top, dc->origin.y + rect->top), bottom = std::min<LONG>(c.bottom, dc->origin.y + rect->bottom);
-  const LONG left = std::max<LONG>(c.left, dc->origin.x + rect->left), right = std::min<LONG>(c.right, dc->origin.x + rect->right);
-  for (LONG y = top; y < bottom; ++y)
-    for (LONG x = left; x < right; ++x) s->pixels[static_cast<size_t>(y) * s->width + x] = p;
-  return 1;
 }
 
 BOOL BitBlt(HDC target, INT x, INT y, INT width, INT height, HDC source, INT sx, INT sy, DWORD rop) {
@@ -536,40 +560,4 @@ COLORREF SetPixel(HDC handle, INT x, INT y, COLORREF colour) {
   if (s->mask) p = p == 0xFFFFFFFFu ? p : gdi::kOpaque;
   s->pixels[static_cast<size_t>(py) * s->width + px] = p;
   return gdi::colourOf(p);
-}
-
-HANDLE LoadImageW(HINSTANCE module, LPCWSTR name, UINT type, INT width, INT height, UINT) {
-  if (type != IMAGE_BITMAP || width < 0 || height < 0) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return nullptr;
-  }
-  const auto v = reinterpret_cast<ULONG_PTR>(name);
-  if (v == 0 || (v >> 16) != 0) {
-    // Our modules name their bitmaps by number.
-    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-    return nullptr;
-  }
-  HRSRC r = FindResourceA(module, MAKEINTRESOURCEA(static_cast<WORD>(v)), RT_BITMAP);
-  if (!r) return nullptr;
-  HGLOBAL g = LoadResource(module, r);
-  const void* bytes = g ? LockResource(g) : nullptr;
-  if (!bytes) return nullptr;
-  const auto* p = static_cast<const uint8_t*>(bytes);
-  auto image = qv::platform::rc::decodeDib({p, SizeofResource(module, r)}, nullptr);
-  if (!image) {
-    SetLastError(ERROR_BAD_FORMAT);
-    return nullptr;
-  }
-  const LONG w = width ? width : static_cast<LONG>(image->width);
-  const LONG h = height ? height : static_cast<LONG>(image->height);
-  std::lock_guard l(gdi::lock());
-  HBITMAP b = newBitmap(w, h, false);
-  if (!b) return nullptr;
-  gdi::Surface& s = *gdi::object(b)->surface;
-  for (LONG y = 0; y < h; ++y)
-    for (LONG x = 0; x < w; ++x)
-      s.pixels[static_cast<size_t>(y) * w + x] =
-          image->pixels[static_cast<size_t>(y * static_cast<int64_t>(image->height) / h) * image->width +
-                        static_cast<size_t>(x * static_cast<int64_t>(image->width) / w)];
-  return b;
 }

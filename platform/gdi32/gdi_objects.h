@@ -27,11 +27,14 @@ inline uint32_t pixelOf(COLORREF c) { return (c & 0x00FFFFFFu) | kOpaque; }
 inline COLORREF colourOf(uint32_t p) { return p & 0x00FFFFFFu; }
 
 struct GdiObject {
-  enum class Kind { font, bitmap, brush } kind = Kind::brush;
+  enum class Kind { font, bitmap, brush, pen } kind = Kind::brush;
   bool stock = false;
   int selected = 0;  // contexts holding it
   LOGFONTW font{};
   COLORREF colour = 0;
+  bool hollow = false;  // NULL_BRUSH
+  INT penStyle = 0;
+  INT penWidth = 1;
   std::shared_ptr<Surface> surface;
 };
 
@@ -40,6 +43,8 @@ struct DcState {
   HGDIOBJ bitmap = nullptr;
   HGDIOBJ font = nullptr;
   HGDIOBJ brush = nullptr;
+  HGDIOBJ pen = nullptr;
+  POINT position{};
   COLORREF background = RGB(255, 255, 255);
   COLORREF text = RGB(0, 0, 0);
   INT backgroundMode = OPAQUE;
@@ -54,6 +59,7 @@ struct Dc {
   RECT clip{};     // on the target
   std::vector<dialogs::DrawnText>* sink = nullptr;
   INT controlId = 0;
+  bool recordOnTarget = false;  // texts recorded in the target's coordinates (the system's own drawing)
   HGDIOBJ ownBitmap = nullptr;  // a memory context's first bitmap
 };
 
@@ -61,10 +67,24 @@ struct Dc {
 std::mutex& lock();
 GdiObject* object(HGDIOBJ handle);  // lock held
 Dc* context(HDC handle);            // lock held
+// What a context draws on: its window's surface, or its bitmap's (NULL when none is selected). Lock held.
+Surface* surfaceOf(Dc* dc);
+// The target rectangle clipped to the context's clip and its surface.
+RECT clipFor(Dc* dc, Surface* s);
+
+// A bitmap of width x height (each 1 to the largest bitmap side), white; NULL
+// with ERROR_INVALID_PARAMETER outside that. Lock held.
+HBITMAP newBitmap(LONG width, LONG height, bool mask);
+HGDIOBJ addObject(std::unique_ptr<GdiObject> o);  // lock held
+// Takes the lock. With a key, source pixels of the key colour are skipped (TransparentBlt).
+bool blit(HDC target, INT x, INT y, INT width, INT height, HDC source, INT sx, INT sy, INT sw, INT sh, DWORD rop,
+          const COLORREF* key = nullptr);
 
 // A context over (part of) a surface, for a window's picture; delete with DeleteDC.
 HDC windowContext(std::shared_ptr<Surface> target, POINT origin, RECT clip, std::vector<dialogs::DrawnText>* sink,
                   INT controlId);
+// A stock brush of the colour (never deleted), one per colour.
+HBRUSH stockBrush(COLORREF colour);
 // The logical font of the stock GUI font.
 LOGFONTW guiFont();
 

@@ -583,6 +583,30 @@ DWORD SizeofResource(HMODULE module, HRSRC resource) {
 namespace qv::platform::modules {
 namespace {
 
+}  // namespace
+}  // namespace qv::platform::modules
+
+namespace qv::platform {
+
+bool resourceAt(HMODULE module, const void* data, size_t* size, WORD* id) {
+  std::lock_guard lock(::modules().mutex);
+  for (QvModule* m : ::modules().live) {
+    if ((module && m != module) || !m->resources) continue;
+    for (const rc::ContainerEntry& e : m->resources->entries())
+      if (m->resources->data(e).data() == data) {
+        *size = e.size;
+        *id = e.name.id;
+        return true;
+      }
+  }
+  return false;
+}
+
+}  // namespace qv::platform
+
+namespace qv::platform::modules {
+namespace {
+
 void failNextLoadResource() { failLoadResourceOnce.store(true); }
 void failNextLockResource() { failLockResourceOnce.store(true); }
 
@@ -595,43 +619,30 @@ void failNextLockResource() { failLockResourceOnce.store(true); }
 }  // namespace
 }  // namespace qv::platform::modules
 
-INT LoadStringW(HINSTANCE module, UINT id, LPWSTR buffer, INT maxChars) {
-  if (!buffer || maxChars < 0) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return 0;
-  }
-  if (maxChars > 0) buffer[0] = 0;
-  std::lock_guard lock(modules().mutex);
+namespace qv::platform {
+
+std::optional<std::span<const uint8_t>> moduleString(HMODULE module, UINT id) {
+  std::lock_guard lock(::modules().mutex);
   if (!module) {
     // The process's own image carries no resources.
     SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
-    return 0;
+    return std::nullopt;
   }
-  if (!isLive(module)) {
+  if (!::isLive(module)) {
     SetLastError(ERROR_INVALID_HANDLE);
-    return 0;
+    return std::nullopt;
   }
   if (!module->resources) {
     SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
-    return 0;
+    return std::nullopt;
   }
   std::optional<std::span<const uint8_t>> text;
   if (id <= 0xFFFF) text = rc::findString(*module->resources, static_cast<uint16_t>(id));
-  if (!text) {
-    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-    return 0;
-  }
-  const size_t length = text->size() / 2;
-  if (maxChars == 0) {
-    // The string in place: container data is aligned, so its units are too.
-    *reinterpret_cast<const WCHAR**>(buffer) = reinterpret_cast<const WCHAR*>(text->data());
-    return static_cast<INT>(length);
-  }
-  const size_t n = std::min(length, static_cast<size_t>(maxChars) - 1);
-  for (size_t i = 0; i < n; ++i) buffer[i] = static_cast<WCHAR>((*text)[2 * i] | ((*text)[2 * i + 1] << 8));
-  buffer[n] = 0;
-  return static_cast<INT>(n);
+  if (!text) SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+  return text;
 }
+
+}  // namespace qv::platform
 
 DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size) {
   namespace ansi = qv::platform::ansi;

@@ -1,4 +1,5 @@
-// Named mutexes over lock files in run/, and interlocked counters.
+// Named mutexes over lock files in run/, events of this process, and
+// interlocked counters.
 //
 // Each named mutex has two files: "<name>.lock", held with an exclusive
 // flock() by the owning process (its first byte is 1 while owned, so the
@@ -284,6 +285,48 @@ BOOL ReleaseMutex(HANDLE mutex) {
     s.owner = {};
     s.freed.notify_one();
   }
+  return TRUE;
+}
+
+namespace qv::platform {
+namespace {
+
+struct EventHandle : handles::Waitable {
+  std::shared_ptr<Signal> signal = std::make_shared<Signal>();
+  DWORD wait(DWORD milliseconds) override { return signal->wait(milliseconds); }
+};
+
+}  // namespace
+}  // namespace qv::platform
+
+using qv::platform::EventHandle;
+
+HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCWSTR name) {
+  if (name) {
+    SetLastError(ERROR_NOT_SUPPORTED);
+    return nullptr;
+  }
+  try {
+    auto h = std::make_shared<EventHandle>();
+    h->signal->autoReset = !manualReset;
+    h->signal->set = initialState != FALSE;
+    HANDLE handle = qv::platform::handles::add(h);
+    if (!handle) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    else SetLastError(ERROR_SUCCESS);
+    return handle;
+  } catch (const std::bad_alloc&) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return nullptr;
+  }
+}
+
+BOOL SetEvent(HANDLE event) {
+  auto h = qv::platform::handles::get<EventHandle>(event);
+  if (!h) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  h->signal->raise();
   return TRUE;
 }
 

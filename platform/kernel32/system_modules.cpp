@@ -8,6 +8,7 @@
 
 #include "platform/machine/ascii.h"
 #include "platform/file_ops.h"
+#include "platform/gdi.h"
 #include "machine/switches.h"
 #include "platform/lasterror.h"
 #include "platform/print_ui.h"
@@ -48,6 +49,10 @@ const Export kSetupApi[] = {{"CMP_WaitNoPendingInstallEvents", proc(&CMP_WaitNoP
 
 const Export kPrintUi[] = {{"PrintUIEntryW", proc(&PrintUIEntryW)}};
 const Export kShell32[] = {{"SHInvokePrinterCommandA", proc(&SHInvokePrinterCommandA)}};
+const Export kMsimg32[] = {{"GradientFill", proc(&GradientFill)}};
+
+// Msimg32 is switched missing on the machine, so a program a test starts lacks it too.
+constexpr std::string_view kMsimg32Missing = "msimg32_missing";
 
 const BuiltInLibrary kLibraries[] = {
     {"kernel32", kKernel32, std::size(kKernel32)},
@@ -56,7 +61,7 @@ const BuiltInLibrary kLibraries[] = {
     {"shell32", kShell32, std::size(kShell32)},
     {"advapi32", nullptr, 0},
     {"user32", nullptr, 0},
-    {"msimg32", nullptr, 0},
+    {"msimg32", kMsimg32, std::size(kMsimg32)},
     {"mpr", nullptr, 0},
     {"netapi32", nullptr, 0},
 };
@@ -89,6 +94,7 @@ const BuiltInLibrary* findLibrary(std::string_view fileName) {
   const std::string stem = stemOf(fileName);
   std::lock_guard lock(switches().mutex);
   if (switches().missingLibraries.count(stem)) return nullptr;
+  if (stem == "msimg32" && qv::platform::switches::value(kMsimg32Missing)) return nullptr;
   for (const BuiltInLibrary& l : kLibraries)
     if (stem == l.stem) return &l;
   return nullptr;
@@ -124,6 +130,8 @@ void setFunctionMissing(std::string_view library, std::string_view function, boo
     switches().missingFunctions.erase(key);
 }
 
+void setMsimg32Missing(bool missing) { qv::platform::switches::set(kMsimg32Missing, missing ? 1 : 0); }
+
 void resetMissing() {
   std::lock_guard lock(switches().mutex);
   switches().missingLibraries.clear();
@@ -135,6 +143,7 @@ void resetMissing() {
   h.setLibraryMissing = &setLibraryMissing;
   h.setFunctionMissing = &setFunctionMissing;
   h.resetMissing = &resetMissing;
+  h.setMsimg32Missing = &setMsimg32Missing;
   return true;
 }();
 

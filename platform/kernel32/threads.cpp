@@ -1,4 +1,4 @@
-// Threads and events over the standard library, waited for on the clock.
+// Threads over the standard library, waited for on the clock.
 #include "platform/threads.h"
 
 #include <sys/syscall.h>
@@ -17,31 +17,6 @@
 namespace qv::platform {
 namespace {
 
-// A flag with waiters: a thread's end, or an event.
-struct Signal {
-  std::mutex m;
-  std::condition_variable changed;
-  bool set = false;
-  bool autoReset = false;
-
-  DWORD wait(DWORD milliseconds) {
-    std::unique_lock l(m);
-    if (milliseconds == INFINITE) {
-      changed.wait(l, [&] { return set; });
-    } else if (!changed.wait_until(l, clock::deadlineAfter(milliseconds), [&] { return set; })) {
-      return WAIT_TIMEOUT;
-    }
-    if (autoReset) set = false;
-    return WAIT_OBJECT_0;
-  }
-  void raise() {
-    std::lock_guard l(m);
-    set = true;
-    if (autoReset) changed.notify_one();
-    else changed.notify_all();
-  }
-};
-
 struct ThreadState {
   Signal finished;
   DWORD exitCode = STILL_ACTIVE;  // under finished.m
@@ -52,15 +27,9 @@ struct ThreadHandle : handles::Waitable {
   DWORD wait(DWORD milliseconds) override { return state->finished.wait(milliseconds); }
 };
 
-struct EventHandle : handles::Waitable {
-  std::shared_ptr<Signal> signal = std::make_shared<Signal>();
-  DWORD wait(DWORD milliseconds) override { return signal->wait(milliseconds); }
-};
-
 }  // namespace
 }  // namespace qv::platform
 
-using qv::platform::EventHandle;
 using qv::platform::ThreadHandle;
 
 HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start, LPVOID parameter, DWORD flags,
@@ -122,32 +91,3 @@ BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode) {
 }
 
 DWORD GetCurrentThreadId() { return static_cast<DWORD>(::syscall(SYS_gettid)); }
-
-HANDLE CreateEventW(LPSECURITY_ATTRIBUTES, BOOL manualReset, BOOL initialState, LPCWSTR name) {
-  if (name) {
-    SetLastError(ERROR_NOT_SUPPORTED);
-    return nullptr;
-  }
-  try {
-    auto h = std::make_shared<EventHandle>();
-    h->signal->autoReset = !manualReset;
-    h->signal->set = initialState != FALSE;
-    HANDLE handle = qv::platform::handles::add(h);
-    if (!handle) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    else SetLastError(ERROR_SUCCESS);
-    return handle;
-  } catch (const std::bad_alloc&) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return nullptr;
-  }
-}
-
-BOOL SetEvent(HANDLE event) {
-  auto h = qv::platform::handles::get<EventHandle>(event);
-  if (!h) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return FALSE;
-  }
-  h->signal->raise();
-  return TRUE;
-}

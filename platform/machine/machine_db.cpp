@@ -172,10 +172,21 @@ CREATE TABLE IF NOT EXISTS printer_commands(id INTEGER PRIMARY KEY AUTOINCREMENT
 
 void migrateTo3(sqlite3* db) { execOrThrow(db, kSwitchesVersion3); }
 
+// The top-level windows of every process, for FindWindow across processes
+// (the process and its own handle, the class and title as UTF-8), and the
+// journal of message beeps.
+constexpr const char* kWindowsVersion4 = R"sql(
+CREATE TABLE IF NOT EXISTS top_windows(pid INTEGER NOT NULL, handle INTEGER NOT NULL, class TEXT NOT NULL,
+  title TEXT NOT NULL, PRIMARY KEY(pid, handle));
+CREATE TABLE IF NOT EXISTS beeps(id INTEGER PRIMARY KEY AUTOINCREMENT, pid INTEGER NOT NULL, type INTEGER NOT NULL);
+)sql";
+
+void migrateTo4(sqlite3* db) { execOrThrow(db, kWindowsVersion4); }
+
 // Step n takes a machine.db of version n - 1 to version n; the version
 // (PRAGMA user_version) moves with the tables in one transaction.
 using Migration = void (*)(sqlite3*);
-constexpr Migration kMigrations[] = {migrateTo1, migrateTo2, migrateTo3};
+constexpr Migration kMigrations[] = {migrateTo1, migrateTo2, migrateTo3, migrateTo4};
 static_assert(std::size(kMigrations) == kSchemaVersion);
 
 int64_t schemaVersion(sqlite3* db) {

@@ -3,11 +3,13 @@
 // Template bytes (little-endian):
 //   offset  size  field
 //   0       4     magic "QVDL"
-//   4       2     version, 1
+//   4       2     version, 2
 //   6       2     control count n (at most kMaxControls)
 //   8       8     x, y, width, height: signed 16-bit dialog units
-//   16      2     caption length L in UTF-16 units (at most kMaxTextUnits)
-//   18      2L    caption
+//   16      4     style
+//   20      4     extended style
+//   24      2     caption length L in UTF-16 units (at most kMaxTextUnits)
+//   26      2L    caption
 //   then n controls, each:
 //   +0      4     id, signed 32-bit
 //   +4      1     kind (ControlKind)
@@ -15,6 +17,9 @@
 //   +6      8     x, y, width, height
 //   +14     2     text length T
 //   +16     2T    text
+//   custom controls go on:
+//           2     class length C (1..kMaxClassUnits), 2C class
+//           4     style, 4 extended style
 //   nothing after the last control.
 //
 // DIB (as BITMAPINFOHEADER):
@@ -32,8 +37,10 @@ namespace qv::platform::rc {
 namespace {
 
 constexpr uint8_t kMagic[4] = {'Q', 'V', 'D', 'L'};
-constexpr uint16_t kVersion = 1;
-constexpr size_t kDialogHeaderBytes = 18;
+constexpr uint16_t kVersion = 2;
+constexpr size_t kDialogHeaderBytes = 26;
+constexpr size_t kMaxClassUnits = 256;
+constexpr uint32_t kIconStaticStyle = 0x50000003;  // child, visible, SS_ICON
 constexpr size_t kControlHeaderBytes = 16;
 
 struct KindName {
@@ -154,6 +161,36 @@ bool number(const Word& w, long low, long high, long* out) {
   return true;
 }
 
+bool hexNumber(const Word& w, uint32_t* out) {
+  if (w.quoted || w.text.size() < 3 || w.text.size() > 10 || w.text[0] != '0' || (w.text[1] != 'x' && w.text[1] != 'X'))
+    return false;
+  uint32_t v = 0;
+  for (size_t i = 2; i < w.text.size(); ++i) {
+    const char c = w.text[i];
+    const int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+    if (d < 0) return false;
+    v = (v << 4) | static_cast<uint32_t>(d);
+  }
+  *out = v;
+  return true;
+}
+
+// "STYLE 0x..." and "EXSTYLE 0x..." pairs from words[first] on.
+bool stylePairs(const std::vector<Word>& words, size_t first, uint32_t* style, uint32_t* exStyle, std::string* problem) {
+  for (size_t k = first; k < words.size(); k += 2) {
+    const bool isStyle = words[k].text == "STYLE" && style, isEx = words[k].text == "EXSTYLE";
+    if (words[k].quoted || (!isStyle && !isEx) || k + 1 >= words.size()) {
+      *problem = "expected STYLE or EXSTYLE and a hex number, found '" + words[k].text + "'";
+      return false;
+    }
+    if (!hexNumber(words[k + 1], isStyle ? style : exStyle)) {
+      *problem = "'" + words[k + 1].text + "' is not a hex number 0x0..0xFFFFFFFF";
+      return false;
+    }
+  }
+  return true;
+}
+
 bool wideText(const Word& w, std::u16string* out, std::string* problem) {
   if (!w.quoted) {
     *problem = "expected a quoted text, found '" + w.text + "'";
@@ -180,7 +217,44 @@ bool rectangle(const std::vector<Word>& words, size_t first, int16_t* out, std::
   return true;
 }
 
+bool parseCustom(const std::vector<Word>& words, ControlTemplate* c, std::string* problem) {
+  const bool icon = words[0].text == "ICON";
+  const size_t rectAt = icon ? 3 : 5;
+  if (words.size() < rectAt + 4) {
+    *problem = icon ? "ICON needs an id, a quoted icon name and x y width height"
+                    : "CONTROL needs an id, a quoted text, a quoted class, a hex style and x y width height";
+    return false;
+  }
+  long id = 0;
+  if (!number(words[1], -1, 65535, &id)) {
+    *problem = "'" + words[1].text + "' is not a control id -1..65535";
+    return false;
+  }
+  c->id = static_cast<int32_t>(id);
+  c->kind = ControlKind::custom;
+  if (!wideText(words[2], &c->text, problem)) return false;
+  if (icon) {
+    c->className = u"Static";
+    c->style = kIconStaticStyle;
+  } else {
+    if (!wideText(words[3], &c->className, problem)) return false;
+    if (c->className.empty() || c->className.size() > kMaxClassUnits) {
+      *problem = "a class name must have 1.." + std::to_string(kMaxClassUnits) + " characters";
+      return false;
+    }
+    if (!hexNumber(words[4], &c->style)) {
+      *problem = "'" + words[4].text + "' is not a hex style";
+      return false;
+    }
+  }
+  int16_t r[4];
+  if (!rectangle(words, rectAt, r, problem)) return false;
+  c->x = r[0], c->y = r[1], c->cx = r[2], c->cy = r[3];
+  return stylePairs(words, rectAt + 4, nullptr, &c->exStyle, problem);
+}
+
 bool parseControl(const std::vector<Word>& words, ControlTemplate* c, std::string* problem) {
+  if (!words[0].quoted && (words[0].text == "CONTROL" || words[0].text == "ICON")) return parseCustom(words, c, problem);
   const KindName* kind = nullptr;
   for (const KindName& k : kKinds)
     if (words[0].text == k.name) kind = &k;
@@ -242,7 +316,7 @@ std::optional<std::vector<DialogTemplate>> parseDialogScript(std::string_view te
     const std::string& head = words[0].text;
     if (!inDialog) {
       if (head != "DIALOG" || words[0].quoted) return bad("expected DIALOG, found '" + head + "'");
-      if (words.size() != 7) return bad("DIALOG needs an id, x y width height and a quoted caption");
+      if (words.size() < 7) return bad("DIALOG needs an id, x y width height and a quoted caption");
       long id = 0;
       if (!number(words[1], 1, 65535, &id)) return bad("'" + words[1].text + "' is not a dialog id 1..65535");
       for (const DialogTemplate& d : dialogs)
@@ -253,6 +327,7 @@ std::optional<std::vector<DialogTemplate>> parseDialogScript(std::string_view te
       if (!rectangle(words, 2, r, &problem)) return bad(problem);
       d.x = r[0], d.y = r[1], d.cx = r[2], d.cy = r[3];
       if (!wideText(words[6], &d.caption, &problem)) return bad(problem);
+      if (!stylePairs(words, 7, &d.style, &d.exStyle, &problem)) return bad(problem);
       dialogs.push_back(std::move(d));
       inDialog = true;
     } else if (head == "END" && !words[0].quoted) {
@@ -279,6 +354,8 @@ std::vector<uint8_t> encodeDialog(const DialogTemplate& d) {
   put16(out, kVersion);
   put16(out, static_cast<uint16_t>(d.controls.size()));
   for (int16_t v : {d.x, d.y, d.cx, d.cy}) put16(out, static_cast<uint16_t>(v));
+  put32(out, d.style);
+  put32(out, d.exStyle);
   putText(out, d.caption);
   for (const ControlTemplate& c : d.controls) {
     put32(out, static_cast<uint32_t>(c.id));
@@ -286,6 +363,10 @@ std::vector<uint8_t> encodeDialog(const DialogTemplate& d) {
     out.push_back(c.flags);
     for (int16_t v : {c.x, c.y, c.cx, c.cy}) put16(out, static_cast<uint16_t>(v));
     putText(out, c.text);
+    if (c.kind != ControlKind::custom) continue;
+    putText(out, c.className);
+    put32(out, c.style);
+    put32(out, c.exStyle);
   }
   return out;
 }
@@ -327,7 +408,10 @@ std::optional<DialogTemplate> decodeDialog(std::span<const uint8_t> bytes, std::
   }
   DialogTemplate d;
   int16_t p[4];
-  if (!positions(p, "dialog") || !text(&d.caption, "caption")) return std::nullopt;
+  if (!positions(p, "dialog")) return std::nullopt;
+  d.style = r.u32();
+  d.exStyle = r.u32();
+  if (!text(&d.caption, "caption")) return std::nullopt;
   d.x = p[0], d.y = p[1], d.cx = p[2], d.cy = p[3];
   for (size_t k = 0; k < count; ++k) {
     if (!r.has(kControlHeaderBytes - 2)) {
@@ -346,6 +430,19 @@ std::optional<DialogTemplate> decodeDialog(std::span<const uint8_t> bytes, std::
     c.kind = static_cast<ControlKind>(kind);
     if (!positions(p, "control") || !text(&c.text, "control text")) return std::nullopt;
     c.x = p[0], c.y = p[1], c.cx = p[2], c.cy = p[3];
+    if (c.kind == ControlKind::custom) {
+      if (!text(&c.className, "control class")) return std::nullopt;
+      if (c.className.empty() || c.className.size() > kMaxClassUnits) {
+        fail(why, "control " + std::to_string(k) + ": class of " + std::to_string(c.className.size()) + " units");
+        return std::nullopt;
+      }
+      if (!r.has(8)) {
+        fail(why, "control " + std::to_string(k) + ": styles cut short");
+        return std::nullopt;
+      }
+      c.style = r.u32();
+      c.exStyle = r.u32();
+    }
     d.controls.push_back(std::move(c));
   }
   if (r.at != bytes.size()) {

@@ -10,7 +10,7 @@ namespace qv::platform::dialogs {
 // As DialogBoxParamW; *failed tells whether the responder failed it (it
 // was then answered Cancel).
 INT_PTR runTemplate(const rc::DialogTemplate& dialog, HINSTANCE module, HWND owner, DLGPROC procedure,
-                    LPARAM initParam, bool* failed);
+                    LPARAM initParam, bool* failed, bool ansi = false);
 // Whether a script (a test's or the environment's) or a person answers dialogs now.
 bool hasResponder();
 

@@ -5,6 +5,8 @@
 // none of these a box fails at once rather than wait.
 #include "platform/dialogs.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <algorithm>
@@ -12,6 +14,9 @@
 #include <optional>
 #include <string>
 
+#include "kernel32/code_pages.h"
+#include "machine/machine_db.h"
+#include "machine/test_hooks.h"
 #include "platform/lasterror.h"
 #include "platform/machine/resource_container.h"
 #include "platform/modules.h"
@@ -246,10 +251,36 @@ INT MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
 }
 
 INT MessageBoxA(HWND owner, LPCSTR text, LPCSTR caption, UINT type) {
-  const std::u16string wideText = qv::platform::utf8ToUtf16(text ? text : "");
-  const std::u16string wideCaption = qv::platform::utf8ToUtf16(caption ? caption : "");
+  const std::u16string wideText = qv::platform::ansi::widenAcp(text ? text : "");
+  const std::u16string wideCaption = qv::platform::ansi::widenAcp(caption ? caption : "");
   return MessageBoxW(owner, text ? wideText.c_str() : nullptr, caption ? wideCaption.c_str() : nullptr, type);
 }
+
+BOOL MessageBeep(UINT type) {
+  qv::platform::db::transact(true, [&](qv::platform::db::Transaction& t) -> DWORD {
+    auto s = t.prepare("INSERT INTO beeps(pid, type) VALUES(?, ?)");
+    s.bind(1, static_cast<int64_t>(::getpid())).bind(2, static_cast<int64_t>(type));
+    s.run();
+    return ERROR_SUCCESS;
+  });
+  return TRUE;
+}
+
+namespace {
+
+std::vector<std::pair<long, UINT>> beeps() {
+  std::vector<std::pair<long, UINT>> out;
+  qv::platform::db::transact(false, [&](qv::platform::db::Transaction& t) -> DWORD {
+    auto s = t.prepare("SELECT pid, type FROM beeps ORDER BY id");
+    while (s.step()) out.emplace_back(static_cast<long>(s.integer(0)), static_cast<UINT>(s.integer(1)));
+    return ERROR_SUCCESS;
+  });
+  return out;
+}
+
+[[maybe_unused]] const bool hooked = (qv::platform::hooks::testHooks().beeps = &beeps, true);
+
+}  // namespace
 
 namespace {
 

@@ -1,10 +1,11 @@
 // The windows of the process: one table of slots with generations, one lock
-// over the table and every window's fields, and one message queue per
-// thread that runs dialogs or waits in SendMessageW.
+// over the table and every window's fields, the registered classes, and one
+// message queue per thread that owns windows or waits in SendMessage.
 #pragma once
 
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -12,6 +13,7 @@
 #include <vector>
 
 #include "platform/machine/dialog_resources.h"
+#include "platform/gdi.h"
 #include "platform/window.h"
 
 namespace qv::platform::win {
@@ -25,52 +27,125 @@ struct Sent {
   WPARAM wParam = 0;
   LPARAM lParam = 0;
   bool posted = false;
+  bool ansi = false;  // the sender's text form
   bool done = false;  // under the reply queue's lock
   LRESULT result = 0;
+  DWORD time = 0;
   std::shared_ptr<ThreadQueue> replyTo;
+};
+
+struct Timer {
+  HWND window = nullptr;
+  UINT_PTR id = 0;
+  UINT period = 0;
+  int64_t due = 0;  // clock ticks
+  TIMERPROC procedure = nullptr;
+};
+
+// Hover and leave requests of TrackMouseEvent.
+struct Tracking {
+  HWND window = nullptr;
+  DWORD flags = 0;
+  int64_t hoverDue = 0;  // clock ticks
+  DWORD hoverTime = 0;
 };
 
 struct ThreadQueue {
   std::mutex m;
   std::condition_variable wake;
-  std::deque<std::shared_ptr<Sent>> incoming;
+  std::deque<std::shared_ptr<Sent>> incoming;  // sent and posted, in order
+  bool quit = false;
+  INT exitCode = 0;
+  DWORD threadId = 0;
+  std::thread::id thread;
+  std::vector<Timer> timers;
+  std::vector<Tracking> tracking;
+  MSG last{};           // the message last taken, for GetMessageTime and GetMessagePos
+  int sendDepth = 0;    // handling another thread's send
+  bool composing = false;
 };
 
 // The calling thread's queue (made on first use).
 std::shared_ptr<ThreadQueue> currentQueue();
 
+struct WindowClass {
+  std::u16string name;
+  HMODULE module = nullptr;
+  UINT style = 0;
+  WNDPROC procedure = nullptr;
+  bool unicode = true;  // gets wide texts
+  bool builtIn = false;
+  HICON icon = nullptr;
+  HCURSOR cursor = nullptr;
+  HBRUSH background = nullptr;
+  INT windowExtra = 0;
+  ATOM atom = 0;
+};
+
+struct Tool {
+  HWND window = nullptr;
+  UINT_PTR id = 0;
+  UINT flags = 0;
+  RECT rect{};
+  std::u16string text;
+};
+
 struct Window {
   HWND handle = nullptr;
-  HWND parent = nullptr;  // controls: their dialog
-  HWND owner = nullptr;
-  std::vector<HWND> children;
+  HWND parent = nullptr;  // children: their parent
+  HWND owner = nullptr;   // top-level windows: their owner
+  std::vector<HWND> children;  // bottom of the z-order first
   bool isDialog = false;
-  rc::ControlKind kind = rc::ControlKind::leftText;
+  std::shared_ptr<const WindowClass> windowClass;
   std::u16string className;
+  WNDPROC procedure = nullptr;  // the window procedure (subclassing replaces it)
+  bool unicode = true;          // what the procedure expects
   std::u16string text;
   INT id = 0;
   DWORD style = 0;
   DWORD exStyle = 0;
-  RECT rect{};  // dialogs: the client area on the screen; controls: in the dialog's client area
+  RECT rect{};  // the window rectangle: in the parent's client area, or on the screen
   bool visible = false;
   bool enabled = true;
+  LONG_PTR userData = 0;
+  LONG_PTR dialogUser = 0;
+  LONG_PTR messageResult = 0;
+  std::map<std::string, HANDLE> properties;
+  std::vector<uint8_t> extra;
+  HFONT font = nullptr;
+  // Controls.
+  rc::ControlKind kind = rc::ControlKind::leftText;
   UINT check = BST_UNCHECKED;
+  bool pushed = false;
+  bool dropped = false;
   std::vector<std::u16string> items;
   std::vector<LONG_PTR> itemData;
   INT selection = -1;
   size_t textLimit = 0;  // 0: none
-  LONG_PTR userData = 0;
-  LONG_PTR dialogUser = 0;
-  LONG_PTR messageResult = 0;
-  // Dialogs only.
-  DLGPROC procedure = nullptr;
-  std::thread::id thread;
-  std::shared_ptr<ThreadQueue> queue;
+  HANDLE image = nullptr;  // SS_ICON, SS_BITMAP, BM_SETIMAGE
+  INT rangeLow = 0, rangeHigh = 100, position = 0, step = 10;  // progress bars
+  COLORREF barColour = CLR_INVALID;
+  std::vector<Tool> tools;  // tooltips
+  INT maxTipWidth = -1;
+  bool tipActive = true;
+  HWND tipShownFor = nullptr;
+  // Dialogs.
+  DLGPROC dialogProcedure = nullptr;
   HMODULE module = nullptr;
   WORD templateId = 0;
+  bool modal = false;
   bool ended = false;
   INT_PTR result = 0;
-  bool dirty = true;
+  HWND lastFocus = nullptr;
+  INT defaultId = IDOK;
+  // Threads and painting.
+  std::thread::id thread;
+  std::shared_ptr<ThreadQueue> queue;
+  bool invalid = true;
+  bool erase = true;
+  bool destroying = false;
+  HDC paintDc = nullptr;  // a composition's context while it paints this window
+  bool dirty = true;      // changed since the host last composed its top-level window
 };
 
 // The lock over the table and every window's fields. Never held while a
@@ -85,15 +160,98 @@ HWND add(std::unique_ptr<Window> window);
 void remove(HWND handle);
 // The dialog a window belongs to (itself, or a control's parent); lock held.
 Window* dialogOf(Window* w);
-// Marks the window's dialog for recomposition; lock held.
+// The top-level window of a window (itself when top-level); lock held.
+Window* topOf(Window* w);
+// Marks the window's top-level window for recomposition; lock held.
 void touch(Window* w);
+// Top-level windows in z-order (bottom first); lock held.
+std::vector<HWND> topLevelWindows();
+// Z-order changes of top-level windows; lock held.
+void raise(HWND handle);
+void lower(HWND handle);
+void placeBehind(HWND handle, HWND above);
+// The queue of a thread that made one; null when none.
+std::shared_ptr<ThreadQueue> queueOf(DWORD threadId);
 
-// Frame of a dialog around its client area, in pixels.
+// A class by name (any case): the module's own, else a global or built-in one; lock held.
+std::shared_ptr<const WindowClass> findClass(std::u16string_view name, HMODULE module);
+// Registers a built-in class once (the control files do at load).
+void registerBuiltIn(std::u16string name, WNDPROC procedure, HBRUSH background = nullptr);
+// 0 when the module already has a class of that name; lock held.
+ATOM addClass(std::shared_ptr<WindowClass> c);
+bool removeClass(std::u16string_view name, HMODULE module);
+
+// Non-client metrics: a fixed frame and caption by style.
 inline constexpr LONG kFrame = 2;
 inline constexpr LONG kCaptionHeight = 22;
+inline constexpr LONG kClientEdge = 2;
+// The insets of the client area in the window rectangle.
+RECT nonClient(DWORD style, DWORD exStyle);
+// The client rectangle of a window in its own window coordinates; lock held.
+RECT clientInWindow(const Window& w);
+// The screen position of a window's client origin; lock held.
+POINT clientOrigin(const Window& w);
 
 // Pixels of dialog units under the current base units.
 LONG unitsToX(LONG units);
 LONG unitsToY(LONG units);
+
+// Sends on the caller's side of the A/W line: `ansi` says whether texts in
+// the message are code page 1252 bytes or UTF-16.
+LRESULT send(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool ansi);
+BOOL post(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// Calls a procedure on this thread, converting texts when its side differs.
+LRESULT callProcedure(WNDPROC procedure, bool procedureAnsi, HWND window, UINT message, WPARAM wParam, LPARAM lParam,
+                      bool callerAnsi);
+// Whether a procedure is one of the built-in classes' (they take wide texts).
+bool isBuiltInProcedure(WNDPROC procedure);
+// Handles one message taken from this thread's queue.
+void dispatch(const std::shared_ptr<Sent>& s);
+// Ends pending messages of a window whose loop is over: their senders get 0.
+void dropPending(ThreadQueue& q, HWND window);
+// Handles what other threads sent (not posted) to this thread; true if any.
+bool handleSent(ThreadQueue& q);
+
+// The dialog host's turn while a thread's loop has nothing to do (scripts,
+// the terminal, compositions of the screen): true when it acted, so the loop
+// looks at its queue again; false when the loop may sleep.
+bool hostIdle(ThreadQueue& q);
+// The mouse: where it is, and what TrackMouseEvent is to report (input.cpp).
+POINT cursorPosition();
+void checkTracking(ThreadQueue& q);
+// The deepest visible window at a screen point (null: none); lock held.
+HWND windowAtPoint(POINT p, bool enabledOnly);
+
+// Input as a person gives it (scripts): the mouse moved to, pressed or
+// released at a screen point; a key pressed and released (with Alt held);
+// characters typed to the focus.
+void moveMouse(POINT screen);
+void mouseButton(POINT screen, bool down);
+void pressKey(INT key, bool alt);
+void typeCharacters(std::u16string_view text);
+
+// The default handling of the dialog manager for dialogs (#32770), and
+// DefWindowProc's for either text form.
+LRESULT dialogDefault(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT dialogClassProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
+LRESULT defaultProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool ansi);
+// Focus and activation (focus.cpp).
+void activate(HWND window, WORD how);
+void forgetWindow(HWND window);
+// Builds a window, sends WM_NCCREATE and WM_CREATE; null on failure (last error set).
+HWND createWindow(DWORD exStyle, std::u16string_view className, std::u16string_view name, DWORD style, INT x, INT y,
+                  INT width, INT height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param, bool ansi);
+bool destroyWindow(HWND window);
+// Creates a dialog from a template (modal: run by the caller's loop).
+HWND createDialog(const rc::DialogTemplate& t, HINSTANCE module, HWND parent, DLGPROC procedure, LPARAM initParam,
+                  bool modal, bool ansi);
+
+// A window that belongs to another process of the machine (FindWindowA).
+bool isForeign(HWND handle);
+LRESULT sendForeign(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool post);
+bool foreignAlive(HWND window);
+// Publishes or withdraws a top-level window for other processes' FindWindowA.
+void publish(HWND window, const std::u16string& className, const std::u16string& title, bool visible);
+void withdraw(HWND window);
 
 }  // namespace qv::platform::win

@@ -97,6 +97,7 @@ struct DRAWITEMSTRUCT {
   ULONG_PTR itemData;
 };
 using LPDRAWITEMSTRUCT = DRAWITEMSTRUCT*;
+constexpr UINT ODT_STATIC = 5;
 constexpr UINT ODT_BUTTON = 4;
 constexpr UINT ODA_DRAWENTIRE = 1;
 constexpr UINT ODS_DISABLED = 0x0004;

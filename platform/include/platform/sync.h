@@ -46,6 +46,11 @@ DWORD WaitForSingleObject(HANDLE object, DWORD milliseconds);
 // FALSE with ERROR_NOT_OWNER when the calling thread does not own it.
 BOOL ReleaseMutex(HANDLE mutex);
 
+// Events of this process; a named event is refused (NULL, ERROR_NOT_SUPPORTED).
+// WaitForSingleObject waits while it is clear.
+HANDLE CreateEventW(LPSECURITY_ATTRIBUTES security, BOOL manualReset, BOOL initialState, LPCWSTR name);
+BOOL SetEvent(HANDLE event);
+
 // Atomic, and return the new value.
 LONG InterlockedIncrement(LONG volatile* addend);
 LONG InterlockedDecrement(LONG volatile* addend);

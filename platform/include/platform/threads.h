@@ -1,6 +1,5 @@
-// Threads and events. WaitForSingleObject (sync.h) waits for them too: a
-// thread is signalled once it has returned, an event while it is set; every
-// time-out runs on the clock (clock.h).
+// Threads. WaitForSingleObject (sync.h) waits for them too: a thread is
+// signalled once it has returned; every time-out runs on the clock (clock.h).
 #pragma once
 
 #include "platform/security.h"
@@ -19,7 +18,3 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES security, SIZE_T stackSize, LPTHREAD_S
 // STILL_ACTIVE while it runs, then the value its routine returned.
 BOOL GetExitCodeThread(HANDLE thread, LPDWORD exitCode);
 DWORD GetCurrentThreadId();
-
-// Events of this process; a named event is refused (NULL, ERROR_NOT_SUPPORTED).
-HANDLE CreateEventW(LPSECURITY_ATTRIBUTES security, BOOL manualReset, BOOL initialState, LPCWSTR name);
-BOOL SetEvent(HANDLE event);

@@ -822,6 +822,7 @@ struct TRACKMOUSEEVENT {
 BOOL TrackMouseEvent(TRACKMOUSEEVENT* track);
 BOOL _TrackMouseEvent(TRACKMOUSEEVENT* track);
 
+constexpr INT VK_LBUTTON = 0x01;
 constexpr INT VK_BACK = 0x08;
 constexpr INT VK_TAB = 0x09;
 constexpr INT VK_RETURN = 0x0D;

@@ -35,8 +35,11 @@ enum class ControlKind : uint8_t {
   edit,
   comboBox,
   scrollBar,  // vertical
+  custom,     // a class and styles of its own (CONTROL, ICON)
 };
-inline constexpr uint8_t kControlKinds = 11;
+inline constexpr uint8_t kControlKinds = 12;
+// A dialog's style when its script gives none: a captioned pop-up.
+inline constexpr uint32_t kDefaultDialogStyle = 0x80C80080;
 
 // Flags of a control beyond its kind.
 inline constexpr uint8_t kControlDisabled = 0x01;
@@ -51,19 +54,31 @@ struct ControlTemplate {
   uint8_t flags = 0;
   std::u16string text;
   int16_t x = 0, y = 0, cx = 0, cy = 0;  // dialog units
+  // Custom controls only: the class and the styles, kept exactly.
+  std::u16string className;
+  uint32_t style = 0;
+  uint32_t exStyle = 0;
 };
 
 struct DialogTemplate {
   uint16_t id = 0;  // the resource name; not part of the bytes
+  uint32_t style = kDefaultDialogStyle;
+  uint32_t exStyle = 0;
   std::u16string caption;
   int16_t x = 0, y = 0, cx = 0, cy = 0;  // dialog units
   std::vector<ControlTemplate> controls;
 };
 
 // A dialog script (UTF-8):
-//   DIALOG <id 1..65535> <x> <y> <width> <height> "<caption>"
+//   DIALOG <id 1..65535> <x> <y> <width> <height> "<caption>" [STYLE <hex>] [EXSTYLE <hex>]
 //     <KIND> <control id> "<text>" <x> <y> <width> <height> [DISABLED] [HIDDEN] [GROUP] [NUMBER]
+//     CONTROL <control id> "<text>" "<class>" <style hex> <x> <y> <width> <height> [EXSTYLE <hex>]
+//     ICON <control id> "<icon: #id or name>" <x> <y> <width> <height>
 //   END
+// STYLE gives the dialog's style exactly (WS_CHILD for a page); without it a
+// dialog is a captioned pop-up. CONTROL keeps its class and styles exactly
+// (WS_VISIBLE shows it); ICON is a visible icon static (SS_ICON). Hex
+// numbers are written 0x1234ABCD.
 // KIND: PUSHBUTTON DEFPUSHBUTTON CHECKBOX RADIOBUTTON GROUPBOX OWNERDRAW LTEXT
 // CTEXT EDITTEXT COMBOBOX SCROLLBAR (vertical). Positions are dialog units 0..4096; control ids
 // -1..65535. In quoted text \" \\ \n stand for a quote, a backslash and a

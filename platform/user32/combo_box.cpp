@@ -1,0 +1,160 @@
+// The "ComboBox" class: a drop-down list of texts with one selected.
+#include <algorithm>
+
+#include "platform/window.h"
+#include "user32/control_drawing.h"
+#include "user32/control_state.h"
+#include "user32/window_table.h"
+
+namespace qv::platform::controls {
+namespace {
+
+constexpr LONG kClosedHeight = 22;  // a closed list shows one line; the template height is the open list's
+constexpr LONG kButtonWidth = 14;
+constexpr size_t kMaxItemText = rc::kMaxTextUnits * 64;
+
+std::u16string itemText(LPARAM text) {
+  if (!text) return {};
+  const auto* s = reinterpret_cast<LPCWSTR>(text);
+  size_t n = 0;
+  while (n < kMaxItemText && s[n]) ++n;
+  return std::u16string(s, n);
+}
+
+LRESULT copyItem(const std::u16string& text, LPARAM buffer) {
+  auto* out = reinterpret_cast<WCHAR*>(buffer);
+  if (!out) return CB_ERR;
+  std::copy(text.begin(), text.end(), out);
+  out[text.size()] = 0;
+  return static_cast<LRESULT>(text.size());
+}
+
+void paint(HWND combo) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(combo, &ps);
+  const ControlState s = stateOf(combo);
+  askParentColours(combo, WM_CTLCOLOREDIT, dc);
+  Canvas c = canvasOf(dc, s.width, s.height, s.font);
+  if (c.valid) {
+    RECT r = c.bounds;
+    r.bottom = std::min<LONG>(r.bottom, r.top + kClosedHeight);
+    const LONG h = r.bottom - r.top;
+    fill(c, r, s.enabled ? RGB(255, 255, 255) : kFace);
+    frame(c, r, kEdge);
+    const std::u16string shown = (s.selection >= 0 && static_cast<size_t>(s.selection) < s.items.size())
+                                     ? s.items[static_cast<size_t>(s.selection)]
+                                     : std::u16string();
+    fill(c, {r.right - kButtonWidth, r.top + 1, r.right - 1, r.bottom - 1}, RGB(210, 210, 210));
+    text(c, {r.left + 1, r.top + 1, r.right - kButtonWidth - 1, r.bottom - 1}, r.left + 3, r.top + (h - lineHeight(c.font)) / 2,
+         shown, s.enabled ? RGB(0, 0, 0) : kGreyText);
+    if (s.dropped) {
+      // The open list below the box, the selection highlighted.
+      const LONG line = lineHeight(c.font) + 2;
+      RECT list{r.left, r.bottom, r.right, r.bottom + line * static_cast<LONG>(s.items.size()) + 2};
+      fill(c, list, RGB(255, 255, 255));
+      frame(c, list, kEdge);
+      for (size_t k = 0; k < s.items.size(); ++k) {
+        const RECT row{list.left + 1, list.top + 1 + line * static_cast<LONG>(k), list.right - 1, list.top + 1 + line * static_cast<LONG>(k + 1)};
+        const bool selected = static_cast<INT>(k) == s.selection;
+        if (selected) fill(c, row, GetSysColor(COLOR_HIGHLIGHT));
+        text(c, row, row.left + 2, row.top + 1, s.items[k], selected ? RGB(255, 255, 255) : RGB(0, 0, 0));
+      }
+    }
+  }
+  EndPaint(combo, &ps);
+}
+
+void setDropped(HWND combo, bool dropped) {
+  const bool changed = update(combo, [&](win::Window* w) { return std::exchange(w->dropped, dropped) != dropped; });
+  if (changed) notifyParent(combo, dropped ? CBN_DROPDOWN : CBN_CLOSEUP);
+}
+
+}  // namespace
+
+LRESULT comboBoxProcedure(HWND combo, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case CB_ADDSTRING:
+    case CB_INSERTSTRING:
+      return update(combo, [&](win::Window* w) -> LRESULT {
+        size_t at = w->items.size();
+        if (message == CB_INSERTSTRING && static_cast<intptr_t>(wParam) >= 0) {
+          if (wParam > w->items.size()) return CB_ERR;
+          at = wParam;
+        }
+        w->items.insert(w->items.begin() + static_cast<ptrdiff_t>(at), itemText(lParam));
+        w->itemData.insert(w->itemData.begin() + static_cast<ptrdiff_t>(at), 0);
+        return static_cast<LRESULT>(at);
+      });
+    case CB_DELETESTRING:
+      return update(combo, [&](win::Window* w) -> LRESULT {
+        if (wParam >= w->items.size()) return CB_ERR;
+        w->items.erase(w->items.begin() + static_cast<ptrdiff_t>(wParam));
+        w->itemData.erase(w->itemData.begin() + static_cast<ptrdiff_t>(wParam));
+        if (w->selection >= static_cast<INT>(w->items.size())) w->selection = -1;
+        return static_cast<LRESULT>(w->items.size());
+      });
+    case CB_RESETCONTENT:
+      update(combo, [](win::Window* w) {
+        w->items.clear();
+        w->itemData.clear();
+        w->selection = -1;
+        return 0;
+      });
+      return 0;
+    case CB_GETCOUNT: return update(combo, [](win::Window* w) { return static_cast<LRESULT>(w->items.size()); });
+    case CB_GETCURSEL: return update(combo, [](win::Window* w) { return static_cast<LRESULT>(w->selection); });
+    case CB_SETCURSEL:
+      return update(combo, [&](win::Window* w) -> LRESULT {
+        if (static_cast<intptr_t>(wParam) < 0 || wParam >= w->items.size()) {
+          w->selection = -1;
+          return CB_ERR;
+        }
+        w->selection = static_cast<INT>(wParam);
+        return w->selection;
+      });
+    case CB_GETLBTEXT:
+      return update(combo, [&](win::Window* w) -> LRESULT {
+        if (wParam >= w->items.size()) return CB_ERR;
+        return copyItem(w->items[wParam], lParam);
+      });
+    case CB_GETLBTEXTLEN:
+      return update(combo, [&](win::Window* w) -> LRESULT {
+        if (wParam >= w->items.size()) return CB_ERR;
+        return static_cast<LRESULT>(w->items[wParam].size());
+      });
+    case CB_FINDSTRINGEXACT: {
+      const std::u16string t = itemText(lParam);
+      return update(combo, [&](win::Window* w) -> LRESULT {
+        for (size_t k = 0; k < w->items.size(); ++k)
+          if (w->items[k] == t) return static_cast<LRESULT>(k);
+        return CB_ERR;
+      });
+    }
+    case CB_GETITEMDATA:
+      return update(combo, [&](win::Window* w) { return wParam < w->itemData.size() ? w->itemData[wParam] : CB_ERR; });
+    case CB_SETITEMDATA:
+      return update(combo, [&](win::Window* w) -> LRESULT {
+        if (wParam >= w->itemData.size()) return CB_ERR;
+        w->itemData[wParam] = lParam;
+        return TRUE;
+      });
+    case CB_SHOWDROPDOWN: setDropped(combo, wParam != 0); return TRUE;
+    case CB_GETDROPPEDSTATE: return stateOf(combo).dropped ? TRUE : FALSE;
+    case WM_LBUTTONDOWN:
+      SetFocus(combo);
+      setDropped(combo, !stateOf(combo).dropped);
+      return 0;
+    case WM_KILLFOCUS: setDropped(combo, false); return 0;
+    case WM_SETFOCUS: notifyParent(combo, CBN_SETFOCUS); return 0;
+    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    case WM_PAINT: paint(combo); return 0;
+    case WM_ERASEBKGND: return 1;
+    default: return DefWindowProcW(combo, message, wParam, lParam);
+  }
+}
+
+namespace {
+[[maybe_unused]] const bool registered = (win::registerBuiltIn(u"ComboBox", &comboBoxProcedure), true);
+}  // namespace
+
+}  // namespace qv::platform::controls

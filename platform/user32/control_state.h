@@ -1,0 +1,46 @@
+// What a control's procedure reads of its window at once, and how it tells
+// its parent.
+#pragma once
+
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/window.h"
+#include "user32/window_table.h"
+
+namespace qv::platform::controls {
+
+struct ControlState {
+  HWND parent = nullptr;
+  INT id = 0;
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  std::u16string text;
+  bool enabled = true;
+  bool focused = false;
+  UINT check = BST_UNCHECKED;
+  bool pushed = false;
+  HANDLE image = nullptr;
+  HFONT font = nullptr;
+  LONG width = 0, height = 0;
+  std::vector<std::u16string> items;
+  INT selection = -1;
+  bool dropped = false;
+};
+
+// Null-safe: a state with id 0 and no parent for a stale window.
+ControlState stateOf(HWND control);
+// WM_COMMAND with the control's id and `code` to its parent.
+void notifyParent(HWND control, WORD code);
+// Runs `f` on the window under the table's lock and marks it changed.
+template <class F>
+auto update(HWND control, F f) -> decltype(f(static_cast<win::Window*>(nullptr))) {
+  std::lock_guard l(win::lock());
+  win::Window* w = win::find(control);
+  if (!w) return decltype(f(w)){};
+  win::touch(w);
+  return f(w);
+}
+
+}  // namespace qv::platform::controls

@@ -1,0 +1,163 @@
+// Activation, focus and capture of the process's windows.
+#include <algorithm>
+
+#include "platform/lasterror.h"
+#include "platform/window.h"
+#include "user32/window_table.h"
+
+namespace qv::platform::win {
+namespace {
+
+struct InputState {
+  HWND active = nullptr;
+  HWND focus = nullptr;
+  HWND capture = nullptr;
+};
+
+// Lock held.
+InputState& state() {
+  static InputState s;
+  return s;
+}
+
+bool within(HWND window, HWND root) {
+  for (Window* w = find(window); w; w = (w->style & WS_CHILD) ? find(w->parent) : nullptr)
+    if (w->handle == root) return true;
+  return false;
+}
+
+}  // namespace
+
+void activate(HWND window, WORD how) {
+  HWND top = nullptr, old = nullptr;
+  {
+    std::lock_guard l(lock());
+    Window* w = topOf(find(window));
+    if (!w) return;
+    top = w->handle;
+    raise(top);
+    touch(w);
+    old = state().active;
+    if (old == top) return;
+    state().active = top;
+    if (Window* o = find(old)) touch(o);
+  }
+  if (old) SendMessageW(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), reinterpret_cast<LPARAM>(top));
+  SendMessageW(top, WM_ACTIVATE, MAKEWPARAM(how, 0), reinterpret_cast<LPARAM>(old));
+}
+
+void forgetWindow(HWND window) {
+  HWND owner = nullptr, lostFocus = nullptr;
+  {
+    std::lock_guard l(lock());
+    InputState& s = state();
+    if (within(s.focus, window)) {
+      lostFocus = s.focus;
+      s.focus = nullptr;
+    }
+    if (within(s.capture, window)) s.capture = nullptr;
+    if (s.active == window) {
+      s.active = nullptr;
+      Window* w = find(window);
+      if (w && find(w->owner) && find(w->owner)->visible) owner = w->owner;
+    }
+  }
+  if (lostFocus && IsWindow(lostFocus)) SendMessageW(lostFocus, WM_KILLFOCUS, 0, 0);
+  if (owner) activate(owner, WA_ACTIVE);
+}
+
+}  // namespace qv::platform::win
+
+namespace win = qv::platform::win;
+
+HWND GetActiveWindow() {
+  std::lock_guard l(win::lock());
+  return win::find(win::state().active) ? win::state().active : nullptr;
+}
+HWND GetForegroundWindow() { return GetActiveWindow(); }
+
+HWND SetActiveWindow(HWND window) {
+  const HWND old = GetActiveWindow();
+  if (!IsWindow(window)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return nullptr;
+  }
+  win::activate(window, WA_ACTIVE);
+  return old;
+}
+
+BOOL SetForegroundWindow(HWND window) {
+  if (win::isForeign(window)) return win::sendForeign(window, WM_NULL, 0, 0, true) ? TRUE : FALSE;
+  if (!IsWindow(window)) return FALSE;
+  win::activate(window, WA_ACTIVE);
+  return TRUE;
+}
+
+HWND GetFocus() {
+  std::lock_guard l(win::lock());
+  return win::find(win::state().focus) ? win::state().focus : nullptr;
+}
+
+HWND SetFocus(HWND window) {
+  HWND old = nullptr;
+  if (window) {
+    HWND top = nullptr;
+    {
+      std::lock_guard l(win::lock());
+      win::Window* w = win::find(window);
+      if (!w) {
+        SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+        return nullptr;
+      }
+      win::Window* t = win::topOf(w);
+      if (t && t->handle != win::state().active) top = t->handle;
+    }
+    if (top) win::activate(top, WA_ACTIVE);
+  }
+  {
+    std::lock_guard l(win::lock());
+    old = win::find(win::state().focus) ? win::state().focus : nullptr;
+    if (old == window) return old;
+    if (window && !win::find(window)) return nullptr;
+    win::state().focus = window;
+    if (win::Window* w = win::find(window)) {
+      win::touch(w);
+      if (win::Window* d = win::dialogOf(win::find(w->parent))) d->lastFocus = window;
+    }
+    if (win::Window* o = win::find(old)) win::touch(o);
+  }
+  if (old) SendMessageW(old, WM_KILLFOCUS, reinterpret_cast<WPARAM>(window), 0);
+  if (window && IsWindow(window)) SendMessageW(window, WM_SETFOCUS, reinterpret_cast<WPARAM>(old), 0);
+  return old;
+}
+
+HWND GetCapture() {
+  std::lock_guard l(win::lock());
+  return win::find(win::state().capture) ? win::state().capture : nullptr;
+}
+
+HWND SetCapture(HWND window) {
+  HWND old;
+  {
+    std::lock_guard l(win::lock());
+    old = win::find(win::state().capture) ? win::state().capture : nullptr;
+    if (!win::find(window)) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return old;
+    }
+    win::state().capture = window;
+  }
+  if (old && old != window) SendMessageW(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(window));
+  return old;
+}
+
+BOOL ReleaseCapture() {
+  HWND old;
+  {
+    std::lock_guard l(win::lock());
+    old = win::find(win::state().capture) ? win::state().capture : nullptr;
+    win::state().capture = nullptr;
+  }
+  if (old) SendMessageW(old, WM_CAPTURECHANGED, 0, 0);
+  return TRUE;
+}

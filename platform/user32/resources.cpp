@@ -1,0 +1,67 @@
+// Strings and bitmaps from a module's resources.
+#include <algorithm>
+
+#include "gdi32/gdi_objects.h"
+#include "kernel32/loaded_modules.h"
+#include "platform/gdi.h"
+#include "platform/lasterror.h"
+#include "platform/machine/resource_container.h"
+#include "platform/modules.h"
+
+namespace gdi = qv::platform::gdi;
+
+INT LoadStringW(HINSTANCE module, UINT id, LPWSTR buffer, INT maxChars) {
+  if (!buffer || maxChars < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (maxChars > 0) buffer[0] = 0;
+  const auto text = qv::platform::moduleString(module, id);
+  if (!text) return 0;
+  const size_t length = text->size() / 2;
+  if (maxChars == 0) {
+    // The string in place: container data is aligned, so its units are too.
+    *reinterpret_cast<const WCHAR**>(buffer) = reinterpret_cast<const WCHAR*>(text->data());
+    return static_cast<INT>(length);
+  }
+  const size_t n = std::min(length, static_cast<size_t>(maxChars) - 1);
+  for (size_t i = 0; i < n; ++i) buffer[i] = static_cast<WCHAR>((*text)[2 * i] | ((*text)[2 * i + 1] << 8));
+  buffer[n] = 0;
+  return static_cast<INT>(n);
+}
+
+HANDLE LoadImageW(HINSTANCE module, LPCWSTR name, UINT type, INT width, INT height, UINT) {
+  if (type != IMAGE_BITMAP || width < 0 || height < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  const auto v = reinterpret_cast<ULONG_PTR>(name);
+  if (v == 0 || (v >> 16) != 0) {
+    // Our modules name their bitmaps by number.
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return nullptr;
+  }
+  HRSRC r = FindResourceA(module, MAKEINTRESOURCEA(static_cast<WORD>(v)), RT_BITMAP);
+  if (!r) return nullptr;
+  HGLOBAL g = LoadResource(module, r);
+  const void* bytes = g ? LockResource(g) : nullptr;
+  if (!bytes) return nullptr;
+  const auto* p = static_cast<const uint8_t*>(bytes);
+  auto image = qv::platform::rc::decodeDib({p, SizeofResource(module, r)}, nullptr);
+  if (!image) {
+    SetLastError(ERROR_BAD_FORMAT);
+    return nullptr;
+  }
+  const LONG w = width ? width : static_cast<LONG>(image->width);
+  const LONG h = height ? height : static_cast<LONG>(image->height);
+  std::lock_guard l(gdi::lock());
+  HBITMAP b = gdi::newBitmap(w, h, false);
+  if (!b) return nullptr;
+  gdi::Surface& s = *gdi::object(b)->surface;
+  for (LONG y = 0; y < h; ++y)
+    for (LONG x = 0; x < w; ++x)
+      s.pixels[static_cast<size_t>(y) * w + x] =
+          image->pixels[static_cast<size_t>(y * static_cast<int64_t>(image->height) / h) * image->width +
+                        static_cast<size_t>(x * static_cast<int64_t>(image->width) / w)];
+  return b;
+}

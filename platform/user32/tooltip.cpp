@@ -1,0 +1,191 @@
+// The "tooltips_class32" class: a pop-up tip for tools (windows or areas of
+// them); it shows a tool's text when mouse moves over the tool are relayed
+// to it (TTM_RELAYEVENT), and hides when the mouse leaves or presses.
+#include <algorithm>
+
+#include "kernel32/code_pages.h"
+#include "machine/wide_text.h"
+#include "platform/window.h"
+#include "user32/control_drawing.h"
+#include "user32/control_state.h"
+#include "user32/window_table.h"
+
+namespace qv::platform::controls {
+namespace {
+
+constexpr LONG kTipMargin = 3;
+constexpr LONG kBelowCursor = 20;
+constexpr size_t kMaxTipText = 1024;
+inline LPSTR const kTextCallback = reinterpret_cast<LPSTR>(static_cast<intptr_t>(-1));
+
+std::u16string tipText(LPCSTR text) {
+  if (!text || text == kTextCallback || (reinterpret_cast<uintptr_t>(text) >> 16) == 0) return {};
+  size_t n = 0;
+  while (n < kMaxTipText && text[n]) ++n;
+  return ansi::widenAcp(std::string_view(text, n));
+}
+
+bool sameTool(const win::Tool& t, const TOOLINFOA& info) { return t.window == info.hwnd && t.id == info.uId; }
+
+// The tool under a relayed mouse message, or none.
+const win::Tool* toolAt(const win::Window& tip, const MSG& m) {
+  const POINT p{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)};
+  for (const win::Tool& t : tip.tools) {
+    if (t.flags & TTF_IDISHWND) {
+      if (reinterpret_cast<HWND>(t.id) == m.hwnd) return &t;
+    } else if (t.window == m.hwnd && p.x >= t.rect.left && p.x < t.rect.right && p.y >= t.rect.top && p.y < t.rect.bottom) {
+      return &t;
+    }
+  }
+  return nullptr;
+}
+
+void hide(HWND tip) {
+  update(tip, [](win::Window* w) {
+    w->visible = false;
+    w->tipShownFor = nullptr;
+    return 0;
+  });
+}
+
+void show(HWND tip, const std::u16string& text, HWND tool) {
+  POINT at;
+  GetCursorPos(&at);
+  LOGFONTW font = gdi::guiFont();
+  LONG maxWidth = 0;
+  update(tip, [&](win::Window* w) {
+    maxWidth = w->maxTipWidth;
+    return 0;
+  });
+  // The tip's size: its text broken to the maximum width (none: one line).
+  HDC measure = GetDC(nullptr);
+  RECT r{0, 0, maxWidth > 0 ? maxWidth : 4096, 0};
+  DrawTextW(measure, text.c_str(), static_cast<INT>(text.size()), &r, DT_CALCRECT | DT_NOPREFIX | (maxWidth > 0 ? DT_WORDBREAK : DT_SINGLELINE));
+  ReleaseDC(nullptr, measure);
+  (void)font;
+  update(tip, [&](win::Window* w) {
+    w->text = text;
+    w->tipShownFor = tool;
+    w->visible = true;
+    w->exStyle |= WS_EX_TOPMOST;
+    w->rect = {at.x, at.y + kBelowCursor, at.x + r.right + 2 * kTipMargin, at.y + kBelowCursor + r.bottom + 2 * kTipMargin};
+    win::raise(w->handle);
+    return 0;
+  });
+}
+
+void relay(HWND tip, const MSG* m) {
+  if (!m) return;
+  std::u16string text;
+  HWND tool = nullptr;
+  bool active = false, over = false;
+  update(tip, [&](win::Window* w) {
+    active = w->tipActive;
+    if (const win::Tool* t = toolAt(*w, *m)) {
+      over = true;
+      text = t->text;
+      tool = t->window;
+    }
+    return 0;
+  });
+  const bool pressing = m->message == WM_LBUTTONDOWN || m->message == WM_RBUTTONDOWN || m->message == WM_MOUSELEAVE;
+  if (m->message == WM_MOUSEMOVE && over && active && !text.empty()) show(tip, text, tool);
+  else if (pressing || (m->message == WM_MOUSEMOVE && !over)) hide(tip);
+}
+
+void paint(HWND tip) {
+  PAINTSTRUCT ps;
+  HDC dc = BeginPaint(tip, &ps);
+  const ControlState s = stateOf(tip);
+  Canvas c = canvasOf(dc, s.width, s.height, s.font);
+  if (c.valid) {
+    fill(c, c.bounds, GetSysColor(COLOR_INFOBK));
+    frame(c, c.bounds, GetSysColor(COLOR_INFOTEXT));
+  }
+  SetBkMode(dc, TRANSPARENT);
+  SetTextColor(dc, GetSysColor(COLOR_INFOTEXT));
+  RECT r{kTipMargin, kTipMargin, s.width - kTipMargin, s.height - kTipMargin};
+  DrawTextW(dc, s.text.c_str(), static_cast<INT>(s.text.size()), &r, DT_NOPREFIX | DT_WORDBREAK);
+  EndPaint(tip, &ps);
+}
+
+}  // namespace
+
+LRESULT tooltipProcedure(HWND tip, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case TTM_ADDTOOLA: {
+      const auto* info = reinterpret_cast<const TOOLINFOA*>(lParam);
+      if (!info) return FALSE;
+      win::Tool t{info->hwnd, info->uId, info->uFlags, info->rect, tipText(info->lpszText)};
+      return update(tip, [&](win::Window* w) {
+        std::erase_if(w->tools, [&](const win::Tool& k) { return sameTool(k, *info); });
+        w->tools.push_back(std::move(t));
+        return static_cast<LRESULT>(TRUE);
+      });
+    }
+    case TTM_DELTOOLA: {
+      const auto* info = reinterpret_cast<const TOOLINFOA*>(lParam);
+      if (!info) return 0;
+      update(tip, [&](win::Window* w) {
+        std::erase_if(w->tools, [&](const win::Tool& k) { return sameTool(k, *info); });
+        return 0;
+      });
+      return 0;
+    }
+    case TTM_UPDATETIPTEXTA:
+    case TTM_NEWTOOLRECTA: {
+      const auto* info = reinterpret_cast<const TOOLINFOA*>(lParam);
+      if (!info) return 0;
+      update(tip, [&](win::Window* w) {
+        for (win::Tool& k : w->tools)
+          if (sameTool(k, *info)) {
+            if (message == TTM_UPDATETIPTEXTA) {
+              k.text = tipText(info->lpszText);
+              if (w->tipShownFor == k.window) w->text = k.text;
+            } else {
+              k.rect = info->rect;
+            }
+          }
+        return 0;
+      });
+      return 0;
+    }
+    case TTM_GETTEXTA: {
+      auto* info = reinterpret_cast<TOOLINFOA*>(lParam);
+      if (!info || !info->lpszText) return 0;
+      const std::string text = update(tip, [&](win::Window* w) {
+        for (const win::Tool& k : w->tools)
+          if (sameTool(k, *info)) return ansi::narrow(k.text);
+        return std::string();
+      });
+      const size_t n = std::min<size_t>(text.size(), wParam ? wParam - 1 : 79);
+      text.copy(info->lpszText, n);
+      info->lpszText[n] = 0;
+      return static_cast<LRESULT>(n);
+    }
+    case TTM_GETTOOLCOUNT: return update(tip, [](win::Window* w) { return static_cast<LRESULT>(w->tools.size()); });
+    case TTM_ACTIVATE:
+      update(tip, [&](win::Window* w) {
+        w->tipActive = wParam != 0;
+        if (!w->tipActive) w->visible = false;
+        return 0;
+      });
+      return 0;
+    case TTM_SETMAXTIPWIDTH:
+      return update(tip, [&](win::Window* w) { return static_cast<LRESULT>(std::exchange(w->maxTipWidth, static_cast<INT>(lParam))); });
+    case TTM_GETMAXTIPWIDTH: return update(tip, [](win::Window* w) { return static_cast<LRESULT>(w->maxTipWidth); });
+    case TTM_POP: hide(tip); return 0;
+    case TTM_SETDELAYTIME: return 0;
+    case TTM_RELAYEVENT: relay(tip, reinterpret_cast<const MSG*>(lParam)); return 0;
+    case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
+    case WM_PAINT: paint(tip); return 0;
+    case WM_ERASEBKGND: return 1;
+    default: return DefWindowProcW(tip, message, wParam, lParam);
+  }
+}
+
+namespace {
+[[maybe_unused]] const bool registered = (win::registerBuiltIn(u"tooltips_class32", &tooltipProcedure), true);
+}  // namespace
+
+}  // namespace qv::platform::controls
