@@ -110,10 +110,11 @@ DWORD preInstallerThread(LPVOID parameter) {
 
 DWORD pnpThread(LPVOID parameter) {
   auto* pnp = static_cast<CInstallerApp::PnPThread*>(parameter);
-  while (pnp->run.load()) {
+  // The first call comes at once, however soon the thread is stopped.
+  do {
     pnp->call();
     WaitForSingleObject(pnp->wake, kPnPPeriodMs);
-  }
+  } while (pnp->run.load());
   return 0;
 }
 
@@ -210,7 +211,12 @@ BOOL CInstallerApp::InitInstance() {
     failed_ = true;
     return FALSE;
   }
-  // Commands end the run through the frame's message loop.
+  // Commands reach the frame through its queue and end the run through the
+  // message loop.
+  const HWND frame = wizard_->m_hWnd;
+  app_->postToWizard = [frame](UINT message, WPARAM wParam, LPARAM lParam) {
+    return PostMessageA(frame, message, wParam, lParam) != FALSE;
+  };
   wizard_->commands().quitApplication = [] { PostQuitMessage(0); };
   WaitPnPInstallEvents(false);
   std::string backdropSection;
@@ -253,6 +259,7 @@ int CInstallerApp::ExitInstance() {
   // Our frame never deletes itself, so it goes here even when its window
   // could not be made.
   m_pMainWnd = nullptr;
+  app_->postToWizard = nullptr;
   wizard_.reset();
   background_.reset();
   if (mutex_) {
@@ -412,6 +419,7 @@ bool CInstallerApp::InitWizard() {
     items.SetDeleteAllItems();
   }
   if (backgroundShown_) background_->SetForegroundWindow();
+  initProgressReached_ = init.m_hWnd ? init.position() : 0;
   init.DestroyWindow();
   return true;
 }

@@ -54,6 +54,9 @@ class CInstallerApp : public CWinApp {
   int mode() const { return mode_; }
   const std::string& startSection() const { return startSection_; }
   CWizard* wizard() { return wizard_.get(); }
+  CBackgroundDlg* backdrop() { return background_.get(); }
+  // Where the init window's bar stood when start-up took it down.
+  int initProgressReached() const { return initProgressReached_; }
 
   // One plug-and-play thread: its run flag, wake-up event and thread.
   struct PnPThread {
@@ -84,5 +87,6 @@ class CInstallerApp : public CWinApp {
   PnPThread active_;
   std::string startSection_;
   std::string arguments_;
+  int initProgressReached_ = 0;
   bool failed_ = false;  // the run did not do what it was asked
 };

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "pages/page_classes.h"
+#include "text_util.h"
 
 namespace {
 
@@ -32,9 +33,7 @@ std::span<const PageKind> PageKinds() { return kKinds; }
 
 const PageKind* FindPageKind(const char* section) {
   if (!section) return nullptr;
-  std::string name(section);
-  for (char& c : name)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  const std::string name = qv::setup::text::toUpper(section);
   for (const PageKind& kind : kKinds)
     if (name.find(kind.prefix) != std::string::npos) return &kind;
   return nullptr;

@@ -13,6 +13,9 @@
 #include "engine/setup_profile.h"
 #include "engine/wizard_windows.h"
 #include "platform/dialogs.h"
+#include "text_util.h"
+
+namespace text = qv::setup::text;
 
 namespace {
 
@@ -28,18 +31,6 @@ constexpr const char* kDefaultNoUsb =
 constexpr size_t kMessageBytes = 16384;
 constexpr int32_t kNoUsbPort = -1;
 
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
-std::string_view trim(std::string_view s, std::string_view chars) {
-  while (!s.empty() && chars.find(s.front()) != std::string_view::npos) s.remove_prefix(1);
-  while (!s.empty() && chars.find(s.back()) != std::string_view::npos) s.remove_suffix(1);
-  return s;
-}
 
 std::string textOr(CSetupProfile& data, const char* key, const char* fallback) {
   std::string value;
@@ -54,7 +45,7 @@ CSystemRequirement::CSystemRequirement() { present_ = Load() ? 1 : 0; }
 bool CSystemRequirement::Load() {
   CSetupProfile& data = GetDataProfile();
   std::string names;
-  if (!data.GetSectionName(names) || upper(names).find(kSection) == std::string::npos) return false;
+  if (!data.GetSectionName(names) || text::toUpper(names).find(kSection) == std::string::npos) return false;
   DWORD space = 0;
   freeSpace_ = data.GetDword(kSection, "FREE_SPACE", &space) ? space : 0;
   unsupported_ = textOr(data, "UNSUPPORTED_OS", "");
@@ -65,9 +56,9 @@ bool CSystemRequirement::Load() {
 }
 
 bool CSystemRequirement::isSystemExcluded() const {
-  const std::string osKey = upper(GetInstallState().OSKey());
+  const std::string osKey = text::toUpper(GetInstallState().OSKey());
   if (osKey.empty()) return false;
-  const std::string list = upper(trim(unsupported_, " \"\t"));
+  const std::string list = text::toUpper(text::trim(unsupported_, " \"\t"));
   std::string_view rest(list);
   while (!rest.empty()) {
     const size_t cut = rest.find_first_of(" ,");

@@ -13,12 +13,17 @@
 #include "engine/setup_env.h"
 #include "engine/setup_globals.h"
 #include "engine/setup_profile.h"
+#include "engine/wait_cursor.h"
 #include "framework/win_app.h"
+#include "init_dlg.h"
 #include "page_factory.h"
 #include "platform/dialogs.h"
+#include "text_util.h"
 #include "skin/message_dlg.h"
 #include "skin/skin_dlg.h"
 #include "skin/skin_info.h"
+
+namespace text = qv::setup::text;
 
 namespace {
 
@@ -28,18 +33,6 @@ constexpr intptr_t kFrameBackground = 4 + 1;  // system colour 4 plus one
 constexpr WPARAM kProgressPagesShare = 60;
 constexpr WPARAM kProgressRefreshShare = 90;
 
-std::string upper(std::string_view s) {
-  std::string out(s);
-  for (char& c : out)
-    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
-  return out;
-}
-
-std::string_view trim(std::string_view s, std::string_view chars) {
-  while (!s.empty() && chars.find(s.front()) != std::string_view::npos) s.remove_prefix(1);
-  while (!s.empty() && chars.find(s.back()) != std::string_view::npos) s.remove_suffix(1);
-  return s;
-}
 
 void progressMessage(CWnd* progress, WPARAM wParam, LPARAM lParam) {
   if (progress && progress->m_hWnd) progress->SendMessage(WM_USER_PROGRESS, wParam, lParam);
@@ -221,18 +214,18 @@ int CWizard::FindDialog(const char* section) {
   }
   std::string variant;
   if (!GetConfigProfile().FindVariantSection(section, variant)) return -1;
-  const std::string wanted = upper(variant);
+  const std::string wanted = text::toUpper(variant);
   for (int i = 0; i < pageCount(); ++i)
-    if (upper(pages_[static_cast<size_t>(i)]->GetSectionName()) == wanted) return i;
+    if (text::toUpper(pages_[static_cast<size_t>(i)]->GetSectionName()) == wanted) return i;
   return CreatePage(variant.c_str());
 }
 
-void CWizard::OpenDlg(const char* text) {
-  const std::string_view whole = trim(text ? text : "", " \t");
+void CWizard::OpenDlg(const char* line) {
+  const std::string_view whole = text::trim(line ? line : "", " \t");
   std::string section(whole), parameter;
   if (const size_t dash = whole.find('-'); dash != std::string_view::npos) {
-    section = std::string(trim(whole.substr(0, dash), " \t\""));
-    parameter = std::string(trim(whole.substr(dash + 1), " \t"));
+    section = std::string(text::trim(whole.substr(0, dash), " \t\""));
+    parameter = std::string(text::trim(whole.substr(dash + 1), " \t"));
   }
   const int index = FindDialog(section.c_str());
   if (index >= 0) ShowDialog(index, parameter.c_str());
@@ -331,6 +324,36 @@ INT CWizard::MessageDlg(HWND owner, const char* text, const char*, UINT style) {
   CMessageDlg box(owner ? CWnd::FromHandlePermanent(owner) : nullptr);
   if (!box.SetMessage(text, style)) return 0;
   return box.DoModal() == IDOK ? 1 : 2;
+}
+
+bool CWizard::RebuildDialogs() {
+  CWaitCursor wait;
+  CInitDlg progress(backdrop_);
+  const bool shown = progress.Create("CHANGE_LANG_WIN", backdrop_ && backdrop_->m_hWnd ? backdrop_ : nullptr);
+  if (shown) {
+    progress.ShowWindow(SW_SHOW);
+    progress.UpdateWindow();
+  }
+  if (m_hWnd) ShowWindow(SW_HIDE);
+  if (CWnd* main = AfxGetMainWnd(); main && main->m_hWnd) {
+    if (GetOptions().rightAlign)
+      main->ModifyStyleEx(0, WS_EX_LAYOUTRTL);
+    else
+      main->ModifyStyleEx(WS_EX_LAYOUTRTL, 0);
+  }
+  if (backdrop_ && backdrop_->m_hWnd) {
+    backdrop_->Invalidate();
+    backdrop_->UpdateWindow();
+  }
+  GetItems().ReloadItems(shown ? progress.m_hWnd : nullptr);
+  const bool silent = IsSilentRun();
+  if (!silent) RefreshDialogs(shown ? &progress : nullptr);
+  progress.DestroyWindow();
+  if (!silent && m_hWnd) {
+    ShowWindow(SW_SHOW);
+    PostMessage(WM_USER_OPEN_DLG, 0, 0);
+  }
+  return true;
 }
 
 LRESULT CWizard::OnUserCommand(WPARAM, LPARAM lParam) {

@@ -89,6 +89,7 @@ class CWizard : public CFrameWnd, public CWizardWindows {
   CSkinDlg* GetCurrentDialog() override;
   void ToggleShow(CSkinDlg* page, const char* objectName) override;
   INT MessageDlg(HWND owner, const char* text, const char* caption, UINT style) override;
+  bool RebuildDialogs() override;
 
   DECLARE_MESSAGE_MAP()
 

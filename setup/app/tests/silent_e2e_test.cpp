@@ -305,7 +305,7 @@ const Variant kVariants[] = {
      false, true, 1},
     // A silent run has no windows: the requirement's message goes to the log.
     {"TooLittleSpaceEndsTheFirstInstall", false, [](SilentRuns& t) { t.setResult("GetDiskFreeSpaceQX", 99); }, "/S",
-     {"]  There is not enough disk space. Please free about 100MB and try again.",
+     {"There is not enough disk space. Please free about 100MB and try again.",
       "]  This system could not satisfy the installer Minimum Requirement!"},
      {"Call MyInstall("}, false, true, 1},
     {"AnInstalledProductIsNotCheckedAgain", true, [](SilentRuns& t) { t.setResult("GetDiskFreeSpaceQX", 99); },

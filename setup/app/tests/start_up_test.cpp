@@ -15,7 +15,9 @@
 #include "engine/setup_globals.h"
 #include "installer_app.h"
 #include "page_factory.h"
+#include "platform/dialogs.h"
 #include "platform/files.h"
+#include "platform/machine/wide.h"
 #include "platform/locale_info.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/test_machine.h"
@@ -236,6 +238,34 @@ TEST_F(StartUp, EmptyOsKeyIsNeverExcludedAndNoSectionPassesAll) {
   CSystemRequirement none;
   EXPECT_FALSE(none.sectionPresent());
   EXPECT_TRUE(none.Check(true));
+}
+
+TEST_F(StartUp, MissingAdministratorRightIsShownOrLoggedWhenSilent) {
+  const std::string text = "Please log on as an administrator to install the printer.";
+  struct Case {
+    const char* arguments;
+    bool boxShown;
+  };
+  for (const Case& c : {Case{"/S", false}, Case{"", true}}) {
+    SCOPED_TRACE(c.arguments);
+    qv::platform::system::setAdministrator(0);
+    qv::platform::dialogs::ScriptedAnswers answers({IDOK});
+    std::error_code ignored;
+    for (const auto& f : std::filesystem::directory_iterator(machine.hostPath("C:\\WINDOWS\\Temp"), ignored))
+      std::filesystem::remove(f.path(), ignored);
+    app = std::make_unique<CInstallerApp>();
+    app->SetArguments(c.arguments);
+    EXPECT_FALSE(app->InitInstance());
+    EXPECT_EQ(app->ExitInstance(), 1);
+    const auto shown = answers.shown();
+    ASSERT_EQ(shown.size(), c.boxShown ? 1u : 0u);
+    if (c.boxShown) {
+      EXPECT_NE(shown[0].text.find(qv::platform::utf8ToUtf16(text)), std::u16string::npos);
+    }
+    EXPECT_EQ(log().find(text) != std::string::npos, !c.boxShown) << log();
+    app.reset();
+  }
+  qv::platform::system::setAdministrator(-1);
 }
 
 TEST(PageFactory, FirstPrefixOfTheTableFoundAnywhereDecides) {
