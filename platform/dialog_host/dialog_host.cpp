@@ -18,9 +18,11 @@
 #include <utility>
 
 #include "dialog_relay_protocol.h"
+#include "dialog_host/screen_script.h"
 #include "user32/dialog_run.h"
 #include "gdi32/gdi_objects.h"
 #include "machine/machine.h"
+#include "platform/machine/ascii.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/resource_container.h"
 #include "platform/lasterror.h"
@@ -42,6 +44,7 @@ constexpr INT kDefaultBaseX = 8;
 constexpr INT kDefaultBaseY = 16;
 constexpr auto kPollStep = std::chrono::milliseconds(20);
 constexpr size_t kMaxScriptLine = 4096;
+constexpr DWORD kDefaultWait = 10000;
 
 std::atomic<INT> baseX{kDefaultBaseX};
 std::atomic<INT> baseY{kDefaultBaseY};
@@ -317,6 +320,13 @@ bool perform(HWND dialog, const Action& a, const DialogView& view, std::string* 
       if (a.look) a.look(view);
       return true;
     case Action::Kind::wait: return true;
+    case Action::Kind::click:
+    case Action::Kind::hover:
+    case Action::Kind::key:
+    case Action::Kind::waitPage:
+    case Action::Kind::waitBox:
+    case Action::Kind::waitLog:
+    case Action::Kind::logFile: return startScreenAction(a, dialog, why);
   }
   return true;
 }
@@ -393,6 +403,9 @@ INT_PTR runLoop(HWND dialog, WORD dialogId, bool* failed) {
     SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(cancel));
   };
   bool described = false;
+  bool screenWaiting = false;
+  // A program driven by a script file records the screen at each change.
+  const bool recordsSteps = script && script == host().environment;
   for (;;) {
     pump(*queue, dialog);
     if (ended(dialog, &result)) break;
@@ -418,7 +431,18 @@ INT_PTR runLoop(HWND dialog, WORD dialogId, bool* failed) {
         observer = host().observer;
       }
       if (observer) observer(view, png);
+      if (recordsSteps) recordStep();
       described = false;
+      continue;
+    }
+    if (screenWaiting) {
+      const WaitState w = pollWait();
+      if (w == WaitState::pending) {
+        sleepOnQueue(*queue, std::chrono::steady_clock::now() + kPollStep);
+        continue;
+      }
+      screenWaiting = false;
+      if (w == WaitState::overdue) failAndCancel("waited in vain");
       continue;
     }
     if (cancelling) {
@@ -480,6 +504,12 @@ INT_PTR runLoop(HWND dialog, WORD dialogId, bool* failed) {
     auto action = takeAction(script, dialogId);
     if (!action) {
       failAndCancel("is not expected by the script, or its actions are used up");
+      continue;
+    }
+    if (isScreenAction(*action)) {
+      std::string why;
+      if (!startScreenAction(*action, dialog, &why)) failAndCancel(why);
+      else screenWaiting = true;
       continue;
     }
     if (action->kind == Action::Kind::wait) {
@@ -592,6 +622,55 @@ Action Action::inspect(std::function<void(const DialogView&)> look) {
   return a;
 }
 
+Action Action::click(INT control) { return onControl(Kind::click, control); }
+Action Action::clickAt(POINT screen) {
+  Action a = onControl(Kind::click, 0);
+  a.point = screen;
+  a.atPoint = true;
+  return a;
+}
+Action Action::hover(INT control) { return onControl(Kind::hover, control); }
+Action Action::hoverAt(POINT screen) {
+  Action a = onControl(Kind::hover, 0);
+  a.point = screen;
+  a.atPoint = true;
+  return a;
+}
+Action Action::key(INT virtualKey, bool alt) {
+  Action a;
+  a.kind = Kind::key;
+  a.state = static_cast<UINT>(virtualKey);
+  a.alt = alt;
+  return a;
+}
+Action Action::waitPage(std::u16string caption, DWORD milliseconds) {
+  Action a;
+  a.kind = Kind::waitPage;
+  a.text = std::move(caption);
+  a.milliseconds = milliseconds;
+  return a;
+}
+Action Action::waitBox(std::u16string text, DWORD milliseconds) {
+  Action a;
+  a.kind = Kind::waitBox;
+  a.text = std::move(text);
+  a.milliseconds = milliseconds;
+  return a;
+}
+Action Action::waitLog(std::string text, DWORD milliseconds) {
+  Action a;
+  a.kind = Kind::waitLog;
+  a.narrowText = std::move(text);
+  a.milliseconds = milliseconds;
+  return a;
+}
+Action Action::logFile(std::string windowsPath) {
+  Action a;
+  a.kind = Kind::logFile;
+  a.narrowText = std::move(windowsPath);
+  return a;
+}
+
 std::string Action::describe() const {
   switch (kind) {
     case Kind::press: return "press " + std::to_string(control);
@@ -602,6 +681,15 @@ std::string Action::describe() const {
     case Kind::close: return "close";
     case Kind::wait: return "wait " + std::to_string(milliseconds);
     case Kind::inspect: return "inspect";
+    case Kind::click:
+      return "click " + (atPoint ? std::to_string(point.x) + " " + std::to_string(point.y) : std::to_string(control));
+    case Kind::hover:
+      return "hover " + (atPoint ? std::to_string(point.x) + " " + std::to_string(point.y) : std::to_string(control));
+    case Kind::key: return std::string("key ") + (alt ? "alt+" : "") + std::to_string(state);
+    case Kind::waitPage: return "wait page " + utf8(text);
+    case Kind::waitBox: return "wait box " + utf8(text);
+    case Kind::waitLog: return "wait log " + narrowText;
+    case Kind::logFile: return "log " + narrowText;
   }
   return "?";
 }
@@ -683,8 +771,56 @@ std::optional<std::vector<std::pair<WORD, Action>>> parseScript(std::string_view
     } else if (word == "close") {
       a = Action::close();
     } else if (word == "wait") {
-      if (!(words >> arg) || !number(arg, 0, 3600000, &value)) return bad("wait needs milliseconds 0..3600000");
+      if (!(words >> arg)) return bad("wait needs milliseconds, or page, box or log and a text");
+      if (arg == "page" || arg == "box" || arg == "log") {
+        std::string rest;
+        std::getline(words, rest);
+        while (!rest.empty() && (rest.back() == '\r' || rest.back() == ' ')) rest.pop_back();
+        while (!rest.empty() && rest.front() == ' ') rest.erase(0, 1);
+        DWORD within = kDefaultWait;
+        if (const size_t at = rest.rfind(" within "); at != std::string::npos) {
+          if (!number(rest.substr(at + 8), 0, 3600000, &value)) return bad("within needs milliseconds 0..3600000");
+          within = static_cast<DWORD>(value);
+          rest.resize(at);
+        }
+        if (rest.empty()) return bad("wait " + arg + " needs a text");
+        a = arg == "page" ? Action::waitPage(utf8ToUtf16(rest), within)
+            : arg == "box" ? Action::waitBox(utf8ToUtf16(rest), within)
+                           : Action::waitLog(rest, within);
+        out.emplace_back(static_cast<WORD>(dialogId), std::move(a));
+        continue;
+      }
+      if (!number(arg, 0, 3600000, &value)) return bad("wait needs milliseconds 0..3600000");
       a = Action::waitClosed(static_cast<DWORD>(value));
+    } else if (word == "click" || word == "hover") {
+      long x = 0, y = 0;
+      if (!(words >> arg) || !number(arg, -1, 65535, &x)) return bad(word + " needs a control id or a point x y");
+      std::string second;
+      if (words >> second) {
+        if (!number(second, 0, 65535, &y)) return bad(word + " needs a control id or a point x y");
+        const POINT at{static_cast<LONG>(x), static_cast<LONG>(y)};
+        a = word == "click" ? Action::clickAt(at) : Action::hoverAt(at);
+      } else {
+        a = word == "click" ? Action::click(static_cast<INT>(x)) : Action::hover(static_cast<INT>(x));
+      }
+    } else if (word == "key") {
+      if (!(words >> arg)) return bad("key needs enter, escape, tab, space, alt+f4 or a virtual key");
+      const std::string k = ascii::toLower(arg);
+      if (k == "enter") a = Action::key(VK_RETURN, false);
+      else if (k == "escape") a = Action::key(VK_ESCAPE, false);
+      else if (k == "tab") a = Action::key(VK_TAB, false);
+      else if (k == "space") a = Action::key(VK_SPACE, false);
+      else if (k == "alt+f4") a = Action::key(VK_F4, true);
+      else if (number(arg, 1, 254, &value)) a = Action::key(static_cast<INT>(value), false);
+      else return bad("unknown key '" + arg + "'");
+    } else if (word == "log") {
+      std::string rest;
+      std::getline(words, rest);
+      while (!rest.empty() && (rest.back() == '\r' || rest.back() == ' ')) rest.pop_back();
+      while (!rest.empty() && rest.front() == ' ') rest.erase(0, 1);
+      if (rest.empty()) return bad("log needs a Windows path");
+      out.emplace_back(static_cast<WORD>(dialogId), Action::logFile(rest));
+      continue;
     } else {
       return bad("unknown action '" + word + "'");
     }
@@ -708,8 +844,122 @@ void setObserver(Observer observer) {
 
 namespace qv::platform::win {
 
-// Nothing drives the loops of windows of the process yet.
-bool hostIdle(ThreadQueue&) { return false; }
+namespace {
+
+// How long a program may go on waiting for input once its script is used up
+// before the script is failed and the program told to quit.
+constexpr DWORD kExhaustedGrace = 10000;
+
+void screenFault(const std::shared_ptr<dialogs::DialogScript::State>& script, const std::string& message) {
+  std::function<void(const std::string&)> handler;
+  {
+    std::lock_guard l(dialogs::host().m);
+    if (script) handler = script->failure;
+  }
+  if (handler) handler(message);
+  else std::fprintf(stderr, "dialog host: %s\n", message.c_str());
+}
+
+// press, type, check, select, scroll and close on the foreground window.
+bool performOnScreen(const dialogs::Action& a, std::string* why) {
+  using Kind = dialogs::Action::Kind;
+  if (a.kind == Kind::close) {
+    HWND active = GetActiveWindow();
+    if (!active) {
+      *why = "no window to close";
+      return false;
+    }
+    PostMessageW(active, WM_SYSCOMMAND, SC_CLOSE, 0);
+    return true;
+  }
+  if (a.kind == Kind::press) return dialogs::startScreenAction(dialogs::Action::click(a.control), nullptr, why);
+  if (a.kind == Kind::inspect) {
+    HWND active = GetActiveWindow();
+    std::lock_guard l(lock());
+    if (Window* w = find(active); w && a.look) {
+      const dialogs::DialogView v = dialogs::viewOf(*w);
+      a.look(v);
+    }
+    return true;
+  }
+  HWND control = dialogs::findControl(nullptr, a.control);
+  HWND parent = control ? GetParent(control) : nullptr;
+  if (!parent) {
+    *why = "no visible control " + std::to_string(a.control) + " to " + a.describe();
+    return false;
+  }
+  dialogs::DialogView view;
+  {
+    std::lock_guard l(lock());
+    if (Window* p = find(parent)) view = dialogs::viewOf(*p);
+  }
+  return dialogs::perform(parent, a, view, why);
+}
+
+}  // namespace
+
+bool hostIdle(ThreadQueue& q) {
+  bool owns = false;
+  {
+    std::lock_guard l(lock());
+    for (HWND h : topLevelWindows())
+      if (Window* w = find(h); w && w->queue.get() == &q) owns = true;
+  }
+  if (!owns) return false;
+  const auto script = dialogs::currentScript();
+  const bool terminal = !script && dialogs::personPresent();
+  if (!script && !terminal) return false;
+  static std::mutex driving;
+  std::unique_lock turn(driving, std::try_to_lock);
+  if (!turn) return false;
+  if (anyDirty()) {
+    const dialogs::ScreenStep step = dialogs::recordStep();
+    if (terminal)
+      std::cerr << "\n[screen, step " << step.number << "]\n" << step.tree << "> " << std::flush;
+    return true;
+  }
+  switch (dialogs::pollWait()) {
+    case dialogs::WaitState::pending: return false;
+    case dialogs::WaitState::met: return true;
+    case dialogs::WaitState::overdue:
+      screenFault(script, "the script waited in vain");
+      return true;
+    case dialogs::WaitState::none: break;
+  }
+  std::optional<dialogs::Action> action;
+  if (terminal) {
+    static dialogs::TerminalReader reader;
+    auto line = reader.poll(std::chrono::milliseconds(0));
+    if (!line) return false;
+    std::string why;
+    auto parsed = dialogs::parseScript(*line, &why);
+    if (!parsed || parsed->size() != 1) {
+      std::cerr << (parsed ? "one command, please" : why) << "\n> " << std::flush;
+      return true;
+    }
+    action = parsed->front().second;
+  } else {
+    action = dialogs::takeAction(script, 0);
+  }
+  if (!action) {
+    static std::optional<std::chrono::steady_clock::time_point> exhaustedSince;
+    if (!exhaustedSince) exhaustedSince = clock::deadlineAfter(kExhaustedGrace);
+    if (std::chrono::steady_clock::now() < *exhaustedSince) return false;
+    exhaustedSince = clock::deadlineAfter(kExhaustedGrace);
+    screenFault(script, "the script is used up while the program still waits for input");
+    PostQuitMessage(1);
+    return true;
+  }
+  std::string why;
+  const bool ok = dialogs::isScreenAction(*action) || action->kind == dialogs::Action::Kind::wait
+                      ? dialogs::startScreenAction(*action, nullptr, &why)
+                      : performOnScreen(*action, &why);
+  if (!ok) {
+    if (terminal) std::cerr << why << "\n> " << std::flush;
+    else screenFault(script, why);
+  }
+  return true;
+}
 
 LONG unitsToX(LONG units) { return units * dialogs::baseX / 4; }
 LONG unitsToY(LONG units) { return units * dialogs::baseY / 8; }

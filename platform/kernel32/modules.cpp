@@ -260,6 +260,26 @@ void* ownSymbol(void* handle, const char* name) {
   return symbol;
 }
 
+// The program's own module: its resources are the container the program
+// exports as a shared object does (none when it exports none). Made once,
+// never freed. Call with the table locked.
+HMODULE programModule() {
+  static QvModule* program = [] {
+    auto m = std::make_unique<QvModule>();
+    m->shared = dlopen(nullptr, RTLD_NOW);
+    if (void* symbol = m->shared ? ownSymbol(m->shared, rc::kEmbeddedContainerSymbol) : nullptr) {
+      const auto* embedded = static_cast<const rc::EmbeddedContainer*>(symbol);
+      m->resources = rc::ContainerView::parse({embedded->bytes, static_cast<size_t>(embedded->size)}, nullptr);
+      if (m->resources)
+        for (const rc::ContainerEntry& e : m->resources->entries()) m->handles.push_back({m.get(), &e});
+    }
+    QvModule* raw = m.release();
+    modules().live.insert(raw);
+    return raw;
+  }();
+  return program;
+}
+
 // DllMain(module, reason, reserved) of a module that has one.
 using DllEntry = BOOL (*)(HMODULE, DWORD, LPVOID);
 constexpr const char* kEntryPoint = "DllMain";
@@ -493,6 +513,7 @@ BOOL FreeLibrary(HMODULE module) {
       return FALSE;
     }
     m = module;
+    if (m == programModule()) return TRUE;
     if (--m->loads > 0) return TRUE;
     modules().live.erase(m);
   }
@@ -523,11 +544,7 @@ HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
   std::optional<rc::ResourceKey> nameKey = keyOf(name);
 
   std::lock_guard lock(modules().mutex);
-  if (!module) {
-    // The process's own image carries no resources.
-    SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);
-    return nullptr;
-  }
+  if (!module) module = programModule();
   if (!isLive(module)) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
@@ -560,6 +577,24 @@ HGLOBAL LoadResource(HMODULE module, HRSRC resource) {
     return nullptr;
   }
   return const_cast<uint8_t*>(m->resources->data(*resource->entry).data());
+}
+
+HMODULE GetModuleHandleA(LPCSTR name) {
+  if (name) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  std::lock_guard lock(modules().mutex);
+  return programModule();
+}
+
+HMODULE GetModuleHandleW(LPCWSTR name) {
+  if (name) {
+    SetLastError(ERROR_MOD_NOT_FOUND);
+    return nullptr;
+  }
+  std::lock_guard lock(modules().mutex);
+  return programModule();
 }
 
 LPVOID LockResource(HGLOBAL resourceData) {

@@ -32,6 +32,12 @@ HMODULE LoadLibraryExA(LPCSTR path, HANDLE reserved, DWORD flags);
 // ERROR_INSUFFICIENT_BUFFER.
 DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
 HMODULE LoadLibraryA(LPCSTR path);
+// The program's own module (name null): its resources are the container the
+// program exports ("qvResourceContainer", as a module built with
+// qv_embed_resources does), none when it exports none. Other names are not
+// looked up: null with ERROR_MOD_NOT_FOUND.
+HMODULE GetModuleHandleA(LPCSTR name);
+HMODULE GetModuleHandleW(LPCWSTR name);
 // The same for a UTF-16 name; one that no file name can hold (an unpaired
 // surrogate) gives NULL and ERROR_MOD_NOT_FOUND.
 HMODULE LoadLibraryExW(LPCWSTR path, HANDLE reserved, DWORD flags);

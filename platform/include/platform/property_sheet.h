@@ -9,6 +9,7 @@
 #include "platform/devmode.h"
 #include "platform/modules.h"
 #include "platform/types.h"
+#include "platform/window.h"
 
 using WPARAM = uintptr_t;
 using LPARAM = intptr_t;
@@ -212,13 +213,7 @@ struct PROPSHEETPAGEW {
 };
 using LPPROPSHEETPAGEW = PROPSHEETPAGEW*;
 
-// A page hears of its sheet through WM_NOTIFY with an NMHDR.
-constexpr UINT WM_NOTIFY = 0x004E;
-struct NMHDR {
-  HWND hwndFrom;
-  ULONG_PTR idFrom;
-  UINT code;
-};
+// A page hears of its sheet through WM_NOTIFY with an NMHDR (window.h).
 constexpr UINT PSN_SETACTIVE = static_cast<UINT>(-200);
 
 

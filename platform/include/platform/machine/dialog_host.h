@@ -27,7 +27,27 @@
 //   [<dialog id>] scroll <control id> up | down   click a scroll bar's arrow
 //   [<dialog id>] close                  WM_CLOSE, as the frame's close box
 //   [<dialog id>] wait <milliseconds>    until another thread ends it
+// and, for the windows of the program (the foreground window's controls,
+// or a modal dialog's while one runs):
+//   click <control id> | click <x> <y>   the mouse pressed and released there
+//   hover <control id> | hover <x> <y>   the mouse moved there (hover reports on the clock)
+//   key enter|escape|tab|space|alt+f4|<virtual key>
+//   wait page <caption> [within <ms>]    until a visible window has that caption
+//   wait box <text part> [within <ms>]   until a message box (a modal dialog) shows the text
+//   wait log <text part> [within <ms>]   until a line of the log file has the text
+//   log <Windows path>                   the log file of "wait log" (also QV_SCRIPT_LOG)
+// "press" and "type" then act on the foreground window's control and "close"
+// is the close box (WM_SYSCOMMAND SC_CLOSE). A wait without "within" waits
+// 10000 ms of the clock; one that ends unmet fails the script.
 // A line without a dialog id serves whichever dialog comes; '#' starts a comment.
+//
+// While a program's thread that owns a top-level window waits for messages,
+// the script (or the terminal) acts; each time the screen changed first it
+// is composed (every visible top-level window in z-order) into
+// "step-NNN.png" in the record folder, with "step-NNN.txt", the window tree:
+// one line a window, children indented two blanks:
+//   <class> id=<id> style=<hex> exstyle=<hex> rect=<l>,<t>,<r>,<b> [hidden] [disabled] "<text>"
+// (top-level windows on the screen, topmost first; children in their parent).
 #pragma once
 
 #include <functional>
@@ -73,6 +93,19 @@ struct DrawnText {
   INT controlId = 0;
 };
 
+// The screen as the last step composed it: its picture (PNG bytes) and
+// the window tree (the text of step-NNN.txt).
+struct ScreenStep {
+  unsigned number = 0;
+  std::vector<uint8_t> png;
+  std::string tree;
+};
+// Called on the program's thread after each step is composed.
+using StepObserver = std::function<void(const ScreenStep&)>;
+void setStepObserver(StepObserver observer);
+// The screen now: the window tree text (as step-NNN.txt holds it).
+std::string windowTree();
+
 struct DialogView {
   WORD dialogId = 0;
   HWND window = nullptr;
@@ -109,8 +142,29 @@ class Action {
   // Looks at the dialog and does nothing to it.
   static Action inspect(std::function<void(const DialogView&)> look);
 
-  enum class Kind { press, check, type, select, scroll, close, wait, inspect };
+  // Input as a person gives it, at a control (of the foreground window or
+  // the dialog) or at a screen point.
+  static Action click(INT control);
+  static Action clickAt(POINT screen);
+  static Action hover(INT control);
+  static Action hoverAt(POINT screen);
+  static Action key(INT virtualKey, bool alt);
+  // Waits on the clock until a window with that caption is visible, a modal
+  // dialog shows the text, or the log file has a line with it.
+  static Action waitPage(std::u16string caption, DWORD milliseconds);
+  static Action waitBox(std::u16string text, DWORD milliseconds);
+  static Action waitLog(std::string text, DWORD milliseconds);
+  static Action logFile(std::string windowsPath);
+
+  enum class Kind {
+    press, check, type, select, scroll, close, wait, inspect,
+    click, hover, key, waitPage, waitBox, waitLog, logFile
+  };
   Kind kind = Kind::close;
+  POINT point{};
+  bool atPoint = false;
+  bool alt = false;
+  std::string narrowText;  // waitLog, logFile
   INT control = 0;
   UINT state = 0;
   INT index = 0;

@@ -1,0 +1,303 @@
+// A script acting on the program's windows as a person would, the waits it
+// makes, and the steps it records: the screen's picture and window tree.
+#include "dialog_host/screen_script.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <mutex>
+#include <sstream>
+
+#include "gdi32/gdi_objects.h"
+#include "machine/machine.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/wide.h"
+#include "user32/composition.h"
+#include "user32/window_table.h"
+
+namespace qv::platform::dialogs {
+namespace {
+
+constexpr const char* kScriptLogVariable = "QV_SCRIPT_LOG";
+// A click waits for the hover reports the mouse's arrival asked for, at most this long.
+constexpr DWORD kLongestHoverWait = 2000;
+
+struct Screen {
+  std::mutex m;
+  std::optional<Action> wait;
+  RealClockPoint deadline{};
+  std::string logPath;
+  bool logRead = false;
+  unsigned step = 0;
+  StepObserver observer;
+  // A click whose press waits until the mouse's hover reports came.
+  std::optional<POINT> pendingClick;
+  RealClockPoint clickDeadline{};
+};
+
+Screen& screen() {
+  static Screen s;
+  return s;
+}
+
+std::string utf8(const std::u16string& s) { return utf16ToUtf8(s).value_or("?"); }
+
+std::string hex(DWORD v) {
+  char b[16];
+  std::snprintf(b, sizeof b, "0x%08X", v);
+  return b;
+}
+
+// Lock held.
+void describe(std::ostringstream& out, HWND h, int depth) {
+  win::Window* w = win::find(h);
+  if (!w) return;
+  out << std::string(static_cast<size_t>(depth) * 2, ' ') << utf8(w->className) << " id=" << w->id
+      << " style=" << hex(w->style | (w->visible ? WS_VISIBLE : 0) | (w->enabled ? 0 : WS_DISABLED))
+      << " exstyle=" << hex(w->exStyle) << " rect=" << w->rect.left << "," << w->rect.top << "," << w->rect.right << ","
+      << w->rect.bottom << (w->visible ? "" : " [hidden]") << (w->enabled ? "" : " [disabled]") << " \"" << utf8(w->text)
+      << "\"\n";
+  for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) describe(out, *it, depth + 1);
+}
+
+std::string recordFolder() {
+  if (const char* d = std::getenv("QV_DIALOG_DIR"); d && *d) return d;
+  return machineRoot() + "/dialogs";
+}
+
+// Lock held. Whether a window or one of its descendants shows the text.
+bool shows(HWND h, const std::u16string& part) {
+  win::Window* w = win::find(h);
+  if (!w || !w->visible) return false;
+  if (w->text.find(part) != std::u16string::npos) return true;
+  for (HWND c : w->children)
+    if (shows(c, part)) return true;
+  return false;
+}
+
+// Lock held.
+bool captionShown(HWND h, const std::u16string& caption) {
+  win::Window* w = win::find(h);
+  if (!w || !w->visible) return false;
+  if (w->text == caption && (w->isDialog || !(w->style & WS_CHILD))) return true;
+  for (HWND c : w->children)
+    if (captionShown(c, caption)) return true;
+  return false;
+}
+
+bool conditionMet(const Action& a, const std::string& logPath) {
+  if (a.kind == Action::Kind::waitLog) {
+    if (logPath.empty()) return false;
+    const auto host = toHostPath(logPath);
+    std::ifstream in(host ? *host : logPath, std::ios::binary);
+    for (std::string line; std::getline(in, line);)
+      if (line.find(a.narrowText) != std::string::npos) return true;
+    return false;
+  }
+  std::lock_guard l(win::lock());
+  for (HWND h : win::topLevelWindows()) {
+    win::Window* w = win::find(h);
+    if (!w || !w->visible) continue;
+    if (a.kind == Action::Kind::waitPage && captionShown(h, a.text)) return true;
+    if (a.kind == Action::Kind::waitBox && w->isDialog && w->modal && shows(h, a.text)) return true;
+  }
+  return false;
+}
+
+// Lock held. The visible control of that id under a window, depth first.
+HWND controlUnder(HWND h, INT id) {
+  win::Window* w = win::find(h);
+  if (!w || !w->visible) return nullptr;
+  for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) {
+    win::Window* k = win::find(*it);
+    if (!k || !k->visible) continue;
+    if (k->id == id && !k->isDialog) return *it;
+    if (HWND found = controlUnder(*it, id)) return found;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
+HWND findControl(HWND within, INT id) {
+  std::lock_guard l(win::lock());
+  if (within) return controlUnder(within, id);
+  // The foreground window first, then the others from the top.
+  if (HWND found = controlUnder(GetActiveWindow(), id)) return found;
+  auto all = win::topLevelWindows();
+  for (auto it = all.rbegin(); it != all.rend(); ++it)
+    if (HWND found = controlUnder(*it, id)) return found;
+  return nullptr;
+}
+
+bool isScreenAction(const Action& a) {
+  switch (a.kind) {
+    case Action::Kind::click:
+    case Action::Kind::hover:
+    case Action::Kind::key:
+    case Action::Kind::waitPage:
+    case Action::Kind::waitBox:
+    case Action::Kind::waitLog:
+    case Action::Kind::logFile: return true;
+    default: return false;
+  }
+}
+
+namespace {
+
+bool centreOf(HWND control, POINT* at, std::string* why, const Action& a) {
+  if (!control) {
+    *why = "no visible control " + std::to_string(a.control) + " to " + a.describe();
+    return false;
+  }
+  if (!IsWindowEnabled(control)) {
+    *why = "control " + std::to_string(a.control) + " is disabled: cannot " + a.describe();
+    return false;
+  }
+  RECT r;
+  GetWindowRect(control, &r);
+  *at = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  return true;
+}
+
+}  // namespace
+
+bool startScreenAction(const Action& a, HWND within, std::string* why) {
+  Screen& s = screen();
+  switch (a.kind) {
+    case Action::Kind::logFile: {
+      std::lock_guard l(s.m);
+      s.logPath = a.narrowText;
+      s.logRead = true;
+      return true;
+    }
+    case Action::Kind::wait:
+    case Action::Kind::waitPage:
+    case Action::Kind::waitBox:
+    case Action::Kind::waitLog: {
+      std::lock_guard l(s.m);
+      if (!s.logRead) {
+        if (const char* v = std::getenv(kScriptLogVariable); v && *v) s.logPath = v;
+        s.logRead = true;
+      }
+      if (a.kind == Action::Kind::waitLog && s.logPath.empty()) {
+        *why = "wait log has no log file (a \"log\" line or " + std::string(kScriptLogVariable) + ")";
+        return false;
+      }
+      s.wait = a;
+      s.deadline = clock::deadlineAfter(a.milliseconds);
+      return true;
+    }
+    case Action::Kind::key: win::pressKey(static_cast<INT>(a.state), a.alt); return true;
+    case Action::Kind::hover:
+    case Action::Kind::click: {
+      POINT at = a.point;
+      if (!a.atPoint && !centreOf(findControl(within, a.control), &at, why, a)) return false;
+      win::moveMouse(at);
+      if (a.kind == Action::Kind::click) {
+        std::lock_guard l(s.m);
+        s.pendingClick = at;
+        s.clickDeadline = clock::deadlineAfter(kLongestHoverWait);
+      }
+      return true;
+    }
+    default: *why = "not an action on the screen: " + a.describe(); return false;
+  }
+}
+
+WaitState pollWait() {
+  Screen& s = screen();
+  std::optional<Action> wait;
+  std::string logPath;
+  {
+    std::lock_guard l(s.m);
+    if (s.pendingClick) {
+      // The press follows once the hover reports the arrival asked for came (or never will).
+      bool hoverDue = false;
+      {
+        std::lock_guard wl(win::lock());
+        HWND under = win::windowAtPoint(*s.pendingClick, false);
+        if (win::Window* w = win::find(under); w && w->queue) {
+          std::lock_guard ql(w->queue->m);
+          for (const win::Tracking& t : w->queue->tracking) hoverDue |= t.window == under && (t.flags & TME_HOVER);
+        }
+      }
+      if (hoverDue && std::chrono::steady_clock::now() < s.clickDeadline) return WaitState::pending;
+      const POINT at = *s.pendingClick;
+      s.pendingClick.reset();
+      win::mouseButton(at, true);
+      win::mouseButton(at, false);
+      return WaitState::met;
+    }
+    if (!s.wait) return WaitState::none;
+    wait = s.wait;
+    logPath = s.logPath;
+  }
+  // A plain wait lets the clock run its time.
+  const bool passes = wait->kind == Action::Kind::wait;
+  if (!passes && conditionMet(*wait, logPath)) {
+    std::lock_guard l(s.m);
+    s.wait.reset();
+    return WaitState::met;
+  }
+  std::lock_guard l(s.m);
+  if (std::chrono::steady_clock::now() < s.deadline) return WaitState::pending;
+  s.wait.reset();
+  return passes ? WaitState::met : WaitState::overdue;
+}
+
+std::string pendingWait() {
+  std::lock_guard l(screen().m);
+  return screen().wait ? screen().wait->describe() : std::string();
+}
+
+std::string windowTree() {
+  std::ostringstream out;
+  std::lock_guard l(win::lock());
+  auto all = win::topLevelWindows();
+  for (auto it = all.rbegin(); it != all.rend(); ++it) describe(out, *it, 0);
+  return out.str();
+}
+
+ScreenStep recordStep() {
+  ScreenStep step;
+  auto picture = win::composeScreen(nullptr);
+  step.png = gdi::encodePng(*picture);
+  step.tree = windowTree();
+  StepObserver observer;
+  {
+    std::lock_guard l(screen().m);
+    step.number = ++screen().step;
+    observer = screen().observer;
+  }
+  const std::string folder = recordFolder();
+  std::error_code ec;
+  std::filesystem::create_directories(folder, ec);
+  char name[32];
+  std::snprintf(name, sizeof name, "step-%03u", step.number);
+  if (std::FILE* f = std::fopen((folder + "/" + name + ".png").c_str(), "wb")) {
+    std::fwrite(step.png.data(), 1, step.png.size(), f);
+    std::fclose(f);
+  }
+  if (std::FILE* f = std::fopen((folder + "/" + name + ".txt").c_str(), "wb")) {
+    std::fwrite(step.tree.data(), 1, step.tree.size(), f);
+    std::fclose(f);
+  }
+  if (observer) observer(step);
+  return step;
+}
+
+void setStepObserver(StepObserver observer) {
+  std::lock_guard l(screen().m);
+  screen().observer = std::move(observer);
+}
+
+void resetScreenScript() {
+  std::lock_guard l(screen().m);
+  screen().wait.reset();
+  screen().pendingClick.reset();
+}
+
+}  // namespace qv::platform::dialogs

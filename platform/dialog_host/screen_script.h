@@ -1,0 +1,33 @@
+// The screen side of the dialog host's scripts: input at the program's
+// windows, waits for a page, a box or a log line, and recorded steps.
+#pragma once
+
+#include <chrono>
+#include <string>
+
+#include "platform/machine/dialog_host.h"
+
+namespace qv::platform::dialogs {
+
+using RealClockPoint = std::chrono::steady_clock::time_point;
+
+// Actions that act on the screen rather than on one dialog's controls.
+bool isScreenAction(const Action& a);
+// Starts one (input is posted, a wait begins); false with *why when it cannot.
+// `within`: the window whose controls are meant (a modal dialog), or null
+// for the foreground window's and then any visible window's.
+bool startScreenAction(const Action& a, HWND within, std::string* why);
+// The visible control of that id, as startScreenAction finds it.
+HWND findControl(HWND within, INT id);
+
+enum class WaitState { none, pending, met, overdue };
+// Looks at the wait (or the click) begun last.
+WaitState pollWait();
+// The wait in progress, described (empty: none).
+std::string pendingWait();
+void resetScreenScript();
+
+// Composes the screen and writes step-NNN.png and step-NNN.txt.
+ScreenStep recordStep();
+
+}  // namespace qv::platform::dialogs
