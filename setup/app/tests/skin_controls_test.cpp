@@ -67,6 +67,8 @@ class SkinControls : public ::testing::Test {
   std::unique_ptr<CSetupApp> app;
   std::unique_ptr<CWinApp> program;
   std::vector<Posted> posted;
+  // Pages are child windows: this stands in for the wizard frame.
+  CWnd host;
 
   void SetUp() override {
     qv::setup::testing::prepareBaseMachine({u"LPT1:"});
@@ -83,6 +85,7 @@ class SkinControls : public ::testing::Test {
     ASSERT_NE(program->m_hInstance, nullptr);
     app = std::make_unique<CSetupApp>();
     ASSERT_TRUE(GetSetupEnv().Init());
+    ASSERT_TRUE(host.CreateEx(0, "STATIC", "host", WS_POPUP | WS_VISIBLE, 0, 0, 640, 480, nullptr, 0));
     app->postToWizard = [this](UINT message, WPARAM, LPARAM lParam) {
       if (message != WM_USER_COMMAND) return false;
       const std::unique_ptr<COMMAND_STRUCT> command = TakePostedCommand(lParam);
@@ -92,6 +95,7 @@ class SkinControls : public ::testing::Test {
   }
 
   void TearDown() override {
+    host.DestroyWindow();
     app.reset();
     if (program && program->m_hInstance) FreeLibrary(program->m_hInstance);
     program.reset();
@@ -100,9 +104,9 @@ class SkinControls : public ::testing::Test {
 
   template <typename Page>
   std::unique_ptr<Page> makePage(const char* section) {
-    auto page = std::make_unique<Page>(nullptr);
+    auto page = std::make_unique<Page>(&host);
     EXPECT_TRUE(page->LoadConfig(section));
-    EXPECT_TRUE(page->CreateDlg(nullptr));
+    EXPECT_TRUE(page->CreateDlg(&host));
     return page;
   }
 };
