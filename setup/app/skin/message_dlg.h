@@ -24,6 +24,7 @@ class CMessageDlg : public CDialog {
   INT_PTR DoModal() override;
 
   INT GetButtonSet() const { return buttons_; }
+  HICON GetIcon() const { return icon_; }
   const RECT& GetTextRect() const { return textRect_; }
 
   BOOL OnInitDialog() override;

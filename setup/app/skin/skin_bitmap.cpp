@@ -1,5 +1,8 @@
 #include "skin_bitmap.h"
 
+#include <cstring>
+#include <string>
+
 #include "engine/external_fnt.h"
 #include "engine/setup_globals.h"
 #include "framework/win_app.h"
@@ -11,9 +14,11 @@ constexpr DWORD kMaskedCopy = 0xCCAA0020;
 // Destination AND NOT source: clears the image where the mask is 1.
 constexpr DWORD kClearMasked = 0x00220326;
 
+// Skin picture names are ASCII resource names; the wide call takes them as they are.
 HBITMAP loadFrom(HMODULE module, const char* name) {
   if (!FindResourceA(module, name, RT_BITMAP)) return nullptr;
-  return static_cast<HBITMAP>(LoadImageA(module, name, IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
+  const std::u16string wide(name, name + std::strlen(name));
+  return static_cast<HBITMAP>(LoadImageW(module, wide.c_str(), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
 }
 
 // A memory context with a bitmap of its own; both go with it.
