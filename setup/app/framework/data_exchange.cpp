@@ -49,13 +49,14 @@ void DDX_Check(CDataExchange* dx, int id, int& value) {
 }
 
 void DDX_Radio(CDataExchange* dx, int id, int& value) {
-  HWND control = dx->PrepareCtrl(id);
-  if (!control) return;
+  if (!dx->PrepareCtrl(id)) return;
   if (dx->m_bSaveAndValidate) value = -1;
-  int index = 0;
-  // The group runs from the first button to the next one that starts a group.
-  for (; control; control = ::GetWindow(control, GW_HWNDNEXT), ++index) {
-    if (index > 0 && (GetWindowLongA(control, GWL_STYLE) & WS_GROUP)) break;
+  const HWND dialog = dx->m_pDlgWnd->m_hWnd;
+  // The group: the buttons of consecutive ids from the first up to the next
+  // that starts a group of its own, as the templates number them.
+  for (int index = 0;; ++index) {
+    const HWND control = ::GetDlgItem(dialog, id + index);
+    if (!control || (index > 0 && (GetWindowLongA(control, GWL_STYLE) & WS_GROUP))) break;
     if (dx->m_bSaveAndValidate) {
       if (SendMessageA(control, BM_GETCHECK, 0, 0) == BST_CHECKED) value = index;
     } else {
