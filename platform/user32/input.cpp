@@ -2,6 +2,7 @@
 // the platform's clock, and the input scripts give.
 #include <algorithm>
 #include <set>
+#include <cstdio>
 
 #include "platform/lasterror.h"
 #include "platform/machine/clock.h"

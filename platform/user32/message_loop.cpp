@@ -41,19 +41,20 @@ HWND invalidWindow(HWND under, std::thread::id thread) {
   return nullptr;
 }
 
-void fill(MSG* out, HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD time) {
+void fill(MSG* out, HWND window, UINT message, WPARAM wParam, LPARAM lParam, DWORD time, POINT at) {
   if (!out) return;
   out->hwnd = window;
   out->message = message;
   out->wParam = wParam;
   out->lParam = lParam;
   out->time = time;
-  out->pt = cursorPosition();
+  out->pt = at;
 }
 
 // One look at the queue; true with *out filled when a message is there.
 bool look(ThreadQueue& q, MSG* out, HWND filter, UINT first, UINT last, bool remove) {
   handleSent(q);
+  const POINT at = cursorPosition();
   {
     std::lock_guard wl(lock());
     std::lock_guard l(q.m);
@@ -61,12 +62,12 @@ bool look(ThreadQueue& q, MSG* out, HWND filter, UINT first, UINT last, bool rem
       const auto& s = **it;
       if (!s.posted || !inRange(s.message, first, last)) continue;
       if (filter && !isUnder(s.window, filter)) continue;
-      fill(out, s.window, s.message, s.wParam, s.lParam, s.time);
+      fill(out, s.window, s.message, s.wParam, s.lParam, s.time, at);
       if (remove) q.incoming.erase(it);
       return true;
     }
     if (q.quit && !filter) {
-      fill(out, nullptr, WM_QUIT, static_cast<WPARAM>(q.exitCode), 0, GetTickCount());
+      fill(out, nullptr, WM_QUIT, static_cast<WPARAM>(q.exitCode), 0, GetTickCount(), at);
       if (remove) q.quit = false;
       return true;
     }
@@ -76,21 +77,23 @@ bool look(ThreadQueue& q, MSG* out, HWND filter, UINT first, UINT last, bool rem
     std::lock_guard l(q.m);
     for (Timer& t : q.timers) {
       if (t.due > now || !inRange(WM_TIMER, first, last) || (filter && t.window != filter)) continue;
-      fill(out, t.window, WM_TIMER, t.id, reinterpret_cast<LPARAM>(t.procedure), static_cast<DWORD>(now));
+      fill(out, t.window, WM_TIMER, t.id, reinterpret_cast<LPARAM>(t.procedure), static_cast<DWORD>(now), at);
       if (remove) t.due = now + t.period;
       return true;
     }
   }
   checkTracking(q);
+  bool reported = false;
   {
     std::lock_guard l(q.m);
     for (const auto& s : q.incoming)
-      if (s->posted && inRange(s->message, first, last) && (!filter || s->window == filter)) return look(q, out, filter, first, last, remove);
+      reported |= s->posted && inRange(s->message, first, last) && (!filter || s->window == filter);
   }
+  if (reported) return look(q, out, filter, first, last, remove);
   if (!inRange(WM_PAINT, first, last)) return false;
   std::lock_guard wl(lock());
   if (HWND h = invalidWindow(filter, std::this_thread::get_id())) {
-    fill(out, h, WM_PAINT, 0, 0, GetTickCount());
+    fill(out, h, WM_PAINT, 0, 0, GetTickCount(), at);
     return true;
   }
   return false;

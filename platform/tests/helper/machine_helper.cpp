@@ -18,6 +18,9 @@
 //   machine_helper shell-execute FILE   exits with ShellExecuteA's code for opening FILE
 //   machine_helper pending-wait MS      exits 0 when CMP_WaitNoPendingInstallEvents(MS)
 //                                       finds nothing pending, 1 on its timeout
+//   machine_helper window-serve CLASS   makes a top-level window of CLASS, prints "ready",
+//                                       runs its loop; prints "got M W L" for each WM_USER+
+//                                       message and quits on WM_USER + 1 (exit code W)
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -27,6 +30,7 @@
 #include <unistd.h>
 
 #include "platform/dialogs.h"
+#include "platform/window.h"
 #include "platform/files.h"
 #include "platform/handles.h"
 #include "platform/pipes.h"
@@ -43,6 +47,30 @@ namespace {
 
 constexpr const char16_t* kTestKey = u"Software\\QvTest";
 constexpr const char16_t* kStoreLock = u"Global\\QvTestStoreLock";
+
+LRESULT serveProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message >= WM_USER && message < WM_APP) {
+    std::printf("got %u %lu %ld\n", message - WM_USER, static_cast<unsigned long>(wParam), static_cast<long>(lParam));
+    std::fflush(stdout);
+    if (message == WM_USER + 1) PostQuitMessage(static_cast<INT>(wParam));
+    return 42;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+int windowServe(const char* className) {
+  WNDCLASSA c{};
+  c.lpfnWndProc = &serveProcedure;
+  c.lpszClassName = className;
+  if (!RegisterClassA(&c)) return 3;
+  HWND w = CreateWindowExA(0, className, "served", WS_OVERLAPPED | WS_CAPTION, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+  if (!w) return 4;
+  std::printf("ready\n");
+  std::fflush(stdout);
+  MSG m;
+  while (GetMessageA(&m, nullptr, 0, 0) > 0) DispatchMessageA(&m);
+  return static_cast<int>(m.wParam);
+}
 
 int usage() {
   std::fprintf(stderr, "usage: machine_helper reg-add TIMES LOCK | reg-read NAME | mutex-hold NAME | pipe-serve NAME COUNT SDDL | pipe-call NAME TEXT PLAIN\n");
@@ -186,6 +214,7 @@ int main(int argc, char** argv) {
   const std::string_view cmd = argv[1];
   if (cmd == "reg-add" && argc == 4) return regAdd(std::atoi(argv[2]), std::string_view(argv[3]) == "1");
   if (cmd == "reg-read") return regRead(argv[2]);
+  if (cmd == "window-serve" && argc == 3) return windowServe(argv[2]);
   if (cmd == "mutex-hold") return mutexHold(argv[2]);
   if (cmd == "message-box") {
     std::printf("%d\n", MessageBoxW(nullptr, wide(argv[2]).c_str(), u"QV kd", MB_RETRYCANCEL));

@@ -1,0 +1,385 @@
+// The window model as a program's framework uses it: classes and frames,
+// the message loop, subclassing, modeless dialogs and their keyboard,
+// z-order and activation, mouse input, FindWindow from another process.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/gdi.h"
+#include "platform/machine/dialog_host.h"
+#include "platform/machine/dialog_resources.h"
+#include "platform/machine/resource_container.h"
+#include "platform/machine/test_machine.h"
+#include "platform/modules.h"
+#include "platform/testing/switches.h"
+#include "platform/window.h"
+#include "tests/support/child_process.h"
+
+namespace window_model_test {
+namespace {
+
+using namespace qv::platform;
+
+// What a test window's procedure saw, in order.
+struct Journal {
+  std::vector<UINT> messages;
+  std::vector<WPARAM> commands;  // WM_COMMAND wParams
+  std::string lastText;          // WM_SETTEXT as the ANSI procedure got it
+};
+Journal* journal = nullptr;
+
+LRESULT frameProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (journal) {
+    journal->messages.push_back(message);
+    if (message == WM_COMMAND) journal->commands.push_back(wParam);
+    if (message == WM_SETTEXT && lParam) journal->lastText = reinterpret_cast<const char*>(lParam);
+  }
+  if (message == WM_DESTROY) PostQuitMessage(7);
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+ATOM registerFrame(const char* name, HBRUSH background = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1)) {
+  WNDCLASSA c{};
+  c.style = CS_HREDRAW | CS_VREDRAW | CS_DBLCLKS;
+  c.lpfnWndProc = &frameProcedure;
+  c.hbrBackground = background;
+  c.lpszClassName = name;
+  return RegisterClassA(&c);
+}
+
+// Handles what is queued now, then returns (the script does not act: no window is driven by one).
+void drain() {
+  MSG m;
+  while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    if (m.message == WM_QUIT) {
+      PostQuitMessage(static_cast<INT>(m.wParam));
+      return;
+    }
+    TranslateMessage(&m);
+    DispatchMessageA(&m);
+  }
+}
+
+TEST(WindowModel, FramesKeepTheirStylesAndAFixedNonClientExtra) {
+  ScopedMachine machine;
+  ASSERT_NE(registerFrame("QvFrame Keep"), 0);
+  EXPECT_EQ(registerFrame("QvFrame Keep"), 0) << "a class is registered once";
+  EXPECT_EQ(GetLastError(), ERROR_CLASS_ALREADY_EXISTS);
+  struct Case {
+    DWORD style, exStyle;
+  };
+  const Case cases[] = {{WS_CAPTION | WS_SYSMENU, WS_EX_APPWINDOW | WS_EX_LAYOUTRTL},
+                        {WS_POPUP, 0},
+                        {WS_OVERLAPPEDWINDOW, WS_EX_CLIENTEDGE}};
+  RECT firstExtra{};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.style);
+    HWND w = CreateWindowExA(c.exStyle, "qvframe keep", "Frame", c.style, 10, 20, 300, 200, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(w, GWL_STYLE)), c.style) << "not visible yet, style as given";
+    EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(w, GWL_EXSTYLE)), c.exStyle) << "right-to-left kept, not mirrored";
+    RECT window, client;
+    ASSERT_TRUE(GetWindowRect(w, &window));
+    ASSERT_TRUE(GetClientRect(w, &client));
+    EXPECT_EQ(window.left, 10);
+    EXPECT_EQ(window.right - window.left, 300);
+    // A frame is its client size plus what AdjustWindowRectEx adds for the style.
+    RECT adjusted{0, 0, client.right, client.bottom};
+    ASSERT_TRUE(AdjustWindowRectEx(&adjusted, c.style, FALSE, c.exStyle));
+    EXPECT_EQ(adjusted.right - adjusted.left, 300);
+    EXPECT_EQ(adjusted.bottom - adjusted.top, 200);
+    if (c.style == (WS_CAPTION | WS_SYSMENU)) firstExtra = {0, 0, 300 - client.right, 200 - client.bottom};
+    POINT origin{0, 0};
+    ClientToScreen(w, &origin);
+    EXPECT_EQ(origin.x, 10 + (-adjusted.left));
+    EXPECT_TRUE(DestroyWindow(w));
+    EXPECT_FALSE(IsWindow(w));
+  }
+  EXPECT_EQ(firstExtra.right, 2 * GetSystemMetrics(SM_CXDLGFRAME));
+  EXPECT_EQ(firstExtra.bottom, 2 * GetSystemMetrics(SM_CYDLGFRAME) + GetSystemMetrics(SM_CYCAPTION));
+  MSG quit;
+  while (PeekMessageA(&quit, nullptr, 0, 0, PM_REMOVE)) {
+  }
+}
+
+TEST(WindowModel, TheScreenSizeIsAMachineSetting) {
+  ScopedMachine machine;
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 768);
+  screen::setScreenSize(800, 600);
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 800);
+  EXPECT_EQ(GetSystemMetrics(SM_CYSCREEN), 600);
+  screen::setScreenSize(0, 0);
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 1024);
+  EXPECT_EQ(GetSysColor(COLOR_BTNFACE), RGB(240, 240, 240));
+  EXPECT_NE(GetSysColorBrush(COLOR_WINDOW), nullptr);
+  EXPECT_EQ(GetSysColorBrush(999), nullptr);
+}
+
+TEST(WindowModel, TheLoopDeliversInOrderAnswersOtherThreadsAndEndsOnQuit) {
+  ScopedMachine machine;
+  ASSERT_NE(registerFrame("QvFrame Loop"), 0);
+  Journal seen;
+  journal = &seen;
+  HWND w = CreateWindowExA(0, "QvFrame Loop", "Loop", WS_CAPTION, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(w, nullptr);
+  seen.messages.clear();
+  ASSERT_TRUE(PostMessageA(w, WM_USER + 1, 0, 0));
+  ASSERT_TRUE(PostMessageA(w, WM_USER + 2, 0, 0));
+  MSG m;
+  ASSERT_TRUE(PeekMessageA(&m, nullptr, 0, 0, PM_NOREMOVE));
+  EXPECT_EQ(m.message, WM_USER + 1) << "PM_NOREMOVE leaves it queued";
+  // Another thread sends while this one waits in GetMessage; its texts are
+  // code page 1252 bytes for this ANSI class.
+  LRESULT answer = 0;
+  std::thread other([&] {
+    answer = SendMessageW(w, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(u"\u00E4 und \u00FC"));
+    PostMessageW(w, WM_CLOSE, 0, 0);
+  });
+  std::vector<UINT> posted;
+  BOOL got;
+  while ((got = GetMessageA(&m, nullptr, 0, 0)) > 0) {
+    if (m.message >= WM_USER || m.message == WM_CLOSE) posted.push_back(m.message);
+    DispatchMessageA(&m);
+  }
+  other.join();
+  EXPECT_EQ(got, FALSE);
+  EXPECT_EQ(m.message, WM_QUIT);
+  EXPECT_EQ(m.wParam, 7u);
+  EXPECT_EQ(posted, (std::vector<UINT>{WM_USER + 1, WM_USER + 2, WM_CLOSE}));
+  EXPECT_EQ(answer, TRUE);
+  EXPECT_EQ(seen.lastText, "\xE4 und \xFC");
+  EXPECT_FALSE(IsWindow(w)) << "WM_CLOSE destroys through DefWindowProc";
+  // Destroy sends WM_DESTROY before WM_NCDESTROY, the last message.
+  auto destroy = std::find(seen.messages.begin(), seen.messages.end(), WM_DESTROY);
+  ASSERT_NE(destroy, seen.messages.end());
+  EXPECT_EQ(seen.messages.back(), WM_NCDESTROY);
+  journal = nullptr;
+}
+
+LRESULT subclassProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  auto old = reinterpret_cast<WNDPROC>(GetPropA(window, "old"));
+  if (message == WM_GETDLGCODE) return 0x7777;  // ours, not the button's
+  return CallWindowProcA(old, window, message, wParam, lParam);
+}
+
+TEST(WindowModel, SubclassedControlsKeepTheirClassBehindTheNewProcedure) {
+  ScopedMachine machine;
+  ASSERT_NE(registerFrame("QvFrame Sub"), 0);
+  Journal seen;
+  journal = &seen;
+  HWND frame = CreateWindowExA(0, "QvFrame Sub", "Sub", WS_CAPTION | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+  HWND button = CreateWindowExA(0, "Button", "Caf\xE9", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, 10, 80, 24, frame,
+                                reinterpret_cast<HMENU>(1005), nullptr, nullptr);
+  ASSERT_NE(button, nullptr);
+  const LONG_PTR old = SetWindowLongPtrA(button, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&subclassProcedure));
+  ASSERT_NE(old, 0);
+  SetPropA(button, "old", reinterpret_cast<HANDLE>(old));
+  EXPECT_EQ(SendMessageA(button, WM_GETDLGCODE, 0, 0), 0x7777);
+  char text[16] = {};
+  EXPECT_EQ(GetWindowTextA(button, text, sizeof text), 4);
+  EXPECT_STREQ(text, "Caf\xE9") << "the button's own text handling behind the subclass";
+  SendMessageA(button, BM_CLICK, 0, 0);
+  ASSERT_EQ(seen.commands.size(), 1u);
+  EXPECT_EQ(seen.commands[0], MAKEWPARAM(1005, BN_CLICKED));
+  journal = nullptr;
+  DestroyWindow(frame);
+  drain();
+}
+
+// A child dialog with a progress bar and an icon static, from a module's template.
+struct DialogSeen {
+  std::vector<WPARAM> commands;
+  HWND initFocus = nullptr;
+};
+DialogSeen* dialogSeen = nullptr;
+
+INT_PTR pageProcedure(HWND, UINT message, WPARAM wParam, LPARAM) {
+  if (message == WM_COMMAND && dialogSeen) dialogSeen->commands.push_back(wParam);
+  return message == WM_INITDIALOG;
+}
+
+std::string writeModule(const ScopedMachine& machine, const std::string& script) {
+  std::string why;
+  auto dialogs = rc::parseDialogScript(script, &why);
+  EXPECT_TRUE(dialogs) << why;
+  rc::ContainerWriter w;
+  if (dialogs)
+    for (const auto& d : *dialogs)
+      w.add(rc::ResourceKey::number(rc::kDialogType), rc::ResourceKey::number(d.id), rc::encodeDialog(d));
+  const std::string path = machine.root() + "/page.qvr";
+  EXPECT_TRUE(w.writeFile(path, &why)) << why;
+  return path;
+}
+
+TEST(WindowModel, ModelessChildDialogsTakeClassesStylesAndTheDialogKeyboard) {
+  ScopedMachine machine;
+  const std::string path = writeModule(machine,
+                                       "DIALOG 131 0 0 160 80 \"\" STYLE 0x40000000\n"
+                                       "  CONTROL 1000 \"\" \"msctls_progress32\" 0x50000000 5 5 150 10\n"
+                                       "  EDITTEXT 1001 \"\" 5 20 60 12\n"
+                                       "  DEFPUSHBUTTON 1002 \"Next\" 5 40 50 14\n"
+                                       "  PUSHBUTTON 2 \"Cancel\" 60 40 50 14\n"
+                                       "END\n");
+  HMODULE module = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(module, nullptr);
+  ASSERT_NE(registerFrame("QvFrame Page"), 0);
+  HWND frame = CreateWindowExA(0, "QvFrame Page", "Wizard", WS_CAPTION | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+  DialogSeen seen;
+  dialogSeen = &seen;
+  HWND page = CreateDialogParamA(module, MAKEINTRESOURCEA(131), frame, &pageProcedure, 0);
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(GetParent(page), frame);
+  EXPECT_EQ(static_cast<DWORD>(GetWindowLongA(page, GWL_STYLE)) & WS_CAPTION, 0u) << "a page has no caption";
+  HWND bar = GetDlgItem(page, 1000);
+  char cls[32];
+  ASSERT_GT(GetClassNameA(bar, cls, sizeof cls), 0);
+  EXPECT_STREQ(cls, "msctls_progress32");
+  SendMessageA(bar, PBM_SETRANGE, 0, MAKELPARAM(0, 100));
+  SendMessageA(bar, PBM_SETPOS, 150, 0);
+  EXPECT_EQ(SendMessageA(bar, PBM_GETPOS, 0, 0), 100) << "the position stays in the range";
+  SendMessageA(bar, PBM_SETPOS, 70, 0);
+  EXPECT_EQ(SendMessageA(bar, PBM_GETPOS, 0, 0), 70);
+
+  // The dialog keyboard: Tab moves among tab stops, Enter is the default
+  // button, Escape is IDCANCEL.
+  SetFocus(GetDlgItem(page, 1001));
+  struct Key {
+    WPARAM key;
+    WPARAM command;  // 0: none
+    INT focusAfter;
+  };
+  const Key keys[] = {{VK_TAB, 0, 1002}, {VK_RETURN, MAKEWPARAM(1002, BN_CLICKED), 1002}, {VK_ESCAPE, MAKEWPARAM(IDCANCEL, BN_CLICKED), 1002}};
+  for (const Key& k : keys) {
+    SCOPED_TRACE(k.key);
+    seen.commands.clear();
+    MSG m{GetFocus(), WM_KEYDOWN, k.key, 1, 0, {}};
+    EXPECT_TRUE(IsDialogMessageA(page, &m));
+    EXPECT_EQ(GetDlgCtrlID(GetFocus()), k.focusAfter);
+    if (k.command) {
+      ASSERT_EQ(seen.commands.size(), 1u);
+      EXPECT_EQ(seen.commands[0], k.command);
+    } else {
+      EXPECT_TRUE(seen.commands.empty());
+    }
+  }
+  MSG other{frame, WM_KEYDOWN, VK_RETURN, 1, 0, {}};
+  EXPECT_FALSE(IsDialogMessageA(page, &other)) << "the frame's own message is not the page's";
+  dialogSeen = nullptr;
+  DestroyWindow(frame);
+  EXPECT_FALSE(IsWindow(page)) << "the child went with its parent";
+  drain();
+  FreeLibrary(module);
+}
+
+TEST(WindowModel, ActivationRaisesAndAWindowCanBePlacedRightBehindAnother) {
+  ScopedMachine machine;
+  ASSERT_NE(registerFrame("QvFrame Order"), 0);
+  HWND backdrop = CreateWindowExA(0, "QvFrame Order", "Backdrop", WS_POPUP | WS_VISIBLE, 0, 0, 1024, 768, nullptr, nullptr, nullptr, nullptr);
+  HWND other = CreateWindowExA(0, "QvFrame Order", "Other", WS_CAPTION | WS_VISIBLE, 50, 50, 100, 100, nullptr, nullptr, nullptr, nullptr);
+  HWND frame = CreateWindowExA(0, "QvFrame Order", "Frame", WS_CAPTION | WS_VISIBLE, 100, 100, 300, 200, nullptr, nullptr, nullptr, nullptr);
+  EXPECT_EQ(GetActiveWindow(), frame) << "showing activates";
+  SetActiveWindow(backdrop);
+  EXPECT_EQ(GetTopWindow(nullptr), backdrop);
+  // As a frame does when its backdrop is activated: frame on top, backdrop right behind.
+  SetWindowPos(frame, HWND_TOP, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
+  SetWindowPos(backdrop, frame, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_SHOWWINDOW | SWP_NOACTIVATE);
+  EXPECT_EQ(GetTopWindow(nullptr), frame);
+  EXPECT_EQ(GetWindow(frame, GW_HWNDNEXT), backdrop);
+  EXPECT_EQ(GetWindow(backdrop, GW_HWNDNEXT), other);
+  POINT inFrame{150, 150};
+  EXPECT_EQ(WindowFromPoint(inFrame), frame);
+  for (HWND w : {frame, other, backdrop}) DestroyWindow(w);
+  drain();
+}
+
+LRESULT trackingProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (journal && (message == WM_MOUSEHOVER || message == WM_MOUSELEAVE || message == WM_MOUSEMOVE)) {
+    journal->messages.push_back(message);
+    if (message == WM_MOUSEMOVE) {
+      TRACKMOUSEEVENT t{sizeof t, TME_HOVER | TME_LEAVE, window, 1};
+      TrackMouseEvent(&t);
+    }
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+TEST(WindowModel, ClicksNeedPressAndReleaseOverTheButtonAndHoverComesOnTheClock) {
+  ScopedMachine machine;
+  ASSERT_NE(registerFrame("QvFrame Mouse"), 0);
+  Journal seen;
+  journal = &seen;
+  HWND frame = CreateWindowExA(0, "QvFrame Mouse", "Mouse", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+  HWND button = CreateWindowExA(0, "Button", "Go", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 10, 10, 80, 24, frame,
+                                reinterpret_cast<HMENU>(7), nullptr, nullptr);
+  WNDCLASSA tracked{};
+  tracked.lpfnWndProc = &trackingProcedure;
+  tracked.lpszClassName = "QvTracked";
+  ASSERT_NE(RegisterClassA(&tracked), 0);
+  HWND area = CreateWindowExA(0, "QvTracked", "", WS_CHILD | WS_VISIBLE, 150, 10, 50, 50, frame, nullptr, nullptr, nullptr);
+  ASSERT_NE(area, nullptr);
+  // What the input router delivers: the press to the button under the
+  // mouse, the release to the button holding the capture.
+  struct Gesture {
+    const char* name;
+    POINT up;  // in the button's client area
+    size_t clicks;
+  };
+  const Gesture gestures[] = {{"press and release on it", {42, 12}, 1}, {"press on it, leave, release", {-20, 100}, 0}};
+  for (const Gesture& g : gestures) {
+    SCOPED_TRACE(g.name);
+    seen.commands.clear();
+    SendMessageA(button, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(40, 12));
+    EXPECT_EQ(GetCapture(), button);
+    EXPECT_EQ(GetFocus(), button);
+    SendMessageA(button, WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(static_cast<WORD>(g.up.x), static_cast<WORD>(g.up.y)));
+    SendMessageA(button, WM_LBUTTONUP, 0, MAKELPARAM(static_cast<WORD>(g.up.x), static_cast<WORD>(g.up.y)));
+    EXPECT_EQ(GetCapture(), nullptr);
+    EXPECT_EQ(seen.commands.size(), g.clicks);
+  }
+  // Hover: reported once the mouse rested in the area for its hover time of
+  // the clock; leave once it moved out.
+  seen.messages.clear();
+  SetCursorPos(170, 30);
+  const DWORD deadline = GetTickCount() + 2000;
+  auto hovered = [&] { return std::find(seen.messages.begin(), seen.messages.end(), WM_MOUSEHOVER) != seen.messages.end(); };
+  while (!hovered() && GetTickCount() < deadline) {
+    drain();
+    Sleep(1);
+  }
+  SetCursorPos(5, 150);
+  drain();
+  std::vector<UINT> tracking;
+  for (UINT m : seen.messages)
+    if (m == WM_MOUSEHOVER || m == WM_MOUSELEAVE) tracking.push_back(m);
+  EXPECT_EQ(tracking, (std::vector<UINT>{WM_MOUSEHOVER, WM_MOUSELEAVE}));
+  journal = nullptr;
+  DestroyWindow(frame);
+  drain();
+}
+
+TEST(WindowModel, AnotherProcessFindsATopLevelWindowAndSendsOnlyPointerFreeMessages) {
+  ScopedMachine machine;
+  qv::platform::testing::ChildProcess helper(QV_MACHINE_HELPER, {"window-serve", "QvTest Installer Program"}, machine.root());
+  ASSERT_TRUE(helper.started());
+  ASSERT_EQ(helper.readLine(), std::optional<std::string>("ready"));
+  EXPECT_EQ(FindWindowA("QvNobody", nullptr), nullptr);
+  HWND found = FindWindowA("qvtest installer program", nullptr);
+  ASSERT_NE(found, nullptr);
+  EXPECT_TRUE(IsWindow(found));
+  EXPECT_EQ(SendMessageA(found, WM_USER + 1035, 0, 0), 42);
+  EXPECT_EQ(helper.readLine(), std::optional<std::string>("got 1035 0 0"));
+  // A text is a pointer into this process: it does not cross.
+  EXPECT_EQ(SendMessageA(found, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("x")), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_MESSAGE);
+  EXPECT_TRUE(PostMessageA(found, WM_USER + 1, 3, 0));
+  EXPECT_EQ(helper.readLine(), std::optional<std::string>("got 1 3 0"));
+  EXPECT_EQ(helper.wait(), 3);
+  EXPECT_FALSE(IsWindow(found)) << "gone with its process";
+  EXPECT_EQ(FindWindowA("QvTest Installer Program", nullptr), nullptr);
+}
+
+}  // namespace
+}  // namespace window_model_test
