@@ -9,6 +9,7 @@ class CBackgroundDlg : public CSkinDlg {
  public:
   explicit CBackgroundDlg(CWnd* parent = nullptr);
 
+  using CSkinDlg::Create;
   // False for an empty name or when the skin or the window cannot be made.
   BOOL Create(const char* section, CWnd* parent);
   BOOL OnInitDialog() override;

@@ -15,6 +15,7 @@ class CInitDlg : public CDialog {
   explicit CInitDlg(CWnd* parent = nullptr);
   ~CInitDlg() override;
 
+  using CDialog::Create;
   // False for an empty name or when the skin or the window cannot be made.
   BOOL Create(const char* section, CWnd* parent);
   BOOL OnInitDialog() override;

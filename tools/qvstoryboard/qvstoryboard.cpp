@@ -7,8 +7,9 @@
 // language, a CD-ROM drive D:) with the medium's files in D:, the helper
 // stand-ins in D:\data and the program as D:\Setup.exe. The program runs as
 // a process of its own, started from the medium without switches, under
-// the script (the dialog host's script syntax), or the terminal when none
-// is given. DIR then holds steps/ (what the dialog host recorded of every
+// the script (the dialog host's script syntax: wait page, wait box, wait
+// log, press, click, hover, key, close, type), or the terminal when none is
+// given. DIR then holds steps/ (what the dialog host recorded of every
 // step), setup.log (the program's log), machine.txt (the machine after the
 // run) and exit.txt (the program's exit code, also this tool's).
 #include <cstdio>
@@ -34,7 +35,7 @@ namespace {
 constexpr std::pair<const char*, const char*> kStandIns[] = {
     {"qxrun.so", "D:\\data\\qxrun.dll"},     {"qxutil.so", "D:\\data\\qxutil.dll"},
     {"qxdiag.so", "D:\\data\\qxdiag.dll"},   {"qxNetMan.so", "D:\\data\\qxNetMan.dll"},
-    {"qxpre.so", "D:\\data\\qxpre.dll"},     {"qxres.so", "D:\\data\\qxres.dll"},
+    {"qxpre.so", "D:\\data\\qxpre.dll"},     {"qxres.so", "D:\\qxres.dll"},
     {"qxDelAll", "D:\\data\\qxDelAll.exe"},
 };
 constexpr const char* kLog = "C:\\WINDOWS\\Temp\\Setup.exe.log";
@@ -90,6 +91,8 @@ int run(const Options& o) {
   // The program's dialog host reads these; an empty script leaves it to the terminal.
   if (!o.script.empty()) setenv("QV_DIALOG_SCRIPT", fs::absolute(o.script).c_str(), 1);
   setenv("QV_DIALOG_DIR", (out + "/steps").c_str(), 1);
+  // A script's "wait log" lines read the program's log.
+  setenv("QV_SCRIPT_LOG", kLog, 1);
   SHELLEXECUTEINFOA info{};
   info.cbSize = sizeof info;
   info.fMask = SEE_MASK_NOCLOSEPROCESS;

@@ -11,6 +11,7 @@ class CDialog : public CWnd {
   CDialog();
   explicit CDialog(UINT templateId, CWnd* parent = nullptr);
 
+  using CWnd::Create;
   // Modeless: the template (this object's when 0) under `parent`; false when
   // the template is missing or the window could not be made.
   virtual BOOL Create(UINT templateId = 0, CWnd* parent = nullptr);

@@ -8,7 +8,7 @@ namespace {
 CWinApp* theApp = nullptr;
 }  // namespace
 
-CWinApp::CWinApp() { theApp = this; }
+CWinApp::CWinApp() : m_hInstance(GetModuleHandleA(nullptr)) { theApp = this; }
 
 CWinApp::~CWinApp() {
   if (m_dialogBrush) DeleteObject(m_dialogBrush);
@@ -16,7 +16,7 @@ CWinApp::~CWinApp() {
 }
 
 CWinApp* AfxGetApp() { return theApp; }
-HINSTANCE AfxGetResourceHandle() { return theApp ? theApp->m_hInstance : nullptr; }
+HINSTANCE AfxGetResourceHandle() { return theApp ? theApp->m_hInstance : GetModuleHandleA(nullptr); }
 CWnd* AfxGetMainWnd() { return theApp ? theApp->m_pMainWnd : nullptr; }
 
 BOOL CWinApp::InitInstance() { return TRUE; }

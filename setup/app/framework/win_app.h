@@ -31,7 +31,8 @@ class CWinApp {
   COLORREF dialogBackColor() const { return m_dialogBack; }
 
   CWnd* m_pMainWnd = nullptr;
-  // The module of the application's resources; the program sets it.
+  // The module of the application's resources: the program's own unless
+  // set otherwise (a test loads them from a file).
   HINSTANCE m_hInstance = nullptr;
 
  protected:

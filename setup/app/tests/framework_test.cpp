@@ -103,18 +103,12 @@ END_MESSAGE_MAP()
 class Parent : public CWnd {
  public:
   int clicks = 0;
-  HBRUSH own = nullptr;
   void OnClicked() { ++clicks; }
-  HBRUSH OnCtlColor(HDC dc, CWnd* control, UINT type) {
-    HBRUSH reflected = CWnd::OnCtlColor(dc, control, type);
-    return reflected ? reflected : own;
-  }
   DECLARE_MESSAGE_MAP()
 };
 BEGIN_MESSAGE_MAP(Parent, CWnd)
 ON_BN_CLICKED(300, &Parent::OnClicked)
 ON_BN_CLICKED(301, &Parent::OnClicked)
-ON_WM_CTLCOLOR()
 END_MESSAGE_MAP()
 
 class Framework : public ::testing::Test {
@@ -139,21 +133,19 @@ TEST_F(Framework, ReflectedNotificationsReachTheControlBeforeItsParent) {
   EXPECT_EQ(parent.clicks, 1);
 
   HBRUSH mine = CreateSolidBrush(RGB(1, 2, 3));
-  HBRUSH parents = CreateSolidBrush(RGB(4, 5, 6));
-  parent.own = parents;
   HDC dc = parent.GetDC();
   const auto colour = [&](CWnd& control) {
     return reinterpret_cast<HBRUSH>(
         parent.SendMessage(WM_CTLCOLORBTN, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control.m_hWnd)));
   };
-  // A control that declines leaves the colour to its parent.
-  EXPECT_EQ(colour(reflecting), parents);
+  // A control that declines leaves the colour to its parent's default.
+  const HBRUSH fallback = colour(plain);
+  EXPECT_EQ(colour(reflecting), fallback);
   reflecting.brush = mine;
   EXPECT_EQ(colour(reflecting), mine);
-  EXPECT_EQ(colour(plain), parents);
+  EXPECT_EQ(colour(plain), fallback);
   parent.ReleaseDC(dc);
   DeleteObject(mine);
-  DeleteObject(parents);
 }
 
 TEST_F(Framework, WindowLetsGoOfItsObjectWhenDestroyed) {

@@ -94,11 +94,13 @@ class WizardProcesses : public ::testing::Test {
 };
 
 TEST_F(WizardProcesses, SecondCopyBringsUpTheFirstAndEnds) {
+  setenv("QV_DIALOG_SCRIPT", QV_SETUP_TEST_DATA "/hold_wizard.txt", 1);
   HANDLE first = start();
   ASSERT_NE(first, nullptr);
   running.push_back(first);
   ASSERT_TRUE(awaitLog(0, "]  Start installation\r\n")) << log(0);
 
+  unsetenv("QV_DIALOG_SCRIPT");
   EXPECT_EQ(finish(start()), 1u);
   const std::string second = log(1);
   EXPECT_NE(second.find("]  The installer is already running\r\n"), std::string::npos) << second;

@@ -206,7 +206,8 @@ TEST_F(Wizard, StartShowsTheFirstPageInACentredFrame) {
   EXPECT_EQ(GetWindowLongA(frameWindow(), GWL_EXSTYLE) & WS_EX_APPWINDOW, static_cast<LONG>(WS_EX_APPWINDOW));
   char caption[128] = {};
   GetWindowTextA(frameWindow(), caption, sizeof caption);
-  EXPECT_STREQ(caption, "Welcome");
+  // The base machine's system language is German.
+  EXPECT_STREQ(caption, "Willkommen");
 }
 
 TEST_F(Wizard, PagesOpenByNameWithAParameterAndByStep) {
@@ -274,7 +275,8 @@ TEST_F(Wizard, CloseBoxAsksResumeOrExit) {
     answerer->PostMessage(BoxAnswerer::kTry);
     pump();
     EXPECT_TRUE(answerer->answered);
-    EXPECT_EQ(answerer->text, "Resume");
+    // BUTTON.RESUME of the German string file, its umlaut in code page 1252.
+    EXPECT_EQ(answerer->text, "Fortf\xFChren");
     EXPECT_EQ(quit, c.ends);
   }
   EXPECT_EQ(qv::setup::testing::registryText(kInstalling, "MDL"), "(missing)");
@@ -310,17 +312,23 @@ TEST_F(Wizard, LanguageChangeRebuildsThePagesOnce) {
   };
   const int before = children(welcome->m_hWnd);
   ASSERT_GT(before, 0);
-  for (const char* language : {"0x0407", "0x0409", "0x0407"}) {
-    SCOPED_TRACE(language);
-    ASSERT_TRUE(PostCommand("CT_CHANGE_LANG", language));
+  struct Step {
+    const char* language;
+    const char* caption;
+  };
+  // The run starts in German, the system's language.
+  for (const Step& step : {Step{"0x0409", "Welcome"}, Step{"0x0407", "Willkommen"}, Step{"0x0409", "Welcome"},
+                           Step{"0x0407", "Willkommen"}}) {
+    SCOPED_TRACE(step.language);
+    ASSERT_TRUE(PostCommand("CT_CHANGE_LANG", step.language));
     pump();
     EXPECT_EQ(children(welcome->m_hWnd), before);
+    EXPECT_EQ(shownSection(), "NORMAL.WELCOME");
+    EXPECT_TRUE(IsWindowVisible(frameWindow()));
+    char caption[128] = {};
+    GetWindowTextA(frameWindow(), caption, sizeof caption);
+    EXPECT_STREQ(caption, step.caption);
   }
-  EXPECT_EQ(shownSection(), "NORMAL.WELCOME");
-  EXPECT_TRUE(IsWindowVisible(frameWindow()));
-  char caption[128] = {};
-  GetWindowTextA(frameWindow(), caption, sizeof caption);
-  EXPECT_STREQ(caption, "Willkommen");
   EXPECT_EQ(qv::setup::testing::registryNumber(kInstalling, "LangCode"), 0x407u);
 }
 
