@@ -122,10 +122,11 @@ HWND controlUnder(HWND h, INT id) {
 }  // namespace
 
 HWND findControl(HWND within, INT id) {
+  const HWND active = within ? nullptr : GetActiveWindow();
   std::lock_guard l(win::lock());
   if (within) return controlUnder(within, id);
   // The foreground window first, then the others from the top.
-  if (HWND found = controlUnder(GetActiveWindow(), id)) return found;
+  if (HWND found = controlUnder(active, id)) return found;
   auto all = win::topLevelWindows();
   for (auto it = all.rbegin(); it != all.rend(); ++it)
     if (HWND found = controlUnder(*it, id)) return found;

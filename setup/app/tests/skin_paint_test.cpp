@@ -15,6 +15,8 @@
 #include "framework/win_app.h"
 #include "framework/wnd.h"
 #include "platform/gdi.h"
+#include "platform/machine/dialog_resources.h"
+#include "platform/machine/resource_container.h"
 #include "platform/machine/test_machine.h"
 #include "platform/modules.h"
 #include "platform/testing/switches.h"
@@ -227,6 +229,53 @@ TEST_F(SkinPaint, PicturesComeFromTheLibraryBeforeTheProgram) {
     SelectObject(dc, old);
     DeleteDC(dc);
   }
+}
+
+// A resource library's pictures are outside input: a broken one is simply
+// not there.
+TEST_F(SkinPaint, BrokenPicturesOfALibraryAreNotLoaded) {
+  namespace rc = qv::platform::rc;
+  rc::Image red;
+  red.width = red.height = 4;
+  red.pixels.assign(16, 0xFF1E1EC8u);
+  const std::vector<uint8_t> good = rc::encodeDib(red);
+  auto with = [&](size_t at, uint32_t value, int bytes) {
+    std::vector<uint8_t> d = good;
+    for (int i = 0; i < bytes; ++i) d[at + i] = static_cast<uint8_t>(value >> (8 * i));
+    return d;
+  };
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+  };
+  const Case cases[] = {
+      {"TRUNCATED", std::vector<uint8_t>(good.begin(), good.end() - 5)},
+      {"HEADER_ONLY", std::vector<uint8_t>(good.begin(), good.begin() + 20)},
+      {"EIGHT_BITS", with(14, 8, 2)},
+      {"COMPRESSED", with(16, 1, 4)},
+      {"TOO_WIDE", with(4, 100000, 4)},
+      {"TOO_TALL", with(8, 0x80000000u, 4)},
+      {"NO_WIDTH", with(4, 0, 4)},
+      {"HEADER_PAST_END", with(0, 0xFFFFFFF0u, 4)},
+  };
+  rc::ContainerWriter writer;
+  writer.add(rc::ResourceKey::number(rc::kBitmapType), rc::ResourceKey::text("GOOD"), good);
+  for (const Case& c : cases) writer.add(rc::ResourceKey::number(rc::kBitmapType), rc::ResourceKey::text(c.name), c.bytes);
+  std::string why;
+  const std::string path = machine.root() + "/broken_pictures.qvr";
+  ASSERT_TRUE(writer.writeFile(path, &why)) << why;
+  HMODULE broken = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(broken, nullptr);
+  CSkinBitmap bitmap;
+  EXPECT_TRUE(LoadSkinBitmap(bitmap, "GOOD", broken));
+  EXPECT_EQ(bitmap.width(), 4);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    CSkinBitmap picture;
+    EXPECT_FALSE(LoadSkinBitmap(picture, c.name, broken));
+    EXPECT_EQ(picture.handle(), nullptr);
+  }
+  FreeLibrary(broken);
 }
 
 }  // namespace

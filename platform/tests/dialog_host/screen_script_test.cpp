@@ -1,0 +1,179 @@
+// A script driving a program's own loop: it waits for a page, presses a
+// button as a person would, closes the window; each change of the screen
+// is a step whose picture shows every window in z-order, painted through
+// the windows' own procedures and their parents' colours.
+#include <gtest/gtest.h>
+#include <png.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/gdi.h"
+#include "platform/machine/dialog_host.h"
+#include "platform/machine/test_machine.h"
+#include "platform/window.h"
+
+namespace screen_script_test {
+namespace {
+
+using namespace qv::platform;
+using namespace qv::platform::dialogs;
+
+struct Picture {
+  png_uint_32 width = 0, height = 0;
+  std::vector<uint8_t> rgba;
+  COLORREF at(LONG x, LONG y) const {
+    const size_t i = (static_cast<size_t>(y) * width + static_cast<size_t>(x)) * 4;
+    return RGB(rgba[i], rgba[i + 1], rgba[i + 2]);
+  }
+};
+
+Picture decode(const std::vector<uint8_t>& bytes) {
+  Picture p;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) return p;
+  image.format = PNG_FORMAT_RGBA;
+  p.rgba.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, p.rgba.data(), 0, nullptr)) return {};
+  p.width = image.width;
+  p.height = image.height;
+  return p;
+}
+
+constexpr INT kNext = 1079;
+constexpr INT kLabel = 1080;
+HBRUSH green = nullptr;
+
+LRESULT frameProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(window, &ps);
+      RECT mark{10, 10, 30, 30};
+      HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+      FillRect(dc, &mark, red);
+      DeleteObject(red);
+      EndPaint(window, &ps);
+      return 0;
+    }
+    case WM_CTLCOLORSTATIC:
+      SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
+      return reinterpret_cast<LRESULT>(green);
+    case WM_COMMAND:
+      if (LOWORD(wParam) == kNext) SetWindowTextA(window, "Second page");
+      return 0;
+    case WM_DESTROY: PostQuitMessage(0); return 0;
+    default: return DefWindowProcA(window, message, wParam, lParam);
+  }
+}
+
+TEST(ScreenScript, DrivesTheProgramsLoopAndRecordsEachChangedScreen) {
+  ScopedMachine machine;
+  green = CreateSolidBrush(RGB(0, 200, 0));
+  WNDCLASSA c{};
+  c.lpfnWndProc = &frameProcedure;
+  c.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
+  c.lpszClassName = "QvStory Frame";
+  ASSERT_NE(RegisterClassA(&c), 0);
+  std::vector<ScreenStep> steps;
+  setStepObserver([&](const ScreenStep& s) { steps.push_back(s); });
+  std::vector<std::string> faults;
+  DialogScript script([&](const std::string& m) { faults.push_back(m); });
+  script.on(0, {Action::waitPage(u"First page", 1000), Action::press(kNext), Action::waitPage(u"Second page", 1000),
+                Action::close()});
+  HWND frame = CreateWindowExA(0, "QvStory Frame", "First page", WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 100, 100, 300, 200,
+                               nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(frame, nullptr);
+  CreateWindowExA(0, "Button", "Next", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 200, 120, 80, 24, frame,
+                  reinterpret_cast<HMENU>(kNext), nullptr, nullptr);
+  CreateWindowExA(0, "Static", "", WS_CHILD | WS_VISIBLE, 50, 50, 40, 20, frame, reinterpret_cast<HMENU>(kLabel), nullptr, nullptr);
+  MSG m;
+  while (GetMessageA(&m, nullptr, 0, 0) > 0) {
+    TranslateMessage(&m);
+    DispatchMessageA(&m);
+  }
+  setStepObserver({});
+  EXPECT_TRUE(faults.empty()) << faults.front();
+  EXPECT_EQ(script.remaining(), 0u);
+  EXPECT_FALSE(IsWindow(frame)) << "the close box closed it";
+  ASSERT_GE(steps.size(), 2u);
+  // The first step: the tree and the picture of the first page.
+  const ScreenStep& first = steps.front();
+  EXPECT_NE(first.tree.find("QvStory Frame id=0 style=0x10C80000"), std::string::npos) << first.tree;
+  EXPECT_NE(first.tree.find("  Button id=1079 style=0x50010000"), std::string::npos) << first.tree;
+  EXPECT_NE(first.tree.find("\"First page\""), std::string::npos);
+  const Picture p = decode(first.png);
+  ASSERT_EQ(p.width, static_cast<png_uint_32>(GetSystemMetrics(SM_CXSCREEN)));
+  POINT client{0, 0};
+  const RECT n{0, 0, 0, 0};
+  (void)n;
+  RECT adjusted{0, 0, 0, 0};
+  AdjustWindowRectEx(&adjusted, WS_CAPTION | WS_SYSMENU, FALSE, 0);
+  client = {100 - adjusted.left, 100 - adjusted.top};
+  EXPECT_EQ(p.at(5, 5), GetSysColor(COLOR_BACKGROUND)) << "outside every window: the desktop";
+  EXPECT_EQ(p.at(client.x + 15, client.y + 15), RGB(255, 0, 0)) << "what the frame's WM_PAINT drew";
+  EXPECT_EQ(p.at(client.x + 5, client.y + 100), RGB(255, 255, 255)) << "the class background";
+  EXPECT_EQ(p.at(client.x + 60, client.y + 55), RGB(0, 200, 0)) << "the static filled with its parent's brush";
+  EXPECT_EQ(p.at(client.x + 3, 100 + 1), RGB(100, 100, 100)) << "the frame's border";
+  // A later step shows the second page.
+  bool second = false;
+  for (const ScreenStep& s : steps) second |= s.tree.find("\"Second page\"") != std::string::npos;
+  EXPECT_TRUE(second);
+  DeleteObject(green);
+}
+
+TEST(ScreenScript, AWaitInVainFailsTheScript) {
+  ScopedMachine machine;
+  WNDCLASSA c{};
+  c.lpfnWndProc = &frameProcedure;
+  c.lpszClassName = "QvStory Wait";
+  ASSERT_NE(RegisterClassA(&c), 0);
+  std::vector<std::string> faults;
+  DialogScript script([&](const std::string& m) { faults.push_back(m); });
+  script.on(0, {Action::waitPage(u"Never shown", 50), Action::close()});
+  HWND frame = CreateWindowExA(0, "QvStory Wait", "Shown", WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 0, 0, 100, 100,
+                               nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(frame, nullptr);
+  MSG m;
+  while (GetMessageA(&m, nullptr, 0, 0) > 0) DispatchMessageA(&m);
+  ASSERT_EQ(faults.size(), 1u);
+  EXPECT_NE(faults[0].find("in vain"), std::string::npos);
+}
+
+TEST(ScreenScript, ScriptLinesForTheScreen) {
+  struct Case {
+    const char* line;
+    Action::Kind kind;
+  };
+  const Case good[] = {{"wait page Welcome to setup within 500", Action::Kind::waitPage},
+                       {"wait box The installer within 10", Action::Kind::waitBox},
+                       {"wait log Start installation", Action::Kind::waitLog},
+                       {"click 1079", Action::Kind::click},
+                       {"click 10 20", Action::Kind::click},
+                       {"hover 1079", Action::Kind::hover},
+                       {"key alt+f4", Action::Kind::key},
+                       {"log C:\\WINDOWS\\Temp\\Setup.exe.log", Action::Kind::logFile}};
+  for (const Case& c : good) {
+    SCOPED_TRACE(c.line);
+    std::string why;
+    auto parsed = parseScript(c.line, &why);
+    ASSERT_TRUE(parsed) << why;
+    ASSERT_EQ(parsed->size(), 1u);
+    EXPECT_EQ(parsed->front().second.kind, c.kind);
+  }
+  auto page = parseScript("wait page Welcome to setup within 500", nullptr);
+  EXPECT_EQ(page->front().second.text, u"Welcome to setup");
+  EXPECT_EQ(page->front().second.milliseconds, 500u);
+  const char* bad[] = {"wait page", "wait box x within soon", "key hyper", "click", "click 1 x"};
+  for (const char* line : bad) {
+    SCOPED_TRACE(line);
+    std::string why;
+    EXPECT_FALSE(parseScript(line, &why));
+    EXPECT_FALSE(why.empty());
+  }
+}
+
+}  // namespace
+}  // namespace screen_script_test

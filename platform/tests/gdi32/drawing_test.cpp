@@ -1,0 +1,162 @@
+// Text in rectangles, edges, lines, masked blits and gradients, probed pixel by pixel.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/gdi.h"
+#include "platform/machine/test_machine.h"
+#include "platform/modules.h"
+#include "platform/testing/switches.h"
+#include "platform/window.h"
+
+namespace drawing_test {
+namespace {
+
+using namespace qv::platform;
+
+// A memory context over a white bitmap.
+struct Canvas {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap;
+  HGDIOBJ old;
+  Canvas(INT width, INT height) : bitmap(CreateBitmap(width, height, 1, 32, nullptr)), old(SelectObject(dc, bitmap)) {
+    RECT all{0, 0, width, height};
+    FillRect(dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  }
+  ~Canvas() {
+    SelectObject(dc, old);
+    DeleteObject(bitmap);
+    DeleteDC(dc);
+  }
+};
+
+TEST(Drawing, NegativeHeightsAreCharacterHeights) {
+  LOGFONTA f{};
+  f.lfHeight = -20;
+  std::strcpy(f.lfFaceName, "Arial");
+  HFONT character = CreateFontIndirectA(&f);
+  f.lfHeight = 20;
+  HFONT cell = CreateFontIndirectA(&f);
+  Canvas c(10, 10);
+  TEXTMETRICA byCharacter{}, byCell{};
+  HGDIOBJ old = SelectObject(c.dc, character);
+  GetTextMetricsA(c.dc, &byCharacter);
+  SelectObject(c.dc, cell);
+  GetTextMetricsA(c.dc, &byCell);
+  SelectObject(c.dc, old);
+  EXPECT_GT(byCharacter.tmHeight, byCell.tmHeight) << "a cell of 20 holds a smaller character than a character of 20";
+  LOGFONTA back{};
+  ASSERT_EQ(GetObjectA(character, sizeof back, &back), static_cast<INT>(sizeof back));
+  EXPECT_EQ(back.lfHeight, -20);
+  EXPECT_STREQ(back.lfFaceName, "Arial");
+  DeleteObject(character);
+  DeleteObject(cell);
+}
+
+TEST(Drawing, TextMeasuresBreaksCentresAndEndsWithAnEllipsis) {
+  Canvas c(400, 200);
+  auto measure = [&](const char* text, UINT format, LONG width) {
+    RECT r{0, 0, width, 0};
+    DrawTextA(c.dc, text, -1, &r, format | DT_CALCRECT);
+    return r;
+  };
+  SIZE one{}, two{};
+  GetTextExtentPoint32A(c.dc, "one line", 8, &one);
+  GetTextExtentPoint32A(c.dc, "a much longer line", 18, &two);
+  // Two lines and no width: the widest line, two line heights.
+  const RECT lines = measure("one line\na much longer line", 0, 0);
+  EXPECT_EQ(lines.right, two.cx);
+  EXPECT_EQ(lines.bottom, 2 * one.cy);
+  // Word break keeps words whole within the width.
+  const RECT wrapped = measure("alpha beta gamma delta", DT_WORDBREAK, one.cx);
+  EXPECT_LE(wrapped.right, one.cx);
+  EXPECT_GE(wrapped.bottom, 2 * one.cy);
+  // One line regardless of line feeds.
+  EXPECT_EQ(measure("one\ntwo", DT_SINGLELINE, 0).bottom, one.cy);
+  // Too long for the width: cut with "..." within it.
+  const RECT cut = measure("a much longer line", DT_SINGLELINE | DT_END_ELLIPSIS, two.cx / 2);
+  EXPECT_LE(cut.right, two.cx / 2);
+  // Centred text has as much white on each side (within a pixel).
+  RECT box{0, 0, 200, 40};
+  SetBkMode(c.dc, TRANSPARENT);
+  DrawTextA(c.dc, "W", 1, &box, DT_CENTER | DT_VCENTER | DT_SINGLELINE);
+  LONG left = 200, right = -1;
+  for (LONG y = 0; y < 40; ++y)
+    for (LONG x = 0; x < 200; ++x)
+      if (GetPixel(c.dc, x, y) != RGB(255, 255, 255)) left = std::min(left, x), right = std::max(right, x);
+  ASSERT_GE(right, left);
+  EXPECT_LE(std::abs(left - (199 - right)), 2);
+}
+
+TEST(Drawing, EtchedEdgesPensAndLines) {
+  Canvas c(40, 40);
+  RECT r{5, 5, 35, 35};
+  ASSERT_TRUE(DrawEdge(c.dc, &r, EDGE_ETCHED, BF_RECT | BF_ADJUST));
+  EXPECT_EQ(GetPixel(c.dc, 5, 20), GetSysColor(COLOR_BTNSHADOW)) << "outer left: shadow";
+  EXPECT_EQ(GetPixel(c.dc, 6, 20), GetSysColor(COLOR_BTNHIGHLIGHT)) << "inner left: highlight";
+  EXPECT_EQ(GetPixel(c.dc, 34, 20), GetSysColor(COLOR_BTNHIGHLIGHT)) << "outer right: highlight";
+  EXPECT_EQ(GetPixel(c.dc, 33, 20), GetSysColor(COLOR_BTNSHADOW)) << "inner right: shadow";
+  EXPECT_EQ(r.left, 7);
+  EXPECT_EQ(r.bottom, 33);
+  HPEN red = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+  HGDIOBJ old = SelectObject(c.dc, red);
+  MoveToEx(c.dc, 10, 20, nullptr);
+  LineTo(c.dc, 30, 20);
+  SelectObject(c.dc, old);
+  EXPECT_EQ(GetPixel(c.dc, 10, 20), RGB(255, 0, 0));
+  EXPECT_EQ(GetPixel(c.dc, 29, 20), RGB(255, 0, 0));
+  EXPECT_NE(GetPixel(c.dc, 30, 20), RGB(255, 0, 0)) << "the end point is not drawn";
+  DeleteObject(red);
+}
+
+TEST(Drawing, MaskedBlitsCopyWhereTheMaskIsSetAndCanBeMissing) {
+  ScopedMachine machine;
+  Canvas target(40, 40), source(40, 40);
+  RECT all{0, 0, 40, 40};
+  HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+  FillRect(source.dc, &all, blue);
+  // The mask's top-left quarter (20 x 20) is set.
+  HBITMAP mask = CreateBitmap(40, 40, 1, 1, nullptr);
+  HDC maskDc = CreateCompatibleDC(nullptr);
+  HGDIOBJ oldMask = SelectObject(maskDc, mask);
+  for (INT y = 0; y < 40; ++y)
+    for (INT x = 0; x < 40; ++x) SetPixel(maskDc, x, y, x < 20 && y < 20 ? RGB(255, 255, 255) : RGB(0, 0, 0));
+  SelectObject(maskDc, oldMask);
+  DeleteDC(maskDc);
+  ASSERT_TRUE(MaskBlt(target.dc, 0, 0, 40, 40, source.dc, 0, 0, mask, 0, 0, MAKEROP4(SRCCOPY, 0x00AA0029)));
+  EXPECT_EQ(GetPixel(target.dc, 5, 5), RGB(0, 0, 255));
+  EXPECT_EQ(GetPixel(target.dc, 30, 30), RGB(255, 255, 255)) << "the target shows through where the mask is clear";
+  EXPECT_EQ(GetPixel(target.dc, 25, 5), RGB(255, 255, 255));
+  gdi::setMaskBltMissing(true);
+  EXPECT_FALSE(MaskBlt(target.dc, 0, 0, 40, 40, source.dc, 0, 0, mask, 0, 0, MAKEROP4(SRCCOPY, 0x00AA0029)));
+  EXPECT_EQ(GetLastError(), ERROR_CALL_NOT_IMPLEMENTED);
+  gdi::setMaskBltMissing(false);
+  DeleteObject(mask);
+  DeleteObject(blue);
+}
+
+TEST(Drawing, GradientsComeFromMsimg32AndRunFromTheFirstColourToTheLast) {
+  ScopedMachine machine;
+  HMODULE msimg = LoadLibraryA("Msimg32.dll");
+  ASSERT_NE(msimg, nullptr);
+  auto fill = reinterpret_cast<GradientFillProc>(reinterpret_cast<void (*)()>(GetProcAddress(msimg, "GradientFill")));
+  ASSERT_NE(fill, nullptr);
+  Canvas c(50, 10);
+  TRIVERTEX v[2] = {{0, 0, 0, 0, 0xFF00, 0}, {50, 10, 0xFF00, 0xFF00, 0xFF00, 0}};
+  GRADIENT_RECT g{0, 1};
+  ASSERT_TRUE(fill(c.dc, v, 2, &g, 1, GRADIENT_FILL_RECT_H));
+  EXPECT_EQ(GetPixel(c.dc, 0, 5), RGB(0, 0, 255)) << "left column: the start colour";
+  EXPECT_EQ(GetPixel(c.dc, 49, 5), RGB(255, 255, 255)) << "right column: the end colour";
+  GRADIENT_RECT bad{0, 5};
+  EXPECT_FALSE(fill(c.dc, v, 2, &bad, 1, GRADIENT_FILL_RECT_H)) << "a vertex index past the vertices";
+  FreeLibrary(msimg);
+  gdi::setMsimg32Missing(true);
+  EXPECT_EQ(LoadLibraryA("msimg32.dll"), nullptr) << "as on a system without it";
+  gdi::setMsimg32Missing(false);
+}
+
+}  // namespace
+}  // namespace drawing_test
