@@ -1,6 +1,10 @@
-// Start-up, silent runs and shut-down of the setup program.
+// Start-up, silent runs, the start section, the plug-and-play threads and
+// shut-down of the setup program.
 #include "installer_app.h"
 
+#include <span>
+
+#include "background_dlg.h"
 #include "engine/cmd_operator.h"
 #include "engine/copy_file.h"
 #include "engine/external_fnt.h"
@@ -10,13 +14,18 @@
 #include "engine/registry_utils.h"
 #include "engine/setup_env.h"
 #include "engine/setup_globals.h"
+#include "engine/setup_utils.h"
 #include "engine/system_utils.h"
+#include "engine/wait_cursor.h"
+#include "init_dlg.h"
+#include "platform/dialogs.h"
 #include "platform/file_ops.h"
 #include "platform/files.h"
-#include "platform/modules.h"
-#include "platform/dialogs.h"
 #include "platform/handles.h"
+#include "platform/modules.h"
 #include "platform/sync.h"
+#include "platform/threads.h"
+#include "system_requirement.h"
 #include "wizard.h"
 
 namespace {
@@ -27,6 +36,13 @@ constexpr int kFamilyNt4 = 15;
 constexpr DWORD kOsVersionWin9x = 1;
 constexpr DWORD kOsVersionNt4 = 2;
 constexpr DWORD kOsVersionNt5 = 3;
+constexpr int kDriveCdRom = 3;
+constexpr DWORD kPnPPeriodMs = 1000;
+constexpr DWORD kPreInstallerWaitMs = 100;
+constexpr DWORD kInvalidParameter = 87;
+// Systems without the new-hardware wizard the PnP threads deal with:
+// Windows 95, 95 OSR2, NT 3 and NT 4.
+constexpr int kSystemsWithoutPnP[] = {3, 4, 11, 12};
 
 bool readText(const std::string& key, const char* name, std::string& out) {
   char buffer[kRegistryValueBytes] = {};
@@ -35,43 +51,137 @@ bool readText(const std::string& key, const char* name, std::string& out) {
   return true;
 }
 
+// The start section names tried for a mode, each with the mode it gives.
+struct StartChoice {
+  const char* section;
+  int mode;
+};
+struct StartRow {
+  int mode;
+  int onCdRom;  // 1 on a CD-ROM, 0 elsewhere, -1 either
+  StartChoice choices[4];
+};
+const StartRow kStartTable[] = {
+    {kModeReinstall, 1,
+     {{"REINST_START_INFO_CD", kModeReinstallCd},
+      {"REINST_START_INFO", kModeReinstall},
+      {"UNINST_START_INFO", kModeUninstall},
+      {"INSTALL_START_INFO", kModeInstall}}},
+    {kModeReinstall, 0,
+     {{"REINST_START_INFO_LOCAL", kModeReinstallCd},
+      {"REINST_START_INFO", kModeReinstall},
+      {"UNINST_START_INFO", kModeUninstall},
+      {"INSTALL_START_INFO", kModeInstall}}},
+    {kModeUninstall, 1,
+     {{"UNINST_START_INFO", kModeUninstall},
+      {"REINST_START_INFO", kModeReinstall},
+      {"REINST_START_INFO_CD", kModeReinstallCd},
+      {"INSTALL_START_INFO", kModeInstall}}},
+    {kModeUninstall, 0,
+     {{"UNINST_START_INFO", kModeUninstall},
+      {"REINST_START_INFO", kModeReinstall},
+      {"REINST_START_INFO_LOCAL", kModeReinstallLocal},
+      {"INSTALL_START_INFO", kModeInstall}}},
+    {kModeDeleteAll, -1,
+     {{"DELETEALL_START_INFO", kModeDeleteAll},
+      {"REINST_START_INFO", kModeReinstall},
+      {"UNINST_START_INFO", kModeUninstall},
+      {"INSTALL_START_INFO", kModeInstall}}},
+};
+const StartChoice kInstallChoices[] = {{"INSTALL_START_INFO", kModeInstall}};
+
+std::string systemText(DWORD code) {
+  char text[512] = {};
+  GetSystemErrorText(code, text, sizeof text);
+  return text;
+}
+
+struct PreInstallerJob {
+  HWND owner;
+  std::string commandLine;
+};
+
+DWORD preInstallerThread(LPVOID parameter) {
+  const std::unique_ptr<PreInstallerJob> job(static_cast<PreInstallerJob*>(parameter));
+  GetLog().Write("Call Pre-Installer : Command ==> %s", job->commandLine.c_str());
+  GetExternalFnt().Preinstall(job->commandLine.c_str(), job->owner);
+  return 1;
+}
+
+DWORD pnpThread(LPVOID parameter) {
+  auto* pnp = static_cast<CInstallerApp::PnPThread*>(parameter);
+  // The first call comes at once, however soon the thread is stopped.
+  do {
+    pnp->call();
+    WaitForSingleObject(pnp->wake, kPnPPeriodMs);
+  } while (pnp->run.load());
+  return 0;
+}
+
+int32_t removeHardwareWizardDialog() { return GetExternalFnt().RemoveHardwareWizardDialog(); }
+int32_t setForegroundNewHardwareDialog() { return GetExternalFnt().MySetForegroundNHWdDialog(); }
+
 }  // namespace
 
 CInstallerApp::CInstallerApp() : app_(std::make_unique<CSetupApp>()) {}
 
 CInstallerApp::~CInstallerApp() {
+  stopPnPThread(compress_);
+  stopPnPThread(active_);
   wizard_.reset();
+  background_.reset();
   app_.reset();
 }
 
-bool CInstallerApp::InitInstance(const std::string& arguments) {
+void CInstallerApp::tell(const std::string& text) {
+  if (silent_) {
+    GetLog().Write("%s", text.c_str());
+    return;
+  }
+  SetupMessageBox(nullptr, text.c_str(), GetProgramInfo().programName.c_str(), MB_OK);
+}
+
+BOOL CInstallerApp::InitInstance() {
   wizard_ = std::make_unique<CWizard>();
+  backgroundShown_ = false;
+  // A silent run has no windows from its first step on: what it would show
+  // at start-up goes to the log instead.
+  silent_ = ParseSetupCommandLine(arguments_.substr(0, kCommandLineBytes - 1)).silent ? 1 : 0;
+  app_->silent = silent_ != 0;
   CLog& log = GetLog();
   if (!GetSetupEnv().Init()) {
     log.Write("Initilize global variable fail");
     failed_ = true;
-    return false;
+    return FALSE;
   }
   if (!CheckSingleInstance()) {
     log.Write("There is a previous running instance of this application, so it is terminated.");
     failed_ = true;
-    return false;
+    return FALSE;
   }
   int code = 0, family = 0;
   GetOSVersion(&code, &family);
   if (GetOptions().deviceInstall && family != kFamilyWin9x && !IsAdmin()) {
     std::string message;
     if (GetDataProfile().GetString("SYSTEM_REQUIREMENT", "MSG_IS_NOT_ADMIN", message)) {
-      SetupMessageBox(nullptr, message.c_str(), GetProgramInfo().programName.c_str(), MB_OK);
+      tell(message);
       failed_ = true;
-      return false;
+      return FALSE;
     }
   }
-  mode_ = ReadCommandLine(arguments);
-  // The system requirement check belongs to the wizard's issue: it passes.
+  mode_ = ReadCommandLine(arguments_);
+  std::string installedDestination;
+  const bool installed = readText(GetInstalledKey(), "Dest_Dir", installedDestination);
+  if (mode_ == kModeInstall && !installed) {
+    CSystemRequirement requirement;
+    if (!requirement.Check(GetOptions().usbOnly)) {
+      log.Write("This system could not satisfy the installer Minimum Requirement!");
+      failed_ = true;
+      return FALSE;
+    }
+  }
   if (silent_) {
-    std::string destination;
-    if (readText(GetInstalledKey(), "Dest_Dir", destination)) GetInstallState().SetDestination(destination);
+    if (installed) GetInstallState().SetDestination(installedDestination);
     // The installer library and a later cancelled run read these, a silent
     // run included.
     if (mode_ == kModeInstall || mode_ == kModeUninstall || mode_ == kModeReinstall) WriteInstallVariables(true);
@@ -88,23 +198,83 @@ bool CInstallerApp::InitInstance(const std::string& arguments) {
       default:
         break;
     }
-    return false;
+    return FALSE;
   }
-  log.Write("This setup program has no wizard: run it with /S");
-  return false;
+  const int created = wizard_->CreateWizard(GetProgramInfo().programName.c_str());
+  if (created != kWizardCreated) {
+    log.Write(created == kWizardFailed ? "The installer initializing fail" : "The installer is already running");
+    if (mutex_) {
+      ReleaseMutex(mutex_);
+      CloseHandle(mutex_);
+      mutex_ = nullptr;
+    }
+    failed_ = true;
+    return FALSE;
+  }
+  // Commands reach the frame through its queue and end the run through the
+  // message loop.
+  const HWND frame = wizard_->m_hWnd;
+  app_->postToWizard = [frame](UINT message, WPARAM wParam, LPARAM lParam) {
+    return PostMessageA(frame, message, wParam, lParam) != FALSE;
+  };
+  wizard_->commands().quitApplication = [] { PostQuitMessage(0); };
+  WaitPnPInstallEvents(false);
+  std::string backdropSection;
+  if (GetConfigProfile().GetString("DLG_COMMON", "BACKGROUND_DLG", backdropSection)) {
+    background_ = std::make_unique<CBackgroundDlg>();
+    if (background_->Create(backdropSection.c_str(), nullptr)) {
+      backgroundShown_ = true;
+      background_->ShowWindow(SW_SHOW);
+      background_->UpdateWindow();
+      wizard_->SetBackdrop(background_.get());
+    }
+  }
+  DWORD backColour = 0;
+  if (GetConfigProfile().GetControl("DLG_COMMON", "DLG_BACK_COLOR", &backColour))
+    SetDialogBkColor(backColour, RGB(0, 0, 0));
+  if (!InitWizard()) {
+    log.Write("Initialize fail");
+    failed_ = true;
+    return FALSE;
+  }
+  if (GetOptions().deviceInstall && mode_ == kModeInstall) StartCompressPnPThread();
+  m_pMainWnd = wizard_.get();
+  WriteInstallVariables(true);
+  initialised_ = true;
+  if (backgroundShown_) background_->KeepBehindWizard();
+  return TRUE;
+}
+
+BOOL CInstallerApp::OnIdle(LONG count) {
+  if (initialised_ && !started_) {
+    GetLog().Write("Start installation");
+    wizard_->PostMessage(WM_USER_START, 1, 0);
+    started_ = true;
+  }
+  return CWinApp::OnIdle(count);
 }
 
 int CInstallerApp::ExitInstance() {
   GetLog().Write("End of installation");
+  // Our frame never deletes itself, so it goes here even when its window
+  // could not be made.
+  m_pMainWnd = nullptr;
+  app_->postToWizard = nullptr;
   wizard_.reset();
+  background_.reset();
   if (mutex_) {
     ReleaseMutex(mutex_);
     CloseHandle(mutex_);
     mutex_ = nullptr;
   }
+  // Joined, not only told: they call the utility library, which goes with
+  // the setup context.
+  StopCompressPnPThread();
+  StopActivePnPThread();
+  const int code = CWinApp::ExitInstance();
   // A caller (a script, another installer) learns from the exit code alone
-  // whether the silent run did its work.
-  return failed_ ? 1 : 0;
+  // whether the run did its work.
+  return failed_ ? 1 : code;
 }
 
 bool CInstallerApp::CheckSingleInstance() {
@@ -117,9 +287,14 @@ bool CInstallerApp::CheckSingleInstance() {
   }
   const DWORD error = GetLastError();
   if (mutex) CloseHandle(mutex);
-  // Without windows there is no other wizard to bring forward: another copy
-  // holding the mutex always ends this one.
-  return error != ERROR_ALREADY_EXISTS;
+  if (error != ERROR_ALREADY_EXISTS) return true;
+  // A silent run stops whenever another copy runs: both would change the
+  // same Installing key.
+  if (silent_) return false;
+  const HWND other = FindWindowA(name.c_str(), nullptr);
+  if (!other) return false;
+  SendMessageA(other, WM_USER_ACTIVATE_WIZARD, 0, 0);
+  return true;
 }
 
 int CInstallerApp::ReadCommandLine(const std::string& arguments) {
@@ -133,6 +308,169 @@ int CInstallerApp::ReadCommandLine(const std::string& arguments) {
   app_->silent = parsed.silent;
   return parsed.mode;
 }
+
+int CInstallerApp::SelectStartSection(int mode) {
+  CItem& items = GetItems();
+  if ((items.IsAnyItemInstalled() && mode == kModeInstall) || mode == kModeReinstall) {
+    DWORD language = 0;
+    if (CRegistry::GetValue(GetInstalledKey().c_str(), "LangCode", &language, kRoot) == 0) {
+      GetInstallState().SetInstalled(true);
+      if (mode == kModeInstall && !GetOptions().network) mode = kModeReinstall;
+    }
+  }
+  const bool onCdRom = GetDriveKind() == kDriveCdRom;
+  std::span<const StartChoice> choices = kInstallChoices;
+  for (const StartRow& row : kStartTable)
+    if (row.mode == mode && (row.onCdRom < 0 || row.onCdRom == (onCdRom ? 1 : 0))) choices = row.choices;
+  CSetupProfile& config = GetConfigProfile();
+  std::string found;
+  int chosen = kModeNone;
+  for (const StartChoice& choice : choices) {
+    if (config.FindVariantSection(choice.section, found)) {
+      chosen = choice.mode;
+      break;
+    }
+  }
+  if (chosen == kModeNone) {
+    GetLog().Write("Start Section is [%s]", startSection_.c_str());
+    return kModeNone;
+  }
+  startSection_ = found;
+  CRegistry::SetValue(GetInstallingKey().c_str(), "Setup_Type", static_cast<DWORD>(chosen), kRoot);
+  mode_ = chosen;
+  if (chosen == kModeInstall && GetOptions().temz) {
+    const std::string temz = startSection_ + ".TEMZ";
+    if (config.HasSection(temz.c_str())) startSection_ = temz;
+  }
+  GetLog().Write("Start Section is [%s]", startSection_.c_str());
+  return chosen;
+}
+
+bool CInstallerApp::InitWizard() {
+  CWaitCursor wait;
+  CLog& log = GetLog();
+  CInitDlg init(backgroundShown_ ? background_.get() : nullptr);
+  UpdateBackground();
+  CWnd* progress = nullptr;
+  if (init.Create("INIT_WINDOW", backgroundShown_ ? background_.get() : nullptr)) {
+    init.ShowWindow(SW_SHOW);
+    init.UpdateWindow();
+    progress = &init;
+  }
+  UpdateBackground();
+  CItem& items = GetItems();
+  if (!items.LoadItems("ITEM_INFO", progress ? progress->m_hWnd : nullptr)) {
+    log.Write("Initialize installed item information fail");
+    if (!GetOptions().mainOnly) return false;
+  }
+  if (progress) {
+    progress->SetForegroundWindow();
+    progress->UpdateWindow();
+  }
+  UpdateBackground();
+  int mode = SelectStartSection(mode_);
+  if (GetOptions().mainOnly) {
+    mode = kModeInstall;
+  } else {
+    items.SetPrinterData(GetMyPrinter(), false);
+    if (mode == kModeNone) {
+      SetupMessageBox(nullptr, systemText(kInvalidParameter).c_str(), GetProgramInfo().programName.c_str(), MB_OK);
+      log.Write("Invalid Parameter");
+      return false;
+    }
+    if (mode == kModeInstall && items.GetItemCount() == 0) {
+      std::string message;
+      GetDataProfile().GetString("SYSTEM_REQUIREMENT", "MSG_NOT_SUPPORTED_OS", message);
+      SetupMessageBox(nullptr, message.c_str(), GetProgramInfo().programName.c_str(), MB_OK);
+      log.Write("There is no valid item!!!");
+      return false;
+    }
+  }
+  mode_ = mode;
+  UpdateBackground();
+  if (!wizard_->InitWizard(startSection_.c_str(), progress)) {
+    SetupMessageBox(nullptr, systemText(kInvalidParameter).c_str(), GetProgramInfo().programName.c_str(), MB_OK);
+    log.Write("Init Wizard fail!! [%s]", startSection_.c_str());
+    return false;
+  }
+  if (mode == kModeInstall) {
+    const CProfileSet& profiles = GetProfileSet();
+    CSetupEnv& env = GetSetupEnv();
+    std::string commandLine = "/P " + profiles.GetDataFile() + " /S " + env.GetSourceDir() + " /D " +
+                              GetInstallState().GetDestination() + " /R " +
+                              GetRegistryKeys().GetInstallingHistoryKey() + " /L " +
+                              GetLanguageInfo().GetLanguageDir() + " /A " + GetLanguageInfo().GetAbbreviation();
+    auto* job = new PreInstallerJob{progress ? progress->m_hWnd : nullptr, std::move(commandLine)};
+    HANDLE thread = CreateThread(nullptr, 0, &preInstallerThread, job, 0, nullptr);
+    if (!thread) {
+      delete job;
+    } else {
+      // The windows stay responsive while the pre-installer runs.
+      while (WaitForSingleObject(thread, kPreInstallerWaitMs) == WAIT_TIMEOUT) {
+        MSG msg{};
+        if (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+          TranslateMessage(&msg);
+          DispatchMessageA(&msg);
+        }
+      }
+      CloseHandle(thread);
+    }
+  } else if (mode == kModeDeleteAll) {
+    items.SetDeleteAllItems();
+  }
+  if (backgroundShown_) background_->SetForegroundWindow();
+  initProgressReached_ = init.m_hWnd ? init.position() : 0;
+  init.DestroyWindow();
+  return true;
+}
+
+void CInstallerApp::UpdateBackground() {
+  if (backgroundShown_ && background_ && background_->m_hWnd) {
+    background_->Invalidate();
+    background_->UpdateWindow();
+  }
+}
+
+bool CInstallerApp::startPnPThread(PnPThread& pnp, int32_t (*call)(), const char* failure) {
+  int code = 0, family = 0;
+  GetOSVersion(&code, &family);
+  for (int without : kSystemsWithoutPnP)
+    if (code == without) return true;
+  if (pnp.thread) return true;
+  pnp.call = call;
+  pnp.run = 1;
+  if (!pnp.wake) pnp.wake = CreateEventW(nullptr, TRUE, FALSE, nullptr);
+  pnp.thread = CreateThread(nullptr, 0, &pnpThread, &pnp, 0, nullptr);
+  if (!pnp.thread) {
+    GetLog().WriteError(GetLastError(), "%s", failure);
+    pnp.run = 0;
+    return false;
+  }
+  return true;
+}
+
+void CInstallerApp::stopPnPThread(PnPThread& pnp) {
+  pnp.run = 0;
+  if (pnp.wake) SetEvent(pnp.wake);
+  if (pnp.thread) {
+    WaitForSingleObject(pnp.thread, INFINITE);
+    CloseHandle(pnp.thread);
+    pnp.thread = nullptr;
+  }
+  if (pnp.wake) {
+    CloseHandle(pnp.wake);
+    pnp.wake = nullptr;
+  }
+}
+
+bool CInstallerApp::StartCompressPnPThread() {
+  return startPnPThread(compress_, &removeHardwareWizardDialog, "Create Compress PnP Thread error!!");
+}
+void CInstallerApp::StopCompressPnPThread() { stopPnPThread(compress_); }
+bool CInstallerApp::StartActivePnPThread() {
+  return startPnPThread(active_, &setForegroundNewHardwareDialog, "Create Active PnP Thread error!!");
+}
+void CInstallerApp::StopActivePnPThread() { stopPnPThread(active_); }
 
 void CInstallerApp::WriteInstallVariables(bool withProduct) {
   if (GetOptions().mainOnly) return;

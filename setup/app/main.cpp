@@ -1,5 +1,6 @@
-// The setup program: `setup /S` installs, `setup /S /R` reinstalls and
-// `setup /S /U` uninstalls the product of the medium it is started from.
+// The setup program: without switches it runs its wizard; `setup /S`
+// installs, `setup /S /R` reinstalls and `setup /S /U` uninstalls the
+// product of the medium it is started from, without any window.
 #include <cstdlib>
 #include <string>
 
@@ -20,6 +21,6 @@ int main(int argc, char** argv) {
     }
   }
   CInstallerApp app;
-  app.InitInstance(arguments);
-  return app.ExitInstance();
+  app.SetArguments(std::move(arguments));
+  return AfxWinMain(app);
 }

@@ -1,35 +1,122 @@
-// The wizard frame (CWizard) of the headless setup program: it owns the
-// command interpreter, runs commands at once, records what a run installed
-// and runs the end command section of the setup mode. Its windows and pages
-// belong to the wizard's own issue.
+// The wizard frame (CWizard): the setup program's main window, a frame
+// without menu whose client area shows one page at a time. It owns the
+// command interpreter and the pages, moves between pages and receives the
+// program's commands and notifications as window messages. Without its
+// window (a silent run) commands still run at once through ExecuteCommand.
 #pragma once
 
 #include <memory>
 #include <string>
+#include <vector>
 
+#include "engine/wizard_windows.h"
+#include "framework/frame_wnd.h"
 #include "platform/types.h"
+#include "skin/skin_messages.h"
 
 class CCmdOperator;
+class CSkinDlg;
 
-class CWizard {
+// The wizard's window messages (WM_USER + n) beyond those the engine and the
+// skins name.
+inline constexpr UINT WM_USER_SEARCH_END = WM_USER + 1014;
+inline constexpr UINT WM_USER_CANCEL = WM_USER + 1015;
+inline constexpr UINT WM_USER_PROGRESS = WM_USER + 1019;
+inline constexpr UINT WM_USER_PNP_END = WM_USER + 1020;
+inline constexpr UINT WM_USER_LPT_FOUND = WM_USER + 1021;
+inline constexpr UINT WM_USER_COPY_END = WM_USER + 1023;
+inline constexpr UINT WM_USER_COPY_FILE_NAME = WM_USER + 1024;
+inline constexpr UINT WM_USER_ENABLE_CANCEL = WM_USER + 1025;
+inline constexpr UINT WM_USER_ACTIVATE_WIZARD = WM_USER + 1026;
+inline constexpr UINT WM_USER_START = WM_USER + 1027;
+inline constexpr UINT WM_USER_END_SYSTEM_UPDATE = WM_USER + 1028;
+inline constexpr UINT WM_USER_DLG_END = WM_USER + 1033;
+
+// WM_USER_OPEN_DLG's wParam for the next page (the engine names the others).
+inline constexpr WPARAM kOpenNextPage = static_cast<WPARAM>(-2);
+
+// CWizard::CreateWizard's results.
+enum CreateWizardResult : int { kWizardFailed = 0, kWizardAlreadyRunning = 1, kWizardCreated = 2 };
+
+class CWizard : public CFrameWnd, public CWizardWindows {
  public:
   CWizard();
-  virtual ~CWizard();
-  CWizard(const CWizard&) = delete;
-  CWizard& operator=(const CWizard&) = delete;
+  // Destroys the pages' windows and objects, then the frame's window.
+  ~CWizard() override;
 
+  int CreateWizard(const char* programName);
+  bool RegisterWindowClass(const char* className);
+  BOOL PreCreateWindow(CREATESTRUCTA& cs) override;
+
+  // False only for an empty start section name.
+  bool InitWizard(const char* startSection, CWnd* progress);
+  void RunStartCmd();
+  void RunStartSection();
   // The interpreter's result; 0 for an empty or missing type. Each text is
   // cut to 16,383 characters.
   bool ExecuteCommand(const char* type, const char* p1 = nullptr, const char* p2 = nullptr,
                       const char* p3 = nullptr, const char* p4 = nullptr, const char* p5 = nullptr);
+  bool LoadDialogs(const char* dialogsSection, CWnd* progress);
+  bool AddDialog(CWnd* progress);
+  int CreatePage(const char* section);
+  // Index of the page of the section, made when needed; −1 when there is no
+  // such section; the current index for an empty name.
+  int FindDialog(const char* section);
+  void OpenDlg(const char* text);
+  bool ShowDialog(int index, const char* parameter);
+  bool RefreshDialogs(CWnd* progress);
+  void BlockClose() { closeBlocked_ = 1; }
   void RunEndCommand();
   bool SaveInstalledInfo();
 
   void SetStartSection(const std::string& section) { startSection_ = section; }
   const std::string& GetStartSection() const { return startSection_; }
   CCmdOperator& commands() { return *operator_; }
+  int pageCount() const { return static_cast<int>(pages_.size()); }
+  CSkinDlg* page(int index) const;
+  int currentIndex() const { return current_; }
+  bool closeBlocked() const { return closeBlocked_ != 0; }
+  void SetBackdrop(CWnd* backdrop) { backdrop_ = backdrop; }
+
+  // CWizardWindows.
+  HWND GetFrameWindow() override { return m_hWnd; }
+  HWND GetApplicationWindow() override;
+  HWND GetBackdropWindow() override;
+  CSkinDlg* CreateDialogBySection(const char* section, HWND parent) override;
+  bool LoadConfig(CSkinDlg* page, const char* section) override;
+  INT_PTR DoModal(CSkinDlg* page) override;
+  void DeleteDialog(CSkinDlg* page) override;
+  CSkinDlg* GetCurrentDialog() override;
+  void ToggleShow(CSkinDlg* page, const char* objectName) override;
+  INT MessageDlg(HWND owner, const char* text, const char* caption, UINT style) override;
+  bool RebuildDialogs() override;
+
+  DECLARE_MESSAGE_MAP()
+
+ protected:
+  LRESULT OnUserCommand(WPARAM wParam, LPARAM lParam);
+  LRESULT OnUserCancel(WPARAM wParam, LPARAM lParam);
+  LRESULT OnUserEndWait(WPARAM wParam, LPARAM lParam);
+  LRESULT OnUserOpenDlg(WPARAM wParam, LPARAM lParam);
+  LRESULT OnUserActivate(WPARAM wParam, LPARAM lParam);
+  LRESULT OnUserStart(WPARAM wParam, LPARAM lParam);
+  void OnClose();
+  void OnActivate(UINT state, CWnd* other, BOOL minimised);
+  void OnDestroy();
 
  private:
+  void placeFrame(CSkinDlg* page);
+  // Frees the command blocks still queued for this window.
+  void dropQueuedCommands();
+
   std::string startSection_;
+  std::string dialogsSection_;
+  std::string className_;
   std::unique_ptr<CCmdOperator> operator_;
+  std::vector<std::unique_ptr<CSkinDlg>> pages_;
+  int current_ = 0;
+  BYTE firstShow_ = 1;
+  BYTE closeBlocked_ = 0;
+  CWnd* backdrop_ = nullptr;
+  bool registered_ = false;  // this frame is the engine's CWizardWindows
 };

@@ -88,3 +88,10 @@ BOOL CAPIFunction::MoveFileEx(LPCSTR existing, LPCSTR replacement, DWORD flags) 
   if (!f) return FALSE;
   return as<BOOL (*)(LPCSTR, LPCSTR, DWORD)>(f)(existing, replacement, flags);
 }
+
+BOOL CAPIFunction::GradientFill(HDC dc, TRIVERTEX* vertices, ULONG vertexCount, void* mesh, ULONG meshCount,
+                                ULONG mode) const {
+  FARPROC f = find("GradientFill");
+  if (!f) return FALSE;
+  return as<GradientFillProc>(f)(dc, vertices, vertexCount, mesh, meshCount, mode);
+}

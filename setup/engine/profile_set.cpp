@@ -1,5 +1,6 @@
 // The four script files and the choice of the language's string and
 // configure files.
+#include "engine/config_format.h"
 #include "engine/log.h"
 #include "engine/setup_env.h"
 #include "engine/setup_globals.h"
@@ -13,11 +14,8 @@ constexpr const char* kDefaultConfigure = ".\\data\\qxinst.ssi";
 constexpr const char* kDefaultCommand = ".\\data\\qxinst.cmd";
 constexpr const char* kDefaultStringFormat = ".\\data\\String\\Lang_%s.str";
 
-// The format with its one "%s" filled; other text stays as it is.
 std::string fillFormat(const std::string& format, const std::string& abbreviation) {
-  const size_t at = format.find("%s");
-  if (at == std::string::npos) return format;
-  return format.substr(0, at) + abbreviation + format.substr(at + 2);
+  return FormatConfigured(format, {abbreviation});
 }
 
 }  // namespace

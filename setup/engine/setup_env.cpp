@@ -3,6 +3,7 @@
 
 #include <cstdio>
 
+#include "engine/item.h"
 #include "engine/log.h"
 #include "engine/registry_utils.h"
 #include "engine/setup_globals.h"
@@ -11,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/modules.h"
 #include "engine/wait_cursor.h"
+#include "engine/wizard_windows.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
 #include "platform/security.h"
@@ -158,4 +160,10 @@ bool CSetupEnv::ChangeLanguage(WORD id, bool rebuild) {
   return true;
 }
 
-bool CSetupEnv::RebuildDialogs() { return true; }
+bool CSetupEnv::RebuildDialogs() {
+  // The wizard's windows rebuild the items with the pages; without them
+  // there is nothing on screen to rebuild.
+  if (CWizardWindows* windows = GetWizardWindows()) return windows->RebuildDialogs();
+  GetItems().ReloadItems(nullptr);
+  return true;
+}

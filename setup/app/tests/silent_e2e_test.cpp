@@ -316,7 +316,19 @@ const Variant kVariants[] = {
      [](SilentRuns& t) { t.heldMutex = CreateMutexA(nullptr, TRUE, kMutexName); }, "/S",
      {"]  There is a previous running instance of this application, so it is terminated."}, {"Call MyInstall("},
      false, true, 1},
-    {"NoSilentSwitchNoWizard", false, nullptr, "/U", {"has no wizard"}, {"Call MyInstall("}, false, true, 0},
+    // Without /S the wizard would start, but the other copy has no window to bring up.
+    {"WizardWhileAnotherCopyHasNoWindow", false,
+     [](SilentRuns& t) { t.heldMutex = CreateMutexA(nullptr, TRUE, kMutexName); }, "/U",
+     {"]  There is a previous running instance of this application, so it is terminated."}, {"Call MyInstall("},
+     false, true, 1},
+    // A silent run has no windows: the requirement's message goes to the log.
+    {"TooLittleSpaceEndsTheFirstInstall", false, [](SilentRuns& t) { t.setResult("GetDiskFreeSpaceQX", 99); }, "/S",
+     {"There is not enough disk space. Please free about 100MB and try again.",
+      "]  This system could not satisfy the installer Minimum Requirement!"},
+     {"Call MyInstall("}, false, true, 1},
+    {"AnInstalledProductIsNotCheckedAgain", true, [](SilentRuns& t) { t.setResult("GetDiskFreeSpaceQX", 99); },
+     "/S", {"]   User Manual Installation/ReInstallation/Uninstallation ==> Success"}, {"Minimum Requirement"},
+     true, false, 0},
 };
 
 void PrintTo(const Variant& v, std::ostream* os) { *os << v.name; }

@@ -211,6 +211,10 @@ class StandInWizard : public CWizardWindows {
     if (!answers.empty()) answers.erase(answers.begin());
     return answer;
   }
+  bool RebuildDialogs() override {
+    calls.push_back("rebuild");
+    return true;
+  }
 
   struct Box {
     std::string text;

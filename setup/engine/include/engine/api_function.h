@@ -4,6 +4,7 @@
 // its fallback on.
 #pragma once
 
+#include "platform/gdi.h"
 #include "platform/modules.h"
 #include "platform/types.h"
 
@@ -22,6 +23,8 @@ class CAPIFunction {
   DWORD CMP_WaitNoPendingInstallEvents(DWORD milliseconds) const;
   // FALSE when unbound.
   BOOL MoveFileEx(LPCSTR existing, LPCSTR replacement, DWORD flags) const;
+  // FALSE when unbound: the skins then fill with the end colour.
+  BOOL GradientFill(HDC dc, TRIVERTEX* vertices, ULONG vertexCount, void* mesh, ULONG meshCount, ULONG mode) const;
 
   // Whether a function was bound (tests and callers that choose a fallback early).
   bool IsBound(const char* name) const;

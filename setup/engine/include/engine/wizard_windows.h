@@ -52,6 +52,10 @@ class CWizardWindows {
   // The skinned message box: `style` as a message box type (button set in
   // the low bits, icon above). The button pressed: 1 the first, 2 the second.
   virtual INT MessageDlg(HWND owner, const char* text, const char* caption, UINT style) = 0;
+
+  // After a language change: the install items and every page again, in
+  // the new language, behind a progress window; then the current page.
+  virtual bool RebuildDialogs() = 0;
 };
 
 // The registered windows, or null. The caller keeps ownership; it

@@ -1,0 +1,72 @@
+// Data exchange between controls and members.
+#include "framework/data_exchange.h"
+
+#include <cstdlib>
+
+HWND CDataExchange::PrepareCtrl(int id) {
+  m_lastControl = ::GetDlgItem(m_pDlgWnd->m_hWnd, id);
+  return m_lastControl;
+}
+
+void CDataExchange::Fail() {
+  m_failed = true;
+  if (m_lastControl) ::SetFocus(m_lastControl);
+}
+
+void DDX_Text(CDataExchange* dx, int id, std::string& value) {
+  const HWND control = dx->PrepareCtrl(id);
+  if (!control) return;
+  if (dx->m_bSaveAndValidate)
+    value = CWnd::FromHandle(control)->GetWindowText();
+  else
+    SetWindowTextA(control, value.c_str());
+}
+
+void DDX_Text(CDataExchange* dx, int id, int& value) {
+  const HWND control = dx->PrepareCtrl(id);
+  if (!control) return;
+  if (!dx->m_bSaveAndValidate) {
+    SetWindowTextA(control, std::to_string(value).c_str());
+    return;
+  }
+  const std::string text = CWnd::FromHandle(control)->GetWindowText();
+  char* end = nullptr;
+  const long number = std::strtol(text.c_str(), &end, 10);
+  if (text.empty() || *end) {
+    dx->Fail();
+    return;
+  }
+  value = static_cast<int>(number);
+}
+
+void DDX_Check(CDataExchange* dx, int id, int& value) {
+  const HWND control = dx->PrepareCtrl(id);
+  if (!control) return;
+  if (dx->m_bSaveAndValidate)
+    value = static_cast<int>(SendMessageA(control, BM_GETCHECK, 0, 0));
+  else
+    SendMessageA(control, BM_SETCHECK, static_cast<WPARAM>(value), 0);
+}
+
+void DDX_Radio(CDataExchange* dx, int id, int& value) {
+  if (!dx->PrepareCtrl(id)) return;
+  if (dx->m_bSaveAndValidate) value = -1;
+  const HWND dialog = dx->m_pDlgWnd->m_hWnd;
+  // The group: the buttons of consecutive ids from the first up to the next
+  // that starts a group of its own, as the templates number them.
+  for (int index = 0;; ++index) {
+    const HWND control = ::GetDlgItem(dialog, id + index);
+    if (!control || (index > 0 && (GetWindowLongA(control, GWL_STYLE) & WS_GROUP))) break;
+    if (dx->m_bSaveAndValidate) {
+      if (SendMessageA(control, BM_GETCHECK, 0, 0) == BST_CHECKED) value = index;
+    } else {
+      SendMessageA(control, BM_SETCHECK, index == value ? BST_CHECKED : BST_UNCHECKED, 0);
+    }
+  }
+}
+
+void DDX_Control(CDataExchange* dx, int id, CWnd& control) {
+  if (control.m_hWnd) return;
+  const HWND window = dx->PrepareCtrl(id);
+  if (!window || !control.SubclassWindow(window)) dx->Fail();
+}

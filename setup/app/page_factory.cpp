@@ -1,0 +1,45 @@
+// The page kinds by section prefix.
+#include "page_factory.h"
+
+#include <string>
+
+#include "pages/page_classes.h"
+#include "text_util.h"
+
+namespace {
+
+const PageKind kKinds[] = {
+    {"NORMAL.", &NewNormalDlg},
+    {"DEVICE_CONNECT.", nullptr},
+    {"CUSTOM.", nullptr},
+    {"COPYFILE.", nullptr},
+    {"INSTALL.", nullptr},
+    {"INSTALL1.", nullptr},
+    {"TEST_PAGE.", nullptr},
+    {"FINISH.", nullptr},
+    {"SELECT_NET_PRINTER.", nullptr},
+    {"SEARCH_AVI.", nullptr},
+    {"SELECT_NET_PRINTER1.", nullptr},
+    {"ADD_TCPIP_PORT.", nullptr},
+    {"SET_IP.", nullptr},
+    {"SET_PRINTER.", nullptr},
+    {"SET_PRINTER1.", nullptr},
+    {"SELECT_TYPE.", &NewSelectTypeDlg},
+};
+
+}  // namespace
+
+std::span<const PageKind> PageKinds() { return kKinds; }
+
+const PageKind* FindPageKind(const char* section) {
+  if (!section) return nullptr;
+  const std::string name = qv::setup::text::toUpper(section);
+  for (const PageKind& kind : kKinds)
+    if (name.find(kind.prefix) != std::string::npos) return &kind;
+  return nullptr;
+}
+
+CSkinDlg* CreateDialogBySection(const char* section, CWnd* parent) {
+  const PageKind* kind = FindPageKind(section);
+  return kind && kind->make ? kind->make(parent) : nullptr;
+}

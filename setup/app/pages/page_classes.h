@@ -1,0 +1,9 @@
+// The page classes this program knows, as the wizard frame's page factory
+// makes them.
+#pragma once
+
+class CWnd;
+class CSkinDlg;
+
+CSkinDlg* NewNormalDlg(CWnd* parent);
+CSkinDlg* NewSelectTypeDlg(CWnd* parent);

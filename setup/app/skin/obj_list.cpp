@@ -1,0 +1,119 @@
+#include "obj_list.h"
+
+#include "engine/external_fnt.h"
+#include "engine/setup_globals.h"
+#include "engine/setup_profile.h"
+#include "framework/wnd.h"
+#include "my_button.h"
+#include "my_static.h"
+#include "skin_bitmap.h"
+#include "text_util.h"
+
+namespace text = qv::setup::text;
+
+CObjList::~CObjList() { CObjList::Destroy(); }
+
+bool CObjList::Load(const char* section) {
+  auto record = std::make_unique<OBJECT_DATA>();
+  ReadObjectColors(*record);
+  std::string variant;
+  if (!section || !GetConfigProfile().FindVariantSection(section, variant)) return false;
+  if (!ReadObjectData(*record, variant.c_str())) return false;
+  record->window = nullptr;
+  records_.push_back(std::move(record));
+  return true;
+}
+
+bool CObjList::Destroy() {
+  for (auto& record : records_) {
+    if (!record->window) continue;
+    if (::IsWindow(record->window->m_hWnd)) record->window->DestroyWindow();
+    delete record->window;
+    record->window = nullptr;
+  }
+  records_.clear();
+  return true;
+}
+
+CWnd* CObjList::FindFocusObject() const {
+  for (const auto& record : records_)
+    if (record->defaultButton) return record->window;
+  return nullptr;
+}
+
+bool CObjList::ToggleShow(const char* name) {
+  for (const auto& record : records_) {
+    if (!name || !text::equalsIgnoreCase(record->section, name)) continue;
+    if (!record->window) return false;
+    const HWND window = record->window->m_hWnd;
+    if (::IsWindow(window)) ::ShowWindow(window, ::IsWindowVisible(window) ? SW_HIDE : SW_SHOW);
+    return true;
+  }
+  return false;
+}
+
+namespace {
+
+constexpr DWORD kStaticObjectStyle = 0x40000106;  // child, notify, static type 6
+constexpr DWORD kButtonObjectStyle = 0x50010000;  // child, visible, tab stop push button
+constexpr DWORD kBitmapObjectStyle = 0x50000000;  // child, visible
+constexpr UINT kStaticObjectId = 0xFFFF;
+constexpr LONG kUnsizedSide = 10;
+// A picture control is made this size first and keeps it when its picture fails.
+constexpr LONG kBitmapFirstSide = 100;
+
+RECT objectRect(const OBJECT_DATA& r) {
+  if (r.cx && r.cy) return {r.x, r.y, r.x + r.cx, r.y + r.cy};
+  return {r.x, r.y, r.x + kUnsizedSide, r.y + kUnsizedSide};
+}
+
+}  // namespace
+
+bool CStaticObjList::Create() {
+  for (auto& record : records_) {
+    auto control = std::make_unique<CMyStatic>();
+    if (!control->Create("STATIC", record->text.c_str(), kStaticObjectStyle, objectRect(*record), owner_,
+                         kStaticObjectId))
+      continue;
+    control->Setup(owner_, record->text.c_str(), record.get(), record->x, record->y);
+    if (record->fontGiven) control->SetFont(record->font);
+    if (record->coloursGiven) control->SetColor(CMyStatic::kTextColor, record->textColor);
+    if (record->backColorGiven) control->SetColor(CMyStatic::kBackColor, record->backColor);
+    control->EnableWindow(record->enabled);
+    if (!record->cx || !record->cy) control->SizeToContent();
+    if (record->textCentred) control->SetVCenter();
+    control->ShowWindow(record->shown ? SW_SHOW : SW_HIDE);
+    record->window = control.release();
+  }
+  return true;
+}
+
+bool CButtonObjList::Create() {
+  UINT index = 0;
+  for (auto& record : records_) {
+    const UINT id = index++;
+    auto control = std::make_unique<CMyButton>();
+    if (!control->Create("BUTTON", record->text.c_str(), kButtonObjectStyle, objectRect(*record), owner_, id)) continue;
+    control->Configure(record.get(), owner_);
+    control->ShowWindow(record->shown ? SW_SHOW : SW_HIDE);
+    record->window = control.release();
+  }
+  return true;
+}
+
+bool CBitmapObjList::Create() {
+  const HMODULE library = GetExternalFnt().module(CExternalFnt::kResource);
+  for (auto& record : records_) {
+    auto control = std::make_unique<CMyBitmap>();
+    const RECT first = {0, 0, kBitmapFirstSide, kBitmapFirstSide};
+    if (!control->Create("STATIC", "", kBitmapObjectStyle, first, owner_, 0)) continue;
+    control->SetModule(library);
+    const POINT at = {record->x, record->y};
+    const SIZE size = {record->cx, record->cy};
+    const COLORREF key = record->transColorGiven ? record->transColor : RGB(255, 255, 255);
+    if (control->SetBitmap(record->text.c_str(), &at, &size, record->transColorGiven != 0, key))
+      control->ShowWindow(record->shown ? SW_SHOW : SW_HIDE);
+    record->window = control.release();
+  }
+  return true;
+}

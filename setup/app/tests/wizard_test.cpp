@@ -1,0 +1,369 @@
+// The wizard in this process: start-up on the medium in D: with the helper
+// stand-ins, then the frame, its pages, navigation, the close box, the
+// backdrop and a language change, driven by the messages the program's own
+// windows and commands send, each run to the end of the queue.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "background_dlg.h"
+#include "engine/install_state.h"
+#include "engine/language_info.h"
+#include "engine/registry_utils.h"
+#include "engine/setup_env.h"
+#include "engine/setup_globals.h"
+#include "engine/wizard_windows.h"
+#include "installer_app.h"
+#include "pages/normal_dlg.h"
+#include "platform/files.h"
+#include "platform/locale_info.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/test_machine.h"
+#include "platform/modules.h"
+#include "platform/registry.h"
+#include "platform/system_info.h"
+#include "platform/testing/switches.h"
+#include "platform/threads.h"
+#include "skin/skin_dlg.h"
+#include "support/setup_machine.h"
+#include "wizard.h"
+
+namespace wizard_test {
+
+namespace fs = std::filesystem;
+using qv::platform::ScopedMachine;
+using qv::setup::testing::readHost;
+
+constexpr const char* kInstalling = "Software\\Quorvin\\Quorvin Printer Installer Program\\Installing";
+constexpr const char* kInstalled = "Software\\Quorvin\\Quorvin Printer Installer Program\\Installed";
+// The skinned message box's two buttons.
+constexpr int kBoxFirst = 1079;
+constexpr int kBoxSecond = 1080;
+
+// The top-level window of this thread that is a skinned message box.
+HWND findBox() {
+  HWND found = nullptr;
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND w, LPARAM p) {
+        if (IsWindowVisible(w) && GetDlgItem(w, kBoxFirst) && GetDlgItem(w, kBoxSecond)) {
+          *reinterpret_cast<HWND*>(p) = w;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&found));
+  return found;
+}
+
+// Answers the next skinned message box from inside its modal loop: the
+// request goes through the queue until the box is there.
+class BoxAnswerer : public CWnd {
+ public:
+  static constexpr UINT kTry = WM_USER + 200;
+  int button = 0;
+  std::string text;  // the first button's text, as shown
+  bool answered = false;
+  LRESULT OnTry(WPARAM, LPARAM) {
+    HWND box = findBox();
+    if (!box) {
+      PostMessage(kTry);
+      return 0;
+    }
+    char label[64] = {};
+    GetWindowTextA(::GetDlgItem(box, kBoxFirst), label, sizeof label);
+    text = label;
+    answered = true;
+    SendMessageA(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(box, button)));
+    return 0;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(BoxAnswerer, CWnd)
+ON_MESSAGE(BoxAnswerer::kTry, &BoxAnswerer::OnTry)
+END_MESSAGE_MAP()
+
+class Wizard : public ::testing::Test {
+ protected:
+  ScopedMachine machine;
+
+  void SetUp() override {
+    qv::setup::testing::prepareBaseMachine({u"LPT1:", u"USB001"});
+    qv::setup::testing::copyMedium(machine, QV_SETUP_MEDIUM);
+    qv::setup::testing::installFakeLibraries(machine, QV_SETUP_FAKES, {"qxrun", "qxutil", "qxdiag", "qxNetMan", "qxpre"});
+    fs::copy_file(std::string(QV_SETUP_FAKES) + "/qxres.so", machine.writeFile("D:\\qxres.dll", ""),
+                  fs::copy_options::overwrite_existing);
+    qv::platform::drives::setProgramPath("D:\\Setup.exe");
+  }
+
+  void TearDown() override {
+    if (app && !exited) app->ExitInstance();
+    answerer.reset();
+    app.reset();
+    if (resources) FreeLibrary(resources);
+    qv::platform::drives::setProgramPath(nullptr);
+    qv::platform::system::resetOsProfile();
+    qv::platform::locale::setDefaultLcids(0, 0);
+    qv::platform::clock::runClock();
+  }
+
+  void editConfigure(const std::string& from, const std::string& to) {
+    std::string content = readHost(machine.hostPath("D:\\data\\qxinst.ssi"));
+    const size_t at = content.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    content.replace(at, from.size(), to);
+    machine.writeFile("D:\\data\\qxinst.ssi", content);
+  }
+
+  // Start-up as the program runs it, then the first idle moment.
+  void start() {
+    app = std::make_unique<CInstallerApp>();
+    resources = LoadLibraryExA(QV_SETUP_RESOURCES, nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(resources, nullptr);
+    app->m_hInstance = resources;
+    ASSERT_TRUE(app->InitInstance()) << log();
+    app->OnIdle(0);
+    app->OnIdle(1);
+    pump();
+    answerer = std::make_unique<BoxAnswerer>();
+    ASSERT_TRUE(answerer->CreateEx(0, "Static", "answerer", WS_POPUP, 0, 0, 1, 1, nullptr, 0));
+  }
+
+  // Handles what is queued, as the application's loop would.
+  void pump() {
+    MSG m{};
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+      if (m.message == WM_QUIT) {
+        quit = true;
+        continue;
+      }
+      if (app->PreTranslateMessage(&m)) continue;
+      TranslateMessage(&m);
+      DispatchMessageA(&m);
+    }
+  }
+
+  CWizard& frame() { return *app->wizard(); }
+  HWND frameWindow() { return app->wizard()->m_hWnd; }
+  std::string shownSection() {
+    CSkinDlg* page = frame().GetCurrentDialog();
+    return page ? page->GetSectionName() : std::string();
+  }
+  void open(const char* text) {
+    SendMessageA(frameWindow(), WM_USER_OPEN_DLG, 0, reinterpret_cast<LPARAM>(text));
+    pump();
+  }
+  std::string log() const { return readHost(machine.hostPath("C:\\WINDOWS\\Temp\\Setup.exe.log")); }
+  std::string journal() const { return readHost(machine.root() + "/helper_journal.txt"); }
+  static size_t count(const std::string& text, const std::string& part) {
+    size_t n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  }
+
+  std::unique_ptr<CInstallerApp> app;
+  std::unique_ptr<BoxAnswerer> answerer;
+  HMODULE resources = nullptr;
+  bool quit = false;
+  bool exited = false;
+};
+
+TEST_F(Wizard, StartShowsTheFirstPageInACentredFrame) {
+  start();
+  const std::string l = log();
+  EXPECT_NE(l.find("]  Start Section is [INSTALL_START_INFO]\r\n"), std::string::npos) << l;
+  EXPECT_EQ(count(l, "]  Start installation\r\n"), 1u);
+  // The pre-installer gets the six values in their order.
+  CSetupEnv& env = GetSetupEnv();
+  const std::string command = "/P " + GetProfileSet().GetDataFile() + " /S " + env.GetSourceDir() + " /D " +
+                              GetInstallState().GetDestination() + " /R " +
+                              GetRegistryKeys().GetInstallingHistoryKey() + " /L " +
+                              GetLanguageInfo().GetLanguageDir() + " /A " + GetLanguageInfo().GetAbbreviation();
+  EXPECT_NE(l.find("]  Call Pre-Installer : Command ==> " + command + "\r\n"), std::string::npos) << command;
+  EXPECT_NE(journal().find("Preinstall|" + command + "\n"), std::string::npos);
+  EXPECT_NE(command.find("/P D:\\Setup.dat /S D:"), std::string::npos) << command;
+
+  // Five items, three pages made up front: the bar ends at 70.
+  EXPECT_EQ(frame().pageCount(), 3);
+  EXPECT_EQ(app->initProgressReached(), 70);
+
+  ASSERT_TRUE(IsWindowVisible(frameWindow()));
+  EXPECT_EQ(shownSection(), "NORMAL.WELCOME");
+  RECT window{}, client{};
+  GetWindowRect(frameWindow(), &window);
+  GetClientRect(frameWindow(), &client);
+  RECT wanted{};
+  frame().GetCurrentDialog()->GetSkinInfo().GetDialogRect(&wanted);
+  EXPECT_EQ(client.right, wanted.right - wanted.left);
+  EXPECT_EQ(client.bottom, wanted.bottom - wanted.top);
+  const LONG width = window.right - window.left, height = window.bottom - window.top;
+  EXPECT_EQ(window.left, (GetSystemMetrics(SM_CXSCREEN) - width) / 2);
+  EXPECT_EQ(window.top, (GetSystemMetrics(SM_CYSCREEN) - height) / 2);
+  EXPECT_NE(GetWindowLongA(frameWindow(), GWL_STYLE) & WS_SYSMENU, 0);
+  EXPECT_EQ(GetWindowLongA(frameWindow(), GWL_EXSTYLE) & WS_EX_APPWINDOW, static_cast<LONG>(WS_EX_APPWINDOW));
+  char caption[128] = {};
+  GetWindowTextA(frameWindow(), caption, sizeof caption);
+  // The base machine's system language is German.
+  EXPECT_STREQ(caption, "Willkommen");
+}
+
+TEST_F(Wizard, PagesOpenByNameWithAParameterAndByStep) {
+  start();
+  open("NORMAL.END-2");
+  EXPECT_EQ(shownSection(), "NORMAL.END");
+  // The last page blocks cancelling: no system menu, and the close box does nothing.
+  EXPECT_EQ(GetWindowLongA(frameWindow(), GWL_STYLE) & WS_SYSMENU, 0);
+  EXPECT_TRUE(frame().closeBlocked());
+  SendMessageA(frameWindow(), WM_CLOSE, 0, 0);
+  MSG m{};
+  EXPECT_FALSE(PeekMessageA(&m, frameWindow(), WM_USER_CANCEL, WM_USER_CANCEL, PM_NOREMOVE));
+  // Next on the last page stays.
+  SendMessageA(frameWindow(), WM_USER_OPEN_DLG, kOpenNextPage, 0);
+  EXPECT_EQ(shownSection(), "NORMAL.END");
+  SendMessageA(frameWindow(), WM_USER_OPEN_DLG, kOpenPreviousPage, 0);
+  EXPECT_EQ(shownSection(), "SELECT_TYPE.MAIN");
+  EXPECT_NE(GetWindowLongA(frameWindow(), GWL_STYLE) & WS_SYSMENU, 0);
+  // A section not made up front is made on first use, of the first kind its name holds.
+  open("select_type.normal.x");
+  EXPECT_EQ(frame().pageCount(), 4);
+  EXPECT_NE(dynamic_cast<CNormalDlg*>(frame().GetCurrentDialog()), nullptr);
+  // No such section: nothing changes.
+  open("NORMAL.NOWHERE");
+  EXPECT_EQ(frame().pageCount(), 4);
+  EXPECT_EQ(shownSection(), "SELECT_TYPE.NORMAL.X");
+  // Only one page window is shown at a time.
+  int visible = 0;
+  for (int i = 0; i < frame().pageCount(); ++i) visible += frame().page(i)->IsWindowVisible() ? 1 : 0;
+  EXPECT_EQ(visible, 1);
+}
+
+TEST_F(Wizard, BlockCloseVoidsTheCloseBox) {
+  start();
+  frame().BlockClose();
+  SendMessageA(frameWindow(), WM_CLOSE, 0, 0);
+  MSG m{};
+  EXPECT_FALSE(PeekMessageA(&m, frameWindow(), WM_USER_CANCEL, WM_USER_CANCEL, PM_NOREMOVE));
+  EXPECT_TRUE(IsWindow(frameWindow()));
+}
+
+TEST_F(Wizard, FailedStartMessageEndsTheRun) {
+  start();
+  SendMessageA(frameWindow(), WM_USER_START, 0, 0);
+  pump();
+  EXPECT_TRUE(quit);
+  EXPECT_NE(log().find("]  Initializing fail\r\n"), std::string::npos);
+  EXPECT_EQ(qv::setup::testing::registryText(kInstalling, "MDL"), "(missing)");
+}
+
+TEST_F(Wizard, CloseBoxAsksResumeOrExit) {
+  editConfigure("CANCEL_TYPE = ok_cancel", "CANCEL_TYPE = RESUME_EXIT");
+  start();
+  struct Case {
+    const char* name;
+    int button;
+    bool ends;
+  };
+  const Case cases[] = {{"resume stays", kBoxFirst, false}, {"exit ends", kBoxSecond, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    answerer->button = c.button;
+    answerer->answered = false;
+    SendMessageA(frameWindow(), WM_CLOSE, 0, 0);
+    answerer->PostMessage(BoxAnswerer::kTry);
+    pump();
+    EXPECT_TRUE(answerer->answered);
+    // BUTTON.RESUME of the German string file, its umlaut in code page 1252.
+    EXPECT_EQ(answerer->text, "Fortf\xFChren");
+    EXPECT_EQ(quit, c.ends);
+  }
+  EXPECT_EQ(qv::setup::testing::registryText(kInstalling, "MDL"), "(missing)");
+  EXPECT_EQ(qv::setup::testing::registryText(kInstalled, "Dest_Dir"), "(missing)");
+  exited = true;
+  EXPECT_EQ(app->ExitInstance(), 0);
+  EXPECT_NE(log().find("]  End of installation\r\n"), std::string::npos);
+}
+
+TEST_F(Wizard, ActivatingTheBackdropBringsTheFrameBackInFront) {
+  start();
+  ASSERT_NE(app->backdrop(), nullptr);
+  const HWND backdrop = app->backdrop()->m_hWnd;
+  ASSERT_TRUE(IsWindowVisible(backdrop));
+  EXPECT_NE(GetWindowLongA(backdrop, GWL_EXSTYLE) & WS_EX_TOOLWINDOW, 0);
+  SetActiveWindow(backdrop);
+  pump();
+  EXPECT_EQ(GetWindow(frameWindow(), GW_HWNDNEXT), backdrop);
+  // The backdrop is never above the frame.
+  for (HWND w = GetTopWindow(nullptr); w; w = GetWindow(w, GW_HWNDNEXT)) {
+    if (w == frameWindow()) break;
+    EXPECT_NE(w, backdrop);
+  }
+}
+
+TEST_F(Wizard, LanguageChangeRebuildsThePagesOnce) {
+  start();
+  CSkinDlg* welcome = frame().page(0);
+  const auto children = [](HWND parent) {
+    int n = 0;
+    for (HWND c = GetWindow(parent, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) ++n;
+    return n;
+  };
+  const int before = children(welcome->m_hWnd);
+  ASSERT_GT(before, 0);
+  struct Step {
+    const char* language;
+    const char* caption;
+  };
+  // The run starts in German, the system's language.
+  for (const Step& step : {Step{"0x0409", "Welcome"}, Step{"0x0407", "Willkommen"}, Step{"0x0409", "Welcome"},
+                           Step{"0x0407", "Willkommen"}}) {
+    SCOPED_TRACE(step.language);
+    ASSERT_TRUE(PostCommand("CT_CHANGE_LANG", step.language));
+    pump();
+    EXPECT_EQ(children(welcome->m_hWnd), before);
+    EXPECT_EQ(shownSection(), "NORMAL.WELCOME");
+    EXPECT_TRUE(IsWindowVisible(frameWindow()));
+    char caption[128] = {};
+    GetWindowTextA(frameWindow(), caption, sizeof caption);
+    EXPECT_STREQ(caption, step.caption);
+  }
+  EXPECT_EQ(qv::setup::testing::registryNumber(kInstalling, "LangCode"), 0x407u);
+}
+
+TEST_F(Wizard, PlugAndPlayThreadRunsUntilExit) {
+  start();
+  app->StopCompressPnPThread();
+  const size_t calls = count(journal(), "RemoveHardwareWizardDialog\n");
+  EXPECT_GE(calls, 1u);
+  // Stopped means ended: nothing calls the utility library any more.
+  EXPECT_EQ(count(journal(), "RemoveHardwareWizardDialog\n"), calls);
+}
+
+TEST_F(Wizard, OlderSystemsStartNoPlugAndPlayThread) {
+  qv::platform::system::OsProfile nt4;
+  nt4.major = 4;
+  nt4.minor = 0;
+  nt4.build = 1381;
+  qv::platform::system::setOsProfile(nt4);
+  app = std::make_unique<CInstallerApp>();
+  ASSERT_TRUE(GetSetupEnv().Init());
+  EXPECT_TRUE(app->StartCompressPnPThread());
+  app->StopCompressPnPThread();
+  EXPECT_EQ(count(journal(), "RemoveHardwareWizardDialog"), 0u);
+  exited = true;
+}
+
+TEST_F(Wizard, QueuedCommandsGoWithTheFrame) {
+  start();
+  // Posted and never handled: the blocks are freed with the frame's window.
+  ASSERT_TRUE(PostCommand("CT_OPEN_DLG", "NORMAL.END"));
+  ASSERT_TRUE(PostCommandStruct(nullptr, WM_USER_CANCEL));
+  exited = true;
+  app->ExitInstance();
+  MSG m{};
+  EXPECT_FALSE(PeekMessageA(&m, nullptr, WM_USER_COMMAND, WM_USER_COMMAND, PM_NOREMOVE));
+}
+
+}  // namespace wizard_test

@@ -1,0 +1,229 @@
+// gen_setup_bitmaps: draws the setup program's skin pictures as .bmp files.
+//
+//   gen_setup_bitmaps program|library DIR
+//
+// "program" writes the bitmaps the setup program carries itself (check and
+// radio marks, result marks, the link icons and the printer icon) and, as
+// bare DIBs (.dib, no file header), its icon and hand cursor, whose (0, 0)
+// pixel colour is their see-through colour;
+// "library" writes those of the test medium's resource library: dialog
+// backgrounds, link icons and pictures whose see-through parts are the
+// skin's key colour (198, 195, 198), and an IDB_PRINTER of its own, which
+// the library's copy wins over the program's. Pixels the tests probe:
+//   program IDB_PRINTER centre (16, 16): grey (128, 128, 128);
+//   library IDB_PRINTER centre (16, 16): blue (0, 64, 160);
+//   library PICTURE_20: 20 x 20, solid red (200, 30, 30), no key colour;
+//   library LOGO: 64 x 48, key colour outside the framed box (8, 8)-(56, 40).
+// The output depends on nothing but this file, so builds are repeatable.
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/machine/dialog_resources.h"
+
+namespace {
+
+using qv::platform::rc::Image;
+
+constexpr uint32_t rgb(uint8_t r, uint8_t g, uint8_t b) { return r | (g << 8) | (uint32_t(b) << 16) | 0xFF000000u; }
+
+constexpr uint32_t kKey = rgb(198, 195, 198);
+constexpr uint32_t kWhite = rgb(255, 255, 255);
+constexpr uint32_t kInk = rgb(30, 30, 40);
+constexpr uint32_t kGrey = rgb(128, 128, 128);
+constexpr uint32_t kLibraryBlue = rgb(0, 64, 160);
+constexpr uint32_t kRed = rgb(200, 30, 30);
+constexpr uint32_t kGreen = rgb(30, 160, 60);
+constexpr uint32_t kPanel = rgb(236, 236, 228);
+constexpr uint32_t kBand = rgb(40, 70, 140);
+
+struct Canvas {
+  Image image;
+  Canvas(uint32_t w, uint32_t h, uint32_t background) {
+    image.width = w;
+    image.height = h;
+    image.pixels.assign(size_t(w) * h, background);
+  }
+  void put(int x, int y, uint32_t c) {
+    if (x >= 0 && y >= 0 && x < int(image.width) && y < int(image.height)) image.pixels[size_t(y) * image.width + x] = c;
+  }
+  void fill(int x0, int y0, int x1, int y1, uint32_t c) {
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) put(x, y, c);
+  }
+  void frame(int x0, int y0, int x1, int y1, uint32_t c) {
+    for (int x = x0; x < x1; ++x) put(x, y0, c), put(x, y1 - 1, c);
+    for (int y = y0; y < y1; ++y) put(x0, y, c), put(x1 - 1, y, c);
+  }
+  void disc(int cx, int cy, int r, uint32_t c) {
+    for (int y = cy - r; y <= cy + r; ++y)
+      for (int x = cx - r; x <= cx + r; ++x)
+        if ((x - cx) * (x - cx) + (y - cy) * (y - cy) <= r * r) put(x, y, c);
+  }
+  void tick(int x, int y, uint32_t c) {  // a check mark in a 9 x 9 cell from (x, y)
+    for (int i = 0; i < 3; ++i) put(x + 1 + i, y + 4 + i, c), put(x + 1 + i, y + 5 + i, c);
+    for (int i = 0; i < 5; ++i) put(x + 4 + i, y + 6 - i, c), put(x + 4 + i, y + 7 - i, c);
+  }
+};
+
+// A 32 x 32 printer in the body colour on the key colour; its centre pixel
+// is the body colour.
+Image printerIcon(uint32_t body) {
+  Canvas c(32, 32, kKey);
+  c.fill(4, 10, 28, 24, body);
+  c.frame(4, 10, 28, 24, kInk);
+  c.fill(9, 4, 23, 10, kWhite);
+  c.frame(9, 4, 23, 10, kInk);
+  c.fill(8, 24, 24, 28, kWhite);
+  return c.image;
+}
+
+// Two 13 x 13 cells: unchecked, checked.
+Image marks(bool round, bool mirrored) {
+  Canvas c(26, 13, kKey);
+  for (int cell = 0; cell < 2; ++cell) {
+    const int x = cell * 13;
+    if (round) {
+      c.disc(x + 6, 6, 6, kInk);
+      c.disc(x + 6, 6, 5, kWhite);
+      if (cell) c.disc(x + 6, 6, 2, kInk);
+    } else {
+      c.fill(x, 0, x + 13, 13, kWhite);
+      c.frame(x, 0, x + 13, 13, kInk);
+      if (cell) c.tick(x + 2, 2, kInk);
+    }
+  }
+  if (mirrored)
+    for (uint32_t y = 0; y < c.image.height; ++y)
+      for (uint32_t x = 0; x < 13; ++x) std::swap(c.image.pixels[y * 26 + x], c.image.pixels[y * 26 + 25 - x]);
+  return c.image;
+}
+
+// Success and failure, 16 x 16 each.
+Image resultMarks() {
+  Canvas c(32, 16, kKey);
+  c.disc(7, 7, 7, kGreen);
+  c.tick(3, 3, kWhite);
+  c.disc(23, 7, 7, kRed);
+  for (int i = 3; i < 12; ++i) c.put(16 + i, i, kWhite), c.put(16 + i, 14 - i, kWhite);
+  return c.image;
+}
+
+Image linkIcon(int side, uint32_t colour) {
+  Canvas c(side, side, kKey);
+  c.disc(side / 2, side / 2, side / 2 - 1, colour);
+  return c.image;
+}
+
+// A background with a header band, a body panel and a frame.
+Image background(uint32_t w, uint32_t h, uint32_t band) {
+  Canvas c(w, h, kPanel);
+  c.fill(0, 0, int(w), int(h) / 6, kBand);
+  c.fill(0, int(h) / 6, int(w), int(h) / 6 + 2, band);
+  c.frame(0, 0, int(w), int(h), kInk);
+  return c.image;
+}
+
+Image logo() {
+  Canvas c(64, 48, kKey);
+  c.fill(8, 8, 56, 40, kLibraryBlue);
+  c.frame(8, 8, 56, 40, kInk);
+  return c.image;
+}
+
+// The program's icon: the printer on a see-through square.
+Image programIcon() { return printerIcon(rgb(40, 70, 140)); }
+
+// A pointing hand, finger tip at (9, 1): the link and button cursor.
+Image handCursor() {
+  Canvas c(32, 32, kKey);
+  c.fill(8, 1, 12, 14, kWhite);
+  c.fill(12, 9, 22, 14, kWhite);
+  c.fill(6, 14, 22, 26, kWhite);
+  c.frame(8, 1, 12, 14, kInk);
+  c.frame(6, 14, 22, 26, kInk);
+  return c.image;
+}
+
+struct Picture {
+  const char* name;
+  Image (*draw)();
+};
+
+const Picture kProgram[] = {
+    {"CHECK_BMP", [] { return marks(false, false); }},
+    {"CHECK_BMP_R", [] { return marks(false, true); }},
+    {"RADIO_BMP", [] { return marks(true, false); }},
+    {"RESULT_BMP", resultMarks},
+    {"IDB_ON_BUTTON", [] { return linkIcon(16, kRed); }},
+    {"IDB_OFF_BUTTON", [] { return linkIcon(16, kGrey); }},
+    {"IDB_CLICKED_BUTTON", [] { return linkIcon(16, kGreen); }},
+    {"IDB_PRINTER", [] { return printerIcon(kGrey); }},
+};
+
+const Picture kLibrary[] = {
+    {"BACK_MAIN", [] { return background(480, 320, rgb(230, 160, 40)); }},
+    {"BACK_INIT", [] { return background(320, 120, rgb(40, 160, 230)); }},
+    {"BTN_ON", [] { return linkIcon(24, kRed); }},
+    {"BTN_OFF", [] { return linkIcon(24, kLibraryBlue); }},
+    {"BTN_CLICKED", [] { return linkIcon(24, kGreen); }},
+    {"PICTURE_20", [] { return Canvas(20, 20, kRed).image; }},
+    {"LOGO", logo},
+    {"IDB_PRINTER", [] { return printerIcon(kLibraryBlue); }},
+};
+
+bool writeBmp(const std::filesystem::path& path, const Image& image) {
+  constexpr uint32_t kFileHeaderBytes = 14;
+  constexpr uint32_t kInfoHeaderBytes = 40;
+  const std::vector<uint8_t> dib = qv::platform::rc::encodeDib(image);
+  const uint32_t size = kFileHeaderBytes + uint32_t(dib.size());
+  const uint32_t offset = kFileHeaderBytes + kInfoHeaderBytes;
+  const uint8_t header[kFileHeaderBytes] = {'B', 'M', uint8_t(size), uint8_t(size >> 8), uint8_t(size >> 16),
+                                            uint8_t(size >> 24), 0, 0, 0, 0, uint8_t(offset), uint8_t(offset >> 8),
+                                            uint8_t(offset >> 16), uint8_t(offset >> 24)};
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(header, 1, sizeof header, f) == sizeof header &&
+                  std::fwrite(dib.data(), 1, dib.size(), f) == dib.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+bool writeDib(const std::filesystem::path& path, const Image& image) {
+  const std::vector<uint8_t> dib = qv::platform::rc::encodeDib(image);
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  const bool ok = std::fwrite(dib.data(), 1, dib.size(), f) == dib.size();
+  return std::fclose(f) == 0 && ok;
+}
+
+template <size_t N>
+int writeAll(const Picture (&pictures)[N], const std::filesystem::path& dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  for (const Picture& p : pictures) {
+    const auto path = dir / (std::string(p.name) + ".bmp");
+    if (!writeBmp(path, p.draw())) {
+      std::fprintf(stderr, "gen_setup_bitmaps: cannot write %s\n", path.c_str());
+      return 1;
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "program") == 0) {
+    const std::filesystem::path dir = argv[2];
+    if (const int failed = writeAll(kProgram, dir)) return failed;
+    if (writeDib(dir / "icon128.dib", programIcon()) && writeDib(dir / "cursor131.dib", handCursor())) return 0;
+    std::fprintf(stderr, "gen_setup_bitmaps: cannot write the icon and cursor into %s\n", dir.c_str());
+    return 1;
+  }
+  if (argc == 3 && std::strcmp(argv[1], "library") == 0) return writeAll(kLibrary, argv[2]);
+  std::fprintf(stderr, "usage: gen_setup_bitmaps program|library DIR\n");
+  return 2;
+}

@@ -1,0 +1,147 @@
+// qvstoryboard: runs the setup program's wizard on a fresh machine and keeps
+// a picture and a window tree of every step.
+//
+//   qvstoryboard --medium DIR [--script FILE] --out DIR
+//
+// The machine is the setup tests' base machine (Windows XP, German system
+// language, a CD-ROM drive D:) with the medium's files in D:, the helper
+// stand-ins in D:\data and the program as D:\Setup.exe. The program runs as
+// a process of its own, started from the medium without switches, under
+// the script (the dialog host's script syntax: wait page, wait box, wait
+// log, press, click, hover, key, close, type), or the terminal when none is
+// given. DIR then holds steps/ (what the dialog host recorded of every
+// step), setup.log (the program's log), machine.txt (the machine after the
+// run) and exit.txt (the program's exit code, also this tool's).
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+
+#include "platform/handles.h"
+#include "platform/machine/machine_dump.h"
+#include "platform/machine/test_machine.h"
+#include "platform/process.h"
+#include "platform/shell_execute.h"
+#include "platform/sync.h"
+#include "support/setup_machine.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// The helper stand-ins a medium's data folder holds, as built.
+constexpr std::pair<const char*, const char*> kStandIns[] = {
+    {"qxrun.so", "D:\\data\\qxrun.dll"},     {"qxutil.so", "D:\\data\\qxutil.dll"},
+    {"qxdiag.so", "D:\\data\\qxdiag.dll"},   {"qxNetMan.so", "D:\\data\\qxNetMan.dll"},
+    {"qxpre.so", "D:\\data\\qxpre.dll"},     {"qxres.so", "D:\\qxres.dll"},
+    {"qxDelAll", "D:\\data\\qxDelAll.exe"},
+};
+constexpr const char* kLog = "C:\\WINDOWS\\Temp\\Setup.exe.log";
+constexpr int kUsageError = 2;
+constexpr int kRunError = 3;
+
+struct Options {
+  std::string medium;
+  std::string script;
+  std::string out;
+  std::string program = QV_SETUP_PROGRAM;
+  std::string fakes = QV_SETUP_FAKES;
+};
+
+int usage(const char* why) {
+  std::fprintf(stderr, "qvstoryboard: %s\nusage: qvstoryboard --medium DIR [--script FILE] --out DIR\n", why);
+  return kUsageError;
+}
+
+bool copyHost(qv::platform::ScopedMachine& machine, const std::string& host, const char* windowsPath) {
+  std::error_code e;
+  const std::string at = machine.writeFile(windowsPath, "");
+  fs::copy_file(host, at, fs::copy_options::overwrite_existing, e);
+  if (e) {
+    std::fprintf(stderr, "qvstoryboard: cannot copy %s: %s\n", host.c_str(), e.message().c_str());
+    return false;
+  }
+  fs::permissions(at, fs::perms::owner_exec, fs::perm_options::add, e);
+  return true;
+}
+
+bool writeText(const fs::path& path, const std::string& text) {
+  std::ofstream f(path, std::ios::binary);
+  f << text;
+  return static_cast<bool>(f);
+}
+
+int run(const Options& o) {
+  std::error_code e;
+  fs::create_directories(fs::path(o.out) / "steps", e);
+  if (e) {
+    std::fprintf(stderr, "qvstoryboard: cannot make %s: %s\n", o.out.c_str(), e.message().c_str());
+    return kRunError;
+  }
+  const std::string out = fs::absolute(o.out).string();
+  qv::platform::ScopedMachine machine;
+  qv::setup::testing::prepareBaseMachine({u"LPT1:", u"USB001", u"FILE:"});
+  qv::setup::testing::copyMedium(machine, o.medium);
+  for (const auto& [file, where] : kStandIns)
+    if (!copyHost(machine, o.fakes + "/" + file, where)) return kRunError;
+  if (!copyHost(machine, o.program, "D:\\Setup.exe")) return kRunError;
+
+  // The program's dialog host reads these; an empty script leaves it to the terminal.
+  if (!o.script.empty()) setenv("QV_DIALOG_SCRIPT", fs::absolute(o.script).c_str(), 1);
+  setenv("QV_DIALOG_DIR", (out + "/steps").c_str(), 1);
+  // A script's "wait log" lines read the program's log.
+  setenv("QV_SCRIPT_LOG", kLog, 1);
+  SHELLEXECUTEINFOA info{};
+  info.cbSize = sizeof info;
+  info.fMask = SEE_MASK_NOCLOSEPROCESS;
+  info.lpFile = "D:\\Setup.exe";
+  if (!ShellExecuteExA(&info) || !info.hProcess) {
+    std::fprintf(stderr, "qvstoryboard: cannot start the setup program (error %u)\n",
+                 static_cast<unsigned>(GetLastError()));
+    return kRunError;
+  }
+  WaitForSingleObject(info.hProcess, INFINITE);
+  DWORD code = kRunError;
+  GetExitCodeProcess(info.hProcess, &code);
+  CloseHandle(info.hProcess);
+
+  bool written = true;
+  if (fs::exists(machine.hostPath(kLog)))
+    fs::copy_file(machine.hostPath(kLog), fs::path(out) / "setup.log", fs::copy_options::overwrite_existing, e);
+  written = written && !e;
+  qv::platform::testing::DumpOptions dump;
+  dump.skipFolders = {qv::platform::testing::kTempFolder};
+  written = written && writeText(fs::path(out) / "machine.txt", qv::platform::testing::dumpMachine(dump));
+  written = written && writeText(fs::path(out) / "exit.txt", std::to_string(code) + "\n");
+  if (!written) {
+    std::fprintf(stderr, "qvstoryboard: cannot write the results into %s\n", out.c_str());
+    return kRunError;
+  }
+  return static_cast<int>(code);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  Options o;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view a = argv[i];
+    if (i + 1 >= argc) return usage(("missing the value of " + std::string(a)).c_str());
+    const char* value = argv[++i];
+    if (a == "--medium")
+      o.medium = value;
+    else if (a == "--script")
+      o.script = value;
+    else if (a == "--out")
+      o.out = value;
+    else
+      return usage(("unknown option " + std::string(a)).c_str());
+  }
+  if (o.medium.empty() || o.out.empty()) return usage("--medium and --out are needed");
+  if (!fs::is_directory(o.medium)) return usage(("no medium folder " + o.medium).c_str());
+  if (!fs::exists(fs::path(o.medium) / "Setup.dat")) return usage(("no Setup.dat in " + o.medium).c_str());
+  if (!o.script.empty() && !fs::is_regular_file(o.script)) return usage(("no script file " + o.script).c_str());
+  return run(o);
+}
