@@ -453,9 +453,9 @@ class PrinterHost {
     }
   }
 
-  // received.bin holds every byte in order or says where it stops: after a
-  // failed write nothing more goes in, so the file is never a stream with
-  // a hole. The documents are written on regardless.
+  // received.bin holds every byte in order up to a failed write, said on
+  // standard error; nothing goes in after it, so the file is never a
+  // stream with a hole. The documents are written on regardless.
   void keepReceived(const uint8_t* data, size_t size) {
     if (receivedFailed_) return;
     if (const auto why = writeAll(received_, data, size)) {
