@@ -32,4 +32,8 @@ void limitSpoolRoom(std::optional<uint64_t> bytes) {
   switches::set(kSpoolRoom, bytes ? static_cast<int64_t>(*bytes) + 1 : 0);
 }
 
+void limitPrintedRoom(std::optional<uint64_t> bytes) {
+  switches::set(kPrintedRoom, bytes ? static_cast<int64_t>(*bytes) + 1 : 0);
+}
+
 }  // namespace qv::platform::spooler

@@ -12,10 +12,12 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "machine/machine_db.h"
 #include "platform/lasterror.h"
+#include "platform/machine/port_kinds.h"
 #include "platform/spooler.h"
 #include "machine/run_folder.h"
 #include "machine/switches.h"
@@ -67,18 +69,20 @@ void release(DWORD jobId) {
   h.fds.erase(it);
 }
 
-// Takes `size` bytes from the room a test left; how many of them fit.
-size_t roomFor(size_t size) {
-  const int64_t room = switches::value(kSpoolRoom);
+// Takes `size` bytes from the room a test left under `key`; how many of them fit.
+size_t roomFor(std::string_view key, size_t size) {
+  const int64_t room = switches::value(key);
   if (room <= 0) return size;
   const size_t fits = std::min<uint64_t>(size, static_cast<uint64_t>(room - 1));
-  switches::set(kSpoolRoom, room - static_cast<int64_t>(fits));
+  switches::set(key, room - static_cast<int64_t>(fits));
   return fits;
 }
 
 }  // namespace
 
 std::optional<std::string> spoolFilePath(DWORD jobId) { return spoolPath(jobId); }
+
+size_t printedRoomFor(size_t size) { return roomFor(kPrintedRoom, size); }
 
 bool holdSpoolFile(DWORD jobId) {
   const auto path = spoolPath(jobId);
@@ -130,7 +134,7 @@ bool appendSpoolData(DWORD jobId, const void* data, size_t size) {
     return false;
   }
   const auto* bytes = static_cast<const uint8_t*>(data);
-  const size_t fits = roomFor(size);
+  const size_t fits = roomFor(kSpoolRoom, size);
   size_t done = 0;
   int error = fits < size ? ENOSPC : 0;
   while (done < fits) {

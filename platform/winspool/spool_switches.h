@@ -9,5 +9,7 @@ namespace qv::platform::spooler {
 // Bytes the machine's spool files may still take, plus one (0: no limit);
 // a write past them fails as on a full disk.
 inline constexpr std::string_view kSpoolRoom = "spool_room";
+// The same for the files a simulated printer writes of what it printed.
+inline constexpr std::string_view kPrintedRoom = "printed_room";
 
 }  // namespace qv::platform::spooler

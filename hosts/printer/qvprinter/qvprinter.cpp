@@ -10,7 +10,8 @@
 // (the job's settings, which the stream does not carry, are qvprint's
 // options of the same names and defaults); job-N.log, a line for each
 // service, wipe and paper move the stream commands; job-N.done, written last
-// ("complete K pages", "cancelled" or "undecodable: reason"); received.bin,
+// ("complete K pages", "cancelled", "undecodable: reason" or "failed: reason"
+// when a file of the document could not be written whole); received.bin,
 // every byte the host sent, packets and padding included, in order.
 // Readiness: its pid in the port's ready file once it listens; one printer
 // listens per port (a second refuses, naming the first's pid, exit 1). --at
@@ -35,6 +36,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstring>
@@ -107,6 +109,18 @@ bool peerIsOurs(int fd) {
   return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::geteuid();
 }
 
+// Writes all of `size` bytes within the room the machine leaves the
+// printer's files; the reason when any of them could not be stored.
+std::optional<std::string> writeAll(std::ofstream& out, const void* data, size_t size) {
+  const size_t fits = sp::printedRoomFor(size);
+  errno = 0;
+  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(fits));
+  out.flush();
+  if (!out) return std::string(errno ? std::strerror(errno) : "write failed");
+  if (fits < size) return std::string(std::strerror(ENOSPC));
+  return std::nullopt;
+}
+
 // Documents into files; their pages are decoded on a thread of their own so
 // that the printer keeps answering while it draws.
 // A received stream read in place: the decoder walks it once, and at each
@@ -166,17 +180,23 @@ class FileJobOutput : public sim::JobOutput {
 
   void begin() override {
     current_ = next_++;
+    failure_.clear();
+    errno = 0;
     out_.open(path(".prn"), std::ios::binary | std::ios::trunc);
+    if (!out_) fail("cannot create " + path(".prn") + ": " + (errno ? std::strerror(errno) : "open failed"));
   }
+  // Once a write fails the copy is no longer the document: the rest is
+  // dropped and the document reported failed, never decoded as if whole.
   void data(std::span<const uint8_t> bytes) override {
-    out_.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    out_.flush();
+    if (!failure_.empty()) return;
+    if (const auto why = writeAll(out_, bytes.data(), bytes.size()))
+      fail("cannot write " + path(".prn") + ": " + *why);
   }
   void end(bool complete) override {
     out_.close();
     {
       std::lock_guard lock(mutex_);
-      queue_.push_back({current_, complete});
+      queue_.push_back({current_, complete, failure_});
     }
     cv_.notify_all();
   }
@@ -185,7 +205,13 @@ class FileJobOutput : public sim::JobOutput {
   struct Finished {
     unsigned job;
     bool complete;
+    std::string failure;  // why the document's copy is not whole
   };
+
+  void fail(const std::string& why) {
+    failure_ = why;
+    std::fprintf(stderr, "qvprinter: %s\n", why.c_str());
+  }
   std::string path(const std::string& suffix, unsigned job = 0) const {
     return folder_ + "/job-" + std::to_string(job ? job : current_) + suffix;
   }
@@ -208,6 +234,8 @@ class FileJobOutput : public sim::JobOutput {
     std::string verdict;
     if (!f.complete) {
       verdict = "cancelled";
+    } else if (!f.failure.empty()) {
+      verdict = "failed: " + f.failure;
     } else {
       const MappedFile mapped(path(".prn", f.job));
       const std::span<const uint8_t> stream = mapped.bytes();
@@ -229,20 +257,33 @@ class FileJobOutput : public sim::JobOutput {
             return static_cast<bool>(written);
           });
       log.close();
+      const bool logged = static_cast<bool>(log);
+      if (!logged) std::fprintf(stderr, "qvprinter: cannot write %s\n", path(".log", f.job).c_str());
       if (!failure.empty()) {
         verdict = "undecodable: " + failure;
       } else if (!r) {
         verdict = "undecodable: byte " + std::to_string(r.error.offset) + ": " + r.error.message;
+      } else if (!logged) {
+        verdict = "failed: cannot write " + path(".log", f.job);
       } else {
         verdict = "complete " + std::to_string(pages) + " pages";
       }
     }
+    // The verdict is a line and stays out of the room a test leaves, so
+    // that the host hears how the document ended; a verdict that cannot be
+    // written whole is not put in place.
     const std::string done = path(".done", f.job);
+    bool written = false;
     {
-      std::ofstream out(done + ".tmp");
+      std::ofstream out(done + ".tmp", std::ios::trunc);
       out << verdict << "\n";
+      out.close();
+      written = static_cast<bool>(out);
     }
-    std::rename((done + ".tmp").c_str(), done.c_str());
+    if (!written || std::rename((done + ".tmp").c_str(), done.c_str()) != 0) {
+      std::fprintf(stderr, "qvprinter: cannot write %s (%s)\n", done.c_str(), verdict.c_str());
+      ::unlink((done + ".tmp").c_str());
+    }
   }
 
   std::string folder_;
@@ -250,6 +291,7 @@ class FileJobOutput : public sim::JobOutput {
   unsigned next_ = 1;
   unsigned current_ = 0;
   std::ofstream out_;
+  std::string failure_;
   std::mutex mutex_;
   std::condition_variable cv_;
   std::deque<Finished> queue_;
@@ -404,11 +446,21 @@ class PrinterHost {
     const ssize_t n = ::recv(connFd_, buf, std::min(budget, sizeof buf), 0);
     if (n > 0) {
       pending_.insert(pending_.end(), buf, buf + n);
-      received_.write(reinterpret_cast<const char*>(buf), n);
-      received_.flush();
+      keepReceived(buf, static_cast<size_t>(n));
       if (trickle_) trickleAllowance_ -= static_cast<uint64_t>(n);
     } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
       dropConnection();
+    }
+  }
+
+  // received.bin holds every byte in order up to a failed write, said on
+  // standard error; nothing goes in after it, so the file is never a
+  // stream with a hole. The documents are written on regardless.
+  void keepReceived(const uint8_t* data, size_t size) {
+    if (receivedFailed_) return;
+    if (const auto why = writeAll(received_, data, size)) {
+      receivedFailed_ = true;
+      std::fprintf(stderr, "qvprinter: cannot write received.bin, which takes nothing more: %s\n", why->c_str());
     }
   }
 
@@ -529,6 +581,7 @@ class PrinterHost {
   std::vector<ControlClient> controls_;
   std::vector<uint8_t> pending_, outgoing_;
   std::ofstream received_;
+  bool receivedFailed_ = false;
   uint32_t trickle_ = 0;
   bool trickleStarted_ = false;
   DWORD trickleTick_ = 0;

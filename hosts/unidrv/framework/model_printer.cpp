@@ -1,5 +1,12 @@
 #include "unidrv/model_printer.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string_view>
@@ -15,6 +22,7 @@
 #include "platform/handles.h"
 #include "platform/lasterror.h"
 #include "platform/spooler.h"
+#include "platform/machine/port_kinds.h"
 #include "platform/machine/spooler_admin.h"
 #include "platform/machine/wide.h"
 #include "platform/machine/wide_case.h"
@@ -116,6 +124,33 @@ bool isDriverOf(const ModelDescriptor& model, const std::u16string& driver) {
   return ui && sameName(*ui, uiLibrary(model));
 }
 
+// The machine's turn at setting up a model printer: processes that set up
+// the same printer at once take it one after the other, so the later one
+// finds the driver files whole and the printer added. The system lets go of
+// it when the process ends, however it ends.
+class SetupTurn {
+ public:
+  bool take(std::string* error) {
+    const auto ready = platform::spooler::spoolerReadyPath();
+    if (!ready) return fail(error, "cannot make the machine's run/ folder");
+    const std::string path = (std::filesystem::path(*ready).parent_path() / "model-printer.lock").string();
+    fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd_ < 0) return fail(error, "cannot open " + path + ": " + std::strerror(errno));
+    while (::flock(fd_, LOCK_EX) != 0)
+      if (errno != EINTR) return fail(error, "cannot lock " + path + ": " + std::strerror(errno));
+    return true;
+  }
+  SetupTurn() = default;
+  SetupTurn(const SetupTurn&) = delete;
+  SetupTurn& operator=(const SetupTurn&) = delete;
+  ~SetupTurn() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+
+ private:
+  int fd_ = -1;
+};
+
 }  // namespace
 
 std::u16string defaultPrinterName(const ModelDescriptor& model) { return u"QV " + wide(std::string(model.prefix)); }
@@ -138,6 +173,8 @@ bool ensureModelPrinter(const ModelDescriptor& model, const std::u16string& prin
                         std::string* error) {
   namespace sp = platform::spooler;
   const std::string name = platform::utf16ToUtf8(printer).value_or("?");
+  SetupTurn turn;
+  if (!turn.take(error)) return false;
   if (!installDriverFiles(model, driverDir, error)) return false;
   const std::u16string driver = driverName(model);
   if (const auto itsDriver = driverOf(printer)) {
@@ -158,8 +195,14 @@ bool ensureModelPrinter(const ModelDescriptor& model, const std::u16string& prin
   spec.name = printer;
   spec.port = kModelPrinterPort;
   spec.driver = driver;
-  if (!sp::addPrinter(spec)) return fail(error, "cannot add the printer " + name + errorText());
-  return true;
+  if (sp::addPrinter(spec)) return true;
+  // A process outside the turn may have added it meanwhile: the same
+  // model's printer is as good as our own.
+  const DWORD why = GetLastError();
+  if (why == ERROR_ALREADY_EXISTS)
+    if (const auto itsDriver = driverOf(printer); itsDriver && isDriverOf(model, *itsDriver)) return true;
+  SetLastError(why);
+  return fail(error, "cannot add the printer " + name + errorText());
 }
 
 std::optional<CartridgePair> cartridgesForInkset(const ModelDescriptor& model, DWORD inkset) {

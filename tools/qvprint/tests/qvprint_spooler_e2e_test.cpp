@@ -466,6 +466,66 @@ TEST_F(QvprintSpoolerRoad, TenAtOnceAllPrintOnce) {
   EXPECT_EQ(qv::spooler::testing::machineIntegrity(machine.root()), "ok");
 }
 
+// Several qvprint writing to files at once on a fresh machine: each sets up
+// the model's printer or finds it set up by another, and all write the
+// same stream.
+TEST_F(QvprintSpoolerRoad, SeveralWritingToFilesAtOnceShareTheNewPrinter) {
+  constexpr int kRuns = 6;
+  std::vector<std::unique_ptr<ChildProcess>> runs;
+  const auto file = [&](int i) { return machine.root() + "/file-" + std::to_string(i); };
+  for (int i = 0; i < kRuns; ++i) {
+    runs.push_back(std::make_unique<ChildProcess>(
+        "/bin/sh",
+        std::vector<std::string>{"-c", "exec \"$0\" \"$@\" >\"" + file(i) + ".out\" 2>&1", QV_QVPRINT, "--model",
+                                 "kd", "--quality", "draft", "--paper", "a6", image, "-o", file(i) + ".prn"},
+        machine.root(), kFastClock));
+  }
+  for (int i = 0; i < kRuns; ++i) {
+    const int exit = runs[i]->wait(300s);
+    const Bytes said = readBytes(file(i) + ".out");
+    EXPECT_EQ(exit, 0) << std::string(said.begin(), said.end());
+  }
+  const Bytes first = readBytes(file(0) + ".prn");
+  EXPECT_FALSE(first.empty());
+  for (int i = 1; i < kRuns; ++i) EXPECT_TRUE(readBytes(file(i) + ".prn") == first) << "run " << i;
+  EXPECT_EQ(qv::spooler::testing::machineIntegrity(machine.root()), "ok");
+}
+
+// The printer's disk fills while it writes its copy of a job: the document
+// is reported failed, not complete, the printer runs on, and the next job
+// prints once there is room again.
+TEST_F(QvprintSpoolerRoad, APrinterOutOfRoomFailsTheDocumentAndPrintsTheNext) {
+  const std::string log = machine.root() + "/printer.log";
+  ChildProcess printer("/bin/sh",
+                       {"-c", "exec \"$0\" \"$@\" 2>\"" + log + "\"", QV_QVPRINTER, "--model", "kd", "--port",
+                        "USB001", "--quality", "draft", "--paper", "a6"},
+                       machine.root(), kFastClock);
+  ASSERT_TRUE(waitFor([&] { return fs::exists(printerReady()); }, 60s));
+  qv::platform::spooler::limitPrintedRoom(3000);
+  const Said cut = runWith("");
+  qv::platform::spooler::limitPrintedRoom(std::nullopt);
+  EXPECT_NE(cut.exit, 0) << cut.text;
+  const std::string job = printed() + "/job-1";
+  const std::string failed = "failed: cannot write " + job + ".prn: No space left on device";
+  EXPECT_NE(cut.text.find(failed), std::string::npos) << cut.text;
+  const Bytes done = readBytes(job + ".done");
+  EXPECT_EQ(std::string(done.begin(), done.end()), failed + "\n");
+  EXPECT_FALSE(fs::exists(job + "-page-1.png")) << "a partial copy was drawn";
+  const Bytes said = readBytes(log);
+  const std::string text(said.begin(), said.end());
+  EXPECT_NE(text.find("qvprinter: cannot write " + job + ".prn"), std::string::npos) << text;
+  EXPECT_NE(text.find("qvprinter: cannot write received.bin"), std::string::npos) << text;
+  ASSERT_TRUE(running(printer.pid())) << "the printer ended";
+
+  const Said next = runWith("");
+  EXPECT_EQ(next.exit, 0) << next.text;
+  const Bytes nextDone = readBytes(printed() + "/job-2.done");
+  EXPECT_EQ(std::string(nextDone.begin(), nextDone.end()), "complete 1 pages\n");
+  EXPECT_TRUE(queuedJobs().empty());
+  ::kill(printer.pid(), SIGTERM);
+  EXPECT_EQ(printer.wait(30s), 0);
+}
+
 // Written to a file and printed: the printer's copy is the stream inside the
 // spool file, its page the spool file's preview.
 TEST_F(QvprintSpoolerRoad, PrintsTheSpoolFilesStreamAndStopsWhatItStarted) {

@@ -42,6 +42,11 @@ std::optional<std::string> printerSocketPath(std::u16string_view port);
 std::optional<std::string> printerControlSocketPath(std::u16string_view port);
 std::optional<std::string> printedFolder(std::u16string_view port);
 
+// How many of `size` bytes the printer's next write to that folder may
+// store: all of them unless a test left less room (limitPrintedRoom); the
+// rest fails as on a full disk.
+size_t printedRoomFor(size_t size);
+
 // The files by which the hosts say they are ready: the spooler host's
 // (<root>/run/spooler.ready) and a simulated printer's (beside its socket).
 // Each holds the host's pid.

@@ -147,6 +147,8 @@ namespace qv::platform::spooler {
 // do the writes after it. Nothing: no limit. Kept in the machine's store,
 // so a program the test starts sees it too.
 void limitSpoolRoom(std::optional<uint64_t> bytes);
+// The same for the files a simulated printer writes of what it printed.
+void limitPrintedRoom(std::optional<uint64_t> bytes);
 
 }  // namespace qv::platform::spooler
 
