@@ -124,6 +124,20 @@ picture::QualityCode qualityOf(const std::string& name) {
   return picture::QualityCode::Normal;
 }
 
+// The decoder's settings for the case's A6 page, as qvprint's preview takes them.
+decode::DecodeSettings decodeSettingsOf(const Case& c) {
+  const ModelDescriptor& model = *findModel(c.model);
+  picture::PreviewRequest request;
+  request.model = &model;
+  request.quality = qualityOf(c.quality);
+  request.mediaType = std::string(c.media) == "glossy" ? 3 : 1;
+  request.inkset = *c.inkset ? picture::findInkset(model, c.inkset)->code : 2;
+  const picture::PaperSize& a6 = *picture::findPaper(model, "a6");
+  request.page = picture::sheetPage(picture::renderDpi(model, request.quality), a6.width, a6.height);
+  request.answeringPrinter = true;
+  return picture::decodeSettingsFor(request);
+}
+
 size_t jobsQueued(const std::u16string& printer) {
   HANDLE h = nullptr;
   std::u16string name = printer;
@@ -198,15 +212,7 @@ TEST_P(QvprintModels, ThePrintersCopyIsTheSpoolFilesStreamAndDecodesIntoItsDots)
   EXPECT_EQ(jobsQueued(u"QV " + platform::utf8ToUtf16(c.model)), 0u);
 
   // Every dot on the page, every swath carrying the dots it reports.
-  picture::PreviewRequest request;
-  request.model = &model;
-  request.quality = qualityOf(c.quality);
-  request.mediaType = std::string(c.media) == "glossy" ? 3 : 1;
-  request.inkset = *c.inkset ? picture::findInkset(model, c.inkset)->code : 2;
-  const picture::PaperSize& a6 = *picture::findPaper(model, "a6");
-  request.page = picture::sheetPage(picture::renderDpi(model, request.quality), a6.width, a6.height);
-  request.answeringPrinter = true;
-  const decode::DecodeResult decoded = decode::decodeStream(printed, picture::decodeSettingsFor(request));
+  const decode::DecodeResult decoded = decode::decodeStream(printed, decodeSettingsOf(c));
   ASSERT_TRUE(decoded) << "offset " << decoded.error.offset << ": " << decoded.error.message;
   EXPECT_TRUE(decoded.job.endedNormally);
   ASSERT_EQ(decoded.job.pages.size(), static_cast<size_t>(c.pages));
@@ -312,7 +318,6 @@ class QvprintHalftonedDots : public QvprintRoad, public ::testing::WithParamInte
 // copy decodes into.
 TEST_P(QvprintHalftonedDots, TheDecodedDotsAreTheHalftonedPlanes) {
   const Case& c = GetParam();
-  const ModelDescriptor& model = *findModel(c.model);
   const std::string capturePath = machine.root() + "/strips.bin";
   std::vector<std::string> environment = kFastClock;
   environment.insert(environment.end(), {"LD_PRELOAD=" QV_STRIP_CAPTURE_LIBRARY, "QV_STRIP_CAPTURE=" + capturePath,
@@ -328,15 +333,7 @@ TEST_P(QvprintHalftonedDots, TheDecodedDotsAreTheHalftonedPlanes) {
   ASSERT_TRUE(capture::readCapture(readBytes(capturePath), pages, error)) << error;
   ASSERT_EQ(pages.size(), static_cast<size_t>(c.pages)) << "pages the core started";
 
-  picture::PreviewRequest request;
-  request.model = &model;
-  request.quality = qualityOf(c.quality);
-  request.mediaType = std::string(c.media) == "glossy" ? 3 : 1;
-  request.inkset = *c.inkset ? picture::findInkset(model, c.inkset)->code : 2;
-  const picture::PaperSize& a6 = *picture::findPaper(model, "a6");
-  request.page = picture::sheetPage(picture::renderDpi(model, request.quality), a6.width, a6.height);
-  request.answeringPrinter = true;
-  const decode::DecodeSettings settings = picture::decodeSettingsFor(request);
+  const decode::DecodeSettings settings = decodeSettingsOf(c);
   const decode::DecodeResult decoded = decode::decodeStream(readBytes(run.printedStream), settings);
   ASSERT_TRUE(decoded) << "offset " << decoded.error.offset << ": " << decoded.error.message;
   ASSERT_EQ(decoded.job.pages.size(), pages.size());
