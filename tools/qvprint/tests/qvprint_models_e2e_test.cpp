@@ -32,6 +32,7 @@
 #include "picture/preview.h"
 #include "support/child_process.h"
 #include "support/spool_job.h"
+#include "strip_capture/strip_capture.h"
 
 namespace qv::qvprint {
 namespace {
@@ -123,6 +124,20 @@ picture::QualityCode qualityOf(const std::string& name) {
   return picture::QualityCode::Normal;
 }
 
+// The decoder's settings for the case's A6 page, as qvprint's preview takes them.
+decode::DecodeSettings decodeSettingsOf(const Case& c) {
+  const ModelDescriptor& model = *findModel(c.model);
+  picture::PreviewRequest request;
+  request.model = &model;
+  request.quality = qualityOf(c.quality);
+  request.mediaType = std::string(c.media) == "glossy" ? 3 : 1;
+  request.inkset = *c.inkset ? picture::findInkset(model, c.inkset)->code : 2;
+  const picture::PaperSize& a6 = *picture::findPaper(model, "a6");
+  request.page = picture::sheetPage(picture::renderDpi(model, request.quality), a6.width, a6.height);
+  request.answeringPrinter = true;
+  return picture::decodeSettingsFor(request);
+}
+
 size_t jobsQueued(const std::u16string& printer) {
   HANDLE h = nullptr;
   std::u16string name = printer;
@@ -144,7 +159,7 @@ class QvprintRoad : public ::testing::Test {
     std::string printedStream;  // the printer's copy, as qvprint names it
   };
 
-  Run print(const Case& c, const std::string& spoolPath) {
+  Run print(const Case& c, const std::string& spoolPath, const std::vector<std::string>& environment = kFastClock) {
     const std::string photoPath = machine.root() + "/photo.png", rampPath = machine.root() + "/ramps.png";
     EXPECT_TRUE(picture::writePngFile(photo(), photoPath));
     EXPECT_TRUE(picture::writePngFile(ramps(), rampPath));
@@ -153,7 +168,7 @@ class QvprintRoad : public ::testing::Test {
     args.push_back(rampPath);
     if (c.pages > 1) args.push_back(photoPath);
     args.insert(args.end(), {"-o", spoolPath, "--spooler"});
-    ChildProcess p(QV_QVPRINT, args, machine.root(), kFastClock);
+    ChildProcess p(QV_QVPRINT, args, machine.root(), environment);
     Run r;
     while (std::optional<std::string> line = p.readLine(300s)) {
       r.said.push_back(*line);
@@ -197,15 +212,7 @@ TEST_P(QvprintModels, ThePrintersCopyIsTheSpoolFilesStreamAndDecodesIntoItsDots)
   EXPECT_EQ(jobsQueued(u"QV " + platform::utf8ToUtf16(c.model)), 0u);
 
   // Every dot on the page, every swath carrying the dots it reports.
-  picture::PreviewRequest request;
-  request.model = &model;
-  request.quality = qualityOf(c.quality);
-  request.mediaType = std::string(c.media) == "glossy" ? 3 : 1;
-  request.inkset = *c.inkset ? picture::findInkset(model, c.inkset)->code : 2;
-  const picture::PaperSize& a6 = *picture::findPaper(model, "a6");
-  request.page = picture::sheetPage(picture::renderDpi(model, request.quality), a6.width, a6.height);
-  request.answeringPrinter = true;
-  const decode::DecodeResult decoded = decode::decodeStream(printed, picture::decodeSettingsFor(request));
+  const decode::DecodeResult decoded = decode::decodeStream(printed, decodeSettingsOf(c));
   ASSERT_TRUE(decoded) << "offset " << decoded.error.offset << ": " << decoded.error.message;
   EXPECT_TRUE(decoded.job.endedNormally);
   ASSERT_EQ(decoded.job.pages.size(), static_cast<size_t>(c.pages));
@@ -238,6 +245,129 @@ INSTANTIATE_TEST_SUITE_P(Cases, QvprintModels, ::testing::ValuesIn(cases()),
                                               "_" + (*i.param.inkset ? i.param.inkset : "default") + "_" +
                                               std::to_string(i.param.pages);
                            return name;
+                         });
+
+// The dots the printer fires, by the decoder's grid, from the lines the
+// core handed its formatter: each Raster_Line row's bits on its ink's plane,
+// every line spanning rowsPerLine rows. At 300 dpi a colour-and-black page
+// prints its black through the colour pen: a line's black joins its cyan,
+// magenta and yellow on the lines whose cyan, magenta and yellow all hold
+// dots.
+using WantPlanes = std::array<std::vector<Bytes>, decode::kInkCount>;
+
+WantPlanes expectedDots(const capture::Page& page, int32_t resolutionCode, uint16_t rowsPerLine) {
+  using capture::RowInk;
+  const std::vector<RowInk> inks = capture::rasterInks(page.planes, page.bits);
+  const bool compositeBlack = resolutionCode == 0 && page.printModeCode == 12;
+  WantPlanes want;
+  auto holds = [&](const capture::Strip& s, RowInk ink) {
+    for (size_t r = 0; r < inks.size(); ++r) {
+      if (inks[r] != ink) continue;
+      const uint8_t* row = s.rows.data() + r * page.stride;
+      if (std::any_of(row + s.first, row + std::min(s.end, page.stride), [](uint8_t v) { return v != 0; }))
+        return true;
+    }
+    return false;
+  };
+  for (const capture::Strip& s : page.strips) {
+    const bool merge = compositeBlack && holds(s, RowInk::Cyan) && holds(s, RowInk::Magenta) &&
+                       holds(s, RowInk::Yellow) && holds(s, RowInk::Black);
+    for (size_t r = 0; r < inks.size(); ++r) {
+      std::vector<RowInk> targets{inks[r]};
+      if (merge && inks[r] == RowInk::Black) targets = {RowInk::Cyan, RowInk::Magenta, RowInk::Yellow};
+      const uint8_t* row = s.rows.data() + r * page.stride;
+      for (RowInk ink : targets)
+        for (uint32_t rep = 0; rep < rowsPerLine; ++rep) {
+          std::vector<Bytes>& plane = want[static_cast<size_t>(ink)];
+          const size_t y = size_t{s.line} * rowsPerLine + rep;
+          if (plane.size() <= y) plane.resize(y + 1);
+          Bytes& out = plane[y];
+          if (out.size() < page.stride) out.resize(page.stride, 0);
+          for (uint32_t x = s.first; x < std::min(s.end, page.stride); ++x) out[x] |= row[x];
+        }
+    }
+  }
+  return want;
+}
+
+// Every ink, dot for dot: each halftoned dot printed, nothing else printed.
+void expectSameDots(const WantPlanes& want, const decode::DecodedPage& got) {
+  for (size_t i = 0; i < decode::kInkCount; ++i) {
+    const decode::DotPlane& plane = got.planes[i];
+    uint64_t wanted = 0, missing = 0;
+    std::string first;
+    for (size_t y = 0; y < want[i].size(); ++y)
+      for (size_t b = 0; b < want[i][y].size(); ++b)
+        for (int bit = 0; bit < 8; ++bit) {
+          if (!(want[i][y][b] & (0x80 >> bit))) continue;
+          ++wanted;
+          const auto x = static_cast<uint32_t>(b * 8 + bit);
+          if (plane.test(static_cast<uint32_t>(y), x)) continue;
+          if (missing++ == 0) first = "row " + std::to_string(y) + " column " + std::to_string(x);
+        }
+    EXPECT_EQ(missing, 0u) << decode::inkName(decode::Ink(i)) << ": halftoned dots not printed, first at " << first;
+    // With every halftoned dot printed, equal counts leave no room for another.
+    EXPECT_EQ(plane.count(), wanted) << decode::inkName(decode::Ink(i)) << ": dots printed against dots halftoned";
+  }
+}
+
+class QvprintHalftonedDots : public QvprintRoad, public ::testing::WithParamInterface<Case> {};
+
+// The lines the core hands its formatter in the framework host, kept by the
+// strip capture preloaded into the road's processes, are what the printer's
+// copy decodes into.
+TEST_P(QvprintHalftonedDots, TheDecodedDotsAreTheHalftonedPlanes) {
+  const Case& c = GetParam();
+  const std::string capturePath = machine.root() + "/strips.bin";
+  std::vector<std::string> environment = kFastClock;
+  environment.insert(environment.end(), {"LD_PRELOAD=" QV_STRIP_CAPTURE_LIBRARY, "QV_STRIP_CAPTURE=" + capturePath,
+                                         "ASAN_OPTIONS=verify_asan_link_order=0"});
+  const Run run = print(c, machine.root() + "/job.prn", environment);
+  std::string said;
+  for (const std::string& line : run.said) said += line + "\n";
+  ASSERT_EQ(run.exit, 0) << said;
+  ASSERT_FALSE(run.printedStream.empty()) << said;
+
+  std::vector<capture::Page> pages;
+  std::string error;
+  ASSERT_TRUE(capture::readCapture(readBytes(capturePath), pages, error)) << error;
+  ASSERT_EQ(pages.size(), static_cast<size_t>(c.pages)) << "pages the core started";
+
+  const decode::DecodeSettings settings = decodeSettingsOf(c);
+  const decode::DecodeResult decoded = decode::decodeStream(readBytes(run.printedStream), settings);
+  ASSERT_TRUE(decoded) << "offset " << decoded.error.offset << ": " << decoded.error.message;
+  ASSERT_EQ(decoded.job.pages.size(), pages.size());
+  for (size_t n = 0; n < pages.size(); ++n) {
+    SCOPED_TRACE(::testing::Message() << "page " << n + 1);
+    const decode::DecodedPage& got = decoded.job.pages[n];
+    ASSERT_FALSE(pages[n].strips.empty());
+    EXPECT_EQ(got.printModeCode, static_cast<int32_t>(pages[n].printModeCode));
+    EXPECT_EQ(got.dotsOffPage, 0u);
+    expectSameDots(expectedDots(pages[n], settings.resolutionCode, got.rowsPerLine), got);
+  }
+}
+
+// The road table's cases with the printer's own cartridges. Left out until
+// the expected dots follow them: rj's and rn's composite black at 300 dpi,
+// which the planner applies per swath window once a colour dot has been
+// seen, and rh's rows past Normal on plain paper, whose paired and
+// multi-plane lines the pens merge.
+std::vector<Case> halftonedCases() {
+  std::vector<Case> all;
+  for (const Case& c : cases()) {
+    const std::string m = c.model, q = c.quality, media = c.media;
+    if (*c.inkset) continue;
+    if ((m == "rj" || m == "rn") && q == "draft") continue;
+    if (m == "rh" && (media == "glossy" || q == "presentation" || q == "best")) continue;
+    all.push_back(c);
+  }
+  return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, QvprintHalftonedDots, ::testing::ValuesIn(halftonedCases()),
+                         [](const ::testing::TestParamInfo<Case>& i) {
+                           return std::string(i.param.model) + "_" + i.param.quality + "_" + i.param.media + "_" +
+                                  std::to_string(i.param.pages);
                          });
 
 // CIELAB (D65) of an sRGB colour.
