@@ -107,27 +107,8 @@ BOOL DeleteFileW(LPCWSTR path) {
   return TRUE;
 }
 
-BOOL MoveFileW(LPCWSTR existing, LPCWSTR target) {
-  const std::optional<std::string> from = qp::hostPathOf(existing);
-  const std::optional<std::string> to = qp::hostPathOf(target);
-  if (!from || !to) return qp::failWith(ERROR_PATH_NOT_FOUND);
-  struct stat st {};
-  if (::lstat(from->c_str(), &st) != 0) return qp::failWith(qp::missingError(*from));
-  if (S_ISDIR(st.st_mode)) return qp::failWith(ERROR_ACCESS_DENIED);
-  std::error_code ec;
-  namespace fs = std::filesystem;
-  if (fs::exists(*to, ec)) return qp::failWith(ERROR_ALREADY_EXISTS);
-  if (!fs::is_directory(fs::path(*to).parent_path(), ec)) return qp::failWith(ERROR_PATH_NOT_FOUND);
-  fs::rename(*from, *to, ec);
-  if (ec) {
-    // Across file systems: copy, then remove the original.
-    fs::copy_file(*from, *to, ec);
-    if (ec || ::unlink(from->c_str()) != 0) return qp::failWith(ERROR_ACCESS_DENIED);
-  }
-  qp::files::moveCreationTime(*from, *to);
-  qp::files::moveInUseMark(*from, *to);
-  return TRUE;
-}
+// As Windows defines it: a move that may copy across volumes.
+BOOL MoveFileW(LPCWSTR existing, LPCWSTR target) { return MoveFileExW(existing, target, MOVEFILE_COPY_ALLOWED); }
 
 UINT GetTempFileNameW(LPCWSTR folder, LPCWSTR prefix, UINT unique, LPWSTR out) {
   if (!folder || !out) {
@@ -276,20 +257,23 @@ BOOL CopyFileA(LPCSTR source, LPCSTR destination, BOOL failIfExists) {
   return CopyFileW(from->c_str(), to->c_str(), failIfExists);
 }
 
-BOOL MoveFileExA(LPCSTR existing, LPCSTR target, DWORD flags) {
-  if (!existing || (!target && !(flags & MOVEFILE_DELAY_UNTIL_REBOOT))) return fail(ERROR_INVALID_PARAMETER);
-  const auto fromFull = ansi::absolute(existing);
-  const auto from = ansi::hostPath(existing);
-  if (!fromFull || !from) return fail(ERROR_PATH_NOT_FOUND);
+BOOL MoveFileExW(LPCWSTR existing, LPCWSTR target, DWORD flags) {
+  const bool delayed = flags & MOVEFILE_DELAY_UNTIL_REBOOT;
+  if (!existing || (!target && !delayed)) return fail(ERROR_INVALID_PARAMETER);
+  const auto from = qv::platform::hostPathOf(existing);
+  if (!from) return fail(ERROR_PATH_NOT_FOUND);
   struct stat st{};
   if (::lstat(from->c_str(), &st) != 0) return fail(errnoToError(ENOENT, *from));
-  if (flags & MOVEFILE_DELAY_UNTIL_REBOOT) {
-    std::optional<std::string> toFull;
-    if (target && *target && !(toFull = ansi::absolute(target))) return fail(ERROR_PATH_NOT_FOUND);
-    const DWORD e = files::schedulePendingMove(*fromFull, toFull ? *toFull : std::string());
+  if (delayed) {
+    // The list keeps the paths as given, in UTF-8 so that no character is lost.
+    const auto fromText = qv::platform::utf16ToUtf8(existing);
+    std::optional<std::string> toText = std::string();
+    if (target && *target) toText = qv::platform::utf16ToUtf8(target);
+    if (!fromText || !toText) return fail(ERROR_INVALID_PARAMETER);
+    const DWORD e = files::schedulePendingMove(*fromText, *toText);
     return e == ERROR_SUCCESS ? TRUE : fail(e);
   }
-  const auto to = ansi::hostPath(target);
+  const auto to = qv::platform::hostPathOf(target);
   if (!to) return fail(ERROR_PATH_NOT_FOUND);
   std::error_code ec;
   if (!fs::is_directory(fs::path(*to).parent_path(), ec)) return fail(ERROR_PATH_NOT_FOUND);
@@ -304,13 +288,33 @@ BOOL MoveFileExA(LPCSTR existing, LPCSTR target, DWORD flags) {
     if (files::isInUseHost(*to)) return fail(ERROR_SHARING_VIOLATION);
   }
   if (::rename(from->c_str(), to->c_str()) != 0) {
+    // Across file systems a file or a link is copied, when asked; a link is
+    // made again as a link, never copied through to what it leads to.
     if (errno != EXDEV || S_ISDIR(st.st_mode) || !(flags & MOVEFILE_COPY_ALLOWED)) return fail(ERROR_ACCESS_DENIED);
-    fs::copy_file(*from, *to, fs::copy_options::overwrite_existing, ec);
+    if (S_ISLNK(st.st_mode)) {
+      if (targetExists && ::unlink(to->c_str()) != 0) return fail(ERROR_ACCESS_DENIED);
+      fs::copy_symlink(*from, *to, ec);
+    } else {
+      fs::copy_file(*from, *to, fs::copy_options::overwrite_existing, ec);
+    }
     if (ec || ::unlink(from->c_str()) != 0) return fail(ERROR_ACCESS_DENIED);
   }
   files::moveCreationTime(*from, *to);
   files::moveInUseMark(*from, *to);
   return TRUE;
+}
+
+BOOL MoveFileExA(LPCSTR existing, LPCSTR target, DWORD flags) {
+  if (!existing || (!target && !(flags & MOVEFILE_DELAY_UNTIL_REBOOT))) return fail(ERROR_INVALID_PARAMETER);
+  const auto from = ansi::widePath(existing);
+  if (!from) return fail(ERROR_PATH_NOT_FOUND);
+  std::optional<std::u16string> to;
+  if (target && *target) {
+    to = ansi::widePath(target);
+    if (!to) return fail(ERROR_PATH_NOT_FOUND);
+  }
+  // An empty target stays empty: a deletion when delayed, a missing path otherwise.
+  return MoveFileExW(from->c_str(), to ? to->c_str() : (target ? u"" : nullptr), flags);
 }
 
 UINT GetTempFileNameA(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR out) {

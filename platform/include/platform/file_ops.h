@@ -14,8 +14,8 @@
 // for a file in use (below). A link is deleted as itself.
 BOOL DeleteFileW(LPCWSTR path);
 BOOL DeleteFileA(LPCSTR path);
-// Moves a file (not a folder) to a name that does not exist yet
-// (ERROR_ALREADY_EXISTS otherwise), also across folders.
+// MoveFileExW(existing, target, MOVEFILE_COPY_ALLOWED): to a name that does
+// not exist yet (ERROR_ALREADY_EXISTS otherwise), also across folders.
 BOOL MoveFileW(LPCWSTR existing, LPCWSTR target);
 // "C:\WINDOWS\Temp\" (created when missing): the characters copied without
 // the terminator; when `chars` is too small, the count needed including it.
@@ -64,8 +64,11 @@ constexpr DWORD MOVEFILE_DELAY_UNTIL_REBOOT = 0x4;
 // moved as the link). An existing target gives ERROR_ALREADY_EXISTS unless
 // MOVEFILE_REPLACE_EXISTING, which replaces a file that is not read-only
 // (ERROR_ACCESS_DENIED), not in use (ERROR_SHARING_VIOLATION) and not a
-// folder. With it: `existing` must exist; the pair (`target` may be NULL:
-// delete) is appended to the pending list and nothing moves now.
+// folder. MOVEFILE_COPY_ALLOWED copies a file across volumes and removes
+// the original. With MOVEFILE_DELAY_UNTIL_REBOOT: `existing` must exist; the
+// pair (`target` NULL or empty: delete) is appended to the pending list and
+// nothing moves now.
+BOOL MoveFileExW(LPCWSTR existing, LPCWSTR target, DWORD flags);
 BOOL MoveFileExA(LPCSTR existing, LPCSTR target, DWORD flags);
 
 // As GetTempFileNameW (unique 0 creates the empty file); `out` holds MAX_PATH.
@@ -74,8 +77,8 @@ UINT GetTempFileNameA(LPCSTR folder, LPCSTR prefix, UINT unique, LPSTR out);
 namespace qv::platform::files {
 
 struct PendingMove {
-  std::string from;  // absolute Windows path as given
-  std::string to;    // empty: delete at the restart
+  std::string from;  // absolute Windows path as given, in UTF-8
+  std::string to;    // likewise; empty: delete at the restart
 };
 
 }  // namespace qv::platform::files

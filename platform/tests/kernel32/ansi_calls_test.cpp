@@ -297,6 +297,19 @@ TEST_F(AnsiCalls, SystemErrorTexts) {
   EXPECT_EQ(GetLastError(), ERROR_MR_MID_NOT_FOUND);
 }
 
+// MoveFileExA, or MoveFileExW with the same ANSI paths widened (Latin-1
+// characters only, which the code page keeps at their own values).
+DWORD move(bool ansi, const char* from, const char* to, DWORD flags) {
+  if (ansi) return MoveFileExA(from, to, flags);
+  auto widen = [](const char* s) {
+    std::u16string w;
+    for (; *s; ++s) w += static_cast<char16_t>(static_cast<unsigned char>(*s));
+    return w;
+  };
+  const std::u16string wideTo = to ? widen(to) : std::u16string();
+  return MoveFileExW(widen(from).c_str(), to ? wideTo.c_str() : nullptr, flags);
+}
+
 // Each call on a fixture of its own, through the A and the W form alike:
 // the same result, the same last error and the same files afterwards.
 TEST_F(AnsiCalls, FileCallsAnswerAsTheirWideForms) {
@@ -379,21 +392,63 @@ TEST_F(AnsiCalls, FileCallsAnswerAsTheirWideForms) {
        [](bool a) {
          return DWORD(a ? CopyFileA("C:\\t\\x", "C:\\t\\y", FALSE) : CopyFileW(u"C:\\t\\x", u"C:\\t\\y", FALSE));
        }},
+      {"move a file", Fixture::file, [](bool a) { return move(a, "C:\\t\\x", "C:\\t\\y", 0); }},
+      {"move a file to a name outside ASCII", Fixture::file,
+       [](bool a) { return move(a, "C:\\t\\x", "C:\\t\\\xE9t\xE9", 0); }},
+      {"move a file onto another", Fixture::file, [](bool a) { return move(a, "C:\\t\\keep.txt", "C:\\t\\x", 0); }},
+      {"replace a file", Fixture::file,
+       [](bool a) { return move(a, "C:\\t\\keep.txt", "C:\\t\\x", MOVEFILE_REPLACE_EXISTING); }},
+      {"replace a read-only file", Fixture::readOnly,
+       [](bool a) { return move(a, "C:\\t\\keep.txt", "C:\\t\\x", MOVEFILE_REPLACE_EXISTING); }},
+      {"replace a file in use", Fixture::inUse,
+       [](bool a) { return move(a, "C:\\t\\keep.txt", "C:\\t\\x", MOVEFILE_REPLACE_EXISTING); }},
+      {"replace a folder", Fixture::folder,
+       [](bool a) { return move(a, "C:\\t\\keep.txt", "C:\\t\\x", MOVEFILE_REPLACE_EXISTING); }},
+      {"move a file in use", Fixture::inUse,
+       [](bool a) { return move(a, "C:\\t\\x", "C:\\t\\y", 0) * 10 + files::isInUse("C:\\t\\y"); }},
+      {"move a link", Fixture::link, [](bool a) { return move(a, "C:\\t\\x", "C:\\t\\y", MOVEFILE_COPY_ALLOWED); }},
+      {"move a folder", Fixture::folder, [](bool a) { return move(a, "C:\\t\\x", "C:\\t\\y", 0); }},
+      {"move onto another spelling of itself", Fixture::file, [](bool a) { return move(a, "C:\\t\\x", "c:\\T\\X", 0); }},
+      {"move nothing", Fixture::none, [](bool a) { return move(a, "C:\\t\\x", "C:\\t\\y", 0); }},
+      {"move into a missing folder", Fixture::file, [](bool a) { return move(a, "C:\\t\\x", "C:\\u\\y", 0); }},
+      {"move to no name", Fixture::file, [](bool a) { return move(a, "C:\\t\\x", nullptr, 0); }},
+      {"move to an empty name", Fixture::file, [](bool a) { return move(a, "C:\\t\\x", "", 0); }},
+      {"delete at the restart", Fixture::file,
+       [](bool a) { return move(a, "C:\\t\\x", nullptr, MOVEFILE_DELAY_UNTIL_REBOOT); }},
+      {"delete at the restart, empty name", Fixture::file,
+       [](bool a) { return move(a, "C:\\t\\x", "", MOVEFILE_DELAY_UNTIL_REBOOT); }},
+      {"move at the restart", Fixture::file,
+       [](bool a) { return move(a, "C:\\t\\x", "C:\\t\\\xE9", MOVEFILE_DELAY_UNTIL_REBOOT | MOVEFILE_REPLACE_EXISTING); }},
+      {"move nothing at the restart", Fixture::none,
+       [](bool a) { return move(a, "C:\\t\\x", nullptr, MOVEFILE_DELAY_UNTIL_REBOOT); }},
+  };
+  // What each call added to the pending list, for comparison.
+  auto pendingSince = [](size_t before) {
+    std::string s;
+    const std::vector<files::PendingMove> moves = files::pendingMoves();
+    for (size_t i = before; i < moves.size(); ++i) s += moves[i].from + " -> " + moves[i].to + "; ";
+    return s;
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     prepare(c.fixture);
+    size_t pending = files::pendingMoves().size();
     SetLastError(0);
     const DWORD wideResult = c.call(false);
     const DWORD wideError = GetLastError();
     const std::string wideState = state();
+    const std::string widePending = pendingSince(pending);
     files::setInUse("C:\\t\\x", false);
+    files::setInUse("C:\\t\\y", false);
     prepare(c.fixture);
+    pending = files::pendingMoves().size();
     SetLastError(0);
     EXPECT_EQ(c.call(true), wideResult);
     EXPECT_EQ(GetLastError(), wideError);
     EXPECT_EQ(state(), wideState);
+    EXPECT_EQ(pendingSince(pending), widePending);
     files::setInUse("C:\\t\\x", false);
+    files::setInUse("C:\\t\\y", false);
   }
 }
 
