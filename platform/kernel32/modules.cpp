@@ -262,13 +262,13 @@ void* ownSymbol(void* handle, const char* name) {
 }
 
 // The program's own module: its resources are the container the program
-// exports as a shared object does (none when it exports none). Made once,
+// exports under the program's symbol name (none when it exports none). Made once,
 // never freed. Call with the table locked.
 HMODULE programModule() {
   static QvModule* program = [] {
     auto m = std::make_unique<QvModule>();
     m->shared = dlopen(nullptr, RTLD_NOW);
-    if (void* symbol = m->shared ? ownSymbol(m->shared, rc::kEmbeddedContainerSymbol) : nullptr) {
+    if (void* symbol = m->shared ? ownSymbol(m->shared, rc::kProgramContainerSymbol) : nullptr) {
       const auto* embedded = static_cast<const rc::EmbeddedContainer*>(symbol);
       m->resources = rc::ContainerView::parse({embedded->bytes, static_cast<size_t>(embedded->size)}, nullptr);
       if (m->resources)

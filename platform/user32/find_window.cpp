@@ -128,11 +128,17 @@ void serve(int client) {
     Window* w = find(window);
     published = w && !(w->style & WS_CHILD);
   }
-  LRESULT result = 0;
-  if (published && pointerFree(message)) {
-    if (post) result = PostMessageW(window, message, wParam, lParam);
-    else result = SendMessageW(window, message, wParam, lParam);
+  const bool deliverable = published && pointerFree(message);
+  if (post) {
+    // Answered before the post: the message may end this process (a quit),
+    // and the poster must still hear that it was taken.
+    put64(answer, deliverable ? 1 : 0);
+    writeAll(client, answer, sizeof answer);
+    ::close(client);
+    if (deliverable) PostMessageW(window, message, wParam, lParam);
+    return;
   }
+  const LRESULT result = deliverable ? SendMessageW(window, message, wParam, lParam) : 0;
   put64(answer, static_cast<uint64_t>(result));
   writeAll(client, answer, sizeof answer);
   ::close(client);

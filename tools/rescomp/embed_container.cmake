@@ -1,6 +1,9 @@
 # Writes a C++ file that carries a resource container as the exported object
 # the platform's module loader looks for (platform/resource_container.h).
-#   cmake -DINPUT=<container> -DOUTPUT=<file.cpp> -P embed_container.cmake
+#   cmake -DINPUT=<container> -DOUTPUT=<file.cpp> [-DSYMBOL=<name>] -P embed_container.cmake
+if(NOT SYMBOL)
+  set(SYMBOL qvResourceContainer)
+endif()
 file(READ ${INPUT} hex HEX)
 string(LENGTH "${hex}" digits)
 math(EXPR size "${digits} / 2")
@@ -20,6 +23,6 @@ struct QvEmbeddedContainer {
   const uint8_t* bytes;
   uint64_t size;
 };
-extern \"C\" __attribute__((visibility(\"default\"))) const QvEmbeddedContainer qvResourceContainer = {kContainer, ${size}};
+extern \"C\" __attribute__((visibility(\"default\"))) const QvEmbeddedContainer ${SYMBOL} = {kContainer, ${size}};
 ")
 file(RENAME ${OUTPUT}.tmp ${OUTPUT})

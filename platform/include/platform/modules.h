@@ -33,7 +33,7 @@ HMODULE LoadLibraryExA(LPCSTR path, HANDLE reserved, DWORD flags);
 DWORD GetModuleFileNameA(HMODULE module, LPSTR buffer, DWORD size);
 HMODULE LoadLibraryA(LPCSTR path);
 // The program's own module (name null): its resources are the container the
-// program exports ("qvResourceContainer", as a module built with
+// program exports ("qvProgramResourceContainer", as a program built with
 // qv_embed_resources does), none when it exports none. Other names are not
 // looked up: null with ERROR_MOD_NOT_FOUND.
 HMODULE GetModuleHandleA(LPCSTR name);

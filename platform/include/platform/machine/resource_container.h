@@ -100,5 +100,8 @@ struct EmbeddedContainer {
   uint64_t size;
 };
 inline constexpr const char* kEmbeddedContainerSymbol = "qvResourceContainer";
+// A program exports its container under a name of its own, so that it never
+// stands in for the container of a library the program loads.
+inline constexpr const char* kProgramContainerSymbol = "qvProgramResourceContainer";
 
 }  // namespace qv::platform::rc
