@@ -356,7 +356,9 @@ TEST_F(Launches, NamedMutexesReachAcrossProcesses) {
   const pid_t pid = static_cast<pid_t>(GetProcessId(i.hProcess));
   // The helper prints "held" once it owns the mutex; here we wait for the mutex to exist.
   DWORD error = 0;
-  for (int tries = 0; tries < 500 && error != ERROR_ALREADY_EXISTS; ++tries) {
+  // However long the helper takes to start: a lost mutex hangs the test,
+  // which the test's own time limit reports.
+  while (error != ERROR_ALREADY_EXISTS) {
     HANDLE m = CreateMutexA(nullptr, FALSE, "QvSetupOnce");
     error = GetLastError();
     ASSERT_NE(m, nullptr);

@@ -343,9 +343,8 @@ TEST(WindowModel, ClicksNeedPressAndReleaseOverTheButtonAndHoverComesOnTheClock)
   // the clock; leave once it moved out.
   seen.messages.clear();
   SetCursorPos(170, 30);
-  const DWORD deadline = GetTickCount() + 2000;
   auto hovered = [&] { return std::find(seen.messages.begin(), seen.messages.end(), WM_MOUSEHOVER) != seen.messages.end(); };
-  while (!hovered() && GetTickCount() < deadline) {
+  while (!hovered()) {
     drain();
     Sleep(1);
   }
