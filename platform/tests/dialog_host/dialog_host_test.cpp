@@ -250,16 +250,13 @@ INT_PTR statusProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
 TEST_F(DialogModule, AnotherThreadClosesTheDialogAndStaleHandlesReachNothing) {
   DialogScript script([](const std::string& m) { ADD_FAILURE() << m; });
   DialogView seen;
-  std::atomic<bool> waiting{false};
-  script.on(255, {Action::inspect([&](const DialogView& v) {
-                    seen = v;
-                    waiting = true;
-                  }),
-                  Action::waitClosed(60000)});
+  script.on(255, {Action::inspect([&](const DialogView& v) { seen = v; }), Action::waitClosed(60000)});
   shownWindow = nullptr;
   std::atomic<INT_PTR> result{0};
   std::thread dialogThread([&] { result = run(255, statusProc); });
-  while (!waiting) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  // Closed only once the wait is taken: closed earlier, the dialog would leave
+  // the wait to the next dialog of this id.
+  while (script.remaining() != 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   HWND window = shownWindow;
   // Blocks until the dialog's thread has handled it.
   SendMessageW(window, WM_COMMAND, IDOK, 0);
