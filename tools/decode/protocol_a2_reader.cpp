@@ -420,6 +420,7 @@ bool ProtocolA2Reader::rasterBlock(size_t at, const uint8_t* u) {
   page_->swaths.push_back(rec);
   reported_ = {};
   swath_ = {};
+  if (!set_.placeDots) return true;
   const std::string fault = placeSwath(*page_, *grid_, {pen, groupBytes, printMode_, vAdj_, column,
                                                         within / grid_->unitsPerDot()}, groups);
   return fault.empty() || fail(at, fault);

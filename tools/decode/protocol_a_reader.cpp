@@ -504,7 +504,7 @@ bool ProtocolAReader::rasterBlock(size_t at, const uint8_t* u) {
   lastPen_ = pen;
   runPen_ = 0;
   reported_ = {};
-  const bool ok = place(at, groups, groupBytes, pen, column);
+  const bool ok = !set_.placeDots || place(at, groups, groupBytes, pen, column);
   swath_ = {};
   return ok;
 }

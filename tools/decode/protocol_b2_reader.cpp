@@ -352,6 +352,7 @@ bool ProtocolB2Reader::swath(size_t at) {
   }
   page_->swaths.push_back(rec);
   paperY_ += be16(h + 19);
+  if (!set_.placeDots) return true;
   const std::string fault = placeSwath(*page_, *grid_, {pen, groupBytes, printMode_, vAdj_, start / unitsPerColumn,
                                                         within / unitsPerDot}, raw);
   return fault.empty() || fail(at, fault);

@@ -517,7 +517,10 @@ Expected<PrintedJob> SpoolerRoad::print(DWORD jobId, const WaitReport& waiting) 
   if (std::sscanf(verdict.c_str(), "complete %u pages", &pages) != 1)
     return Error{"the printer on port " + out.port + " did not print the job: " + verdict + " (" + base + ".prn)"};
   out.stream = base + ".prn";
-  for (unsigned p = 1; p <= pages; ++p) out.pages.push_back(base + "-page-" + std::to_string(p) + ".png");
+  // A printer started without --draw kept no pictures.
+  for (unsigned p = 1; p <= pages; ++p)
+    if (std::string page = base + "-page-" + std::to_string(p) + ".png"; fs::exists(page))
+      out.pages.push_back(std::move(page));
   return out;
 }
 

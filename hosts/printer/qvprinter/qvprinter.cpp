@@ -1,18 +1,20 @@
 // qvprinter: the simulated printer on a port of the machine (QV_MACHINE).
 //
 //   qvprinter --model M --port NAME [--quality Q] [--media M] [--inkset I] [--paper P]
-//             [--trickle BYTES_PER_SECOND] [--at BYTES COMMAND]...
+//             [--draw] [--trickle BYTES_PER_SECOND] [--at BYTES COMMAND]...
 //   qvprinter --port NAME ctl COMMAND [ARGUMENT]
 //
 // It listens on the port's socket (platform/port_kinds.h) and writes each
 // document under <machine>/printed/<port>/: job-N.prn, the print data as it
-// came; job-N-page-K.png, its pages drawn as qvprint's preview draws them
-// (the job's settings, which the stream does not carry, are qvprint's
-// options of the same names and defaults); job-N.log, a line for each
+// came; with --draw, job-N-page-K.png, its pages drawn as qvprint's preview
+// draws them (the job's settings, which the stream does not carry, are
+// qvprint's options of the same names and defaults); job-N.log, a line for each
 // service, wipe and paper move the stream commands; job-N.done, written last
 // ("complete K pages", "cancelled", "undecodable: reason" or "failed: reason"
 // when a file of the document could not be written whole); received.bin,
-// every byte the host sent, packets and padding included, in order.
+// every byte the host sent, packets and padding included, in order. Every
+// document is read through for its log and verdict; only --draw places its
+// dots, which costs several times what the host spent making them.
 // Readiness: its pid in the port's ready file once it listens; one printer
 // listens per port (a second refuses, naming the first's pid, exit 1). --at
 // runs a printer command (paper-out ... abort below) when that many bytes of
@@ -35,6 +37,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
@@ -72,7 +75,10 @@ namespace {
 namespace sim = qv::printersim;
 namespace sp = qv::platform::spooler;
 
-constexpr size_t kReadChunk = 4096;
+// The most taken from the host per read, and so per write of the copies.
+constexpr size_t kReadChunk = 64 * 1024;
+// What a trickling printer may take at once after a pause.
+constexpr size_t kTrickleBurst = 4096;
 constexpr int kLoopPollMs = 20;
 constexpr size_t kMaxControlLine = 256;
 // A control client has this long (on the machine's clock) for its line;
@@ -125,8 +131,9 @@ std::optional<std::string> writeAll(std::ofstream& out, const void* data, size_t
 // that the printer keeps answering while it draws.
 // A received stream read in place: the decoder walks it once, and at each
 // paper move and page end what it read so far is handed back to the page
-// cache (read again from the file if touched again), so the printer holds
-// about one swath of the stream however long the job.
+// cache (read again from the file if touched again) once it is a few
+// megabytes, so the printer holds a bounded part of the stream however long
+// the job, without tearing the mapping down at every paper move.
 class MappedFile {
  public:
   explicit MappedFile(const std::string& path) {
@@ -150,19 +157,26 @@ class MappedFile {
   MappedFile& operator=(const MappedFile&) = delete;
 
   std::span<const uint8_t> bytes() const { return {data_, size_}; }
-  void release() const {
-    if (data_ != nullptr) ::madvise(const_cast<uint8_t*>(data_), size_, MADV_DONTNEED);
+  // Hands back the pages wholly before `read`, the decoder having passed it.
+  void release(size_t read) {
+    static const size_t kPage = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    const size_t upTo = std::min(read, size_) / kPage * kPage;
+    if (data_ == nullptr || upTo < released_ + kReleaseStep) return;
+    ::madvise(const_cast<uint8_t*>(data_) + released_, upTo - released_, MADV_DONTNEED);
+    released_ = upTo;
   }
 
  private:
+  static constexpr size_t kReleaseStep = 4u << 20;
   const uint8_t* data_ = nullptr;
   size_t size_ = 0;
+  size_t released_ = 0;
 };
 
 class FileJobOutput : public sim::JobOutput {
  public:
-  FileJobOutput(std::string folder, const qv::picture::PreviewRequest& job)
-      : folder_(std::move(folder)), job_(job), worker_([this] { work(); }) {
+  FileJobOutput(std::string folder, const qv::picture::PreviewRequest& job, bool draw)
+      : folder_(std::move(folder)), job_(job), draw_(draw), worker_([this] { work(); }) {
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(folder_, ec)) {
       unsigned n = 0;
@@ -237,23 +251,26 @@ class FileJobOutput : public sim::JobOutput {
     } else if (!f.failure.empty()) {
       verdict = "failed: " + f.failure;
     } else {
-      const MappedFile mapped(path(".prn", f.job));
+      MappedFile mapped(path(".prn", f.job));
       const std::span<const uint8_t> stream = mapped.bytes();
       size_t pages = 0;
       std::string failure;
       std::ofstream log(path(".log", f.job), std::ios::trunc);
       qv::decode::DecodeSettings settings = qv::picture::decodeSettingsFor(job_);
+      settings.placeDots = draw_;
       settings.events = [&](const qv::decode::MachineEvent& e) {
         log << qv::decode::describeEvent(e) << "\n";
-        mapped.release();
+        mapped.release(e.offset);
       };
       const qv::decode::DecodeResult r =
           qv::decode::decodeStreamPages(stream, settings, [&](qv::decode::DecodedPage& page) {
-            const std::string png = path("-page-" + std::to_string(++pages) + ".png", f.job);
+            ++pages;
+            if (!page.swaths.empty()) mapped.release(page.swaths.back().offset);
+            if (!draw_) return true;
+            const std::string png = path("-page-" + std::to_string(pages) + ".png", f.job);
             const qv::picture::Status written =
                 qv::picture::writePngFile(qv::picture::drawPreview(page, job_.page), png);
             if (!written) failure = written.error();
-            mapped.release();
             return static_cast<bool>(written);
           });
       log.close();
@@ -288,6 +305,7 @@ class FileJobOutput : public sim::JobOutput {
 
   std::string folder_;
   qv::picture::PreviewRequest job_;
+  bool draw_;
   unsigned next_ = 1;
   unsigned current_ = 0;
   std::ofstream out_;
@@ -303,6 +321,7 @@ struct Options {
   std::string model, port, paper, inkset;
   qv::picture::PreviewRequest job;
   uint32_t trickle = 0;
+  bool draw = false;
   std::vector<std::pair<uint64_t, std::string>> plans;
   std::vector<std::string> control;  // ctl COMMAND [ARGUMENT]
 };
@@ -312,7 +331,7 @@ void usage() {
                "usage: qvprinter --model M --port NAME [--quality draft|normal|presentation|best]\n"
                "                 [--media plain|coated|glossy|transparency|iron-on|card]\n"
                "                 [--inkset black|cmy|cmyk|cmykcm|seven] [--paper SIZE]\n"
-               "                 [--trickle BYTES_PER_SECOND] [--at BYTES COMMAND]...\n"
+               "                 [--draw] [--trickle BYTES_PER_SECOND] [--at BYTES COMMAND]...\n"
                "       qvprinter --port NAME ctl COMMAND [ARGUMENT]\n");
 }
 
@@ -433,7 +452,7 @@ class PrinterHost {
     }
     const uint64_t earned = uint64_t{static_cast<DWORD>(now - trickleTick_)} * trickle_ / 1000;
     if (earned) {
-      trickleAllowance_ = std::min<uint64_t>(trickleAllowance_ + earned, kReadChunk);
+      trickleAllowance_ = std::min<uint64_t>(trickleAllowance_ + earned, kTrickleBurst);
       trickleTick_ = now;
     }
     return static_cast<size_t>(trickleAllowance_);
@@ -442,15 +461,27 @@ class PrinterHost {
   void readConnection() {
     const size_t budget = readBudget();
     if (budget == 0) return;
-    uint8_t buf[kReadChunk];
-    const ssize_t n = ::recv(connFd_, buf, std::min(budget, sizeof buf), 0);
-    if (n > 0) {
-      pending_.insert(pending_.end(), buf, buf + n);
-      keepReceived(buf, static_cast<size_t>(n));
-      if (trickle_) trickleAllowance_ -= static_cast<uint64_t>(n);
-    } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-      dropConnection();
+    // The host's packets come a few kilobytes at a time: what is there is
+    // taken up to a chunk, so that each chunk costs one write of each copy.
+    readBuffer_.resize(std::min(budget, kReadChunk));
+    size_t got = 0;
+    bool gone = false;
+    while (got < readBuffer_.size()) {
+      const ssize_t n = ::recv(connFd_, readBuffer_.data() + got, readBuffer_.size() - got, 0);
+      if (n > 0) {
+        got += static_cast<size_t>(n);
+      } else {
+        gone = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
+        break;
+      }
     }
+    if (got > 0) {
+      pending_.insert(pending_.end(), readBuffer_.data(), readBuffer_.data() + got);
+      keepReceived(readBuffer_.data(), got);
+      if (trickle_) trickleAllowance_ -= got;
+    }
+    // What came before the end is taken first; the next read sees the end again.
+    if (gone && got == 0) dropConnection();
   }
 
   // received.bin holds every byte in order up to a failed write, said on
@@ -579,7 +610,7 @@ class PrinterHost {
   std::string socketPath_, controlPath_;
   int listenFd_ = -1, controlFd_ = -1, connFd_ = -1;
   std::vector<ControlClient> controls_;
-  std::vector<uint8_t> pending_, outgoing_;
+  std::vector<uint8_t> pending_, outgoing_, readBuffer_;
   std::ofstream received_;
   bool receivedFailed_ = false;
   uint32_t trickle_ = 0;
@@ -614,6 +645,8 @@ int main(int argc, char** argv) {
       o.inkset = argv[++i];
     } else if (a == "--paper" && v) {
       o.paper = argv[++i];
+    } else if (a == "--draw") {
+      o.draw = true;
     } else if (a == "--trickle" && v && number(v, UINT32_MAX, &n)) {
       o.trickle = static_cast<uint32_t>(n), ++i;
     } else if (a == "--at" && v && i + 2 < argc && number(v, UINT64_MAX, &n)) {
@@ -691,7 +724,7 @@ int main(int argc, char** argv) {
   sigaction(SIGINT, &sa, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
-  FileJobOutput output(*folder, o.job);
+  FileJobOutput output(*folder, o.job, o.draw);
   sim::PrinterState state({qv::uiRules(model->id).deviceId, qv::decode::ejectCommandOf(*model)}, output);
   for (auto& [at, command] : o.plans) state.planAt(at, command);
   PrinterHost host(o, state, *socketPath, *controlPath, *folder + "/received.bin");

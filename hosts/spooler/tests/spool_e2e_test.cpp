@@ -92,7 +92,7 @@ class SpoolE2eTest : public ::testing::Test {
   }
 
   std::unique_ptr<ChildProcess> startPrinter(std::vector<std::string> extra = {}) {
-    std::vector<std::string> args{"--model", "kd", "--port", "USB001", "--quality", "draft"};
+    std::vector<std::string> args{"--model", "kd", "--port", "USB001", "--quality", "draft", "--draw"};
     args.insert(args.end(), extra.begin(), extra.end());
     auto p = std::make_unique<ChildProcess>(QV_QVPRINTER, args, machine.root());
     const std::string ready = *sp::printerReadyPath(u"USB001");
@@ -351,7 +351,8 @@ TEST_P(MonitorE2eTest, JobGoesThroughTheModelsMonitorInItsPackets) {
 
   // Seconds of the monitor's waits pass in a twentieth of the time.
   const std::vector<std::string> fast{"QV_CLOCK_SPEED=20"};
-  ChildProcess printerHost(QV_QVPRINTER, {"--model", m, "--port", c.port, "--quality", "draft"}, machine.root(), fast);
+  ChildProcess printerHost(QV_QVPRINTER, {"--model", m, "--port", c.port, "--quality", "draft", "--draw"}, machine.root(),
+                           fast);
   ASSERT_TRUE(waitFor([&] { return fs::exists(*sp::printerReadyPath(port)); }));
   const std::string tracePath = machine.root() + "/trace.txt";
   ChildProcess spooler(QV_QVSPOOLER, {"--once", "--trace", tracePath}, machine.root(), fast);

@@ -124,7 +124,7 @@ class QvprintSpoolerRoad : public ::testing::Test {
   std::unique_ptr<ChildProcess> startPrinter() {
     auto p = std::make_unique<ChildProcess>(
         QV_QVPRINTER,
-        std::vector<std::string>{"--model", "kd", "--port", "USB001", "--quality", "draft", "--paper", "a6"},
+        std::vector<std::string>{"--model", "kd", "--port", "USB001", "--quality", "draft", "--paper", "a6", "--draw"},
         machine.root(), kFastClock);
     EXPECT_TRUE(waitFor([&] { return fs::exists(printerReady()); }, 60s));
     return p;
@@ -134,8 +134,8 @@ class QvprintSpoolerRoad : public ::testing::Test {
   std::unique_ptr<ChildProcess> startPrinterWith(const std::string& fault) {
     auto p = std::make_unique<ChildProcess>(
         QV_QVPRINTER,
-        std::vector<std::string>{"--model", "kd", "--port", "USB001", "--quality", "draft", "--paper", "a6", "--at",
-                                 "5000", fault},
+        std::vector<std::string>{"--model", "kd", "--port", "USB001", "--quality", "draft", "--paper", "a6", "--draw",
+                                 "--at", "5000", fault},
         machine.root(), kFastClock);
     EXPECT_TRUE(waitFor([&] { return fs::exists(printerReady()); }, 60s));
     return p;
