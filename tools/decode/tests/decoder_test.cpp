@@ -108,6 +108,39 @@ TEST(Decoder, PlacesEveryDotOfTheWriterStreamWhereItWasLaid) {
   }
 }
 
+// Read without placing dots, a stream gives the same pages, swaths and
+// machine events, with empty planes.
+TEST(Decoder, ChecksAStreamWithoutPlacingItsDots) {
+  std::mt19937 rng(7);
+  for (const RoundTrip& rt : kRoundTrips) {
+    SCOPED_TRACE(rt.name);
+    JobBuilder job(rt.settings);
+    std::vector<std::set<Dot>> dots;
+    for (const SwathSpec& s : rt.swaths) dots.push_back(job.randomDots(s, rng, 300));
+    const Bytes stream = job.build(rt.swaths, dots);
+    auto read = [&](bool place, std::vector<std::string>& events) {
+      DecodeSettings s = job.settings();
+      s.placeDots = place;
+      s.events = [&](const MachineEvent& e) { events.push_back(std::to_string(e.offset) + " " + describeEvent(e)); };
+      return decodeStream(stream, s);
+    };
+    std::vector<std::string> placedEvents, quickEvents;
+    const DecodeResult placed = read(true, placedEvents);
+    const DecodeResult quick = read(false, quickEvents);
+    ASSERT_TRUE(quick) << quick.error.message;
+    EXPECT_TRUE(quick.job.endedNormally);
+    EXPECT_EQ(quickEvents, placedEvents);
+    ASSERT_EQ(quick.job.pages.size(), placed.job.pages.size());
+    const DecodedPage& p = quick.job.pages[0];
+    EXPECT_TRUE(decodedDots(p).empty());
+    ASSERT_EQ(p.swaths.size(), placed.job.pages[0].swaths.size());
+    for (size_t i = 0; i < p.swaths.size(); ++i) {
+      EXPECT_EQ(p.swaths[i].offset, placed.job.pages[0].swaths[i].offset);
+      EXPECT_EQ(p.swaths[i].reportedDots, placed.job.pages[0].swaths[i].reportedDots);
+    }
+  }
+}
+
 TEST(Decoder, ReadsSplitSwathsAsOneSetOfDots) {
   JobSettings settings;
   settings.printModeCode = 12;
@@ -194,6 +227,13 @@ TEST(Decoder, RejectsMalformedStreamsWithOffsetAndReason) {
     const DecodeResult r = decodeStream(b, job.settings());
     EXPECT_FALSE(r);
     EXPECT_NE(r.error.message.find(c.reason), std::string::npos) << r.error.message;
+    // Read without placing its dots, the stream fails the same way.
+    DecodeSettings unplaced = job.settings();
+    unplaced.placeDots = false;
+    const DecodeResult quick = decodeStream(b, unplaced);
+    EXPECT_FALSE(quick);
+    EXPECT_EQ(quick.error.offset, r.error.offset);
+    EXPECT_EQ(quick.error.message, r.error.message);
   }
   DecodeSettings none;
   EXPECT_FALSE(decodeStream(good, none));
