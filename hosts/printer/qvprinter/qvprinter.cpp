@@ -11,7 +11,10 @@
 // options of the same names and defaults); job-N.log, a line for each
 // service, wipe and paper move the stream commands; job-N.done, written last
 // ("complete K pages", "cancelled" or "undecodable: reason"); received.bin,
-// every byte the host sent, packets and padding included, in order.
+// every byte the host sent for the current job, packets and padding
+// included, in order: from the end of the previous document (the printer's
+// start for the first) on. The next document replaces it, so it holds one
+// job however long the printer runs; the job-N files stay.
 // Readiness: its pid in the port's ready file once it listens; one printer
 // listens per port (a second refuses, naming the first's pid, exit 1). --at
 // runs a printer command (paper-out ... abort below) when that many bytes of
@@ -21,10 +24,13 @@
 // Control commands: paper-out, load-paper, jam, clear, cover-open,
 // cover-close, cancel, failure, silent, talk, abort, disconnect, reconnect,
 // trickle N (0: full speed), status, attributes (each "id=value", the values
-// the host set among them).
+// the host set among them). The spooler's port says "job N" before it
+// starts job N's document and asks "verdict N" after its end: "none" when
+// no document of it came, "pending" while it is drawn, else its .done line.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -39,10 +45,13 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "decode/decoder.h"
@@ -128,10 +137,50 @@ class MappedFile {
   size_t size_ = 0;
 };
 
+// The host's bytes of the current job (received.bin). A document's end
+// marks where the next job's bytes begin; once the next document opens,
+// the log keeps only those. The mark falls after the read that held the end
+// unit, so what came with the end in that read stays with the job it ends.
+class ReceiveLog {
+ public:
+  explicit ReceiveLog(std::string path) : path_(std::move(path)) {
+    out_.open(path_, std::ios::binary | std::ios::trunc);
+  }
+  bool good() const { return out_.good(); }
+
+  void write(const uint8_t* bytes, size_t count) {
+    out_.write(reinterpret_cast<const char*>(bytes), static_cast<std::streamsize>(count));
+    out_.flush();
+    written_ += count;
+  }
+  void documentEnded() { nextJobFrom_ = written_; }
+  void documentOpened() {
+    if (!nextJobFrom_) return;
+    const uint64_t from = *std::exchange(nextJobFrom_, std::nullopt);
+    out_.close();
+    const std::string next = path_ + ".next";
+    {
+      std::ifstream in(path_, std::ios::binary);
+      in.seekg(static_cast<std::streamoff>(from));
+      std::ofstream copy(next, std::ios::binary | std::ios::trunc);
+      copy << in.rdbuf();
+    }
+    std::rename(next.c_str(), path_.c_str());
+    out_.open(path_, std::ios::binary | std::ios::app);
+    written_ -= std::min(written_, from);
+  }
+
+ private:
+  std::string path_;
+  std::ofstream out_;
+  uint64_t written_ = 0;
+  std::optional<uint64_t> nextJobFrom_;
+};
+
 class FileJobOutput : public sim::JobOutput {
  public:
-  FileJobOutput(std::string folder, const qv::picture::PreviewRequest& job)
-      : folder_(std::move(folder)), job_(job), worker_([this] { work(); }) {
+  FileJobOutput(std::string folder, const qv::picture::PreviewRequest& job, ReceiveLog& received)
+      : folder_(std::move(folder)), job_(job), received_(received), worker_([this] { work(); }) {
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(folder_, ec)) {
       unsigned n = 0;
@@ -147,8 +196,25 @@ class FileJobOutput : public sim::JobOutput {
     worker_.join();
   }
 
+  // The spooler's job whose document opens next (0: none); the printer
+  // answers for that job's latest document what became of it.
+  void tagNext(uint32_t job) { tag_ = job; }
+  bool awaitingDocumentOf(uint32_t job) const { return tag_ == job; }
+  // "none" (no document of the job came), "pending" (being drawn), else
+  // the document's verdict line.
+  std::string verdictOf(uint32_t job) const {
+    const auto it = documentOfJob_.find(job);
+    if (it == documentOfJob_.end()) return "none";
+    std::ifstream in(path(".done", it->second));
+    std::string line;
+    if (!std::getline(in, line)) return "pending";
+    return line;
+  }
+
   void begin() override {
+    received_.documentOpened();
     current_ = next_++;
+    if (tag_) documentOfJob_[std::exchange(tag_, 0)] = current_;
     out_.open(path(".prn"), std::ios::binary | std::ios::trunc);
   }
   void data(std::span<const uint8_t> bytes) override {
@@ -156,6 +222,7 @@ class FileJobOutput : public sim::JobOutput {
     out_.flush();
   }
   void end(bool complete) override {
+    received_.documentEnded();
     out_.close();
     {
       std::lock_guard lock(mutex_);
@@ -230,6 +297,9 @@ class FileJobOutput : public sim::JobOutput {
 
   std::string folder_;
   qv::picture::PreviewRequest job_;
+  ReceiveLog& received_;
+  uint32_t tag_ = 0;
+  std::map<uint32_t, unsigned> documentOfJob_;
   unsigned next_ = 1;
   unsigned current_ = 0;
   std::ofstream out_;
@@ -297,10 +367,10 @@ int runControl(const Options& o) {
 
 class PrinterHost {
  public:
-  PrinterHost(const Options& o, sim::PrinterState& state, std::string socketPath, std::string controlPath,
-              const std::string& receivedPath)
-      : state_(state), socketPath_(std::move(socketPath)), controlPath_(std::move(controlPath)),
-        received_(receivedPath, std::ios::binary | std::ios::app), trickle_(o.trickle) {}
+  PrinterHost(const Options& o, sim::PrinterState& state, FileJobOutput& output, std::string socketPath,
+              std::string controlPath, ReceiveLog& received)
+      : state_(state), output_(output), socketPath_(std::move(socketPath)), controlPath_(std::move(controlPath)),
+        received_(received), trickle_(o.trickle) {}
 
   bool listen() {
     listenFd_ = listenOn(socketPath_);
@@ -366,8 +436,7 @@ class PrinterHost {
     const ssize_t n = ::recv(connFd_, buf, std::min(budget, sizeof buf), 0);
     if (n > 0) {
       pending_.insert(pending_.end(), buf, buf + n);
-      received_.write(reinterpret_cast<const char*>(buf), n);
-      received_.flush();
+      received_.write(buf, static_cast<size_t>(n));
       if (trickle_) trickleAllowance_ -= static_cast<uint64_t>(n);
     } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
       dropConnection();
@@ -416,6 +485,20 @@ class PrinterHost {
       if (listenFd_ < 0) listenFd_ = listenOn(socketPath_);
       return listenFd_ >= 0 ? "ok" : "error: cannot listen again";
     }
+    if (verb == "job" || verb == "verdict") {
+      uint64_t job = 0;
+      if (!number(arg.c_str(), UINT32_MAX, &job) || job == 0) return "error: " + verb + " wants a job number, got '" + arg + "'";
+      if (verb == "verdict") {
+        // The job's document may still be in what the host sent and the
+        // printer has not read.
+        const std::string v = output_.verdictOf(static_cast<uint32_t>(job));
+        if (v == "none" && output_.awaitingDocumentOf(static_cast<uint32_t>(job)) && inputWaiting())
+          return "ok pending";
+        return "ok " + v;
+      }
+      output_.tagNext(static_cast<uint32_t>(job));
+      return "ok";
+    }
     if (verb == "trickle") {
       uint64_t v = 0;
       if (!number(arg.c_str(), UINT32_MAX, &v)) return "error: trickle wants bytes per second, got '" + arg + "'";
@@ -425,6 +508,11 @@ class PrinterHost {
     }
     const std::string refused = state_.control(line);
     return refused.empty() ? "ok" : "error: " + refused;
+  }
+
+  bool inputWaiting() const {
+    int unread = 0;
+    return !pending_.empty() || (connFd_ >= 0 && ::ioctl(connFd_, FIONREAD, &unread) == 0 && unread > 0);
   }
 
   void serveControl() {
@@ -442,10 +530,11 @@ class PrinterHost {
   }
 
   sim::PrinterState& state_;
+  FileJobOutput& output_;
   std::string socketPath_, controlPath_;
   int listenFd_ = -1, controlFd_ = -1, connFd_ = -1;
   std::vector<uint8_t> pending_, outgoing_;
-  std::ofstream received_;
+  ReceiveLog& received_;
   uint32_t trickle_ = 0;
   bool trickleStarted_ = false;
   DWORD trickleTick_ = 0;
@@ -555,10 +644,15 @@ int main(int argc, char** argv) {
   sigaction(SIGINT, &sa, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
-  FileJobOutput output(*folder, o.job);
+  ReceiveLog received(*folder + "/received.bin");
+  if (!received.good()) {
+    std::fprintf(stderr, "qvprinter: cannot write %s/received.bin\n", folder->c_str());
+    return 1;
+  }
+  FileJobOutput output(*folder, o.job, received);
   sim::PrinterState state({qv::uiRules(model->id).deviceId, qv::decode::ejectCommandOf(*model)}, output);
   for (auto& [at, command] : o.plans) state.planAt(at, command);
-  PrinterHost host(o, state, *socketPath, *controlPath, *folder + "/received.bin");
+  PrinterHost host(o, state, output, *socketPath, *controlPath, received);
   if (!host.listen()) {
     std::fprintf(stderr, "qvprinter: cannot listen on %s\n", socketPath->c_str());
     return 1;

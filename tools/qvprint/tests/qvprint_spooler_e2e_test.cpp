@@ -172,6 +172,9 @@ struct FaultRoad {
   const char* verdict;  // the printer's of the first job
   bool cancelInQueue = false;  // the person cancels with qvadmin once the fault shows
   bool mendAfterExit = false;  // qvprint ends while the fault stays
+  // The documents the job became at the printer: a copy cut by the fault,
+  // then the one printed again from its start; `verdict` is the last one's.
+  unsigned copies = 1;
 };
 
 const FaultRoad kFaultRoads[] = {
@@ -197,6 +200,10 @@ const FaultRoad kFaultRoads[] = {
     // report that as a printing failure.
     {"DisconnectCancelledInTheQueue", "disconnect", "", 0, "reconnect", 1, "job 1 was cancelled", "cancelled\n", true,
      true},
+    // The copy the printer lost with the connection is cut; the job prints
+    // again from its start once the printer answers again.
+    {"DisconnectReconnected", "disconnect", "", 0, "reconnect", 0, "printed on QV kd", "complete 1 pages\n", false,
+     false, 2},
 };
 
 void PrintTo(const FaultRoad& c, std::ostream* os) { *os << c.name; }
@@ -238,12 +245,16 @@ TEST_P(QvprintFaultRoad, EndsAndTheNextJobPrints) {
   EXPECT_NE(std::string(after.begin(), after.end()).find(c.said), std::string::npos)
       << std::string(after.begin(), after.end());
   EXPECT_FALSE(firstJobStatus()) << "the job stayed queued";
-  const Bytes verdict = readBytes(printed() + "/job-1.done");
-  EXPECT_EQ(std::string(verdict.begin(), verdict.end()), c.verdict);
+  auto verdictOf = [&](unsigned document) {
+    const Bytes b = readBytes(printed() + "/job-" + std::to_string(document) + ".done");
+    return std::string(b.begin(), b.end());
+  };
+  for (unsigned cut = 1; cut < c.copies; ++cut) EXPECT_EQ(verdictOf(cut), "cancelled\n");
+  EXPECT_EQ(verdictOf(c.copies), c.verdict);
 
   const Said next = runWith("");
   EXPECT_EQ(next.exit, 0) << next.text;
-  const Bytes done = readBytes(printed() + "/job-2.done");
+  const Bytes done = readBytes(printed() + "/job-" + std::to_string(c.copies + 1) + ".done");
   EXPECT_EQ(std::string(done.begin(), done.end()), "complete 1 pages\n");
   ::kill(printer.pid(), SIGTERM);
   EXPECT_EQ(printer.wait(30s), 0);
