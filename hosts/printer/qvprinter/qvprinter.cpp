@@ -67,6 +67,7 @@
 #include "picture/paper_sizes.h"
 #include "picture/png_writer.h"
 #include "picture/preview.h"
+#include "printersim/control_line.h"
 #include "printersim/printer_state.h"
 
 namespace {
@@ -78,6 +79,7 @@ constexpr size_t kReadChunk = 4096;
 constexpr int kLoopPollMs = 20;
 constexpr size_t kMaxControlLine = 256;
 constexpr int kControlReadMs = 2000;
+constexpr int kControlReplyMs = 30000;
 constexpr int kListenBacklog = 4;
 
 std::atomic<bool> stopRequested{false};
@@ -341,28 +343,13 @@ int runControl(const Options& o) {
   const auto path = sp::printerControlSocketPath(qv::platform::utf8ToUtf16(o.port));
   std::string line;
   for (const std::string& w : o.control) line += (line.empty() ? "" : " ") + w;
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (!path || path->size() >= sizeof addr.sun_path || fd < 0) return 1;
-  std::memcpy(addr.sun_path, path->data(), path->size());
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+  const std::optional<std::string> reply = path ? sim::exchangeControlLine(*path, line, kControlReplyMs) : std::nullopt;
+  if (!reply) {
     std::fprintf(stderr, "qvprinter: no printer listens on port %s\n", o.port.c_str());
-    ::close(fd);
     return 1;
   }
-  line += "\n";
-  if (::send(fd, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size())) {
-    ::close(fd);
-    return 1;
-  }
-  std::string reply;
-  char buf[256];
-  ssize_t n;
-  while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0) reply.append(buf, static_cast<size_t>(n));
-  ::close(fd);
-  std::fputs(reply.c_str(), stdout);
-  return reply.rfind("ok", 0) == 0 ? 0 : 1;
+  std::fputs(reply->c_str(), stdout);
+  return reply->rfind("ok", 0) == 0 ? 0 : 1;
 }
 
 class PrinterHost {

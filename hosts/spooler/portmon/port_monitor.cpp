@@ -26,6 +26,7 @@
 #include "platform/machine/port_kinds.h"
 #include "platform/machine/wide.h"  // utf16ToUtf8
 #include "platform/sync.h"
+#include "printersim/control_line.h"
 
 namespace qv::spooler {
 namespace {
@@ -41,8 +42,7 @@ constexpr int kSendBufferBytes = 4096;
 // a reader that retries at once does not spin.
 constexpr DWORD kGoneReadPauseMs = 100;
 constexpr mode_t kFileMode = 0600;
-// The simulated printer's control answers: one short line, at once.
-constexpr size_t kMaxControlReply = 4096;
+// The simulated printer answers its control socket at once.
 constexpr int kControlReplyMs = 5000;
 // How often the spooler asks a printer that is still drawing a document.
 constexpr DWORD kVerdictPollMs = 100;
@@ -262,30 +262,12 @@ BOOL setPortTimeOuts(HANDLE h, LPCOMMTIMEOUTS timeouts, DWORD) {
   return TRUE;
 }
 
-// One line to the simulated printer's control socket and its one-line
-// answer; nothing when no printer listens or it does not answer in time.
+// One line to the simulated printer's control socket and the first line of
+// its answer; nothing when no printer listens or it does not answer in time.
 std::optional<std::string> printerControl(const std::u16string& port, const std::string& line) {
   const std::optional<std::string> path = sp::printerControlSocketPath(port);
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (!path || path->size() >= sizeof addr.sun_path) return std::nullopt;
-  std::memcpy(addr.sun_path, path->data(), path->size());
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return std::nullopt;
-  std::string said = line + "\n", reply;
-  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-            ::send(fd, said.data(), said.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(said.size());
-  while (ok && reply.size() < kMaxControlReply) {
-    pollfd p{fd, POLLIN, 0};
-    char buf[256];
-    ssize_t n = 0;
-    if (::poll(&p, 1, kControlReplyMs) != 1 || (n = ::recv(fd, buf, sizeof buf, 0)) < 0) ok = false;
-    if (n <= 0) break;
-    reply.append(buf, static_cast<size_t>(n));
-  }
-  ::close(fd);
-  if (!ok) return std::nullopt;
-  if (const size_t end = reply.find('\n'); end != std::string::npos) reply.resize(end);
+  std::optional<std::string> reply = path ? printersim::exchangeControlLine(*path, line, kControlReplyMs) : std::nullopt;
+  if (reply) reply->resize(std::min(reply->find('\n'), reply->size()));
   return reply;
 }
 
