@@ -445,7 +445,7 @@ void SpoolerHost::printJob(const JobRef& job, const std::atomic<bool>& stop) {
                    narrow(job.port).c_str(), why.c_str());
       if (const auto s = status()) {
         setStatusText(printer, job.id, qv::platform::utf8ToUtf16(why));
-        sp::setJobStatus(job.id, (*s & ~JOB_STATUS_PRINTING) | JOB_STATUS_ERROR);
+        sp::setJobStatus(job.id, (*s & ~(JOB_STATUS_PRINTING | JOB_STATUS_PRINTED)) | JOB_STATUS_ERROR);
       }
       ClosePrinter(printer);
       return;

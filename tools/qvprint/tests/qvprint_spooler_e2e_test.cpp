@@ -16,6 +16,7 @@
 
 #include "decode/spool_file.h"
 #include "models/model.h"
+#include "models/ui_profile.h"
 #include "platform/machine/port_kinds.h"
 #include "platform/machine/dialog_host.h"
 #include "platform/spooler.h"
@@ -325,6 +326,31 @@ TEST_P(QvprintRelayedDialogs, ReachTheSubmitterOfTheJob) {
 
 INSTANTIATE_TEST_SUITE_P(Answers, QvprintRelayedDialogs, ::testing::ValuesIn(kRelayedAnswers),
                          [](const ::testing::TestParamInfo<RelayedAnswer>& i) { return std::string(i.param.name); });
+
+// A printer that cannot read what it is sent (a kf printer answering as a
+// kd one): qvprint ends naming why, and the job stays in the queue in error,
+// not marked printed.
+TEST_F(QvprintSpoolerRoad, AJobThePrinterCannotDecodeEndsTheRunAndStaysInTheQueue) {
+  ChildProcess printer(QV_QVPRINTER, {"--model", "kf", "--port", "USB001", "--quality", "draft", "--paper", "a6"},
+                       machine.root(), kFastClock);
+  ASSERT_TRUE(waitFor([&] { return fs::exists(printerReady()); }, 60s));
+  const std::string kdId = std::to_string(qv::uiRules(qv::findModel("kd")->id).deviceId);
+  ChildProcess answerAsKd(QV_QVPRINTER, {"--port", "USB001", "ctl", "set", "19", kdId}, machine.root());
+  ASSERT_EQ(answerAsKd.wait(30s), 0);
+
+  const Said run = runWith("");
+  EXPECT_EQ(run.exit, 1) << run.text;
+  EXPECT_NE(run.text.find("qvprint: job 1 did not print: the printer could not decode it (byte "), std::string::npos)
+      << run.text;
+  EXPECT_NE(run.text.find("it stays in the queue in error (qvadmin cancel 1 removes it)"), std::string::npos)
+      << run.text;
+  const std::optional<DWORD> status = firstJobStatus();
+  ASSERT_TRUE(status) << "the job left the queue";
+  EXPECT_TRUE(*status & JOB_STATUS_ERROR) << *status;
+  EXPECT_FALSE(*status & JOB_STATUS_PRINTED) << *status;
+  ::kill(printer.pid(), SIGTERM);
+  EXPECT_EQ(printer.wait(30s), 0);
+}
 
 // Written to a file and printed: the printer's copy is the stream inside the
 // spool file, its page the spool file's preview.
