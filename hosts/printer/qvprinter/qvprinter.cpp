@@ -374,11 +374,13 @@ class PrinterHost {
       }
       const int n = ::poll(fds, 3, kLoopPollMs);
       if (n < 0 && errno != EINTR) break;
-      if (fds[0].revents & POLLIN) serveControl();
       if (listenFd_ >= 0 && (fds[1].revents & POLLIN)) acceptConnection();
       if (connFd_ >= 0 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) readConnection();
       process();
       flushOutgoing();
+      // After the host's connection: a question about a job is asked after
+      // its bytes were sent, so they are known to be here by then.
+      if (fds[0].revents & POLLIN) serveControl();
     }
   }
 
@@ -497,9 +499,13 @@ class PrinterHost {
     return refused.empty() ? "ok" : "error: " + refused;
   }
 
+  // Bytes of the host not read yet: taken in, on the connection, or on one
+  // not accepted yet.
   bool inputWaiting() const {
     int unread = 0;
-    return !pending_.empty() || (connFd_ >= 0 && ::ioctl(connFd_, FIONREAD, &unread) == 0 && unread > 0);
+    pollfd waiting{listenFd_, POLLIN, 0};
+    return !pending_.empty() || (connFd_ >= 0 && ::ioctl(connFd_, FIONREAD, &unread) == 0 && unread > 0) ||
+           (listenFd_ >= 0 && ::poll(&waiting, 1, 0) == 1);
   }
 
   void serveControl() {
