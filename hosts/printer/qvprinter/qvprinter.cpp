@@ -418,18 +418,20 @@ class PrinterHost {
     return static_cast<size_t>(trickleAllowance_);
   }
 
-  void readConnection() {
+  // True when it read something.
+  bool readConnection() {
     const size_t budget = readBudget();
-    if (budget == 0) return;
+    if (budget == 0) return false;
     uint8_t buf[kReadChunk];
     const ssize_t n = ::recv(connFd_, buf, std::min(budget, sizeof buf), 0);
     if (n > 0) {
       pending_.insert(pending_.end(), buf, buf + n);
       received_.write(buf, static_cast<size_t>(n));
       if (trickle_) trickleAllowance_ -= static_cast<uint64_t>(n);
-    } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-      dropConnection();
+      return true;
     }
+    if (n == 0 || (errno != EAGAIN && errno != EINTR)) dropConnection();
+    return false;
   }
 
   void process() {
@@ -437,6 +439,10 @@ class PrinterHost {
       const size_t used = state_.take(pending_);
       pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(used));
     }
+    // A tag is given only once what came before it was taken (a printer
+    // holding data, out of paper, gives it later, or never to a document
+    // that opened meanwhile: that job then has no verdict).
+    if (deferredTag_ && pending_.empty()) output_.tagNext(std::exchange(deferredTag_, 0));
     // A planned disconnect drops what the host sent beyond it, as a pulled
     // cable would.
     for (const std::string& c : state_.takeHostCommands()) command(c);
@@ -481,11 +487,19 @@ class PrinterHost {
         // The job's document may still be in what the host sent and the
         // printer has not read.
         const std::string v = output_.verdictOf(static_cast<uint32_t>(job));
-        if (v == "none" && output_.awaitingDocumentOf(static_cast<uint32_t>(job)) && inputWaiting())
+        if (v == "none" && (output_.awaitingDocumentOf(static_cast<uint32_t>(job)) || deferredTag_ == job) &&
+            inputWaiting())
           return "ok pending";
         return "ok " + v;
       }
-      output_.tagNext(static_cast<uint32_t>(job));
+      // What the host sent before this belongs to earlier work: it is read
+      // and taken first, so that the job's own first document takes the tag.
+      while (connFd_ >= 0 && inputWaiting() && readConnection()) process();
+      if (pending_.empty()) {
+        output_.tagNext(static_cast<uint32_t>(job));
+      } else {
+        deferredTag_ = static_cast<uint32_t>(job);
+      }
       return "ok";
     }
     if (verb == "trickle") {
@@ -528,6 +542,7 @@ class PrinterHost {
   int listenFd_ = -1, controlFd_ = -1, connFd_ = -1;
   std::vector<uint8_t> pending_, outgoing_;
   ReceiveLog& received_;
+  uint32_t deferredTag_ = 0;  // a job's tag waiting for earlier bytes to be taken
   uint32_t trickle_ = 0;
   bool trickleStarted_ = false;
   DWORD trickleTick_ = 0;
