@@ -585,11 +585,14 @@ TEST_F(QvprintSpoolerRoad, UsesAPrinterThatRunsAndLeavesItRunning) {
   ChildProcess printer(QV_QVPRINTER, {"--model", "kd", "--port", "USB001", "--quality", "draft", "--paper", "a6"},
                        machine.root(), kFastClock);
   ASSERT_TRUE(waitFor([&] { return fs::exists(printerReady()); }, 60s));
-  const std::string road = machine.root() + "/road.png";
-  run({"--preview", road});
+  // A printer started without --draw gives its verdict but draws no page,
+  // and qvprint names none.
+  const std::vector<std::string> said = run({});
   const Bytes done = readBytes(printed() + "/job-1.done");
   EXPECT_EQ(std::string(done.begin(), done.end()), "complete 1 pages\n");
-  EXPECT_TRUE(readBytes(printed() + "/job-1-page-1.png") == readBytes(road));
+  EXPECT_FALSE(fs::exists(printed() + "/job-1-page-1.png"));
+  EXPECT_NE(std::find(said.begin(), said.end(), "qvprint: command stream in " + printed() + "/job-1.prn"), said.end());
+  for (const std::string& line : said) EXPECT_EQ(line.find("printed page"), std::string::npos) << line;
   EXPECT_TRUE(running(printer.pid())) << "qvprint stopped a printer it did not start";
   ::kill(printer.pid(), SIGTERM);
   EXPECT_EQ(printer.wait(30s), 0);
