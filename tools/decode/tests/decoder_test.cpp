@@ -105,38 +105,26 @@ TEST(Decoder, PlacesEveryDotOfTheWriterStreamWhereItWasLaid) {
       EXPECT_EQ(p.swaths[i].planningRow, rt.swaths[i].row) << "swath " << i;
       EXPECT_EQ(p.swaths[i].reportedDots, p.swaths[i].decodedDots) << "swath " << i;
     }
-  }
-}
 
-// Read without placing dots, a stream gives the same pages, swaths and
-// machine events, with empty planes.
-TEST(Decoder, ChecksAStreamWithoutPlacingItsDots) {
-  std::mt19937 rng(7);
-  for (const RoundTrip& rt : kRoundTrips) {
-    SCOPED_TRACE(rt.name);
-    JobBuilder job(rt.settings);
-    std::vector<std::set<Dot>> dots;
-    for (const SwathSpec& s : rt.swaths) dots.push_back(job.randomDots(s, rng, 300));
-    const Bytes stream = job.build(rt.swaths, dots);
-    auto read = [&](bool place, std::vector<std::string>& events) {
+    // Read without placing dots: the same pages, swaths and machine events, with empty planes.
+    auto eventsOf = [&](bool place, DecodeResult* result) {
+      std::vector<std::string> events;
       DecodeSettings s = job.settings();
       s.placeDots = place;
       s.events = [&](const MachineEvent& e) { events.push_back(std::to_string(e.offset) + " " + describeEvent(e)); };
-      return decodeStream(stream, s);
+      *result = decodeStream(stream, s);
+      return events;
     };
-    std::vector<std::string> placedEvents, quickEvents;
-    const DecodeResult placed = read(true, placedEvents);
-    const DecodeResult quick = read(false, quickEvents);
-    ASSERT_TRUE(quick) << quick.error.message;
+    DecodeResult placed, quick;
+    EXPECT_EQ(eventsOf(false, &quick), eventsOf(true, &placed));
+    ASSERT_TRUE(placed && quick) << quick.error.message;
     EXPECT_TRUE(quick.job.endedNormally);
-    EXPECT_EQ(quickEvents, placedEvents);
-    ASSERT_EQ(quick.job.pages.size(), placed.job.pages.size());
-    const DecodedPage& p = quick.job.pages[0];
-    EXPECT_TRUE(decodedDots(p).empty());
-    ASSERT_EQ(p.swaths.size(), placed.job.pages[0].swaths.size());
+    ASSERT_EQ(quick.job.pages.size(), 1u);
+    EXPECT_TRUE(decodedDots(quick.job.pages[0]).empty());
+    ASSERT_EQ(quick.job.pages[0].swaths.size(), p.swaths.size());
     for (size_t i = 0; i < p.swaths.size(); ++i) {
-      EXPECT_EQ(p.swaths[i].offset, placed.job.pages[0].swaths[i].offset);
-      EXPECT_EQ(p.swaths[i].reportedDots, placed.job.pages[0].swaths[i].reportedDots);
+      EXPECT_EQ(quick.job.pages[0].swaths[i].offset, p.swaths[i].offset) << "swath " << i;
+      EXPECT_EQ(quick.job.pages[0].swaths[i].reportedDots, p.swaths[i].reportedDots) << "swath " << i;
     }
   }
 }
