@@ -29,7 +29,8 @@
 //                  "printer_peak_rss_MB"; the target: 64 MB each) and CPU
 //                  per page over BM_CoreOnly's time per page
 //                  ("spooler_cpu_x_core", "printer_cpu_x_core"; the target:
-//                  0.1), the printer's including the pictures it draws;
+//                  0.1), the printer as it runs by default (its
+//                  verdict, no pictures drawn);
 //                  processor time against the core's processor time per
 //                  page ("cpu_ms_per_page" of BM_CoreOnly)
 #include <benchmark/benchmark.h>

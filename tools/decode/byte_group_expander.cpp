@@ -1,6 +1,9 @@
 // Byte-group expansion of compressed protocol-A swaths.
 #include "byte_group_expander.h"
 
+#include <bit>
+#include <cstring>
+
 #include "protocol_a_units.h"
 
 namespace qv::decode {
@@ -16,10 +19,11 @@ std::string hex32(uint32_t v) {
   return s;
 }
 
-}  // namespace
-
-ExpandOutcome expandByteGroupCoding(std::span<const uint8_t> coded, unsigned groupBytes, size_t groupCount,
-                                    std::span<uint8_t> out, bool evenLiterals) {
+// Walks the coded groups, writing them into `out` when kWrite; without it
+// only the flag words are read and the literals counted past.
+template <bool kWrite>
+ExpandOutcome walkGroups(std::span<const uint8_t> coded, unsigned groupBytes, size_t groupCount,
+                         std::span<uint8_t> out, bool evenLiterals) {
   ExpandOutcome r;
   auto fail = [&](size_t at, std::string message) {
     r.failedAt = at;
@@ -29,7 +33,7 @@ ExpandOutcome expandByteGroupCoding(std::span<const uint8_t> coded, unsigned gro
   if (groupBytes == 0 || groupBytes > kMaxCodedGroupBytes)
     return fail(0, "group of " + std::to_string(groupBytes) + " bytes is outside 1.." +
                        std::to_string(kMaxCodedGroupBytes));
-  if (out.size() < uint64_t{groupBytes} * groupCount)
+  if (kWrite && out.size() < uint64_t{groupBytes} * groupCount)
     return fail(0, "room for " + std::to_string(out.size()) + " bytes, not " + std::to_string(groupCount) +
                        " groups of " + std::to_string(groupBytes));
   const uint32_t groupBits = (1u << groupBytes) - 1;
@@ -50,19 +54,24 @@ ExpandOutcome expandByteGroupCoding(std::span<const uint8_t> coded, unsigned gro
       return fail(flagAt, "flag word " + hex32(flags) + " of group " + std::to_string(g) + " marks bytes a " +
                               std::to_string(groupBytes) + "-byte group cannot take from " +
                               (mode == kZeroMode ? "zero" : "repeat") + " mode");
-    uint8_t* dst = out.data() + g * groupBytes;
-    const size_t literalsAt = at;
-    for (unsigned i = 0; i < groupBytes; ++i) {
-      const bool marked = bits & (1u << (groupBytes - 1 - i));
-      if (marked) {
-        dst[i] = mode == kZeroMode ? 0 : dst[i - 1];
-        continue;
+    const size_t literals = groupBytes - static_cast<unsigned>(std::popcount(bits));
+    if (coded.size() - at < literals)
+      return fail(coded.size(), "coded data ends inside the literals of group " + std::to_string(g));
+    if constexpr (kWrite) {
+      uint8_t* dst = out.data() + g * groupBytes;
+      if (bits == 0) {
+        std::memcpy(dst, coded.data() + at, groupBytes);
+        at += groupBytes;
+      } else {
+        for (unsigned i = 0; i < groupBytes; ++i) {
+          const bool marked = bits & (1u << (groupBytes - 1 - i));
+          dst[i] = !marked ? coded[at++] : mode == kZeroMode ? 0 : dst[i - 1];
+        }
       }
-      if (at >= coded.size())
-        return fail(at, "coded data ends inside the literals of group " + std::to_string(g));
-      dst[i] = coded[at++];
+    } else {
+      at += literals;
     }
-    if (evenLiterals && (at - literalsAt) % 2 != 0) {
+    if (evenLiterals && literals % 2 != 0) {
       if (at >= coded.size()) return fail(at, "coded data ends before the filler byte of group " + std::to_string(g));
       ++at;
     }
@@ -70,6 +79,18 @@ ExpandOutcome expandByteGroupCoding(std::span<const uint8_t> coded, unsigned gro
   r.ok = true;
   r.consumed = at;
   return r;
+}
+
+}  // namespace
+
+ExpandOutcome expandByteGroupCoding(std::span<const uint8_t> coded, unsigned groupBytes, size_t groupCount,
+                                    std::span<uint8_t> out, bool evenLiterals) {
+  return walkGroups<true>(coded, groupBytes, groupCount, out, evenLiterals);
+}
+
+ExpandOutcome checkByteGroupCoding(std::span<const uint8_t> coded, unsigned groupBytes, size_t groupCount,
+                                   bool evenLiterals) {
+  return walkGroups<false>(coded, groupBytes, groupCount, {}, evenLiterals);
 }
 
 }  // namespace qv::decode

@@ -45,5 +45,9 @@ struct ExpandOutcome {
 [[nodiscard]] ExpandOutcome expandByteGroupCoding(std::span<const uint8_t> coded, unsigned groupBytes,
                                                   size_t groupCount, std::span<uint8_t> out,
                                                   bool evenLiterals = false);
+// Reads the coding as expandByteGroupCoding does, with the same outcome,
+// but writes no group: for a reader that needs the stream checked, not its dots.
+[[nodiscard]] ExpandOutcome checkByteGroupCoding(std::span<const uint8_t> coded, unsigned groupBytes,
+                                                 size_t groupCount, bool evenLiterals = false);
 
 }  // namespace qv::decode

@@ -368,19 +368,21 @@ bool ProtocolA2Reader::rasterBlock(size_t at, const uint8_t* u) {
   if (!swath_.compressed && length != rawBytes)
     return fail(at, "raw swath of " + std::to_string(length) + " bytes is not " + std::to_string(groupCount) +
                         " groups of " + std::to_string(groupBytes));
-  std::vector<uint8_t> groups(rawBytes);
+  // Groups no dot is placed from are only checked, never written out.
+  std::vector<uint8_t> groups(set_.placeDots ? rawBytes : 0);
   if (swath_.compressed) {
-    const ExpandOutcome e = expandByteGroupCoding(data, groupBytes, groupCount, groups);
+    const ExpandOutcome e = set_.placeDots ? expandByteGroupCoding(data, groupBytes, groupCount, groups)
+                                           : checkByteGroupCoding(data, groupBytes, groupCount);
     if (!e.ok) return fail(at_ - length + e.failedAt, pageName() + ": compressed swath: " + e.error);
     if (e.consumed != length)
       return fail(at_ - length + e.consumed,
                   std::to_string(length - e.consumed) + " coded bytes remain after the swath's last group");
-  } else {
+  } else if (set_.placeDots) {
     std::copy(data.begin(), data.end(), groups.begin());
   }
   // Right to left the groups arrive last first.
   const bool leftward = swath_.direction == kRightToLeft;
-  if (leftward)
+  if (leftward && !groups.empty())
     for (size_t lo = 0, hi = groupCount; lo + 1 < hi; ++lo, --hi)
       std::swap_ranges(groups.begin() + static_cast<ptrdiff_t>(lo * groupBytes),
                        groups.begin() + static_cast<ptrdiff_t>((lo + 1) * groupBytes),
@@ -420,6 +422,7 @@ bool ProtocolA2Reader::rasterBlock(size_t at, const uint8_t* u) {
   page_->swaths.push_back(rec);
   reported_ = {};
   swath_ = {};
+  if (!set_.placeDots) return true;
   const std::string fault = placeSwath(*page_, *grid_, {pen, groupBytes, printMode_, vAdj_, column,
                                                         within / grid_->unitsPerDot()}, groups);
   return fault.empty() || fail(at, fault);

@@ -463,14 +463,16 @@ bool ProtocolAReader::rasterBlock(size_t at, const uint8_t* u) {
   if (!compressed && length != rawBytes)
     return fail(at, "raw swath of " + std::to_string(length) + " bytes is not " + std::to_string(swath_.groups) +
                         " groups of " + std::to_string(groupBytes));
-  std::vector<uint8_t> groups(rawBytes);
+  // Groups no dot is placed from are only checked, never written out.
+  std::vector<uint8_t> groups(set_.placeDots ? rawBytes : 0);
   if (compressed) {
-    const ExpandOutcome e = expandByteGroupCoding(data, groupBytes, swath_.groups, groups);
+    const ExpandOutcome e = set_.placeDots ? expandByteGroupCoding(data, groupBytes, swath_.groups, groups)
+                                           : checkByteGroupCoding(data, groupBytes, swath_.groups);
     if (!e.ok) return fail(at_ - length + e.failedAt, "compressed swath: " + e.error);
     if (e.consumed != length)
       return fail(at_ - length + e.consumed,
                   std::to_string(length - e.consumed) + " coded bytes remain after the swath's last group");
-  } else {
+  } else if (set_.placeDots) {
     std::copy(data.begin(), data.end(), groups.begin());
   }
 
@@ -504,7 +506,7 @@ bool ProtocolAReader::rasterBlock(size_t at, const uint8_t* u) {
   lastPen_ = pen;
   runPen_ = 0;
   reported_ = {};
-  const bool ok = place(at, groups, groupBytes, pen, column);
+  const bool ok = !set_.placeDots || place(at, groups, groupBytes, pen, column);
   swath_ = {};
   return ok;
 }

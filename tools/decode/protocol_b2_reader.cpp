@@ -290,19 +290,21 @@ bool ProtocolB2Reader::swath(size_t at) {
   if (!compressed && data.size() != rawBytes)
     return fail(at, "raw swath of " + std::to_string(data.size()) + " bytes is not " + std::to_string(groups) +
                         " groups of " + std::to_string(groupBytes));
-  std::vector<uint8_t> raw(rawBytes);
+  // Groups no dot is placed from are only checked, never written out.
+  std::vector<uint8_t> raw(set_.placeDots ? rawBytes : 0);
   if (compressed) {
-    const ExpandOutcome e = expandByteGroupCoding(data, groupBytes, groups, raw, true);
+    const ExpandOutcome e = set_.placeDots ? expandByteGroupCoding(data, groupBytes, groups, raw, true)
+                                           : checkByteGroupCoding(data, groupBytes, groups, true);
     const size_t dataAt = at + kSwathHeaderBytes;
     if (!e.ok) return fail(dataAt + e.failedAt, pageName() + ": compressed swath: " + e.error);
     if (e.consumed != data.size())
       return fail(dataAt + e.consumed, std::to_string(data.size() - e.consumed) +
                                            " coded bytes remain after the swath's last group");
-  }  else {
+  } else if (set_.placeDots) {
     std::copy(data.begin(), data.end(), raw.begin());
   }
   // Right to left the groups arrive last first.
-  if (direction == kRightToLeft)
+  if (direction == kRightToLeft && !raw.empty())
     for (size_t lo = 0, hi = groups; lo + 1 < hi; ++lo, --hi)
       std::swap_ranges(raw.begin() + static_cast<ptrdiff_t>(lo * groupBytes),
                        raw.begin() + static_cast<ptrdiff_t>((lo + 1) * groupBytes),
@@ -352,6 +354,7 @@ bool ProtocolB2Reader::swath(size_t at) {
   }
   page_->swaths.push_back(rec);
   paperY_ += be16(h + 19);
+  if (!set_.placeDots) return true;
   const std::string fault = placeSwath(*page_, *grid_, {pen, groupBytes, printMode_, vAdj_, start / unitsPerColumn,
                                                         within / unitsPerDot}, raw);
   return fault.empty() || fail(at, fault);

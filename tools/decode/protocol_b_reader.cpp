@@ -542,7 +542,7 @@ bool ProtocolBReader::rasterBlock(size_t at) {
   const uint32_t first = swath_.rowsRead[plane];
   swath_.rowsRead[plane] += rows;
   ++swath_.blocksRead;
-  return place(at, block.data(), rows, plane, first);
+  return !set_.placeDots || place(at, block.data(), rows, plane, first);
 }
 
 bool ProtocolBReader::swathEnd(size_t at) {

@@ -174,7 +174,9 @@ std::vector<std::string> printerOptionsFor(const Options& o, uint32_t inkset) {
       "--model",   std::string(o.model->prefix),
       "--quality", std::string(quality.empty() ? "normal" : quality),
       "--media",   std::string(media.empty() ? "plain" : media),
-      "--paper",   std::string((o.paper != nullptr ? *o.paper : picture::letterPaper()).name)};
+      "--paper",   std::string((o.paper != nullptr ? *o.paper : picture::letterPaper()).name),
+      // The pages are named in the last lines, so the printer draws them.
+      "--draw"};
   // An ink set the model's tables do not know prints nothing to draw.
   if (const std::string_view name = picture::inksetName(*o.model, inkset); !name.empty())
     options.insert(options.end(), {"--inkset", std::string(name)});
@@ -326,9 +328,11 @@ int runQvprint(std::span<const std::string> args, std::ostream& out, std::ostrea
     } else {
       info << "qvprint: " << pagesText(o.images.size()) << " for model " << o.model->prefix << " printed on "
            << printerName << " into the simulated printer on port " << printed->port << '\n'
-           << "qvprint: command stream in " << printed->stream << '\n'
-           << "qvprint: printed " << (printed->pages.size() == 1 ? "page" : "pages") << " in "
-           << printed->pages.front() << (printed->pages.size() > 1 ? " and on" : "") << '\n';
+           << "qvprint: command stream in " << printed->stream << '\n';
+      // A printer that was running already may keep no pictures of its pages.
+      if (!printed->pages.empty())
+        info << "qvprint: printed " << (printed->pages.size() == 1 ? "page" : "pages") << " in "
+             << printed->pages.front() << (printed->pages.size() > 1 ? " and on" : "") << '\n';
       if (!toOutput) previewStream = printed->stream;
       answeringPrinter = true;
     }

@@ -28,7 +28,7 @@ Status readyForSpooler(const ModelDescriptor& model, const std::u16string& print
 struct PrintedJob {
   std::string port;
   // The port leads to the simulated printer: its copy of the command stream
-  // and the pages it drew. Otherwise both stay empty and `target` says
+  // and the pages it drew (none unless it draws). Otherwise both stay empty and `target` says
   // where the port leads.
   std::string stream;
   std::vector<std::string> pages;

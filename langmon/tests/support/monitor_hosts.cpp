@@ -105,7 +105,8 @@ DWORD MonitorHosts::queueJob() {
 void MonitorHosts::setClockSpeed(unsigned speed) { clockSpeed_ = speed; }
 
 std::unique_ptr<ChildProcess> MonitorHosts::startPrinter(const std::vector<std::string>& extra) {
-  std::vector<std::string> args{"--model", printerModel_, "--port", "USB001", "--quality", "draft"};
+  // The tests look at the printed pages.
+  std::vector<std::string> args{"--model", printerModel_, "--port", "USB001", "--quality", "draft", "--draw"};
   args.insert(args.end(), extra.begin(), extra.end());
   auto p = std::make_unique<ChildProcess>(QV_QVPRINTER, args, root(), std::vector<std::string>{clockEnvironment()});
   const std::string ready = *sp::printerReadyPath(kPort);

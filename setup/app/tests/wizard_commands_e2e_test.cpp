@@ -942,7 +942,7 @@ class WizardPrinting : public WizardCommands {
       ASSERT_EQ(admin.wait(kPatience), 0) << args[0];
     }
     printer = std::make_unique<ChildProcess>(QV_QVPRINTER,
-                                             std::vector<std::string>{"--model", "kd", "--port", "USB001"},
+                                             std::vector<std::string>{"--model", "kd", "--port", "USB001", "--draw"},
                                              machine.root());
     ASSERT_TRUE(eventually([] { return fs::exists(*qv::platform::spooler::printerReadyPath(u"USB001")); }));
     spooler = std::make_unique<ChildProcess>(QV_QVSPOOLER, std::vector<std::string>{}, machine.root());

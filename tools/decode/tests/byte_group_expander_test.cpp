@@ -52,6 +52,9 @@ TEST(ByteGroupExpander, ExpandsHandCodedGroups) {
     ASSERT_TRUE(e.ok) << e.error;
     EXPECT_EQ(e.consumed, c.coded.size());
     EXPECT_EQ(out, c.raw);
+    const ExpandOutcome checked = checkByteGroupCoding(c.coded, c.groupBytes, groups, c.even);
+    EXPECT_TRUE(checked.ok) << checked.error;
+    EXPECT_EQ(checked.consumed, c.coded.size());
   }
 }
 
@@ -87,6 +90,11 @@ TEST(ByteGroupExpander, RejectsMalformedCodingWithWhereAndWhy) {
     ASSERT_FALSE(e.ok);
     EXPECT_EQ(e.failedAt, c.failedAt);
     EXPECT_NE(e.error.find(c.reason), std::string::npos) << e.error;
+    // Checked without expanding, the coding fails at the same byte for the same reason.
+    const ExpandOutcome checked = checkByteGroupCoding(c.coded, c.groupBytes, c.groups, c.even);
+    EXPECT_FALSE(checked.ok);
+    EXPECT_EQ(checked.failedAt, e.failedAt);
+    EXPECT_EQ(checked.error, e.error);
   }
   // Too little room for the groups is refused before anything is written.
   Bytes small(7, 0xEE);

@@ -105,6 +105,27 @@ TEST(Decoder, PlacesEveryDotOfTheWriterStreamWhereItWasLaid) {
       EXPECT_EQ(p.swaths[i].planningRow, rt.swaths[i].row) << "swath " << i;
       EXPECT_EQ(p.swaths[i].reportedDots, p.swaths[i].decodedDots) << "swath " << i;
     }
+
+    // Read without placing dots: the same pages, swaths and machine events, with empty planes.
+    auto eventsOf = [&](bool place, DecodeResult* result) {
+      std::vector<std::string> events;
+      DecodeSettings s = job.settings();
+      s.placeDots = place;
+      s.events = [&](const MachineEvent& e) { events.push_back(std::to_string(e.offset) + " " + describeEvent(e)); };
+      *result = decodeStream(stream, s);
+      return events;
+    };
+    DecodeResult placed, quick;
+    EXPECT_EQ(eventsOf(false, &quick), eventsOf(true, &placed));
+    ASSERT_TRUE(placed && quick) << quick.error.message;
+    EXPECT_TRUE(quick.job.endedNormally);
+    ASSERT_EQ(quick.job.pages.size(), 1u);
+    EXPECT_TRUE(decodedDots(quick.job.pages[0]).empty());
+    ASSERT_EQ(quick.job.pages[0].swaths.size(), p.swaths.size());
+    for (size_t i = 0; i < p.swaths.size(); ++i) {
+      EXPECT_EQ(quick.job.pages[0].swaths[i].offset, p.swaths[i].offset) << "swath " << i;
+      EXPECT_EQ(quick.job.pages[0].swaths[i].reportedDots, p.swaths[i].reportedDots) << "swath " << i;
+    }
   }
 }
 
@@ -194,6 +215,13 @@ TEST(Decoder, RejectsMalformedStreamsWithOffsetAndReason) {
     const DecodeResult r = decodeStream(b, job.settings());
     EXPECT_FALSE(r);
     EXPECT_NE(r.error.message.find(c.reason), std::string::npos) << r.error.message;
+    // Read without placing its dots, the stream fails the same way.
+    DecodeSettings unplaced = job.settings();
+    unplaced.placeDots = false;
+    const DecodeResult quick = decodeStream(b, unplaced);
+    EXPECT_FALSE(quick);
+    EXPECT_EQ(quick.error.offset, r.error.offset);
+    EXPECT_EQ(quick.error.message, r.error.message);
   }
   DecodeSettings none;
   EXPECT_FALSE(decodeStream(good, none));

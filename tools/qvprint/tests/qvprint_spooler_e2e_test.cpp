@@ -17,6 +17,7 @@
 
 #include "decode/spool_file.h"
 #include "models/model.h"
+#include "models/ui_profile.h"
 #include "platform/machine/port_kinds.h"
 #include "platform/machine/dialog_host.h"
 #include "platform/machine/spool_files.h"
@@ -124,7 +125,7 @@ class QvprintSpoolerRoad : public ::testing::Test {
   std::unique_ptr<ChildProcess> startPrinter() {
     auto p = std::make_unique<ChildProcess>(
         QV_QVPRINTER,
-        std::vector<std::string>{"--model", "kd", "--port", "USB001", "--quality", "draft", "--paper", "a6"},
+        std::vector<std::string>{"--model", "kd", "--port", "USB001", "--quality", "draft", "--paper", "a6", "--draw"},
         machine.root(), kFastClock);
     EXPECT_TRUE(waitFor([&] { return fs::exists(printerReady()); }, 60s));
     return p;
@@ -134,8 +135,8 @@ class QvprintSpoolerRoad : public ::testing::Test {
   std::unique_ptr<ChildProcess> startPrinterWith(const std::string& fault) {
     auto p = std::make_unique<ChildProcess>(
         QV_QVPRINTER,
-        std::vector<std::string>{"--model", "kd", "--port", "USB001", "--quality", "draft", "--paper", "a6", "--at",
-                                 "5000", fault},
+        std::vector<std::string>{"--model", "kd", "--port", "USB001", "--quality", "draft", "--paper", "a6", "--draw",
+                                 "--at", "5000", fault},
         machine.root(), kFastClock);
     EXPECT_TRUE(waitFor([&] { return fs::exists(printerReady()); }, 60s));
     return p;
@@ -189,6 +190,9 @@ struct FaultRoad {
   const char* verdict;  // the printer's of the first job
   bool cancelInQueue = false;  // the person cancels with qvadmin once the fault shows
   bool mendAfterExit = false;  // qvprint ends while the fault stays
+  // The documents the job became at the printer: a copy cut by the fault,
+  // then the one printed again from its start; `verdict` is the last one's.
+  unsigned copies = 1;
 };
 
 const FaultRoad kFaultRoads[] = {
@@ -214,6 +218,10 @@ const FaultRoad kFaultRoads[] = {
     // report that as a printing failure.
     {"DisconnectCancelledInTheQueue", "disconnect", "", 0, "reconnect", 1, "job 1 was cancelled", "cancelled\n", true,
      true},
+    // The copy the printer lost with the connection is cut; the job prints
+    // again from its start once the printer answers again.
+    {"DisconnectReconnected", "disconnect", "", 0, "reconnect", 0, "printed on QV kd", "complete 1 pages\n", false,
+     false, 2},
 };
 
 void PrintTo(const FaultRoad& c, std::ostream* os) { *os << c.name; }
@@ -255,12 +263,16 @@ TEST_P(QvprintFaultRoad, EndsAndTheNextJobPrints) {
   EXPECT_NE(std::string(after.begin(), after.end()).find(c.said), std::string::npos)
       << std::string(after.begin(), after.end());
   EXPECT_FALSE(firstJobStatus()) << "the job stayed queued";
-  const Bytes verdict = readBytes(printed() + "/job-1.done");
-  EXPECT_EQ(std::string(verdict.begin(), verdict.end()), c.verdict);
+  auto verdictOf = [&](unsigned document) {
+    const Bytes b = readBytes(printed() + "/job-" + std::to_string(document) + ".done");
+    return std::string(b.begin(), b.end());
+  };
+  for (unsigned cut = 1; cut < c.copies; ++cut) EXPECT_EQ(verdictOf(cut), "cancelled\n");
+  EXPECT_EQ(verdictOf(c.copies), c.verdict);
 
   const Said next = runWith("");
   EXPECT_EQ(next.exit, 0) << next.text;
-  const Bytes done = readBytes(printed() + "/job-2.done");
+  const Bytes done = readBytes(printed() + "/job-" + std::to_string(c.copies + 1) + ".done");
   EXPECT_EQ(std::string(done.begin(), done.end()), "complete 1 pages\n");
   ::kill(printer.pid(), SIGTERM);
   EXPECT_EQ(printer.wait(30s), 0);
@@ -526,6 +538,31 @@ TEST_F(QvprintSpoolerRoad, APrinterOutOfRoomFailsTheDocumentAndPrintsTheNext) {
   EXPECT_EQ(printer.wait(30s), 0);
 }
 
+// A printer that cannot read what it is sent (a kf printer answering as a
+// kd one): qvprint ends naming why, and the job stays in the queue in error,
+// not marked printed.
+TEST_F(QvprintSpoolerRoad, AJobThePrinterCannotDecodeEndsTheRunAndStaysInTheQueue) {
+  ChildProcess printer(QV_QVPRINTER, {"--model", "kf", "--port", "USB001", "--quality", "draft", "--paper", "a6"},
+                       machine.root(), kFastClock);
+  ASSERT_TRUE(waitFor([&] { return fs::exists(printerReady()); }, 60s));
+  const std::string kdId = std::to_string(qv::uiRules(qv::findModel("kd")->id).deviceId);
+  ChildProcess answerAsKd(QV_QVPRINTER, {"--port", "USB001", "ctl", "set", "19", kdId}, machine.root());
+  ASSERT_EQ(answerAsKd.wait(30s), 0);
+
+  const Said run = runWith("");
+  EXPECT_EQ(run.exit, 1) << run.text;
+  EXPECT_NE(run.text.find("qvprint: job 1 did not print: the printer could not decode it (byte "), std::string::npos)
+      << run.text;
+  EXPECT_NE(run.text.find("it stays in the queue in error (qvadmin cancel 1 removes it)"), std::string::npos)
+      << run.text;
+  const std::optional<DWORD> status = firstJobStatus();
+  ASSERT_TRUE(status) << "the job left the queue";
+  EXPECT_TRUE(*status & JOB_STATUS_ERROR) << *status;
+  EXPECT_FALSE(*status & JOB_STATUS_PRINTED) << *status;
+  ::kill(printer.pid(), SIGTERM);
+  EXPECT_EQ(printer.wait(30s), 0);
+}
+
 // Written to a file and printed: the printer's copy is the stream inside the
 // spool file, its page the spool file's preview.
 TEST_F(QvprintSpoolerRoad, PrintsTheSpoolFilesStreamAndStopsWhatItStarted) {
@@ -548,11 +585,14 @@ TEST_F(QvprintSpoolerRoad, UsesAPrinterThatRunsAndLeavesItRunning) {
   ChildProcess printer(QV_QVPRINTER, {"--model", "kd", "--port", "USB001", "--quality", "draft", "--paper", "a6"},
                        machine.root(), kFastClock);
   ASSERT_TRUE(waitFor([&] { return fs::exists(printerReady()); }, 60s));
-  const std::string road = machine.root() + "/road.png";
-  run({"--preview", road});
+  // A printer started without --draw gives its verdict but draws no page,
+  // and qvprint names none.
+  const std::vector<std::string> said = run({});
   const Bytes done = readBytes(printed() + "/job-1.done");
   EXPECT_EQ(std::string(done.begin(), done.end()), "complete 1 pages\n");
-  EXPECT_TRUE(readBytes(printed() + "/job-1-page-1.png") == readBytes(road));
+  EXPECT_FALSE(fs::exists(printed() + "/job-1-page-1.png"));
+  EXPECT_NE(std::find(said.begin(), said.end(), "qvprint: command stream in " + printed() + "/job-1.prn"), said.end());
+  for (const std::string& line : said) EXPECT_EQ(line.find("printed page"), std::string::npos) << line;
   EXPECT_TRUE(running(printer.pid())) << "qvprint stopped a printer it did not start";
   ::kill(printer.pid(), SIGTERM);
   EXPECT_EQ(printer.wait(30s), 0);

@@ -68,6 +68,10 @@ struct DecodeSettings {
   // The print-mode code, the alignment values and the bytes per raster line
   // are read from each page header.
   MachineEventSink events;  // may be empty
+  // False: every unit is read and checked and the pages counted, but no dot
+  // is placed (the planes and the swaths' decoded counts stay empty), for a
+  // reader that wants the stream's verdict at a fraction of the cost.
+  bool placeDots = true;
 };
 
 // One swath as it was read: where it printed and how its dot reports compare
