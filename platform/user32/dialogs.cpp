@@ -118,6 +118,7 @@ constexpr LONG kTextWidthEighths = 5;
 
 struct Box {
   const ShownBox* shown;
+  std::u16string text;  // as its static holds it
   std::vector<Button> buttons;
 };
 
@@ -144,7 +145,7 @@ Measured measure(HWND dialog, const Box& box) {
   HGDIOBJ old = SelectObject(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
   const LONG widest = GetSystemMetrics(SM_CXSCREEN) * kTextWidthEighths / 8;
   RECT r{0, 0, widest, 0};
-  const std::u16string& text = box.shown->text;
+  const std::u16string& text = box.text;
   DrawTextW(dc, text.c_str(), static_cast<INT>(text.size()), &r, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
   // A word wider than that is cut rather than widen the box off the screen.
   m.text = {std::min(r.right - r.left, widest), r.bottom - r.top};
@@ -217,7 +218,7 @@ INT_PTR boxProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
 // 0 when the dialog failed (the responder did not expect it, or gave up).
 INT showAsDialog(HWND owner, const ShownBox& shown, const std::vector<Button>& buttons) {
   namespace rc = qv::platform::rc;
-  const Box box{&shown, buttons};
+  const Box box{&shown, shown.text.substr(0, rc::kMaxTextUnits), buttons};
   rc::DialogTemplate t;
   t.id = kMessageBoxId;
   t.caption = shown.caption;
@@ -225,7 +226,7 @@ INT showAsDialog(HWND owner, const ShownBox& shown, const std::vector<Button>& b
   rc::ControlTemplate text;
   text.id = kTextControl;
   text.kind = rc::ControlKind::leftText;
-  text.text = shown.text.substr(0, rc::kMaxTextUnits);
+  text.text = box.text;
   t.controls.push_back(text);
   if (iconOf(shown.type)) {
     rc::ControlTemplate icon;
