@@ -59,7 +59,7 @@ void describe(std::ostringstream& out, HWND h, int depth) {
       << " exstyle=" << hex(w->exStyle) << " rect=" << w->rect.left << "," << w->rect.top << "," << w->rect.right << ","
       << w->rect.bottom << (w->visible ? "" : " [hidden]") << (w->enabled ? "" : " [disabled]") << " \"" << utf8(w->text)
       << "\"\n";
-  for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) describe(out, *it, depth + 1);
+  for (HWND c : w->children) describe(out, c, depth + 1);
 }
 
 std::string recordFolder() {
@@ -110,11 +110,11 @@ bool conditionMet(const Action& a, const std::string& logPath) {
 HWND controlUnder(HWND h, INT id) {
   win::Window* w = win::find(h);
   if (!w || !w->visible) return nullptr;
-  for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) {
-    win::Window* k = win::find(*it);
+  for (HWND c : w->children) {
+    win::Window* k = win::find(c);
     if (!k || !k->visible) continue;
-    if (k->id == id && !k->isDialog) return *it;
-    if (HWND found = controlUnder(*it, id)) return found;
+    if (k->id == id && !k->isDialog) return c;
+    if (HWND found = controlUnder(c, id)) return found;
   }
   return nullptr;
 }

@@ -170,20 +170,7 @@ INT drawTextIn(HDC handle, std::u16string_view text, LPRECT rect, UINT format) {
       fillOn(s, clip, {dc->origin.x + left, dc->origin.y + underline, dc->origin.x + right, dc->origin.y + underline + 1},
              pixelOf(dc->state.text));
     }
-    if (dc->sink && !line.text.empty()) {
-      dialogs::DrawnText d;
-      d.text = line.text;
-      d.x = x + (dc->recordOnTarget ? dc->origin.x : 0);
-      d.y = y + (dc->recordOnTarget ? dc->origin.y : 0);
-      d.height = font.lfHeight;
-      d.width = font.lfWidth;
-      d.weight = font.lfWeight;
-      size_t n = 0;
-      while (n < LF_FACESIZE && font.lfFaceName[n]) ++n;
-      d.face.assign(font.lfFaceName, n);
-      d.controlId = dc->controlId;
-      dc->sink->push_back(std::move(d));
-    }
+    if (!line.text.empty()) recordText(dc, line.text, x, y, font);
     y += lineHeight;
   }
   return height;
@@ -594,20 +581,4 @@ BOOL GradientFill(HDC dc, TRIVERTEX* vertices, ULONG vertexCount, void* mesh, UL
     }
   }
   return TRUE;
-}
-
-HANDLE LoadImageA(HINSTANCE module, LPCSTR name, UINT type, INT width, INT height, UINT flags) {
-  if ((reinterpret_cast<uintptr_t>(name) >> 16) == 0)
-    return LoadImageW(module, reinterpret_cast<LPCWSTR>(name), type, width, height, flags);
-  // Named images: "#nnn" is a number; other names are not ours.
-  if (name[0] == '#') {
-    const long v = std::strtol(name + 1, nullptr, 10);
-    if (v > 0 && v <= 0xFFFF) return LoadImageW(module, MAKEINTRESOURCEW(static_cast<WORD>(v)), type, width, height, flags);
-  }
-  SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-  return nullptr;
-}
-
-HBITMAP LoadBitmapA(HINSTANCE module, LPCSTR name) {
-  return static_cast<HBITMAP>(LoadImageA(module, name, IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
 }

@@ -194,6 +194,22 @@ HDC windowContext(std::shared_ptr<Surface> target, POINT origin, RECT clip, std:
   return addContext(std::move(dc));
 }
 
+void recordText(Dc* dc, std::u16string_view text, LONG x, LONG y, const LOGFONTW& font) {
+  if (!dc->sink) return;
+  dialogs::DrawnText d;
+  d.text = std::u16string(text);
+  d.x = x + (dc->recordOnTarget ? dc->origin.x : 0);
+  d.y = y + (dc->recordOnTarget ? dc->origin.y : 0);
+  d.height = font.lfHeight;
+  d.width = font.lfWidth;
+  d.weight = font.lfWeight;
+  size_t n = 0;
+  while (n < LF_FACESIZE && font.lfFaceName[n]) ++n;
+  d.face.assign(font.lfFaceName, n);
+  d.controlId = dc->controlId;
+  dc->sink->push_back(std::move(d));
+}
+
 }  // namespace qv::platform::gdi
 
 namespace gdi = qv::platform::gdi;
@@ -498,20 +514,7 @@ BOOL TextOutW(HDC handle, INT x, INT y, LPCWSTR text, INT length) {
   const std::u16string_view t(text, static_cast<size_t>(length));
   const COLORREF* background = dc->state.backgroundMode == OPAQUE ? &dc->state.background : nullptr;
   gdi::drawText(s, gdi::clipFor(dc, s), dc->origin.x + x, dc->origin.y + y, t, font, dc->state.text, background);
-  if (dc->sink) {
-    qv::platform::dialogs::DrawnText d;
-    d.text = std::u16string(t);
-    d.x = x + (dc->recordOnTarget ? dc->origin.x : 0);
-    d.y = y + (dc->recordOnTarget ? dc->origin.y : 0);
-    d.height = font.lfHeight;
-    d.width = font.lfWidth;
-    d.weight = font.lfWeight;
-    size_t n = 0;
-    while (n < LF_FACESIZE && font.lfFaceName[n]) ++n;
-    d.face.assign(font.lfFaceName, n);
-    d.controlId = dc->controlId;
-    dc->sink->push_back(std::move(d));
-  }
+  gdi::recordText(dc, t, x, y, font);
   return TRUE;
 }
 

@@ -96,6 +96,9 @@ LOGFONTW guiFont();
 SIZE drawText(Surface* surface, const RECT& clip, LONG x, LONG y, std::u16string_view text, const LOGFONTW& font,
               COLORREF colour, const COLORREF* background);
 
+// Adds a drawn line to the context's record of texts, when it keeps one. Lock held.
+void recordText(Dc* dc, std::u16string_view text, LONG x, LONG y, const LOGFONTW& font);
+
 // Pixels from a line's top to its baseline.
 LONG fontAscent(const LOGFONTW& font);
 

@@ -67,20 +67,7 @@ void paint(HWND button) {
   const ControlState s = stateOf(button);
   const DWORD type = typeOf(s.style);
   if (type == BS_OWNERDRAW) {
-    DRAWITEMSTRUCT item{};
-    item.CtlType = ODT_BUTTON;
-    item.CtlID = static_cast<UINT>(s.id);
-    item.itemAction = ODA_DRAWENTIRE;
-    item.itemState = s.enabled ? 0 : ODS_DISABLED;
-    item.hwndItem = button;
-    item.hDC = dc;
-    item.rcItem = {0, 0, s.width, s.height};
-    // What the owner draws is recorded in its own context's coordinates.
-    {
-      std::lock_guard g(gdi::lock());
-      if (gdi::Dc* d = gdi::context(dc)) d->recordOnTarget = false;
-    }
-    if (s.parent) SendMessageW(s.parent, WM_DRAWITEM, static_cast<WPARAM>(s.id), reinterpret_cast<LPARAM>(&item));
+    askOwnerToDraw(button, dc, s, ODT_BUTTON);
     EndPaint(button, &ps);
     return;
   }
@@ -107,13 +94,15 @@ void paint(HWND button) {
                 s.enabled ? RGB(0, 0, 0) : kGreyText);
     }
   } else if (type == BS_GROUPBOX) {
-    fillWithBrush(c, brush);
-    // The caption sits on the frame's top edge and breaks it.
+    // Only the frame and the caption: the group's controls lie inside it,
+    // below it in the z-order, and stay seen.
     const Label caption = labelOf(s.text);
     const LONG edge = r.top + lineHeight(c.font) / 2, textLeft = r.left + kGroupCaptionIndent;
     frame(c, {r.left, edge, r.right, r.bottom}, kEdge);
     if (!caption.shown.empty()) {
       const LONG width = textWidth(caption.shown, c.font);
+      fillWithBrush(c, {textLeft - kGroupCaptionGap, r.top, textLeft + width + kGroupCaptionGap, r.top + lineHeight(c.font)},
+                    brush);
       fill(c, {textLeft - kGroupCaptionGap, edge, textLeft + width + kGroupCaptionGap, edge + 1}, kFace);
       labelLine(c, r, textLeft, r.top, caption, 0, caption.shown.size(), ink);
     }

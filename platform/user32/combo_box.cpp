@@ -38,15 +38,11 @@ void paint(HWND combo) {
   if (c.valid) {
     RECT r = c.bounds;
     r.bottom = std::min<LONG>(r.bottom, r.top + kClosedHeight);
-    const LONG h = r.bottom - r.top;
-    fill(c, r, s.enabled ? RGB(255, 255, 255) : kFace);
-    frame(c, r, kEdge);
     const std::u16string shown = (s.selection >= 0 && static_cast<size_t>(s.selection) < s.items.size())
                                      ? s.items[static_cast<size_t>(s.selection)]
                                      : std::u16string();
+    fieldBox(c, r, r.right - kButtonWidth - 1, shown, s.enabled);
     fill(c, {r.right - kButtonWidth, r.top + 1, r.right - 1, r.bottom - 1}, RGB(210, 210, 210));
-    text(c, {r.left + 1, r.top + 1, r.right - kButtonWidth - 1, r.bottom - 1}, r.left + 3, r.top + (h - lineHeight(c.font)) / 2,
-         shown, s.enabled ? RGB(0, 0, 0) : kGreyText);
     if (s.dropped) {
       // The open list below the box, the selection highlighted.
       const LONG line = lineHeight(c.font) + 2;

@@ -27,6 +27,13 @@ Canvas canvasOf(HDC dc, LONG width, LONG height, HFONT font) {
   return c;
 }
 
+void fieldBox(Canvas& c, RECT box, LONG textRight, const std::u16string& shown, bool enabled) {
+  fill(c, box, enabled ? RGB(255, 255, 255) : kFace);
+  frame(c, box, kEdge);
+  text(c, {box.left + 1, box.top + 1, textRight, box.bottom - 1}, box.left + 3,
+       box.top + (box.bottom - box.top - lineHeight(c.font)) / 2, shown, enabled ? RGB(0, 0, 0) : kGreyText);
+}
+
 namespace {
 
 RECT clipped(const Canvas& c, RECT r) {
@@ -187,11 +194,13 @@ HBRUSH askParentColours(HWND control, UINT message, HDC dc) {
   return reinterpret_cast<HBRUSH>(SendMessageW(parent, message, reinterpret_cast<WPARAM>(dc), reinterpret_cast<LPARAM>(control)));
 }
 
-void fillWithBrush(Canvas& c, HBRUSH brush) {
+void fillWithBrush(Canvas& c, HBRUSH brush) { fillWithBrush(c, c.bounds, brush); }
+
+void fillWithBrush(Canvas& c, RECT r, HBRUSH brush) {
   std::lock_guard l(gdi::lock());
   gdi::GdiObject* b = gdi::object(brush);
   if (!b || b->kind != gdi::GdiObject::Kind::brush || b->hollow) return;
-  gdi::fillArea(*c.picture, c.clip, c.bounds, gdi::pixelOf(b->colour));
+  gdi::fillArea(*c.picture, c.clip, r, gdi::pixelOf(b->colour));
 }
 
 }  // namespace qv::platform::controls

@@ -35,6 +35,10 @@ void fill(Canvas& c, RECT r, COLORREF colour);
 void frame(Canvas& c, RECT r, COLORREF colour, LONG thickness = 1);
 void text(Canvas& c, RECT clip, LONG x, LONG y, const std::u16string& t, COLORREF colour);
 
+// A text field's box (edit, combo box): white, or the face colour when
+// disabled, in a frame; one line of text centred upright, cut at textRight.
+void fieldBox(Canvas& c, RECT box, LONG textRight, const std::u16string& shown, bool enabled);
+
 // A label as the system shows it: "&x" shows x underlined, "&&" one "&".
 struct Label {
   std::u16string shown;
@@ -57,5 +61,7 @@ SIZE imageSize(HANDLE picture);
 HBRUSH askParentColours(HWND control, UINT message, HDC dc);
 // Fills the canvas with the brush unless it is null or hollow.
 void fillWithBrush(Canvas& c, HBRUSH brush);
+// The same over a part of the canvas.
+void fillWithBrush(Canvas& c, RECT r, HBRUSH brush);
 
 }  // namespace qv::platform::controls

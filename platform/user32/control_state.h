@@ -33,6 +33,10 @@ struct ControlState {
 ControlState stateOf(HWND control);
 // WM_COMMAND with the control's id and `code` to its parent.
 void notifyParent(HWND control, WORD code);
+// An owner-drawn control: its parent draws it whole (WM_DRAWITEM of
+// `controlType`, ODT_*) on the paint context, recording its texts in the
+// context's own coordinates.
+void askOwnerToDraw(HWND control, HDC dc, const ControlState& s, UINT controlType);
 // Runs `f` on the window under the table's lock and marks it changed.
 template <class F>
 auto update(HWND control, F f) -> decltype(f(static_cast<win::Window*>(nullptr))) {

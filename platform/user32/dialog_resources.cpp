@@ -62,6 +62,9 @@ struct FlagName {
 constexpr FlagName kFlags[] = {
     {"DISABLED", kControlDisabled}, {"HIDDEN", kControlHidden}, {"GROUP", kControlGroup}, {"NUMBER", kControlNumber}};
 
+// A DIB's BITMAPINFOHEADER.
+constexpr uint32_t kInfoHeaderBytes = 40;
+
 void put16(std::vector<uint8_t>& out, uint16_t v) {
   out.push_back(static_cast<uint8_t>(v));
   out.push_back(static_cast<uint8_t>(v >> 8));
@@ -544,6 +547,17 @@ std::vector<uint8_t> encodeDib(const Image& img) {
       p[2] = static_cast<uint8_t>(v);
     }
   }
+  return out;
+}
+
+std::vector<uint8_t> encodeBmpFile(const Image& image) {
+  constexpr uint32_t kFileHeaderBytes = 14;
+  const std::vector<uint8_t> dib = encodeDib(image);
+  std::vector<uint8_t> out{'B', 'M'};
+  put32(out, kFileHeaderBytes + static_cast<uint32_t>(dib.size()));
+  put32(out, 0);
+  put32(out, kFileHeaderBytes + kInfoHeaderBytes);
+  out.insert(out.end(), dib.begin(), dib.end());
   return out;
 }
 

@@ -19,7 +19,10 @@
 #include "machine/test_hooks.h"
 #include "platform/lasterror.h"
 #include "platform/machine/resource_container.h"
+#include "platform/cursor.h"
+#include "platform/gdi.h"
 #include "platform/modules.h"
+#include "platform/window.h"
 #include "user32/dialog_run.h"
 #include "user32/window_table.h"
 #include "platform/machine/dialog_host.h"
@@ -101,70 +104,147 @@ void record(const Host& h, const ShownBox& box) {
   }
 }
 
-// The box as a dialog: its text above a row of its buttons, right-aligned.
-constexpr int16_t kMargin = 8, kButtonWidth = 50, kButtonHeight = 14, kGap = 6, kTextWidth = 220, kLineHeight = 10;
-constexpr size_t kCharsPerLine = 45;
+// The box as a dialog, laid out in pixels once its windows exist, as the
+// system lays out its own: the text measured with the box's font and broken
+// at a width kept to the screen's, the type's icon at its left, the buttons
+// of one width centred in a row below, the whole centred on its owner (else
+// on the screen) and kept on the screen.
 constexpr INT kTextControl = -1;  // the one static of a box
+constexpr INT kIconControl = 20;
+constexpr LONG kMargin = 12, kIconSide = 32, kIconGap = 12, kButtonMinWidth = 75, kButtonHeight = 23,
+               kButtonGap = 6, kButtonPadding = 12;
+// The text breaks at five eighths of the screen's width.
+constexpr LONG kTextWidthEighths = 5;
+
+struct Box {
+  const ShownBox* shown;
+  std::u16string text;  // as its static holds it
+  std::vector<Button> buttons;
+};
+
+LPCWSTR iconOf(UINT type) {
+  switch (type & MB_ICONMASK) {
+    case MB_ICONHAND: return IDI_HAND;
+    case MB_ICONQUESTION: return IDI_QUESTION;
+    case MB_ICONEXCLAMATION: return IDI_EXCLAMATION;
+    case MB_ICONASTERISK: return IDI_ASTERISK;
+    default: return nullptr;
+  }
+}
+
+struct Measured {
+  SIZE text{};
+  LONG widestLabel = 0;
+};
+
+Measured measure(HWND dialog, const Box& box) {
+  Measured m;
+  HDC dc = GetDC(dialog);
+  if (!dc) return m;
+  HGDIOBJ font = reinterpret_cast<HGDIOBJ>(SendMessageW(dialog, WM_GETFONT, 0, 0));
+  HGDIOBJ old = SelectObject(dc, font ? font : GetStockObject(DEFAULT_GUI_FONT));
+  const LONG widest = GetSystemMetrics(SM_CXSCREEN) * kTextWidthEighths / 8;
+  RECT r{0, 0, widest, 0};
+  const std::u16string& text = box.text;
+  DrawTextW(dc, text.c_str(), static_cast<INT>(text.size()), &r, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+  // A word wider than that is cut rather than widen the box off the screen.
+  m.text = {std::min(r.right - r.left, widest), r.bottom - r.top};
+  for (const Button& b : box.buttons) {
+    const std::u16string label = utf8ToUtf16(b.label);
+    SIZE size{};
+    if (GetTextExtentPoint32W(dc, label.c_str(), static_cast<INT>(label.size()), &size))
+      m.widestLabel = std::max(m.widestLabel, size.cx);
+  }
+  SelectObject(dc, old);
+  ReleaseDC(dialog, dc);
+  return m;
+}
+
+void arrange(HWND dialog, const Box& box) {
+  const Measured m = measure(dialog, box);
+  HWND icon = GetDlgItem(dialog, kIconControl);
+  const LONG iconWidth = icon ? kIconSide + kIconGap : 0;
+  const LONG contentHeight = std::max(m.text.cy, icon ? kIconSide : LONG{0});
+  const LONG buttonWidth = std::max(kButtonMinWidth, m.widestLabel + 2 * kButtonPadding);
+  const auto count = static_cast<LONG>(box.buttons.size());
+  const LONG rowWidth = count * buttonWidth + (count - 1) * kButtonGap;
+  const LONG width = 2 * kMargin + std::max(iconWidth + m.text.cx, rowWidth);
+  const LONG rowTop = kMargin + contentHeight + kMargin;
+  const LONG height = rowTop + kButtonHeight + kMargin;
+
+  if (icon) MoveWindow(icon, kMargin, kMargin, kIconSide, kIconSide, FALSE);
+  MoveWindow(GetDlgItem(dialog, kTextControl), kMargin + iconWidth, kMargin + (contentHeight - m.text.cy) / 2, m.text.cx,
+             m.text.cy, FALSE);
+  LONG x = (width - rowWidth) / 2;
+  for (const Button& b : box.buttons) {
+    MoveWindow(GetDlgItem(dialog, b.id), x, rowTop, buttonWidth, kButtonHeight, FALSE);
+    x += buttonWidth + kButtonGap;
+  }
+
+  RECT outer{0, 0, width, height};
+  AdjustWindowRectEx(&outer, static_cast<DWORD>(GetWindowLongPtrW(dialog, GWL_STYLE)), FALSE,
+                     static_cast<DWORD>(GetWindowLongPtrW(dialog, GWL_EXSTYLE)));
+  const LONG outerWidth = outer.right - outer.left, outerHeight = outer.bottom - outer.top;
+  RECT around{0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN)};
+  if (HWND owner = GetWindow(dialog, GW_OWNER)) GetWindowRect(owner, &around);
+  const LONG left = std::clamp((around.left + around.right - outerWidth) / 2, LONG{0},
+                               std::max(LONG{0}, GetSystemMetrics(SM_CXSCREEN) - outerWidth));
+  const LONG top = std::clamp((around.top + around.bottom - outerHeight) / 2, LONG{0},
+                              std::max(LONG{0}, GetSystemMetrics(SM_CYSCREEN) - outerHeight));
+  SetWindowPos(dialog, nullptr, left, top, outerWidth, outerHeight, SWP_NOZORDER | SWP_NOACTIVATE);
+}
 
 INT_PTR boxProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
     SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+    const auto* box = reinterpret_cast<const Box*>(lParam);
     // A box shows its text as given, "&" included.
     HWND text = GetDlgItem(dialog, kTextControl);
     SetWindowLongPtrW(text, GWL_STYLE, GetWindowLongPtrW(text, GWL_STYLE) | SS_NOPREFIX);
+    if (LPCWSTR name = iconOf(box->shown->type))
+      SendDlgItemMessageW(dialog, kIconControl, STM_SETICON, reinterpret_cast<WPARAM>(LoadIconW(nullptr, name)), 0);
+    arrange(dialog, *box);
     return TRUE;
   }
   if (message != WM_COMMAND) return FALSE;
-  const auto* buttons = reinterpret_cast<const std::vector<Button>*>(GetWindowLongPtrW(dialog, DWLP_USER));
+  const auto& buttons = reinterpret_cast<const Box*>(GetWindowLongPtrW(dialog, DWLP_USER))->buttons;
   const INT id = LOWORD(wParam);
   // Closing a box with a single OK answers OK, as on the system.
-  const INT answer = (id == IDCANCEL && buttons->size() == 1 && buttons->front().id == IDOK) ? IDOK : id;
-  if (offers(*buttons, answer)) EndDialog(dialog, answer);
+  const INT answer = (id == IDCANCEL && buttons.size() == 1 && buttons.front().id == IDOK) ? IDOK : id;
+  if (offers(buttons, answer)) EndDialog(dialog, answer);
   return TRUE;
 }
 
 // 0 when the dialog failed (the responder did not expect it, or gave up).
-INT showAsDialog(HWND owner, const ShownBox& box, const std::vector<Button>& buttons) {
-  qv::platform::rc::DialogTemplate t;
+INT showAsDialog(HWND owner, const ShownBox& shown, const std::vector<Button>& buttons) {
+  namespace rc = qv::platform::rc;
+  const Box box{&shown, shown.text.substr(0, rc::kMaxTextUnits), buttons};
+  rc::DialogTemplate t;
   t.id = kMessageBoxId;
-  t.caption = box.caption;
-  size_t lines = 0;
-  size_t start = 0;
-  for (;;) {
-    size_t end = box.text.find(u'\n', start);
-    const size_t n = (end == std::u16string::npos ? box.text.size() : end) - start;
-    lines += 1 + n / kCharsPerLine;
-    if (end == std::u16string::npos) break;
-    start = end + 1;
-  }
-  const int16_t textHeight = static_cast<int16_t>(std::min<size_t>(lines, 40) * kLineHeight);
-  const int16_t rowWidth = static_cast<int16_t>(buttons.size() * (kButtonWidth + kGap) - kGap);
-  t.cx = static_cast<int16_t>(std::max<int>(kTextWidth, rowWidth) + 2 * kMargin);
-  t.cy = static_cast<int16_t>(kMargin + textHeight + kMargin + kButtonHeight + kMargin);
-  qv::platform::rc::ControlTemplate text;
+  t.caption = shown.caption;
+  // Sizes and places come from arrange(); the template gives the windows.
+  rc::ControlTemplate text;
   text.id = kTextControl;
-  text.kind = qv::platform::rc::ControlKind::leftText;
-  text.text = box.text.substr(0, qv::platform::rc::kMaxTextUnits);
-  text.x = kMargin;
-  text.y = kMargin;
-  text.cx = kTextWidth;
-  text.cy = textHeight;
+  text.kind = rc::ControlKind::leftText;
+  text.text = box.text;
   t.controls.push_back(text);
-  int16_t x = static_cast<int16_t>(t.cx - kMargin - rowWidth);
+  if (iconOf(shown.type)) {
+    rc::ControlTemplate icon;
+    icon.id = kIconControl;
+    icon.kind = rc::ControlKind::custom;
+    icon.className = u"Static";
+    icon.style = WS_VISIBLE | SS_ICON;
+    t.controls.push_back(icon);
+  }
   for (const Button& b : buttons) {
-    qv::platform::rc::ControlTemplate c;
+    rc::ControlTemplate c;
     c.id = b.id;
-    c.kind = &b == &buttons.front() ? qv::platform::rc::ControlKind::defPushButton : qv::platform::rc::ControlKind::pushButton;
+    c.kind = &b == &buttons.front() ? rc::ControlKind::defPushButton : rc::ControlKind::pushButton;
     c.text = qv::platform::utf8ToUtf16(b.label);
-    c.x = x;
-    c.y = static_cast<int16_t>(t.cy - kMargin - kButtonHeight);
-    c.cx = kButtonWidth;
-    c.cy = kButtonHeight;
     t.controls.push_back(c);
-    x = static_cast<int16_t>(x + kButtonWidth + kGap);
   }
   bool failed = false;
-  const INT_PTR r = runTemplate(t, nullptr, owner, boxProcedure, reinterpret_cast<LPARAM>(&buttons), &failed);
+  const INT_PTR r = runTemplate(t, nullptr, owner, boxProcedure, reinterpret_cast<LPARAM>(&box), &failed);
   return (failed || !offers(buttons, static_cast<INT>(r))) ? 0 : static_cast<INT>(r);
 }
 

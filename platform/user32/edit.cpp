@@ -14,12 +14,8 @@ void paint(HWND edit) {
   askParentColours(edit, WM_CTLCOLOREDIT, dc);
   Canvas c = canvasOf(dc, s.width, s.height, s.font);
   if (c.valid) {
-    const RECT r = c.bounds;
-    fill(c, r, s.enabled ? RGB(255, 255, 255) : kFace);
-    frame(c, r, kEdge);
     const std::u16string shown = (s.style & ES_PASSWORD) ? std::u16string(s.text.size(), u'*') : s.text;
-    text(c, {r.left + 1, r.top + 1, r.right - 1, r.bottom - 1}, r.left + 3, r.top + (r.bottom - r.top - lineHeight(c.font)) / 2,
-         shown, s.enabled ? RGB(0, 0, 0) : kGreyText);
+    fieldBox(c, c.bounds, c.bounds.right - 1, shown, s.enabled);
   }
   EndPaint(edit, &ps);
 }

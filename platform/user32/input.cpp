@@ -38,8 +38,8 @@ bool transparentToMouse(const Window& w) {
 HWND deepest(Window* w, POINT screen, bool enabledOnly) {
   const POINT origin = clientOrigin(*w);
   const POINT local{screen.x - origin.x, screen.y - origin.y};
-  for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) {
-    Window* k = find(*it);
+  for (HWND c : w->children) {
+    Window* k = find(c);
     if (!k || !k->visible || !contains(k->rect, local) || transparentToMouse(*k)) continue;
     if (enabledOnly && !k->enabled) continue;
     return deepest(k, screen, enabledOnly);

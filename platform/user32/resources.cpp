@@ -1,8 +1,11 @@
 // Strings and bitmaps from a module's resources.
 #include <algorithm>
+#include <string>
+#include <string_view>
 
 #include "gdi32/gdi_objects.h"
 #include "kernel32/loaded_modules.h"
+#include "machine/wide_text.h"
 #include "platform/gdi.h"
 #include "platform/lasterror.h"
 #include "platform/machine/resource_container.h"
@@ -35,13 +38,24 @@ HANDLE LoadImageW(HINSTANCE module, LPCWSTR name, UINT type, INT width, INT heig
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
-  const auto v = reinterpret_cast<ULONG_PTR>(name);
-  if (v == 0 || (v >> 16) != 0) {
-    // Our modules name their bitmaps by number.
+  if (!name) {
     SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
     return nullptr;
   }
-  HRSRC r = FindResourceA(module, MAKEINTRESOURCEA(static_cast<WORD>(v)), RT_BITMAP);
+  // Resource names are looked up in the ANSI code page; a name it cannot
+  // hold names no resource.
+  LPCSTR lookedUp = reinterpret_cast<LPCSTR>(name);
+  std::string narrowName;
+  if (!IS_INTRESOURCE(lookedUp)) {
+    const std::u16string_view wide(name);
+    narrowName = qv::platform::ansi::narrow(wide);
+    if (qv::platform::ansi::widen(narrowName) != wide) {
+      SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+      return nullptr;
+    }
+    lookedUp = narrowName.c_str();
+  }
+  HRSRC r = FindResourceA(module, lookedUp, RT_BITMAP);
   if (!r) return nullptr;
   HGLOBAL g = LoadResource(module, r);
   const void* bytes = g ? LockResource(g) : nullptr;
@@ -64,4 +78,14 @@ HANDLE LoadImageW(HINSTANCE module, LPCWSTR name, UINT type, INT width, INT heig
           image->pixels[static_cast<size_t>(y * static_cast<int64_t>(image->height) / h) * image->width +
                         static_cast<size_t>(x * static_cast<int64_t>(image->width) / w)];
   return b;
+}
+
+HANDLE LoadImageA(HINSTANCE module, LPCSTR name, UINT type, INT width, INT height, UINT flags) {
+  if (!name || IS_INTRESOURCE(name)) return LoadImageW(module, reinterpret_cast<LPCWSTR>(name), type, width, height, flags);
+  const std::u16string wide = qv::platform::ansi::widen(name);
+  return LoadImageW(module, wide.c_str(), type, width, height, flags);
+}
+
+HBITMAP LoadBitmapA(HINSTANCE module, LPCSTR name) {
+  return static_cast<HBITMAP>(LoadImageA(module, name, IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
 }

@@ -13,19 +13,7 @@ void paint(HWND control) {
   const ControlState s = stateOf(control);
   const DWORD type = s.style & SS_TYPEMASK;
   if (type == SS_OWNERDRAW) {
-    DRAWITEMSTRUCT item{};
-    item.CtlType = ODT_STATIC;
-    item.CtlID = static_cast<UINT>(s.id);
-    item.itemAction = ODA_DRAWENTIRE;
-    item.itemState = s.enabled ? 0 : ODS_DISABLED;
-    item.hwndItem = control;
-    item.hDC = dc;
-    item.rcItem = {0, 0, s.width, s.height};
-    {
-      std::lock_guard g(gdi::lock());
-      if (gdi::Dc* d = gdi::context(dc)) d->recordOnTarget = false;
-    }
-    if (s.parent) SendMessageW(s.parent, WM_DRAWITEM, static_cast<WPARAM>(s.id), reinterpret_cast<LPARAM>(&item));
+    askOwnerToDraw(control, dc, s, ODT_STATIC);
     EndPaint(control, &ps);
     return;
   }
@@ -58,7 +46,7 @@ void paint(HWND control) {
   EndPaint(control, &ps);
 }
 
-// An icon static named by a resource ("#128" or a name) loads it from the
+// An icon or bitmap static named by a resource ("#128" or a name) loads it from the
 // module of its dialog; a number is what the template gave.
 void loadNamedIcon(HWND control, const CREATESTRUCTW* cs) {
   if (!cs || !cs->lpszName || !cs->lpszName[0]) return;
@@ -66,13 +54,13 @@ void loadNamedIcon(HWND control, const CREATESTRUCTW* cs) {
   if (type != SS_ICON && type != SS_BITMAP) return;
   std::u16string name(cs->lpszName);
   HANDLE picture = nullptr;
-  if (name[0] == u'#') {
+  if (type == SS_BITMAP) {
+    picture = LoadImageW(cs->hInstance, name.c_str(), IMAGE_BITMAP, 0, 0, 0);
+  } else if (name[0] == u'#') {
     long id = 0;
     for (size_t i = 1; i < name.size() && i < 7 && name[i] >= u'0' && name[i] <= u'9'; ++i) id = id * 10 + (name[i] - u'0');
-    if (id > 0 && id <= 0xFFFF)
-      picture = type == SS_ICON ? static_cast<HANDLE>(LoadIconW(cs->hInstance, MAKEINTRESOURCEW(static_cast<WORD>(id))))
-                                : LoadImageW(cs->hInstance, MAKEINTRESOURCEW(static_cast<WORD>(id)), IMAGE_BITMAP, 0, 0, 0);
-  } else if (type == SS_ICON) {
+    if (id > 0 && id <= 0xFFFF) picture = LoadIconW(cs->hInstance, MAKEINTRESOURCEW(static_cast<WORD>(id)));
+  } else {
     picture = LoadIconW(cs->hInstance, name.c_str());
   }
   update(control, [&](win::Window* w) {

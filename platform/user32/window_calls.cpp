@@ -210,9 +210,9 @@ BOOL SetWindowPos(HWND window, HWND insertAfter, INT x, INT y, INT cx, INT cy, U
       if (Window* p = win::find(w->parent)) {
         auto& k = p->children;
         std::erase(k, window);
-        if (insertAfter == HWND_BOTTOM) k.insert(k.begin(), window);
-        else if (auto at = std::find(k.begin(), k.end(), insertAfter); at != k.end()) k.insert(at, window);
-        else k.push_back(window);
+        if (insertAfter == HWND_BOTTOM) k.push_back(window);
+        else if (auto at = std::find(k.begin(), k.end(), insertAfter); at != k.end()) k.insert(at + 1, window);
+        else k.insert(k.begin(), window);
       }
     }
     if (flags & SWP_SHOWWINDOW) w->visible = true;
@@ -480,12 +480,15 @@ HANDLE RemovePropA(HWND window, LPCSTR name) {
 HWND GetWindow(HWND window, UINT relation) {
   return withWindow(window, static_cast<HWND>(nullptr), [&](Window* w) -> HWND {
     if (relation == GW_OWNER) return isTopLevel(w) ? w->owner : nullptr;
-    if (relation == GW_CHILD) return w->children.empty() ? nullptr : w->children.back();
+    if (relation == GW_CHILD) return w->children.empty() ? nullptr : w->children.front();
     // Siblings, top of the z-order first.
     std::vector<HWND> siblings;
-    if (isTopLevel(w)) siblings = win::topLevelWindows();
-    else if (Window* p = win::find(w->parent)) siblings = p->children;
-    std::reverse(siblings.begin(), siblings.end());
+    if (isTopLevel(w)) {
+      siblings = win::topLevelWindows();
+      std::reverse(siblings.begin(), siblings.end());
+    } else if (Window* p = win::find(w->parent)) {
+      siblings = p->children;
+    }
     if (siblings.empty()) return nullptr;
     auto at = std::find(siblings.begin(), siblings.end(), window);
     switch (relation) {
@@ -529,7 +532,7 @@ HWND SetParent(HWND window, HWND parent) {
   if (Window* o = win::find(old)) std::erase(o->children, window);
   if (p && (w->style & WS_CHILD)) {
     w->parent = parent;
-    p->children.push_back(window);
+    p->children.insert(p->children.begin(), window);
     win::touch(p);
   }
   return old;
@@ -613,11 +616,11 @@ DWORD GetWindowThreadProcessId(HWND window, LPDWORD processId) {
 
 HWND ChildWindowFromPoint(HWND parent, POINT point) {
   return withWindow(parent, static_cast<HWND>(nullptr), [&](Window* w) -> HWND {
-    for (auto it = w->children.rbegin(); it != w->children.rend(); ++it) {
-      Window* k = win::find(*it);
+    for (HWND c : w->children) {
+      Window* k = win::find(c);
       if (!k) continue;
       if (point.x >= k->rect.left && point.x < k->rect.right && point.y >= k->rect.top && point.y < k->rect.bottom)
-        return *it;
+        return c;
     }
     const RECT c = win::clientInWindow(*w);
     if (point.x < 0 || point.y < 0 || point.x >= c.right - c.left || point.y >= c.bottom - c.top) return nullptr;

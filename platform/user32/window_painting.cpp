@@ -124,8 +124,9 @@ void paintTree(HWND window, const std::shared_ptr<gdi::Surface>& target, POINT w
     }
   }
   DeleteDC(dc);
-  for (const auto& [child, rect] : children)
-    paintTree(child, target, {clientAt.x + rect.left, clientAt.y + rect.top}, clientClip, texts, false);
+  // Bottom of the z-order first, so the upper children cover the lower.
+  for (auto it = children.rbegin(); it != children.rend(); ++it)
+    paintTree(it->first, target, {clientAt.x + it->second.left, clientAt.y + it->second.top}, clientClip, texts, false);
 }
 
 }  // namespace

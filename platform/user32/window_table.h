@@ -94,7 +94,7 @@ struct Window {
   HWND handle = nullptr;
   HWND parent = nullptr;  // children: their parent
   HWND owner = nullptr;   // top-level windows: their owner
-  std::vector<HWND> children;  // bottom of the z-order first
+  std::vector<HWND> children;  // top of the z-order first, so creation order
   bool isDialog = false;
   std::shared_ptr<const WindowClass> windowClass;
   std::u16string className;

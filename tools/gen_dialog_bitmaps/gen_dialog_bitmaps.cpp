@@ -248,17 +248,10 @@ Image drawArrowRow(int id) {
 }
 
 bool writeBmp(const std::filesystem::path& path, const Image& image) {
-  constexpr uint32_t kFileHeaderBytes = 14;
-  const std::vector<uint8_t> dib = qv::platform::rc::encodeDib(image);
-  const uint32_t size = kFileHeaderBytes + uint32_t(dib.size());
-  const uint32_t offset = kFileHeaderBytes + 40;
-  const uint8_t header[kFileHeaderBytes] = {'B', 'M',
-      uint8_t(size), uint8_t(size >> 8), uint8_t(size >> 16), uint8_t(size >> 24), 0, 0, 0, 0,
-      uint8_t(offset), uint8_t(offset >> 8), uint8_t(offset >> 16), uint8_t(offset >> 24)};
+  const std::vector<uint8_t> bytes = qv::platform::rc::encodeBmpFile(image);
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
-  const bool ok = std::fwrite(header, 1, sizeof header, f) == sizeof header &&
-                  std::fwrite(dib.data(), 1, dib.size(), f) == dib.size();
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   return std::fclose(f) == 0 && ok;
 }
 

@@ -175,27 +175,10 @@ const Picture kLibrary[] = {
     {"IDB_PRINTER", [] { return printerIcon(kLibraryBlue); }},
 };
 
-bool writeBmp(const std::filesystem::path& path, const Image& image) {
-  constexpr uint32_t kFileHeaderBytes = 14;
-  constexpr uint32_t kInfoHeaderBytes = 40;
-  const std::vector<uint8_t> dib = qv::platform::rc::encodeDib(image);
-  const uint32_t size = kFileHeaderBytes + uint32_t(dib.size());
-  const uint32_t offset = kFileHeaderBytes + kInfoHeaderBytes;
-  const uint8_t header[kFileHeaderBytes] = {'B', 'M', uint8_t(size), uint8_t(size >> 8), uint8_t(size >> 16),
-                                            uint8_t(size >> 24), 0, 0, 0, 0, uint8_t(offset), uint8_t(offset >> 8),
-                                            uint8_t(offset >> 16), uint8_t(offset >> 24)};
+bool writeBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
   std::FILE* f = std::fopen(path.c_str(), "wb");
   if (!f) return false;
-  const bool ok = std::fwrite(header, 1, sizeof header, f) == sizeof header &&
-                  std::fwrite(dib.data(), 1, dib.size(), f) == dib.size();
-  return std::fclose(f) == 0 && ok;
-}
-
-bool writeDib(const std::filesystem::path& path, const Image& image) {
-  const std::vector<uint8_t> dib = qv::platform::rc::encodeDib(image);
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) return false;
-  const bool ok = std::fwrite(dib.data(), 1, dib.size(), f) == dib.size();
+  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
   return std::fclose(f) == 0 && ok;
 }
 
@@ -205,7 +188,7 @@ int writeAll(const Picture (&pictures)[N], const std::filesystem::path& dir) {
   std::filesystem::create_directories(dir, ec);
   for (const Picture& p : pictures) {
     const auto path = dir / (std::string(p.name) + ".bmp");
-    if (!writeBmp(path, p.draw())) {
+    if (!writeBytes(path, qv::platform::rc::encodeBmpFile(p.draw()))) {
       std::fprintf(stderr, "gen_setup_bitmaps: cannot write %s\n", path.c_str());
       return 1;
     }
@@ -219,7 +202,9 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "program") == 0) {
     const std::filesystem::path dir = argv[2];
     if (const int failed = writeAll(kProgram, dir)) return failed;
-    if (writeDib(dir / "icon128.dib", programIcon()) && writeDib(dir / "cursor131.dib", handCursor())) return 0;
+    if (writeBytes(dir / "icon128.dib", qv::platform::rc::encodeDib(programIcon())) &&
+        writeBytes(dir / "cursor131.dib", qv::platform::rc::encodeDib(handCursor())))
+      return 0;
     std::fprintf(stderr, "gen_setup_bitmaps: cannot write the icon and cursor into %s\n", dir.c_str());
     return 1;
   }

@@ -319,11 +319,13 @@ constexpr UINT IMAGE_CURSOR = 2;
 constexpr UINT LR_LOADFROMFILE = 0x0010;
 constexpr UINT LR_SHARED = 0x8000;
 
-// LoadImageW: bitmaps of a module's resources only.
+// LoadImageW/A: bitmaps of a module's resources only.
 constexpr UINT IMAGE_BITMAP = 0;
 constexpr UINT LR_DEFAULTCOLOR = 0x0000;
 constexpr UINT LR_CREATEDIBSECTION = 0x2000;
-// The bitmap resource `name` (RT_BITMAP) as a 32-bit bitmap (width/height 0:
-// its own size, else stretched); null with ERROR_RESOURCE_NAME_NOT_FOUND or
-// ERROR_BAD_FORMAT, or ERROR_INVALID_PARAMETER for another image type.
+// The bitmap resource `name` (RT_BITMAP; a number, or a name such as
+// "IDB_PRINTER" or "#101", as FindResourceA takes it) as a 32-bit bitmap
+// (width/height 0: its own size, else stretched); null with
+// ERROR_RESOURCE_NAME_NOT_FOUND or ERROR_BAD_FORMAT, or
+// ERROR_INVALID_PARAMETER for another image type.
 HANDLE LoadImageW(HINSTANCE module, LPCWSTR name, UINT type, INT width, INT height, UINT flags);

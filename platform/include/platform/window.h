@@ -645,7 +645,8 @@ constexpr UINT GW_HWNDNEXT = 2;
 constexpr UINT GW_HWNDPREV = 3;
 constexpr UINT GW_OWNER = 4;
 constexpr UINT GW_CHILD = 5;
-// Siblings in z-order (children: creation order; top-level: topmost first).
+// Siblings in z-order, topmost first. A new child goes to the bottom of its
+// siblings, so children come in creation order (tab order, radio groups).
 HWND GetWindow(HWND window, UINT relation);
 HWND GetTopWindow(HWND window);
 HWND GetDesktopWindow();

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <thread>
 
 #include <png.h>
@@ -635,6 +636,71 @@ TEST(MessageBoxDialog, ADialogScriptAnswersBoxesThatNoAnswerListDoes) {
   // Answer lists keep their place in front of dialog scripts.
   ScriptedAnswers answers({IDNO});
   EXPECT_EQ(MessageBoxW(nullptr, u"sure?", u"QV kd", MB_YESNO), IDNO);
+}
+
+TEST(MessageBoxDialog, TheBoxIsLaidOutAroundItsMeasuredText) {
+  ScopedMachine machine;
+  struct Case {
+    const char* name;
+    std::u16string text;
+    UINT type;
+    std::vector<INT> buttons;
+    bool icon;
+  };
+  std::u16string words;
+  for (int i = 0; i < 60; ++i) words += u"space ";
+  const Case cases[] = {
+      {"one word, OK", u"Done", MB_OK, {IDOK}, false},
+      {"a long text with an icon", u"Not enough " + words, MB_YESNOCANCEL | MB_ICONWARNING, {IDYES, IDNO, IDCANCEL}, true},
+      {"a word wider than the screen", std::u16string(400, u'w'), MB_OK, {IDOK}, false},
+      {"lines of their own", u"first\nsecond\nthird", MB_RETRYCANCEL | MB_ICONERROR, {IDRETRY, IDCANCEL}, true},
+  };
+  const LONG screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DialogScript script([](const std::string& m) { ADD_FAILURE() << m; });
+    DialogView seen;
+    script.on(kMessageBoxId, {Action::inspect([&](const DialogView& v) { seen = v; }), Action::press(c.buttons.back())});
+    EXPECT_EQ(MessageBoxW(nullptr, c.text.c_str(), u"QV kd", c.type), c.buttons.back());
+    const ControlView* text = seen.control(-1);
+    ASSERT_NE(text, nullptr);
+    const ControlView* icon = seen.control(20);
+    EXPECT_EQ(icon != nullptr, c.icon);
+    const RECT& t = text->rect;
+    EXPECT_LE(t.right - t.left, screenWidth * 5 / 8) << "broken at a width kept to the screen's";
+    if (icon) {
+      EXPECT_GT(t.left, icon->rect.right) << "the text right of the icon";
+    }
+    // The text's own measure: what DrawText gives at the text's width.
+    HDC dc = GetDC(nullptr);
+    SelectObject(dc, GetStockObject(DEFAULT_GUI_FONT));
+    RECT measured{0, 0, t.right - t.left, 0};
+    DrawTextW(dc, c.text.c_str(), -1, &measured, DT_CALCRECT | DT_WORDBREAK | DT_EXPANDTABS | DT_NOPREFIX);
+    ReleaseDC(nullptr, dc);
+    EXPECT_EQ(t.bottom - t.top, measured.bottom) << "every line shown, none more";
+    if (c.text.find(u' ') != std::u16string::npos) {
+      EXPECT_EQ(t.right - t.left, measured.right) << "as wide as its widest line";
+    }
+    // One width of button, a centred row below the text.
+    LONG rowLeft = std::numeric_limits<LONG>::max(), rowRight = 0, width = -1;
+    for (INT id : c.buttons) {
+      const ControlView* b = seen.control(id);
+      ASSERT_NE(b, nullptr) << id;
+      if (width >= 0) {
+        EXPECT_EQ(b->rect.right - b->rect.left, width);
+      }
+      width = b->rect.right - b->rect.left;
+      EXPECT_GT(b->rect.top, t.bottom);
+      rowLeft = std::min(rowLeft, b->rect.left);
+      rowRight = std::max(rowRight, b->rect.right);
+    }
+    RECT client{0, 0, 0, 0};
+    AdjustWindowRectEx(&client, 0x80C80080, FALSE, 0);
+    const LONG clientWidth = (seen.rect.right - seen.rect.left) - (client.right - client.left);
+    EXPECT_LE(std::abs(rowLeft + rowRight - clientWidth), 1) << "the row centred";
+    EXPECT_LE(std::abs(seen.rect.left + seen.rect.right - screenWidth), 1) << "the box centred on the screen";
+    EXPECT_LE(std::abs(seen.rect.top + seen.rect.bottom - screenHeight), 1);
+  }
 }
 
 TEST(Gdi, MaskBlitKeepsTheTargetUnderPureGreen) {

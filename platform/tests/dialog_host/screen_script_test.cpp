@@ -44,7 +44,9 @@ Picture decode(const std::vector<uint8_t>& bytes) {
 
 constexpr INT kNext = 1079;
 constexpr INT kLabel = 1080;
+constexpr INT kUnder = 1081;  // made after kLabel, overlapping it
 HBRUSH green = nullptr;
+HBRUSH blue = nullptr;
 
 LRESULT frameProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
@@ -60,7 +62,7 @@ LRESULT frameProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
     }
     case WM_CTLCOLORSTATIC:
       SetBkMode(reinterpret_cast<HDC>(wParam), TRANSPARENT);
-      return reinterpret_cast<LRESULT>(green);
+      return reinterpret_cast<LRESULT>(GetDlgCtrlID(reinterpret_cast<HWND>(lParam)) == kUnder ? blue : green);
     case WM_COMMAND:
       if (LOWORD(wParam) == kNext) SetWindowTextA(window, "Second page");
       return 0;
@@ -72,6 +74,7 @@ LRESULT frameProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
 TEST(ScreenScript, DrivesTheProgramsLoopAndRecordsEachChangedScreen) {
   ScopedMachine machine;
   green = CreateSolidBrush(RGB(0, 200, 0));
+  blue = CreateSolidBrush(RGB(0, 0, 200));
   WNDCLASSA c{};
   c.lpfnWndProc = &frameProcedure;
   c.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
@@ -89,6 +92,7 @@ TEST(ScreenScript, DrivesTheProgramsLoopAndRecordsEachChangedScreen) {
   CreateWindowExA(0, "Button", "Next", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 200, 120, 80, 24, frame,
                   reinterpret_cast<HMENU>(kNext), nullptr, nullptr);
   CreateWindowExA(0, "Static", "", WS_CHILD | WS_VISIBLE, 50, 50, 40, 20, frame, reinterpret_cast<HMENU>(kLabel), nullptr, nullptr);
+  CreateWindowExA(0, "Static", "", WS_CHILD | WS_VISIBLE, 70, 60, 40, 20, frame, reinterpret_cast<HMENU>(kUnder), nullptr, nullptr);
   MSG m;
   while (GetMessageA(&m, nullptr, 0, 0) > 0) {
     TranslateMessage(&m);
@@ -104,6 +108,7 @@ TEST(ScreenScript, DrivesTheProgramsLoopAndRecordsEachChangedScreen) {
   EXPECT_NE(first.tree.find("QvStory Frame id=0 style=0x10C80000"), std::string::npos) << first.tree;
   EXPECT_NE(first.tree.find("  Button id=1079 style=0x50010000"), std::string::npos) << first.tree;
   EXPECT_NE(first.tree.find("\"First page\""), std::string::npos);
+  EXPECT_LT(first.tree.find("Static id=1080"), first.tree.find("Static id=1081")) << "topmost child first";
   const Picture p = decode(first.png);
   ASSERT_EQ(p.width, static_cast<png_uint_32>(GetSystemMetrics(SM_CXSCREEN)));
   POINT client{0, 0};
@@ -116,12 +121,15 @@ TEST(ScreenScript, DrivesTheProgramsLoopAndRecordsEachChangedScreen) {
   EXPECT_EQ(p.at(client.x + 15, client.y + 15), RGB(255, 0, 0)) << "what the frame's WM_PAINT drew";
   EXPECT_EQ(p.at(client.x + 5, client.y + 100), RGB(255, 255, 255)) << "the class background";
   EXPECT_EQ(p.at(client.x + 60, client.y + 55), RGB(0, 200, 0)) << "the static filled with its parent's brush";
+  EXPECT_EQ(p.at(client.x + 80, client.y + 65), RGB(0, 200, 0)) << "the first child made covers a later one";
+  EXPECT_EQ(p.at(client.x + 100, client.y + 75), RGB(0, 0, 200));
   EXPECT_EQ(p.at(client.x + 3, 100 + 1), RGB(100, 100, 100)) << "the frame's border";
   // A later step shows the second page.
   bool second = false;
   for (const ScreenStep& s : steps) second |= s.tree.find("\"Second page\"") != std::string::npos;
   EXPECT_TRUE(second);
   DeleteObject(green);
+  DeleteObject(blue);
 }
 
 TEST(ScreenScript, AWaitInVainFailsTheScript) {

@@ -4,9 +4,13 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <string>
 
 #include "platform/gdi.h"
+#include "platform/lasterror.h"
+#include "platform/machine/dialog_resources.h"
+#include "platform/machine/resource_container.h"
 #include "platform/machine/test_machine.h"
 #include "platform/modules.h"
 #include "platform/testing/switches.h"
@@ -156,6 +160,64 @@ TEST(Drawing, GradientsComeFromMsimg32AndRunFromTheFirstColourToTheLast) {
   gdi::setMsimg32Missing(true);
   EXPECT_EQ(LoadLibraryA("msimg32.dll"), nullptr) << "as on a system without it";
   gdi::setMsimg32Missing(false);
+}
+
+TEST(Drawing, BitmapsLoadByNumberOrByName) {
+  ScopedMachine machine;
+  rc::Image picture{3, 2, std::vector<uint32_t>(6, 0xFF00FF00u)};
+  picture.pixels[0] = 0xFF0000FFu;  // red at the top left
+  const uint16_t kBitmap = 2;
+  rc::ContainerWriter w;
+  w.add(rc::ResourceKey::number(kBitmap), rc::ResourceKey::number(101), rc::encodeDib(picture));
+  w.add(rc::ResourceKey::number(kBitmap), rc::ResourceKey::text("IDB_PRINTER"), rc::encodeDib(picture));
+  std::vector<uint8_t> damaged = rc::encodeDib(picture);
+  damaged.resize(damaged.size() - 4);
+  w.add(rc::ResourceKey::number(kBitmap), rc::ResourceKey::text("DAMAGED"), damaged);
+  std::string why;
+  const std::string path = machine.root() + "/bitmaps.qvr";
+  ASSERT_TRUE(w.writeFile(path, &why)) << why;
+  HMODULE module = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(module, nullptr);
+
+  struct Case {
+    const char* name;
+    std::function<HANDLE()> load;
+    DWORD error;  // 0: loads
+  };
+  const Case cases[] = {
+      {"W by number", [&] { return LoadImageW(module, MAKEINTRESOURCEW(101), IMAGE_BITMAP, 0, 0, 0); }, 0},
+      {"W by name", [&] { return LoadImageW(module, u"IDB_PRINTER", IMAGE_BITMAP, 0, 0, 0); }, 0},
+      {"A by name, any case", [&] { return LoadImageA(module, "idb_Printer", IMAGE_BITMAP, 0, 0, 0); }, 0},
+      {"A by \"#101\"", [&] { return LoadImageA(module, "#101", IMAGE_BITMAP, 0, 0, 0); }, 0},
+      {"LoadBitmapA by name", [&] { return LoadBitmapA(module, "IDB_PRINTER"); }, 0},
+      {"no such name", [&] { return LoadImageA(module, "IDB_SCANNER", IMAGE_BITMAP, 0, 0, 0); }, ERROR_RESOURCE_NAME_NOT_FOUND},
+      {"a name the code page cannot hold",
+       [&] { return LoadImageW(module, u"IDB_PRINTER\u4E00", IMAGE_BITMAP, 0, 0, 0); }, ERROR_RESOURCE_NAME_NOT_FOUND},
+      {"rows past the end", [&] { return LoadImageA(module, "DAMAGED", IMAGE_BITMAP, 0, 0, 0); }, ERROR_BAD_FORMAT},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetLastError(0);
+    HBITMAP b = static_cast<HBITMAP>(c.load());
+    if (c.error) {
+      EXPECT_EQ(b, nullptr);
+      EXPECT_EQ(GetLastError(), c.error);
+      continue;
+    }
+    ASSERT_NE(b, nullptr);
+    BITMAP info{};
+    ASSERT_TRUE(GetObjectA(b, sizeof info, &info));
+    EXPECT_EQ(info.bmWidth, 3);
+    EXPECT_EQ(info.bmHeight, 2);
+    HDC dc = CreateCompatibleDC(nullptr);
+    HGDIOBJ old = SelectObject(dc, b);
+    EXPECT_EQ(GetPixel(dc, 0, 0), RGB(255, 0, 0));
+    EXPECT_EQ(GetPixel(dc, 2, 1), RGB(0, 255, 0));
+    SelectObject(dc, old);
+    DeleteDC(dc);
+    DeleteObject(b);
+  }
+  FreeLibrary(module);
 }
 
 }  // namespace

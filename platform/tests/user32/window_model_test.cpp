@@ -295,6 +295,59 @@ TEST(WindowModel, ActivationRaisesAndAWindowCanBePlacedRightBehindAnother) {
   drain();
 }
 
+TEST(WindowModel, ANewChildGoesToTheBottomOfItsSiblings) {
+  ScopedMachine machine;
+  ASSERT_NE(registerFrame("QvFrame Children"), 0);
+  HWND frame = CreateWindowExA(0, "QvFrame Children", "Children", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+  // Three overlapping radios of one group, created in their tab order.
+  std::vector<HWND> made;
+  for (INT id = 1; id <= 3; ++id)
+    made.push_back(CreateWindowExA(0, "Button", "", WS_CHILD | WS_VISIBLE | BS_AUTORADIOBUTTON | (id == 1 ? WS_GROUP : 0),
+                                   10 * id, 10, 100, 20, frame, reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr,
+                                   nullptr));
+  const auto order = [&] {
+    std::vector<HWND> out;
+    for (HWND c = GetWindow(frame, GW_CHILD); c; c = GetWindow(c, GW_HWNDNEXT)) out.push_back(c);
+    std::vector<HWND> back;
+    for (HWND c = GetWindow(made[0], GW_HWNDLAST); c; c = GetWindow(c, GW_HWNDPREV)) back.push_back(c);
+    EXPECT_EQ(std::vector<HWND>(back.rbegin(), back.rend()), out) << "PREV walks NEXT's way back";
+    EXPECT_EQ(GetTopWindow(frame), out.front());
+    return out;
+  };
+  EXPECT_EQ(order(), made);
+  std::vector<HWND> enumerated;
+  EnumChildWindows(frame, [](HWND c, LPARAM p) {
+    reinterpret_cast<std::vector<HWND>*>(p)->push_back(c);
+    return TRUE;
+  }, reinterpret_cast<LPARAM>(&enumerated));
+  EXPECT_EQ(enumerated, made);
+  // The mouse finds the topmost child where they overlap: the first made.
+  const POINT overlap{35, 15};
+  EXPECT_EQ(ChildWindowFromPoint(frame, overlap), made[0]);
+  EXPECT_EQ(WindowFromPoint(overlap), made[0]);
+  // An auto radio clears the rest of its group, walked in creation order.
+  SendMessageA(made[2], BM_CLICK, 0, 0);
+  SendMessageA(made[0], BM_CLICK, 0, 0);
+  EXPECT_EQ(SendMessageA(made[2], BM_GETCHECK, 0, 0), BST_UNCHECKED);
+
+  struct Move {
+    const char* name;
+    HWND window, insertAfter;
+    std::vector<HWND> want;
+  };
+  const Move moves[] = {{"to the bottom", made[0], HWND_BOTTOM, {made[1], made[2], made[0]}},
+                        {"to the top", made[0], HWND_TOP, made},
+                        {"right behind another", made[2], made[0], {made[0], made[2], made[1]}}};
+  for (const Move& m : moves) {
+    SCOPED_TRACE(m.name);
+    SetWindowPos(m.window, m.insertAfter, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+    EXPECT_EQ(order(), m.want);
+  }
+  EXPECT_EQ(WindowFromPoint(overlap), made[0]);
+  DestroyWindow(frame);
+  drain();
+}
+
 LRESULT trackingProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (journal && (message == WM_MOUSEHOVER || message == WM_MOUSELEAVE || message == WM_MOUSEMOVE)) {
     journal->messages.push_back(message);

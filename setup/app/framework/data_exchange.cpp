@@ -49,20 +49,23 @@ void DDX_Check(CDataExchange* dx, int id, int& value) {
 }
 
 void DDX_Radio(CDataExchange* dx, int id, int& value) {
-  if (!dx->PrepareCtrl(id)) return;
+  HWND control = dx->PrepareCtrl(id);
+  if (!control) return;
   if (dx->m_bSaveAndValidate) value = -1;
-  const HWND dialog = dx->m_pDlgWnd->m_hWnd;
-  // The group: the buttons of consecutive ids from the first up to the next
-  // that starts a group of its own, as the templates number them.
-  for (int index = 0;; ++index) {
-    const HWND control = ::GetDlgItem(dialog, id + index);
-    if (!control || (index > 0 && (GetWindowLongA(control, GWL_STYLE) & WS_GROUP))) break;
-    if (dx->m_bSaveAndValidate) {
-      if (SendMessageA(control, BM_GETCHECK, 0, 0) == BST_CHECKED) value = index;
-    } else {
-      SendMessageA(control, BM_SETCHECK, index == value ? BST_CHECKED : BST_UNCHECKED, 0);
+  // The group runs in tab order from its first radio up to the next window
+  // that starts a group; what is no radio button there takes no index.
+  int index = 0;
+  do {
+    if (SendMessageA(control, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON) {
+      if (dx->m_bSaveAndValidate) {
+        if (SendMessageA(control, BM_GETCHECK, 0, 0) == BST_CHECKED) value = index;
+      } else {
+        SendMessageA(control, BM_SETCHECK, index == value ? BST_CHECKED : BST_UNCHECKED, 0);
+      }
+      ++index;
     }
-  }
+    control = ::GetWindow(control, GW_HWNDNEXT);
+  } while (control && !(GetWindowLongA(control, GWL_STYLE) & WS_GROUP));
 }
 
 void DDX_Control(CDataExchange* dx, int id, CWnd& control) {

@@ -30,8 +30,8 @@ void DDX_Text(CDataExchange* dx, int id, std::string& value);
 void DDX_Text(CDataExchange* dx, int id, int& value);
 // A check box: 0, 1 or 2 (indeterminate).
 void DDX_Check(CDataExchange* dx, int id, int& value);
-// The group of radio buttons of consecutive ids starting at `id` (up to
-// the next one with WS_GROUP): the index of the checked one, −1 for none.
+// The group of radio buttons from `id` in tab order (up to the next window
+// with WS_GROUP): the index of the checked one, −1 for none.
 void DDX_Radio(CDataExchange* dx, int id, int& value);
 // Subclasses the control into `control` on the first exchange.
 void DDX_Control(CDataExchange* dx, int id, CWnd& control);

@@ -69,18 +69,9 @@ BOOL CSelectTypeDlg::InitControls() {
   return TRUE;
 }
 
-// The five radios by their ids, whatever order the window list keeps them in.
 void CSelectTypeDlg::DoDataExchange(CDataExchange* dx) {
   CSkinDlg::DoDataExchange(dx);
-  if (dx->m_bSaveAndValidate) selection_ = -1;
-  for (int i = 0; i < kRadioCount; ++i) {
-    const HWND radio = dx->PrepareCtrl(kFirstRadioId + i);
-    if (!radio) continue;
-    if (!dx->m_bSaveAndValidate)
-      SendMessageA(radio, BM_SETCHECK, i == selection_ ? BST_CHECKED : BST_UNCHECKED, 0);
-    else if (SendMessageA(radio, BM_GETCHECK, 0, 0) == BST_CHECKED)
-      selection_ = i;
-  }
+  DDX_Radio(dx, kFirstRadioId, selection_);
 }
 
 HBRUSH CSelectTypeDlg::OnCtlColor(HDC dc, CWnd* control, UINT ctlType) {

@@ -1,10 +1,5 @@
 #include "skin_bitmap.h"
 
-#include <cstdint>
-#include <cstring>
-#include <string>
-#include <vector>
-
 #include "engine/external_fnt.h"
 #include "engine/setup_globals.h"
 #include "framework/win_app.h"
@@ -17,57 +12,9 @@ constexpr DWORD kMaskedCopy = 0xCCAA0020;
 // Destination AND NOT source: clears the image where the mask is 1.
 constexpr DWORD kClearMasked = 0x00220326;
 
-// Limits of a picture read from a resource library.
-constexpr LONG kMaxPictureSide = 8192;
-constexpr size_t kInfoHeaderBytes = 40;
-constexpr WORD kTrueColourBits = 24;
-constexpr WORD kQuadColourBits = 32;
-
-uint32_t readLe(const uint8_t* p, int bytes) {
-  uint32_t v = 0;
-  for (int i = bytes - 1; i >= 0; --i) v = (v << 8) | p[i];
-  return v;
-}
-
-// A bitmap resource is a DIB: BITMAPINFOHEADER, then uncompressed 24- or
-// 32-bit rows (bottom-up unless the height is negative), each padded to four
-// bytes. Anything else, or rows past the resource's end, gives none.
-HBITMAP bitmapOfDib(const uint8_t* bytes, size_t size) {
-  if (!bytes || size < kInfoHeaderBytes || readLe(bytes, 4) < kInfoHeaderBytes) return nullptr;
-  const auto width = static_cast<int32_t>(readLe(bytes + 4, 4));
-  const auto rawHeight = static_cast<int32_t>(readLe(bytes + 8, 4));
-  const auto bits = static_cast<WORD>(readLe(bytes + 14, 2));
-  if (readLe(bytes + 16, 4) != BI_RGB || (bits != kTrueColourBits && bits != kQuadColourBits)) return nullptr;
-  const bool topDown = rawHeight < 0;
-  const int64_t height = topDown ? -int64_t{rawHeight} : rawHeight;
-  if (width <= 0 || height <= 0 || width > kMaxPictureSide || height > kMaxPictureSide) return nullptr;
-  const size_t pixelBytes = bits / 8;
-  const size_t stride = (static_cast<size_t>(width) * pixelBytes + 3) & ~size_t{3};
-  const size_t offset = readLe(bytes, 4);
-  if (offset > size || (size - offset) / stride < static_cast<size_t>(height)) return nullptr;
-  std::vector<uint8_t> quads(static_cast<size_t>(width) * static_cast<size_t>(height) * 4);
-  for (int64_t y = 0; y < height; ++y) {
-    const uint8_t* row = bytes + offset + stride * static_cast<size_t>(topDown ? y : height - 1 - y);
-    for (int32_t x = 0; x < width; ++x) {
-      uint8_t* quad = &quads[(static_cast<size_t>(y) * width + x) * 4];
-      std::memcpy(quad, row + x * pixelBytes, 3);
-      quad[3] = 0xFF;
-    }
-  }
-  return CreateBitmap(width, static_cast<INT>(height), 1, kQuadColourBits, quads.data());
-}
-
-// Skin pictures are named resources; the system loads numbered ones, the
-// named ones are read from the resource as it stands.
+// Skin pictures are bitmap resources named by text ("BACK_MAIN").
 HBITMAP loadFrom(HMODULE module, const char* name) {
-  HRSRC resource = FindResourceA(module, name, RT_BITMAP);
-  if (!resource) return nullptr;
-  const std::u16string wide(name, name + std::strlen(name));
-  if (HANDLE loaded = LoadImageW(module, wide.c_str(), IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR))
-    return static_cast<HBITMAP>(loaded);
-  HGLOBAL block = LoadResource(module, resource);
-  const void* bytes = block ? LockResource(block) : nullptr;
-  return bitmapOfDib(static_cast<const uint8_t*>(bytes), SizeofResource(module, resource));
+  return static_cast<HBITMAP>(LoadImageA(module, name, IMAGE_BITMAP, 0, 0, LR_DEFAULTCOLOR));
 }
 
 // A memory context with a bitmap of its own; both go with it.

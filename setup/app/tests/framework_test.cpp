@@ -214,12 +214,13 @@ BEGIN_MESSAGE_MAP(ExchangeDlg, CDialog)
 ON_MESSAGE(ExchangeDlg::kQuitNow, &ExchangeDlg::OnQuitNow)
 END_MESSAGE_MAP()
 
+// The radio group is its tab order, whatever its ids: B's id is past C's.
 constexpr char kTemplates[] = R"(DIALOG 500 0 0 200 120 "Exchange"
   EDITTEXT 100 "" 10 10 100 12
   EDITTEXT 101 "" 10 26 100 12
   CHECKBOX 102 "Agree" 10 42 100 10
   RADIOBUTTON 103 "A" 10 56 60 10 GROUP
-  RADIOBUTTON 104 "B" 10 68 60 10
+  RADIOBUTTON 106 "B" 10 68 60 10
   RADIOBUTTON 105 "C" 10 80 60 10
   DEFPUSHBUTTON 1 "OK" 140 100 50 14 GROUP
 END

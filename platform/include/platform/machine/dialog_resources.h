@@ -104,5 +104,7 @@ struct Image {
 [[nodiscard]] std::optional<std::span<const uint8_t>> dibOfBmpFile(std::span<const uint8_t> bytes, std::string* why);
 // The 24-bit bottom-up DIB of an image (alpha dropped).
 std::vector<uint8_t> encodeDib(const Image& image);
+// The same as a .bmp file, as dibOfBmpFile reads it.
+std::vector<uint8_t> encodeBmpFile(const Image& image);
 
 }  // namespace qv::platform::rc
