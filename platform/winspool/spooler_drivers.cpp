@@ -1,7 +1,6 @@
 // Printer drivers: their record, their modules in the system directory and
 // the events the spooler raises through their UI library.
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 
@@ -118,13 +117,13 @@ DWORD copyToSystem(const std::string& source, const std::u16string& windowsName)
   return ec ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
 }
 
-// Copies a driver's data file from the build's driver directory into the
+// Copies a driver's data file from where its modules are found into the
 // driver files directory; a file not there is skipped.
 DWORD copyDataFile(const std::u16string& windowsName) {
-  const char* dir = std::getenv("QV_DRIVER_DIR");
+  const std::string dir = driverModuleFolder();
   const std::optional<std::string> name = narrow(windowsName);
   if (!name || name->empty() || name->find_first_of("\\/:") != std::string::npos) return ERROR_INVALID_PARAMETER;
-  if (dir == nullptr || *dir == '\0') return ERROR_SUCCESS;
+  if (dir.empty()) return ERROR_SUCCESS;
   const fs::path source = fs::path(dir) / *name;
   std::error_code ec;
   if (!fs::is_regular_file(source, ec)) return ERROR_SUCCESS;

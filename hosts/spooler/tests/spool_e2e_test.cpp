@@ -590,10 +590,20 @@ TEST_F(SpoolE2eTest, AJobThePrinterCannotDecodeStaysInTheQueueSayingSo) {
   EXPECT_NE(listing.find(std::to_string(*bad) + " "), std::string::npos) << listing;
   EXPECT_NE(listing.find("error (the printer could not decode it (byte "), std::string::npos) << listing;
 
+  // The next run prints the next job and says why it leaves this one.
   queueJob();
-  EXPECT_EQ(startSpooler({"--once"})->wait(120s), 0);
+  const std::string said = machine.root() + "/once.err";
+  ChildProcess once("/bin/sh",
+                    {"-c", "exec \"$0\" \"$@\" 2>\"" + said + "\"", QV_QVSPOOLER, "--monitor", QV_TEST_MONITOR,
+                     "--once"},
+                    machine.root());
+  EXPECT_EQ(once.wait(120s), 0);
   expectPrintedWhole(2);
   EXPECT_EQ(jobsQueued(), 1u) << "the undecodable job left the queue";
+  EXPECT_NE(readText(said).find("qvspooler: job " + std::to_string(*bad) +
+                                " of printer Test Printer is skipped: it failed: the printer could not decode it (byte "),
+            std::string::npos)
+      << readText(said);
   EXPECT_EQ(terminate(*printer), 0);
 }
 

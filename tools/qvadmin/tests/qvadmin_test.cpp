@@ -27,7 +27,8 @@ class QvAdmin : public ::testing::Test {
 
   // The command's exit status and its output.
   std::pair<int, std::string> run(const std::string& args) {
-    const std::string command = "QV_MACHINE='" + machine.root() + "' " QV_ADMIN " " + args + " 2>/dev/null";
+    const std::string command =
+        "env -u QV_DRIVER_DIR QV_MACHINE='" + machine.root() + "' " QV_ADMIN " " + args + " 2>/dev/null";
     FILE* p = ::popen(command.c_str(), "r");
     std::string out;
     char buf[256];
@@ -88,6 +89,16 @@ TEST_F(QvAdmin, RefusesWhatItCannotDo) {
                         "set-job-status 99 1",
                         "frobnicate X"};
   for (const char* args : kBad) EXPECT_NE(run(args).first, 0) << args;
+}
+
+// Without QV_DRIVER_DIR, add-driver finds a model's maintenance files where
+// it finds its modules, as every program does.
+TEST_F(QvAdmin, AddDriverCopiesTheModelsFilesFromWhereItsModulesAre) {
+  ASSERT_EQ(run("add-driver 'QV kf Series' --ui qvkfui.dll").first, 0);
+  const std::string copied = machine.hostPath("C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\qvkfcln4.out");
+  std::FILE* f = std::fopen(copied.c_str(), "rb");
+  EXPECT_NE(f, nullptr) << copied;
+  if (f) std::fclose(f);
 }
 
 namespace sp = qv::platform::spooler;

@@ -43,8 +43,8 @@ struct DriverSpec {
 };
 
 // Records the driver, copies its modules into the system directory and the
-// files it uses (`dataFiles`, "qvkfcln4.out") from $QV_DRIVER_DIR into the
-// driver files directory, under their own names; a data file not found there
+// files it uses (`dataFiles`, "qvkfcln4.out") from the driver module folder
+// (platform/modules.h) into the driver files directory, under their own names; a data file not found there
 // is skipped. false with ERROR_ALREADY_EXISTS, ERROR_INVALID_PARAMETER,
 // ERROR_MOD_NOT_FOUND (no UI library of that name) or the copy's error.
 bool addDriver(const DriverSpec& driver, const std::vector<std::u16string>& dataFiles = {});
