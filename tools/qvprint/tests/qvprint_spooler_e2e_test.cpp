@@ -256,6 +256,8 @@ TEST_P(QvprintFaultRoad, EndsAndTheNextJobPrints) {
   EXPECT_NE(std::string(after.begin(), after.end()).find(c.said), std::string::npos)
       << std::string(after.begin(), after.end());
   EXPECT_FALSE(firstJobStatus()) << "the job stayed queued";
+  // The printer writes its verdict once the document has ended, in its own time.
+  EXPECT_TRUE(waitFor([&] { return fs::exists(printed() + "/job-1.done"); }, 120s));
   const Bytes verdict = readBytes(printed() + "/job-1.done");
   EXPECT_EQ(std::string(verdict.begin(), verdict.end()), c.verdict);
 
