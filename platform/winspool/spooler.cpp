@@ -209,7 +209,7 @@ const std::vector<uint8_t>& jobDevmode(const Printer& p, const Job& j) {
 size_t jobStringsBytes(const Printer& p, const Job& j) {
   return devmodeBytes(jobDevmode(p, j)) + stringBytes(p.name) + stringBytes(j.machine) + stringBytes(j.user) +
          stringBytes(j.document) + stringBytes(j.user) + stringBytes(j.datatype) + stringBytes(kPrintProcessor) +
-         stringBytes(u"") + stringBytes(p.driver);
+         stringBytes(u"") + stringBytes(p.driver) + stringBytes(j.statusText);
 }
 
 SYSTEMTIME systemTime(int64_t unixSeconds) {
@@ -234,6 +234,7 @@ void fillJobInfo2(const Printer& p, const Job& j, JOB_INFO_2W* info, Packer& pac
   info->pPrintProcessor = pack.string(kPrintProcessor);
   info->pParameters = pack.string(u"");
   info->pDriverName = pack.string(p.driver);
+  info->pStatus = pack.string(j.statusText, true);
   info->Status = j.status;
   info->Priority = j.priority;
   info->Position = j.position;

@@ -143,8 +143,9 @@ Expected<PrinterInfo> printerInfo(const std::u16string& printer) {
   return out;
 }
 
-// The job's status, or nothing once it has left the queue.
-std::optional<DWORD> jobStatus(const std::u16string& printer, DWORD jobId) {
+// The job's status, or nothing once it has left the queue; its status
+// text into *text when asked.
+std::optional<DWORD> jobStatus(const std::u16string& printer, DWORD jobId, std::string* text = nullptr) {
   std::u16string name = printer;
   HANDLE h = nullptr;
   if (!OpenPrinterW(name.data(), &h, nullptr)) return std::nullopt;
@@ -152,8 +153,11 @@ std::optional<DWORD> jobStatus(const std::u16string& printer, DWORD jobId) {
   GetJobW(h, jobId, 1, nullptr, 0, &needed);
   std::vector<uint8_t> info(needed);
   std::optional<DWORD> status;
-  if (needed != 0 && GetJobW(h, jobId, 1, info.data(), needed, &needed))
-    status = reinterpret_cast<const JOB_INFO_1W*>(info.data())->Status;
+  if (needed != 0 && GetJobW(h, jobId, 1, info.data(), needed, &needed)) {
+    const auto* j = reinterpret_cast<const JOB_INFO_1W*>(info.data());
+    status = j->Status;
+    if (text) *text = j->pStatus ? narrow(j->pStatus) : "";
+  }
   ClosePrinter(h);
   return status;
 }
@@ -451,7 +455,13 @@ Expected<PrintedJob> SpoolerRoad::print(DWORD jobId, const WaitReport& waiting) 
   // The job leaves the queue once printed or deleted; the spooler of ours
   // that ended with it still queued left it in error.
   bool cancelled = false;
-  while (const std::optional<DWORD> status = jobStatus(h.printer, jobId)) {
+  std::string statusText;
+  while (const std::optional<DWORD> status = jobStatus(h.printer, jobId, &statusText)) {
+    // The spooler keeps a job the printer could not read in error, saying
+    // why: printing it again would not help, so the road ends here.
+    if ((*status & JOB_STATUS_ERROR) && !statusText.empty())
+      return Error{job + " did not print: " + statusText + "; it stays in the queue in error (qvadmin cancel " +
+                   std::to_string(jobId) + " removes it)"};
     // Deleted: the road ends here. The monitor may still flush the job out
     // of a printer that takes nothing (paper out) until the printer does;
     // a spooler of ours stopped now ends that at once and drops the job.
@@ -462,6 +472,9 @@ Expected<PrintedJob> SpoolerRoad::print(DWORD jobId, const WaitReport& waiting) 
       break;
     if (cancelled)
       report(job + " to be cancelled");
+    else if (*status & JOB_STATUS_OFFLINE)
+      report("the printer on port " + h.port + " to answer again (it went away; " + job +
+             " then prints again from its start)");
     else if (*status & JOB_STATUS_PRINTING)
       report("the printer on port " + h.port + " to take " + job + " (a dialog of the printer may be open)");
     else if (*status & (JOB_STATUS_ERROR | JOB_STATUS_PAUSED))

@@ -12,7 +12,10 @@
 // service, wipe and paper move the stream commands; job-N.done, written last
 // ("complete K pages", "cancelled", "undecodable: reason" or "failed: reason"
 // when a file of the document could not be written whole); received.bin,
-// every byte the host sent, packets and padding included, in order.
+// every byte the host sent for the current job, packets and padding
+// included, in order: from the end of the previous document (the printer's
+// start for the first) on. The next document replaces it, so it holds one
+// job however long the printer runs; the job-N files stay.
 // Readiness: its pid in the port's ready file once it listens; one printer
 // listens per port (a second refuses, naming the first's pid, exit 1). --at
 // runs a printer command (paper-out ... abort below) when that many bytes of
@@ -25,10 +28,13 @@
 // Control commands: paper-out, load-paper, jam, clear, cover-open,
 // cover-close, cancel, failure, silent, talk, abort, disconnect, reconnect,
 // trickle N (0: full speed), status, attributes (each "id=value", the values
-// the host set among them).
+// the host set among them). The spooler's port says "job N" before it
+// starts job N's document and asks "verdict N" after its end: "none" when
+// no document of it came, "pending" while it is drawn, else its .done line.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/ioctl.h>
 #include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -44,12 +50,14 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "decode/decoder.h"
@@ -65,6 +73,7 @@
 #include "picture/paper_sizes.h"
 #include "picture/png_writer.h"
 #include "picture/preview.h"
+#include "printersim/control_line.h"
 #include "printersim/printer_state.h"
 
 namespace {
@@ -80,6 +89,8 @@ constexpr size_t kMaxControlLine = 256;
 constexpr int64_t kControlLineMs = 2000;
 // Control clients read at once; more wait to be accepted.
 constexpr size_t kMaxControlClients = 8;
+// How long `ctl` waits for the printer's answer.
+constexpr int kControlReplyMs = 30000;
 constexpr int kListenBacklog = 4;
 
 std::atomic<bool> stopRequested{false};
@@ -159,10 +170,72 @@ class MappedFile {
   size_t size_ = 0;
 };
 
+// The host's bytes of the current job (received.bin). A document's end
+// marks where the next job's bytes begin; once the next document opens,
+// the log keeps only those. The mark falls after the read that held the end
+// unit, so what came with the end in that read stays with the job it ends.
+// After a failed write, said on standard error, the log takes nothing more,
+// so it is never a stream with a hole.
+class ReceiveLog {
+ public:
+  explicit ReceiveLog(std::string path) : path_(std::move(path)) {
+    out_.open(path_, std::ios::binary | std::ios::trunc);
+  }
+  bool good() const { return out_.good(); }
+
+  void write(const uint8_t* bytes, size_t count) {
+    if (failed_) return;
+    if (const auto why = writeAll(out_, bytes, count)) return fail(*why);
+    written_ += count;
+  }
+  void documentEnded() { nextJobFrom_ = written_; }
+  void documentOpened() {
+    if (!nextJobFrom_ || failed_) return;
+    const uint64_t from = *std::exchange(nextJobFrom_, std::nullopt);
+    out_.close();
+    const std::string next = path_ + ".next";
+    std::optional<std::string> why;
+    uint64_t kept = 0;
+    {
+      std::ifstream in(path_, std::ios::binary);
+      in.seekg(static_cast<std::streamoff>(from));
+      std::ofstream copy(next, std::ios::binary | std::ios::trunc);
+      if (!copy) why = "cannot create " + next;
+      char buf[kReadChunk];
+      while (!why && in) {
+        in.read(buf, sizeof buf);
+        const size_t got = static_cast<size_t>(in.gcount());
+        if (got) why = writeAll(copy, buf, got);
+        kept += got;
+      }
+    }
+    if (!why && kept != written_ - from) why = "its tail could not be read back";
+    if (!why && std::rename(next.c_str(), path_.c_str()) != 0) why = std::string(std::strerror(errno));
+    out_.open(path_, std::ios::binary | std::ios::app);
+    if (why) {
+      ::unlink(next.c_str());
+      return fail(*why);
+    }
+    written_ = kept;
+  }
+
+ private:
+  void fail(const std::string& why) {
+    failed_ = true;
+    std::fprintf(stderr, "qvprinter: cannot write received.bin, which takes nothing more: %s\n", why.c_str());
+  }
+
+  std::string path_;
+  std::ofstream out_;
+  uint64_t written_ = 0;
+  std::optional<uint64_t> nextJobFrom_;
+  bool failed_ = false;
+};
+
 class FileJobOutput : public sim::JobOutput {
  public:
-  FileJobOutput(std::string folder, const qv::picture::PreviewRequest& job)
-      : folder_(std::move(folder)), job_(job), worker_([this] { work(); }) {
+  FileJobOutput(std::string folder, const qv::picture::PreviewRequest& job, ReceiveLog& received)
+      : folder_(std::move(folder)), job_(job), received_(received), worker_([this] { work(); }) {
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator(folder_, ec)) {
       unsigned n = 0;
@@ -178,9 +251,25 @@ class FileJobOutput : public sim::JobOutput {
     worker_.join();
   }
 
+  // The spooler's job whose document opens next (0: none); the printer
+  // answers for that job's latest document what became of it.
+  void tagNext(uint32_t job) { tag_ = job; }
+  bool awaitingDocumentOf(uint32_t job) const { return tag_ == job; }
+  // "none" (no document of the job came), "pending" (being drawn), else
+  // the document's verdict line.
+  std::string verdictOf(uint32_t job) {
+    const auto it = documentOfJob_.find(job);
+    if (it == documentOfJob_.end()) return "none";
+    std::lock_guard lock(mutex_);
+    const auto verdict = verdicts_.find(it->second);
+    return verdict == verdicts_.end() ? "pending" : verdict->second;
+  }
+
   void begin() override {
+    received_.documentOpened();
     current_ = next_++;
     failure_.clear();
+    if (tag_) documentOfJob_[std::exchange(tag_, 0)] = current_;
     errno = 0;
     out_.open(path(".prn"), std::ios::binary | std::ios::trunc);
     if (!out_) fail("cannot create " + path(".prn") + ": " + (errno ? std::strerror(errno) : "open failed"));
@@ -193,6 +282,7 @@ class FileJobOutput : public sim::JobOutput {
       fail("cannot write " + path(".prn") + ": " + *why);
   }
   void end(bool complete) override {
+    received_.documentEnded();
     out_.close();
     {
       std::lock_guard lock(mutex_);
@@ -269,6 +359,12 @@ class FileJobOutput : public sim::JobOutput {
         verdict = "complete " + std::to_string(pages) + " pages";
       }
     }
+    {
+      // Kept apart from its file, so the host hears it even when the file
+      // could not be written.
+      std::lock_guard lock(mutex_);
+      verdicts_[f.job] = verdict;
+    }
     // The verdict is a line and stays out of the room a test leaves, so
     // that the host hears how the document ended; a verdict that cannot be
     // written whole is not put in place.
@@ -288,6 +384,10 @@ class FileJobOutput : public sim::JobOutput {
 
   std::string folder_;
   qv::picture::PreviewRequest job_;
+  ReceiveLog& received_;
+  uint32_t tag_ = 0;
+  std::map<uint32_t, unsigned> documentOfJob_;
+  std::map<unsigned, std::string> verdicts_;  // by document, under mutex_
   unsigned next_ = 1;
   unsigned current_ = 0;
   std::ofstream out_;
@@ -330,36 +430,21 @@ int runControl(const Options& o) {
   const auto path = sp::printerControlSocketPath(qv::platform::utf8ToUtf16(o.port));
   std::string line;
   for (const std::string& w : o.control) line += (line.empty() ? "" : " ") + w;
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (!path || path->size() >= sizeof addr.sun_path || fd < 0) return 1;
-  std::memcpy(addr.sun_path, path->data(), path->size());
-  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+  const std::optional<std::string> reply = path ? sim::exchangeControlLine(*path, line, kControlReplyMs) : std::nullopt;
+  if (!reply) {
     std::fprintf(stderr, "qvprinter: no printer listens on port %s\n", o.port.c_str());
-    ::close(fd);
     return 1;
   }
-  line += "\n";
-  if (::send(fd, line.data(), line.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(line.size())) {
-    ::close(fd);
-    return 1;
-  }
-  std::string reply;
-  char buf[256];
-  ssize_t n;
-  while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0) reply.append(buf, static_cast<size_t>(n));
-  ::close(fd);
-  std::fputs(reply.c_str(), stdout);
-  return reply.rfind("ok", 0) == 0 ? 0 : 1;
+  std::fputs(reply->c_str(), stdout);
+  return reply->rfind("ok", 0) == 0 ? 0 : 1;
 }
 
 class PrinterHost {
  public:
-  PrinterHost(const Options& o, sim::PrinterState& state, std::string socketPath, std::string controlPath,
-              const std::string& receivedPath)
-      : state_(state), socketPath_(std::move(socketPath)), controlPath_(std::move(controlPath)),
-        received_(receivedPath, std::ios::binary | std::ios::app), trickle_(o.trickle) {}
+  PrinterHost(const Options& o, sim::PrinterState& state, FileJobOutput& output, std::string socketPath,
+              std::string controlPath, ReceiveLog& received)
+      : state_(state), output_(output), socketPath_(std::move(socketPath)), controlPath_(std::move(controlPath)),
+        received_(received), trickle_(o.trickle) {}
 
   bool listen() {
     listenFd_ = listenOn(socketPath_);
@@ -386,13 +471,15 @@ class PrinterHost {
       for (const ControlClient& c : controls_) fds.push_back({c.fd, POLLIN, 0});
       const int n = ::poll(fds.data(), fds.size(), kLoopPollMs);
       if (n < 0 && errno != EINTR) break;
-      if (n > 0) readControls(std::span(fds).subspan(3));
-      if (fds[0].revents & POLLIN) acceptControl();
       if (fds[1].fd >= 0 && (fds[1].revents & POLLIN)) acceptConnection();
       if (connFd_ >= 0 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) readConnection();
-      dropLateControls();
       process();
       flushOutgoing();
+      // After the host's connection: a question about a job is asked after
+      // its bytes were sent, so they are known to be here by then.
+      if (n > 0) readControls(std::span(fds).subspan(3));
+      if (fds[0].revents & POLLIN) acceptControl();
+      dropLateControls();
     }
   }
 
@@ -439,29 +526,20 @@ class PrinterHost {
     return static_cast<size_t>(trickleAllowance_);
   }
 
-  void readConnection() {
+  // True when it read something.
+  bool readConnection() {
     const size_t budget = readBudget();
-    if (budget == 0) return;
+    if (budget == 0) return false;
     uint8_t buf[kReadChunk];
     const ssize_t n = ::recv(connFd_, buf, std::min(budget, sizeof buf), 0);
     if (n > 0) {
       pending_.insert(pending_.end(), buf, buf + n);
-      keepReceived(buf, static_cast<size_t>(n));
+      received_.write(buf, static_cast<size_t>(n));
       if (trickle_) trickleAllowance_ -= static_cast<uint64_t>(n);
-    } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-      dropConnection();
+      return true;
     }
-  }
-
-  // received.bin holds every byte in order up to a failed write, said on
-  // standard error; nothing goes in after it, so the file is never a
-  // stream with a hole. The documents are written on regardless.
-  void keepReceived(const uint8_t* data, size_t size) {
-    if (receivedFailed_) return;
-    if (const auto why = writeAll(received_, data, size)) {
-      receivedFailed_ = true;
-      std::fprintf(stderr, "qvprinter: cannot write received.bin, which takes nothing more: %s\n", why->c_str());
-    }
+    if (n == 0 || (errno != EAGAIN && errno != EINTR)) dropConnection();
+    return false;
   }
 
   void process() {
@@ -469,6 +547,10 @@ class PrinterHost {
       const size_t used = state_.take(pending_);
       pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(used));
     }
+    // A tag is given only once what came before it was taken (a printer
+    // holding data, out of paper, gives it later, or never to a document
+    // that opened meanwhile: that job then has no verdict).
+    if (deferredTag_ && pending_.empty()) output_.tagNext(std::exchange(deferredTag_, 0));
     // A planned disconnect drops what the host sent beyond it, as a pulled
     // cable would.
     for (const std::string& c : state_.takeHostCommands()) command(c);
@@ -506,6 +588,30 @@ class PrinterHost {
       if (listenFd_ < 0) listenFd_ = listenOn(socketPath_);
       return listenFd_ >= 0 ? "ok" : "error: cannot listen again";
     }
+    if (verb == "job" || verb == "verdict") {
+      uint64_t job = 0;
+      if (!number(arg.c_str(), UINT32_MAX, &job) || job == 0) return "error: " + verb + " wants a job number, got '" + arg + "'";
+      if (verb == "verdict") {
+        // The job's document may still be in what the host sent and the
+        // printer has not read.
+        const std::string v = output_.verdictOf(static_cast<uint32_t>(job));
+        if (v == "none" && (output_.awaitingDocumentOf(static_cast<uint32_t>(job)) || deferredTag_ == job) &&
+            inputWaiting())
+          return "ok pending";
+        return "ok " + v;
+      }
+      // What the host sent before this belongs to earlier work: it is read
+      // and taken first, so that the job's own first document takes the tag.
+      // Only while the printer takes what it reads, so a printer holding
+      // data does not read on without bound.
+      while (connFd_ >= 0 && pending_.empty() && inputWaiting() && readConnection()) process();
+      if (pending_.empty()) {
+        output_.tagNext(static_cast<uint32_t>(job));
+      } else {
+        deferredTag_ = static_cast<uint32_t>(job);
+      }
+      return "ok";
+    }
     if (verb == "trickle") {
       uint64_t v = 0;
       if (!number(arg.c_str(), UINT32_MAX, &v)) return "error: trickle wants bytes per second, got '" + arg + "'";
@@ -515,6 +621,15 @@ class PrinterHost {
     }
     const std::string refused = state_.control(line);
     return refused.empty() ? "ok" : "error: " + refused;
+  }
+
+  // Bytes of the host not read yet: taken in, on the connection, or on one
+  // not accepted yet.
+  bool inputWaiting() const {
+    int unread = 0;
+    pollfd waiting{listenFd_, POLLIN, 0};
+    return !pending_.empty() || (connFd_ >= 0 && ::ioctl(connFd_, FIONREAD, &unread) == 0 && unread > 0) ||
+           (listenFd_ >= 0 && ::poll(&waiting, 1, 0) == 1);
   }
 
   void acceptControl() {
@@ -576,12 +691,13 @@ class PrinterHost {
   }
 
   sim::PrinterState& state_;
+  FileJobOutput& output_;
   std::string socketPath_, controlPath_;
   int listenFd_ = -1, controlFd_ = -1, connFd_ = -1;
   std::vector<ControlClient> controls_;
   std::vector<uint8_t> pending_, outgoing_;
-  std::ofstream received_;
-  bool receivedFailed_ = false;
+  ReceiveLog& received_;
+  uint32_t deferredTag_ = 0;  // a job's tag waiting for earlier bytes to be taken
   uint32_t trickle_ = 0;
   bool trickleStarted_ = false;
   DWORD trickleTick_ = 0;
@@ -691,10 +807,15 @@ int main(int argc, char** argv) {
   sigaction(SIGINT, &sa, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
-  FileJobOutput output(*folder, o.job);
+  ReceiveLog received(*folder + "/received.bin");
+  if (!received.good()) {
+    std::fprintf(stderr, "qvprinter: cannot write %s/received.bin\n", folder->c_str());
+    return 1;
+  }
+  FileJobOutput output(*folder, o.job, received);
   sim::PrinterState state({qv::uiRules(model->id).deviceId, qv::decode::ejectCommandOf(*model)}, output);
   for (auto& [at, command] : o.plans) state.planAt(at, command);
-  PrinterHost host(o, state, *socketPath, *controlPath, *folder + "/received.bin");
+  PrinterHost host(o, state, output, *socketPath, *controlPath, received);
   if (!host.listen()) {
     std::fprintf(stderr, "qvprinter: cannot listen on %s\n", socketPath->c_str());
     return 1;

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <optional>
 #include <span>
+#include <string_view>
 
 #include "platform/machine/clock.h"
 #include "platform/format_message.h"
@@ -51,12 +52,13 @@ std::u16string folded(std::u16string_view s) {
 std::string narrow(std::u16string_view s) { return qv::platform::utf16ToUtf8(s).value_or("?"); }
 
 // Why a job is not printed now, for a person.
-std::string whyNotRunnable(DWORD status, DWORD id) {
+std::string whyNotRunnable(DWORD status, DWORD id, const char16_t* text) {
   if (status & JOB_STATUS_DELETING) return "it is being deleted";
   if (status & JOB_STATUS_PRINTING) return "it is printing";
   if (status & JOB_STATUS_SPOOLING) return "it is still being spooled";
   if (status & JOB_STATUS_PAUSED) return "it is paused";
-  return "it failed (qvadmin restart " + std::to_string(id) + " prints it again)";
+  const std::string why = text && *text ? ": " + narrow(text) : "";
+  return "it failed" + why + " (qvadmin restart " + std::to_string(id) + " prints it again)";
 }
 
 std::vector<uint8_t> jobsOf(HANDLE printer, DWORD* returned) {
@@ -67,6 +69,20 @@ std::vector<uint8_t> jobsOf(HANDLE printer, DWORD* returned) {
   if (!EnumJobsW(printer, 0, UINT32_MAX, 2, buffer.data(), static_cast<DWORD>(buffer.size()), &needed, returned))
     *returned = 0;
   return buffer;
+}
+
+// How a simulated printer's verdict on a document it could not read begins.
+constexpr std::string_view kUndecodable = "undecodable: ";
+
+void setStatusText(HANDLE printer, DWORD job, std::u16string text) {
+  DWORD needed = 0;
+  GetJobW(printer, job, 1, nullptr, 0, &needed);
+  std::vector<uint8_t> block(needed);
+  if (!needed || !GetJobW(printer, job, 1, block.data(), needed, &needed)) return;
+  auto* info = reinterpret_cast<JOB_INFO_1W*>(block.data());
+  info->pStatus = text.data();
+  info->Position = JOB_POSITION_UNSPECIFIED;
+  SetJobW(printer, job, 1, block.data(), 0);
 }
 
 // Each local printer that opens, with its jobs in queue order.
@@ -155,7 +171,7 @@ void SpoolerHost::recoverJobs() {
   forEachQueue([](const PrinterRow&, HANDLE h, std::span<const JOB_INFO_2W> jobs) {
     for (const JOB_INFO_2W& j : jobs) {
       if (!(j.Status & JOB_STATUS_PRINTING)) continue;
-      sp::setJobStatus(j.JobId, j.Status & ~JOB_STATUS_PRINTING);
+      sp::setJobStatus(j.JobId, j.Status & ~(JOB_STATUS_PRINTING | JOB_STATUS_OFFLINE));
       if (j.Status & JOB_STATUS_DELETING) SetJobW(h, j.JobId, 0, nullptr, JOB_CONTROL_DELETE);
     }
   });
@@ -277,7 +293,7 @@ bool SpoolerHost::nextJob(JobRef* job) {
         continue;
       }
       if (j.Status & kNotRunnable) {
-        reportSkipped(j.JobId, narrow(p.name), whyNotRunnable(j.Status, j.JobId));
+        reportSkipped(j.JobId, narrow(p.name), whyNotRunnable(j.Status, j.JobId, j.pStatus));
         continue;
       }
       if (!found || j.JobId < job->id) {
@@ -357,6 +373,11 @@ void SpoolerHost::printJob(const JobRef& job, const std::atomic<bool>& stop) {
                          result ? ERROR_SUCCESS : GetLastError()});
     return result;
   };
+  // While the printer is away the queue says the job waits for it.
+  auto markOffline = [&](bool away) {
+    if (const auto s = status())
+      sp::setJobStatus(job.id, away ? (*s | JOB_STATUS_OFFLINE) : (*s & ~JOB_STATUS_OFFLINE));
+  };
   auto startDoc = [&] {
     return traced("StartDocPort", 0, 0,
                   port.table->pfnStartDocPort(port.handle, printerName.data(), job.id, 1,
@@ -390,7 +411,9 @@ void SpoolerHost::printJob(const JobRef& job, const std::atomic<bool>& stop) {
       const DWORD error = ok ? ERROR_SUCCESS : GetLastError();
       traced("WritePort", offer, written, ok);
       offset += std::min(written, offer);
-      if (!ok && written == 0 && error == ERROR_FILE_NOT_FOUND) {
+      // A language monitor reports a broken connection as a write of
+      // nothing that succeeded, so the port itself is asked too.
+      if (written == 0 && ((!ok && error == ERROR_FILE_NOT_FOUND) || portMonitor_.printerGone(port.handle))) {
         peerLost = true;
         break;
       }
@@ -401,13 +424,30 @@ void SpoolerHost::printJob(const JobRef& job, const std::atomic<bool>& stop) {
     }
     // The printer went away in the middle of the job: what it had is lost
     // with it, so the job starts again from its first byte once the port
-    // answers again, instead of offering the rest to nobody for ever.
+    // reaches the printer again, instead of offering the rest to nobody for
+    // ever. The document is ended only then: a monitor flushing a job into
+    // a port that leads nowhere takes that for a printing failure and
+    // deletes the job, and one asked to start a document there asks about
+    // the communication at every attempt.
     if (peerLost) {
-      traced("EndDocPort", 0, 0, port.table->pfnEndDocPort(port.handle));
-      std::fprintf(stderr, "qvspooler: the printer on %s went away during job %u; it prints again from its start\n",
+      std::fprintf(stderr,
+                   "qvspooler: the printer on %s went away during job %u; it prints again from its start once the "
+                   "printer answers\n",
                    narrow(job.port).c_str(), job.id);
+      markOffline(true);
+      bool back = false;
+      while (!stop && !(gone = deleted()) && !(back = portMonitor_.reachAgain(port.handle))) Sleep(kIdlePollMs);
+      // A status reader that met the lost connection probes the printer and,
+      // once the flush below has begun, would take its failure for the
+      // printer's: it is let see the new connection first.
+      while (back && !stop && !(gone = deleted()) && !portMonitor_.readSinceReached(port.handle)) Sleep(kBackoffMs);
+      markOffline(false);
+      traced("EndDocPort", 0, 0, port.table->pfnEndDocPort(port.handle));
       bool restarted = false;
-      while (!stop && !(gone = deleted()) && !(restarted = startDoc())) Sleep(kIdlePollMs);
+      while (back && !stop && !(gone = deleted())) {
+        if (portMonitor_.reachAgain(port.handle) && (restarted = startDoc())) break;
+        Sleep(kIdlePollMs);
+      }
       if (!restarted) break;
       data = sp::SpoolFileReader::open(job.id);
       if (!data) break;
@@ -418,7 +458,7 @@ void SpoolerHost::printJob(const JobRef& job, const std::atomic<bool>& stop) {
   }
   if (peerLost) {
     // Stopped or deleted while the printer was away: its document was ended
-    // when the printer went.
+    // above.
     if (const auto s = status()) {
       sp::setJobStatus(job.id, *s & ~JOB_STATUS_PRINTING);
       if (gone) SetJobW(printer, job.id, 0, nullptr, JOB_CONTROL_DELETE);
@@ -427,6 +467,24 @@ void SpoolerHost::printJob(const JobRef& job, const std::atomic<bool>& stop) {
     return;
   }
   traced("EndDocPort", 0, 0, port.table->pfnEndDocPort(port.handle));
+  // A printer that could not read the job says so: the job then stays in
+  // the queue in error, its status saying why, instead of leaving it as if
+  // it had printed.
+  if (allSent && !stop && !deleted()) {
+    const std::optional<std::string> verdict =
+        portMonitor_.printerVerdict(port.handle, job.id, [&] { return !stop && !deleted(); });
+    if (verdict && verdict->rfind(kUndecodable, 0) == 0) {
+      const std::string why = "the printer could not decode it (" + verdict->substr(kUndecodable.size()) + ")";
+      std::fprintf(stderr, "qvspooler: job %u on %s did not print: %s; it stays in the queue in error\n", job.id,
+                   narrow(job.port).c_str(), why.c_str());
+      if (const auto s = status()) {
+        setStatusText(printer, job.id, qv::platform::utf8ToUtf16(why));
+        sp::setJobStatus(job.id, (*s & ~(JOB_STATUS_PRINTING | JOB_STATUS_PRINTED)) | JOB_STATUS_ERROR);
+      }
+      ClosePrinter(printer);
+      return;
+    }
+  }
   const bool finished = allSent || gone || deleted();
   if (const auto s = status()) {
     sp::setJobStatus(job.id, *s & ~JOB_STATUS_PRINTING);

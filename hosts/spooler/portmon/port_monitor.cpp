@@ -25,6 +25,8 @@
 #include "platform/lasterror.h"
 #include "platform/machine/port_kinds.h"
 #include "platform/machine/wide.h"  // utf16ToUtf8
+#include "platform/sync.h"
+#include "printersim/control_line.h"
 
 namespace qv::spooler {
 namespace {
@@ -40,6 +42,10 @@ constexpr int kSendBufferBytes = 4096;
 // a reader that retries at once does not spin.
 constexpr DWORD kGoneReadPauseMs = 100;
 constexpr mode_t kFileMode = 0600;
+// The simulated printer answers its control socket at once.
+constexpr int kControlReplyMs = 5000;
+// How often the spooler asks a printer that is still drawing a document.
+constexpr DWORD kVerdictPollMs = 100;
 
 // One opened channel; its descriptor lives as long as any call holds it.
 struct Channel {
@@ -62,6 +68,9 @@ struct Port {
   bool docOpen = false;
   COMMTIMEOUTS timeouts{};
   std::mutex writeMutex, readMutex;
+  // Reads that ended well, and whether one has since the channel was last
+  // made: a reader that failed on a lost channel has then seen the new one.
+  std::atomic<bool> everRead{false}, readOnChannel{false};
   ~Port() {
     if (wakeFd >= 0) ::close(wakeFd);
   }
@@ -253,7 +262,33 @@ BOOL setPortTimeOuts(HANDLE h, LPCOMMTIMEOUTS timeouts, DWORD) {
   return TRUE;
 }
 
-BOOL startDocPort(HANDLE h, LPWSTR, DWORD, DWORD level, LPBYTE docInfo) {
+// One line to the simulated printer's control socket and the first line of
+// its answer; nothing when no printer listens or it does not answer in time.
+std::optional<std::string> printerControl(const std::u16string& port, const std::string& line) {
+  const std::optional<std::string> path = sp::printerControlSocketPath(port);
+  std::optional<std::string> reply = path ? printersim::exchangeControlLine(*path, line, kControlReplyMs) : std::nullopt;
+  if (reply) reply->resize(std::min(reply->find('\n'), reply->size()));
+  return reply;
+}
+
+// The port's channel, opened afresh unless one stands (a file is opened
+// afresh for every document); false with *error when the target does not
+// answer. Holds the port's state lock.
+bool ensureChannel(Port& port, DWORD* error) {
+  if (port.channel && !port.channel->gone && port.route.kind != sp::PortKind::File) return true;
+  std::shared_ptr<Channel> ch;
+  switch (port.route.kind) {
+    case sp::PortKind::File: ch = openFile(port.route.target, error); break;
+    case sp::PortKind::Device: ch = openDevice(port.route.target, error); break;
+    case sp::PortKind::SimulatedPrinter: ch = connectPrinter(port.route.target, error); break;
+  }
+  if (!ch) return false;
+  port.channel = std::move(ch);
+  port.readOnChannel = false;
+  return true;
+}
+
+BOOL startDocPort(HANDLE h, LPWSTR, DWORD jobId, DWORD level, LPBYTE docInfo) {
   auto port = findPort(h, "StartDocPort");
   if (!port) return fail(ERROR_INVALID_HANDLE);
   auto done = [&](BOOL r) {
@@ -264,18 +299,12 @@ BOOL startDocPort(HANDLE h, LPWSTR, DWORD, DWORD level, LPBYTE docInfo) {
   if (port->monitor->takeFailedStart(&error)) return done(fail(error));
   if (level != 1 || !docInfo) return done(fail(level != 1 ? ERROR_INVALID_LEVEL : ERROR_INVALID_PARAMETER));
   if (port->closing) return done(fail(ERROR_INVALID_HANDLE));
+  // The printer is told whose document comes before any of it, so that it
+  // can say after the end what became of it.
+  if (jobId && port->route.kind == sp::PortKind::SimulatedPrinter)
+    printerControl(port->name, "job " + std::to_string(jobId));
   std::lock_guard lock(port->stateMutex);
-  const bool reuse = port->channel && !port->channel->gone && port->route.kind != sp::PortKind::File;
-  if (!reuse) {
-    std::shared_ptr<Channel> ch;
-    switch (port->route.kind) {
-      case sp::PortKind::File: ch = openFile(port->route.target, &error); break;
-      case sp::PortKind::Device: ch = openDevice(port->route.target, &error); break;
-      case sp::PortKind::SimulatedPrinter: ch = connectPrinter(port->route.target, &error); break;
-    }
-    if (!ch) return done(fail(error));
-    port->channel = std::move(ch);
-  }
+  if (!ensureChannel(*port, &error)) return done(fail(error));
   port->docOpen = true;
   SetLastError(ERROR_SUCCESS);
   return done(TRUE);
@@ -367,6 +396,11 @@ BOOL readPort(HANDLE h, LPBYTE buffer, DWORD size, LPDWORD read) {
     ch->gone = true;
     return done(fail(ERROR_FILE_NOT_FOUND));
   }
+  {
+    std::lock_guard state(port->stateMutex);
+    port->everRead = true;
+    if (port->channel == ch) port->readOnChannel = true;
+  }
   SetLastError(ERROR_SUCCESS);
   return done(TRUE);
 }
@@ -453,6 +487,54 @@ PortMonitor::~PortMonitor() {
     } else {
       ++it;
     }
+  }
+}
+
+namespace {
+
+std::shared_ptr<Port> openPortOf(const PortMonitor* monitor, HANDLE h) {
+  std::lock_guard lock(registry().mutex);
+  auto it = registry().ports.find(h);
+  if (it == registry().ports.end() || it->second->monitor != monitor) return nullptr;
+  return it->second;
+}
+
+}  // namespace
+
+bool PortMonitor::printerGone(HANDLE h) const {
+  const std::shared_ptr<Port> port = openPortOf(this, h);
+  if (!port) return false;
+  std::lock_guard lock(port->stateMutex);
+  return port->channel && port->channel->gone;
+}
+
+bool PortMonitor::readSinceReached(HANDLE h) const {
+  const std::shared_ptr<Port> port = openPortOf(this, h);
+  return !port || !port->everRead || port->readOnChannel;
+}
+
+bool PortMonitor::reachAgain(HANDLE h) {
+  const std::shared_ptr<Port> port = openPortOf(this, h);
+  if (!port || port->closing) return false;
+  if (port->route.kind == sp::PortKind::File) return true;
+  std::lock_guard lock(port->stateMutex);
+  DWORD error = 0;
+  return ensureChannel(*port, &error);
+}
+
+std::optional<std::string> PortMonitor::printerVerdict(HANDLE h, DWORD jobId,
+                                                       const std::function<bool()>& keepWaiting) {
+  const std::shared_ptr<Port> port = openPortOf(this, h);
+  if (!port || port->route.kind != sp::PortKind::SimulatedPrinter) return std::nullopt;
+  const std::string ask = "verdict " + std::to_string(jobId);
+  for (;;) {
+    const std::optional<std::string> reply = printerControl(port->name, ask);
+    if (!reply || reply->rfind("ok ", 0) != 0) return std::nullopt;
+    const std::string verdict = reply->substr(3);
+    if (verdict == "none") return std::nullopt;
+    if (verdict != "pending") return verdict;
+    if (port->closing || !keepWaiting()) return std::nullopt;
+    Sleep(kVerdictPollMs);
   }
 }
 

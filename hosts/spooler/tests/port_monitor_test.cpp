@@ -132,6 +132,43 @@ TEST_F(PortMonitorTest, SimulatedPrinterPortCarriesBytesBothWays) {
   EXPECT_TRUE(table().pfnClosePort(h));
 }
 
+// The spooler's own look at a port whose printer went away inside a
+// document: it sees the loss, reaches the printer only once it listens
+// again (still inside the document), and knows when the port's reader has
+// read on the new connection.
+TEST_F(PortMonitorTest, APrinterThatWentAwayIsReachedAgainInsideTheDocument) {
+  Fd listener = listenAt(socketPath());
+  HANDLE h = open(u"USB001", {0, 0, 50, 0, 0});
+  ASSERT_TRUE(start(h));
+  Fd peer(::accept(listener.get(), nullptr, nullptr));
+  uint8_t buf[16];
+  DWORD got = 0, written = 0;
+  EXPECT_TRUE(table().pfnReadPort(h, buf, sizeof buf, &got));
+  EXPECT_FALSE(pm.printerGone(h));
+  EXPECT_TRUE(pm.readSinceReached(h));
+
+  peer.reset();
+  listener.reset();
+  ::unlink(socketPath().c_str());
+  EXPECT_FALSE(write(h, Bytes(64, 1), &written));
+  EXPECT_TRUE(pm.printerGone(h));
+  EXPECT_FALSE(pm.reachAgain(h)) << "nothing listens";
+
+  listener = listenAt(socketPath());
+  EXPECT_TRUE(pm.reachAgain(h));
+  EXPECT_FALSE(pm.printerGone(h));
+  EXPECT_FALSE(pm.readSinceReached(h)) << "the reader has not read on the new connection yet";
+  peer = Fd(::accept(listener.get(), nullptr, nullptr));
+  EXPECT_TRUE(table().pfnReadPort(h, buf, sizeof buf, &got));
+  EXPECT_TRUE(pm.readSinceReached(h));
+  const Bytes job{0x1B, 0x2A, 0x80};
+  ASSERT_TRUE(write(h, job, &written)) << "the document goes on over the new connection";
+  EXPECT_EQ(readSome(peer.get(), job.size()), job);
+  EXPECT_TRUE(pm.reachAgain(h)) << "a connection that stands is kept";
+  EXPECT_TRUE(table().pfnClosePort(h));
+  EXPECT_FALSE(pm.reachAgain(h)) << "a closed port";
+}
+
 TEST_F(PortMonitorTest, FailuresCarryTheirCodes) {
   DWORD written = 0;
   uint8_t buf[16];

@@ -554,6 +554,48 @@ TEST_F(SpoolE2eTest, ThePrinterServesItsSpoolerWhateverElseConnects) {
   EXPECT_TRUE(readFile(printed + "/received.bin") == stream) << "the printer took bytes other than the job's";
 }
 
+// The printer's receive log is one job long: after two jobs it holds the
+// second one's document, once, and the first one's files stay.
+TEST_F(SpoolE2eTest, ReceiveLogHoldsTheCurrentJobOnly) {
+  queueJob();
+  queueJob();
+  auto printer = startPrinter();
+  auto spooler = startSpooler({"--once"});
+  EXPECT_EQ(spooler->wait(120s), 0);
+  expectPrintedWhole(1);
+  expectPrintedWhole(2);
+  const Received r = cut(readFile(printed + "/received.bin"));
+  EXPECT_EQ(std::count(r.packets.begin(), r.packets.end(), Bytes{}), 1) << "documents in the log";
+  EXPECT_TRUE(r.document == stream) << "the log's document is not the last job's";
+  EXPECT_EQ(terminate(*printer), 0);
+}
+
+// A job the printer cannot read stays in the queue in error, the queue
+// saying why, instead of leaving it as if printed; the next job prints.
+TEST_F(SpoolE2eTest, AJobThePrinterCannotDecodeStaysInTheQueueSayingSo) {
+  // Bytes that open a document and end it with no stream between.
+  const Bytes notAStream{'n', 'o', ' ', 's', 't', 'r', 'e', 'a', 'm', 0x1B, 0x2A, 0x82, 0x00, 0x00, 0x00, 0x00, 0xAC};
+  const std::optional<DWORD> bad = qv::spooler::testing::queueSpoolJob(u"Test Printer", notAStream);
+  ASSERT_TRUE(bad);
+  auto printer = startPrinter();
+  EXPECT_EQ(startSpooler({"--once"})->wait(120s), 0);
+  EXPECT_EQ(readText(printed + "/job-1.done").rfind("undecodable: ", 0), 0u) << readText(printed + "/job-1.done");
+  ASSERT_EQ(jobsQueued(), 1u);
+  EXPECT_TRUE(lastStatus & JOB_STATUS_ERROR) << lastStatus;
+  ChildProcess admin(QV_QVADMIN, {"jobs"}, machine.root());
+  std::string listing;
+  while (const std::optional<std::string> line = admin.readLine(30s)) listing += *line + "\n";
+  EXPECT_EQ(admin.wait(30s), 0);
+  EXPECT_NE(listing.find(std::to_string(*bad) + " "), std::string::npos) << listing;
+  EXPECT_NE(listing.find("error (the printer could not decode it (byte "), std::string::npos) << listing;
+
+  queueJob();
+  EXPECT_EQ(startSpooler({"--once"})->wait(120s), 0);
+  expectPrintedWhole(2);
+  EXPECT_EQ(jobsQueued(), 1u) << "the undecodable job left the queue";
+  EXPECT_EQ(terminate(*printer), 0);
+}
+
 // A host killed (SIGKILL) while its job is held at the printer by paper out,
 // then started again: the job is taken up from its start and printed once
 // and whole, and leaves the queue. The copy the dead host began stays

@@ -70,6 +70,21 @@ TEST_F(MonitorCalls, Level1JobRecordsCarryTheStatusText) {
   const auto* again = reinterpret_cast<JOB_INFO_1W*>(after.data());
   EXPECT_EQ(std::u16string(again->pStatus), u"Printing");
   EXPECT_TRUE(again->Status & JOB_STATUS_PRINTED);
+  // Level 2 carries the text too, as the queue lists it.
+  DWORD needed = 0, returned = 0;
+  EnumJobsW(printer, 0, 10, 2, nullptr, 0, &needed, &returned);
+  std::vector<uint8_t> listed(needed);
+  ASSERT_TRUE(EnumJobsW(printer, 0, 10, 2, listed.data(), needed, &needed, &returned));
+  ASSERT_EQ(returned, 2u);
+  const auto* jobs = reinterpret_cast<const JOB_INFO_2W*>(listed.data());
+  EXPECT_EQ(jobs[0].pStatus, nullptr);
+  ASSERT_NE(jobs[1].pStatus, nullptr);
+  EXPECT_EQ(std::u16string(jobs[1].pStatus), u"Printing");
+  GetJobW(printer, second, 2, nullptr, 0, &needed);
+  std::vector<uint8_t> one(needed);
+  ASSERT_TRUE(GetJobW(printer, second, 2, one.data(), needed, &needed));
+  ASSERT_NE(reinterpret_cast<const JOB_INFO_2W*>(one.data())->pStatus, nullptr);
+  EXPECT_EQ(std::u16string(reinterpret_cast<const JOB_INFO_2W*>(one.data())->pStatus), u"Printing");
   std::u16string empty;
   info->pStatus = empty.data();
   EXPECT_TRUE(SetJobW(printer, second, 1, b.data(), 0));

@@ -17,6 +17,7 @@
 
 #include "decode/spool_file.h"
 #include "models/model.h"
+#include "models/ui_profile.h"
 #include "platform/machine/port_kinds.h"
 #include "platform/machine/dialog_host.h"
 #include "platform/machine/spool_files.h"
@@ -190,6 +191,9 @@ struct FaultRoad {
   const char* verdict;  // the printer's of the first job
   bool cancelInQueue = false;  // the person cancels with qvadmin once the fault shows
   bool mendAfterExit = false;  // qvprint ends while the fault stays
+  // The documents the job became at the printer: a copy cut by the fault,
+  // then the one printed again from its start; `verdict` is the last one's.
+  unsigned copies = 1;
 };
 
 const FaultRoad kFaultRoads[] = {
@@ -215,6 +219,10 @@ const FaultRoad kFaultRoads[] = {
     // report that as a printing failure.
     {"DisconnectCancelledInTheQueue", "disconnect", "", 0, "reconnect", 1, "job 1 was cancelled", "cancelled\n", true,
      true},
+    // The copy the printer lost with the connection is cut; the job prints
+    // again from its start once the printer answers again.
+    {"DisconnectReconnected", "disconnect", "", 0, "reconnect", 0, "printed on QV kd", "complete 1 pages\n", false,
+     false, 2},
 };
 
 void PrintTo(const FaultRoad& c, std::ostream* os) { *os << c.name; }
@@ -257,13 +265,18 @@ TEST_P(QvprintFaultRoad, EndsAndTheNextJobPrints) {
       << std::string(after.begin(), after.end());
   EXPECT_FALSE(firstJobStatus()) << "the job stayed queued";
   // The printer writes its verdict once the document has ended, in its own time.
-  EXPECT_TRUE(waitFor([&] { return fs::exists(printed() + "/job-1.done"); }, 120s));
-  const Bytes verdict = readBytes(printed() + "/job-1.done");
-  EXPECT_EQ(std::string(verdict.begin(), verdict.end()), c.verdict);
+  auto verdictOf = [&](unsigned document) {
+    const std::string path = printed() + "/job-" + std::to_string(document) + ".done";
+    EXPECT_TRUE(waitFor([&] { return fs::exists(path); }, 120s)) << path;
+    const Bytes b = readBytes(path);
+    return std::string(b.begin(), b.end());
+  };
+  for (unsigned cut = 1; cut < c.copies; ++cut) EXPECT_EQ(verdictOf(cut), "cancelled\n");
+  EXPECT_EQ(verdictOf(c.copies), c.verdict);
 
   const Said next = runWith("");
   EXPECT_EQ(next.exit, 0) << next.text;
-  const Bytes done = readBytes(printed() + "/job-2.done");
+  const Bytes done = readBytes(printed() + "/job-" + std::to_string(c.copies + 1) + ".done");
   EXPECT_EQ(std::string(done.begin(), done.end()), "complete 1 pages\n");
   ::kill(printer.pid(), SIGTERM);
   EXPECT_EQ(printer.wait(30s), 0);
@@ -569,6 +582,31 @@ TEST_F(QvprintSpoolerRoad, APrinterOutOfRoomFailsTheDocumentAndPrintsTheNext) {
   const Bytes nextDone = readBytes(printed() + "/job-2.done");
   EXPECT_EQ(std::string(nextDone.begin(), nextDone.end()), "complete 1 pages\n");
   EXPECT_TRUE(queuedJobs().empty());
+  ::kill(printer.pid(), SIGTERM);
+  EXPECT_EQ(printer.wait(30s), 0);
+}
+
+// A printer that cannot read what it is sent (a kf printer answering as a
+// kd one): qvprint ends naming why, and the job stays in the queue in error,
+// not marked printed.
+TEST_F(QvprintSpoolerRoad, AJobThePrinterCannotDecodeEndsTheRunAndStaysInTheQueue) {
+  ChildProcess printer(QV_QVPRINTER, {"--model", "kf", "--port", "USB001", "--quality", "draft", "--paper", "a6"},
+                       machine.root(), kFastClock);
+  ASSERT_TRUE(waitFor([&] { return fs::exists(printerReady()); }, 60s));
+  const std::string kdId = std::to_string(qv::uiRules(qv::findModel("kd")->id).deviceId);
+  ChildProcess answerAsKd(QV_QVPRINTER, {"--port", "USB001", "ctl", "set", "19", kdId}, machine.root());
+  ASSERT_EQ(answerAsKd.wait(30s), 0);
+
+  const Said run = runWith("");
+  EXPECT_EQ(run.exit, 1) << run.text;
+  EXPECT_NE(run.text.find("qvprint: job 1 did not print: the printer could not decode it (byte "), std::string::npos)
+      << run.text;
+  EXPECT_NE(run.text.find("it stays in the queue in error (qvadmin cancel 1 removes it)"), std::string::npos)
+      << run.text;
+  const std::optional<DWORD> status = firstJobStatus();
+  ASSERT_TRUE(status) << "the job left the queue";
+  EXPECT_TRUE(*status & JOB_STATUS_ERROR) << *status;
+  EXPECT_FALSE(*status & JOB_STATUS_PRINTED) << *status;
   ::kill(printer.pid(), SIGTERM);
   EXPECT_EQ(printer.wait(30s), 0);
 }

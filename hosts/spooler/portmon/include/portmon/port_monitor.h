@@ -19,7 +19,9 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -63,6 +65,25 @@ class PortMonitor {
   void clearTrace();
   // Also append each call as a line to this file (empty: none).
   void traceToFile(const std::string& path);
+
+  // The spooler's own look at a port (`port` as pfnOpenPort gave it):
+  // whether its printer went away (the connection broke) since the port
+  // last reached it, and a new connection once the printer answers again
+  // (also inside a document, whose rest the spooler then does not send:
+  // the printer lost its start), so that a document is ended and started
+  // again only on a port that leads somewhere. reachAgain() is true when
+  // the port reaches its printer (a connection that stands is kept).
+  bool printerGone(HANDLE port) const;
+  bool reachAgain(HANDLE port);
+  // Whoever reads the port (a monitor's status reader) has read on the
+  // connection reachAgain() made, so no failure it met on the lost one is
+  // still being acted on; true for a port nobody reads.
+  bool readSinceReached(HANDLE port) const;
+  // What a simulated printer made of job `jobId`'s latest document, once
+  // it knows ("complete 1 pages", "cancelled", "undecodable: ..."); nothing
+  // for another kind of port, a printer that does not answer, a job of
+  // which no document came, or once `keepWaiting` says no.
+  std::optional<std::string> printerVerdict(HANDLE port, DWORD jobId, const std::function<bool()>& keepWaiting);
 
   // Used by the entries: a planned start failure, and each call traced.
   // Hosts add their own calls with a marked entry name ("spooler:WritePort").
