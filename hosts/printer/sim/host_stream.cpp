@@ -38,6 +38,7 @@ void HostStream::cancelDocument() {
 
 void HostStream::reset() {
   inDocument_ = flushing_ = opening_ = openNext_ = false;
+  zeroRun_ = 0;
   packet_.clear();
   command_.clear();
   replay_.clear();
@@ -140,16 +141,24 @@ size_t HostStream::feedFrom(std::span<const uint8_t> bytes, size_t limit, size_t
       openNext_ = false;
       tail_ = 0;
       tailCount_ = 0;
+      zeroRun_ = 0;
     }
     if (*taken >= limit) return i;
     const size_t room = limit - *taken;
     size_t j = i;
     bool ended = false;
+    bool flushed = false;
     while (j < bytes.size() && j - i < room) {
-      tail_ = (tail_ << 8) | bytes[j++];
+      const uint8_t b = bytes[j++];
+      tail_ = (tail_ << 8) | b;
       ++tailCount_;
       if (tailCount_ >= kEndUnitBytes && tail_ == kEndOfDocument) {
         ended = true;
+        break;
+      }
+      zeroRun_ = b == kPadding ? zeroRun_ + 1 : 0;
+      if (zeroRun_ >= kHostFlushZeros) {
+        flushed = true;
         break;
       }
     }
@@ -159,6 +168,9 @@ size_t HostStream::feedFrom(std::span<const uint8_t> bytes, size_t limit, size_t
     if (ended) {
       inDocument_ = false;
       sink_.onDocumentEnd();
+    } else if (flushed) {
+      cancelDocument();
+      sink_.onHostFlush();
     }
   }
   return i;

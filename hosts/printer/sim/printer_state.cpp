@@ -435,6 +435,12 @@ void PrinterState::onPadding(size_t bytes) {
 
 void PrinterState::onCutDocumentEnd() { endFlush(); }
 
+void PrinterState::onHostFlush() {
+  output_.end(false);
+  flushedZeros_ = 0;
+  reportStatus();
+}
+
 void PrinterState::endFlush() {
   phase_ = JobPhase::None;
   if (reporting_) send(kCancelDone);

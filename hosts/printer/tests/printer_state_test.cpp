@@ -349,6 +349,28 @@ TEST(PrinterState, ReportsEachChangeAndFlushesACancelledJob) {
   EXPECT_NE(p.control("explode"), "");
 }
 
+// A job the host cut (at paper out, or deleted in the queue) is flushed
+// with zero blocks and no cancel command: the printer leaves the document
+// there and is ready for the next one; zeros short of that stay data.
+TEST(PrinterState, ZerosFromTheHostFlushTheDocumentItCut) {
+  NoteOutput out;
+  PrinterState p({kProductId, {}}, out);
+  p.take(join({kReportOn, kStartDoc, Bytes(kHostFlushZeros - 1, 0), {0x11}, kEndDoc}));
+  EXPECT_EQ(out.log, "begin complete ");
+  p.takeOutgoing();
+  const Bytes cancelDone{0xA5, 0x00, 0x09, 0x00, 0xF0, 0x73, 0x01, 0x00, 0x08, 0x01, 0x00, 0x00};
+  // Fed in blocks as the host writes them, the cut block ending inside one.
+  const Bytes cut = join({kStartDoc, {0x1B, 0x2A, 0x90}, Bytes(kHostFlushZeros + 2048 + 100, 0)});
+  for (size_t at = 0; at < cut.size(); at += 2048) {
+    const auto block = std::span<const uint8_t>(cut).subspan(at, std::min<size_t>(2048, cut.size() - at));
+    EXPECT_EQ(p.take(block), block.size());
+  }
+  EXPECT_EQ(p.takeOutgoing(), join({status(3, 0, 0), cancelDone, status(0, 0, 0)}));
+  EXPECT_EQ(out.log, "begin complete begin cancelled ");
+  p.take(join({kStartDoc, kEndDoc}));
+  EXPECT_EQ(out.log, "begin complete begin cancelled begin complete ");
+}
+
 TEST(PrinterState, TakesNoDataWhileOutOfPaperOrCoverOpen) {
   for (const char* fault : {"paper-out", "cover-open"}) {
     SCOPED_TRACE(fault);

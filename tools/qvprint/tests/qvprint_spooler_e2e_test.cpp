@@ -68,7 +68,7 @@ class QvprintSpoolerRoad : public ::testing::Test {
 
   // Runs qvprint on the page to its end; its lines of output.
   std::vector<std::string> run(std::vector<std::string> args) {
-    std::vector<std::string> all{"--model", "kd", "--quality", "draft", "--paper", "a6", image};
+    std::vector<std::string> all{"--model", model, "--quality", "draft", "--paper", "a6", image};
     all.insert(all.end(), args.begin(), args.end());
     auto p = std::make_unique<ChildProcess>(QV_QVPRINT, all, machine.root(), kFastClock);
     std::vector<std::string> lines;
@@ -80,7 +80,7 @@ class QvprintSpoolerRoad : public ::testing::Test {
   // The command stream inside a spool file qvprint wrote.
   Bytes streamOf(const std::string& spoolPath) {
     const Bytes spool = readBytes(spoolPath);
-    const qv::decode::SpoolSplit split = qv::decode::splitSpoolFile(spool, qv::decode::ejectCommandOf(*qv::findModel("kd")));
+    const qv::decode::SpoolSplit split = qv::decode::splitSpoolFile(spool, qv::decode::ejectCommandOf(*qv::findModel(model)));
     EXPECT_TRUE(split) << split.error.message;
     return Bytes(spool.begin() + static_cast<ptrdiff_t>(split.framing.streamBegin),
                  spool.begin() + static_cast<ptrdiff_t>(split.framing.streamEnd));
@@ -114,7 +114,7 @@ class QvprintSpoolerRoad : public ::testing::Test {
     }
     std::vector<std::string> args{"-c",      "exec \"$0\" \"$@\" >\"" + out + "\" 2>&1",
                                   QV_QVPRINT, "--model",
-                                  "kd",      "--quality",
+                                  model,     "--quality",
                                   "draft",   "--paper",
                                   "a6"};
     args.insert(args.end(), static_cast<size_t>(pages), image);
@@ -125,7 +125,7 @@ class QvprintSpoolerRoad : public ::testing::Test {
   std::unique_ptr<ChildProcess> startPrinter() {
     auto p = std::make_unique<ChildProcess>(
         QV_QVPRINTER,
-        std::vector<std::string>{"--model", "kd", "--port", "USB001", "--quality", "draft", "--paper", "a6", "--draw"},
+        std::vector<std::string>{"--model", model, "--port", "USB001", "--quality", "draft", "--paper", "a6", "--draw"},
         machine.root(), kFastClock);
     EXPECT_TRUE(waitFor([&] { return fs::exists(printerReady()); }, 60s));
     return p;
@@ -135,7 +135,7 @@ class QvprintSpoolerRoad : public ::testing::Test {
   std::unique_ptr<ChildProcess> startPrinterWith(const std::string& fault) {
     auto p = std::make_unique<ChildProcess>(
         QV_QVPRINTER,
-        std::vector<std::string>{"--model", "kd", "--port", "USB001", "--quality", "draft", "--paper", "a6", "--draw",
+        std::vector<std::string>{"--model", model, "--port", "USB001", "--quality", "draft", "--paper", "a6", "--draw",
                                  "--at", "5000", fault},
         machine.root(), kFastClock);
     EXPECT_TRUE(waitFor([&] { return fs::exists(printerReady()); }, 60s));
@@ -147,11 +147,12 @@ class QvprintSpoolerRoad : public ::testing::Test {
 
   qv::platform::ScopedMachine machine;
   std::string image;
+  std::string model = "kd";
 };
 
 // The status of the first job of the model's printer; nothing without one.
-std::optional<DWORD> firstJobStatus() {
-  std::u16string name = u"QV kd";
+std::optional<DWORD> firstJobStatus(const std::string& model = "kd") {
+  std::u16string name = u"QV " + std::u16string(model.begin(), model.end());
   HANDLE h = nullptr;
   if (!OpenPrinterW(name.data(), &h, nullptr)) return std::nullopt;
   DWORD needed = 0, returned = 0;
@@ -263,8 +264,11 @@ TEST_P(QvprintFaultRoad, EndsAndTheNextJobPrints) {
   EXPECT_NE(std::string(after.begin(), after.end()).find(c.said), std::string::npos)
       << std::string(after.begin(), after.end());
   EXPECT_FALSE(firstJobStatus()) << "the job stayed queued";
+  // The printer writes its verdict once the document has ended, in its own time.
   auto verdictOf = [&](unsigned document) {
-    const Bytes b = readBytes(printed() + "/job-" + std::to_string(document) + ".done");
+    const std::string path = printed() + "/job-" + std::to_string(document) + ".done";
+    EXPECT_TRUE(waitFor([&] { return fs::exists(path); }, 120s)) << path;
+    const Bytes b = readBytes(path);
     return std::string(b.begin(), b.end());
   };
   for (unsigned cut = 1; cut < c.copies; ++cut) EXPECT_EQ(verdictOf(cut), "cancelled\n");
@@ -346,6 +350,50 @@ TEST_P(QvprintRelayedDialogs, ReachTheSubmitterOfTheJob) {
 
 INSTANTIATE_TEST_SUITE_P(Answers, QvprintRelayedDialogs, ::testing::ValuesIn(kRelayedAnswers),
                          [](const ::testing::TestParamInfo<RelayedAnswer>& i) { return std::string(i.param.name); });
+
+// A job cut at paper out while the spooler keeps its connection to the
+// printer: the monitor flushes it with zeros, the printer leaves the cut
+// document, and the next job prints whole after it.
+class QvprintCutAtPaperOut : public QvprintSpoolerRoad, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(QvprintCutAtPaperOut, LeavesThePrinterReadyForTheNextJob) {
+  model = GetParam();
+  // A first print adds the printer, so that the spooler opens its port.
+  const Said first = runWith("");
+  ASSERT_EQ(first.exit, 0) << first.text;
+  const std::unique_ptr<ChildProcess> printer = startPrinterWith("paper-out");
+  ChildProcess spooler(QV_QVSPOOLER, {}, machine.root(), kFastClock);
+  ASSERT_TRUE(waitFor([&] { return fs::exists(*sp::spoolerReadyPath()); }, 60s));
+  const auto document = [&](size_t n) { return printed() + "/job-" + std::to_string(n); };
+  const size_t before = std::count_if(fs::directory_iterator(printed()), fs::directory_iterator(), [](const auto& e) {
+    return e.path().extension() == ".prn";
+  });
+
+  const Said cut = runWith("255 press 2\n252 press 2\n");
+  EXPECT_EQ(cut.exit, 1) << cut.text;
+  ChildProcess load(QV_QVPRINTER, {"--port", "USB001", "ctl", "load-paper"}, machine.root());
+  EXPECT_EQ(load.wait(30s), 0);
+  EXPECT_TRUE(waitFor([&] { return firstJobStatus(model) == std::nullopt; }, 120s)) << "the cut job stayed queued";
+  EXPECT_TRUE(waitFor([&] { return fs::exists(document(before + 1) + ".done"); }, 120s))
+      << "the printer stayed inside the cut document";
+  const Bytes cutDone = readBytes(document(before + 1) + ".done");
+  EXPECT_EQ(std::string(cutDone.begin(), cutDone.end()), "cancelled\n");
+
+  const std::string spool = machine.root() + "/next.prn";
+  run({"-o", spool, "--spooler"});
+  const Bytes done = readBytes(document(before + 2) + ".done");
+  EXPECT_EQ(std::string(done.begin(), done.end()), "complete 1 pages\n");
+  EXPECT_TRUE(readBytes(document(before + 2) + ".prn") == streamOf(spool)) << "the printer's stream differs";
+  EXPECT_FALSE(fs::exists(document(before + 3) + ".prn")) << "a job printed twice";
+  ::kill(spooler.pid(), SIGTERM);
+  EXPECT_EQ(spooler.wait(30s), 0);
+  ::kill(printer->pid(), SIGTERM);
+  EXPECT_EQ(printer->wait(30s), 0);
+  EXPECT_EQ(qv::spooler::testing::machineIntegrity(machine.root()), "ok");
+}
+
+INSTANTIATE_TEST_SUITE_P(Models, QvprintCutAtPaperOut, ::testing::Values("kd", "kf"),
+                         [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
 
 // The job of every queue of the machine, with its status.
 std::vector<std::pair<DWORD, DWORD>> queuedJobs() {

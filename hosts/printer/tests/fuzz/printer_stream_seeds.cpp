@@ -42,5 +42,13 @@ int main(int argc, char** argv) {
   }
   ejected[0] = static_cast<uint8_t>(ejected.size() / 2);
   w.write("eject_buffer", ejected);
+  // A job cut at paper out, flushed by the host's zero blocks, then the
+  // next one; the fault lands in the flush.
+  Bytes flushed = join(0, {&start, &report});
+  flushed.insert(flushed.end(), document.begin(), document.begin() + 8);
+  flushed.insert(flushed.end(), 64 * 1024, 0x00);
+  flushed.insert(flushed.end(), document.begin(), document.end());
+  flushed[0] = 60;
+  w.write("host_flush", flushed);
   return w.finish();
 }

@@ -12,6 +12,10 @@
 // print data, until the end-of-document unit 1B 2A 82 00 00 00 00 AC has
 // passed (it belongs to the document). Inside a document the printer cannot
 // tell a packet from data, so the host sends none there but the cancel flush.
+// A run of kHostFlushZeros zero bytes inside a document is the host's flush
+// of a job it cut: print data never holds one (its compressed groups carry a
+// flag word, and a swath goes raw only when it would not shrink), so the
+// document ends unfinished there and is flushed like one the printer cancelled.
 #pragma once
 
 #include <cstddef>
@@ -25,6 +29,8 @@ namespace qv::printersim {
 // stray data and the bytes after it read again.
 inline constexpr size_t kMaxHostPacketBytes = 2048;
 inline constexpr size_t kPacketHeadBytes = 3;
+// A quarter of what a host writes to flush a job it cut.
+inline constexpr size_t kHostFlushZeros = 32768;
 
 class HostStreamSink {
  public:
@@ -41,6 +47,9 @@ class HostStreamSink {
   // The end-of-document unit of the cancelled document has passed in the
   // flush: the rest of that document is gone and the flush is over.
   virtual void onCutDocumentEnd() {}
+  // The host flushed the open document with a run of zeros: it ends
+  // unfinished, and the rest is flushed as after cancelDocument().
+  virtual void onHostFlush() {}
   // The eject command came where a command was due.
   virtual void onEject() {}
 };
@@ -82,6 +91,7 @@ class HostStream {
   bool openNext_ = false;         // the next byte opens a document: it began no eject
   uint64_t tail_ = 0;             // the last eight data bytes, for the end unit
   size_t tailCount_ = 0;
+  size_t zeroRun_ = 0;            // zero bytes the open document ends in
 };
 
 }  // namespace qv::printersim

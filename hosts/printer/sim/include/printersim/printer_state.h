@@ -14,7 +14,8 @@
 // A reply longer than 64 bytes goes as pieces of at most 64, each but the
 // last with the continuation bit 0x20 in its class byte.
 // A cancelled job is flushed until a run of 2048 zero bytes, or until its
-// own end-of-document unit, has come; then cancel-done.
+// own end-of-document unit, has come; then cancel-done. A job the host cut
+// and flushes with zeros is cancelled by the printer as they come.
 // Status (24 bytes, while reporting is on: report command E0 73 01 01 flag,
 // flag bit 0x10): A5 00 15 00 F0 73 01, byte 18 = 3 while a cancelled job is
 // flushed, bytes 22-23 the condition (00 00 ready, 80 01 paper out, 80 02
@@ -93,6 +94,7 @@ class PrinterState : private HostStreamSink {
   void onDiscarded(size_t bytes) override;
   void onPadding(size_t bytes) override;
   void onCutDocumentEnd() override;
+  void onHostFlush() override;
   void endFlush();
 
   void send(std::span<const uint8_t> bytes);
