@@ -29,6 +29,7 @@
 #include "image_reader.h"
 #include "imaging/core_api.h"
 #include "page_canvas.h"
+#include "raster_line_inks.h"
 #include "drvcommon/printer_store.h"
 #include "platform/lasterror.h"
 #include "platform/machine/spool_files.h"
@@ -236,13 +237,6 @@ Expectation expect(DWORD quality, DWORD media, DWORD inkset, DWORD docType, bool
   e.layered = (quality == kNormal && !e.glossySet) || (quality == kDraft && e.glossySet);
   e.largeRowsBlank = quality == kNormal && !e.glossySet && (e.inkset == kCMY || e.inkset == kCMYK) && media == kPlain &&
                      docType != kPhoto;
-  using enum InkRow;
-  switch (e.inkset) {
-    case kBlack: e.rows = e.layered ? std::vector{K, None, None, None} : std::vector{K}; break;
-    case kCMY: e.rows = e.layered ? std::vector{C, C, M, M, Y, Y} : std::vector{C, M, Y}; break;
-    case kCMYK: e.rows = e.layered ? std::vector{C, C, M, M, Y, Y, K} : std::vector{C, M, Y, K}; break;
-    default: e.rows = e.layered ? std::vector{C, C, M, M, Y, Y, LC, LM, K} : std::vector{C, M, Y, LC, LM, K};
-  }
   const bool twoBit = e.bitsPerPixel == 2 && e.quality == 2;
   switch (e.inkset) {
     case kBlack: e.printModeCode = 10; break;
@@ -250,6 +244,11 @@ Expectation expect(DWORD quality, DWORD media, DWORD inkset, DWORD docType, bool
     case kCMYK: e.printModeCode = twoBit ? 14 : 12; break;
     default: e.printModeCode = twoBit ? 20 : e.quality == 2 ? 10 : 15;
   }
+  // InkRow counts its inks in the decoder's order.
+  for (Ink ink : decode::testing::rasterLineInks(e.printModeCode)) e.rows.push_back(static_cast<InkRow>(ink));
+  // A black line of the two dot sizes comes in their four-row layout, with
+  // only its first row read.
+  if (e.inkset == kBlack && e.layered) e.rows.resize(4, InkRow::None);
   return e;
 }
 

@@ -13,6 +13,7 @@
 #include "decode/decoder.h"
 #include "formatter/formatter_api.h"
 #include "formatter_job.h"
+#include "raster_line_inks.h"
 #include "row_pair_merge.h"
 
 namespace qv {
@@ -46,15 +47,10 @@ struct Layout {
   int planes, perColour, black;  // black: plane index, −1 none
 };
 Layout layoutOf(int32_t mode) {
-  switch (mode) {
-    case 10: return {1, 0, 0};
-    case 11: return {3, 1, -1};
-    case 12: return {4, 1, 3};
-    case 16: return {6, 2, -1};
-    case 17: return {7, 2, 6};
-    case 18: return {12, 4, -1};
-    default: return {13, 4, 12};
-  }
+  const std::vector<decode::Ink> inks = decode::testing::rasterLineInks(mode);
+  const auto black = std::find(inks.begin(), inks.end(), decode::Ink::Black);
+  return {static_cast<int>(inks.size()), static_cast<int>(std::count(inks.begin(), inks.end(), decode::Ink::Cyan)),
+          black == inks.end() ? -1 : static_cast<int>(black - inks.begin())};
 }
 
 // What one output line holds: a row per colour and black.

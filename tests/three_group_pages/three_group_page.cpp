@@ -9,6 +9,7 @@
 
 #include "formatter/formatter_api.h"
 #include "formatter_job.h"
+#include "raster_line_inks.h"
 
 namespace qv::three_group_pages {
 
@@ -20,13 +21,11 @@ namespace {
 // The inks of the page's colours in raster order. Two-bit modes bring two
 // planes for each of cyan, magenta and yellow, both the same here, so
 // whichever the head reads gives the colour; the second pen's inks keep one.
-std::vector<Ink> inksOf(BYTE planes) {
-  switch (planes) {
-    case 1: return {Ink::Black};
-    case 3: return {Ink::Cyan, Ink::Magenta, Ink::Yellow};
-    case 4: return {Ink::Cyan, Ink::Magenta, Ink::Yellow, Ink::Black};
-    default: return {Ink::Cyan, Ink::Magenta, Ink::Yellow, Ink::LightCyan, Ink::LightMagenta, Ink::Black};
-  }
+std::vector<Ink> inksOf(int32_t mode) {
+  std::vector<Ink> inks;
+  for (Ink ink : decode::testing::rasterLineInks(mode))
+    if (std::find(inks.begin(), inks.end(), ink) == inks.end()) inks.push_back(ink);
+  return inks;
 }
 
 constexpr WORD kWidth = 320;        // 1/300 inch
@@ -72,14 +71,9 @@ Printed printLines(const ModelDescriptor& m, const PageCase& c, const LineMaker&
   p.rowBytes = DWORD{kWidth} * multiplierOf(c.quality) / 8;
   p.compositeBlack = printsCompositeBlack(m, c);
   const DWORD count = job->PageLimit();
-  const std::vector<Ink> inks = inksOf(c.planes);
-  std::vector<size_t> firstPlane;
-  size_t planeCount = 0;
-  for (Ink ink : inks) {
-    firstPlane.push_back(planeCount);
-    planeCount += ink <= Ink::Yellow ? c.bitsPerPixel : 1;
-  }
-  Bytes raster(size_t{p.rowBytes} * planeCount);
+  const std::vector<Ink> rows = decode::testing::rasterLineInks(c.mode);
+  const std::vector<Ink> inks = inksOf(c.mode);
+  Bytes raster(size_t{p.rowBytes} * rows.size());
   for (DWORD y = 0; y < count; ++y) {
     Line line = lineAt(y, count, p.rowBytes);
     if (line.planes.empty()) {
@@ -87,12 +81,11 @@ Printed printLines(const ModelDescriptor& m, const PageCase& c, const LineMaker&
       continue;
     }
     std::fill(raster.begin(), raster.end(), 0);
-    for (size_t k = 0; k < line.planes.size() && k < inks.size(); ++k) {
+    for (size_t r = 0; r < rows.size(); ++r) {
+      const auto k = static_cast<size_t>(std::find(inks.begin(), inks.end(), rows[r]) - inks.begin());
+      if (k >= line.planes.size() || line.planes[k].empty()) continue;
       const Bytes& row = line.planes[k];
-      if (row.empty()) continue;
-      for (size_t j = 0; j < (inks[k] <= Ink::Yellow ? c.bitsPerPixel : 1u); ++j)
-        std::copy(row.begin(), row.end(),
-                  raster.begin() + static_cast<ptrdiff_t>(size_t{p.rowBytes} * (firstPlane[k] + j)));
+      std::copy(row.begin(), row.end(), raster.begin() + static_cast<ptrdiff_t>(size_t{p.rowBytes} * r));
     }
     EXPECT_EQ(formatter::FCOutputStrip(m, &r, raster.data(), y, line.first, line.end), 1);
     p.lines.push_back(std::move(line));
@@ -141,7 +134,7 @@ Printed printPage(const ModelDescriptor& m, const PageCase& c, unsigned seed) {
 
 void expectSameDots(const PageCase& c, const Printed& p, const decode::DecodedPage& got) {
   // Every ink is compared; one the page does not name must stay blank.
-  const std::vector<Ink> inks = inksOf(c.planes);
+  const std::vector<Ink> inks = inksOf(c.mode);
   uint64_t missing = 0, extra = 0, wanted = 0;
   std::string firstFault;
   for (size_t i = 0; i < decode::kInkCount; ++i) {

@@ -12,6 +12,7 @@
 #include "decode/decoder.h"
 #include "formatter/formatter_api.h"
 #include "formatter_job.h"
+#include "support/raster_line_inks.h"
 #include "support/stream_output.h"
 #include "tests/support/line_stride.h"
 
@@ -32,27 +33,6 @@ struct PageCase {
 constexpr WORD kWidth = 240;  // 1/300 inch
 constexpr DWORD kLines = 700;
 constexpr int kPages = 2;
-
-// The ink of each bit plane of a line, by print-mode code.
-std::vector<Ink> planeInks(int mode) {
-  using enum Ink;
-  switch (mode) {
-    case 10:
-      return {Black};
-    case 11:
-      return {Cyan, Magenta, Yellow};
-    case 12:
-      return {Cyan, Magenta, Yellow, Black};
-    case 13:
-      return {Cyan, Cyan, Magenta, Magenta, Yellow, Yellow};
-    case 14:
-      return {Cyan, Cyan, Magenta, Magenta, Yellow, Yellow, Black};
-    case 20:
-      return {Cyan, Cyan, Magenta, Magenta, Yellow, Yellow, LightCyan, LightMagenta, Black};
-    default:
-      return {Cyan, Magenta, Yellow, LightCyan, LightMagenta, Black};
-  }
-}
 
 class DecoderE2E : public ::testing::TestWithParam<PageCase> {};
 
@@ -91,7 +71,7 @@ TEST_P(DecoderE2E, DecodedDotsAreTheInputPlanes) {
   // bytes to the right, at horizontal alignment 7.
   const bool joined = res == 10;
   const DWORD joinBytes = model(c.model).formatter.wideJoin ? 265 : 264;
-  const std::vector<Ink> inks = planeInks(mode);
+  const std::vector<Ink> inks = testing::rasterLineInks(mode);
   const DWORD rowBytes = job->RowBytes();
   const DWORD stride = DWORD{static_cast<WORD>((kWidth + 7) / 8)} * multiplierOf(c.quality);
   const bool avoidComposite = mode == 12 && res == 0;

@@ -249,18 +249,35 @@ INSTANTIATE_TEST_SUITE_P(Cases, QvprintModels, ::testing::ValuesIn(cases()),
 
 // The dots the printer fires, by the decoder's grid, from the lines the
 // core handed its formatter: each Raster_Line row's bits on its ink's plane,
-// every line spanning rowsPerLine rows. At 300 dpi a colour-and-black page
-// prints its black through the colour pen: a line's black joins its cyan,
-// magenta and yellow on the lines whose cyan, magenta and yellow all hold
-// dots.
+// every line spanning rowsPerLine rows. A line past the page's length never
+// prints; on thick paper a model may cut the page short. A paired
+// resolution takes the lines two by two: the odd line carries the pair, an
+// even line alone prints at the pair's place. At 300 dpi a colour-and-black
+// page prints its black through the colour pen in swaths that hold colour:
+// on lines whose cyan, magenta and yellow all hold dots or, by the model's
+// rule, on every line.
 using WantPlanes = std::array<std::vector<Bytes>, decode::kInkCount>;
 
-WantPlanes expectedDots(const capture::Page& page, int32_t resolutionCode, uint16_t rowsPerLine) {
-  using capture::RowInk;
-  const std::vector<RowInk> inks = capture::rasterInks(page.planes, page.bits);
-  const bool compositeBlack = resolutionCode == 0 && page.printModeCode == 12;
-  WantPlanes want;
-  auto holds = [&](const capture::Strip& s, RowInk ink) {
+WantPlanes expectedDots(const ModelDescriptor& model, const capture::Page& page, int32_t resolutionCode,
+                        const decode::DecodedPage& got) {
+  using decode::Ink;
+  constexpr uint32_t kThickPaper = 2, kThickPaperCut = 18;  // media type; 1/300 inch
+  const uint32_t rowsPerLine = got.rowsPerLine;
+  uint32_t length = page.length;  // 0: no limit
+  if (model.formatter.cutsThickPaper && page.mediaType == kThickPaper && length != 0)
+    length = length > kThickPaperCut ? length - kThickPaperCut : 1;
+  const size_t lastLine = length == 0 ? SIZE_MAX : size_t{length} * got.rowsDownPerInch / rowsPerLine / 300;
+  const std::vector<Ink> inks = decode::testing::rasterLineInks(static_cast<int32_t>(page.printModeCode));
+  const bool paired = formatter::isPairedResolution(resolutionCode);
+  // The strip printed at each line of the page.
+  std::vector<const capture::Strip*> lines;
+  for (const capture::Strip& s : page.strips) {
+    const size_t line = paired ? s.line / 2 : s.line;
+    if (line > lastLine) continue;
+    if (lines.size() <= line) lines.resize(line + 1, nullptr);
+    if (lines[line] == nullptr || !paired || s.line % 2 == 1) lines[line] = &s;
+  }
+  auto holds = [&](const capture::Strip& s, Ink ink) {
     for (size_t r = 0; r < inks.size(); ++r) {
       if (inks[r] != ink) continue;
       const uint8_t* row = s.rows.data() + r * page.stride;
@@ -269,17 +286,40 @@ WantPlanes expectedDots(const capture::Page& page, int32_t resolutionCode, uint1
     }
     return false;
   };
-  for (const capture::Strip& s : page.strips) {
-    const bool merge = compositeBlack && holds(s, RowInk::Cyan) && holds(s, RowInk::Magenta) &&
-                       holds(s, RowInk::Yellow) && holds(s, RowInk::Black);
+  auto holdsColour = [&](const capture::Strip& s) {
+    return holds(s, Ink::Cyan) || holds(s, Ink::Magenta) || holds(s, Ink::Yellow);
+  };
+  // Composite black is decided per swath: over the rows since the swath
+  // before, once any of them held colour. Each swath closes at the row its
+  // head stands on.
+  const bool compositeBlack = resolutionCode == 0 && page.printModeCode == 12;
+  std::vector<int64_t> closing;
+  for (const decode::SwathRecord& w : got.swaths) closing.push_back(w.planningRow);
+  std::sort(closing.begin(), closing.end());
+  closing.erase(std::unique(closing.begin(), closing.end()), closing.end());
+  auto swathOf = [&](size_t line) {
+    const int64_t lastRow = int64_t{rowsPerLine} * static_cast<int64_t>(line + 1) - 1;
+    return static_cast<size_t>(std::lower_bound(closing.begin(), closing.end(), lastRow) - closing.begin());
+  };
+  std::vector<bool> swathHoldsColour(closing.size() + 1, false);
+  for (size_t line = 0; line < lines.size(); ++line)
+    if (lines[line] != nullptr && holdsColour(*lines[line])) swathHoldsColour[swathOf(line)] = true;
+  WantPlanes want;
+  for (size_t line = 0; line < lines.size(); ++line) {
+    if (lines[line] == nullptr) continue;
+    const capture::Strip& s = *lines[line];
+    const bool throughColour =
+        model.formatter.composesBlackOverAnyColour ||
+        (holds(s, Ink::Cyan) && holds(s, Ink::Magenta) && holds(s, Ink::Yellow));
+    const bool merge = compositeBlack && swathHoldsColour[swathOf(line)] && throughColour && holds(s, Ink::Black);
     for (size_t r = 0; r < inks.size(); ++r) {
-      std::vector<RowInk> targets{inks[r]};
-      if (merge && inks[r] == RowInk::Black) targets = {RowInk::Cyan, RowInk::Magenta, RowInk::Yellow};
+      std::vector<Ink> targets{inks[r]};
+      if (merge && inks[r] == Ink::Black) targets = {Ink::Cyan, Ink::Magenta, Ink::Yellow};
       const uint8_t* row = s.rows.data() + r * page.stride;
-      for (RowInk ink : targets)
+      for (Ink ink : targets)
         for (uint32_t rep = 0; rep < rowsPerLine; ++rep) {
           std::vector<Bytes>& plane = want[static_cast<size_t>(ink)];
-          const size_t y = size_t{s.line} * rowsPerLine + rep;
+          const size_t y = line * rowsPerLine + rep;
           if (plane.size() <= y) plane.resize(y + 1);
           Bytes& out = plane[y];
           if (out.size() < page.stride) out.resize(page.stride, 0);
@@ -343,31 +383,25 @@ TEST_P(QvprintHalftonedDots, TheDecodedDotsAreTheHalftonedPlanes) {
     ASSERT_FALSE(pages[n].strips.empty());
     EXPECT_EQ(got.printModeCode, static_cast<int32_t>(pages[n].printModeCode));
     EXPECT_EQ(got.dotsOffPage, 0u);
-    expectSameDots(expectedDots(pages[n], settings.resolutionCode, got.rowsPerLine), got);
+    expectSameDots(expectedDots(*findModel(c.model), pages[n], settings.resolutionCode, got), got);
   }
 }
 
-// The road table's cases with the printer's own cartridges. Left out until
-// the expected dots follow them: rj's and rn's composite black at 300 dpi,
-// which the planner applies per swath window once a colour dot has been
-// seen, and rh's rows past Normal on plain paper, whose paired and
-// multi-plane lines the pens merge.
+// The road table's cases. Left out: rh Normal on glossy paper, whose
+// colour pen leaves part of the odd rows of the page's last swaths unprinted
+// in the end steps (the formatter's, not this check's, to mend).
 std::vector<Case> halftonedCases() {
   std::vector<Case> all;
-  for (const Case& c : cases()) {
-    const std::string m = c.model, q = c.quality, media = c.media;
-    if (*c.inkset) continue;
-    if ((m == "rj" || m == "rn") && q == "draft") continue;
-    if (m == "rh" && (media == "glossy" || q == "presentation" || q == "best")) continue;
-    all.push_back(c);
-  }
+  for (const Case& c : cases())
+    if (!(std::string(c.model) == "rh" && std::string(c.quality) == "normal" && std::string(c.media) == "glossy"))
+      all.push_back(c);
   return all;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, QvprintHalftonedDots, ::testing::ValuesIn(halftonedCases()),
                          [](const ::testing::TestParamInfo<Case>& i) {
                            return std::string(i.param.model) + "_" + i.param.quality + "_" + i.param.media + "_" +
-                                  std::to_string(i.param.pages);
+                                  (*i.param.inkset ? i.param.inkset : "default") + "_" + std::to_string(i.param.pages);
                          });
 
 // CIELAB (D65) of an sRGB colour.

@@ -61,8 +61,9 @@ uint32_t strideOf(const DVDATAREC& r) {
   return (uint32_t{r.wSwathWidth} + 7) / 8 * qv::formatter::testing::multiplierOf(r.bQuality);
 }
 
+// FCStartPage has put the page's print-mode code into wRasterType.
 uint32_t rowsOf(const DVDATAREC& r) {
-  return static_cast<uint32_t>(qv::qvprint::capture::rasterInks(r.bColorPlanes, r.bBitsPerPixel).size());
+  return static_cast<uint32_t>(qv::decode::testing::rasterLineInks(r.wRasterType).size());
 }
 
 void append(const std::vector<uint8_t>& record) {
@@ -89,8 +90,8 @@ QV_EXPORT WORD FCStartPage(DVDATAREC* r) {
   std::vector<uint8_t> out{'P'};
   put(out, r->wRasterType);
   put(out, layout.stride);
-  put(out, r->bColorPlanes);
-  put(out, r->bBitsPerPixel);
+  put(out, r->dwBottomRasterLineNumber);
+  put(out, r->bMediaType);
   append(out);
   return result;
 }

@@ -1,8 +1,9 @@
 // What the strip capture (strip_capture.cpp, preloaded into the road's
 // processes) writes to the file named by QV_STRIP_CAPTURE, little-endian:
-//   'P' u32 print-mode code, u32 row stride, u32 colour planes, u32 bits per pixel
+//   'P' u32 print-mode code, u32 row stride, u32 page length (1/300 inch),
+//       u32 media type
 //   'S' u32 line, u32 first byte, u32 end byte, then the Raster_Line: the
-//       rows of rasterInks(planes, bits), each of the row stride
+//       rows of rasterLineInks(print-mode code), each of the row stride
 // and the reading of it.
 #pragma once
 
@@ -10,31 +11,17 @@
 #include <string>
 #include <vector>
 
+#include "raster_line_inks.h"
+
 namespace qv::qvprint::capture {
-
-enum class RowInk : uint8_t { Cyan, Magenta, Yellow, Black, LightCyan, LightMagenta };
-
-// The ink of each row of a Raster_Line: a row per bit of each of cyan,
-// magenta and yellow, one for each other ink, black last.
-inline std::vector<RowInk> rasterInks(uint32_t planes, uint32_t bits) {
-  using enum RowInk;
-  if (bits == 0) bits = 1;
-  if (planes == 1) return {Black};
-  std::vector<RowInk> rows;
-  for (RowInk c : {Cyan, Magenta, Yellow}) rows.insert(rows.end(), bits, c);
-  if (planes == 3) return rows;
-  if (planes != 4) rows.insert(rows.end(), {LightCyan, LightMagenta});
-  rows.push_back(Black);
-  return rows;
-}
 
 struct Strip {
   uint32_t line = 0, first = 0, end = 0;
-  std::vector<uint8_t> rows;  // rasterInks().size() rows of the page's stride
+  std::vector<uint8_t> rows;  // a row of the page's stride per ink of its Raster_Line
 };
 
 struct Page {
-  uint32_t printModeCode = 0, stride = 0, planes = 0, bits = 0;
+  uint32_t printModeCode = 0, stride = 0, length = 0, mediaType = 0;
   std::vector<Strip> strips;
 };
 
@@ -55,7 +42,7 @@ inline bool readCapture(const std::vector<uint8_t>& bytes, std::vector<Page>& pa
     const uint8_t kind = bytes[at++];
     if (kind == 'P') {
       Page p;
-      cut = !u32(p.printModeCode) || !u32(p.stride) || !u32(p.planes) || !u32(p.bits);
+      cut = !u32(p.printModeCode) || !u32(p.stride) || !u32(p.length) || !u32(p.mediaType);
       if (!cut) pages.push_back(std::move(p));
       continue;
     }
@@ -69,7 +56,8 @@ inline bool readCapture(const std::vector<uint8_t>& bytes, std::vector<Page>& pa
       break;
     }
     const Page& p = pages.back();
-    const size_t length = size_t{p.stride} * rasterInks(p.planes, p.bits).size();
+    const size_t length =
+        size_t{p.stride} * decode::testing::rasterLineInks(static_cast<int32_t>(p.printModeCode)).size();
     if (bytes.size() - at < length) {
       cut = true;
       break;
