@@ -7,3 +7,5 @@ class CSkinDlg;
 
 CSkinDlg* NewNormalDlg(CWnd* parent);
 CSkinDlg* NewSelectTypeDlg(CWnd* parent);
+CSkinDlg* NewTestPageDlg(CWnd* parent);
+CSkinDlg* NewFinishDlg(CWnd* parent);
