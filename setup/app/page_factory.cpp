@@ -12,7 +12,7 @@ const PageKind kKinds[] = {
     {"NORMAL.", &NewNormalDlg},
     {"DEVICE_CONNECT.", nullptr},
     {"CUSTOM.", nullptr},
-    {"COPYFILE.", nullptr},
+    {"COPYFILE.", &NewCopyFileDlg},
     {"INSTALL.", nullptr},
     {"INSTALL1.", nullptr},
     {"TEST_PAGE.", &NewTestPageDlg},

@@ -8,4 +8,5 @@ class CSkinDlg;
 CSkinDlg* NewNormalDlg(CWnd* parent);
 CSkinDlg* NewSelectTypeDlg(CWnd* parent);
 CSkinDlg* NewTestPageDlg(CWnd* parent);
+CSkinDlg* NewCopyFileDlg(CWnd* parent);
 CSkinDlg* NewFinishDlg(CWnd* parent);
