@@ -13,7 +13,7 @@ const PageKind kKinds[] = {
     {"DEVICE_CONNECT.", nullptr},
     {"CUSTOM.", nullptr},
     {"COPYFILE.", &NewCopyFileDlg},
-    {"INSTALL.", nullptr},
+    {"INSTALL.", &NewInstallDlg},
     {"INSTALL1.", nullptr},
     {"TEST_PAGE.", &NewTestPageDlg},
     {"FINISH.", &NewFinishDlg},

@@ -2,6 +2,7 @@
 
 #include "copy_file_dlg.h"
 #include "finish_dlg.h"
+#include "install_dlg.h"
 #include "normal_dlg.h"
 #include "select_type_dlg.h"
 #include "test_page_dlg.h"
@@ -11,3 +12,4 @@ CSkinDlg* NewSelectTypeDlg(CWnd* parent) { return new CSelectTypeDlg(parent); }
 CSkinDlg* NewTestPageDlg(CWnd* parent) { return new CTestPageDlg(parent); }
 CSkinDlg* NewFinishDlg(CWnd* parent) { return new CFinishDlg(parent); }
 CSkinDlg* NewCopyFileDlg(CWnd* parent) { return new CCopyFileDlg(parent); }
+CSkinDlg* NewInstallDlg(CWnd* parent) { return new CInstallDlg(parent); }

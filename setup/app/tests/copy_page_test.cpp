@@ -104,28 +104,8 @@ class CopyPage : public PageTest {
     for (int i = 0; i < kFiles; ++i) n += fs::exists(machine.hostPath(destination(i))) ? 1 : 0;
     return n;
   }
-  // The page, made when needed but not shown.
-  CCopyFileDlg* copyPage() {
-    const int index = frame().FindDialog("COPYFILE.MAIN");
-    return index < 0 ? nullptr : dynamic_cast<CCopyFileDlg*>(frame().page(index));
-  }
-  // Shown as the frame shows it; its thread starts, nothing is handled yet.
-  void show() {
-    SendMessageA(frameWindow(), WM_USER_OPEN_DLG, kOpenNamedPage, reinterpret_cast<LPARAM>("COPYFILE.MAIN"));
-  }
-  // Handles messages until the page has moved on or the run ends.
-  void waitUntilLeft(const char* section) {
-    MSG m{};
-    while (shownSection() == section && !quit) {
-      if (GetMessageA(&m, nullptr, 0, 0) <= 0) {
-        quit = true;
-        break;
-      }
-      if (app->PreTranslateMessage(&m)) continue;
-      TranslateMessage(&m);
-      DispatchMessageA(&m);
-    }
-  }
+  CCopyFileDlg* copyPage() { return pageOf<CCopyFileDlg>("COPYFILE.MAIN"); }
+  void show() { PageTest::show("COPYFILE.MAIN"); }
 };
 
 // The bar is watched from before the thread starts: the page is made, then

@@ -146,11 +146,36 @@ class PageTest : public ::testing::Test {
     }
   }
 
+  // Handles messages, waiting for them, until the page has moved on or the
+  // run ends: the pages' threads report through the queue.
+  void waitUntilLeft(const std::string& section) {
+    MSG m{};
+    while (shownSection() == section && !quit) {
+      if (GetMessageA(&m, nullptr, 0, 0) <= 0) {
+        quit = true;
+        break;
+      }
+      if (app->PreTranslateMessage(&m)) continue;
+      TranslateMessage(&m);
+      DispatchMessageA(&m);
+    }
+  }
+
   CWizard& frame() { return *app->wizard(); }
   HWND frameWindow() { return app->wizard()->m_hWnd; }
   std::string shownSection() {
     CSkinDlg* page = frame().GetCurrentDialog();
     return page ? page->GetSectionName() : std::string();
+  }
+  // The page of the section, made when needed but not shown.
+  template <typename Page>
+  Page* pageOf(const char* section) {
+    const int index = frame().FindDialog(section);
+    return index < 0 ? nullptr : dynamic_cast<Page*>(frame().page(index));
+  }
+  // Shows the page as the frame does; what it starts is not handled yet.
+  void show(const char* section) {
+    SendMessageA(frameWindow(), WM_USER_OPEN_DLG, kOpenNamedPage, reinterpret_cast<LPARAM>(section));
   }
   // Opens the page and gives it as its class.
   template <typename Page>
