@@ -96,6 +96,7 @@ BOOL CCopyFileDlg::OnInitDialog() {
   const RECT first = {0, 0, 10, 10};
   fileLine_.Create("STATIC", "", WS_CHILD | WS_VISIBLE, first, this, kFileLineId);
   descriptionLine_.Create("STATIC", "", WS_CHILD | WS_VISIBLE, first, this, kDescriptionLineId2);
+  bar_.SubclassDlgItem(kCopyProgressId, this);
   return CSkinDlg::OnInitDialog();
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "skin/my_progress.h"
 #include "skin/my_static.h"
 #include "skin/skin_dlg.h"
 
@@ -52,6 +53,7 @@ class CCopyFileDlg : public CSkinDlg {
  private:
   void placeText(CMyStatic& line, const char* key);
 
+  CMyProgressCtrl bar_;
   CMyStatic fileLine_;
   CMyStatic descriptionLine_;
   std::shared_ptr<CopyThreadState> state_;
