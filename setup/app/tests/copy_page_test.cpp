@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/install_state.h"
+#include "engine/item.h"
 #include "engine/registry_utils.h"
 #include "engine/setup_globals.h"
 #include "page_fixture.h"
@@ -136,7 +137,6 @@ TEST_F(CopyPage, CopiesTheListShowingEachGroupAndFileThenGoesOn) {
 
 TEST_F(CopyPage, CancelPausesResumeGoesOnExitUndoesAndEnds) {
   start();
-  writeCopyList();
   CCopyFileDlg* page = copyPage();
   ASSERT_NE(page, nullptr);
   const HWND bar = ::GetDlgItem(page->m_hWnd, kCopyProgressId);
@@ -146,13 +146,21 @@ TEST_F(CopyPage, CancelPausesResumeGoesOnExitUndoesAndEnds) {
     bool exits;
     std::vector<LRESULT> positions;
     int filesLeft;
+    bool installedBefore;
   };
   const Case cases[] = {
-      {"Resume", kMessageOkId, false, {1, 2, 3, 4}, kFiles},
-      {"Exit after two", kMessageCancelId, true, {1, 2, 1, 0}, 0},
+      {"Resume", kMessageOkId, false, {1, 2, 3, 4}, kFiles, false},
+      {"Exit after two", kMessageCancelId, true, {1, 2, 1, 0}, 0, false},
+      {"Exit over an earlier install: the copies stay", kMessageCancelId, true, {1, 2, 1, 0}, 2, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
+    quit = false;
+    writeCopyList();
+    if (c.installedBefore) {
+      ASSERT_EQ(CRegistry::SetValue(GetInstalledKey().c_str(), "Dest_Dir", "C:\\QvCopy", HKEY_LOCAL_MACHINE), 0u);
+      GetItems().GetItemAt(0)->installed = 1;
+    }
     BarWatch w;
     watch = &w;
     watchBar(bar);
@@ -173,6 +181,10 @@ TEST_F(CopyPage, CancelPausesResumeGoesOnExitUndoesAndEnds) {
     EXPECT_EQ(::IsWindowEnabled(::GetDlgItem(page->m_hWnd, kCopyCancelId)), c.exits ? FALSE : TRUE);
     if (c.exits) {
       EXPECT_EQ(page->GetDescriptionLine(), "Removing files");
+      // Nothing installed before: neither key is left.
+      if (!c.installedBefore) {
+        EXPECT_EQ(qv::setup::testing::registryText(GetInstalledKey(), "Dest_Dir"), "(missing)");
+      }
       EXPECT_EQ(qv::setup::testing::registryText(GetInstallingKey(), "Dest_Dir"), "(missing)");
     } else {
       EXPECT_EQ(shownSection(), "NORMAL.END");
