@@ -82,6 +82,12 @@ RECT clipFor(Dc* dc, Surface* s) {
   c.top = std::max<LONG>(c.top, 0);
   c.right = std::min<LONG>(c.right, s->width);
   c.bottom = std::min<LONG>(c.bottom, s->height);
+  if (dc->state.clipped) {
+    c.left = std::max(c.left, dc->state.userClip.left);
+    c.top = std::max(c.top, dc->state.userClip.top);
+    c.right = std::max(c.left, std::min(c.right, dc->state.userClip.right));
+    c.bottom = std::max(c.top, std::min(c.bottom, dc->state.userClip.bottom));
+  }
   return c;
 }
 
@@ -442,6 +448,42 @@ HBITMAP CreateBitmap(INT width, INT height, UINT planes, UINT bitsPerPixel, cons
       s.pixels[k] = p[4 * k + 2] | (p[4 * k + 1] << 8) | (static_cast<uint32_t>(p[4 * k]) << 16) | gdi::kOpaque;
   }
   return h;
+}
+
+INT IntersectClipRect(HDC handle, INT left, INT top, INT right, INT bottom) {
+  std::lock_guard l(gdi::lock());
+  gdi::Dc* dc = gdi::context(handle);
+  if (!dc) return ERROR;
+  RECT r = {dc->origin.x + left, dc->origin.y + top, dc->origin.x + right, dc->origin.y + bottom};
+  if (dc->state.clipped) {
+    const RECT& o = dc->state.userClip;
+    r = {std::max(r.left, o.left), std::max(r.top, o.top), std::min(r.right, o.right), std::min(r.bottom, o.bottom)};
+  }
+  if (r.right < r.left) r.right = r.left;
+  if (r.bottom < r.top) r.bottom = r.top;
+  dc->state.userClip = r;
+  dc->state.clipped = true;
+  return r.right > r.left && r.bottom > r.top ? SIMPLEREGION : NULLREGION;
+}
+
+INT SelectClipRgn(HDC handle, HRGN region) {
+  std::lock_guard l(gdi::lock());
+  gdi::Dc* dc = gdi::context(handle);
+  if (!dc) return ERROR;
+  // Only the whole surface can be given back: regions are not kept.
+  if (region) return ERROR;
+  dc->state.clipped = false;
+  return SIMPLEREGION;
+}
+
+INT GetClipBox(HDC handle, RECT* box) {
+  std::lock_guard l(gdi::lock());
+  gdi::Dc* dc = gdi::context(handle);
+  gdi::Surface* s = dc ? gdi::surfaceOf(dc) : nullptr;
+  if (!dc || !s || !box) return ERROR;
+  const RECT c = gdi::clipFor(dc, s);
+  *box = {c.left - dc->origin.x, c.top - dc->origin.y, c.right - dc->origin.x, c.bottom - dc->origin.y};
+  return c.right > c.left && c.bottom > c.top ? SIMPLEREGION : NULLREGION;
 }
 
 INT SaveDC(HDC handle) {

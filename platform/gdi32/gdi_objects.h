@@ -48,6 +48,9 @@ struct DcState {
   COLORREF background = RGB(255, 255, 255);
   COLORREF text = RGB(0, 0, 0);
   INT backgroundMode = OPAQUE;
+  // IntersectClipRect's rectangle on the target; saved and restored with the rest.
+  bool clipped = false;
+  RECT userClip{};
 };
 
 struct Dc {

@@ -50,9 +50,14 @@ bool CCmdOperator::OpenDlg(COMMAND_STRUCT& c) { return openPage(kOpenNamedPage, 
 
 bool CCmdOperator::DlgBack(COMMAND_STRUCT& c) { return openPage(kOpenPreviousPage, c.szParam1); }
 
-bool CCmdOperator::DlgCancel(COMMAND_STRUCT&) {
+std::string CancelQuestion() {
   std::string message;
   if (!GetConfigProfile().GetString("CANCEL_DLG", "CANCEL_MSG", message)) message = kBuiltInCancelMessage;
+  return message;
+}
+
+bool CCmdOperator::DlgCancel(COMMAND_STRUCT&) {
+  const std::string message = CancelQuestion();
   LoadCancelType();
   if (confirmsCancel(cancelType(), message)) AppTerminate(true);
   return true;

@@ -148,6 +148,26 @@ Image handCursor() {
   return c.image;
 }
 
+// The install page's line icons, 32 x 32: 6071 to 6075 a dot going round
+// (the line being worked on), 6076 failure, 6077 success, 6078 waiting.
+Image lineIcon(int id) {
+  Canvas c(32, 32, kKey);
+  if (id >= 6071 && id <= 6075) {
+    const int k = id - 6071;
+    const int xs[] = {16, 26, 22, 10, 6}, ys[] = {6, 13, 25, 25, 13};
+    for (int i = 0; i < 5; ++i) c.disc(xs[i], ys[i], 3, i == k ? kBand : kGrey);
+  } else if (id == 6076) {
+    c.disc(16, 16, 12, kRed);
+    c.fill(10, 14, 22, 18, kWhite);
+  } else if (id == 6077) {
+    c.disc(16, 16, 12, kGreen);
+    c.tick(12, 12, kWhite);
+  } else {
+    c.frame(6, 6, 26, 26, kGrey);
+  }
+  return c.image;
+}
+
 struct Picture {
   const char* name;
   Image (*draw)();
@@ -202,9 +222,13 @@ int main(int argc, char** argv) {
   if (argc == 3 && std::strcmp(argv[1], "program") == 0) {
     const std::filesystem::path dir = argv[2];
     if (const int failed = writeAll(kProgram, dir)) return failed;
-    if (writeBytes(dir / "icon128.dib", qv::platform::rc::encodeDib(programIcon())) &&
-        writeBytes(dir / "cursor131.dib", qv::platform::rc::encodeDib(handCursor())))
-      return 0;
+    auto writeDib = [](const std::filesystem::path& path, const auto& picture) {
+      return writeBytes(path, qv::platform::rc::encodeDib(picture));
+    };
+    bool icons = true;
+    for (int id = 6071; id <= 6078; ++id)
+      icons = icons && writeDib(dir / ("icon" + std::to_string(id) + ".dib"), lineIcon(id));
+    if (icons && writeDib(dir / "icon128.dib", programIcon()) && writeDib(dir / "cursor131.dib", handCursor())) return 0;
     std::fprintf(stderr, "gen_setup_bitmaps: cannot write the icon and cursor into %s\n", dir.c_str());
     return 1;
   }

@@ -293,6 +293,16 @@ HBITMAP CreateCompatibleBitmap(HDC dc, INT width, INT height);
 // planes 1; bitsPerPixel 1 (a mask) or 32. Bits, when given, are rows of
 // whole 16-bit words (masks) or BGRA quads, top row first.
 HBITMAP CreateBitmap(INT width, INT height, UINT planes, UINT bitsPerPixel, const void* bits);
+using HRGN = HGDIOBJ;
+constexpr INT ERROR = 0;
+constexpr INT NULLREGION = 1;
+constexpr INT SIMPLEREGION = 2;
+// Clipping: a rectangle narrows what a context draws until RestoreDC gives
+// back the state saved before it, or SelectClipRgn(dc, NULL) lifts it.
+// Regions are not kept; the results are those of the region kinds.
+INT IntersectClipRect(HDC dc, INT left, INT top, INT right, INT bottom);
+INT SelectClipRgn(HDC dc, HRGN region);
+INT GetClipBox(HDC dc, RECT* box);
 INT SaveDC(HDC dc);
 BOOL RestoreDC(HDC dc, INT saved);
 COLORREF SetBkColor(HDC dc, COLORREF colour);

@@ -1,7 +1,15 @@
 #include "page_classes.h"
 
+#include "copy_file_dlg.h"
+#include "finish_dlg.h"
+#include "install_dlg.h"
 #include "normal_dlg.h"
 #include "select_type_dlg.h"
+#include "test_page_dlg.h"
 
 CSkinDlg* NewNormalDlg(CWnd* parent) { return new CNormalDlg(parent); }
 CSkinDlg* NewSelectTypeDlg(CWnd* parent) { return new CSelectTypeDlg(parent); }
+CSkinDlg* NewTestPageDlg(CWnd* parent) { return new CTestPageDlg(parent); }
+CSkinDlg* NewFinishDlg(CWnd* parent) { return new CFinishDlg(parent); }
+CSkinDlg* NewCopyFileDlg(CWnd* parent) { return new CCopyFileDlg(parent); }
+CSkinDlg* NewInstallDlg(CWnd* parent) { return new CInstallDlg(parent); }

@@ -7,3 +7,7 @@ class CSkinDlg;
 
 CSkinDlg* NewNormalDlg(CWnd* parent);
 CSkinDlg* NewSelectTypeDlg(CWnd* parent);
+CSkinDlg* NewTestPageDlg(CWnd* parent);
+CSkinDlg* NewCopyFileDlg(CWnd* parent);
+CSkinDlg* NewInstallDlg(CWnd* parent);
+CSkinDlg* NewFinishDlg(CWnd* parent);

@@ -89,29 +89,30 @@ bool CMyButton::SetFont(const LOGFONTA& given) {
   return true;
 }
 
-bool CMyButton::SetToolTip(const char* text) {
+bool SetSkinToolTip(CWnd& control, HWND& tooltip, const char* text) {
   if (!text || !*text) return false;
   TOOLINFOA tool{};
   tool.cbSize = sizeof tool;
   tool.uFlags = TTF_IDISHWND | TTF_SUBCLASS;
-  tool.hwnd = m_hWnd;
-  tool.uId = reinterpret_cast<UINT_PTR>(m_hWnd);
+  tool.hwnd = control.m_hWnd;
+  tool.uId = reinterpret_cast<UINT_PTR>(control.m_hWnd);
   tool.lpszText = const_cast<char*>(text);
-  if (tooltip_) {
-    ::SendMessageA(tooltip_, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
+  if (tooltip) {
+    ::SendMessageA(tooltip, TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&tool));
     return true;
   }
-  tooltip_ = ::CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, kTooltipStyle, CW_USEDEFAULT, CW_USEDEFAULT,
-                               CW_USEDEFAULT, CW_USEDEFAULT, m_hWnd, nullptr, nullptr, nullptr);
-  if (!tooltip_) return false;
-  ::SendMessageA(tooltip_, TTM_ACTIVATE, TRUE, 0);
-  ::SendMessageA(tooltip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
+  tooltip = ::CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, kTooltipStyle, CW_USEDEFAULT, CW_USEDEFAULT,
+                              CW_USEDEFAULT, CW_USEDEFAULT, control.m_hWnd, nullptr, nullptr, nullptr);
+  if (!tooltip) return false;
+  ::SendMessageA(tooltip, TTM_ACTIVATE, TRUE, 0);
+  ::SendMessageA(tooltip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool));
   RECT parent{};
-  if (CWnd* p = GetParent()) p->GetWindowRect(&parent);
-  ::SendMessageA(tooltip_, TTM_SETMAXTIPWIDTH, 0,
-                 static_cast<LPARAM>((parent.right - parent.left) * kTooltipWidthShare));
+  if (CWnd* p = control.GetParent()) p->GetWindowRect(&parent);
+  ::SendMessageA(tooltip, TTM_SETMAXTIPWIDTH, 0, static_cast<LPARAM>((parent.right - parent.left) * kTooltipWidthShare));
   return true;
 }
+
+bool CMyButton::SetToolTip(const char* text) { return SetSkinToolTip(*this, tooltip_, text); }
 
 bool CMyButton::SizeToText() {
   const std::string text = text_.empty() ? GetWindowText() : text_;

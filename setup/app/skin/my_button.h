@@ -9,6 +9,11 @@
 #include "object_data.h"
 #include "platform/gdi.h"
 
+// The skin controls' tooltip: made on first use (the whole control its
+// tool, lines up to 0.7 of the parent's width), its text replaced later.
+// False for an empty text or when no tooltip can be made.
+bool SetSkinToolTip(CWnd& control, HWND& tooltip, const char* text);
+
 class CMyButton : public CWnd {
  public:
   CMyButton();

@@ -1,10 +1,13 @@
 #include "obj_list.h"
 
 #include "engine/external_fnt.h"
+#include "engine/install_state.h"
 #include "engine/setup_globals.h"
 #include "engine/setup_profile.h"
+#include "engine/setup_utils.h"
 #include "framework/wnd.h"
 #include "my_button.h"
+#include "my_link.h"
 #include "my_static.h"
 #include "skin_bitmap.h"
 #include "text_util.h"
@@ -68,6 +71,37 @@ RECT objectRect(const OBJECT_DATA& r) {
 }
 
 }  // namespace
+
+// A link without SIZE is sized to its content; the running system listed
+// in UNSUPPORTED_OS (a token, any case) leaves it unsupported.
+bool CLinkObjList::Create() {
+  const std::string& os = GetInstallState().OSKey();
+  for (auto& record : records_) {
+    auto control = std::make_unique<CMyLink>();
+    if (!control->Create("STATIC", record->text.c_str(), kStaticObjectStyle, objectRect(*record), owner_,
+                         kStaticObjectId))
+      continue;
+    control->Setup(owner_, record->text.c_str(), record.get(), record->x, record->y);
+    if (record->fontGiven) control->SetFont(record->font);
+    if (record->coloursGiven) {
+      control->SetColor(CMyStatic::kHoverColor, record->hoverColor);
+      control->SetColor(CMyStatic::kTextColor, record->textColor);
+      control->SetColor(CMyStatic::kDisabledColor, record->disabledColor);
+    }
+    control->SetToolTip(record->tooltip.c_str());
+    control->SetScript(record->script.c_str());
+    control->EnableWindow(record->enabled);
+    if (record->useBitmapIcon)
+      control->SetBitmaps(record->offBitmap.c_str(), record->onBitmap.c_str(), record->clickedBitmap.c_str(),
+                          record->transColor);
+    if (!record->cx || !record->cy) control->SizeToContent();
+    control->ShowWindow(record->shown ? SW_SHOW : SW_HIDE);
+    control->SetUnsupported(!record->unsupportedOs.empty() && !os.empty() &&
+                            IsInTokenList(record->unsupportedOs.c_str(), os.c_str(), ","));
+    record->window = control.release();
+  }
+  return true;
+}
 
 bool CStaticObjList::Create() {
   for (auto& record : records_) {

@@ -38,7 +38,10 @@ class CObjList {
   std::vector<std::unique_ptr<OBJECT_DATA>> records_;
 };
 
-class CLinkObjList : public CObjList {};
+class CLinkObjList : public CObjList {
+ public:
+  bool Create() override;
+};
 class CStaticObjList : public CObjList {
  public:
   bool Create() override;

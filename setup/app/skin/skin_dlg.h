@@ -65,6 +65,8 @@ class CSkinDlg : public CDialog {
   const std::string& GetCaption() const { return skin_.GetCaption(); }
   const COMMAND_STRUCT& GetPendingCommand() const { return *pending_; }
   bool IsArmed() const { return armed_ != 0; }
+  // What the description line shows now.
+  std::string GetDescriptionText() const { return description_ ? description_->GetText() : std::string(); }
   void SetRememberedFocus(CWnd* control) { rememberedFocus_ = control; }
 
   BOOL OnInitDialog() override;

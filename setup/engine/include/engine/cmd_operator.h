@@ -195,6 +195,10 @@ class CCmdOperator {
 // The operator that SendCommand reaches: the first one alive (the wizard
 // frame's); null when none exists.
 CCmdOperator* GetCommandOperator();
+// The question before a run is cancelled: CANCEL_MSG of [CANCEL_DLG], else
+// the built-in text.
+std::string CancelQuestion();
+
 // Runs a command at once through that operator, also in a silent run;
 // false when there is none. Texts longer than a field are cut.
 bool SendCommand(const char* type, const char* p1 = nullptr, const char* p2 = nullptr, const char* p3 = nullptr,
