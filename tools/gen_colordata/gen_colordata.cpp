@@ -191,10 +191,10 @@ std::array<double, 7> planesFor(Layout layout, const Params& p, const Amounts& a
 
 // The ink an amount lays in the ink model's terms, light inks at the strength
 // they have: what the medium's ink limit bounds. (Counted in drops, a mix
-// squeezed by the limit would trade dark ink for more drops of light ink.)
-double inkOf(const Amounts& a, const Params& p) {
-  return (a.c + a.m + a.y) / p.colourDensity + a.k / p.blackDensity;
-}
+// squeezed by the limit would trade dark ink for more drops of light ink.) A
+// halftone that lays an ink more densely lays as much ink for the cover, so
+// cover is what counts.
+double inkOf(const Amounts& a, const Params&) { return a.c + a.m + a.y + a.k; }
 
 // The colour spaces, from LittleCMS: CIELAB (D50) relative to the white of
 // each side, sRGB input white and paper white, as the colour tests measure.
@@ -518,6 +518,35 @@ void alongColourfulEdges(At at) {
     }
 }
 
+// The most chroma a set of colours holds per lightness and hue, from samples
+// of it; bins no sample reached hold nothing.
+class ChromaBoundary {
+ public:
+  static constexpr int kHueBins = 72, kLightnessBins = 50;
+
+  void add(const ink::Lab& l) {
+    double& most = chroma_[lightnessBin(l.L)][hueBin(std::atan2(l.b, l.a))];
+    most = std::max(most, l.chroma());
+  }
+  // The largest of the bin and its neighbours: the samples are coarse.
+  double at(double L, double hue) const {
+    const int lb = lightnessBin(L), hb = hueBin(hue);
+    double most = 0;
+    for (int dl = -1; dl <= 1; ++dl)
+      for (int dh = -1; dh <= 1; ++dh)
+        most = std::max(most, chroma_[std::clamp(lb + dl, 0, kLightnessBins - 1)][(hb + dh + kHueBins) % kHueBins]);
+    return most;
+  }
+
+ private:
+  static int lightnessBin(double L) { return std::clamp(int(L / (100.0 / kLightnessBins)), 0, kLightnessBins - 1); }
+  static int hueBin(double hue) {
+    const double turns = hue / kTurn - std::floor(hue / kTurn);
+    return int(turns * kHueBins) % kHueBins;
+  }
+  std::array<std::array<double, kHueBins>, kLightnessBins> chroma_{};
+};
+
 // Inverts the ink model for the colour nodes of one table.
 class ColourSolver {
  public:
@@ -535,6 +564,16 @@ class ColourSolver {
     });
     inks_.fill();
     input_.fill();
+    // What the colour inks reach within the limit, denser toward no ink,
+    // where a little ink moves the colour most.
+    constexpr int kSamples = 20;
+    auto amount = [](int i) { return std::pow(double(i) / kSamples, 2); };
+    for (int c = 0; c <= kSamples; ++c)
+      for (int m = 0; m <= kSamples; ++m)
+        for (int y = 0; y <= kSamples; ++y) {
+          const Amounts a{amount(c), amount(m), amount(y), 0};
+          if (inkOf(a, p_) <= p_.inkLimit) boundary_.add(look(a));
+        }
   }
 
   // The input's colour as the table aims at it: black-point compensated,
@@ -546,15 +585,18 @@ class ColourSolver {
     const double hue = std::atan2(aim.b, aim.a);
     const double reach = inks_.chroma(hue), extent = input_.chroma(hue);
     const double knee = kKnee * reach, c = aim.chroma();
+    // A colour beyond what the inks reach at its lightness moves toward the
+    // lightness of the inks' most colourful mix, in proportion to its share
+    // of the input's most colourful (so the input's cusp lands on the inks'
+    // and pale tints keep their chroma); colours the inks reach stay.
+    const double inside = boundary_.at(aim.L, hue);
+    const double outside = smoothstep((c - kInside * inside) / std::max(1e-9, (1 - kInside) * inside + 1));
+    if (extent > 0) aim.L += outside * std::min(1.0, c / extent) * (inks_.lightness(hue) - input_.lightness(hue));
     if (c > knee && extent > reach) {
-      // Beyond the knee the chroma is squeezed into what is left of the
-      // inks' and the lightness moves toward that of the inks' most colourful
-      // mix, all the way at the input's most colourful.
-      const double beyond = std::min(1.0, (c - knee) / (extent - knee));
+      // Beyond the knee the chroma is squeezed into what is left of the inks'.
       const double squeezed = knee + (c - knee) * (reach - knee) / (extent - knee);
       aim.a *= squeezed / c;
       aim.b *= squeezed / c;
-      aim.L += beyond * (inks_.lightness(hue) - input_.lightness(hue));
     }
     return aim;
   }
@@ -565,6 +607,14 @@ class ColourSolver {
   Amounts reach(const ink::Lab& aim, double k, const Amounts& seed, bool moreBlack) const {
     Amounts a{seed.c, seed.m, seed.y, k};
     if (solves(aim, &a)) return a;
+    // Newton steps from a neighbour's mix can pin an ink at zero and stall
+    // short of a colour the inks do reach: start afresh from even mixes.
+    if (aim.chroma() < inks_.chroma(std::atan2(aim.b, aim.a))) {
+      for (const double start : {0.05, 0.2, 0.5}) {
+        Amounts fresh{start, start, start, k};
+        if (solves(aim, &fresh)) return fresh;
+      }
+    }
     // A dark colour whose grey component's black leaves too little of the ink
     // limit for the colour inks takes more black, where black may go.
     if (moreBlack && aim.L < look({0, 0, 0, k}).L) {
@@ -575,11 +625,16 @@ class ColourSolver {
     }
     // The anchor is a grey the node can print: no lighter than its black
     // alone, no darker than colour alone reaches within the ink limit.
-    // Colours lighter than their hue's most colourful mix head for it; darker
-    // ones keep their lightness as far as the inks go.
+    // Colourful colours lighter than their hue's most colourful mix head for
+    // it; the others keep their lightness as far as the inks go (a pale colour
+    // just off the inks' surface loses a little chroma, not its lightness).
     const double lightest = look({0, 0, 0, k}).L - 0.5;
-    const double cusp = std::max(inks_.lightness(std::atan2(aim.b, aim.a)), greyFloor_);
-    ink::Lab anchor{std::min(std::min(std::max(aim.L, greyFloor_), cusp), lightest), 0, 0};
+    const double hue = std::atan2(aim.b, aim.a);
+    const double cusp = std::max(inks_.lightness(hue), greyFloor_);
+    // Between the two by chroma, so that neighbouring nodes stay neighbours.
+    const double colourful = smoothstep((aim.chroma() / inks_.chroma(hue) - 0.5) / (kKnee - 0.5));
+    const double kept = std::max(aim.L, greyFloor_);
+    ink::Lab anchor{std::min(kept + colourful * (std::min(kept, cusp) - kept), lightest), 0, 0};
     Amounts best{seed.c, seed.m, seed.y, k};
     if (!solves(anchor, &best)) {
       best = {anchor.L < 50 ? 0.8 : 0.2, anchor.L < 50 ? 0.8 : 0.2, anchor.L < 50 ? 0.8 : 0.2, k};
@@ -606,6 +661,9 @@ class ColourSolver {
  private:
   // Share of the inks' chroma at a hue up to which colours print as they are.
   static constexpr double kKnee = 0.85;
+  // Share of the inks' chroma at a lightness and hue up to which a colour
+  // keeps its lightness.
+  static constexpr double kInside = 0.9;
 
   ink::Lab aimOfValues(double r, double g, double b) const {
     const ink::Lab in = spaces().ofEncoded(r, g, b);
@@ -620,6 +678,7 @@ class ColourSolver {
   double blackL_;
   double greyFloor_;
   Cusps inks_, input_;
+  ChromaBoundary boundary_;
 };
 
 // The black of a node: its grey component's.
@@ -832,8 +891,9 @@ int main(int argc, char** argv) {
         if (m.core.fineHalftoneModes && layout == Layout::CMYK && keys[1] == kPlainMedia && keys[3] == kBestClass)
           p.blackDensity = 2;
         // The seven-ink halftone at Best lays twice the usual dots of one pen:
-        // black on plain paper, the colours on the other media.
-        if (m.core.sevenInkRaster && keys[3] == kBestClass) {
+        // black on plain paper, the colours on the other media. (The model's
+        // four- and six-ink tables are never looked up.)
+        if (m.core.sevenInkRaster && keys[3] == kBestClass && (layout == Layout::Seven || layout == Layout::Grey)) {
           if (keys[1] == kPlainMedia)
             p.blackDensity = 2;
           else if (layout == Layout::Seven)
