@@ -591,7 +591,12 @@ class ColourSolver {
     // and pale tints keep their chroma); colours the inks reach stay.
     const double inside = boundary_.at(aim.L, hue);
     const double outside = smoothstep((c - kInside * inside) / std::max(1e-9, (1 - kInside) * inside + 1));
+    const double before = aim.L;
     if (extent > 0) aim.L += outside * std::min(1.0, c / extent) * (inks_.lightness(hue) - input_.lightness(hue));
+    // Never as dark as black, nor nearer to it than a share of the way: a
+    // dark colour whose inks' cusp lies near black (blue) keeps its ramp from
+    // black rising.
+    aim.L = std::max(aim.L, blackL_ + kKeptFromBlack * (before - blackL_));
     if (c > knee && extent > reach) {
       // Beyond the knee the chroma is squeezed into what is left of the inks'.
       const double squeezed = knee + (c - knee) * (reach - knee) / (extent - knee);
@@ -664,6 +669,8 @@ class ColourSolver {
   // Share of the inks' chroma at a lightness and hue up to which a colour
   // keeps its lightness.
   static constexpr double kInside = 0.9;
+  // Share of its distance from black in L* that a colour keeps when moved.
+  static constexpr double kKeptFromBlack = 0.5;
 
   ink::Lab aimOfValues(double r, double g, double b) const {
     const ink::Lab in = spaces().ofEncoded(r, g, b);
