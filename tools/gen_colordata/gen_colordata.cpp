@@ -10,7 +10,9 @@
 // amounts looks like, LittleCMS gives the colour spaces, and each node is
 // inverted to the input's colour. Every halftoning mode lays ink in proportion
 // to the table's amount, so a table amount is a share of the paper the ink
-// covers, and the inks filter the light one after another.
+// covers (times the density at which a mode lays an ink, which the model
+// table's halftone rules give), and the inks filter the light one after
+// another.
 //
 // - Greys: for each input grey the inks are solved so that the mix is
 //   neutral and its L* is the input's L* scaled between paper white and the
@@ -19,10 +21,13 @@
 //   the rest.
 // - Colours: a node keeps the black of its grey component and its C, M and Y
 //   are solved to print the input's CIELAB, black-point compensated like the
-//   greys. Colours beyond the inks' reach move toward the lightness of the
-//   most colourful mix of their hue, keeping the hue.
-// - Six and seven inks: an ink amount is split into the light ink in the
-//   highlights handing over to the dark ink by the mid-tones.
+//   greys. Colours the inks reach print as they are; colours beyond move
+//   toward the lightness of the inks' most colourful mix of their hue, and
+//   lose chroma, keeping the hue.
+// - Six inks: an ink amount is split into the light ink in the highlights
+//   handing over to the dark ink by the mid-tones.
+// - Seven inks: the head prints each pair of planes with one ink, so a pair
+//   carries one amount.
 #include <algorithm>
 #include <array>
 #include <cmath>
