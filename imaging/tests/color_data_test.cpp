@@ -33,9 +33,13 @@ struct Layout {
   int c, m, y, k;      // dark inks (-1: none)
   int lc, lm;          // light inks (-1: none)
   int lk = -1;         // light black (-1: none)
+  // Planes that print with the same ink as cyan, magenta and yellow, laid
+  // over their dots (-1: none).
+  std::array<int, 3> partner{-1, -1, -1};
 };
 Layout layoutOf(const ModelDescriptor& model, LONG key) {
-  if (model.colorTables.sevenInkLut && key == 1) return {7, 0, 2, 4, 6, 1, 3, 5};
+  // The seven-ink head prints each pair of planes with one ink.
+  if (model.colorTables.sevenInkLut && key == 1) return {7, 0, 2, 4, 6, -1, -1, -1, {1, 3, 5}};
   switch (key) {
     case 1: return {3, 0, 1, 2, -1, -1, -1};
     case 2: return {4, 0, 1, 2, 3, -1, -1};
@@ -52,23 +56,39 @@ struct Table {
     return s;
   }
   // Cyan (or magenta) as dark + light at about a third of its strength.
-  double effective(int dark, int light, int n) const { return at(dark, n) + (light < 0 ? 0 : 0.3 * at(light, n)); }
-  // What the node looks like on paper; black counts blackScale times its amount.
-  picture::ink::Lab look(const Layout& l, int n, double blackScale) const {
+  double effective(int dark, int light, int n) const {
+    return (dark < 0 ? 0 : at(dark, n)) + (light < 0 ? 0 : 0.3 * at(light, n));
+  }
+  // What the node looks like on paper; black counts blackScale times its
+  // amount, the colours colourScale times.
+  picture::ink::Lab look(const Layout& l, int n, double blackScale, double colourScale = 1) const {
     namespace ink = picture::ink;
     ink::Filter light{1, 1, 1};
     auto lay = [&](int plane, const ink::Filter& f, double scale = 1) {
       if (plane >= 0) light = ink::covered(light, f, std::min(1.0, scale * at(plane, n) / 255.0));
     };
-    lay(l.c, ink::kCyan), lay(l.m, ink::kMagenta), lay(l.y, ink::kYellow), lay(l.k, ink::kBlack, blackScale);
+    lay(l.c, ink::kCyan, colourScale), lay(l.m, ink::kMagenta, colourScale), lay(l.y, ink::kYellow, colourScale);
+    lay(l.k, ink::kBlack, blackScale);
     lay(l.lc, ink::kLightCyan), lay(l.lm, ink::kLightMagenta), lay(l.lk, ink::kLightBlack);
     return ink::labOfLinear(light);
   }
 };
 
-// The fine halftone of four inks at Best on plain paper lays black twice as
-// densely as the others do; its tables give black half the amount.
-double blackScaleOf(LONG k0, LONG k1, LONG k3) { return k0 == 2 && k1 == 0 && k3 == 3 ? 2 : 1; }
+// At Best on plain paper the fine halftone of four inks lays black twice as
+// densely as the others do, and the seven-ink halftone four times with the
+// colours and twice on its own; their tables give black that share of the
+// amount.
+double blackScaleOf(const ModelDescriptor& m, LONG k0, LONG k1, LONG k3) {
+  if (k1 != 0 || k3 != 3) return 1;
+  if (m.core.sevenInkRaster) return k0 == 0 ? 2 : m.colorTables.sevenInkLut && k0 == 1 ? 4 : 1;
+  return m.core.fineHalftoneModes && k0 == 2 ? 2 : 1;
+}
+
+// The seven-ink halftone at Best on other media than plain lays the colours
+// twice as densely.
+double colourScaleOf(const ModelDescriptor& m, LONG k0, LONG k1, LONG k3) {
+  return m.core.sevenInkRaster && m.colorTables.sevenInkLut && k0 == 1 && k1 != 0 && k3 == 3 ? 2 : 1;
+}
 
 const BYTE* tableOf(const Color_Table_Resource& r, const ModelDescriptor& m, LONG k0, LONG k1, LONG k2, LONG k3,
                     LONG k4) {
@@ -106,7 +126,7 @@ TEST_P(ColorDataTest, GreyCurvesRunFromNoInkToFullBlack) {
     for (LONG k3 = 0; k3 < 4; ++k3) {
       const BYTE* t = tableOf(data.resource(), model_, 0, k1, 0, k3, 0);
       EXPECT_EQ(t[0], 0);
-      EXPECT_GE(t[255], 200);
+      EXPECT_GE(t[255] * blackScaleOf(model_, 0, k1, k3), 200);
       for (int i = 1; i < 256; ++i) ASSERT_GE(t[i], t[i - 1]) << i;
     }
 }
@@ -129,10 +149,10 @@ TEST_P(ColorDataTest, ColourTablesAreNeutralSmoothAndMonotonic) {
             // never falls and is full at the end.
             int lastK = 0;
             double lastL = 101;
-            const double blackScale = blackScaleOf(k0, k1, k3);
+            const double blackScale = blackScaleOf(model_, k0, k1, k3);
             for (int i = 0; i < kSteps; ++i) {
               const int n = node(i, i, i);
-              const picture::ink::Lab lab = t.look(l, n, blackScale);
+              const picture::ink::Lab lab = t.look(l, n, blackScale, colourScaleOf(model_, k0, k1, k3));
               ASSERT_LE(lab.chroma(), 3.0) << "grey " << i;
               ASSERT_LT(lab.L, lastL) << "grey " << i;
               lastL = lab.L;
@@ -145,9 +165,10 @@ TEST_P(ColorDataTest, ColourTablesAreNeutralSmoothAndMonotonic) {
             // White to each primary: that ink grows, no other ink appears.
             struct Ramp {
               int axis;
-              int dark, light;
+              int dark, light, partner;
             };
-            const Ramp ramps[] = {{0, l.c, l.lc}, {1, l.m, l.lm}, {2, l.y, -1}};
+            const Ramp ramps[] = {
+                {0, l.c, l.lc, l.partner[0]}, {1, l.m, l.lm, l.partner[1]}, {2, l.y, -1, l.partner[2]}};
             for (const auto& r : ramps) {
               double last = 0;
               for (int i = 0; i < kSteps; ++i) {
@@ -157,10 +178,13 @@ TEST_P(ColorDataTest, ColourTablesAreNeutralSmoothAndMonotonic) {
                 ASSERT_GE(v, last - 1.0) << "axis " << r.axis << " step " << i;
                 ASSERT_LE(v - last, kMaxRampStep) << "axis " << r.axis << " step " << i;
                 last = v;
-                int others = t.total(l, n) - t.at(r.dark, n) - (r.light < 0 ? 0 : t.at(r.light, n));
+                int others = t.total(l, n) - t.at(r.dark, n) - (r.light < 0 ? 0 : t.at(r.light, n)) -
+                             (r.partner < 0 ? 0 : t.at(r.partner, n));
                 ASSERT_EQ(others, 0) << "axis " << r.axis << " step " << i;
               }
-              EXPECT_GE(t.at(r.dark, node(r.axis == 0 ? 16 : 0, r.axis == 1 ? 16 : 0, r.axis == 2 ? 16 : 0)), 200);
+              EXPECT_GE(t.at(r.dark, node(r.axis == 0 ? 16 : 0, r.axis == 1 ? 16 : 0, r.axis == 2 ? 16 : 0)) *
+                            colourScaleOf(model_, k0, k1, k3),
+                        200);
             }
           }
 }
@@ -174,7 +198,7 @@ TEST_P(ColorDataTest, InkLimitsAndBlackFollowMediaQualityAndIntent) {
   auto maxTotal = [&](LONG media, LONG quality) {
     const Table t{tableOf(data.resource(), model_, cmyk, media, 0, quality, 0)};
     // Black in the ink it lays, not in its table amount.
-    const int blackScale = int(blackScaleOf(cmyk, media, quality));
+    const int blackScale = int(blackScaleOf(model_, cmyk, media, quality));
     int m = 0;
     for (int n = 0; n < int(kLutPlaneBytes); ++n) m = std::max(m, t.total(l, n) + (blackScale - 1) * t.at(l.k, n));
     return m;
@@ -228,9 +252,10 @@ TEST_P(ColorDataTest, DraftDarkColoursStayDarkWhenBlackPrintsAsColour) {
 }
 
 TEST_P(ColorDataTest, LightInksTakeTheHighlights) {
+  if (model_.colorTables.sevenInkLut) GTEST_SKIP() << "the seven-ink head has no light inks";
   Loaded_Color_Data data(testing::Color_Data_Path(model_.prefix.data(), 1));
   ASSERT_TRUE(data.ok());
-  const LONG key = model_.colorTables.sevenInkLut ? 1 : 3;
+  const LONG key = 3;
   const Layout l = layoutOf(model_, key);
   const Table t{tableOf(data.resource(), model_, key, 2, 0, 3, 0)};
   const int lightCyan = node(2, 0, 0), fullCyan = node(16, 0, 0);
@@ -241,6 +266,28 @@ TEST_P(ColorDataTest, LightInksTakeTheHighlights) {
   EXPECT_EQ(t.at(l.m, lightMagenta), 0);
   EXPECT_GT(t.at(l.c, fullCyan), t.at(l.lc, fullCyan));
   EXPECT_GT(t.at(l.m, fullMagenta), t.at(l.lm, fullMagenta));
+}
+
+// The seven-ink head prints each pair of planes with one ink, merged 3:1 at
+// Draft and laid over one another otherwise: only equal amounts in a pair
+// print the same colour in every mode, so every node of every seven-plane
+// table holds one amount per pair.
+TEST_P(ColorDataTest, SevenInkPairsHoldOneAmount) {
+  if (!model_.colorTables.sevenInkLut) GTEST_SKIP() << "no seven-plane tables";
+  for (int region = 1; region <= 3; ++region) {
+    Loaded_Color_Data data(testing::Color_Data_Path(model_.prefix.data(), region));
+    ASSERT_TRUE(data.ok());
+    for (LONG k1 = 0; k1 < 6; ++k1)
+      for (LONG k2 = 0; k2 < 2; ++k2)
+        for (LONG k3 = 0; k3 < 4; ++k3)
+          for (LONG k4 = 0; k4 < 2; ++k4) {
+            SCOPED_TRACE(::testing::Message() << "region " << region << " keys 1" << k1 << k2 << k3 << k4);
+            const Table t{tableOf(data.resource(), model_, 1, k1, k2, k3, k4)};
+            ASSERT_NE(t.t, nullptr);
+            for (int n = 0; n < int(kLutPlaneBytes); ++n)
+              for (int pair = 0; pair < 3; ++pair) ASSERT_EQ(t.at(2 * pair, n), t.at(2 * pair + 1, n)) << "node " << n;
+          }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(CoreModels, ColorDataTest, ::testing::Values("kd", "kf", "rh", "rj", "rn"),

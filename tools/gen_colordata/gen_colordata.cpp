@@ -19,8 +19,12 @@
 //   ink adds what its channel holds beyond it, along a curve that reaches full
 //   ink at the primary, so ramps keep growing up to 100 %. Beyond a knee below
 //   the ink limit the added ink is compressed smoothly, never cut flat.
-// - Six and seven inks: an ink amount is split into the light ink in the
-//   highlights handing over to the dark ink by the mid-tones.
+// - Six inks: an ink amount is split into the light ink in the highlights
+//   handing over to the dark ink by the mid-tones.
+// - Seven inks: the head prints each pair of planes with one ink, so a pair
+//   carries one amount.
+// - A mode that lays an ink more densely than the usual (the model table's
+//   halftone rules say which) gets that share of the amount.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -103,13 +107,13 @@ Intent intentOf(int colourClass, int table) {
 }
 
 struct Params {
-  double blackDensity;  // black dots the halftoning lays per unit of amount, against the usual
+  double blackDensity;   // black dots the halftoning lays per unit of amount, against the usual
+  double colourDensity;  // the same for cyan, magenta and yellow
   double inkLimit;
   double toneLimit;  // the limit the grey tones are made for: the lowest of any quality
   double blackStart;
   double tone;
   double chroma;
-  bool lightBlack;  // seven-ink set: light black in the highlights
   bool blackOnly;   // greys in black alone until black runs out
   bool noBlack;     // greys in colour alone
 };
@@ -122,8 +126,8 @@ Params paramsOf(int media, int colourClass, int quality, int table, int region) 
   p.blackStart = std::clamp(in.blackStart + kQualityBlackShift[quality], 0.05, 0.40);
   p.tone = kRegionTone[region - 1];
   p.chroma = in.chroma;
-  p.lightBlack = quality > 0;  // draft merges ink pairs, so it does without
   p.blackDensity = 1;
+  p.colourDensity = 1;
   p.blackOnly = quality == 0;
   p.noBlack = false;
   return p;
@@ -166,18 +170,24 @@ struct Amounts {
 //   CMY: C M Y; CMYK: C M Y K; Six: C M Y K c m; Seven: C c M m Y k K.
 std::array<double, 7> planesFor(Layout layout, const Params& p, const Amounts& a) {
   std::array<double, 7> out{};
-  double cd = a.c, cl = 0, md = a.m, ml = 0, kd = a.k, kl = 0;
-  if (layout == Layout::Six || layout == Layout::Seven) {
+  double cd = a.c, cl = 0, md = a.m, ml = 0;
+  if (layout == Layout::Six) {
     splitLight(a.c, &cd, &cl);
     splitLight(a.m, &md, &ml);
   }
-  if (layout == Layout::Seven && p.lightBlack) splitLight(a.k, &kd, &kl);
   switch (layout) {
     case Layout::Grey: out = {a.k}; break;
     case Layout::CMY: out = {a.c, a.m, a.y}; break;
     case Layout::CMYK: out = {a.c, a.m, a.y, a.k / p.blackDensity}; break;
     case Layout::Six: out = {cd, md, a.y, a.k, cl, ml}; break;
-    case Layout::Seven: out = {cd, cl, md, ml, a.y, kl, kd}; break;
+    case Layout::Seven: {
+      // The seven-ink head prints each pair of planes with one ink: Draft
+      // merges the pair 3:1 into one plane, the other modes lay the pair's
+      // dots over one another. Equal amounts print the same in every mode.
+      const double c = a.c / p.colourDensity, m = a.m / p.colourDensity, y = a.y / p.colourDensity;
+      out = {c, c, m, m, y, y, a.k / p.blackDensity};
+      break;
+    }
   }
   return out;
 }
@@ -185,10 +195,12 @@ std::array<double, 7> planesFor(Layout layout, const Params& p, const Amounts& a
 // The ink an amount lays in the ink model's terms, light inks at the strength
 // they have: what the medium's ink limit bounds. (Counted in drops, a mix
 // squeezed by the limit would trade dark ink for more drops of light ink.)
-double inkOf(const Amounts& a, const Params& p) { return a.c + a.m + a.y + a.k / p.blackDensity; }
+double inkOf(const Amounts& a, const Params& p) {
+  return (a.c + a.m + a.y) / p.colourDensity + a.k / p.blackDensity;
+}
 
 // What the planes look like on paper.
-ink::Lab look(Layout layout, const std::array<double, 7>& pl, double blackDensity) {
+ink::Lab look(Layout layout, const std::array<double, 7>& pl, const Params& p) {
   ink::Filter t{1, 1, 1};
   auto lay = [&](const ink::Filter& f, double v) { t = ink::covered(t, f, std::clamp(v, 0.0, 1.0)); };
   switch (layout) {
@@ -196,15 +208,15 @@ ink::Lab look(Layout layout, const std::array<double, 7>& pl, double blackDensit
     case Layout::CMY: lay(ink::kCyan, pl[0]), lay(ink::kMagenta, pl[1]), lay(ink::kYellow, pl[2]); break;
     case Layout::CMYK:
       lay(ink::kCyan, pl[0]), lay(ink::kMagenta, pl[1]), lay(ink::kYellow, pl[2]);
-      lay(ink::kBlack, pl[3] * blackDensity);
+      lay(ink::kBlack, pl[3] * p.blackDensity);
       break;
     case Layout::Six:
       lay(ink::kCyan, pl[0]), lay(ink::kMagenta, pl[1]), lay(ink::kYellow, pl[2]), lay(ink::kBlack, pl[3]);
       lay(ink::kLightCyan, pl[4]), lay(ink::kLightMagenta, pl[5]);
       break;
     case Layout::Seven:
-      lay(ink::kCyan, pl[0]), lay(ink::kLightCyan, pl[1]), lay(ink::kMagenta, pl[2]), lay(ink::kLightMagenta, pl[3]);
-      lay(ink::kYellow, pl[4]), lay(ink::kLightBlack, pl[5]), lay(ink::kBlack, pl[6]);
+      lay(ink::kCyan, pl[0] * p.colourDensity), lay(ink::kMagenta, pl[2] * p.colourDensity);
+      lay(ink::kYellow, pl[4] * p.colourDensity), lay(ink::kBlack, pl[6] * p.blackDensity);
       break;
   }
   return ink::labOfLinear(t);
@@ -215,9 +227,9 @@ ink::Lab look(Layout layout, const std::array<double, 7>& pl, double blackDensit
 // strength): the split's kinks stall the solver short of the dark neutrals.
 ink::Lab lookOf(Layout layout, const Params& p, const Amounts& a) {
   if (p.noBlack && (layout == Layout::Six || layout == Layout::Seven)) {
-    return look(Layout::CMYK, planesFor(Layout::CMYK, p, a), p.blackDensity);
+    return look(Layout::CMYK, planesFor(Layout::CMYK, p, a), p);
   }
-  return look(layout, planesFor(layout, p, a), p.blackDensity);
+  return look(layout, planesFor(layout, p, a), p);
 }
 
 // C, M and Y that make, over the given black, a neutral of lightness L.
@@ -439,7 +451,7 @@ std::vector<uint8_t> greyTable(const Params& p) {
     const double value = std::pow(1 - i / 255.0, p.tone);
     const double y = ink::srgbDecode(value);
     const double aim = dark + (100 - dark) * ink::labOfLinear({y, y, y}).L / 100;
-    t[i] = i == 0 ? 0 : quantise(blackAmountFor(aim));
+    t[i] = i == 0 ? 0 : quantise(blackAmountFor(aim) / p.blackDensity);
   }
   return t;
 }
@@ -541,13 +553,26 @@ int main(int argc, char** argv) {
     for (int region = 1; region <= 3; ++region) {
       auto block = buildBlock([&](const int keys[5]) {
         const Layout layout = layouts[keys[0]];
-        const std::array<int, 7> id{int(layout), keys[1], keys[2], keys[3], keys[4], region, 0};
+        // What of the model's halftoning the tables follow.
+        const int halftone = (m.core.fineHalftoneModes ? 1 : 0) | (m.core.sevenInkRaster ? 2 : 0);
+        const std::array<int, 7> id{int(layout), keys[1], keys[2], keys[3], keys[4], region, halftone};
         auto it = made.find(id);
         if (it == made.end()) {
           Params p = paramsOf(keys[1], keys[2], keys[3], keys[4], region);
+          const bool best = keys[3] == kBestClass, plain = keys[1] == kPlainMedia;
           // The fine halftone of four inks at Best on plain paper lays black as
           // densely as the colours, twice the usual.
-          if (layout == Layout::CMYK && keys[1] == kPlainMedia && keys[3] == kBestClass) p.blackDensity = 2;
+          if (m.core.fineHalftoneModes && layout == Layout::CMYK && plain && best) p.blackDensity = 2;
+          // The seven-ink halftone at Best on plain paper lays black four times
+          // as densely as the usual with the colours and twice on its own; on
+          // the other media it lays the colours twice as densely. (The model's
+          // four- and six-ink tables are never looked up.)
+          if (m.core.sevenInkRaster && best && (layout == Layout::Seven || layout == Layout::Grey)) {
+            if (plain)
+              p.blackDensity = layout == Layout::Seven ? 4 : 2;
+            else if (layout == Layout::Seven)
+              p.colourDensity = 2;
+          }
           it = made.emplace(id, layout == Layout::Grey ? greyTable(p) : colourTable(layout, p)).first;
         }
         return it->second;

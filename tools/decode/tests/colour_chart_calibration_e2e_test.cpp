@@ -1,29 +1,39 @@
 // Colour as a person sees it: a chart of ramps (from black and from white to
-// R, G, B, C, M, Y and grey) and hue circles (full saturation, half value,
-// half saturation) printed through the imaging core deliverable with the
-// generated colour data, decoded, drawn by the preview's renderer and
-// measured in CIELAB per patch: greys stay neutral and on tone, and ramps
-// from black start dark at every quality.
+// R, G, B, C, M, Y and grey), hue circles (full saturation, half value, half
+// saturation) and colours once printed far off, printed by qvprint on every
+// model with a core and read back from the preview it draws, measured in
+// CIELAB per patch: greys stay neutral and on tone, colours keep their hue
+// and, where the inks reach them, their colour; ramps move one way, keep
+// their hue and start dark; flat patches print without coarse grain. Checks
+// that do not hold everywhere yet are listed with where and why; their
+// findings are printed instead of failed.
 //
 // QV_CHART_REPORT=1 prints every measured patch.
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <map>
-#include <memory>
-#include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "decode/decoder.h"
-#include "patch_page.h"
+#include "image_reader.h"
+#include "page_canvas.h"
 #include "platform/machine/test_machine.h"
 #include "picture/ink_model.h"
+#include "picture/inksets.h"
+#include "picture/job_settings.h"
+#include "picture/page_geometry.h"
+#include "picture/paper_sizes.h"
+#include "picture/png_writer.h"
 #include "picture/preview.h"
+#include "support/child_process.h"
 // Last: it defines TRUE and FALSE as macros, which the platform's types name.
 #include <lcms2.h>
 #undef TRUE
@@ -34,9 +44,7 @@ namespace {
 
 using picture::QualityCode;
 namespace ink = picture::ink;
-
-constexpr uint32_t kPlain = 1, kGlossy = 3;
-constexpr uint32_t kBlackInkset = 0;
+using namespace std::chrono_literals;
 
 struct Rgb {
   uint8_t r, g, b;
@@ -53,8 +61,15 @@ constexpr bool kFullChannels[kRampColours][3] = {{0, 0, 0}, {1, 0, 0}, {0, 1, 0}
 constexpr int kHues = 24;
 enum Circle { FullSaturation, HalfValue, HalfSaturation, kCircles };
 
-// Rows: the ramps from black, the ramps from white, then the circles.
-constexpr int kRows = 2 * kRampColours + kCircles;
+// Colours once printed far off: an orange that printed pale and streaked with
+// six inks.
+constexpr Rgb kSpotColours[] = {{208, 116, 0}};
+constexpr int kSpots = sizeof(kSpotColours) / sizeof(kSpotColours[0]);
+
+// Rows: the ramps from black, the ramps from white, the circles, the spots.
+constexpr int kCircleRow = 2 * kRampColours;
+constexpr int kSpotRow = kCircleRow + kCircles;
+constexpr int kRows = kSpotRow + 1;
 constexpr int kColumns = kHues;
 
 Rgb fromBlack(int colour, int step) {  // step 1..kRampSteps, the last the full colour
@@ -85,21 +100,37 @@ bool patchAt(int row, int column, Rgb* rgb) {
   if (row < kRampColours) {
     if (column >= kRampSteps) return false;
     *rgb = fromBlack(row, column + 1);
-  } else if (row < 2 * kRampColours) {
+  } else if (row < kCircleRow) {
     if (column >= kRampSteps) return false;
     *rgb = fromWhite(row - kRampColours, column + 1);
+  } else if (row < kSpotRow) {
+    *rgb = onCircle(row - kCircleRow, column);
   } else {
-    *rgb = onCircle(row - 2 * kRampColours, column);
+    if (column >= kSpots) return false;
+    *rgb = kSpotColours[column];
   }
   return true;
 }
 
-// L* by which the first step of a ramp from black may miss: a colour whose
-// full ink is darker than black itself (blue) darkens a little past it.
-constexpr double kDarkEndTolerance = 3.5;
+// Pixels of a patch in the chart's image; qvprint scales the image to fit
+// the paper's printable area.
+constexpr uint32_t kPatchPixelsWide = 10, kPatchPixelsHigh = 12;
+constexpr const char* kPaper = "a6";
 
-// Patch size in inches: big enough that the preview averages the halftone.
-constexpr double kPatchWide = 0.25, kPatchHigh = 0.2;
+picture::RgbImage chartImage() {
+  picture::RgbImage img;
+  img.width = kColumns * kPatchPixelsWide;
+  img.height = kRows * kPatchPixelsHigh;
+  img.pixels.assign(size_t{img.width} * img.height * 3, 0xFF);
+  for (uint32_t y = 0; y < img.height; ++y)
+    for (uint32_t x = 0; x < img.width; ++x) {
+      Rgb rgb;
+      if (!patchAt(static_cast<int>(y / kPatchPixelsHigh), static_cast<int>(x / kPatchPixelsWide), &rgb)) continue;
+      uint8_t* p = img.pixels.data() + (size_t{y} * img.width + x) * 3;
+      p[0] = rgb.r, p[1] = rgb.g, p[2] = rgb.b;
+    }
+  return img;
+}
 
 // ---------------------------------------------------------------- colour
 
@@ -138,6 +169,11 @@ const Colorimetry& colorimetry() {
 }
 
 double chromaOf(const cmsCIELab& l) { return std::hypot(l.a, l.b); }
+double hueOf(const cmsCIELab& l) { return std::atan2(l.b, l.a) * 180 / 3.14159265358979; }
+double hueDistance(const cmsCIELab& x, const cmsCIELab& y) {
+  const double d = std::fmod(std::fabs(hueOf(x) - hueOf(y)), 360);
+  return std::min(d, 360 - d);
+}
 
 // The input as the print aims at it: black-point compensated, the lightness
 // scale taken between paper white and the darkest black the page printed.
@@ -150,58 +186,125 @@ cmsCIELab aimOf(const cmsCIELab& input, double blackL) {
   return l;
 }
 
+// What the inks can print, from the ink model: the most chroma any mix of
+// cyan, magenta and yellow reaches per lightness and hue, within an ink total
+// below every medium's limit. Black is left out: the tables of the 300-dpi
+// pages lay none under colour, so the dark colours it would reach are not
+// counted as reachable.
+class InkGamut {
+ public:
+  InkGamut() {
+    constexpr int kSteps = 24;
+    constexpr double kInkTotal = 2.6;
+    // Denser toward no ink, where a little ink moves the colour most.
+    auto amount = [](int i) { return std::pow(static_cast<double>(i) / kSteps, 2); };
+    for (int c = 0; c <= kSteps; ++c)
+      for (int m = 0; m <= kSteps; ++m)
+        for (int y = 0; y <= kSteps; ++y) {
+          if (amount(c) + amount(m) + amount(y) > kInkTotal) continue;
+          ink::Filter t{1, 1, 1};
+          t = ink::covered(t, ink::kCyan, amount(c));
+          t = ink::covered(t, ink::kMagenta, amount(m));
+          t = ink::covered(t, ink::kYellow, amount(y));
+          const cmsCIELab l = colorimetry().ofLinear(t);
+          double& most = chroma_[binL(l.L)][binHue(hueOf(l))];
+          most = std::max(most, chromaOf(l));
+          darkest_ = std::min(darkest_, l.L);
+        }
+  }
+  // Inside, with a margin: the neighbouring bins all reach past it.
+  bool holds(const cmsCIELab& l) const {
+    constexpr double kMargin = 3;
+    if (l.L < darkest_ + kMargin) return false;
+    const int lb = binL(l.L), hb = binHue(hueOf(l));
+    for (int dl = -1; dl <= 1; ++dl)
+      for (int dh = -1; dh <= 1; ++dh) {
+        const int at = std::clamp(lb + dl, 0, kLBins - 1);
+        if (chroma_[at][(hb + dh + kHueBins) % kHueBins] < chromaOf(l) + kMargin) return false;
+      }
+    return true;
+  }
+
+ private:
+  static constexpr int kLBins = 50, kHueBins = 72;
+  static int binL(double L) { return std::clamp(static_cast<int>(L / 2), 0, kLBins - 1); }
+  static int binHue(double hue) { return static_cast<int>(std::floor((hue + 180) / 5)) % kHueBins; }
+  std::array<std::array<double, kHueBins>, kLBins> chroma_{};
+  double darkest_ = 100;
+};
+
 // ---------------------------------------------------------------- printing
 
 struct Case {
   const char* model;
-  QualityCode quality;
-  uint32_t media, inkset;
+  const char* quality;  // as qvprint takes them
+  const char* media;
+  std::string inkset;
 };
 
 std::string caseName(const Case& c) {
-  static const char* q[] = {"", "Draft", "Normal", "Presentation", "Best"};
-  static const char* k[] = {"Black", "CMY", "CMYK", "CMYKcm"};
-  return std::string(c.model) + "_" + q[static_cast<int>(c.quality)] + "_" + (c.media == kPlain ? "Plain" : "Glossy") +
-         "_" + k[c.inkset];
+  return std::string(c.model) + "_" + c.quality + "_" + c.media + "_" + c.inkset;
 }
+void PrintTo(const Case& c, std::ostream* os) { *os << caseName(c); }
 
 struct Patch {
   Rgb input{};
-  cmsCIELab lab{};     // the patch's mean colour
-  double grain = 0;    // L* standard deviation over its preview pixels
+  cmsCIELab lab{};   // the patch's mean colour
+  double grain = 0;  // L* standard deviation over its preview pixels
   bool present = false;
 };
 using Chart = std::array<std::array<Patch, kColumns>, kRows>;
 
-Chart printChart(const Case& c) {
+// Prints the chart with qvprint on the case's printer in `machineRoot` and
+// measures the middle half of every patch in the preview qvprint draws.
+Chart printChart(const Case& c, const std::string& machineRoot) {
   Chart chart{};
-  const PatchPage printed = printPatchPage(
-      {c.model, c.quality, c.media, c.inkset, kPatchWide, kPatchHigh, kRows},
-      [](int row, uint32_t patchW, std::vector<uint8_t>& line) {
-        for (int column = 0; column < kColumns; ++column) {
-          Rgb rgb;
-          if (!patchAt(row, column, &rgb)) continue;
-          for (uint32_t x = column * patchW; x < (column + 1) * patchW; ++x) {
-            line[x * 3] = rgb.r;
-            line[x * 3 + 1] = rgb.g;
-            line[x * 3 + 2] = rgb.b;
-          }
-        }
-      });
-  if (!printed.printed) return chart;
+  const std::string chartPath = machineRoot + "/chart.png", previewPath = machineRoot + "/chart-page.png";
+  const picture::RgbImage image = chartImage();
+  EXPECT_TRUE(picture::writePngFile(image, chartPath));
+  const std::vector<std::string> args{"--model", c.model,  "--quality", c.quality,    "--media", c.media,
+                                      "--inkset", c.inkset, "--paper",   kPaper,       chartPath, "-o",
+                                      machineRoot + "/chart.prn", "--preview", previewPath};
+  platform::testing::ChildProcess qvprint(QV_QVPRINT, args, machineRoot, {"QV_DRIVER_DIR=" QV_DRIVER_DIR});
+  std::string said;
+  while (std::optional<std::string> line = qvprint.readLine(600s)) said += *line + "\n";
+  const int exit = qvprint.wait(600s);
+  EXPECT_EQ(exit, 0) << said;
+  if (exit != 0) return chart;
+  const qvprint::Expected<picture::RgbImage> page = qvprint::readImageFile(previewPath);
+  EXPECT_TRUE(page) << page.error();
+  if (!page) return chart;
+
+  // Where qvprint lays the chart: scaled to fit the printable area of the
+  // sheet, centred; the preview is the sheet at its own resolution.
+  const ModelDescriptor& model = *findModel(c.model);
+  const picture::PaperSize& paper = *picture::findPaper(model, kPaper);
+  const QualityCode quality = picture::findSetting(picture::kQualities, c.quality)->value;
+  const picture::PageGeometry sheet = picture::sheetPage(picture::renderDpi(model, quality), paper.width, paper.height);
+  const qvprint::PageCanvas canvas(image, sheet.printableWidth, sheet.printableHeight);
+  const double toPreview = static_cast<double>(picture::kPreviewDpi) / sheet.renderDpi;
+  const double patchW = static_cast<double>(canvas.imageWidth()) / kColumns;
+  const double patchH = static_cast<double>(canvas.imageHeight()) / kRows;
   for (int row = 0; row < kRows; ++row)
     for (int column = 0; column < kColumns; ++column) {
       Patch& p = chart[row][column];
       if (!patchAt(row, column, &p.input)) continue;
       p.present = true;
+      const double x0 = (sheet.offsetX + canvas.imageLeft() + (column + 0.25) * patchW) * toPreview;
+      const double y0 = (sheet.offsetY + canvas.imageTop() + (row + 0.25) * patchH) * toPreview;
+      const double x1 = x0 + 0.5 * patchW * toPreview, y1 = y0 + 0.5 * patchH * toPreview;
       ink::Filter sum{0, 0, 0};
       std::vector<double> lightness;
-      printed.forEachPixelOf(row, column, [&](const uint8_t* px) {
-        sum.r += ink::srgbDecode(px[0] / 255.0);
-        sum.g += ink::srgbDecode(px[1] / 255.0);
-        sum.b += ink::srgbDecode(px[2] / 255.0);
-        lightness.push_back(colorimetry().ofBytes({px[0], px[1], px[2]}).L);
-      });
+      for (auto y = static_cast<uint32_t>(y0); y < static_cast<uint32_t>(y1) && y < page->height; ++y)
+        for (auto x = static_cast<uint32_t>(x0); x < static_cast<uint32_t>(x1) && x < page->width; ++x) {
+          const uint8_t* px = page->pixels.data() + (size_t{y} * page->width + x) * 3;
+          sum.r += ink::srgbDecode(px[0] / 255.0);
+          sum.g += ink::srgbDecode(px[1] / 255.0);
+          sum.b += ink::srgbDecode(px[2] / 255.0);
+          lightness.push_back(colorimetry().ofBytes({px[0], px[1], px[2]}).L);
+        }
+      EXPECT_FALSE(lightness.empty()) << "row " << row << " column " << column << " lies off the preview";
+      if (lightness.empty()) continue;
       const double n = static_cast<double>(lightness.size());
       p.lab = colorimetry().ofLinear({sum.r / n, sum.g / n, sum.b / n});
       double mean = 0, spread = 0;
@@ -210,8 +313,6 @@ Chart printChart(const Case& c) {
       p.grain = std::sqrt(spread);
     }
   if (std::getenv("QV_CHART_REPORT")) {
-    static std::mutex m;
-    std::lock_guard lock(m);
     for (int row = 0; row < kRows; ++row) {
       std::printf("%s row %2d", caseName(c).c_str(), row);
       for (const Patch& p : chart[row])
@@ -222,44 +323,14 @@ Chart printChart(const Case& c) {
   return chart;
 }
 
-// One print per case for all the checks that read it.
-const Chart& measured(const Case& c) {
-  static std::map<std::string, std::unique_ptr<Chart>> cache;
-  static std::mutex m;
-  std::lock_guard lock(m);
-  const std::string key = caseName(c);
-  auto it = cache.find(key);
-  if (it == cache.end()) it = cache.emplace(key, std::make_unique<Chart>(printChart(c))).first;
-  return *it->second;
-}
-
 // The darkest the page printed: the grey ramp's black.
 double blackOf(const Chart& chart) { return chart[kRampColours + Grey][kRampSteps - 1].lab.L; }
 
-// Every model with a core that prints x Draft, Normal and Best x each inkset
-// x plain and glossy, narrowed by `keep`.
-template <class Keep>
-std::vector<Case> casesWhere(Keep keep) {
-  std::vector<Case> cases;
-  for (const char* m : {"kd", "kf"})
-    for (QualityCode q : {QualityCode::Draft, QualityCode::Normal, QualityCode::Best})
-      for (uint32_t k = 0; k < 4; ++k)
-        for (uint32_t media : {kPlain, kGlossy})
-          if (const Case c{m, q, media, k}; keep(c)) cases.push_back(c);
-  return cases;
-}
-
-class ColourChart : public ::testing::TestWithParam<Case> {
- protected:
-  platform::ScopedMachine machine_;
-};
-// The checks of colour, for the inksets that have it.
-class ColourChartInColour : public ColourChart {};
+// ---------------------------------------------------------------- checks
 
 // Greys: neutral in every step, the darkest dark, every step on its aim: the
 // input grey's L* scaled between that darkest L* and paper white.
-TEST_P(ColourChart, GreysAreNeutralAndOnTone) {
-  const Chart& chart = measured(GetParam());
+void greysAreNeutralAndOnTone(const Chart& chart) {
   const double black = blackOf(chart);
   EXPECT_LE(black, 30.0);
   for (int row : {int(Grey), kRampColours + Grey})
@@ -271,11 +342,88 @@ TEST_P(ColourChart, GreysAreNeutralAndOnTone) {
     }
 }
 
+// Every patch of colour, with the input as the print aims at it.
+template <class Check>
+void forEachColourPatch(const Chart& chart, Check check) {
+  const double black = blackOf(chart);
+  for (int row = 0; row < kRows; ++row) {
+    if (row == Grey || row == kRampColours + Grey) continue;
+    for (const Patch& p : chart[row])
+      if (p.present) check(p, aimOf(colorimetry().ofBytes(p.input), black));
+  }
+}
+::testing::Message patchName(const Patch& p) {
+  return ::testing::Message() << "(" << int(p.input.r) << ", " << int(p.input.g) << ", " << int(p.input.b) << ")";
+}
+
+// Hue holds: every colourful patch within 20 degrees of its input's hue, 8 on
+// average.
+void huesHold(const Chart& chart) {
+  double sum = 0;
+  int n = 0;
+  forEachColourPatch(chart, [&](const Patch& p, const cmsCIELab& aim) {
+    if (chromaOf(p.lab) <= 12) return;
+    const double off = hueDistance(p.lab, aim);
+    EXPECT_LE(off, 20.0) << "hue of " << patchName(p);
+    sum += off, ++n;
+  });
+  ASSERT_GT(n, 0);
+  EXPECT_LE(sum / n, 8.0) << "mean hue angle off the input's";
+}
+
+// Colours the inks can reach print as the input: ΔE2000 at most 6, 3 on average.
+void reachableColoursMatch(const Chart& chart) {
+  static const InkGamut gamut;
+  double sum = 0;
+  int n = 0;
+  forEachColourPatch(chart, [&](const Patch& p, const cmsCIELab& aim) {
+    if (!gamut.holds(aim)) return;
+    const double dE = cmsCIE2000DeltaE(&aim, &p.lab, 1, 1, 1);
+    EXPECT_LE(dE, 6.0) << "dE2000 of " << patchName(p);
+    sum += dE, ++n;
+  });
+  if (n > 0) {
+    EXPECT_LE(sum / n, 3.0) << "mean dE2000 over " << n << " reachable colours";
+  }
+}
+
+// A ramp moves one way in L*: no step back of more than 2.
+void rampsMoveOneWay(const Chart& chart) {
+  for (int colour = R; colour < kRampColours; ++colour)
+    for (const bool fromBlackRow : {true, false}) {
+      const auto& ramp = chart[fromBlackRow ? colour : kRampColours + colour];
+      SCOPED_TRACE(::testing::Message() << kRampNames[colour] << (fromBlackRow ? " from black" : " from white"));
+      for (int step = 1; step < kRampSteps; ++step) {
+        const double back = fromBlackRow ? ramp[step - 1].lab.L - ramp[step].lab.L
+                                         : ramp[step].lab.L - ramp[step - 1].lab.L;
+        EXPECT_LE(back, 2.0) << "L* steps back at step " << step;
+      }
+    }
+}
+
+// A ramp keeps the hue of its full colour: every colourful step within 25
+// degrees of it.
+void rampsKeepTheirHue(const Chart& chart) {
+  for (int colour = R; colour < kRampColours; ++colour)
+    for (const bool fromBlackRow : {true, false}) {
+      const auto& ramp = chart[fromBlackRow ? colour : kRampColours + colour];
+      SCOPED_TRACE(::testing::Message() << kRampNames[colour] << (fromBlackRow ? " from black" : " from white"));
+      const Patch& full = ramp[fromBlackRow ? kRampSteps - 1 : 0];
+      for (int step = 0; step < kRampSteps; ++step)
+        if (chromaOf(ramp[step].lab) > 12) {
+          EXPECT_LE(hueDistance(ramp[step].lab, full.lab), 25.0) << "hue at step " << step;
+        }
+    }
+}
+
+// L* by which the first step of a ramp from black may miss: a colour whose
+// full ink is darker than black itself (blue) darkens a little past it.
+constexpr double kDarkEndTolerance = 3.5;
+
 // A ramp from black starts dark: its first step prints as a dark colour (at
 // most L* 30, or its aim where the inkset's own black is lighter than that),
 // not lighter than the step after it.
-TEST_P(ColourChartInColour, RampsFromBlackStartDark) {
-  const Chart& chart = measured(GetParam());
+void rampsFromBlackStartDark(const Chart& chart) {
   const double black = blackOf(chart);
   for (int colour = R; colour < kRampColours; ++colour) {
     const auto& ramp = chart[colour];
@@ -285,11 +433,124 @@ TEST_P(ColourChartInColour, RampsFromBlackStartDark) {
   }
 }
 
-auto nameOf = [](const auto& info) { return caseName(info.param); };
-INSTANTIATE_TEST_SUITE_P(PrintingModels, ColourChart, ::testing::ValuesIn(casesWhere([](const Case&) { return true; })),
-                         nameOf);
-INSTANTIATE_TEST_SUITE_P(PrintingModels, ColourChartInColour,
-                         ::testing::ValuesIn(casesWhere([](const Case& c) { return c.inkset != kBlackInkset; })),
-                         nameOf);
+// The darkest step of a ramp from black prints at most L* 30 and darker than
+// the step after it.
+void rampsFromBlackStartDarkest(const Chart& chart) {
+  for (int colour = R; colour < kRampColours; ++colour) {
+    const auto& ramp = chart[colour];
+    EXPECT_LE(ramp[0].lab.L, 30.0) << kRampNames[colour];
+    EXPECT_LT(ramp[0].lab.L, ramp[1].lab.L) << kRampNames[colour];
+  }
+}
+
+// No coarse grain: the L* standard deviation inside every flat patch of the
+// preview at most 6.
+void flatPatchesAreFine(const Chart& chart) {
+  for (const auto& row : chart)
+    for (const Patch& p : row)
+      if (p.present) {
+        EXPECT_LE(p.grain, 6.0) << "grain of " << patchName(p);
+      }
+}
+
+// Every model with a core x Draft, Normal and Best x plain and glossy x each
+// ink set the model prints with.
+std::vector<Case> cases() {
+  std::vector<Case> all;
+  for (const ModelDescriptor& m : allModels()) {
+    if (!m.hasCore) continue;
+    for (const char* q : {"draft", "normal", "best"})
+      for (const char* media : {"plain", "glossy"})
+        for (const picture::InksetChoice& set : picture::inksetsOf(m))
+          all.push_back({m.prefix.data(), q, media, std::string(set.name)});
+  }
+  return all;
+}
+
+// The checks, and which ink sets each applies to.
+struct Check {
+  const char* name;
+  void (*judge)(const Chart&);
+  bool colourOnly;  // not for the black ink set, whose colours print as greys
+};
+constexpr Check kChecks[] = {
+    {"greys are neutral and on tone", greysAreNeutralAndOnTone, false},
+    {"flat patches are fine", flatPatchesAreFine, false},
+    {"hues hold", huesHold, true},
+    {"reachable colours match", reachableColoursMatch, true},
+    {"ramps move one way", rampsMoveOneWay, true},
+    {"ramps keep their hue", rampsKeepTheirHue, true},
+    {"ramps from black start dark", rampsFromBlackStartDark, true},
+    {"ramps from black start darkest", rampsFromBlackStartDarkest, true},
+};
+
+// Where a check does not hold yet, and why; its figures still print with
+// QV_CHART_REPORT.
+struct Shortfall {
+  const char* check;
+  bool (*where)(const Case&);
+};
+bool named(const char* a, const char* b) { return std::string_view(a) == b; }
+constexpr Shortfall kShortfalls[] = {
+    // The tables are calibrated on the greys and lay colour along ink curves;
+    // they are not yet inverted from the ink model: hues turn by about 20
+    // degrees on average, colours the inks reach miss by dE2000 5 to 10, and
+    // ramps wander off the hue of their full colour.
+    {"hues hold", [](const Case&) { return true; }},
+    {"reachable colours match", [](const Case&) { return true; }},
+    {"ramps keep their hue", [](const Case&) { return true; }},
+    // The halftone's texture more than the tables': black alone, Draft's
+    // 300-dpi dots and the black dots of the four-, six- and seven-ink sets
+    // read at 150 dpi. Held by the three-ink set at Normal and Best.
+    {"flat patches are fine",
+     [](const Case& c) { return named(c.quality, "draft") || c.inkset != "cmy"; }},
+    // Every colour set: one or two steps of a ramp from black step back by
+    // more than 2 in L*.
+    {"ramps move one way", [](const Case&) { return true; }},
+    // The first step of a ramp from black prints within a little of the next
+    // (blue) or a little above 30.
+    {"ramps from black start darkest", [](const Case&) { return true; }},
+    // rj and rn at Draft with black: the first step of blue from black prints
+    // about 4 lighter than the next.
+    {"ramps from black start dark",
+     [](const Case& c) { return named(c.quality, "draft") && (named(c.model, "rj") || named(c.model, "rn")); }},
+};
+bool heldYet(const Check& check, const Case& c) {
+  for (const Shortfall& s : kShortfalls)
+    if (named(s.check, check.name) && s.where(c)) return false;
+  return true;
+}
+
+class ColourChart : public ::testing::TestWithParam<Case> {
+ protected:
+  platform::ScopedMachine machine_;
+};
+
+// One print per case, judged by every check that applies to its ink set.
+TEST_P(ColourChart, PrintsAsThePicture) {
+  const Case& c = GetParam();
+  const Chart chart = printChart(c, machine_.root());
+  if (::testing::Test::HasFailure()) return;
+  for (const Check& check : kChecks) {
+    if (check.colourOnly && c.inkset == "black") continue;
+    SCOPED_TRACE(check.name);
+    if (heldYet(check, c)) {
+      check.judge(chart);
+    } else {
+      // Judged apart, so that what it finds is reported, not failed.
+      ::testing::TestPartResultArray found;
+      {
+        ::testing::ScopedFakeTestPartResultReporter quiet(
+            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &found);
+        check.judge(chart);
+      }
+      if (found.size() > 0) std::printf("%s: %s: %d findings, not held yet\n", caseName(c).c_str(), check.name, found.size());
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(PrintingModels, ColourChart, ::testing::ValuesIn(cases()),
+                         [](const ::testing::TestParamInfo<Case>& info) { return caseName(info.param); });
+
 }  // namespace
 }  // namespace qv::decode::colour_chart

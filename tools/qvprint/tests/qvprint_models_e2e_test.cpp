@@ -512,12 +512,10 @@ TEST_P(QvprintRamps, GreysAreNeutralAndOnToneAndHuesHold) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Models, QvprintRamps,
-                         // rh's Normal seven-ink greys are far from neutral (chroma up to
-                         // 33 in the middle tones) until its colour tables are made again;
-                         // left out.
                          ::testing::Values(GreyCase{"kd", "draft"}, GreyCase{"kd", "normal"}, GreyCase{"kf", "draft"},
-                                           GreyCase{"kf", "normal"}, GreyCase{"rh", "draft"}, GreyCase{"rj", "draft"},
-                                           GreyCase{"rj", "normal"}, GreyCase{"rn", "draft"}, GreyCase{"rn", "normal"}),
+                                           GreyCase{"kf", "normal"}, GreyCase{"rh", "draft"}, GreyCase{"rh", "normal"},
+                                           GreyCase{"rj", "draft"}, GreyCase{"rj", "normal"}, GreyCase{"rn", "draft"},
+                                           GreyCase{"rn", "normal"}),
                          [](const ::testing::TestParamInfo<GreyCase>& i) {
                            return std::string(i.param.model) + "_" + i.param.quality;
                          });
