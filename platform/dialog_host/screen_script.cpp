@@ -31,6 +31,10 @@ struct Screen {
   std::string logPath;
   bool logRead = false;
   unsigned step = 0;
+  // What the last step showed, so that a screen marked changed but drawn
+  // the same is not a step.
+  std::vector<uint32_t> lastPixels;
+  std::string lastTree;
   StepObserver observer;
   // A click whose press waits until the mouse's hover reports came.
   std::optional<POINT> pendingClick;
@@ -262,17 +266,21 @@ std::string windowTree() {
   return out.str();
 }
 
-ScreenStep recordStep() {
+std::optional<ScreenStep> recordStep() {
   ScreenStep step;
   auto picture = win::composeScreen(nullptr);
-  step.png = gdi::encodePng(*picture);
   step.tree = windowTree();
   StepObserver observer;
   {
     std::lock_guard l(screen().m);
-    step.number = ++screen().step;
-    observer = screen().observer;
+    Screen& s = screen();
+    if (s.step > 0 && s.lastTree == step.tree && s.lastPixels == picture->pixels) return std::nullopt;
+    s.lastTree = step.tree;
+    s.lastPixels = picture->pixels;
+    step.number = ++s.step;
+    observer = s.observer;
   }
+  step.png = gdi::encodePng(*picture);
   const std::string folder = recordFolder();
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);

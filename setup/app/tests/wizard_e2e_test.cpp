@@ -112,9 +112,6 @@ TEST_F(WizardProcesses, SecondCopyBringsUpTheFirstAndEnds) {
 }
 
 TEST_F(WizardProcesses, StoryboardRecordsEveryStepOfARun) {
-  // The screen script runner records the same step over and over and never
-  // acts yet: the run would wait for ever.
-  GTEST_SKIP() << "scripted screen runs do not act yet";
   const fs::path out = fs::path(machine.root()) / "story";
   // Welcome, the choice page through its Next, the last page's Finish.
   const std::string command = std::string(QV_STORYBOARD) + " --medium " + QV_SETUP_MEDIUM + " --script " +
