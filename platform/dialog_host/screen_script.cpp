@@ -91,6 +91,15 @@ bool captionShown(HWND h, const std::u16string& caption) {
   return false;
 }
 
+// Lock held. A dialog run modally: by the dialog manager's loop, or by a
+// program's own loop over a dialog whose owner it disabled.
+bool runsModally(const win::Window& w) {
+  if (!w.isDialog) return false;
+  if (w.modal) return true;
+  const win::Window* owner = win::find(w.owner);
+  return owner && !owner->enabled;
+}
+
 bool conditionMet(const Action& a, const std::string& logPath) {
   if (a.kind == Action::Kind::waitLog) {
     if (logPath.empty()) return false;
@@ -105,7 +114,7 @@ bool conditionMet(const Action& a, const std::string& logPath) {
     win::Window* w = win::find(h);
     if (!w || !w->visible) continue;
     if (a.kind == Action::Kind::waitPage && captionShown(h, a.text)) return true;
-    if (a.kind == Action::Kind::waitBox && w->isDialog && w->modal && shows(h, a.text)) return true;
+    if (a.kind == Action::Kind::waitBox && runsModally(*w) && shows(h, a.text)) return true;
   }
   return false;
 }
