@@ -69,14 +69,19 @@ LRESULT frameProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
   }
 }
 
+// A frame class of frameProcedure under its own name.
+ATOM registerFrame(const char* name, HBRUSH background = nullptr) {
+  WNDCLASSA c{};
+  c.lpfnWndProc = &frameProcedure;
+  c.hbrBackground = background;
+  c.lpszClassName = name;
+  return RegisterClassA(&c);
+}
+
 TEST(ScreenScript, DrivesTheProgramsLoopAndRecordsEachChangedScreen) {
   ScopedMachine machine;
   green = CreateSolidBrush(RGB(0, 200, 0));
-  WNDCLASSA c{};
-  c.lpfnWndProc = &frameProcedure;
-  c.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-  c.lpszClassName = "QvStory Frame";
-  ASSERT_NE(RegisterClassA(&c), 0);
+  ASSERT_NE(registerFrame("QvStory Frame", reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1)), 0);
   std::vector<ScreenStep> steps;
   setStepObserver([&](const ScreenStep& s) { steps.push_back(s); });
   std::vector<std::string> faults;
@@ -129,10 +134,7 @@ TEST(ScreenScript, DrivesTheProgramsLoopAndRecordsEachChangedScreen) {
 // script still gets its turn, and only a changed screen is a step.
 TEST(ScreenScript, HiddenWindowsAndScreensDrawnAsBeforeMakeNoSteps) {
   ScopedMachine machine;
-  WNDCLASSA c{};
-  c.lpfnWndProc = &frameProcedure;
-  c.lpszClassName = "QvStory Relay";
-  ASSERT_NE(RegisterClassA(&c), 0);
+  ASSERT_NE(registerFrame("QvStory Relay"), 0);
   std::vector<ScreenStep> steps;
   // Endless steps would otherwise keep the loop from ever ending.
   constexpr size_t kRunaway = 50;
@@ -184,10 +186,7 @@ TEST(ScreenScript, HiddenWindowsAndScreensDrawnAsBeforeMakeNoSteps) {
 
 TEST(ScreenScript, AWaitInVainFailsTheScript) {
   ScopedMachine machine;
-  WNDCLASSA c{};
-  c.lpfnWndProc = &frameProcedure;
-  c.lpszClassName = "QvStory Wait";
-  ASSERT_NE(RegisterClassA(&c), 0);
+  ASSERT_NE(registerFrame("QvStory Wait"), 0);
   std::vector<std::string> faults;
   DialogScript script([&](const std::string& m) { faults.push_back(m); });
   script.on(0, {Action::waitPage(u"Never shown", 50), Action::close()});
