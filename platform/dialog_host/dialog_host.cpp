@@ -912,11 +912,12 @@ bool hostIdle(ThreadQueue& q) {
   static std::mutex driving;
   std::unique_lock turn(driving, std::try_to_lock);
   if (!turn) return false;
+  // A screen marked changed but drawn as before is no step: the script goes on.
   if (anyDirty()) {
-    const dialogs::ScreenStep step = dialogs::recordStep();
-    if (terminal)
-      std::cerr << "\n[screen, step " << step.number << "]\n" << step.tree << "> " << std::flush;
-    return true;
+    if (const auto step = dialogs::recordStep()) {
+      if (terminal) std::cerr << "\n[screen, step " << step->number << "]\n" << step->tree << "> " << std::flush;
+      return true;
+    }
   }
   switch (dialogs::pollWait()) {
     case dialogs::WaitState::pending: return false;

@@ -31,6 +31,10 @@ struct Screen {
   std::string logPath;
   bool logRead = false;
   unsigned step = 0;
+  // What the last step showed, so that a screen marked changed but drawn
+  // the same is not a step.
+  std::vector<uint32_t> lastPixels;
+  std::string lastTree;
   StepObserver observer;
   // A click whose press waits until the mouse's hover reports came.
   std::optional<POINT> pendingClick;
@@ -87,6 +91,15 @@ bool captionShown(HWND h, const std::u16string& caption) {
   return false;
 }
 
+// Lock held. A dialog run modally: by the dialog manager's loop, or by a
+// program's own loop over a dialog whose owner it disabled.
+bool runsModally(const win::Window& w) {
+  if (!w.isDialog) return false;
+  if (w.modal) return true;
+  const win::Window* owner = win::find(w.owner);
+  return owner && !owner->enabled;
+}
+
 bool conditionMet(const Action& a, const std::string& logPath) {
   if (a.kind == Action::Kind::waitLog) {
     if (logPath.empty()) return false;
@@ -101,7 +114,7 @@ bool conditionMet(const Action& a, const std::string& logPath) {
     win::Window* w = win::find(h);
     if (!w || !w->visible) continue;
     if (a.kind == Action::Kind::waitPage && captionShown(h, a.text)) return true;
-    if (a.kind == Action::Kind::waitBox && w->isDialog && w->modal && shows(h, a.text)) return true;
+    if (a.kind == Action::Kind::waitBox && runsModally(*w) && shows(h, a.text)) return true;
   }
   return false;
 }
@@ -262,17 +275,21 @@ std::string windowTree() {
   return out.str();
 }
 
-ScreenStep recordStep() {
+std::optional<ScreenStep> recordStep() {
   ScreenStep step;
   auto picture = win::composeScreen(nullptr);
-  step.png = gdi::encodePng(*picture);
   step.tree = windowTree();
   StepObserver observer;
   {
     std::lock_guard l(screen().m);
-    step.number = ++screen().step;
-    observer = screen().observer;
+    Screen& s = screen();
+    if (s.step > 0 && s.lastTree == step.tree && s.lastPixels == picture->pixels) return std::nullopt;
+    s.lastTree = step.tree;
+    s.lastPixels = picture->pixels;
+    step.number = ++s.step;
+    observer = s.observer;
   }
+  step.png = gdi::encodePng(*picture);
   const std::string folder = recordFolder();
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 
 #include "platform/machine/dialog_host.h"
@@ -27,7 +28,8 @@ WaitState pollWait();
 std::string pendingWait();
 void resetScreenScript();
 
-// Composes the screen and writes step-NNN.png and step-NNN.txt.
-ScreenStep recordStep();
+// Composes the screen and, when it differs from the last step recorded,
+// writes step-NNN.png and step-NNN.txt; none when nothing shows a change.
+std::optional<ScreenStep> recordStep();
 
 }  // namespace qv::platform::dialogs

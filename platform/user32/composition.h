@@ -14,6 +14,7 @@ namespace qv::platform::win {
 void composeWindow(HWND top, const std::shared_ptr<gdi::Surface>& target, POINT at,
                    std::vector<dialogs::DrawnText>* texts);
 // The screen: every visible top-level window of the process in z-order.
+// Every top-level window, hidden ones too, counts as composed afterwards.
 std::shared_ptr<gdi::Surface> composeScreen(std::vector<dialogs::DrawnText>* texts);
 // Whether a top-level window changed since it was last composed.
 bool anyDirty();

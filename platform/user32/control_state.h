@@ -46,5 +46,14 @@ auto update(HWND control, F f) -> decltype(f(static_cast<win::Window*>(nullptr))
   win::touch(w);
   return f(w);
 }
+// Runs `f` on the window under the table's lock, leaving it unchanged: a
+// read must not make the screen count as changed.
+template <class F>
+auto inspect(HWND control, F f) -> decltype(f(static_cast<const win::Window*>(nullptr))) {
+  std::lock_guard l(win::lock());
+  const win::Window* w = win::find(control);
+  if (!w) return decltype(f(w)){};
+  return f(w);
+}
 
 }  // namespace qv::platform::controls

@@ -40,6 +40,7 @@ const win::Tool* toolAt(const win::Window& tip, const MSG& m) {
 }
 
 void hide(HWND tip) {
+  if (!inspect(tip, [](const win::Window* w) { return w->visible; })) return;
   update(tip, [](win::Window* w) {
     w->visible = false;
     w->tipShownFor = nullptr;
@@ -51,23 +52,25 @@ void show(HWND tip, const std::u16string& text, HWND tool) {
   POINT at;
   GetCursorPos(&at);
   LOGFONTW font = gdi::guiFont();
-  LONG maxWidth = 0;
-  update(tip, [&](win::Window* w) {
-    maxWidth = w->maxTipWidth;
-    return 0;
-  });
+  const LONG maxWidth = inspect(tip, [](const win::Window* w) { return static_cast<LONG>(w->maxTipWidth); });
   // The tip's size: its text broken to the maximum width (none: one line).
   HDC measure = GetDC(nullptr);
   RECT r{0, 0, maxWidth > 0 ? maxWidth : 4096, 0};
   DrawTextW(measure, text.c_str(), static_cast<INT>(text.size()), &r, DT_CALCRECT | DT_NOPREFIX | (maxWidth > 0 ? DT_WORDBREAK : DT_SINGLELINE));
   ReleaseDC(nullptr, measure);
   (void)font;
+  const RECT placed{at.x, at.y + kBelowCursor, at.x + r.right + 2 * kTipMargin, at.y + kBelowCursor + r.bottom + 2 * kTipMargin};
+  const bool shownSo = inspect(tip, [&](const win::Window* w) {
+    return w->visible && w->tipShownFor == tool && w->text == text && w->rect.left == placed.left &&
+           w->rect.top == placed.top && w->rect.right == placed.right && w->rect.bottom == placed.bottom;
+  });
+  if (shownSo) return;
   update(tip, [&](win::Window* w) {
     w->text = text;
     w->tipShownFor = tool;
     w->visible = true;
     w->exStyle |= WS_EX_TOPMOST;
-    w->rect = {at.x, at.y + kBelowCursor, at.x + r.right + 2 * kTipMargin, at.y + kBelowCursor + r.bottom + 2 * kTipMargin};
+    w->rect = placed;
     win::raise(w->handle);
     return 0;
   });
@@ -78,7 +81,7 @@ void relay(HWND tip, const MSG* m) {
   std::u16string text;
   HWND tool = nullptr;
   bool active = false, over = false;
-  update(tip, [&](win::Window* w) {
+  inspect(tip, [&](const win::Window* w) {
     active = w->tipActive;
     if (const win::Tool* t = toolAt(*w, *m)) {
       over = true;
@@ -152,7 +155,7 @@ LRESULT tooltipProcedure(HWND tip, UINT message, WPARAM wParam, LPARAM lParam) {
     case TTM_GETTEXTA: {
       auto* info = reinterpret_cast<TOOLINFOA*>(lParam);
       if (!info || !info->lpszText) return 0;
-      const std::string text = update(tip, [&](win::Window* w) {
+      const std::string text = inspect(tip, [&](const win::Window* w) {
         for (const win::Tool& k : w->tools)
           if (sameTool(k, *info)) return ansi::narrow(k.text);
         return std::string();
@@ -162,7 +165,7 @@ LRESULT tooltipProcedure(HWND tip, UINT message, WPARAM wParam, LPARAM lParam) {
       info->lpszText[n] = 0;
       return static_cast<LRESULT>(n);
     }
-    case TTM_GETTOOLCOUNT: return update(tip, [](win::Window* w) { return static_cast<LRESULT>(w->tools.size()); });
+    case TTM_GETTOOLCOUNT: return inspect(tip, [](const win::Window* w) { return static_cast<LRESULT>(w->tools.size()); });
     case TTM_ACTIVATE:
       update(tip, [&](win::Window* w) {
         w->tipActive = wParam != 0;
@@ -172,7 +175,7 @@ LRESULT tooltipProcedure(HWND tip, UINT message, WPARAM wParam, LPARAM lParam) {
       return 0;
     case TTM_SETMAXTIPWIDTH:
       return update(tip, [&](win::Window* w) { return static_cast<LRESULT>(std::exchange(w->maxTipWidth, static_cast<INT>(lParam))); });
-    case TTM_GETMAXTIPWIDTH: return update(tip, [](win::Window* w) { return static_cast<LRESULT>(w->maxTipWidth); });
+    case TTM_GETMAXTIPWIDTH: return inspect(tip, [](const win::Window* w) { return static_cast<LRESULT>(w->maxTipWidth); });
     case TTM_POP: hide(tip); return 0;
     case TTM_SETDELAYTIME: return 0;
     case TTM_RELAYEVENT: relay(tip, reinterpret_cast<const MSG*>(lParam)); return 0;

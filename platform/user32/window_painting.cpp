@@ -147,8 +147,13 @@ std::shared_ptr<gdi::Surface> composeScreen(std::vector<dialogs::DrawnText>* tex
   std::vector<std::pair<HWND, POINT>> shown;
   {
     std::lock_guard l(lock());
-    for (HWND h : topLevelWindows())
-      if (Window* w = find(h); w && w->visible) shown.emplace_back(h, POINT{w->rect.left, w->rect.top});
+    for (HWND h : topLevelWindows()) {
+      Window* w = find(h);
+      if (!w) continue;
+      if (w->visible) shown.emplace_back(h, POINT{w->rect.left, w->rect.top});
+      // A hidden window is on this picture as it is: nowhere.
+      else w->dirty = false;
+    }
   }
   for (const auto& [h, at] : shown) composeWindow(h, screen, at, texts);
   return screen;

@@ -10,8 +10,9 @@
 // the script (the dialog host's script syntax: wait page, wait box, wait
 // log, press, click, hover, key, close, type), or the terminal when none is
 // given. DIR then holds steps/ (what the dialog host recorded of every
-// step), setup.log (the program's log), machine.txt (the machine after the
-// run) and exit.txt (the program's exit code, also this tool's).
+// step), setup.log (the program's log), helpers.txt (what the helper
+// stand-ins were asked), machine.txt (the machine after the run) and
+// exit.txt (the program's exit code, also this tool's).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -83,6 +84,7 @@ int run(const Options& o) {
   const std::string out = fs::absolute(o.out).string();
   qv::platform::ScopedMachine machine;
   qv::setup::testing::prepareBaseMachine({u"LPT1:", u"USB001", u"FILE:"});
+  qv::setup::testing::shareBaseLocaleWithChildren();
   qv::setup::testing::copyMedium(machine, o.medium);
   for (const auto& [file, where] : kStandIns)
     if (!copyHost(machine, o.fakes + "/" + file, where)) return kRunError;
@@ -110,6 +112,9 @@ int run(const Options& o) {
   bool written = true;
   if (fs::exists(machine.hostPath(kLog)))
     fs::copy_file(machine.hostPath(kLog), fs::path(out) / "setup.log", fs::copy_options::overwrite_existing, e);
+  written = written && !e;
+  if (const fs::path journal = fs::path(machine.root()) / "helper_journal.txt"; fs::exists(journal))
+    fs::copy_file(journal, fs::path(out) / "helpers.txt", fs::copy_options::overwrite_existing, e);
   written = written && !e;
   qv::platform::testing::DumpOptions dump;
   dump.skipFolders = {qv::platform::testing::kTempFolder};

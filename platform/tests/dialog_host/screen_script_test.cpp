@@ -71,15 +71,20 @@ LRESULT frameProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) 
   }
 }
 
+// A frame class of frameProcedure under its own name.
+ATOM registerFrame(const char* name, HBRUSH background = nullptr) {
+  WNDCLASSA c{};
+  c.lpfnWndProc = &frameProcedure;
+  c.hbrBackground = background;
+  c.lpszClassName = name;
+  return RegisterClassA(&c);
+}
+
 TEST(ScreenScript, DrivesTheProgramsLoopAndRecordsEachChangedScreen) {
   ScopedMachine machine;
   green = CreateSolidBrush(RGB(0, 200, 0));
   blue = CreateSolidBrush(RGB(0, 0, 200));
-  WNDCLASSA c{};
-  c.lpfnWndProc = &frameProcedure;
-  c.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
-  c.lpszClassName = "QvStory Frame";
-  ASSERT_NE(RegisterClassA(&c), 0);
+  ASSERT_NE(registerFrame("QvStory Frame", reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1)), 0);
   std::vector<ScreenStep> steps;
   setStepObserver([&](const ScreenStep& s) { steps.push_back(s); });
   std::vector<std::string> faults;
@@ -132,12 +137,64 @@ TEST(ScreenScript, DrivesTheProgramsLoopAndRecordsEachChangedScreen) {
   DeleteObject(blue);
 }
 
+// A program whose loop relays every message to a hidden tip and whose timer
+// keeps messages coming, as the setup program's skinned buttons do: the
+// script still gets its turn, and only a changed screen is a step.
+TEST(ScreenScript, HiddenWindowsAndScreensDrawnAsBeforeMakeNoSteps) {
+  ScopedMachine machine;
+  ASSERT_NE(registerFrame("QvStory Relay"), 0);
+  std::vector<ScreenStep> steps;
+  // Endless steps would otherwise keep the loop from ever ending.
+  constexpr size_t kRunaway = 50;
+  setStepObserver([&](const ScreenStep& s) {
+    steps.push_back(s);
+    if (steps.size() == kRunaway) PostQuitMessage(2);
+  });
+  std::vector<std::string> faults;
+  DialogScript script([&](const std::string& m) { faults.push_back(m); });
+  script.on(0, {Action::waitPage(u"First page", 10000), Action::press(kNext), Action::waitPage(u"Second page", 10000),
+                Action::close()});
+  HWND frame = CreateWindowExA(0, "QvStory Relay", "First page", WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 100, 100, 300,
+                               200, nullptr, nullptr, nullptr, nullptr);
+  ASSERT_NE(frame, nullptr);
+  HWND next = CreateWindowExA(0, "Button", "Next", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 200, 120, 80, 24, frame,
+                              reinterpret_cast<HMENU>(kNext), nullptr, nullptr);
+  HWND tip = CreateWindowExA(0, TOOLTIPS_CLASSA, "", WS_POPUP, 0, 0, 0, 0, frame, nullptr, nullptr, nullptr);
+  ASSERT_NE(tip, nullptr);
+  TOOLINFOA tool{};
+  tool.cbSize = sizeof tool;
+  tool.uFlags = TTF_IDISHWND;
+  tool.hwnd = frame;
+  tool.uId = reinterpret_cast<UINT_PTR>(next);
+  tool.lpszText = const_cast<LPSTR>("Go on");
+  ASSERT_TRUE(SendMessageA(tip, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&tool)));
+  SetTimer(frame, 1, 1, nullptr);
+  MSG m;
+  int code = 0;
+  for (;;) {
+    const BOOL got = GetMessageA(&m, nullptr, 0, 0);
+    if (got <= 0) {
+      code = static_cast<int>(m.wParam);
+      break;
+    }
+    SendMessageA(tip, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&m));
+    TranslateMessage(&m);
+    DispatchMessageA(&m);
+  }
+  setStepObserver({});
+  EXPECT_EQ(code, 0) << steps.size() << " steps";
+  EXPECT_TRUE(faults.empty()) << faults.front();
+  EXPECT_EQ(script.remaining(), 0u);
+  ASSERT_GE(steps.size(), 2u);
+  for (size_t i = 1; i < steps.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_TRUE(steps[i].tree != steps[i - 1].tree || steps[i].png != steps[i - 1].png) << "a step like the one before";
+  }
+}
+
 TEST(ScreenScript, AWaitInVainFailsTheScript) {
   ScopedMachine machine;
-  WNDCLASSA c{};
-  c.lpfnWndProc = &frameProcedure;
-  c.lpszClassName = "QvStory Wait";
-  ASSERT_NE(RegisterClassA(&c), 0);
+  ASSERT_NE(registerFrame("QvStory Wait"), 0);
   std::vector<std::string> faults;
   DialogScript script([&](const std::string& m) { faults.push_back(m); });
   script.on(0, {Action::waitPage(u"Never shown", 50), Action::close()});

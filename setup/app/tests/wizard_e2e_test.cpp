@@ -1,14 +1,18 @@
 // The wizard as processes: `setup` started from the medium in D: without
-// /S, a second copy beside it, and qvstoryboard's record of a scripted run.
+// /S, a second copy beside it, and qvstoryboard's record of scripted runs:
+// the log, what the helper stand-ins were asked, the window tree of every
+// step, the machine afterwards and the exit code.
 #include <signal.h>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
-#include <thread>
+#include <vector>
 
 #include "platform/handles.h"
 #include "platform/machine/test_machine.h"
@@ -16,6 +20,8 @@
 #include "platform/shell_execute.h"
 #include "platform/sync.h"
 #include "platform/threads.h"
+#include "platform/window.h"
+#include "support/child_process.h"
 #include "support/setup_machine.h"
 
 namespace wizard_e2e_test {
@@ -25,9 +31,70 @@ using qv::platform::ScopedMachine;
 using qv::setup::testing::readHost;
 
 constexpr DWORD kRunTimeoutMs = 120000;
+constexpr auto kStoryTimeout = std::chrono::minutes(3);
 const std::pair<const char*, const char*> kStandIns[] = {
     {"qxrun.so", "D:\\data\\qxrun.dll"},   {"qxutil.so", "D:\\data\\qxutil.dll"}, {"qxdiag.so", "D:\\data\\qxdiag.dll"},
     {"qxNetMan.so", "D:\\data\\qxNetMan.dll"}, {"qxpre.so", "D:\\data\\qxpre.dll"}, {"qxres.so", "D:\\qxres.dll"},
+};
+// The wizard frame's class, "%s Installer Program" of the medium's program name.
+constexpr const char* kFrameClass = "Quorvin Printer Installer Program Installer Program";
+constexpr const char* kProductKey = "Quorvin Printer Installer Program\\Install";
+// The welcome page's DLG_RECT (DLG_COMMON's) and the default screen.
+constexpr LONG kPageWidth = 480, kPageHeight = 320;
+constexpr LONG kScreenWidth = 1024, kScreenHeight = 768;
+
+size_t count(const std::string& text, const std::string& part) {
+  size_t n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
+// The frame of one step's window tree: its rectangle and caption.
+struct FrameLine {
+  RECT rect{};
+  std::string caption;
+  DWORD style = 0, exStyle = 0;
+};
+
+std::optional<FrameLine> frameOf(const std::string& tree) {
+  const std::string head = std::string(kFrameClass) + " id=";
+  for (size_t at = tree.find(head); at != std::string::npos; at = tree.find(head, at + 1)) {
+    if (at != 0 && tree[at - 1] != '\n') continue;
+    const std::string line = tree.substr(at, tree.find('\n', at) - at);
+    FrameLine f;
+    unsigned style = 0, exStyle = 0;
+    const size_t s = line.find(" style=");
+    if (std::sscanf(line.c_str() + s, " style=0x%x exstyle=0x%x rect=%d,%d,%d,%d", &style, &exStyle, &f.rect.left,
+                    &f.rect.top, &f.rect.right, &f.rect.bottom) != 6)
+      return std::nullopt;
+    f.style = style;
+    f.exStyle = exStyle;
+    const size_t quote = line.find(" \"");
+    if (quote != std::string::npos && line.back() == '"') f.caption = line.substr(quote + 2, line.size() - quote - 3);
+    return f;
+  }
+  return std::nullopt;
+}
+
+// One text replaced in the medium's configure file.
+struct Edit {
+  const char* from;
+  const char* to;
+};
+
+// What qvstoryboard left of a run.
+struct Story {
+  int exit = -1;
+  std::string log, helpers, machine;
+  std::vector<std::string> steps;  // the window trees, in order
+  std::vector<std::string> captions() const {
+    std::vector<std::string> shown;
+    for (const std::string& s : steps)
+      if (auto f = frameOf(s); f && !(f->style & WS_DISABLED) && (f->style & WS_VISIBLE) &&
+                               (shown.empty() || shown.back() != f->caption))
+        shown.push_back(f->caption);
+    return shown;
+  }
 };
 
 class WizardProcesses : public ::testing::Test {
@@ -36,6 +103,7 @@ class WizardProcesses : public ::testing::Test {
 
   void SetUp() override {
     qv::setup::testing::prepareBaseMachine({u"LPT1:", u"USB001"});
+    qv::setup::testing::shareBaseLocaleWithChildren();
     qv::setup::testing::copyMedium(machine, QV_SETUP_MEDIUM);
     for (const auto& [file, where] : kStandIns) copyHost(std::string(QV_SETUP_FAKES) + "/" + file, where);
     copyHost(QV_SETUP_PROGRAM, "D:\\Setup.exe");
@@ -81,16 +149,60 @@ class WizardProcesses : public ::testing::Test {
     return readHost(machine.hostPath("C:\\WINDOWS\\Temp\\" + name));
   }
 
-  // Waits for a line the other process writes to its log.
-  bool awaitLog(int n, const std::string& line) const {
-    for (int i = 0; i < 3000; ++i) {
-      if (log(n).find(line) != std::string::npos) return true;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // Waits for a line a running process writes to its log; false once the
+  // process ended without it.
+  bool awaitLog(HANDLE process, int n, const std::string& line) const {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRunTimeoutMs);
+    while (log(n).find(line) == std::string::npos) {
+      if (WaitForSingleObject(process, 20) == WAIT_OBJECT_0) return log(n).find(line) != std::string::npos;
+      if (std::chrono::steady_clock::now() > until) return false;
     }
-    return false;
+    return true;
+  }
+
+  // qvstoryboard on a copy of the medium with the configure file edited,
+  // under the given script.
+  Story tell(const std::string& script, const std::vector<Edit>& edits = {}) {
+    const fs::path root = machine.root();
+    const fs::path medium = root / ("medium-" + std::to_string(++stories));
+    fs::copy(QV_SETUP_MEDIUM, medium, fs::copy_options::recursive);
+    const fs::path configure = medium / "data" / "qxinst.ssi";
+    std::string text = readHost(configure.string());
+    for (const Edit& e : edits) {
+      const size_t at = text.find(e.from);
+      EXPECT_NE(at, std::string::npos) << e.from;
+      if (at != std::string::npos) text.replace(at, std::string(e.from).size(), e.to);
+    }
+    writeHostFile(configure, text);
+    const fs::path scriptFile = root / ("story-" + std::to_string(stories) + ".txt");
+    writeHostFile(scriptFile, script);
+    const fs::path out = root / ("story-" + std::to_string(stories));
+    qv::platform::testing::ChildProcess storyboard(
+        QV_STORYBOARD, {"--medium", medium.string(), "--script", scriptFile.string(), "--out", out.string()},
+        machine.root());
+    Story s;
+    s.exit = storyboard.wait(kStoryTimeout);
+    s.log = readHost((out / "setup.log").string());
+    s.helpers = readHost((out / "helpers.txt").string());
+    s.machine = readHost((out / "machine.txt").string());
+    for (unsigned n = 1;; ++n) {
+      char name[32];
+      std::snprintf(name, sizeof name, "step-%03u.txt", n);
+      if (!fs::exists(out / "steps" / name)) break;
+      s.steps.push_back(readHost((out / "steps" / name).string()));
+    }
+    return s;
+  }
+
+  static void writeHostFile(const fs::path& path, const std::string& text) {
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr) << path;
+    std::fwrite(text.data(), 1, text.size(), f);
+    std::fclose(f);
   }
 
   std::vector<HANDLE> running;
+  int stories = 0;
 };
 
 TEST_F(WizardProcesses, SecondCopyBringsUpTheFirstAndEnds) {
@@ -98,7 +210,7 @@ TEST_F(WizardProcesses, SecondCopyBringsUpTheFirstAndEnds) {
   HANDLE first = start();
   ASSERT_NE(first, nullptr);
   running.push_back(first);
-  ASSERT_TRUE(awaitLog(0, "]  Start installation\r\n")) << log(0);
+  ASSERT_TRUE(awaitLog(first, 0, "]  Start installation\r\n")) << log(0);
 
   unsetenv("QV_DIALOG_SCRIPT");
   EXPECT_EQ(finish(start()), 1u);
@@ -112,23 +224,113 @@ TEST_F(WizardProcesses, SecondCopyBringsUpTheFirstAndEnds) {
 }
 
 TEST_F(WizardProcesses, StoryboardRecordsEveryStepOfARun) {
-  // The screen script runner records the same step over and over and never
-  // acts yet: the run would wait for ever.
-  GTEST_SKIP() << "scripted screen runs do not act yet";
-  const fs::path out = fs::path(machine.root()) / "story";
-  // Welcome, the choice page through its Next, the last page's Finish.
-  const std::string command = std::string(QV_STORYBOARD) + " --medium " + QV_SETUP_MEDIUM + " --script " +
-                              QV_SETUP_TEST_DATA + "/story_install.txt --out " + out.string();
-  EXPECT_EQ(std::system(command.c_str()), 0) << command;
-  const std::string l = readHost((out / "setup.log").string());
-  for (const char* line : {"]  Start Section is [INSTALL_START_INFO]\r\n", "]  Start installation\r\n",
-                           "]  Call Pre-Installer : Command ==> /P D:\\Setup.dat /S D:", "]  End of installation\r\n"})
-    EXPECT_NE(l.find(line), std::string::npos) << line << "\n" << l;
-  EXPECT_EQ(readHost((out / "exit.txt").string()), "0\n");
-  EXPECT_FALSE(readHost((out / "machine.txt").string()).empty());
-  size_t pictures = 0;
-  for (const auto& f : fs::directory_iterator(out / "steps")) pictures += f.path().extension() == ".png" ? 1 : 0;
-  EXPECT_GE(pictures, 3u);
+  // The welcome page in the system's German, English and German again; its
+  // Next opens the choice page, whose Next with the preset third radio
+  // opens the last page, whose Finish ends the run.
+  const Story s = tell(readHost(QV_SETUP_TEST_DATA "/story_install.txt"));
+  EXPECT_EQ(s.exit, 0) << s.log;
+  const std::string preinstaller =
+      "/P D:\\Setup.dat /S D: /D C:\\Program Files\\Quorvin\\Quorvin Printer Installer Program /R "
+      "Software\\Quorvin\\Quorvin Printer Installer Program\\Installing\\InstHistory /L German /A GR";
+  struct Line {
+    std::string text;
+    size_t times;
+  };
+  const Line lines[] = {
+      {"]  Start Section is [INSTALL_START_INFO]\r\n", 1},
+      {"]  Call Pre-Installer : Command ==> " + preinstaller + "\r\n", 1},
+      {"]  Start installation\r\n", 1},
+      // The start section has no CMD_TYPE: the first page, by an empty name.
+      {"]  Dialog section is empty!!!\r\n", 1},
+      {"]  Call Command : Type = CT_OPEN_DLG, Param1=SELECT_TYPE.MAIN-x,", 1},
+      // The preset choice 2 posts the Next control's third parameter.
+      {"]  Call Command : Type = CT_OPEN_DLG, Param1=NORMAL.END-3,Param2=NORMAL.END-2,", 1},
+      {"]  Call Command : Type = CT_APP_TERMINATE,", 1},
+      {"]  End of installation\r\n", 1},
+  };
+  for (const Line& l : lines) EXPECT_EQ(count(s.log, l.text), l.times) << l.text << "\n" << s.log;
+  EXPECT_LT(s.log.find("Call Pre-Installer"), s.log.find("Start installation"));
+  // Five items and three pages made up front: the init bar stands at 70
+  // when the pre-installer, its last step, runs with it as owner.
+  EXPECT_NE(s.helpers.find("Preinstall|" + preinstaller + "\nPreinstall.OwnerBar|70\n"), std::string::npos)
+      << s.helpers;
+  EXPECT_EQ(s.captions(),
+            (std::vector<std::string>{"Willkommen", "Welcome", "Willkommen", "Installationsart w\xC3\xA4hlen",
+                                      "Installation abgeschlossen"}));
+  // The frame: the page's size plus the fixed frame and caption, centred.
+  ASSERT_FALSE(s.steps.empty());
+  const auto frame = frameOf(s.steps.front());
+  ASSERT_TRUE(frame) << s.steps.front();
+  RECT extra{0, 0, 0, 0};
+  AdjustWindowRectEx(&extra, frame->style & ~(WS_VISIBLE | WS_DISABLED), FALSE, frame->exStyle);
+  const LONG width = kPageWidth + extra.right - extra.left, height = kPageHeight + extra.bottom - extra.top;
+  EXPECT_EQ(frame->rect.right - frame->rect.left, width);
+  EXPECT_EQ(frame->rect.bottom - frame->rect.top, height);
+  EXPECT_EQ(frame->rect.left, (kScreenWidth - width) / 2);
+  EXPECT_EQ(frame->rect.top, (kScreenHeight - height) / 2);
+  // Nothing was installed: Finish leaves neither the Installing nor the Installed key.
+  EXPECT_FALSE(s.machine.empty());
+  EXPECT_EQ(s.machine.find(kProductKey), std::string::npos) << s.machine;
+}
+
+// Runs of the medium with one setting changed, each through qvstoryboard.
+TEST_F(WizardProcesses, MediumVariantsRunAsTheirSettingsSay) {
+  struct Case {
+    const char* name;
+    std::vector<Edit> edits;
+    const char* script;
+    std::vector<std::pair<const char*, size_t>> logged;  // lines and how often
+    std::optional<RECT> firstFrame;
+    // Texts some step's window tree shows, e.g. the box's buttons.
+    std::vector<const char*> shown;
+  };
+  const Case cases[] = {
+      {"no preset choice takes the first parameter",
+       {{"FIXED_RADIO_INIT = 2\n", ""}},
+       "wait page Willkommen\npress 0\nwait page Installationsart w\xC3\xA4hlen\npress 1059\n"
+       "wait page Installation abgeschlossen\npress 0\n",
+       {{"]  Call Command : Type = CT_OPEN_DLG, Param1=NORMAL.END-1,Param2=NORMAL.END-2,", 1}},
+       std::nullopt,
+       {}},
+      {"a full-screen first page puts the frame at 0,0 with the screen's size",
+       {{"CAPTION = @WELCOME_CAPTION@\n", "CAPTION = @WELCOME_CAPTION@\nDLG_POS_TYPE = FULL_SCREEN\n"},
+        {"CANCEL_TYPE = ok_cancel", "CANCEL_TYPE = NULL"}},
+       "wait page Willkommen\nclose\n",
+       {{"]  End of installation\r\n", 1}},
+       RECT{0, 0, kScreenWidth, kScreenHeight},
+       {}},
+      // The close box asks with the skinned box 0x36: Resume stays on the
+      // page, Exit ends the run.
+      {"the close box's Resume stays and its Exit ends the run",
+       {{"CANCEL_TYPE = ok_cancel", "CANCEL_TYPE = RESUME_EXIT"}},
+       "wait page Willkommen\nclose\nwait box Fortf\xC3\xBChren\npress 1079\nwait page Willkommen\nclose\n"
+       "wait box Schlie\xC3\x9F" "en\npress 1080\n",
+       {{"]  Call Command : Type = CT_DLG_CANCEL,", 2}, {"]  End of installation\r\n", 1}},
+       std::nullopt,
+       {"\"Fortf\xC3\xBChren\"", "\"Schlie\xC3\x9F" "en\""}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Story s = tell(c.script, c.edits);
+    EXPECT_EQ(s.exit, 0) << s.log;
+    for (const auto& [line, times] : c.logged) EXPECT_EQ(count(s.log, line), times) << line << "\n" << s.log;
+    EXPECT_EQ(count(s.log, "]  Start installation\r\n"), 1u);
+    EXPECT_EQ(s.machine.find(kProductKey), std::string::npos) << s.machine;
+    ASSERT_FALSE(s.steps.empty());
+    if (c.firstFrame) {
+      const auto frame = frameOf(s.steps.front());
+      ASSERT_TRUE(frame);
+      EXPECT_EQ(frame->rect.left, c.firstFrame->left);
+      EXPECT_EQ(frame->rect.top, c.firstFrame->top);
+      EXPECT_EQ(frame->rect.right, c.firstFrame->right);
+      EXPECT_EQ(frame->rect.bottom, c.firstFrame->bottom);
+    }
+    for (const char* text : c.shown) {
+      bool seen = false;
+      for (const std::string& step : s.steps) seen |= step.find(text) != std::string::npos;
+      EXPECT_TRUE(seen) << text;
+    }
+  }
 }
 
 }  // namespace wizard_e2e_test

@@ -86,6 +86,20 @@ BEGIN_MESSAGE_MAP(BoxAnswerer, CWnd)
 ON_MESSAGE(BoxAnswerer::kTry, &BoxAnswerer::OnTry)
 END_MESSAGE_MAP()
 
+// Keeps what a progress window is told.
+class ProgressRecorder : public CWnd {
+ public:
+  std::vector<std::pair<WPARAM, LPARAM>> told;
+  LRESULT OnProgress(WPARAM wParam, LPARAM lParam) {
+    told.emplace_back(wParam, lParam);
+    return 1;
+  }
+  DECLARE_MESSAGE_MAP()
+};
+BEGIN_MESSAGE_MAP(ProgressRecorder, CWnd)
+ON_MESSAGE(WM_USER_PROGRESS, &ProgressRecorder::OnProgress)
+END_MESSAGE_MAP()
+
 class Wizard : public ::testing::Test {
  protected:
   ScopedMachine machine;
@@ -330,6 +344,16 @@ TEST_F(Wizard, LanguageChangeRebuildsThePagesOnce) {
     EXPECT_STREQ(caption, step.caption);
   }
   EXPECT_EQ(qv::setup::testing::registryNumber(kInstalling, "LangCode"), 0x407u);
+}
+
+TEST_F(Wizard, RefreshingThePagesGivesTheProgressWindowNinetyPercentInOneStepPerPage) {
+  start();
+  ProgressRecorder progress;
+  ASSERT_TRUE(progress.CreateEx(0, "Static", "CHANGE_LANG_WIN", WS_POPUP, 0, 0, 1, 1, nullptr, 0));
+  ASSERT_TRUE(frame().RefreshDialogs(&progress));
+  const std::vector<std::pair<WPARAM, LPARAM>> want{{90, 3}, {0, 0}, {0, 0}, {0, 0}};
+  EXPECT_EQ(progress.told, want);
+  progress.DestroyWindow();
 }
 
 TEST_F(Wizard, PlugAndPlayThreadRunsUntilExit) {

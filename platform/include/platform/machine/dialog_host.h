@@ -33,7 +33,8 @@
 //   hover <control id> | hover <x> <y>   the mouse moved there (hover reports on the clock)
 //   key enter|escape|tab|space|alt+f4|<virtual key>
 //   wait page <caption> [within <ms>]    until a visible window has that caption
-//   wait box <text part> [within <ms>]   until a message box (a modal dialog) shows the text
+//   wait box <text part> [within <ms>]   until a message box or a modal dialog (its owner
+//                                        disabled while it runs) shows the text
 //   wait log <text part> [within <ms>]   until a line of the log file has the text
 //   log <Windows path>                   the log file of "wait log" (also QV_SCRIPT_LOG)
 // "press" and "type" then act on the foreground window's control and "close"

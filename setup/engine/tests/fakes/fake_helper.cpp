@@ -7,7 +7,8 @@
 // Built with QX_PROGRAM="name" it is instead a program of the medium that
 // journals "name|<its parameters as given>" and, with QX_WAITS_FOR_RELEASE,
 // ends only once the test has made the file "name.release" in the machine
-// root.
+// root. The pre-installer also journals where its owner's progress bar
+// stands ("Preinstall.OwnerBar|<position>").
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -33,6 +34,7 @@
 #include "platform/machine/spooler_admin.h"
 #include "platform/machine/wide.h"
 #include "platform/profile.h"
+#include "platform/window.h"
 #include "models/driver_files.h"
 
 #define QX_EXPORT extern "C" __attribute__((visibility("default")))
@@ -383,8 +385,12 @@ QX_EXPORT int32_t MyDelNetworkPort(const char* a, const char* b, int32_t n) {
 #endif
 
 #if defined(QX_PREINSTALLER)
-QX_EXPORT int32_t Preinstall(const char* commandLine, void*) {
+QX_EXPORT int32_t Preinstall(const char* commandLine, void* owner) {
   journal("Preinstall|" + arg(commandLine));
+  // Where the owner's progress bar stands when the pre-installer runs.
+  constexpr INT kOwnerProgressBar = 1000;
+  if (HWND bar = owner ? GetDlgItem(static_cast<HWND>(owner), kOwnerProgressBar) : nullptr)
+    journal("Preinstall.OwnerBar|" + std::to_string(SendMessageA(bar, PBM_GETPOS, 0, 0)));
   return result("Preinstall", 1);
 }
 #endif

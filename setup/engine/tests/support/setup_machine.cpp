@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -38,6 +40,13 @@ DWORD registryNumber(const std::string& key, const char* value) {
   return n;
 }
 
+namespace {
+
+constexpr LCID kBaseUserLcid = 0x0409;
+constexpr LCID kBaseSystemLcid = 0x0407;
+
+}  // namespace
+
 void prepareBaseMachine(std::initializer_list<const char16_t*> ports) {
   SYSTEMTIME at{};
   at.wYear = 2026;
@@ -47,13 +56,21 @@ void prepareBaseMachine(std::initializer_list<const char16_t*> ports) {
   at.wMinute = 3;
   at.wSecond = 59;
   qv::platform::clock::stopClockAt(at);
-  qv::platform::locale::setDefaultLcids(0x0409, 0x0407);
+  qv::platform::locale::setDefaultLcids(kBaseUserLcid, kBaseSystemLcid);
   qv::platform::system::resetOsProfile();
   ASSERT_TRUE(qv::platform::drives::addDrive('D', DRIVE_CDROM));
   for (const char16_t* port : ports) ASSERT_TRUE(qv::platform::spooler::addPort(port));
   ASSERT_EQ(CRegistry::SetValue("Software\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir",
                                 "C:\\Program Files", HKEY_LOCAL_MACHINE),
             0u);
+}
+
+void shareBaseLocaleWithChildren() {
+  char text[16];
+  std::snprintf(text, sizeof text, "%04X", kBaseUserLcid);
+  setenv("QV_USER_LCID", text, 1);
+  std::snprintf(text, sizeof text, "%04X", kBaseSystemLcid);
+  setenv("QV_SYSTEM_LCID", text, 1);
 }
 
 void copyMedium(qv::platform::ScopedMachine& machine, const std::string& mediumDir) {

@@ -21,6 +21,10 @@ DWORD registryNumber(const std::string& key, const char* value);
 // Files recorded.
 void prepareBaseMachine(std::initializer_list<const char16_t*> ports);
 
+// The base machine's languages for the processes this one starts from now
+// on: a program's locale comes from its environment, not from this process.
+void shareBaseLocaleWithChildren();
+
 // Every file of the medium folder into D:, as the disc would hold it.
 void copyMedium(qv::platform::ScopedMachine& machine, const std::string& mediumDir);
 
