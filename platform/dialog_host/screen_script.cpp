@@ -119,17 +119,24 @@ bool conditionMet(const Action& a, const std::string& logPath) {
   return false;
 }
 
-// Lock held. The visible control of that id under a window, depth first.
-HWND controlUnder(HWND h, INT id) {
+// Lock held. The visible control of that id under a window, depth first;
+// with `takingMouse`, only one a click would reach (a page may give a label
+// and a button the same id).
+HWND controlUnder(HWND h, INT id, bool takingMouse) {
   win::Window* w = win::find(h);
   if (!w || !w->visible) return nullptr;
   for (HWND c : w->children) {
     win::Window* k = win::find(c);
     if (!k || !k->visible) continue;
-    if (k->id == id && !k->isDialog) return c;
-    if (HWND found = controlUnder(c, id)) return found;
+    if (k->id == id && !k->isDialog && !(takingMouse && win::transparentToMouse(*k))) return c;
+    if (HWND found = controlUnder(c, id, takingMouse)) return found;
   }
   return nullptr;
+}
+
+HWND controlUnder(HWND h, INT id) {
+  if (HWND found = controlUnder(h, id, true)) return found;
+  return controlUnder(h, id, false);
 }
 
 }  // namespace

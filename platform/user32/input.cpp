@@ -28,13 +28,6 @@ Mouse& mouse() {
 
 bool contains(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
-// Statics without SS_NOTIFY and group boxes let the mouse through to what is below.
-bool transparentToMouse(const Window& w) {
-  if (w.className == u"Static") return !(w.style & SS_NOTIFY);
-  if (w.className == u"Button") return (w.style & BS_TYPEMASK) == BS_GROUPBOX;
-  return false;
-}
-
 HWND deepest(Window* w, POINT screen, bool enabledOnly) {
   const POINT origin = clientOrigin(*w);
   const POINT local{screen.x - origin.x, screen.y - origin.y};
@@ -88,6 +81,12 @@ WPARAM buttons() {
 }
 
 }  // namespace
+
+bool transparentToMouse(const Window& w) {
+  if (w.className == u"Static") return !(w.style & SS_NOTIFY);
+  if (w.className == u"Button") return (w.style & BS_TYPEMASK) == BS_GROUPBOX;
+  return false;
+}
 
 HWND windowAtPoint(POINT p, bool enabledOnly) {
   const auto order = topLevelWindows();

@@ -221,6 +221,8 @@ POINT cursorPosition();
 void checkTracking(ThreadQueue& q);
 // The deepest visible window at a screen point (null: none); lock held.
 HWND windowAtPoint(POINT p, bool enabledOnly);
+// Statics without SS_NOTIFY and group boxes let the mouse through to what is below.
+bool transparentToMouse(const Window& w);
 
 // Input as a person gives it (scripts): the mouse moved to, pressed or
 // released at a screen point; a key pressed and released (with Alt held);
