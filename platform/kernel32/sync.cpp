@@ -72,12 +72,35 @@ std::u16string_view machineWideName(std::u16string_view name) {
 }
 
 // True when no other process holds the name open: our shared lock converts
-// to an exclusive one only when we are alone. The shared lock is kept.
+// to an exclusive one only when we are alone. The conversion may drop the
+// shared lock before it fails, so it is taken again either way; callers ask
+// one at a time (the name's guard), or two asking at once could each drop
+// theirs and see the other gone.
 bool aloneOnRef(int refFd) {
-  if (::flock(refFd, LOCK_EX | LOCK_NB) != 0) return false;
-  ::flock(refFd, LOCK_SH);
-  return true;
+  const bool alone = ::flock(refFd, LOCK_EX | LOCK_NB) == 0;
+  while (::flock(refFd, LOCK_SH) != 0 && errno == EINTR) {
+  }
+  return alone;
 }
+
+// The name's guard, held while a process opens the name.
+struct NameGuard {
+  int fd = -1;
+  explicit NameGuard(const std::string& path) : fd(::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600)) {
+    if (fd < 0) return;
+    while (::flock(fd, LOCK_EX) != 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      fd = -1;
+      return;
+    }
+  }
+  ~NameGuard() {
+    if (fd >= 0) ::close(fd);
+  }
+  NameGuard(const NameGuard&) = delete;
+  NameGuard& operator=(const NameGuard&) = delete;
+};
 
 enum class OpenMode { create, openExisting };
 
@@ -95,6 +118,11 @@ std::shared_ptr<MutexState> stateFor(std::u16string_view name, OpenMode mode, bo
   if (auto s = mutexMap().byKey[lockPath].lock()) {
     *existed = true;
     return s;
+  }
+  const NameGuard guard(run::path(*dir, "mutex-", wideName, ".guard", kMaxPathBytes));
+  if (guard.fd < 0) {
+    *error = ERROR_ACCESS_DENIED;
+    return nullptr;
   }
   auto s = std::make_shared<MutexState>();
   s->key = lockPath;

@@ -69,6 +69,28 @@ TEST_F(CrossProcess, MutexOfADeadHolderComesBackAbandoned) {
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
 }
 
+// Processes opening one name at the same moment: one creates and owns the
+// mutex, the others open it, and the name lives while any of them holds it.
+TEST_F(CrossProcess, ANameOpenedByManyAtOnceHasOneOwnerAndStaysWhileHeld) {
+  constexpr int kRounds = 8, kProcesses = 6;
+  for (int round = 0; round < kRounds; ++round) {
+    SCOPED_TRACE(round);
+    const std::string name = "QvTestRace" + std::to_string(round);
+    std::vector<std::unique_ptr<ChildProcess>> holders;
+    for (int i = 0; i < kProcesses; ++i) holders.push_back(helper({"mutex-hold", name}));
+    for (auto& h : holders) ASSERT_EQ(h->readLine(), "held");
+    const std::u16string wide(name.begin(), name.end());
+    HANDLE m = CreateMutexW(nullptr, FALSE, wide.c_str());
+    ASSERT_NE(m, nullptr);
+    EXPECT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    EXPECT_EQ(WaitForSingleObject(m, 0), WAIT_TIMEOUT) << "one of them owns it";
+    for (auto& h : holders) h->kill();
+    EXPECT_NE(WaitForSingleObject(m, INFINITE), WAIT_FAILED);
+    EXPECT_TRUE(ReleaseMutex(m));
+    EXPECT_TRUE(CloseHandle(m));
+  }
+}
+
 TEST_F(CrossProcess, PipeServerInOneProcessAnswersAClientInAnother) {
   auto server = helper({"pipe-serve", "\\\\.\\pipe\\Daltrop Inkjet Printer Pipe USB001", "3", "-"});
   ASSERT_EQ(server->readLine(), "ready");
