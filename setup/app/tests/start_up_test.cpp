@@ -240,6 +240,42 @@ TEST_F(StartUp, EmptyOsKeyIsNeverExcludedAndNoSectionPassesAll) {
   EXPECT_TRUE(none.Check(true));
 }
 
+// Without a start section, or with no item this system can take, the start
+// says so in a box and in the log, and ends.
+TEST_F(StartUp, NoStartSectionOrNoValidItemEndsTheStartSayingWhy) {
+  struct Case {
+    const char* name;
+    bool noSections;
+    const char* boxText;
+    const char* logged;
+  };
+  const Case cases[] = {
+      {"no start section", true, "A parameter is not valid.", "]  Invalid Parameter\r\n"},
+      {"no valid item", false, "This Windows version is not supported.", "]  There is no valid item!!!\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    copyMediumTo("D:\\");
+    if (c.noSections) keepStartSections({});
+    else editData("[ITEM_INFO]\nPRINTER_KD\nSTATUS_MONITOR\nUSER_MANUAL\n", "[ITEM_INFO]\n");
+    qv::platform::dialogs::ScriptedAnswers answers({IDOK});
+    std::error_code ignored;
+    for (const auto& f : std::filesystem::directory_iterator(machine.hostPath("C:\\WINDOWS\\Temp"), ignored))
+      std::filesystem::remove(f.path(), ignored);
+    app = std::make_unique<CInstallerApp>();
+    app->SetArguments("");
+    EXPECT_FALSE(app->InitInstance());
+    app->ExitInstance();
+    const auto shown = answers.shown();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_NE(shown[0].text.find(qv::platform::utf8ToUtf16(c.boxText)), std::u16string::npos)
+        << qv::platform::utf16ToUtf8(shown[0].text).value_or("?");
+    EXPECT_NE(log().find(c.logged), std::string::npos) << log();
+    EXPECT_EQ(log().find("Start installation"), std::string::npos);
+    app.reset();
+  }
+}
+
 TEST_F(StartUp, MissingAdministratorRightIsShownOrLoggedWhenSilent) {
   const std::string text = "Please log on as an administrator to install the printer.";
   struct Case {
