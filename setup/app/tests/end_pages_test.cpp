@@ -8,6 +8,7 @@
 #include "engine/setup_globals.h"
 #include "page_fixture.h"
 #include "pages/finish_dlg.h"
+#include "pages/normal_dlg.h"
 #include "pages/test_page_dlg.h"
 #include "platform/gdi.h"
 
@@ -327,6 +328,46 @@ TEST_F(EndPages, TestPageStartsWithItsConfiguredChoice) {
   EXPECT_EQ(page->IsDlgButtonChecked(kTestPageNoId), static_cast<UINT>(BST_CHECKED));
   EXPECT_EQ(page->GetConnectMessage(), "Connect the printer.");
   EXPECT_EQ(page->GetTestPageType(), kTestPageStandard);
+}
+
+
+// A skinned page run modally: the clicks it is sent once it is shown.
+class ModalPage : public CNormalDlg {
+ public:
+  ModalPage(CWnd* parent, std::vector<WPARAM> commands) : CNormalDlg(parent), commands_(std::move(commands)) {}
+  BOOL OnInitDialog() override {
+    const BOOL focus = CNormalDlg::OnInitDialog();
+    for (WPARAM command : commands_) PostMessage(WM_COMMAND, command, 0);
+    return focus;
+  }
+
+ private:
+  std::vector<WPARAM> commands_;
+};
+
+// Run modally, a page ends on a click of 1004 or of its Next, OK and Back
+// (0xEFFD to 0xEFFF) with IDOK, of its Cancel (0xEFFC) with IDCANCEL; a
+// command that is not a click ends nothing.
+TEST_F(PageTest, AModalPageEndsOnClicksOfItsModalIds) {
+  start();
+  struct Case {
+    std::vector<WPARAM> commands;
+    INT_PTR want;
+  };
+  const Case cases[] = {
+      {{MAKEWPARAM(1004, 0)}, IDOK},
+      {{MAKEWPARAM(0xEFFF, 0)}, IDOK},
+      {{MAKEWPARAM(0xEFFE, 0)}, IDOK},
+      {{MAKEWPARAM(0xEFFD, 0)}, IDOK},
+      {{MAKEWPARAM(0xEFFC, 0)}, IDCANCEL},
+      {{MAKEWPARAM(0xEFFF, EN_CHANGE), MAKEWPARAM(1004, 5), MAKEWPARAM(0xEFFC, 0)}, IDCANCEL},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.commands));
+    ModalPage page(&frame(), c.commands);
+    ASSERT_TRUE(page.LoadConfig("NORMAL.WELCOME"));
+    EXPECT_EQ(page.DoModal(), c.want);
+  }
 }
 
 }  // namespace end_pages_test

@@ -316,6 +316,22 @@ TEST_F(Wizard, ActivatingTheBackdropBringsTheFrameBackInFront) {
   }
 }
 
+// A second copy's activation message brings the frame to the front, above
+// another program's window that was there.
+TEST_F(Wizard, ActivationFromASecondCopyBringsTheFrameToTheFront) {
+  start();
+  const HWND other = CreateWindowExA(0, "Static", "another program", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr,
+                                     nullptr, nullptr, nullptr);
+  ASSERT_NE(other, nullptr);
+  SetForegroundWindow(other);
+  ASSERT_EQ(GetForegroundWindow(), other);
+  ASSERT_EQ(GetTopWindow(nullptr), other);
+  SendMessageA(frameWindow(), WM_USER_ACTIVATE_WIZARD, 0, 0);
+  EXPECT_EQ(GetForegroundWindow(), frameWindow());
+  EXPECT_EQ(GetTopWindow(nullptr), frameWindow());
+  DestroyWindow(other);
+}
+
 TEST_F(Wizard, LanguageChangeRebuildsThePagesOnce) {
   start();
   CSkinDlg* welcome = frame().page(0);
