@@ -175,11 +175,24 @@ uint16_t PrintModeConfigRh::StepAt(uint16_t index, uint32_t line) const {
     // breaks that: a pair split by the head's edge then leaves one row a
     // sub-row short. Keep the table step's parity, as before the threshold.
     if (colourMerge_ && r % 2 != s % 2) ++r;
-    if (n + r > int64_t{pageLines_} + kPastEndRows) return 1;
+    if (n + r > int64_t{pageLines_} + kPastEndRows) return TailStep();
   }
   if (balancesEndSteps(resolutionCode_, printModeCode_) && ((lastStep_ + r) / 2) % 2 == 0)
     r = beforeEnd && r + 2 <= s ? r + 2 : r - 2;
   return static_cast<uint16_t>(std::max<int64_t>(r, 1));
+}
+
+// Past the page the head creeps a row at a time. In the balanced modes each
+// row's visits must keep alternating the nozzle parity, which picks the
+// colour's bit plane, and so the sub-row of each plane: a one-row step after
+// a step of 3 mod 4 visits the rows of the swath before with the same
+// parity again, and every row still under the head loses one plane's
+// sub-row. Three rows keep the rhythm there, as the balance does above.
+uint16_t PrintModeConfigRh::TailStep() const {
+  constexpr uint16_t kTailStep = 1;
+  if (balancesEndSteps(resolutionCode_, printModeCode_) && ((lastStep_ + kTailStep) / 2) % 2 == 0)
+    return kTailStep + 2;
+  return kTailStep;
 }
 
 uint16_t PrintModeConfigRh::TakeStep(uint32_t line) {

@@ -93,6 +93,7 @@ class PrintModeConfigRh : public PrintModeConfig {
   void DeleteMasks();
   // The step at a step index for the planning row, by the end-of-page rule.
   uint16_t StepAt(uint16_t index, uint32_t line) const;
+  uint16_t TailStep() const;
   void FillResolutionInfo(uint16_t lineBytes);
 
   // Page inputs.

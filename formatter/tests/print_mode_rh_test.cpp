@@ -114,7 +114,9 @@ TEST(PrintModeConfigRh, EndOfPageSteps) {
   }
   std::vector<int> want = {35, 39, 35, 39, 35, 27, 27};
   for (uint32_t row = 937; row <= 993; row += 7) want.push_back(7);
-  for (uint32_t row = 1000; row < 1010; ++row) want.push_back(1);
+  // Past the page a step of 1 after the 7s would bring the same nozzle
+  // parity back to the rows under the head: the tail keeps 3 mod 4.
+  for (uint32_t row = 1000; row < 1010; row += 3) want.push_back(3);
   EXPECT_EQ(steps, want);
   // The look-ahead answers what the step will be, without taking it.
   EXPECT_EQ(prepared, want);

@@ -27,6 +27,9 @@ struct PageCase {
   BYTE quality, mediaType, planes, documentType;
   int32_t resolution, mode;
   BYTE mediaSize = 0;  // 11: an envelope, whose black prints through the colour pen
+  // Each bit plane of a colour holds dots of its own (the colour prints
+  // their union) instead of one copy of the colour's row.
+  bool planesDiffer = false;
 };
 
 constexpr BYTE kEnvelope = 11;
@@ -42,7 +45,8 @@ BYTE multiplierOf(BYTE quality) {
 }
 
 // The line's plane rows: each colour brings one, two or four bit planes
-// (all the same here, so whichever the head reads gives the colour), black last.
+// (all the same unless the case asks otherwise, so whichever the head reads
+// gives the colour), black last.
 struct Layout {
   int planes, perColour, black;  // black: plane index, −1 none
 };
@@ -56,6 +60,7 @@ Layout layoutOf(int32_t mode) {
 // What one output line holds: a row per colour and black.
 struct OutputLine {
   Bytes colour[3], black;
+  std::vector<Bytes> planes[3];  // the colour's bit planes when they differ
   bool blank = true;
 };
 
@@ -94,7 +99,15 @@ Page makePage(const PageCase& c, DWORD lines, unsigned seed) {
       // composite black: leave yellow out there.
       if (c.resolution == 0 && c.mode == 12 && k == 2) continue;
       if (rng() % 4 == 0) continue;
-      o.colour[k] = randomRow(rng, p.rowBytes, first, end);
+      if (!c.planesDiffer) {
+        o.colour[k] = randomRow(rng, p.rowBytes, first, end);
+        continue;
+      }
+      o.colour[k].assign(p.rowBytes, 0);
+      for (int j = 0; j < l.perColour; ++j) {
+        o.planes[k].push_back(randomRow(rng, p.rowBytes, first, end));
+        for (DWORD b = 0; b < p.rowBytes; ++b) o.colour[k][b] |= o.planes[k].back()[b];
+      }
     }
     if (l.black >= 0 && rng() % 3 != 0) o.black = randomRow(rng, p.rowBytes, first, end);
     o.blank = false;
@@ -122,7 +135,8 @@ RasterLine rasterOf(const Page& p, const OutputLine& o, const Layout& l) {
       }
   };
   for (int k = 0; k < 3 && l.perColour; ++k)
-    for (int j = 0; j < l.perColour; ++j) put(k * l.perColour + j, o.colour[k]);
+    for (int j = 0; j < l.perColour; ++j)
+      put(k * l.perColour + j, o.planes[k].empty() ? o.colour[k] : o.planes[k][static_cast<size_t>(j)]);
   if (l.black >= 0) put(l.black, o.black);
   if (r.end <= r.first) r.first = r.end = 0;
   return r;
@@ -333,6 +347,25 @@ TEST(RhPages, MergedRowPairsKeepEverySubRowInTheEndSteps) {
       SCOPED_TRACE(std::string(c.name) + ", page length " + std::to_string(length));
       expectPrintsExactly(c, length);
     }
+}
+
+// Where the head reaches each row with nozzles of both parities, a colour's
+// two bit planes both print, one through each parity; the end steps must
+// keep giving every row both, or one plane's dots are lost.
+TEST(RhPages, BothBitPlanesOfAColourPrintInTheEndSteps) {
+  PageCase cases[] = {
+      {"1200 colour and black", 4, 1, 4, 0, 2, 17},
+      {"1200 colour", 4, 1, 3, 0, 2, 16},
+      {"2400 colour and black", 5, 1, 4, 0, 8, 17},
+  };
+  const DWORD pageLengths[] = {120, 205, 290, 600};  // 1/300 inch
+  for (PageCase& c : cases) {
+    c.planesDiffer = true;
+    for (DWORD length : pageLengths) {
+      SCOPED_TRACE(std::string(c.name) + ", page length " + std::to_string(length));
+      expectPrintsExactly(c, length);
+    }
+  }
 }
 
 }  // namespace

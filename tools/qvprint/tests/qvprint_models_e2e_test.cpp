@@ -387,18 +387,7 @@ TEST_P(QvprintHalftonedDots, TheDecodedDotsAreTheHalftonedPlanes) {
   }
 }
 
-// The road table's cases. Left out: rh Normal on glossy paper, whose
-// colour pen leaves part of the odd rows of the page's last swaths unprinted
-// in the end steps (the formatter's, not this check's, to mend).
-std::vector<Case> halftonedCases() {
-  std::vector<Case> all;
-  for (const Case& c : cases())
-    if (!(std::string(c.model) == "rh" && std::string(c.quality) == "normal" && std::string(c.media) == "glossy"))
-      all.push_back(c);
-  return all;
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, QvprintHalftonedDots, ::testing::ValuesIn(halftonedCases()),
+INSTANTIATE_TEST_SUITE_P(Cases, QvprintHalftonedDots, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<Case>& i) {
                            return std::string(i.param.model) + "_" + i.param.quality + "_" + i.param.media + "_" +
                                   (*i.param.inkset ? i.param.inkset : "default") + "_" + std::to_string(i.param.pages);
