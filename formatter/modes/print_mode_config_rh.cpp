@@ -177,22 +177,23 @@ uint16_t PrintModeConfigRh::StepAt(uint16_t index, uint32_t line) const {
     if (colourMerge_ && r % 2 != s % 2) ++r;
     if (n + r > int64_t{pageLines_} + kPastEndRows) return TailStep();
   }
-  if (balancesEndSteps(resolutionCode_, printModeCode_) && ((lastStep_ + r) / 2) % 2 == 0)
-    r = beforeEnd && r + 2 <= s ? r + 2 : r - 2;
+  if (BreaksBalance(r)) r = beforeEnd && r + 2 <= s ? r + 2 : r - 2;
   return static_cast<uint16_t>(std::max<int64_t>(r, 1));
 }
 
-// Past the page the head creeps a row at a time. In the balanced modes each
-// row's visits must keep alternating the nozzle parity, which picks the
-// colour's bit plane, and so the sub-row of each plane: a one-row step after
-// a step of 3 mod 4 visits the rows of the swath before with the same
-// parity again, and every row still under the head loses one plane's
-// sub-row. Three rows keep the rhythm there, as the balance does above.
+bool PrintModeConfigRh::BreaksBalance(int64_t step) const {
+  return balancesEndSteps(resolutionCode_, printModeCode_) && ((lastStep_ + step) / 2) % 2 == 0;
+}
+
+// Past the page the head creeps a row at a time. In the balanced modes the
+// visits to a row must keep alternating the nozzle parity, which picks the
+// colour's bit plane and so which plane gets each sub-row: a one-row step
+// after a step of 3 mod 4 brings the same parity back to the rows under the
+// head, and a plane of such a row can miss a sub-row for good. Three rows
+// keep the balance there.
 uint16_t PrintModeConfigRh::TailStep() const {
   constexpr uint16_t kTailStep = 1;
-  if (balancesEndSteps(resolutionCode_, printModeCode_) && ((lastStep_ + kTailStep) / 2) % 2 == 0)
-    return kTailStep + 2;
-  return kTailStep;
+  return BreaksBalance(kTailStep) ? kTailStep + 2 : kTailStep;
 }
 
 uint16_t PrintModeConfigRh::TakeStep(uint32_t line) {

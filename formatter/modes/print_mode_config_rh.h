@@ -93,6 +93,10 @@ class PrintModeConfigRh : public PrintModeConfig {
   void DeleteMasks();
   // The step at a step index for the planning row, by the end-of-page rule.
   uint16_t StepAt(uint16_t index, uint32_t line) const;
+  // Whether a step after the last one would bring the rows under the head
+  // the same nozzle parity again (in the modes that balance their steps).
+  bool BreaksBalance(int64_t step) const;
+  // The step once the head is past the page.
   uint16_t TailStep() const;
   void FillResolutionInfo(uint16_t lineBytes);
 
