@@ -126,17 +126,61 @@ bool peerIsOurs(int fd) {
   return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::geteuid();
 }
 
-// Writes all of `size` bytes within the room the machine leaves the
-// printer's files; the reason when any of them could not be stored.
-std::optional<std::string> writeAll(std::ofstream& out, const void* data, size_t size) {
-  const size_t fits = sp::printedRoomFor(size);
-  errno = 0;
-  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(fits));
-  out.flush();
-  if (!out) return std::string(errno ? std::strerror(errno) : "write failed");
-  if (fits < size) return std::string(std::strerror(ENOSPC));
-  return std::nullopt;
-}
+// A file the printer writes a buffer at a time: the host's small writes
+// cost a system call per buffer, and the room the machine leaves the
+// printer's files is asked once per buffer. Each result is the reason when
+// bytes could not be stored; a write shows it when it fills the buffer,
+// else flush() does.
+class BufferedFile {
+ public:
+  BufferedFile() = default;
+  ~BufferedFile() { close(); }
+  BufferedFile(const BufferedFile&) = delete;
+  BufferedFile& operator=(const BufferedFile&) = delete;
+
+  std::optional<std::string> open(const std::string& path, bool append) {
+    close();
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0666);
+    if (fd_ < 0) return std::string(std::strerror(errno));
+    return std::nullopt;
+  }
+  std::optional<std::string> write(const void* data, size_t size) {
+    if (used_ + size > buffer_.size())
+      if (auto why = flush()) return why;
+    if (size >= buffer_.size()) return store(data, size);
+    std::memcpy(buffer_.data() + used_, data, size);
+    used_ += size;
+    return std::nullopt;
+  }
+  std::optional<std::string> flush() {
+    const size_t n = std::exchange(used_, 0);
+    return n ? store(buffer_.data(), n) : std::nullopt;
+  }
+  // What is still buffered is written; a failure then is not told.
+  void close() {
+    if (fd_ < 0) return;
+    flush();
+    ::close(std::exchange(fd_, -1));
+  }
+
+ private:
+  std::optional<std::string> store(const void* data, size_t size) {
+    if (fd_ < 0) return std::string(std::strerror(EBADF));
+    const size_t fits = sp::printedRoomFor(size);
+    for (size_t done = 0; done < fits;) {
+      const ssize_t n = ::write(fd_, static_cast<const char*>(data) + done, fits - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return std::string(n < 0 ? std::strerror(errno) : "write failed");
+      done += static_cast<size_t>(n);
+    }
+    if (fits < size) return std::string(std::strerror(ENOSPC));
+    return std::nullopt;
+  }
+
+  int fd_ = -1;
+  std::vector<char> buffer_ = std::vector<char>(kReadChunk);
+  size_t used_ = 0;
+};
 
 // Documents into files; their pages are decoded on a thread of their own so
 // that the printer keeps answering while it draws.
@@ -193,19 +237,25 @@ class MappedFile {
 class ReceiveLog {
  public:
   explicit ReceiveLog(std::string path) : path_(std::move(path)) {
-    out_.open(path_, std::ios::binary | std::ios::trunc);
+    opened_ = !out_.open(path_, false);
   }
-  bool good() const { return out_.good(); }
+  bool good() const { return opened_; }
 
   void write(const uint8_t* bytes, size_t count) {
     if (failed_) return;
-    if (const auto why = writeAll(out_, bytes, count)) return fail(*why);
+    if (const auto why = out_.write(bytes, count)) return fail(*why);
     written_ += count;
   }
   void documentEnded() { nextJobFrom_ = written_; }
+  // What it took reaches the file.
+  void flush() {
+    if (failed_) return;
+    if (const auto why = out_.flush()) fail(*why);
+  }
   void documentOpened() {
     if (!nextJobFrom_ || failed_) return;
     const uint64_t from = *std::exchange(nextJobFrom_, std::nullopt);
+    if (const auto why = out_.flush()) return fail(*why);
     out_.close();
     const std::string next = path_ + ".next";
     std::optional<std::string> why;
@@ -213,19 +263,20 @@ class ReceiveLog {
     {
       std::ifstream in(path_, std::ios::binary);
       in.seekg(static_cast<std::streamoff>(from));
-      std::ofstream copy(next, std::ios::binary | std::ios::trunc);
-      if (!copy) why = "cannot create " + next;
+      BufferedFile copy;
+      if (copy.open(next, false)) why = "cannot create " + next;
       char buf[kReadChunk];
       while (!why && in) {
         in.read(buf, sizeof buf);
         const size_t got = static_cast<size_t>(in.gcount());
-        if (got) why = writeAll(copy, buf, got);
+        if (got) why = copy.write(buf, got);
         kept += got;
       }
+      if (!why) why = copy.flush();
     }
     if (!why && kept != written_ - from) why = "its tail could not be read back";
     if (!why && std::rename(next.c_str(), path_.c_str()) != 0) why = std::string(std::strerror(errno));
-    out_.open(path_, std::ios::binary | std::ios::app);
+    if (const auto reopened = out_.open(path_, true); reopened && !why) why = "cannot reopen it: " + *reopened;
     if (why) {
       ::unlink(next.c_str());
       return fail(*why);
@@ -240,7 +291,8 @@ class ReceiveLog {
   }
 
   std::string path_;
-  std::ofstream out_;
+  BufferedFile out_;
+  bool opened_ = false;
   uint64_t written_ = 0;
   std::optional<uint64_t> nextJobFrom_;
   bool failed_ = false;
@@ -284,19 +336,19 @@ class FileJobOutput : public sim::JobOutput {
     current_ = next_++;
     failure_.clear();
     if (tag_) documentOfJob_[std::exchange(tag_, 0)] = current_;
-    errno = 0;
-    out_.open(path(".prn"), std::ios::binary | std::ios::trunc);
-    if (!out_) fail("cannot create " + path(".prn") + ": " + (errno ? std::strerror(errno) : "open failed"));
+    if (const auto why = out_.open(path(".prn"), false)) fail("cannot create " + path(".prn") + ": " + *why);
   }
   // Once a write fails the copy is no longer the document: the rest is
   // dropped and the document reported failed, never decoded as if whole.
   void data(std::span<const uint8_t> bytes) override {
     if (!failure_.empty()) return;
-    if (const auto why = writeAll(out_, bytes.data(), bytes.size()))
+    if (const auto why = out_.write(bytes.data(), bytes.size()))
       fail("cannot write " + path(".prn") + ": " + *why);
   }
   void end(bool complete) override {
     received_.documentEnded();
+    if (failure_.empty())
+      if (const auto why = out_.flush()) fail("cannot write " + path(".prn") + ": " + *why);
     out_.close();
     {
       std::lock_guard lock(mutex_);
@@ -408,7 +460,7 @@ class FileJobOutput : public sim::JobOutput {
   std::map<unsigned, std::string> verdicts_;  // by document, under mutex_
   unsigned next_ = 1;
   unsigned current_ = 0;
-  std::ofstream out_;
+  BufferedFile out_;
   std::string failure_;
   std::mutex mutex_;
   std::condition_variable cv_;
@@ -490,6 +542,8 @@ class PrinterHost {
       for (const ControlClient& c : controls_) fds.push_back({c.fd, POLLIN, 0});
       const int n = ::poll(fds.data(), fds.size(), kLoopPollMs);
       if (n < 0 && errno != EINTR) break;
+      // Idle: what the log took reaches its file.
+      if (n == 0) received_.flush();
       if (fds[1].fd >= 0 && (fds[1].revents & POLLIN)) acceptConnection();
       if (connFd_ >= 0 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) readConnection();
       process();
@@ -558,6 +612,8 @@ class PrinterHost {
       const ssize_t n = ::recv(connFd_, readBuffer_.data() + got, readBuffer_.size() - got, 0);
       if (n > 0) {
         got += static_cast<size_t>(n);
+        // A short read took all there was: the next read would only say so.
+        if (got < readBuffer_.size()) break;
       } else {
         gone = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
         break;
@@ -604,6 +660,8 @@ class PrinterHost {
   }
 
   std::string command(const std::string& line) {
+    // Whoever asks sees the log whole up to here.
+    received_.flush();
     const size_t space = line.find(' ');
     const std::string verb = line.substr(0, space);
     const std::string arg = space == std::string::npos ? "" : line.substr(space + 1);
@@ -860,6 +918,7 @@ int main(int argc, char** argv) {
   }
   std::rename((*ready + ".tmp").c_str(), ready->c_str());
   host.run();
+  received.flush();
   ::unlink(socketPath->c_str());
   ::unlink(controlPath->c_str());
   ::unlink(ready->c_str());
