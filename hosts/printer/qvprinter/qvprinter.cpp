@@ -1,7 +1,7 @@
 // qvprinter: the simulated printer on a port of the machine (QV_MACHINE).
 //
 //   qvprinter --model M --port NAME [--quality Q] [--media M] [--inkset I] [--paper P]
-//             [--draw] [--trickle BYTES_PER_SECOND] [--at BYTES COMMAND]...
+//             [--draw] [--keep-received] [--trickle BYTES_PER_SECOND] [--at BYTES COMMAND]...
 //   qvprinter --port NAME ctl COMMAND [ARGUMENT]
 //
 // It listens on the port's socket (platform/port_kinds.h) and writes each
@@ -14,8 +14,11 @@
 // when a file of the document could not be written whole); received.bin,
 // every byte the host sent for the current job, packets and padding
 // included, in order: from the end of the previous document (the printer's
-// start for the first) on. The next document replaces it, so it holds one
-// job however long the printer runs; the job-N files stay. Every document
+// start for the first) on. It holds one job however long the printer runs:
+// the next document replaces it, and once the spooler's port says the job
+// left its queue ("removed N") its bytes go, the file with them when
+// nothing came after (--keep-received keeps them until the next document,
+// for a look at what came). The job-N files stay. Every document
 // is read through for its log and verdict; only --draw places its dots,
 // which costs several times what the host spent making them.
 // Readiness: its pid in the port's ready file once it listens; one printer
@@ -32,7 +35,8 @@
 // trickle N (0: full speed), status, attributes (each "id=value", the values
 // the host set among them). The spooler's port says "job N" before it
 // starts job N's document and asks "verdict N" after its end: "none" when
-// no document of it came, "pending" while it is drawn, else its .done line.
+// no document of it came, "pending" while it is drawn, else its .done line;
+// "removed N" once job N left the queue.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -229,31 +233,50 @@ class MappedFile {
 };
 
 // The host's bytes of the current job (received.bin). A document's end
-// marks where the next job's bytes begin; once the next document opens,
-// the log keeps only those. The mark falls after the read that held the end
-// unit, so what came with the end in that read stays with the job it ends.
-// After a failed write, said on standard error, the log takes nothing more,
-// so it is never a stream with a hole.
+// marks where the next job's bytes begin; once the next document opens, or
+// the ended one's job has left the queue, the log keeps only those. The
+// mark falls after the read that held the end unit, so what came with the
+// end in that read stays with the job it ends. After a failed write, said
+// on standard error, the log takes nothing more, so it is never a stream
+// with a hole.
 class ReceiveLog {
  public:
-  explicit ReceiveLog(std::string path) : path_(std::move(path)) {
+  ReceiveLog(std::string path, bool keepRemovedJobs) : path_(std::move(path)), keepRemoved_(keepRemovedJobs) {
     opened_ = !out_.open(path_, false);
   }
   bool good() const { return opened_; }
 
   void write(const uint8_t* bytes, size_t count) {
     if (failed_) return;
+    if (gone_) {
+      if (const auto why = out_.open(path_, false)) return fail(*why);
+      gone_ = false;
+    }
     if (const auto why = out_.write(bytes, count)) return fail(*why);
     written_ += count;
   }
   void documentEnded() { nextJobFrom_ = written_; }
   // What it took reaches the file.
   void flush() {
-    if (failed_) return;
+    if (failed_ || gone_) return;
     if (const auto why = out_.flush()) fail(*why);
   }
   void documentOpened() {
-    if (!nextJobFrom_ || failed_) return;
+    if (nextJobFrom_ && !failed_) keepNextJob();
+  }
+  // The job of the document that ended last left the queue.
+  void jobRemoved() {
+    if (!nextJobFrom_ || failed_ || keepRemoved_) return;
+    keepNextJob();
+    if (failed_ || written_ != 0) return;
+    out_.close();
+    ::unlink(path_.c_str());
+    gone_ = true;
+  }
+
+ private:
+  // Drops the bytes before the mark.
+  void keepNextJob() {
     const uint64_t from = *std::exchange(nextJobFrom_, std::nullopt);
     if (const auto why = out_.flush()) return fail(*why);
     out_.close();
@@ -284,15 +307,16 @@ class ReceiveLog {
     written_ = kept;
   }
 
- private:
   void fail(const std::string& why) {
     failed_ = true;
     std::fprintf(stderr, "qvprinter: cannot write received.bin, which takes nothing more: %s\n", why.c_str());
   }
 
   std::string path_;
+  bool keepRemoved_;
   BufferedFile out_;
   bool opened_ = false;
+  bool gone_ = false;  // removed with its job; made again by the next byte
   uint64_t written_ = 0;
   std::optional<uint64_t> nextJobFrom_;
   bool failed_ = false;
@@ -329,6 +353,13 @@ class FileJobOutput : public sim::JobOutput {
     std::lock_guard lock(mutex_);
     const auto verdict = verdicts_.find(it->second);
     return verdict == verdicts_.end() ? "pending" : verdict->second;
+  }
+
+  // Job `job` left the spooler's queue: its bytes leave the receive log
+  // when they are the log's (its document is the latest).
+  void jobRemoved(uint32_t job) {
+    const auto it = documentOfJob_.find(job);
+    if (it != documentOfJob_.end() && it->second == current_) received_.jobRemoved();
   }
 
   void begin() override {
@@ -474,6 +505,7 @@ struct Options {
   qv::picture::PreviewRequest job;
   uint32_t trickle = 0;
   bool draw = false;
+  bool keepReceived = false;
   std::vector<std::pair<uint64_t, std::string>> plans;
   std::vector<std::string> control;  // ctl COMMAND [ARGUMENT]
 };
@@ -483,7 +515,7 @@ void usage() {
                "usage: qvprinter --model M --port NAME [--quality draft|normal|presentation|best]\n"
                "                 [--media plain|coated|glossy|transparency|iron-on|card]\n"
                "                 [--inkset black|cmy|cmyk|cmykcm|seven] [--paper SIZE]\n"
-               "                 [--draw] [--trickle BYTES_PER_SECOND] [--at BYTES COMMAND]...\n"
+               "                 [--draw] [--keep-received] [--trickle BYTES_PER_SECOND] [--at BYTES COMMAND]...\n"
                "       qvprinter --port NAME ctl COMMAND [ARGUMENT]\n");
 }
 
@@ -678,9 +710,13 @@ class PrinterHost {
       if (listenFd_ < 0) listenFd_ = listenOn(socketPath_);
       return listenFd_ >= 0 ? "ok" : "error: cannot listen again";
     }
-    if (verb == "job" || verb == "verdict") {
+    if (verb == "job" || verb == "verdict" || verb == "removed") {
       uint64_t job = 0;
       if (!number(arg.c_str(), UINT32_MAX, &job) || job == 0) return "error: " + verb + " wants a job number, got '" + arg + "'";
+      if (verb == "removed") {
+        output_.jobRemoved(static_cast<uint32_t>(job));
+        return "ok";
+      }
       if (verb == "verdict") {
         // The job's document may still be in what the host sent and the
         // printer has not read.
@@ -822,6 +858,8 @@ int main(int argc, char** argv) {
       o.paper = argv[++i];
     } else if (a == "--draw") {
       o.draw = true;
+    } else if (a == "--keep-received") {
+      o.keepReceived = true;
     } else if (a == "--trickle" && v && number(v, UINT32_MAX, &n)) {
       o.trickle = static_cast<uint32_t>(n), ++i;
     } else if (a == "--at" && v && i + 2 < argc && number(v, UINT64_MAX, &n)) {
@@ -899,7 +937,7 @@ int main(int argc, char** argv) {
   sigaction(SIGINT, &sa, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
-  ReceiveLog received(*folder + "/received.bin");
+  ReceiveLog received(*folder + "/received.bin", o.keepReceived);
   if (!received.good()) {
     std::fprintf(stderr, "qvprinter: cannot write %s/received.bin\n", folder->c_str());
     return 1;

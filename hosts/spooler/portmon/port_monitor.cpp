@@ -544,6 +544,12 @@ std::optional<std::string> PortMonitor::printerVerdict(HANDLE h, DWORD jobId,
   }
 }
 
+void PortMonitor::jobRemoved(HANDLE h, DWORD jobId) {
+  const std::shared_ptr<Port> port = openPortOf(this, h);
+  if (port && port->route.kind == sp::PortKind::SimulatedPrinter)
+    printerControl(port->name, "removed " + std::to_string(jobId));
+}
+
 bool PortMonitor::dropEntry(const std::string& entry) {
   if (entry == "OpenPort") table_.pfnOpenPort = nullptr;
   else if (entry == "StartDocPort") table_.pfnStartDocPort = nullptr;
