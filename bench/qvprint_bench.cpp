@@ -33,6 +33,15 @@
 //                  verdict, no pictures drawn);
 //                  processor time against the core's processor time per
 //                  page ("cpu_ms_per_page" of BM_CoreOnly)
+//
+//   BM_OnePageAsAPersonPrintsIt
+//                  one kd page as a person prints it: qvprint without -o,
+//                  which starts the spooler and the drawing printer, waits
+//                  for the printer's verdict and stops them. "wall_s" its
+//                  wall time, "cpu_s" the processor time of qvprint and the
+//                  hosts it started, and "wall_beyond_cpu_s" the first less
+//                  the second (the target: at most 1 s on an idle machine;
+//                  a busy one stretches the wall time, not the processor's)
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <signal.h>
@@ -450,6 +459,49 @@ void BM_SpoolerAndPrinter20Pages(benchmark::State& state) {
   }
 }
 
+void BM_OnePageAsAPersonPrintsIt(benchmark::State& state) {
+  Inputs& in = inputs();
+  qv::platform::ScopedMachine machine;
+  const std::string root = machine.root(), errors = in.dir + "/one-page.err", report = in.dir + "/one-page.time";
+  if (::access(kTimeProgram, X_OK) != 0) {
+    state.SkipWithError("no /usr/bin/time to measure qvprint with");
+    return;
+  }
+  const std::vector<std::string> args{kTimeProgram, "-f", "%e %U %S", "-o", report, QV_QVPRINT_EXE,
+                                      "--model", "kd", "--quality", "normal", "--inkset", "cmyk", in.ppm8};
+  // Once untimed: the printer is added to the machine, and the first-print
+  // prompt, which nobody answers here, comes, on first use.
+  auto run = [&](double* wall, double* cpu) {
+    const pid_t pid = spawnQuiet(args, root, errors);
+    int status = -1;
+    if (pid <= 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+      return false;
+    std::ifstream times(report);
+    double user = 0, system = 0;
+    if (!(times >> *wall >> user >> system)) return false;
+    *cpu = user + system;
+    return true;
+  };
+  double wall = 0, cpu = 0, walls = 0, cpus = 0;
+  if (!run(&wall, &cpu)) {
+    state.SkipWithError(("qvprint failed: " + firstLine(errors)).c_str());
+    return;
+  }
+  for (auto _ : state) {
+    if (!run(&wall, &cpu)) {
+      state.SkipWithError(("qvprint failed: " + firstLine(errors)).c_str());
+      return;
+    }
+    walls += wall;
+    cpus += cpu;
+    state.SetIterationTime(wall);
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["wall_s"] = walls / n;
+  state.counters["cpu_s"] = cpus / n;
+  state.counters["wall_beyond_cpu_s"] = (walls - cpus) / n;
+}
+
 // The core first: the qvprint runs are measured against it, and each road
 // against the direct run of the same input before it.
 BENCHMARK(BM_CoreOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
@@ -466,5 +518,6 @@ QV_QVPRINT_CASE(rh_road_ppm8, "rh", false, &Inputs::ppm8, "letter", "normal", "s
 QV_QVPRINT_CASE(rh_road_png, "rh", false, &Inputs::png, "letter", "normal", "seven");
 QV_QVPRINT_CASE(rh_road_ppm8_legal_best, "rh", false, &Inputs::ppm8, "legal", "best", "seven");
 BENCHMARK(BM_SpoolerAndPrinter20Pages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
+BENCHMARK(BM_OnePageAsAPersonPrintsIt)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
 }  // namespace

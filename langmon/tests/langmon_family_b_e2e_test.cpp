@@ -75,7 +75,8 @@ TEST_P(FamilyBE2e, JobGoesThroughTheModelsMonitorAtOnceAndWhole) {
   ASSERT_GT(stream.size(), 4u * kMaxPortWrite);
   ASSERT_TRUE(st::queueSpoolJob(u"QV printer", stream));
 
-  ChildProcess printerHost(QV_QVPRINTER, {"--model", m, "--port", "USB001", "--quality", "draft", "--draw"},
+  ChildProcess printerHost(QV_QVPRINTER,
+                           {"--model", m, "--port", "USB001", "--quality", "draft", "--draw", "--keep-received"},
                            machine.root(), kFastClock);
   ASSERT_TRUE(st::waitFor([&] { return fs::exists(*sp::printerReadyPath(u"USB001")); }, 60s));
   const std::string tracePath = machine.root() + "/trace.txt";

@@ -1,10 +1,39 @@
 #include "machine/switches.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+
+#include "machine/machine.h"
 #include "machine/machine_db.h"
+#include "machine/run_folder.h"
 #include "platform/lasterror.h"
 
 namespace qv::platform::switches {
 namespace {
+
+// A machine on which no switch was ever set (every machine but a test's)
+// says so by a missing file, so that a host that reads a switch at every
+// write of its files pays a look at a file, not a store transaction.
+constexpr char kMarker[] = "/switches.set";
+
+bool everSet() {
+  const std::string marker = machineRoot() + "/run" + kMarker;
+  struct stat st {};
+  return ::stat(marker.c_str(), &st) == 0;
+}
+
+bool markSet() {
+  const std::optional<std::string> run = run::folder();
+  if (!run) return false;
+  const int fd = ::open((*run + kMarker).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  if (fd < 0) return false;
+  ::close(fd);
+  return true;
+}
 
 int64_t read(db::Transaction& t, std::string_view name) {
   auto s = t.prepare("SELECT value FROM machine_switches WHERE name = ?");
@@ -21,6 +50,7 @@ void write(db::Transaction& t, std::string_view name, int64_t value) {
 }  // namespace
 
 int64_t value(std::string_view name) {
+  if (!everSet()) return 0;
   int64_t v = 0;
   db::transact(false, [&](db::Transaction& t) -> DWORD {
     v = read(t, name);
@@ -30,6 +60,9 @@ int64_t value(std::string_view name) {
 }
 
 bool set(std::string_view name, int64_t value) {
+  // Marked before the value is stored: a reader that finds no mark read
+  // before the value was there.
+  if (!markSet()) return false;
   return db::transact(true, [&](db::Transaction& t) -> DWORD {
            write(t, name, value);
            return ERROR_SUCCESS;
@@ -37,6 +70,8 @@ bool set(std::string_view name, int64_t value) {
 }
 
 int64_t countDown(std::string_view name, std::string_view calls) {
+  if (calls.empty() && !everSet()) return 0;
+  if (!calls.empty()) markSet();
   int64_t before = 0;
   db::transact(true, [&](db::Transaction& t) -> DWORD {
     if (!calls.empty()) write(t, calls, read(t, calls) + 1);

@@ -113,7 +113,8 @@ class PrePrintRoad : public ::testing::Test {
   // qvprinter with its state set by control commands, then qvspooler.
   void startHosts(const std::vector<std::string>& controls) {
     printer = std::make_unique<ChildProcess>(
-        QV_QVPRINTER, std::vector<std::string>{"--model", "kd", "--port", "USB001", "--quality", "draft", "--paper", "a6"},
+        QV_QVPRINTER,
+        std::vector<std::string>{"--model", "kd", "--port", "USB001", "--quality", "draft", "--paper", "a6", "--keep-received"},
         root(), std::vector<std::string>{kFastClock});
     ASSERT_TRUE(lmon::testing::eventually([] { return fs::exists(*sp::printerReadyPath(kPort)); }));
     for (const std::string& c : controls) control(c);

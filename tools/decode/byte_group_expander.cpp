@@ -1,7 +1,6 @@
 // Byte-group expansion of compressed protocol-A swaths.
 #include "byte_group_expander.h"
 
-#include <bit>
 #include <cstring>
 
 #include "protocol_a_units.h"
@@ -17,6 +16,16 @@ std::string hex32(uint32_t v) {
   std::string s = "0x";
   for (int shift = 28; shift >= 0; shift -= 4) s += kDigits[(v >> shift) & 0xF];
   return s;
+}
+
+// Bits set in a flag word's low 30, counted inline: the library call the
+// compiler makes of a population count on the base instruction set costs
+// more than the rest of a group's check.
+unsigned bitCount(uint32_t v) {
+  v = v - ((v >> 1) & 0x55555555u);
+  v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
+  v = (v + (v >> 4)) & 0x0F0F0F0Fu;
+  return (v * 0x01010101u) >> 24;
 }
 
 // Walks the coded groups, writing them into `out` when kWrite; without it
@@ -38,6 +47,9 @@ ExpandOutcome walkGroups(std::span<const uint8_t> coded, unsigned groupBytes, si
                        " groups of " + std::to_string(groupBytes));
   const uint32_t groupBits = (1u << groupBytes) - 1;
   const uint32_t firstByteBit = 1u << (groupBytes - 1);
+  // The flag bits each mode may carry, by the word's top two bits: a word
+  // is well formed when it has a mode and no bit outside its mode's.
+  const uint32_t allowed[4] = {0, kRepeatMode | (groupBits & ~firstByteBit), kZeroMode | groupBits, 0};
   size_t at = 0;
   for (size_t g = 0; g < groupCount; ++g) {
     if (coded.size() - at < kFlagWordBytes)
@@ -47,14 +59,16 @@ ExpandOutcome walkGroups(std::span<const uint8_t> coded, unsigned groupBytes, si
     at += kFlagWordBytes;
     const uint32_t mode = flags & (kZeroMode | kRepeatMode);
     const uint32_t bits = flags & ~(kZeroMode | kRepeatMode);
-    if (mode != kZeroMode && mode != kRepeatMode)
-      return fail(flagAt, "flag word " + hex32(flags) + " of group " + std::to_string(g) +
-                              " marks " + (mode ? "both modes" : "no mode"));
-    if ((bits & ~groupBits) || (mode == kRepeatMode && (bits & firstByteBit)))
+    const uint32_t fits = allowed[flags >> 30];
+    if (fits == 0 || (flags & ~fits) != 0) [[unlikely]] {
+      if (mode != kZeroMode && mode != kRepeatMode)
+        return fail(flagAt, "flag word " + hex32(flags) + " of group " + std::to_string(g) + " marks " +
+                                (mode ? "both modes" : "no mode"));
       return fail(flagAt, "flag word " + hex32(flags) + " of group " + std::to_string(g) + " marks bytes a " +
                               std::to_string(groupBytes) + "-byte group cannot take from " +
                               (mode == kZeroMode ? "zero" : "repeat") + " mode");
-    const size_t literals = groupBytes - static_cast<unsigned>(std::popcount(bits));
+    }
+    const size_t literals = groupBytes - bitCount(bits);
     if (coded.size() - at < literals)
       return fail(coded.size(), "coded data ends inside the literals of group " + std::to_string(g));
     if constexpr (kWrite) {

@@ -99,7 +99,7 @@ class MaintenanceE2e : public ::testing::Test {
     install(kCleanCmykFile, kCleaning);
     install(kCalibrationFile, kCalibration);
 
-    printer_ = std::make_unique<ChildProcess>(QV_QVPRINTER, std::vector<std::string>{"--model", "kf", "--port", "USB001"},
+    printer_ = std::make_unique<ChildProcess>(QV_QVPRINTER, std::vector<std::string>{"--model", "kf", "--port", "USB001", "--keep-received"},
                                               machine_.root());
     const std::string ready = *sp::printerReadyPath(kPort);
     ASSERT_TRUE(waitFor([&] { return fs::exists(ready); })) << "qvprinter never became ready";

@@ -66,7 +66,7 @@ class UserPrinterMaintenance : public ::testing::Test {
     ui_.emplace(model(ModelId::kd), uiRules(ModelId::kd));
     ui_->handle = library_->module();
     printer_ = std::make_unique<ChildProcess>(
-        QV_QVPRINTER, std::vector<std::string>{"--model", "kd", "--port", "USB001"}, machine_.root());
+        QV_QVPRINTER, std::vector<std::string>{"--model", "kd", "--port", "USB001", "--keep-received"}, machine_.root());
     ASSERT_TRUE(waitFor([&] { return fs::exists(*sp::printerReadyPath(u"USB001")); }))
         << "qvprinter never became ready";
     spooler_ = std::make_unique<ChildProcess>(QV_QVSPOOLER, std::vector<std::string>{}, machine_.root());

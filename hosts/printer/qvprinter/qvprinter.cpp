@@ -1,7 +1,7 @@
 // qvprinter: the simulated printer on a port of the machine (QV_MACHINE).
 //
 //   qvprinter --model M --port NAME [--quality Q] [--media M] [--inkset I] [--paper P]
-//             [--draw] [--trickle BYTES_PER_SECOND] [--at BYTES COMMAND]...
+//             [--draw] [--keep-received] [--trickle BYTES_PER_SECOND] [--at BYTES COMMAND]...
 //   qvprinter --port NAME ctl COMMAND [ARGUMENT]
 //
 // It listens on the port's socket (platform/port_kinds.h) and writes each
@@ -14,8 +14,11 @@
 // when a file of the document could not be written whole); received.bin,
 // every byte the host sent for the current job, packets and padding
 // included, in order: from the end of the previous document (the printer's
-// start for the first) on. The next document replaces it, so it holds one
-// job however long the printer runs; the job-N files stay. Every document
+// start for the first) on. It holds one job however long the printer runs:
+// the next document replaces it, and once the spooler's port says the job
+// left its queue ("removed N") its bytes go, the file with them when
+// nothing came after (--keep-received keeps them until the next document,
+// for a look at what came). The job-N files stay. Every document
 // is read through for its log and verdict; only --draw places its dots,
 // which costs several times what the host spent making them.
 // Readiness: its pid in the port's ready file once it listens; one printer
@@ -32,7 +35,8 @@
 // trickle N (0: full speed), status, attributes (each "id=value", the values
 // the host set among them). The spooler's port says "job N" before it
 // starts job N's document and asks "verdict N" after its end: "none" when
-// no document of it came, "pending" while it is drawn, else its .done line.
+// no document of it came, "pending" while it is drawn, else its .done line;
+// "removed N" once job N left the queue.
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -126,17 +130,61 @@ bool peerIsOurs(int fd) {
   return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::geteuid();
 }
 
-// Writes all of `size` bytes within the room the machine leaves the
-// printer's files; the reason when any of them could not be stored.
-std::optional<std::string> writeAll(std::ofstream& out, const void* data, size_t size) {
-  const size_t fits = sp::printedRoomFor(size);
-  errno = 0;
-  out.write(static_cast<const char*>(data), static_cast<std::streamsize>(fits));
-  out.flush();
-  if (!out) return std::string(errno ? std::strerror(errno) : "write failed");
-  if (fits < size) return std::string(std::strerror(ENOSPC));
-  return std::nullopt;
-}
+// A file the printer writes a buffer at a time: the host's small writes
+// cost a system call per buffer, and the room the machine leaves the
+// printer's files is asked once per buffer. Each result is the reason when
+// bytes could not be stored; a write shows it when it fills the buffer,
+// else flush() does.
+class BufferedFile {
+ public:
+  BufferedFile() = default;
+  ~BufferedFile() { close(); }
+  BufferedFile(const BufferedFile&) = delete;
+  BufferedFile& operator=(const BufferedFile&) = delete;
+
+  std::optional<std::string> open(const std::string& path, bool append) {
+    close();
+    fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (append ? O_APPEND : O_TRUNC), 0666);
+    if (fd_ < 0) return std::string(std::strerror(errno));
+    return std::nullopt;
+  }
+  std::optional<std::string> write(const void* data, size_t size) {
+    if (used_ + size > buffer_.size())
+      if (auto why = flush()) return why;
+    if (size >= buffer_.size()) return store(data, size);
+    std::memcpy(buffer_.data() + used_, data, size);
+    used_ += size;
+    return std::nullopt;
+  }
+  std::optional<std::string> flush() {
+    const size_t n = std::exchange(used_, 0);
+    return n ? store(buffer_.data(), n) : std::nullopt;
+  }
+  // What is still buffered is written; a failure then is not told.
+  void close() {
+    if (fd_ < 0) return;
+    flush();
+    ::close(std::exchange(fd_, -1));
+  }
+
+ private:
+  std::optional<std::string> store(const void* data, size_t size) {
+    if (fd_ < 0) return std::string(std::strerror(EBADF));
+    const size_t fits = sp::printedRoomFor(size);
+    for (size_t done = 0; done < fits;) {
+      const ssize_t n = ::write(fd_, static_cast<const char*>(data) + done, fits - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) return std::string(n < 0 ? std::strerror(errno) : "write failed");
+      done += static_cast<size_t>(n);
+    }
+    if (fits < size) return std::string(std::strerror(ENOSPC));
+    return std::nullopt;
+  }
+
+  int fd_ = -1;
+  std::vector<char> buffer_ = std::vector<char>(kReadChunk);
+  size_t used_ = 0;
+};
 
 // Documents into files; their pages are decoded on a thread of their own so
 // that the printer keeps answering while it draws.
@@ -185,27 +233,52 @@ class MappedFile {
 };
 
 // The host's bytes of the current job (received.bin). A document's end
-// marks where the next job's bytes begin; once the next document opens,
-// the log keeps only those. The mark falls after the read that held the end
-// unit, so what came with the end in that read stays with the job it ends.
-// After a failed write, said on standard error, the log takes nothing more,
-// so it is never a stream with a hole.
+// marks where the next job's bytes begin; once the next document opens, or
+// the ended one's job has left the queue, the log keeps only those. The
+// mark falls after the read that held the end unit, so what came with the
+// end in that read stays with the job it ends. After a failed write, said
+// on standard error, the log takes nothing more, so it is never a stream
+// with a hole.
 class ReceiveLog {
  public:
-  explicit ReceiveLog(std::string path) : path_(std::move(path)) {
-    out_.open(path_, std::ios::binary | std::ios::trunc);
+  ReceiveLog(std::string path, bool keepRemovedJobs) : path_(std::move(path)), keepRemoved_(keepRemovedJobs) {
+    opened_ = !out_.open(path_, false);
   }
-  bool good() const { return out_.good(); }
+  bool good() const { return opened_; }
 
   void write(const uint8_t* bytes, size_t count) {
     if (failed_) return;
-    if (const auto why = writeAll(out_, bytes, count)) return fail(*why);
+    if (gone_) {
+      if (const auto why = out_.open(path_, false)) return fail(*why);
+      gone_ = false;
+    }
+    if (const auto why = out_.write(bytes, count)) return fail(*why);
     written_ += count;
   }
   void documentEnded() { nextJobFrom_ = written_; }
+  // What it took reaches the file.
+  void flush() {
+    if (failed_ || gone_) return;
+    if (const auto why = out_.flush()) fail(*why);
+  }
   void documentOpened() {
-    if (!nextJobFrom_ || failed_) return;
+    if (nextJobFrom_ && !failed_) keepNextJob();
+  }
+  // The job of the document that ended last left the queue.
+  void jobRemoved() {
+    if (!nextJobFrom_ || failed_ || keepRemoved_) return;
+    keepNextJob();
+    if (failed_ || written_ != 0) return;
+    out_.close();
+    ::unlink(path_.c_str());
+    gone_ = true;
+  }
+
+ private:
+  // Drops the bytes before the mark.
+  void keepNextJob() {
     const uint64_t from = *std::exchange(nextJobFrom_, std::nullopt);
+    if (const auto why = out_.flush()) return fail(*why);
     out_.close();
     const std::string next = path_ + ".next";
     std::optional<std::string> why;
@@ -213,19 +286,20 @@ class ReceiveLog {
     {
       std::ifstream in(path_, std::ios::binary);
       in.seekg(static_cast<std::streamoff>(from));
-      std::ofstream copy(next, std::ios::binary | std::ios::trunc);
-      if (!copy) why = "cannot create " + next;
+      BufferedFile copy;
+      if (copy.open(next, false)) why = "cannot create " + next;
       char buf[kReadChunk];
       while (!why && in) {
         in.read(buf, sizeof buf);
         const size_t got = static_cast<size_t>(in.gcount());
-        if (got) why = writeAll(copy, buf, got);
+        if (got) why = copy.write(buf, got);
         kept += got;
       }
+      if (!why) why = copy.flush();
     }
     if (!why && kept != written_ - from) why = "its tail could not be read back";
     if (!why && std::rename(next.c_str(), path_.c_str()) != 0) why = std::string(std::strerror(errno));
-    out_.open(path_, std::ios::binary | std::ios::app);
+    if (const auto reopened = out_.open(path_, true); reopened && !why) why = "cannot reopen it: " + *reopened;
     if (why) {
       ::unlink(next.c_str());
       return fail(*why);
@@ -233,14 +307,16 @@ class ReceiveLog {
     written_ = kept;
   }
 
- private:
   void fail(const std::string& why) {
     failed_ = true;
     std::fprintf(stderr, "qvprinter: cannot write received.bin, which takes nothing more: %s\n", why.c_str());
   }
 
   std::string path_;
-  std::ofstream out_;
+  bool keepRemoved_;
+  BufferedFile out_;
+  bool opened_ = false;
+  bool gone_ = false;  // removed with its job; made again by the next byte
   uint64_t written_ = 0;
   std::optional<uint64_t> nextJobFrom_;
   bool failed_ = false;
@@ -279,24 +355,31 @@ class FileJobOutput : public sim::JobOutput {
     return verdict == verdicts_.end() ? "pending" : verdict->second;
   }
 
+  // Job `job` left the spooler's queue: its bytes leave the receive log
+  // when they are the log's (its document is the latest).
+  void jobRemoved(uint32_t job) {
+    const auto it = documentOfJob_.find(job);
+    if (it != documentOfJob_.end() && it->second == current_) received_.jobRemoved();
+  }
+
   void begin() override {
     received_.documentOpened();
     current_ = next_++;
     failure_.clear();
     if (tag_) documentOfJob_[std::exchange(tag_, 0)] = current_;
-    errno = 0;
-    out_.open(path(".prn"), std::ios::binary | std::ios::trunc);
-    if (!out_) fail("cannot create " + path(".prn") + ": " + (errno ? std::strerror(errno) : "open failed"));
+    if (const auto why = out_.open(path(".prn"), false)) fail("cannot create " + path(".prn") + ": " + *why);
   }
   // Once a write fails the copy is no longer the document: the rest is
   // dropped and the document reported failed, never decoded as if whole.
   void data(std::span<const uint8_t> bytes) override {
     if (!failure_.empty()) return;
-    if (const auto why = writeAll(out_, bytes.data(), bytes.size()))
+    if (const auto why = out_.write(bytes.data(), bytes.size()))
       fail("cannot write " + path(".prn") + ": " + *why);
   }
   void end(bool complete) override {
     received_.documentEnded();
+    if (failure_.empty())
+      if (const auto why = out_.flush()) fail("cannot write " + path(".prn") + ": " + *why);
     out_.close();
     {
       std::lock_guard lock(mutex_);
@@ -408,7 +491,7 @@ class FileJobOutput : public sim::JobOutput {
   std::map<unsigned, std::string> verdicts_;  // by document, under mutex_
   unsigned next_ = 1;
   unsigned current_ = 0;
-  std::ofstream out_;
+  BufferedFile out_;
   std::string failure_;
   std::mutex mutex_;
   std::condition_variable cv_;
@@ -422,6 +505,7 @@ struct Options {
   qv::picture::PreviewRequest job;
   uint32_t trickle = 0;
   bool draw = false;
+  bool keepReceived = false;
   std::vector<std::pair<uint64_t, std::string>> plans;
   std::vector<std::string> control;  // ctl COMMAND [ARGUMENT]
 };
@@ -431,7 +515,7 @@ void usage() {
                "usage: qvprinter --model M --port NAME [--quality draft|normal|presentation|best]\n"
                "                 [--media plain|coated|glossy|transparency|iron-on|card]\n"
                "                 [--inkset black|cmy|cmyk|cmykcm|seven] [--paper SIZE]\n"
-               "                 [--draw] [--trickle BYTES_PER_SECOND] [--at BYTES COMMAND]...\n"
+               "                 [--draw] [--keep-received] [--trickle BYTES_PER_SECOND] [--at BYTES COMMAND]...\n"
                "       qvprinter --port NAME ctl COMMAND [ARGUMENT]\n");
 }
 
@@ -490,6 +574,8 @@ class PrinterHost {
       for (const ControlClient& c : controls_) fds.push_back({c.fd, POLLIN, 0});
       const int n = ::poll(fds.data(), fds.size(), kLoopPollMs);
       if (n < 0 && errno != EINTR) break;
+      // Idle: what the log took reaches its file.
+      if (n == 0) received_.flush();
       if (fds[1].fd >= 0 && (fds[1].revents & POLLIN)) acceptConnection();
       if (connFd_ >= 0 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) readConnection();
       process();
@@ -558,6 +644,8 @@ class PrinterHost {
       const ssize_t n = ::recv(connFd_, readBuffer_.data() + got, readBuffer_.size() - got, 0);
       if (n > 0) {
         got += static_cast<size_t>(n);
+        // A short read took all there was: the next read would only say so.
+        if (got < readBuffer_.size()) break;
       } else {
         gone = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
         break;
@@ -604,6 +692,8 @@ class PrinterHost {
   }
 
   std::string command(const std::string& line) {
+    // Whoever asks sees the log whole up to here.
+    received_.flush();
     const size_t space = line.find(' ');
     const std::string verb = line.substr(0, space);
     const std::string arg = space == std::string::npos ? "" : line.substr(space + 1);
@@ -620,9 +710,13 @@ class PrinterHost {
       if (listenFd_ < 0) listenFd_ = listenOn(socketPath_);
       return listenFd_ >= 0 ? "ok" : "error: cannot listen again";
     }
-    if (verb == "job" || verb == "verdict") {
+    if (verb == "job" || verb == "verdict" || verb == "removed") {
       uint64_t job = 0;
       if (!number(arg.c_str(), UINT32_MAX, &job) || job == 0) return "error: " + verb + " wants a job number, got '" + arg + "'";
+      if (verb == "removed") {
+        output_.jobRemoved(static_cast<uint32_t>(job));
+        return "ok";
+      }
       if (verb == "verdict") {
         // The job's document may still be in what the host sent and the
         // printer has not read.
@@ -764,6 +858,8 @@ int main(int argc, char** argv) {
       o.paper = argv[++i];
     } else if (a == "--draw") {
       o.draw = true;
+    } else if (a == "--keep-received") {
+      o.keepReceived = true;
     } else if (a == "--trickle" && v && number(v, UINT32_MAX, &n)) {
       o.trickle = static_cast<uint32_t>(n), ++i;
     } else if (a == "--at" && v && i + 2 < argc && number(v, UINT64_MAX, &n)) {
@@ -841,7 +937,7 @@ int main(int argc, char** argv) {
   sigaction(SIGINT, &sa, nullptr);
   signal(SIGPIPE, SIG_IGN);
 
-  ReceiveLog received(*folder + "/received.bin");
+  ReceiveLog received(*folder + "/received.bin", o.keepReceived);
   if (!received.good()) {
     std::fprintf(stderr, "qvprinter: cannot write %s/received.bin\n", folder->c_str());
     return 1;
@@ -860,6 +956,7 @@ int main(int argc, char** argv) {
   }
   std::rename((*ready + ".tmp").c_str(), ready->c_str());
   host.run();
+  received.flush();
   ::unlink(socketPath->c_str());
   ::unlink(controlPath->c_str());
   ::unlink(ready->c_str());

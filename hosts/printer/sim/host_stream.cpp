@@ -2,6 +2,8 @@
 #include "printersim/host_stream.h"
 
 #include <algorithm>
+#include <cstring>
+#include <string_view>
 #include <utility>
 
 namespace qv::printersim {
@@ -14,7 +16,87 @@ constexpr size_t kEndUnitBytes = 8;
 // Class and command: the least a packet carries after its head.
 constexpr size_t kMinPacketBytes = kPacketHeadBytes + 2;
 
+constexpr uint8_t kEndUnitLast = 0xAC;
+
+// The first byte at which the carried zeros and those of `data` make
+// kHostFlushZeros, or npos. A run that reaches the count after a non-zero
+// byte at `last` holds byte last + kHostFlushZeros, so only that byte is
+// looked at until one is zero: a stream without such runs costs a byte per
+// kHostFlushZeros.
+size_t hostFlushAt(std::span<const uint8_t> data, size_t carried) {
+  const size_t need = kHostFlushZeros - carried;
+  size_t lead = 0;
+  while (lead < data.size() && lead < need && data[lead] == kPadding) ++lead;
+  if (lead == need) return need - 1;
+  if (lead == data.size()) return std::string_view::npos;
+  size_t last = lead;
+  for (;;) {
+    const size_t probe = last + kHostFlushZeros;
+    if (probe >= data.size()) return std::string_view::npos;
+    if (data[probe] != kPadding) {
+      last = probe;
+      continue;
+    }
+    size_t start = probe;
+    while (start > last + 1 && data[start - 1] == kPadding) --start;
+    if (start == last + 1) return probe;
+    last = start - 1;
+  }
+}
+
+// The first byte that completes the end unit, the document's earlier bytes
+// `tail` counted in, or npos.
+size_t endUnitAt(std::span<const uint8_t> data, const DocumentTail& tail) {
+  const uint8_t* const begin = data.data();
+  const uint8_t* p = begin;
+  const uint8_t* const end = begin + data.size();
+  while (p < end && (p = static_cast<const uint8_t*>(std::memchr(p, kEndUnitLast, static_cast<size_t>(end - p))))) {
+    const size_t at = static_cast<size_t>(p - begin);
+    if (tail.count + at + 1 >= kEndUnitBytes) {
+      uint64_t last8 = at + 1 >= kEndUnitBytes ? 0 : tail.last8;
+      for (size_t k = at + 1 >= kEndUnitBytes ? at + 1 - kEndUnitBytes : 0; k <= at; ++k)
+        last8 = (last8 << 8) | begin[k];
+      if (last8 == kEndOfDocument) return at;
+    }
+    ++p;
+  }
+  return std::string_view::npos;
+}
+
 }  // namespace
+
+DataScan scanDocumentData(std::span<const uint8_t> data, DocumentTail& tail) {
+  DataScan r{data.size(), DataStop::None};
+  const size_t end = endUnitAt(data, tail);
+  if (end != std::string_view::npos) r = {end + 1, DataStop::EndUnit};
+  // The end unit's last byte is not zero, so a flush run is whole before it.
+  const size_t flush = hostFlushAt(data.first(r.taken), tail.zeroRun);
+  if (flush != std::string_view::npos) r = {flush + 1, DataStop::HostFlush};
+  const std::span<const uint8_t> taken = data.first(r.taken);
+  const size_t keep = std::min(taken.size(), kEndUnitBytes);
+  if (keep == kEndUnitBytes) tail.last8 = 0;
+  for (const uint8_t b : taken.last(keep)) tail.last8 = (tail.last8 << 8) | b;
+  tail.count += taken.size();
+  size_t zeros = 0;
+  while (zeros < taken.size() && taken[taken.size() - 1 - zeros] == kPadding) ++zeros;
+  tail.zeroRun = zeros == taken.size() ? tail.zeroRun + zeros : zeros;
+  return r;
+}
+
+DataScan scanDocumentDataReference(std::span<const uint8_t> data, DocumentTail& tail) {
+  for (size_t j = 0; j < data.size(); ++j) {
+    const uint8_t b = data[j];
+    tail.last8 = (tail.last8 << 8) | b;
+    ++tail.count;
+    if (tail.count >= kEndUnitBytes && tail.last8 == kEndOfDocument) {
+      tail.zeroRun = 0;
+      return {j + 1, DataStop::EndUnit};
+    }
+    tail.zeroRun = b == kPadding ? tail.zeroRun + 1 : 0;
+    if (tail.zeroRun >= kHostFlushZeros) return {j + 1, DataStop::HostFlush};
+  }
+  return {data.size(), DataStop::None};
+}
 
 size_t HostStream::feed(std::span<const uint8_t> bytes, size_t printDataLimit) {
   size_t taken = 0;
@@ -38,7 +120,7 @@ void HostStream::cancelDocument() {
 
 void HostStream::reset() {
   inDocument_ = flushing_ = opening_ = openNext_ = false;
-  zeroRun_ = 0;
+  tail_.zeroRun = 0;
   packet_.clear();
   command_.clear();
   replay_.clear();
@@ -46,8 +128,8 @@ void HostStream::reset() {
 
 bool HostStream::flushedThroughEnd(std::span<const uint8_t> bytes) {
   for (uint8_t b : bytes) {
-    tail_ = (tail_ << 8) | b;
-    if (++tailCount_ >= kEndUnitBytes && tail_ == kEndOfDocument) return true;
+    tail_.last8 = (tail_.last8 << 8) | b;
+    if (++tail_.count >= kEndUnitBytes && tail_.last8 == kEndOfDocument) return true;
   }
   return false;
 }
@@ -139,29 +221,13 @@ size_t HostStream::feedFrom(std::span<const uint8_t> bytes, size_t limit, size_t
       inDocument_ = true;
       opening_ = true;
       openNext_ = false;
-      tail_ = 0;
-      tailCount_ = 0;
-      zeroRun_ = 0;
+      tail_ = {};
     }
     if (*taken >= limit) return i;
-    const size_t room = limit - *taken;
-    size_t j = i;
-    bool ended = false;
-    bool flushed = false;
-    while (j < bytes.size() && j - i < room) {
-      const uint8_t b = bytes[j++];
-      tail_ = (tail_ << 8) | b;
-      ++tailCount_;
-      if (tailCount_ >= kEndUnitBytes && tail_ == kEndOfDocument) {
-        ended = true;
-        break;
-      }
-      zeroRun_ = b == kPadding ? zeroRun_ + 1 : 0;
-      if (zeroRun_ >= kHostFlushZeros) {
-        flushed = true;
-        break;
-      }
-    }
+    const DataScan scan = scanDocumentData(bytes.subspan(i, std::min(bytes.size() - i, limit - *taken)), tail_);
+    const size_t j = i + scan.taken;
+    const bool ended = scan.stop == DataStop::EndUnit;
+    const bool flushed = scan.stop == DataStop::HostFlush;
     sink_.onPrintData(bytes.subspan(i, j - i), std::exchange(opening_, false));
     *taken += j - i;
     i = j;

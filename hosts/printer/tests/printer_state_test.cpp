@@ -129,6 +129,56 @@ TEST(HostStream, FlushesACancelledDocumentAsCommands) {
   EXPECT_EQ(r.log, "opendata8 stray2 pad2 packet11 ");
 }
 
+// The document's print data read a word at a time and a byte at a time stop
+// at the same byte, fed whole or in pieces that cut the end unit and the
+// host's flush run.
+TEST(HostStream, FindsADocumentsEndAndTheHostsFlushAsTheByteLoopDoes) {
+  const Bytes run(kHostFlushZeros, 0);
+  Bytes noisy(300000);
+  uint32_t seed = 12345;
+  for (uint8_t& b : noisy) {
+    seed = seed * 1103515245u + 12345u;
+    const uint32_t r = seed >> 16;
+    b = r % 5 == 0 ? 0 : r % 7 == 0 ? 0xAC : static_cast<uint8_t>(r);
+  }
+  std::fill_n(noisy.begin() + 100000, kHostFlushZeros - 1, 0);
+  std::fill_n(noisy.begin() + 200000, kHostFlushZeros + 3, 0);
+  const struct {
+    const char* name;
+    Bytes bytes;
+  } cases[] = {
+      {"end unit", join({kStartDoc, {1, 2, 0xAC}, kEndDoc, {9, 9}})},
+      {"end unit after zeros", join({{0, 0, 0}, kEndDoc})},
+      {"flush run exactly", join({kStartDoc, run, {7}})},
+      {"one zero short of a flush", join({kStartDoc, Bytes(kHostFlushZeros - 1, 0), {7}, run})},
+      {"zeros, then an end unit", join({Bytes(kHostFlushZeros - 8, 0), kEndDoc, run})},
+      {"noise with both", join({noisy, kEndDoc, noisy})},
+  };
+  for (const auto& c : cases) {
+    for (const size_t piece : {size_t{1}, size_t{3}, size_t{4096}, size_t{65536}, c.bytes.size()}) {
+      SCOPED_TRACE(std::string(c.name) + ", pieces of " + std::to_string(piece));
+      DocumentTail fast, plain;
+      bool stopped = false;
+      for (size_t at = 0; at < c.bytes.size();) {
+        const auto bytes = std::span<const uint8_t>(c.bytes).subspan(at, std::min(piece, c.bytes.size() - at));
+        const DataScan f = scanDocumentData(bytes, fast);
+        const DataScan p = scanDocumentDataReference(bytes, plain);
+        ASSERT_EQ(f.taken, p.taken) << "at " << at;
+        ASSERT_EQ(f.stop, p.stop) << "at " << at;
+        ASSERT_EQ(fast.last8, plain.last8) << "at " << at;
+        ASSERT_EQ(fast.count, plain.count) << "at " << at;
+        ASSERT_EQ(fast.zeroRun, plain.zeroRun) << "at " << at;
+        if (f.stop != DataStop::None) {
+          stopped = true;
+          fast = plain = {};
+        }
+        at += f.taken;
+      }
+      EXPECT_TRUE(stopped);
+    }
+  }
+}
+
 class NoteOutput : public JobOutput {
  public:
   void begin() override { log += "begin "; }

@@ -284,8 +284,10 @@ void SpoolerHost::closePort(OpenPort& port) {
 
 bool SpoolerHost::nextJob(JobRef* job) {
   bool found = false;
+  std::set<DWORD> queued;
   forEachQueue([&](const PrinterRow& p, HANDLE h, std::span<const JOB_INFO_2W> jobs) {
     const bool open = portOpen(p.port);
+    for (const JOB_INFO_2W& j : jobs) queued.insert(j.JobId);
     for (const JOB_INFO_2W& j : jobs) {
       if (removedAbandoned(h, j, p)) continue;
       if (!open) {
@@ -303,7 +305,27 @@ bool SpoolerHost::nextJob(JobRef* job) {
       break;  // the printer's first runnable job
     }
   });
+  // A job left in error went from the queue otherwise (cancelled, say).
+  for (auto it = leftInError_.begin(); it != leftInError_.end();) {
+    if (queued.count(it->first)) {
+      ++it;
+      continue;
+    }
+    tellRemoved(it->second, it->first);
+    it = leftInError_.erase(it);
+  }
   return found;
+}
+
+void SpoolerHost::tellRemoved(const std::u16string& portKey, DWORD jobId) {
+  HANDLE handle = nullptr;
+  {
+    std::lock_guard<std::mutex> lock(portsMutex_);
+    const auto it = ports_.find(portKey);
+    if (it == ports_.end() || it->second->closed) return;
+    handle = it->second->handle;
+  }
+  portMonitor_.jobRemoved(handle, jobId);
 }
 
 void SpoolerHost::run(const std::atomic<bool>& stop) {
@@ -461,7 +483,7 @@ void SpoolerHost::printJob(const JobRef& job, const std::atomic<bool>& stop) {
     // above.
     if (const auto s = status()) {
       sp::setJobStatus(job.id, *s & ~JOB_STATUS_PRINTING);
-      if (gone) SetJobW(printer, job.id, 0, nullptr, JOB_CONTROL_DELETE);
+      if (gone && SetJobW(printer, job.id, 0, nullptr, JOB_CONTROL_DELETE)) tellRemoved(folded(job.port), job.id);
     }
     ClosePrinter(printer);
     return;
@@ -480,6 +502,7 @@ void SpoolerHost::printJob(const JobRef& job, const std::atomic<bool>& stop) {
       if (const auto s = status()) {
         setStatusText(printer, job.id, qv::platform::utf8ToUtf16(why));
         sp::setJobStatus(job.id, (*s & ~(JOB_STATUS_PRINTING | JOB_STATUS_PRINTED)) | JOB_STATUS_ERROR);
+        leftInError_[job.id] = folded(job.port);
       }
       ClosePrinter(printer);
       return;
@@ -488,7 +511,7 @@ void SpoolerHost::printJob(const JobRef& job, const std::atomic<bool>& stop) {
   const bool finished = allSent || gone || deleted();
   if (const auto s = status()) {
     sp::setJobStatus(job.id, *s & ~JOB_STATUS_PRINTING);
-    if (finished) SetJobW(printer, job.id, 0, nullptr, JOB_CONTROL_DELETE);
+    if (finished && SetJobW(printer, job.id, 0, nullptr, JOB_CONTROL_DELETE)) tellRemoved(folded(job.port), job.id);
   }
   ClosePrinter(printer);
 }

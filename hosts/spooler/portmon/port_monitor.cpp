@@ -331,17 +331,23 @@ BOOL writePort(HANDLE h, LPBYTE buffer, DWORD size, LPDWORD written) {
   if (!ch || ch->gone) return done(fail(ERROR_FILE_NOT_FOUND));
   std::lock_guard lock(port->writeMutex);
   const auto deadline = deadlineOf(t.WriteTotalTimeoutConstant, t.WriteTotalTimeoutMultiplier, size);
+  // The bytes are offered first and waited for only when the channel has
+  // no room: a printer that keeps up costs a call per write, not two.
   while (count < size) {
-    const Wait w = waitFor(*port, ch->fd, POLLOUT, deadline);
-    if (w == Wait::Closing) return done(fail(ERROR_INVALID_HANDLE));
-    if (w == Wait::TimedOut) return done(fail(ERROR_OUT_OF_PAPER));
+    if (port->closing) return done(fail(ERROR_INVALID_HANDLE));
     const ssize_t n = ch->socket ? ::send(ch->fd, buffer + count, size - count, MSG_NOSIGNAL)
                                  : ::write(ch->fd, buffer + count, size - count);
     if (n > 0) {
       count += static_cast<DWORD>(n);
       continue;
     }
-    if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0 && errno == EAGAIN) {
+      const Wait w = waitFor(*port, ch->fd, POLLOUT, deadline);
+      if (w == Wait::Closing) return done(fail(ERROR_INVALID_HANDLE));
+      if (w == Wait::TimedOut) return done(fail(ERROR_OUT_OF_PAPER));
+      continue;
+    }
     if (n < 0 && !peerGone(errno)) return done(fail(errorOfErrno(errno)));
     ch->gone = true;
     return done(fail(ERROR_FILE_NOT_FOUND));
@@ -536,6 +542,12 @@ std::optional<std::string> PortMonitor::printerVerdict(HANDLE h, DWORD jobId,
     if (port->closing || !keepWaiting()) return std::nullopt;
     Sleep(kVerdictPollMs);
   }
+}
+
+void PortMonitor::jobRemoved(HANDLE h, DWORD jobId) {
+  const std::shared_ptr<Port> port = openPortOf(this, h);
+  if (port && port->route.kind == sp::PortKind::SimulatedPrinter)
+    printerControl(port->name, "removed " + std::to_string(jobId));
 }
 
 bool PortMonitor::dropEntry(const std::string& entry) {

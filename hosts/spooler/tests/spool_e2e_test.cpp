@@ -351,7 +351,8 @@ TEST_P(MonitorE2eTest, JobGoesThroughTheModelsMonitorInItsPackets) {
 
   // Seconds of the monitor's waits pass in a twentieth of the time.
   const std::vector<std::string> fast{"QV_CLOCK_SPEED=20"};
-  ChildProcess printerHost(QV_QVPRINTER, {"--model", m, "--port", c.port, "--quality", "draft", "--draw"}, machine.root(),
+  ChildProcess printerHost(QV_QVPRINTER, {"--model", m, "--port", c.port, "--quality", "draft", "--draw", "--keep-received"},
+                           machine.root(),
                            fast);
   ASSERT_TRUE(waitFor([&] { return fs::exists(*sp::printerReadyPath(port)); }));
   const std::string tracePath = machine.root() + "/trace.txt";
@@ -511,7 +512,7 @@ std::string strangerSends(const std::string& path, const std::string& line) {
 // neither the data nor the next control line.
 TEST_F(SpoolE2eTest, ThePrinterServesItsSpoolerWhateverElseConnects) {
   queueJob();
-  auto printer = startPrinter({"--trickle", "20000"});
+  auto printer = startPrinter({"--trickle", "20000", "--keep-received"});
   const std::string data = *sp::printerSocketPath(u"USB001"), control = *sp::printerControlSocketPath(u"USB001");
   if (::geteuid() == 0) {
     for (fs::path open = fs::path(data).parent_path(); open.string().size() >= machine.root().size();
@@ -555,12 +556,13 @@ TEST_F(SpoolE2eTest, ThePrinterServesItsSpoolerWhateverElseConnects) {
   EXPECT_TRUE(readFile(printed + "/received.bin") == stream) << "the printer took bytes other than the job's";
 }
 
-// The printer's receive log is one job long: after two jobs it holds the
-// second one's document, once, and the first one's files stay.
+// The printer's receive log is one job long, also kept past its job: after
+// two jobs it holds the second one's document, once, and the first one's
+// files stay.
 TEST_F(SpoolE2eTest, ReceiveLogHoldsTheCurrentJobOnly) {
   queueJob();
   queueJob();
-  auto printer = startPrinter();
+  auto printer = startPrinter({"--keep-received"});
   auto spooler = startSpooler({"--once"});
   EXPECT_EQ(spooler->wait(120s), 0);
   expectPrintedWhole(1);
@@ -568,6 +570,34 @@ TEST_F(SpoolE2eTest, ReceiveLogHoldsTheCurrentJobOnly) {
   const Received r = cut(readFile(printed + "/received.bin"));
   EXPECT_EQ(std::count(r.packets.begin(), r.packets.end(), Bytes{}), 1) << "documents in the log";
   EXPECT_TRUE(r.document == stream) << "the log's document is not the last job's";
+  EXPECT_EQ(terminate(*printer), 0);
+}
+
+// The printer's receive log goes with its job, its job-N files stay: once
+// the job printed, and, for a job the printer could not decode, kept while
+// the job stays in the queue, once it is cancelled.
+TEST_F(SpoolE2eTest, TheReceiveLogGoesWithItsJob) {
+  const std::string log = printed + "/received.bin";
+  auto holdsADocument = [&] { return fs::exists(log) && !cut(readFile(log)).document.empty(); };
+  queueJob();
+  auto printer = startPrinter();
+  EXPECT_EQ(startSpooler({"--once"})->wait(120s), 0);
+  expectPrintedWhole(1);
+  EXPECT_EQ(jobsQueued(), 0u);
+  EXPECT_FALSE(holdsADocument()) << "the printed job's bytes stayed";
+
+  const Bytes notAStream{'n', 'o', ' ', 's', 't', 'r', 'e', 'a', 'm', 0x1B, 0x2A, 0x82, 0x00, 0x00, 0x00, 0x00, 0xAC};
+  const std::optional<DWORD> bad = qv::spooler::testing::queueSpoolJob(u"Test Printer", notAStream);
+  ASSERT_TRUE(bad);
+  auto spooler = startSpooler();
+  ASSERT_TRUE(waitFor([&] { return jobsQueued() == 1 && (lastStatus & JOB_STATUS_ERROR); }, 120s));
+  EXPECT_TRUE(holdsADocument()) << "the bytes of a job still queued went";
+  ChildProcess cancel(QV_QVADMIN, {"cancel", std::to_string(*bad)}, machine.root());
+  EXPECT_EQ(cancel.wait(30s), 0);
+  EXPECT_TRUE(waitFor([&] { return !holdsADocument(); }, 120s)) << "the cancelled job's bytes stayed";
+  EXPECT_TRUE(readFile(printed + "/job-2.prn") == notAStream);
+  EXPECT_EQ(readText(printed + "/job-1.done"), "complete 1 pages\n");
+  EXPECT_EQ(terminate(*spooler), 0);
   EXPECT_EQ(terminate(*printer), 0);
 }
 

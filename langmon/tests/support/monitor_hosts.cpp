@@ -105,8 +105,9 @@ DWORD MonitorHosts::queueJob() {
 void MonitorHosts::setClockSpeed(unsigned speed) { clockSpeed_ = speed; }
 
 std::unique_ptr<ChildProcess> MonitorHosts::startPrinter(const std::vector<std::string>& extra) {
-  // The tests look at the printed pages.
-  std::vector<std::string> args{"--model", printerModel_, "--port", "USB001", "--quality", "draft", "--draw"};
+  // The tests look at the printed pages, and at what came past each job.
+  std::vector<std::string> args{"--model", printerModel_, "--port", "USB001", "--quality", "draft", "--draw",
+                                "--keep-received"};
   args.insert(args.end(), extra.begin(), extra.end());
   auto p = std::make_unique<ChildProcess>(QV_QVPRINTER, args, root(), std::vector<std::string>{clockEnvironment()});
   const std::string ready = *sp::printerReadyPath(kPort);

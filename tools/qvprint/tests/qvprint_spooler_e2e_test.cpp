@@ -684,10 +684,15 @@ TEST_F(QvprintSpoolerRoad, AnInterruptStopsTheHostsItStarted) {
       << "a host qvprint started outlived it";
 }
 
-// Alone on a fresh machine with nobody to answer: the hosts are up before
-// the document, so the check asks the printer first; the first-print
-// prompt it shows is cancelled and the page prints.
+// On a fresh machine with nobody to answer: the hosts are up before the
+// document, so the check asks the printer first; the first-print prompt it
+// shows is cancelled and the page prints. The printer is the test's, which
+// keeps what it received past the job.
 TEST_F(QvprintSpoolerRoad, AsksThePrinterBeforeTheDocumentAndPrintsWithNobodyToAnswer) {
+  ChildProcess printer(QV_QVPRINTER,
+                       {"--model", "kd", "--port", "USB001", "--quality", "draft", "--paper", "a6", "--keep-received"},
+                       machine.root(), kFastClock);
+  ASSERT_TRUE(waitFor([&] { return fs::exists(printerReady()); }, 60s));
   const Said run = runWith("");
   EXPECT_EQ(run.exit, 0) << run.text;
   const Bytes got = readBytes(printed() + "/received.bin");
@@ -697,7 +702,9 @@ TEST_F(QvprintSpoolerRoad, AsksThePrinterBeforeTheDocumentAndPrintsWithNobodyToA
   const Bytes done = readBytes(printed() + "/job-1.done");
   EXPECT_EQ(std::string(done.begin(), done.end()), "complete 1 pages\n") << run.text;
   EXPECT_FALSE(fs::exists(*sp::spoolerReadyPath())) << "the spooler qvprint started still runs";
-  EXPECT_FALSE(fs::exists(printerReady())) << "the printer qvprint started still runs";
+  EXPECT_TRUE(running(printer.pid())) << "qvprint stopped a printer it did not start";
+  ::kill(printer.pid(), SIGTERM);
+  EXPECT_EQ(printer.wait(30s), 0);
 }
 
 // The check stops the document: qvprint says why in words and fails; the

@@ -32,6 +32,25 @@ inline constexpr size_t kPacketHeadBytes = 3;
 // A quarter of what a host writes to flush a job it cut.
 inline constexpr size_t kHostFlushZeros = 32768;
 
+// What a document's bytes so far leave for reading its next ones: its last
+// eight bytes, how many it has had, and the zeros it ends in.
+struct DocumentTail {
+  uint64_t last8 = 0;
+  uint64_t count = 0;
+  size_t zeroRun = 0;
+};
+enum class DataStop { None, EndUnit, HostFlush };
+struct DataScan {
+  size_t taken = 0;  // with the byte that completes the stop
+  DataStop stop = DataStop::None;
+};
+// The print data of an open document in `data`: all of it, or up to and
+// with the byte that completes its end unit or kHostFlushZeros zeros,
+// whichever comes first; `tail` goes on past what was taken.
+DataScan scanDocumentData(std::span<const uint8_t> data, DocumentTail& tail);
+// The same a byte at a time, as the fast form must read it.
+DataScan scanDocumentDataReference(std::span<const uint8_t> data, DocumentTail& tail);
+
 class HostStreamSink {
  public:
   virtual ~HostStreamSink() = default;
@@ -89,9 +108,7 @@ class HostStream {
   std::vector<uint8_t> eject_;
   std::vector<uint8_t> command_;  // what may be the eject command, being gathered
   bool openNext_ = false;         // the next byte opens a document: it began no eject
-  uint64_t tail_ = 0;             // the last eight data bytes, for the end unit
-  size_t tailCount_ = 0;
-  size_t zeroRun_ = 0;            // zero bytes the open document ends in
+  DocumentTail tail_;             // of the open or flushed document
 };
 
 }  // namespace qv::printersim

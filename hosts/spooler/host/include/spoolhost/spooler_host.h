@@ -67,6 +67,8 @@ class SpoolerHost {
   // With `once`: names a job left in the queue, once per job.
   void reportSkipped(DWORD id, const std::string& printer, const std::string& why);
   void printJob(const JobRef& job, const std::atomic<bool>& stop);
+  // Tells the printer on a port (folded name) that a job left the queue.
+  void tellRemoved(const std::u16string& portKey, DWORD jobId);
 
   SpoolerOptions options_;
   PortMonitor portMonitor_;
@@ -75,6 +77,9 @@ class SpoolerHost {
   std::map<std::u16string, std::unique_ptr<OpenPort>> ports_;   // by folded port name
   bool closing_ = false;
   std::set<DWORD> skipped_;  // jobs already named as skipped
+  // Jobs a printer could not decode, left in the queue, by folded port: the
+  // printer hears when they leave it.
+  std::map<DWORD, std::u16string> leftInError_;
 };
 
 }  // namespace qv::spooler

@@ -84,6 +84,9 @@ class PortMonitor {
   // for another kind of port, a printer that does not answer, a job of
   // which no document came, or once `keepWaiting` says no.
   std::optional<std::string> printerVerdict(HANDLE port, DWORD jobId, const std::function<bool()>& keepWaiting);
+  // Tells a simulated printer that job `jobId` left the queue, so that what
+  // it kept of the job's bytes goes with it; nothing for another kind of port.
+  void jobRemoved(HANDLE port, DWORD jobId);
 
   // Used by the entries: a planned start failure, and each call traced.
   // Hosts add their own calls with a marked entry name ("spooler:WritePort").
