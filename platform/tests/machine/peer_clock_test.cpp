@@ -69,14 +69,22 @@ class PeerClockTest : public ::testing::Test {
   // Back to real speed, which forgets the peers.
   void TearDown() override { setSpeed(1); }
 
-  // Clock and real milliseconds across a sleep of `real`.
-  static std::pair<double, double> across(std::chrono::milliseconds real) {
+  struct Span {
+    double clockMs;
+    double realAtMostMs;   // real time between the clock's readings, at most...
+    double realAtLeastMs;  // ...and at least, however the thread was held up
+  };
+  // The clock across a sleep of `real`.
+  static Span across(std::chrono::milliseconds real) {
+    const auto outerStart = RealClock::now();
     const int64_t t0 = ticks();
-    const auto r0 = RealClock::now();
+    const auto innerStart = RealClock::now();
     std::this_thread::sleep_for(real);
+    const auto innerEnd = RealClock::now();
     const int64_t t1 = ticks();
-    const auto r1 = RealClock::now();
-    return {static_cast<double>(t1 - t0), std::chrono::duration<double, std::milli>(r1 - r0).count()};
+    const auto outerEnd = RealClock::now();
+    auto ms = [](RealClock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
+    return {static_cast<double>(t1 - t0), ms(outerEnd - outerStart), ms(innerEnd - innerStart)};
   }
 };
 
@@ -86,9 +94,9 @@ TEST_F(PeerClockTest, RunsAtRealSpeedWhileAWatchedPeerWorks) {
   ASSERT_TRUE(processBusy(spinner.pid()));
   watchPeer(spinner.pid());
   ticks();  // the first look at the peer
-  const auto [clockMs, realMs] = across(30ms);
+  const Span s = across(30ms);
   // Each reading adds at most its step before the peer is seen again.
-  EXPECT_LE(clockMs, realMs + 2 * kSpeed * 0.002 + 2) << "the clock ran ahead of a working peer";
+  EXPECT_LE(s.clockMs, s.realAtMostMs + 2) << "the clock ran ahead of a working peer";
   // A sleep still lasts its time on the clock.
   const int64_t before = ticks();
   Sleep(20);
@@ -100,8 +108,8 @@ TEST_F(PeerClockTest, RunsFastWhileWatchedPeersSleepAndForAProcessWithoutPeers) 
   ASSERT_GT(sleeper.pid(), 0);
   ASSERT_TRUE(settlesIdle(sleeper.pid()));
   watchPeer(sleeper.pid());
-  const auto [clockMs, realMs] = across(20ms);
-  EXPECT_GE(clockMs, realMs * kSpeed * 0.99 - 1);
+  const Span s = across(20ms);
+  EXPECT_GE(s.clockMs, s.realAtLeastMs * kSpeed - 1);
 }
 
 // A gone peer is no longer waited on; a pid that never was is not watched.
@@ -115,8 +123,8 @@ TEST_F(PeerClockTest, AGonePeerHoldsNothing) {
   EXPECT_FALSE(processBusy(0));
   watchPeer(gone);
   watchPeer(-1);
-  const auto [clockMs, realMs] = across(20ms);
-  EXPECT_GE(clockMs, realMs * kSpeed * 0.99 - 1);
+  const Span s = across(20ms);
+  EXPECT_GE(s.clockMs, s.realAtLeastMs * kSpeed - 1);
 }
 
 // A wait on a socket whose peer works goes on past its sped-up time, up to
@@ -145,14 +153,17 @@ TEST_F(PeerClockTest, APeerWaitGoesOnOnlyWhileThePeerWorks) {
     if (!spins) {
       ASSERT_TRUE(settlesIdle(child));
     }
-    PeerWait wait(100, fd);  // 0.1 ms at this speed, 100 ms at real speed
+    // 10 ms at this speed, 10 s at real speed: a loaded machine cannot run
+    // the bound out under the steps looked at.
+    PeerWait wait(10000, fd);
+    constexpr int kStepsLookedAt = 4;
     int steps = 0;
-    while (wait.goesOn()) {
+    while (steps < kStepsLookedAt && wait.goesOn()) {
       std::this_thread::sleep_until(wait.due());
       ++steps;
     }
     if (spins) {
-      EXPECT_GT(steps, 1) << "the wait ended while the peer worked";
+      EXPECT_EQ(steps, kStepsLookedAt) << "the wait ended while the peer worked";
     } else {
       EXPECT_LE(steps, 1) << "the wait went on for a sleeping peer";
     }
