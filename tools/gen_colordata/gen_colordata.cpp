@@ -34,6 +34,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -202,6 +203,21 @@ std::array<double, 7> planesFor(Layout layout, const Params& p, const Amounts& a
 // cover is what counts.
 double inkOf(const Amounts& a, const Params&) { return a.c + a.m + a.y + a.k; }
 
+// Cube root of a positive x to double precision: a first guess from the
+// exponent bits, then two Halley steps, each tripling the digits.
+double cubeRoot(double x) {
+  uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  bits = bits / 3 + 0x2A9F7893782DA1CEull;
+  double y;
+  std::memcpy(&y, &bits, sizeof y);
+  for (int i = 0; i < 2; ++i) {
+    const double y3 = y * y * y;
+    y *= (y3 + 2 * x) / (2 * y3 + x);
+  }
+  return y;
+}
+
 // The colour spaces, from LittleCMS: CIELAB (D50) relative to the white of
 // each side, sRGB input white and paper white, as the colour tests measure.
 class ColourSpaces {
@@ -240,14 +256,17 @@ class ColourSpaces {
       xyz.Y += colorant_[ch].Y * c[ch];
       xyz.Z += colorant_[ch].Z * c[ch];
     }
-    cmsCIELab out;
-    cmsXYZ2Lab(nullptr, &out, &xyz);
-    return {out.L, out.a, out.b};
+    // LittleCMS's CIELAB of its D50 white, with a cube root of our own in
+    // place of its general power: the solvers ask for millions of these.
+    auto cube = [](double t) { return t > 216.0 / 24389 ? cubeRoot(t) : (24389.0 / 27 * t + 16) / 116; };
+    const double fx = cube(xyz.X / white_.X), fy = cube(xyz.Y / white_.Y), fz = cube(xyz.Z / white_.Z);
+    return {116 * fy - 16, 500 * (fx - fy), 200 * (fy - fz)};
   }
 
  private:
   cmsHTRANSFORM toLab_ = nullptr;
   cmsCIEXYZ colorant_[3]{};
+  const cmsCIEXYZ white_ = *cmsD50_XYZ();
 };
 const ColourSpaces& spaces() {
   static const ColourSpaces s;
@@ -618,12 +637,20 @@ class ColourSolver {
   // C, M and Y over the black k that print `aim`, or, beyond the inks' reach,
   // the most colourful of its hue on the way to a grey: chroma and lightness
   // give way, the hue holds.
-  Amounts reach(const ink::Lab& aim, double k, const Amounts& seed, bool moreBlack) const {
+  // `kin`, when given, is the same node's mix in a table made for nearly the
+  // same condition: it lies by the answer, and stands in for the fresh
+  // starts that guard against a neighbour's mix stalling.
+  Amounts reach(const ink::Lab& aim, double k, const Amounts& seed, bool moreBlack,
+                const Amounts* kin = nullptr) const {
     Amounts a{seed.c, seed.m, seed.y, k};
     if (solves(aim, &a)) return a;
+    if (kin) {
+      Amounts near{kin->c, kin->m, kin->y, k};
+      if (solves(aim, &near)) return near;
+    }
     // Newton steps from a neighbour's mix can pin an ink at zero and stall
     // short of a colour the inks do reach: start afresh from even mixes.
-    if (aim.chroma() < inks_.chroma(std::atan2(aim.b, aim.a))) {
+    if (!kin && aim.chroma() < inks_.chroma(std::atan2(aim.b, aim.a))) {
       for (const double start : {0.05, 0.2, 0.5}) {
         Amounts fresh{start, start, start, k};
         if (solves(aim, &fresh)) return fresh;
@@ -641,6 +668,10 @@ class ColourSolver {
     // neighbour's and from even mixes, whichever lands nearer.
     Amounts best = nearest(aim, a);
     double bestCost = cost(aim, best);
+    if (kin) {
+      const Amounts tried = nearest(aim, {kin->c, kin->m, kin->y, k});
+      return cost(aim, tried) < bestCost ? tried : best;
+    }
     for (const double start : {0.1, 0.4, 0.8}) {
       const Amounts tried = nearest(aim, {start, start, start, k});
       const double c = cost(aim, tried);
@@ -700,7 +731,8 @@ class ColourSolver {
   }
   // The mix within the cube and the ink limit nearest the aim: damped
   // Gauss-Newton steps, each kept inside the bounds and taken only when it
-  // comes nearer.
+  // comes nearer; done once a step gains next to nothing (far below a byte
+  // of ink).
   Amounts nearest(const ink::Lab& aim, Amounts x) const {
     x = bounded(x);
     double now = cost(aim, x), damping = 1e-3;
@@ -734,7 +766,7 @@ class ColourSolver {
         const Amounts tried = bounded({x.c - dx[0], x.m - dx[1], x.y - dx[2], x.k});
         const double c = cost(aim, tried);
         if (c < now) {
-          moved = now - c > 1e-9;
+          moved = now - c > 1e-4 * now + 1e-6;
           x = tried, now = c;
           damping = std::max(1e-6, damping / 64);
         }
@@ -787,7 +819,9 @@ std::vector<uint8_t> greyTable(const Params& p) {
   return t;
 }
 
-std::vector<uint8_t> colourTable(Layout layout, const Params& p) {
+// `kin` holds the mixes of a table of the same layout made for nearly the
+// same condition, or nothing, and receives this table's.
+std::vector<uint8_t> colourTable(Layout layout, const Params& p, std::vector<Amounts>* kin) {
   const int planes = planesOf(layout);
   const GreyAxis grey(layout, p);
   Params colourOnly = p;
@@ -816,7 +850,7 @@ std::vector<uint8_t> colourTable(Layout layout, const Params& p) {
           // Tables whose greys are black alone keep black off colour nodes.
           moreBlack[size_t(node)] = layout != Layout::CMY && base.k > 0 && !stainable;
           a = solver.reach(solver.aimOf(r, g, b), base.k, before == node ? base : amounts[size_t(before)],
-                           moreBlack[size_t(node)]);
+                           moreBlack[size_t(node)], kin->empty() ? nullptr : &(*kin)[size_t(node)]);
         }
       }
   // Lightness falls along every ramp from white to a full colour and on from
@@ -854,6 +888,7 @@ std::vector<uint8_t> colourTable(Layout layout, const Params& p) {
         if (!greyAt(step) && lightness(step) < lightness(step + 1) + kFall)
           resolve(nodeAt(step), lightness(step + 1) + kFall, at[step].data(), false);
     }
+  *kin = amounts;
   std::vector<uint8_t> t(size_t(planes) * kPlaneBytes);
   for (int node = 0; node < kPlaneBytes; ++node) {
     const auto inks = planesFor(layout, p, amounts[size_t(node)]);
@@ -946,6 +981,7 @@ int main(int argc, char** argv) {
   // reads, the same for every model and for keys that differ in nothing
   // else: make each once.
   std::map<std::vector<double>, std::vector<uint8_t>> made;
+  std::map<std::vector<double>, std::vector<Amounts>> kins;
   const qv::ModelDescriptor* standard = nullptr;
   const qv::ModelDescriptor* seven = nullptr;
   for (const qv::ModelDescriptor& m : qv::allModels()) {
@@ -974,7 +1010,11 @@ int main(int argc, char** argv) {
         const std::vector<double> id = tableId(layout, p);
         auto it = made.find(id);
         if (it == made.end()) {
-          it = made.emplace(id, layout == Layout::Grey ? greyTable(p) : colourTable(layout, p)).first;
+          // Tables that differ only in the region's tone are kin: each
+          // starts its solve from the mixes of the one made before it.
+          std::vector<double> kin = id;
+          kin.erase(kin.begin() + 1);
+          it = made.emplace(id, layout == Layout::Grey ? greyTable(p) : colourTable(layout, p, &kins[kin])).first;
         }
         return it->second;
       });
