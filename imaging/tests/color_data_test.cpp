@@ -162,7 +162,9 @@ TEST_P(ColorDataTest, ColourTablesAreNeutralSmoothAndMonotonic) {
               }
             }
             EXPECT_LE(lastL, 30.0) << "black is black";
-            // White to each primary: that ink grows, no other ink appears.
+            // White to each primary: that ink grows smoothly and leads; the
+            // others only hold its hue (the inks' cyan is bluer than the
+            // screen's, so its ramp takes a little yellow).
             struct Ramp {
               int axis;
               int dark, light, partner;
@@ -178,9 +180,11 @@ TEST_P(ColorDataTest, ColourTablesAreNeutralSmoothAndMonotonic) {
                 ASSERT_GE(v, last - 1.0) << "axis " << r.axis << " step " << i;
                 ASSERT_LE(v - last, kMaxRampStep) << "axis " << r.axis << " step " << i;
                 last = v;
-                int others = t.total(l, n) - t.at(r.dark, n) - (r.light < 0 ? 0 : t.at(r.light, n)) -
-                             (r.partner < 0 ? 0 : t.at(r.partner, n));
-                ASSERT_EQ(others, 0) << "axis " << r.axis << " step " << i;
+                for (int p = 0; p < int(l.planes); ++p) {
+                  if (p == r.dark || p == r.light || p == r.partner) continue;
+                  const double other = p == l.lc || p == l.lm ? t.effective(-1, p, n) : t.at(p, n);
+                  ASSERT_LE(other, v) << "axis " << r.axis << " step " << i << " plane " << p;
+                }
               }
               EXPECT_GE(t.at(r.dark, node(r.axis == 0 ? 16 : 0, r.axis == 1 ? 16 : 0, r.axis == 2 ? 16 : 0)) *
                             colourScaleOf(model_, k0, k1, k3),

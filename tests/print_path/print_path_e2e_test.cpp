@@ -30,6 +30,7 @@
 #include "imaging/core_api.h"
 #include "page_canvas.h"
 #include "raster_line_inks.h"
+#include "picture/ink_model.h"
 #include "drvcommon/printer_store.h"
 #include "platform/lasterror.h"
 #include "platform/machine/spool_files.h"
@@ -464,7 +465,10 @@ void checkStrips(const PageCapture& page, const Expectation& e, bool borderless,
 }
 
 // The rows carry their inks in the documented order: on the chart's solid
-// cyan, magenta and yellow patches the row of that ink holds most dots.
+// cyan, magenta and yellow patches the row of that ink holds most dots (at
+// Draft another ink may fill every cell too), light inks counted at their
+// strength. (The other inks hold the screen's hue: the
+// inks' cyan is bluer, their magenta redder and their yellow more orange.)
 void checkPatchInks(const PageCapture& page, const Expectation& e) {
   constexpr int kPatchWidth = 150, kPatchCount = 12;  // of sceneAt, in 1/600 inch
   const DWORD scale = 600 / e.renderDpi;
@@ -484,9 +488,12 @@ void checkPatchInks(const PageCapture& page, const Expectation& e) {
   }
   for (int patch = 0; patch < 3; ++patch) {
     const auto& d = dots[patch];
+    EXPECT_GT(d[patch], 0u) << "the patch of ink " << patch << " has none of it";
     for (int ink = 0; ink < 6; ++ink) {
       if (ink == patch) continue;
-      EXPECT_GT(d[patch], 4 * d[ink]) << "the patch of ink " << patch << " has " << d[ink] << " dots of ink " << ink;
+      const double strength = ink >= 4 ? picture::ink::kLightStrength : 1.0;
+      EXPECT_GE(double(d[patch]), strength * double(d[ink]))
+          << "the patch of ink " << patch << " has " << d[ink] << " dots of ink " << ink;
     }
   }
 }

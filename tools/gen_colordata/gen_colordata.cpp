@@ -5,39 +5,49 @@
 //
 //   gen_colordata <out-dir> <tagged-out-dir>
 //
-// The tables are calibrated against the ink model the pictures are drawn
-// with (picture/ink_model.h): every halftoning mode lays ink in proportion to
-// the table's amount, so a table amount is a share of the paper the ink
-// covers, and the inks filter the light one after another.
+// The tables are made from a characterisation of the printer: the ink model
+// the pictures are drawn with (picture/ink_model.h) says what every mix of ink
+// amounts looks like, LittleCMS gives the colour spaces, and each node is
+// inverted to the input's colour. Every halftoning mode lays ink in proportion
+// to the table's amount, so a table amount is a share of the paper the ink
+// covers (times the density at which a mode lays an ink, which the model
+// table's halftone rules give), and the inks filter the light one after
+// another.
 //
 // - Greys: for each input grey the inks are solved so that the mix is
 //   neutral and its L* is the input's L* scaled between paper white and the
 //   darkest neutral the inkset reaches under the medium's ink limit. Black
 //   starts at a grey that depends on quality and intent; C, M and Y make up
 //   the rest.
-// - Colours: the grey component of a node is printed as that grey, and each
-//   ink adds what its channel holds beyond it, along a curve that reaches full
-//   ink at the primary, so ramps keep growing up to 100 %. Beyond a knee below
-//   the ink limit the added ink is compressed smoothly, never cut flat.
+// - Colours: a node keeps the black of its grey component and its C, M and Y
+//   are solved to print the input's CIELAB, black-point compensated like the
+//   greys. Colours the inks reach print as they are; colours beyond move
+//   toward the lightness of the inks' most colourful mix of their hue, and
+//   print as the mix within the ink limit nearest them, keeping the hue
+//   before lightness and chroma.
 // - Six inks: an ink amount is split into the light ink in the highlights
 //   handing over to the dark ink by the mid-tones.
 // - Seven inks: the head prints each pair of planes with one ink, so a pair
 //   carries one amount.
-// - A mode that lays an ink more densely than the usual (the model table's
-//   halftone rules say which) gets that share of the amount.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+
 #include "models/model.h"
 #include "platform/machine/resource_container.h"
 #include "picture/ink_model.h"
+// Last: it defines TRUE and FALSE as macros, which the platform's types name.
+#include <lcms2.h>
+#undef TRUE
+#undef FALSE
 
 namespace {
 
@@ -49,6 +59,7 @@ constexpr int kGrid = 17;
 constexpr int kPlaneBytes = kGrid * kGrid * kGrid;
 constexpr double kGridStep = 1.0 / (kGrid - 1);  // between neighbouring nodes, in 0..1
 constexpr uint16_t kResourceId = 101;
+constexpr double kTurn = 2 * 3.14159265358979323846;  // radians
 
 // Ink layouts of the table sets.
 enum class Layout { Grey, CMY, CMYK, Six, Seven };
@@ -95,15 +106,11 @@ constexpr int kBestClass = 3;
 // Region tone preference (1..3): a gentle overall gamma.
 constexpr double kRegionTone[3] = {1.00, 0.96, 1.04};
 
-struct Intent {
-  double chroma;      // exponent of the ink curves: above 1 puts more ink in early
-  double blackStart;  // grey at which black begins
-};
-// Table 0 renders photographs: late black, natural chroma. Table 1 renders
-// graphics: earlier black and stronger chroma, more so in colour class 1.
-Intent intentOf(int colourClass, int table) {
-  if (table == 0) return {1.00, 0.40};
-  return colourClass == 1 ? Intent{1.25, 0.20} : Intent{1.12, 0.25};
+// Grey at which black begins. Table 0 renders photographs: late black.
+// Table 1 renders graphics: earlier black, more so in colour class 1.
+double blackStartOf(int colourClass, int table) {
+  if (table == 0) return 0.40;
+  return colourClass == 1 ? 0.20 : 0.25;
 }
 
 struct Params {
@@ -113,19 +120,16 @@ struct Params {
   double toneLimit;  // the limit the grey tones are made for: the lowest of any quality
   double blackStart;
   double tone;
-  double chroma;
   bool blackOnly;   // greys in black alone until black runs out
   bool noBlack;     // greys in colour alone
 };
 
 Params paramsOf(int media, int colourClass, int quality, int table, int region) {
-  const Intent in = intentOf(colourClass, table);
   Params p{};
   p.inkLimit = kMediaInkLimit[media] * kQualityInkScale[quality];
   p.toneLimit = kMediaInkLimit[media] * kQualityInkScale[0];
-  p.blackStart = std::clamp(in.blackStart + kQualityBlackShift[quality], 0.05, 0.40);
+  p.blackStart = std::clamp(blackStartOf(colourClass, table) + kQualityBlackShift[quality], 0.05, 0.40);
   p.tone = kRegionTone[region - 1];
-  p.chroma = in.chroma;
   p.blackDensity = 1;
   p.colourDensity = 1;
   p.blackOnly = quality == 0;
@@ -184,8 +188,8 @@ std::array<double, 7> planesFor(Layout layout, const Params& p, const Amounts& a
       // The seven-ink head prints each pair of planes with one ink: Draft
       // merges the pair 3:1 into one plane, the other modes lay the pair's
       // dots over one another. Equal amounts print the same in every mode.
-      const double c = a.c / p.colourDensity, m = a.m / p.colourDensity, y = a.y / p.colourDensity;
-      out = {c, c, m, m, y, y, a.k / p.blackDensity};
+      const double cd = a.c / p.colourDensity, md = a.m / p.colourDensity, yd = a.y / p.colourDensity;
+      out = {cd, cd, md, md, yd, yd, a.k / p.blackDensity};
       break;
     }
   }
@@ -194,9 +198,79 @@ std::array<double, 7> planesFor(Layout layout, const Params& p, const Amounts& a
 
 // The ink an amount lays in the ink model's terms, light inks at the strength
 // they have: what the medium's ink limit bounds. (Counted in drops, a mix
-// squeezed by the limit would trade dark ink for more drops of light ink.)
-double inkOf(const Amounts& a, const Params& p) {
-  return (a.c + a.m + a.y) / p.colourDensity + a.k / p.blackDensity;
+// squeezed by the limit would trade dark ink for more drops of light ink.) A
+// halftone that lays an ink more densely lays as much ink for the cover, so
+// cover is what counts.
+double inkOf(const Amounts& a, const Params&) { return a.c + a.m + a.y + a.k; }
+
+// Cube root of a positive x to double precision: a first guess from the
+// exponent bits, then two Halley steps, each tripling the digits.
+double cubeRoot(double x) {
+  uint64_t bits;
+  std::memcpy(&bits, &x, sizeof bits);
+  bits = bits / 3 + 0x2A9F7893782DA1CEull;
+  double y;
+  std::memcpy(&y, &bits, sizeof y);
+  for (int i = 0; i < 2; ++i) {
+    const double y3 = y * y * y;
+    y *= (y3 + 2 * x) / (2 * y3 + x);
+  }
+  return y;
+}
+
+// The colour spaces, from LittleCMS: CIELAB (D50) relative to the white of
+// each side, sRGB input white and paper white, as the colour tests measure.
+class ColourSpaces {
+ public:
+  ColourSpaces() {
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHPROFILE lab = cmsCreateLab4Profile(nullptr);
+    toLab_ = cmsCreateTransform(srgb, TYPE_RGB_DBL, lab, TYPE_Lab_DBL, INTENT_RELATIVE_COLORIMETRIC, cmsFLAGS_NOCACHE);
+    // The ink model works in linear light: the profile's own colorants take it
+    // to XYZ, without a transform call per mix.
+    const cmsTagSignature tags[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag};
+    for (int ch = 0; ch < 3; ++ch) {
+      const auto* xyz = static_cast<const cmsCIEXYZ*>(cmsReadTag(srgb, tags[ch]));
+      if (xyz) colorant_[ch] = *xyz;
+    }
+    cmsCloseProfile(srgb);
+    cmsCloseProfile(lab);
+  }
+  ~ColourSpaces() { cmsDeleteTransform(toLab_); }
+  ColourSpaces(const ColourSpaces&) = delete;
+  ColourSpaces& operator=(const ColourSpaces&) = delete;
+
+  bool ready() const { return toLab_ && colorant_[0].Y > 0 && colorant_[1].Y > 0 && colorant_[2].Y > 0; }
+
+  ink::Lab ofEncoded(double r, double g, double b) const {
+    const double in[3] = {r, g, b};
+    cmsCIELab out;
+    cmsDoTransform(toLab_, in, &out, 1);
+    return {out.L, out.a, out.b};
+  }
+  ink::Lab ofLinear(const ink::Filter& f) const {
+    const double c[3] = {f.r, f.g, f.b};
+    cmsCIEXYZ xyz{0, 0, 0};
+    for (int ch = 0; ch < 3; ++ch) {
+      xyz.X += colorant_[ch].X * c[ch];
+      xyz.Y += colorant_[ch].Y * c[ch];
+      xyz.Z += colorant_[ch].Z * c[ch];
+    }
+    // LittleCMS's CIELAB of its D50 white, with a cube root of our own in
+    // place of its general power: the solvers ask for millions of these.
+    auto cube = [](double t) { return t > 216.0 / 24389 ? cubeRoot(t) : (24389.0 / 27 * t + 16) / 116; };
+    const double fx = cube(xyz.X / white_.X), fy = cube(xyz.Y / white_.Y), fz = cube(xyz.Z / white_.Z);
+    return {116 * fy - 16, 500 * (fx - fy), 200 * (fy - fz)};
+  }
+
+ private:
+  cmsHTRANSFORM toLab_ = nullptr;
+  cmsCIEXYZ colorant_[3]{};
+  const cmsCIEXYZ white_ = *cmsD50_XYZ();
+};
+const ColourSpaces& spaces() {
+  static const ColourSpaces s;
+  return s;
 }
 
 // What the planes look like on paper.
@@ -219,7 +293,7 @@ ink::Lab look(Layout layout, const std::array<double, 7>& pl, const Params& p) {
       lay(ink::kYellow, pl[4] * p.colourDensity), lay(ink::kBlack, pl[6] * p.blackDensity);
       break;
   }
-  return ink::labOfLinear(t);
+  return spaces().ofLinear(t);
 }
 
 // Greys of colour alone are solved on the amounts before the light inks are
@@ -232,20 +306,49 @@ ink::Lab lookOf(Layout layout, const Params& p, const Amounts& a) {
   return look(layout, planesFor(layout, p, a), p);
 }
 
-// C, M and Y that make, over the given black, a neutral of lightness L.
-// Damped Newton steps inside the unit cube; false when the cube holds none.
-bool solveNeutral(Layout layout, const Params& p, double targetL, Amounts* a) {
+// m x = g by Cramer's rule; false for a singular m.
+bool solve3(const double m[3][3], const double g[3], double x[3]) {
+  auto det3 = [](const double a[3][3]) {
+    return a[0][0] * (a[1][1] * a[2][2] - a[1][2] * a[2][1]) - a[0][1] * (a[1][0] * a[2][2] - a[1][2] * a[2][0]) +
+           a[0][2] * (a[1][0] * a[2][1] - a[1][1] * a[2][0]);
+  };
+  const double det = det3(m);
+  if (std::fabs(det) < 1e-18) return false;
+  for (int col = 0; col < 3; ++col) {
+    double a[3][3];
+    for (int row = 0; row < 3; ++row)
+      for (int c2 = 0; c2 < 3; ++c2) a[row][c2] = c2 == col ? g[row] : m[row][c2];
+    x[col] = det3(a) / det;
+  }
+  return true;
+}
+
+// C, M and Y that make, over the given black, the colour `target` within
+// the medium's ink limit. Damped Newton steps inside the unit cube; false,
+// and *a untouched, when the cube holds none. A solve that stops closing in
+// gives up early: most of the misses are colours beyond the inks' reach.
+bool solveCmy(Layout layout, const Params& p, const ink::Lab& target, double limit, Amounts* a) {
   if (layout == Layout::Grey) return false;
   Amounts x = *a;
   auto residual = [&](const Amounts& v) {
     const ink::Lab l = lookOf(layout, p, v);
-    return std::array<double, 3>{l.L - targetL, l.a, l.b};
+    return std::array<double, 3>{l.L - target.L, l.a - target.a, l.b - target.b};
   };
+  double best = 1e30;
+  int stalled = 0;
   for (int iter = 0; iter < 60; ++iter) {
     const auto r = residual(x);
     if (std::fabs(r[0]) < 0.02 && std::hypot(r[1], r[2]) < 0.05) {
+      if (inkOf(x, p) > limit + 1e-9) return false;
       *a = x;
       return true;
+    }
+    const double size = std::hypot(r[0], r[1], r[2]);
+    if (size < best * 0.95) {
+      best = size;
+      stalled = 0;
+    } else if (++stalled >= 3) {
+      return false;
     }
     double j[3][3];
     const double h = 1e-5;
@@ -258,20 +361,9 @@ bool solveNeutral(Layout layout, const Params& p, double targetL, Amounts* a) {
       const double step = *v - base;
       for (int row = 0; row < 3; ++row) j[row][col] = (rd[row] - r[row]) / step;
     }
-    // Solve J dx = -r by Cramer's rule.
-    auto det3 = [](double m[3][3]) {
-      return m[0][0] * (m[1][1] * m[2][2] - m[1][2] * m[2][1]) - m[0][1] * (m[1][0] * m[2][2] - m[1][2] * m[2][0]) +
-             m[0][2] * (m[1][0] * m[2][1] - m[1][1] * m[2][0]);
-    };
-    const double det = det3(j);
-    if (std::fabs(det) < 1e-12) return false;
+    const double minusR[3] = {-r[0], -r[1], -r[2]};
     double dx[3];
-    for (int col = 0; col < 3; ++col) {
-      double m[3][3];
-      for (int row = 0; row < 3; ++row)
-        for (int c2 = 0; c2 < 3; ++c2) m[row][c2] = c2 == col ? -r[row] : j[row][c2];
-      dx[col] = det3(m) / det;
-    }
+    if (!solve3(j, minusR, dx)) return false;
     const double longest = std::max({std::fabs(dx[0]), std::fabs(dx[1]), std::fabs(dx[2])});
     const double damp = longest > 0.2 ? 0.2 / longest : 1.0;
     x.c = std::clamp(x.c + damp * dx[0], 0.0, 1.0);
@@ -279,6 +371,11 @@ bool solveNeutral(Layout layout, const Params& p, double targetL, Amounts* a) {
     x.y = std::clamp(x.y + damp * dx[2], 0.0, 1.0);
   }
   return false;
+}
+
+// C, M and Y that make, over the given black, a neutral of lightness L.
+bool solveNeutral(Layout layout, const Params& p, double targetL, Amounts* a) {
+  return solveCmy(layout, p, {targetL, 0, 0}, 1e9, a);
 }
 
 double blackAloneL() { return ink::labOfLinear(ink::covered({1, 1, 1}, ink::kBlack, 1)).L; }
@@ -390,53 +487,319 @@ class GreyAxis {
   std::array<Amounts, kSteps + 1> axis_{};
 };
 
-// Added ink beyond the knee approaches the headroom without reaching it.
-double softLimit(double added, double headroom) {
-  if (headroom <= 0) return 0;
-  const double knee = headroom - std::min(headroom / 2, 0.5);
-  if (added <= knee) return added;
-  const double span = headroom - knee;
-  return knee + span * std::tanh((added - knee) / span);
+// The most colourful colour of each hue a set of colours holds, from samples
+// of it; empty hues take their nearest filled neighbours.
+class Cusps {
+ public:
+  static constexpr int kBins = 72;
+
+  void add(const ink::Lab& l) {
+    const int bin = binOf(std::atan2(l.b, l.a));
+    if (l.chroma() > chroma_[bin]) chroma_[bin] = l.chroma(), lightness_[bin] = l.L;
+  }
+  void fill() {
+    auto chroma = chroma_;
+    auto lightness = lightness_;
+    for (int bin = 0; bin < kBins; ++bin) {
+      if (chroma_[bin] > 0) continue;
+      for (int d = 1; d < kBins; ++d) {
+        const int before = (bin + kBins - d) % kBins, after = (bin + d) % kBins;
+        if (chroma_[before] <= 0 && chroma_[after] <= 0) continue;
+        const int from = chroma_[before] > 0 ? before : after, to = chroma_[after] > 0 ? after : before;
+        chroma[bin] = (chroma_[from] + chroma_[to]) / 2;
+        lightness[bin] = (lightness_[from] + lightness_[to]) / 2;
+        break;
+      }
+    }
+    chroma_ = chroma;
+    lightness_ = lightness;
+  }
+  // Between bin centres, so that neighbouring hues get neighbouring values.
+  double lightness(double hue) const { return between(lightness_, hue); }
+  double chroma(double hue) const { return between(chroma_, hue); }
+
+ private:
+  static double turns(double hue) { return hue / kTurn - std::floor(hue / kTurn); }
+  static int binOf(double hue) { return int(turns(hue) * kBins) % kBins; }
+  static double between(const std::array<double, kBins>& v, double hue) {
+    const double pos = turns(hue) * kBins - 0.5;
+    const int lo = int(std::floor(pos));
+    const double f = pos - lo;
+    return v[(lo + kBins) % kBins] * (1 - f) + v[(lo + 1) % kBins] * f;
+  }
+  std::array<double, kBins> chroma_{};
+  std::array<double, kBins> lightness_{};
+};
+
+// Calls `at` with every point of the unit cube's edges that join a corner of
+// one full and one empty channel to the corner across (the most colourful
+// colours of a set made of three channels).
+template <class At>
+void alongColourfulEdges(At at) {
+  constexpr int kSamples = 64;
+  for (int full = 0; full < 3; ++full)
+    for (int none = 0; none < 3; ++none) {
+      if (none == full) continue;
+      const int free = 3 - full - none;
+      for (int i = 0; i <= kSamples; ++i) {
+        double v[3];
+        v[full] = 1, v[none] = 0, v[free] = double(i) / kSamples;
+        at(v);
+      }
+    }
 }
 
-// Ink amounts of one grid node (r, g, b in 0..1).
+// The most chroma a set of colours holds per lightness and hue, from samples
+// of it; bins no sample reached hold nothing.
+class ChromaBoundary {
+ public:
+  static constexpr int kHueBins = 72, kLightnessBins = 50;
+
+  void add(const ink::Lab& l) {
+    double& most = chroma_[lightnessBin(l.L)][hueBin(std::atan2(l.b, l.a))];
+    most = std::max(most, l.chroma());
+  }
+  // The largest of the bin and its neighbours: the samples are coarse.
+  double at(double L, double hue) const {
+    const int lb = lightnessBin(L), hb = hueBin(hue);
+    double most = 0;
+    for (int dl = -1; dl <= 1; ++dl)
+      for (int dh = -1; dh <= 1; ++dh)
+        most = std::max(most, chroma_[std::clamp(lb + dl, 0, kLightnessBins - 1)][(hb + dh + kHueBins) % kHueBins]);
+    return most;
+  }
+
+ private:
+  static int lightnessBin(double L) { return std::clamp(int(L / (100.0 / kLightnessBins)), 0, kLightnessBins - 1); }
+  static int hueBin(double hue) {
+    const double turns = hue / kTurn - std::floor(hue / kTurn);
+    return int(turns * kHueBins) % kHueBins;
+  }
+  std::array<std::array<double, kHueBins>, kLightnessBins> chroma_{};
+};
+
+// Inverts the ink model for the colour nodes of one table.
+class ColourSolver {
+ public:
+  ColourSolver(Layout layout, const Params& p, double blackL) : layout_(layout), p_(p), blackL_(blackL) {
+    // Light inks are solved as their dark partners at their strength, as the
+    // greys of colour alone are: the kinks of the split stall the solver.
+    p_.noBlack = true;
+    alongColourfulEdges([&](const double v[3]) {
+      const Amounts a{v[0], v[1], v[2], 0};
+      if (inkOf(a, p_) <= p_.inkLimit) inks_.add(look(a));
+      input_.add(aimOfValues(v[0], v[1], v[2]));
+    });
+    inks_.fill();
+    input_.fill();
+    // What the colour inks reach within the limit, denser toward no ink,
+    // where a little ink moves the colour most.
+    constexpr int kSamples = 20;
+    auto amount = [](int i) { return std::pow(double(i) / kSamples, 2); };
+    for (int c = 0; c <= kSamples; ++c)
+      for (int m = 0; m <= kSamples; ++m)
+        for (int y = 0; y <= kSamples; ++y) {
+          const Amounts a{amount(c), amount(m), amount(y), 0};
+          if (inkOf(a, p_) <= p_.inkLimit) boundary_.add(look(a));
+        }
+  }
+
+  // The input's colour as the table aims at it: black-point compensated,
+  // scaled between paper white and the table's darkest grey as the greys are,
+  // its chroma compressed toward the inks' beyond a knee, so that colours the
+  // inks cannot reach keep apart instead of piling up on the gamut's edge.
+  ink::Lab aimOf(double r, double g, double b) const {
+    ink::Lab aim = aimOfValues(r, g, b);
+    const double hue = std::atan2(aim.b, aim.a);
+    const double reach = inks_.chroma(hue), extent = input_.chroma(hue);
+    const double knee = kKnee * reach, c = aim.chroma();
+    // A colour beyond what the inks reach at its lightness moves toward the
+    // lightness of the inks' most colourful mix, in proportion to its share
+    // of the input's most colourful (so the input's cusp lands on the inks'
+    // and pale tints keep their chroma); colours the inks reach stay.
+    const double inside = boundary_.at(aim.L, hue);
+    const double outside = smoothstep((c - kInside * inside) / std::max(1e-9, (1 - kInside) * inside + 1));
+    const double before = aim.L;
+    if (extent > 0) aim.L += outside * std::min(1.0, c / extent) * (inks_.lightness(hue) - input_.lightness(hue));
+    // Never as dark as black, nor nearer to it than a share of the way: a
+    // dark colour whose inks' cusp lies near black (blue) keeps its ramp from
+    // black rising.
+    aim.L = std::max(aim.L, blackL_ + kKeptFromBlack * (before - blackL_));
+    if (c > knee && extent > reach) {
+      // Beyond the knee the chroma is squeezed into what is left of the inks'.
+      const double squeezed = knee + (c - knee) * (reach - knee) / (extent - knee);
+      aim.a *= squeezed / c;
+      aim.b *= squeezed / c;
+    }
+    return aim;
+  }
+
+  // C, M and Y over the black k that print `aim`, or, beyond the inks' reach,
+  // the most colourful of its hue on the way to a grey: chroma and lightness
+  // give way, the hue holds.
+  // `kin`, when given, is the same node's mix in a table made for nearly the
+  // same condition: it lies by the answer, and stands in for the fresh
+  // starts that guard against a neighbour's mix stalling.
+  Amounts reach(const ink::Lab& aim, double k, const Amounts& seed, bool moreBlack,
+                const Amounts* kin = nullptr) const {
+    Amounts a{seed.c, seed.m, seed.y, k};
+    if (solves(aim, &a)) return a;
+    if (kin) {
+      Amounts near{kin->c, kin->m, kin->y, k};
+      if (solves(aim, &near)) return near;
+    }
+    // Newton steps from a neighbour's mix can pin an ink at zero and stall
+    // short of a colour the inks do reach: start afresh from even mixes.
+    if (!kin && aim.chroma() < inks_.chroma(std::atan2(aim.b, aim.a))) {
+      for (const double start : {0.05, 0.2, 0.5}) {
+        Amounts fresh{start, start, start, k};
+        if (solves(aim, &fresh)) return fresh;
+      }
+    }
+    // A dark colour whose grey component's black leaves too little of the ink
+    // limit for the colour inks takes more black, where black may go.
+    if (moreBlack && aim.L < look({0, 0, 0, k}).L) {
+      for (const double share : {0.25, 0.5, 0.75, 1.0}) {
+        Amounts darker{seed.c, seed.m, seed.y, k + (1 - k) * share};
+        if (solves(aim, &darker)) return darker;
+      }
+    }
+    // Beyond the inks' reach: the mix nearest the aim, started from the
+    // neighbour's and from even mixes, whichever lands nearer.
+    Amounts best = nearest(aim, a);
+    double bestCost = cost(aim, best);
+    if (kin) {
+      const Amounts tried = nearest(aim, {kin->c, kin->m, kin->y, k});
+      return cost(aim, tried) < bestCost ? tried : best;
+    }
+    for (const double start : {0.1, 0.4, 0.8}) {
+      const Amounts tried = nearest(aim, {start, start, start, k});
+      const double c = cost(aim, tried);
+      if (c < bestCost) best = tried, bestCost = c;
+    }
+    return best;
+  }
+
+  // What the solver takes amounts to look like.
+  ink::Lab look(const Amounts& a) const { return lookOf(layout_, p_, a); }
+
+ private:
+  // Share of the inks' chroma at a hue up to which colours print as they are.
+  static constexpr double kKnee = 0.85;
+  // Share of the inks' chroma at a lightness and hue up to which a colour
+  // keeps its lightness.
+  static constexpr double kInside = 0.9;
+  // Share of its distance from black in L* that a colour keeps when moved.
+  static constexpr double kKeptFromBlack = 0.5;
+
+  ink::Lab aimOfValues(double r, double g, double b) const {
+    const ink::Lab in = spaces().ofEncoded(r, g, b);
+    const double s = (100 - blackL_) / 100;
+    return {blackL_ + s * in.L, s * in.a, s * in.b};
+  }
+
+  bool solves(const ink::Lab& target, Amounts* a) const { return solveCmy(layout_, p_, target, p_.inkLimit, a); }
+
+  // How far a mix's colour lies from the aim: lightness, chroma and hue apart
+  // (hue counted twice, so that what cannot be reached gives way in
+  // lightness and chroma before it turns).
+  std::array<double, 3> miss(const ink::Lab& aim, const Amounts& a) const {
+    const ink::Lab l = look(a);
+    const double c = aim.chroma();
+    const double ua = c > 1e-6 ? aim.a / c : 1, ub = c > 1e-6 ? aim.b / c : 0;
+    const double da = l.a - aim.a, db = l.b - aim.b;
+    return {l.L - aim.L, da * ua + db * ub, kHueWeight * (db * ua - da * ub)};
+  }
+  double cost(const ink::Lab& aim, const Amounts& a) const {
+    const auto r = miss(aim, a);
+    return r[0] * r[0] + r[1] * r[1] + r[2] * r[2];
+  }
+  // Keeps C, M and Y inside the cube and, lowering them alike, within the
+  // ink limit.
+  Amounts bounded(Amounts a) const {
+    a.c = std::clamp(a.c, 0.0, 1.0), a.m = std::clamp(a.m, 0.0, 1.0), a.y = std::clamp(a.y, 0.0, 1.0);
+    for (int pass = 0; pass < 3 && inkOf(a, p_) > p_.inkLimit; ++pass) {
+      double* v[3] = {&a.c, &a.m, &a.y};
+      int carrying = 0;
+      for (double* x : v) carrying += *x > 0;
+      if (carrying == 0) break;
+      const double cut = (inkOf(a, p_) - p_.inkLimit) / carrying;
+      for (double* x : v)
+        if (*x > 0) *x = std::max(0.0, *x - cut);
+    }
+    return a;
+  }
+  // The mix within the cube and the ink limit nearest the aim: damped
+  // Gauss-Newton steps, each kept inside the bounds and taken only when it
+  // comes nearer; done once a step gains next to nothing (far below a byte
+  // of ink).
+  Amounts nearest(const ink::Lab& aim, Amounts x) const {
+    x = bounded(x);
+    double now = cost(aim, x), damping = 1e-3;
+    for (int iter = 0; iter < 40 && now > 1e-6; ++iter) {
+      const auto r = miss(aim, x);
+      double j[3][3];
+      for (int col = 0; col < 3; ++col) {
+        Amounts d = x;
+        double* v = col == 0 ? &d.c : col == 1 ? &d.m : &d.y;
+        const double h = *v < 0.5 ? 1e-5 : -1e-5;
+        *v += h;
+        const auto rd = miss(aim, d);
+        for (int row = 0; row < 3; ++row) j[row][col] = (rd[row] - r[row]) / h;
+      }
+      double n[3][3], g[3];
+      for (int i = 0; i < 3; ++i) {
+        g[i] = 0;
+        for (int row = 0; row < 3; ++row) g[i] += j[row][i] * r[row];
+        for (int k2 = 0; k2 < 3; ++k2) {
+          n[i][k2] = 0;
+          for (int row = 0; row < 3; ++row) n[i][k2] += j[row][i] * j[row][k2];
+        }
+      }
+      bool moved = false;
+      for (int attempt = 0; attempt < 8 && !moved; ++attempt, damping *= 8) {
+        double m[3][3];
+        for (int i = 0; i < 3; ++i)
+          for (int k2 = 0; k2 < 3; ++k2) m[i][k2] = n[i][k2] + (i == k2 ? damping * (n[i][i] + 1e-9) : 0);
+        double dx[3];
+        if (!solve3(m, g, dx)) continue;
+        const Amounts tried = bounded({x.c - dx[0], x.m - dx[1], x.y - dx[2], x.k});
+        const double c = cost(aim, tried);
+        if (c < now) {
+          moved = now - c > 1e-4 * now + 1e-6;
+          x = tried, now = c;
+          damping = std::max(1e-6, damping / 64);
+        }
+      }
+      if (!moved) break;
+    }
+    return x;
+  }
+  static constexpr double kHueWeight = 2;
+
+  Layout layout_;
+  Params p_;
+  double blackL_;
+  Cusps inks_, input_;
+  ChromaBoundary boundary_;
+};
+
+// The black of a node: its grey component's.
 //
 // Colour nodes of the tables whose greys are black alone lay their grey
 // component in colour, and no black at all once a node is a grid step off the
 // grey axis: the 300-dpi pages print black on a row that carries all three
 // colours as those colours, OR-ed into dots the colours already place, so
 // black under a colour prints as thinner colour, light and grainy, not dark.
-std::array<double, 7> inksFor(Layout layout, const Params& p, const GreyAxis& grey, const GreyAxis* colourGrey,
-                              double r, double g, double b) {
-  auto darkness = [&](double v) { return 1 - std::pow(v, p.tone); };
-  const double dc = darkness(r), dm = darkness(g), dy = darkness(b);
-  const double gd = std::min({dc, dm, dy});
+Amounts greyOf(const GreyAxis& grey, const GreyAxis* colourGrey, double gd, double offGrey) {
   Amounts base = grey.at(gd);
   if (colourGrey) {
-    const double w = std::clamp((std::max({dc, dm, dy}) - gd) / kGridStep, 0.0, 1.0);
+    const double w = std::clamp(offGrey / kGridStep, 0.0, 1.0);
     const Amounts c = colourGrey->at(gd);
     base = {base.c + (c.c - base.c) * w, base.m + (c.m - base.m) * w, base.y + (c.y - base.y) * w,
             base.k * (1 - w)};
   }
-  auto curve = [&](double d) { return 1 - std::pow(1 - d, p.chroma); };
-  const Amounts extra{curve(dc) - curve(gd), curve(dm) - curve(gd), curve(dy) - curve(gd), 0};
-  auto with = [&](double s) {
-    return Amounts{std::min(1.0, base.c + s * extra.c), std::min(1.0, base.m + s * extra.m),
-                   std::min(1.0, base.y + s * extra.y), base.k};
-  };
-  const double baseTotal = inkOf(base, p);
-  const double fullTotal = inkOf(with(1), p);
-  double s = 1;
-  const double wanted = baseTotal + softLimit(fullTotal - baseTotal, p.inkLimit - baseTotal);
-  if (fullTotal > wanted + 1e-9) {
-    double lo = 0, hi = 1;
-    for (int i = 0; i < 40; ++i) {
-      const double mid = (lo + hi) / 2;
-      (inkOf(with(mid), p) > wanted ? hi : lo) = mid;
-    }
-    s = lo;
-  }
-  return planesFor(layout, p, with(s));
+  return base;
 }
 
 // The nudge keeps values that are exact halves in theory from rounding apart
@@ -456,24 +819,93 @@ std::vector<uint8_t> greyTable(const Params& p) {
   return t;
 }
 
-std::vector<uint8_t> colourTable(Layout layout, const Params& p) {
+// `kin` holds the mixes of a table of the same layout made for nearly the
+// same condition, or nothing, and receives this table's.
+std::vector<uint8_t> colourTable(Layout layout, const Params& p, std::vector<Amounts>* kin) {
   const int planes = planesOf(layout);
   const GreyAxis grey(layout, p);
   Params colourOnly = p;
   colourOnly.noBlack = true;
   const bool stainable = p.blackOnly && layout != Layout::CMY;
   const std::unique_ptr<GreyAxis> colourGrey = stainable ? std::make_unique<GreyAxis>(layout, colourOnly) : nullptr;
-  std::vector<uint8_t> t(size_t(planes) * kPlaneBytes);
+  const ColourSolver solver(layout, p, lookOf(layout, p, grey.at(1)).L);
+  std::vector<Amounts> amounts(kPlaneBytes);
+  std::vector<char> moreBlack(kPlaneBytes);
+  auto nodeOf = [](int i0, int i1, int i2) { return i0 * kGrid * kGrid + i1 * kGrid + i2; };
+  // Node index 0 is byte 255, index 16 byte 0.
+  auto value = [&](int i) { return std::pow((255 - i * 255.0 / 16) / 255, p.tone); };
   for (int i0 = 0; i0 < kGrid; ++i0)
     for (int i1 = 0; i1 < kGrid; ++i1)
       for (int i2 = 0; i2 < kGrid; ++i2) {
-        // Node index 0 is byte 255, index 16 byte 0.
-        auto value = [](int i) { return (255 - i * 255.0 / 16) / 255; };
-        const auto inks = inksFor(layout, p, grey, colourGrey.get(), value(i0), value(i1), value(i2));
-        const int node = i0 * kGrid * kGrid + i1 * kGrid + i2;
-        for (int pl = 0; pl < planes; ++pl) t[size_t(pl) * kPlaneBytes + node] = quantise(inks[pl]);
+        const int node = nodeOf(i0, i1, i2);
+        const double r = value(i0), g = value(i1), b = value(i2);
+        const double gd = 1 - std::max({r, g, b});
+        const Amounts base = greyOf(grey, colourGrey.get(), gd, std::max({r, g, b}) - std::min({r, g, b}));
+        Amounts& a = amounts[size_t(node)];
+        if (i0 == i1 && i1 == i2) {
+          a = base;
+        } else {
+          // Started from the neighbour solved just before: the inversion moves little.
+          const int before = i2 > 0 ? node - 1 : i1 > 0 ? node - kGrid : i0 > 0 ? node - kGrid * kGrid : node;
+          // Tables whose greys are black alone keep black off colour nodes.
+          moreBlack[size_t(node)] = layout != Layout::CMY && base.k > 0 && !stainable;
+          a = solver.reach(solver.aimOf(r, g, b), base.k, before == node ? base : amounts[size_t(before)],
+                           moreBlack[size_t(node)], kin->empty() ? nullptr : &(*kin)[size_t(node)]);
+        }
       }
+  // Lightness falls along every ramp from white to a full colour and on from
+  // the full colour to black: gamut mapping and the ink limit can each bend a
+  // ramp back. A node no darker than the one before it is solved again for a
+  // lightness just below; where the inks cannot go darker toward black, the
+  // nodes before it are solved again for a lightness just above.
+  constexpr double kFall = 0.3;
+  constexpr bool kFullChannels[6][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 1, 1}, {1, 0, 1}, {1, 1, 0}};
+  // Taken only when it moves the node the way wanted.
+  auto resolve = [&](int node, double L, const int i[3], bool darker) {
+    Amounts& a = amounts[size_t(node)];
+    ink::Lab aim = solver.aimOf(value(i[0]), value(i[1]), value(i[2]));
+    aim.L = L;
+    const Amounts again = solver.reach(aim, a.k, a, moreBlack[size_t(node)]);
+    const double was = solver.look(a).L, now = solver.look(again).L;
+    if (darker ? now < was : now > was) a = again;
+  };
+  for (const auto& full : kFullChannels)
+    for (const bool fromWhite : {true, false}) {
+      std::array<std::array<int, 3>, kGrid> at{};
+      for (int step = 0; step < kGrid; ++step)
+        for (int c = 0; c < 3; ++c) at[step][c] = full[c] ? (fromWhite ? 0 : step) : (fromWhite ? step : kGrid - 1);
+      auto nodeAt = [&](int step) { return nodeOf(at[step][0], at[step][1], at[step][2]); };
+      auto greyAt = [&](int step) { return at[step][0] == at[step][1] && at[step][1] == at[step][2]; };
+      auto lightness = [&](int step) { return solver.look(amounts[size_t(nodeAt(step))]).L; };
+      for (int step = 1; step < kGrid; ++step)
+        if (!greyAt(step) && lightness(step) > lightness(step - 1) - kFall)
+          resolve(nodeAt(step), lightness(step - 1) - kFall, at[step].data(), true);
+      // Only toward black, where the ink limit stops colours short of dark
+      // (composite black is as dark as the colours go, so not without black);
+      // the full colour heading the ramp stays, as the ramp from white holds it.
+      if (fromWhite || layout == Layout::CMY) continue;
+      for (int step = kGrid - 2; step >= 1; --step)
+        if (!greyAt(step) && lightness(step) < lightness(step + 1) + kFall)
+          resolve(nodeAt(step), lightness(step + 1) + kFall, at[step].data(), false);
+    }
+  *kin = amounts;
+  std::vector<uint8_t> t(size_t(planes) * kPlaneBytes);
+  for (int node = 0; node < kPlaneBytes; ++node) {
+    const auto inks = planesFor(layout, p, amounts[size_t(node)]);
+    for (int pl = 0; pl < planes; ++pl) t[size_t(pl) * kPlaneBytes + node] = quantise(inks[pl]);
+  }
   return t;
+}
+
+// What makes a table of the layout different from another.
+std::vector<double> tableId(Layout layout, const Params& p) {
+  if (layout == Layout::Grey) return {double(layout), p.tone, p.blackDensity};
+  std::vector<double> id{double(layout), p.tone, p.inkLimit, p.toneLimit};
+  if (layout != Layout::CMY) {
+    id.insert(id.end(), {p.blackStart, p.blackDensity, double(p.blackOnly), double(p.noBlack)});
+    if (layout == Layout::Seven) id.push_back(p.colourDensity);
+  }
+  return id;
 }
 
 // The tagged variant: every byte of plane 0 is 1 + the entry's index within
@@ -541,8 +973,15 @@ int main(int argc, char** argv) {
     return 2;
   }
   const std::string outDir = argv[1], taggedDir = argv[2];
-  // Tables of one (layout, keys, region) are the same for every model: make each once.
-  std::map<std::array<int, 7>, std::vector<uint8_t>> made;
+  if (!spaces().ready()) {
+    std::fprintf(stderr, "gen_colordata: LittleCMS made no sRGB to CIELAB transform\n");
+    return 1;
+  }
+  // A table follows from its layout and what of the parameters that layout
+  // reads, the same for every model and for keys that differ in nothing
+  // else: make each once.
+  std::map<std::vector<double>, std::vector<uint8_t>> made;
+  std::map<std::vector<double>, std::vector<Amounts>> kins;
   const qv::ModelDescriptor* standard = nullptr;
   const qv::ModelDescriptor* seven = nullptr;
   for (const qv::ModelDescriptor& m : qv::allModels()) {
@@ -553,27 +992,29 @@ int main(int argc, char** argv) {
     for (int region = 1; region <= 3; ++region) {
       auto block = buildBlock([&](const int keys[5]) {
         const Layout layout = layouts[keys[0]];
-        // What of the model's halftoning the tables follow.
-        const int halftone = (m.core.fineHalftoneModes ? 1 : 0) | (m.core.sevenInkRaster ? 2 : 0);
-        const std::array<int, 7> id{int(layout), keys[1], keys[2], keys[3], keys[4], region, halftone};
+        Params p = paramsOf(keys[1], keys[2], keys[3], keys[4], region);
+        // The fine halftone of four inks at Best on plain paper lays black as
+        // densely as the colours, twice the usual.
+        if (m.core.fineHalftoneModes && layout == Layout::CMYK && keys[1] == kPlainMedia && keys[3] == kBestClass)
+          p.blackDensity = 2;
+        // The seven-ink halftone at Best on plain paper lays black four times
+        // as densely as the usual with the colours and twice on its own; on
+        // the other media it lays the colours twice as densely. (The model's
+        // four- and six-ink tables are never looked up.)
+        if (m.core.sevenInkRaster && keys[3] == kBestClass && (layout == Layout::Seven || layout == Layout::Grey)) {
+          if (keys[1] == kPlainMedia)
+            p.blackDensity = layout == Layout::Seven ? 4 : 2;
+          else if (layout == Layout::Seven)
+            p.colourDensity = 2;
+        }
+        const std::vector<double> id = tableId(layout, p);
         auto it = made.find(id);
         if (it == made.end()) {
-          Params p = paramsOf(keys[1], keys[2], keys[3], keys[4], region);
-          const bool best = keys[3] == kBestClass, plain = keys[1] == kPlainMedia;
-          // The fine halftone of four inks at Best on plain paper lays black as
-          // densely as the colours, twice the usual.
-          if (m.core.fineHalftoneModes && layout == Layout::CMYK && plain && best) p.blackDensity = 2;
-          // The seven-ink halftone at Best on plain paper lays black four times
-          // as densely as the usual with the colours and twice on its own; on
-          // the other media it lays the colours twice as densely. (The model's
-          // four- and six-ink tables are never looked up.)
-          if (m.core.sevenInkRaster && best && (layout == Layout::Seven || layout == Layout::Grey)) {
-            if (plain)
-              p.blackDensity = layout == Layout::Seven ? 4 : 2;
-            else if (layout == Layout::Seven)
-              p.colourDensity = 2;
-          }
-          it = made.emplace(id, layout == Layout::Grey ? greyTable(p) : colourTable(layout, p)).first;
+          // Tables that differ only in the region's tone are kin: each
+          // starts its solve from the mixes of the one made before it.
+          std::vector<double> kin = id;
+          kin.erase(kin.begin() + 1);
+          it = made.emplace(id, layout == Layout::Grey ? greyTable(p) : colourTable(layout, p, &kins[kin])).first;
         }
         return it->second;
       });

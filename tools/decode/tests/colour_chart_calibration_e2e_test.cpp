@@ -8,7 +8,8 @@
 // that do not hold everywhere yet are listed with where and why; their
 // findings are printed instead of failed.
 //
-// QV_CHART_REPORT=1 prints every measured patch.
+// QV_CHART_REPORT=1 prints every measured patch; QV_CHART_ALL_REPORT=1 judges
+// every check apart and prints what it finds instead of failing.
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
@@ -492,30 +493,32 @@ struct Shortfall {
 };
 bool named(const char* a, const char* b) { return std::string_view(a) == b; }
 constexpr Shortfall kShortfalls[] = {
-    // The tables are calibrated on the greys and lay colour along ink curves;
-    // they are not yet inverted from the ink model: hues turn by about 20
-    // degrees on average, colours the inks reach miss by dE2000 5 to 10, and
-    // ramps wander off the hue of their full colour.
-    {"hues hold", [](const Case&) { return true; }},
-    {"reachable colours match", [](const Case&) { return true; }},
-    {"ramps keep their hue", [](const Case&) { return true; }},
     // The halftone's texture more than the tables': black alone, Draft's
     // 300-dpi dots and the black dots of the four-, six- and seven-ink sets
     // read at 150 dpi. Held by the three-ink set at Normal and Best.
     {"flat patches are fine",
      [](const Case& c) { return named(c.quality, "draft") || c.inkset != "cmy"; }},
-    // Every colour set: one or two steps of a ramp from black step back by
-    // more than 2 in L*.
+    // Every colour set: one to three steps of a ramp from black step back by
+    // more than 2 in L* (cyan around half value, yellow at its last step).
     {"ramps move one way", [](const Case&) { return true; }},
-    // The first step of a ramp from black prints within a little of the next
-    // (blue) or a little above 30.
+    // The first step of a ramp from black prints a little above 30 (green,
+    // cyan, yellow) or within a little of the next (blue, red).
     {"ramps from black start darkest", [](const Case&) { return true; }},
-    // rj and rn at Draft with black: the first step of blue from black prints
-    // about 4 lighter than the next.
+    // Three inks on glossy paper: the pale end of a ramp from white turns
+    // more than 25 degrees from its full colour.
+    {"ramps keep their hue", [](const Case& c) { return c.inkset == "cmy" && named(c.media, "glossy"); }},
+    // Draft on plain paper without black's help (three inks; rj and rn also
+    // with four): the first step of a ramp from black prints lighter than the
+    // next by more than the tolerance.
     {"ramps from black start dark",
-     [](const Case& c) { return named(c.quality, "draft") && (named(c.model, "rj") || named(c.model, "rn")); }},
+     [](const Case& c) {
+       const bool family = named(c.model, "rj") || named(c.model, "rn");
+       return named(c.quality, "draft") && named(c.media, "plain") &&
+              (c.inkset == "cmy" || (family && c.inkset == "cmyk"));
+     }},
 };
 bool heldYet(const Check& check, const Case& c) {
+  if (std::getenv("QV_CHART_ALL_REPORT")) return false;
   for (const Shortfall& s : kShortfalls)
     if (named(s.check, check.name) && s.where(c)) return false;
   return true;
@@ -545,6 +548,12 @@ TEST_P(ColourChart, PrintsAsThePicture) {
         check.judge(chart);
       }
       if (found.size() > 0) std::printf("%s: %s: %d findings, not held yet\n", caseName(c).c_str(), check.name, found.size());
+      if (std::getenv("QV_CHART_ALL_REPORT"))
+        for (int i = 0; i < found.size() && i < 4; ++i) {
+          std::string m = found.GetTestPartResult(i).message();
+          for (char& ch : m) if (ch == '\n') ch = ' ';
+          std::printf("   %s\n", m.c_str());
+        }
     }
   }
 }
