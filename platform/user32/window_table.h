@@ -88,6 +88,7 @@ struct Tool {
   UINT flags = 0;
   RECT rect{};
   std::u16string text;
+  bool askText = false;  // LPSTR_TEXTCALLBACK: the tool's window gives the text when it shows
 };
 
 struct Window {
