@@ -202,7 +202,8 @@ LRESULT comboBoxProcedure(HWND combo, UINT message, WPARAM wParam, LPARAM lParam
     case CB_GETDROPPEDSTATE: return stateOf(combo).dropped ? TRUE : FALSE;
     case CB_GETITEMHEIGHT: {
       const ControlState s = stateOf(combo);
-      return static_cast<intptr_t>(wParam) < 0 ? std::min<LONG>(s.height, kClosedHeight) : rowHeight(s);
+      // The closed field's height is the font's, however tall the open list is.
+      return static_cast<intptr_t>(wParam) < 0 ? kClosedHeight : rowHeight(s);
     }
     case CB_SETITEMHEIGHT: return CB_ERR;  // the rows follow the font
     case CB_GETDROPPEDWIDTH: {

@@ -14,7 +14,7 @@ const PageKind kKinds[] = {
     {"CUSTOM.", nullptr},
     {"COPYFILE.", &NewCopyFileDlg},
     {"INSTALL.", &NewInstallDlg},
-    {"INSTALL1.", nullptr},
+    {"INSTALL1.", &NewInstall1Dlg},
     {"TEST_PAGE.", &NewTestPageDlg},
     {"FINISH.", &NewFinishDlg},
     {"SELECT_NET_PRINTER.", nullptr},

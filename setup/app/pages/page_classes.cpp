@@ -2,6 +2,7 @@
 
 #include "copy_file_dlg.h"
 #include "finish_dlg.h"
+#include "install1_dlg.h"
 #include "install_dlg.h"
 #include "normal_dlg.h"
 #include "select_type_dlg.h"
@@ -13,3 +14,4 @@ CSkinDlg* NewTestPageDlg(CWnd* parent) { return new CTestPageDlg(parent); }
 CSkinDlg* NewFinishDlg(CWnd* parent) { return new CFinishDlg(parent); }
 CSkinDlg* NewCopyFileDlg(CWnd* parent) { return new CCopyFileDlg(parent); }
 CSkinDlg* NewInstallDlg(CWnd* parent) { return new CInstallDlg(parent); }
+CSkinDlg* NewInstall1Dlg(CWnd* parent) { return new CInstall1Dlg(parent); }

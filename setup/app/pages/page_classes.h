@@ -10,4 +10,5 @@ CSkinDlg* NewSelectTypeDlg(CWnd* parent);
 CSkinDlg* NewTestPageDlg(CWnd* parent);
 CSkinDlg* NewCopyFileDlg(CWnd* parent);
 CSkinDlg* NewInstallDlg(CWnd* parent);
+CSkinDlg* NewInstall1Dlg(CWnd* parent);
 CSkinDlg* NewFinishDlg(CWnd* parent);
