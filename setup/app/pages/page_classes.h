@@ -11,3 +11,4 @@ CSkinDlg* NewTestPageDlg(CWnd* parent);
 CSkinDlg* NewCopyFileDlg(CWnd* parent);
 CSkinDlg* NewInstallDlg(CWnd* parent);
 CSkinDlg* NewFinishDlg(CWnd* parent);
+CSkinDlg* NewCustomDlg(CWnd* parent);
