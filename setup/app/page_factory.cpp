@@ -11,7 +11,7 @@ namespace {
 const PageKind kKinds[] = {
     {"NORMAL.", &NewNormalDlg},
     {"DEVICE_CONNECT.", nullptr},
-    {"CUSTOM.", nullptr},
+    {"CUSTOM.", &NewCustomDlg},
     {"COPYFILE.", &NewCopyFileDlg},
     {"INSTALL.", &NewInstallDlg},
     {"INSTALL1.", &NewInstall1Dlg},

@@ -12,3 +12,4 @@ CSkinDlg* NewCopyFileDlg(CWnd* parent);
 CSkinDlg* NewInstallDlg(CWnd* parent);
 CSkinDlg* NewInstall1Dlg(CWnd* parent);
 CSkinDlg* NewFinishDlg(CWnd* parent);
+CSkinDlg* NewCustomDlg(CWnd* parent);

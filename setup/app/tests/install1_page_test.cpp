@@ -70,20 +70,6 @@ class Install1Page : public PageTest {
     for (const char* s : sections) items.GetItemAt(items.FindItem(s))->checked = 1;
   }
   static ITEM_RECORD& item(const char* section) { return *GetItems().GetItemAt(GetItems().FindItem(section)); }
-  // Handles messages one at a time until `done` holds.
-  template <typename Done>
-  void handleUntil(Done done) {
-    MSG m{};
-    while (!done() && !quit) {
-      if (GetMessageA(&m, nullptr, 0, 0) <= 0) {
-        quit = true;
-        break;
-      }
-      if (app->PreTranslateMessage(&m)) continue;
-      TranslateMessage(&m);
-      DispatchMessageA(&m);
-    }
-  }
   static std::vector<std::string> rows(CMyAnimListCtrl& list) {
     std::vector<std::string> texts;
     for (int r = 0; r < list.GetRowCount(); ++r) texts.push_back(list.GetRowText(r));

@@ -169,11 +169,12 @@ class PageTest : public ::testing::Test {
     }
   }
 
-  // Handles messages, waiting for them, until the page has moved on or the
-  // run ends: the pages' threads report through the queue.
-  void waitUntilLeft(const std::string& section) {
+  // Handles messages one at a time, waiting for them, until `done` holds or
+  // the run ends: the pages' threads report through the queue.
+  template <typename Done>
+  void handleUntil(Done done) {
     MSG m{};
-    while (shownSection() == section && !quit) {
+    while (!done() && !quit) {
       if (GetMessageA(&m, nullptr, 0, 0) <= 0) {
         quit = true;
         break;
@@ -182,6 +183,10 @@ class PageTest : public ::testing::Test {
       TranslateMessage(&m);
       DispatchMessageA(&m);
     }
+  }
+  // Until the page has moved on or the run ends.
+  void waitUntilLeft(const std::string& section) {
+    handleUntil([&] { return shownSection() != section; });
   }
 
   CWizard& frame() { return *app->wizard(); }
