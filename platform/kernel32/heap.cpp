@@ -224,13 +224,19 @@ void* qv::platform::localAlloc(size_t bytes) {
   return p;
 }
 
+HLOCAL LocalAlloc(UINT flags, SIZE_T bytes) { return GlobalAlloc(flags, bytes); }
+LPVOID LocalLock(HLOCAL mem) { return GlobalLock(mem); }
+BOOL LocalUnlock(HLOCAL mem) { return GlobalUnlock(mem); }
+SIZE_T LocalSize(HLOCAL mem) { return GlobalSize(mem); }
+
 HLOCAL LocalFree(HLOCAL mem) {
   if (!mem) return nullptr;
-  std::lock_guard lock(localBlocks().mutex);
-  if (localBlocks().live.erase(mem) == 0) {
-    SetLastError(ERROR_INVALID_HANDLE);
-    return mem;
+  {
+    std::lock_guard lock(localBlocks().mutex);
+    if (localBlocks().live.erase(mem) != 0) {
+      std::free(mem);
+      return nullptr;
+    }
   }
-  std::free(mem);
-  return nullptr;
+  return GlobalFree(mem);
 }

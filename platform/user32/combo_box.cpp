@@ -1,4 +1,8 @@
-// The "ComboBox" class: a drop-down list of texts with one selected.
+// The "ComboBox" class: a drop-down list of texts with one selected. The
+// window's rectangle holds the closed box and, below it, the open list; a
+// choice made in the open list (a click, Enter) or with the arrows of the
+// closed box is confirmed with CBN_SELENDOK, an open list left with Escape
+// with CBN_SELENDCANCEL.
 #include <algorithm>
 
 #include "platform/window.h"
@@ -29,6 +33,10 @@ LRESULT copyItem(const std::u16string& text, LPARAM buffer) {
   return static_cast<LRESULT>(text.size());
 }
 
+INT droppedWidthOf(HWND combo) { return inspect(combo, [](const win::Window* w) { return w->droppedWidth; }); }
+
+LONG rowHeight(const ControlState& s) { return lineHeight(fontOf(s.font)) + 2; }
+
 void paint(HWND combo) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(combo, &ps);
@@ -46,7 +54,8 @@ void paint(HWND combo) {
     if (s.dropped) {
       // The open list below the box, the selection highlighted.
       const LONG line = lineHeight(c.font) + 2;
-      RECT list{r.left, r.bottom, r.right, r.bottom + line * static_cast<LONG>(s.items.size()) + 2};
+      const LONG width = std::max<LONG>(r.right - r.left, droppedWidthOf(combo));
+      RECT list{r.left, r.bottom, r.left + width, r.bottom + line * static_cast<LONG>(s.items.size()) + 2};
       fill(c, list, RGB(255, 255, 255));
       frame(c, list, kEdge);
       for (size_t k = 0; k < s.items.size(); ++k) {
@@ -63,6 +72,61 @@ void paint(HWND combo) {
 void setDropped(HWND combo, bool dropped) {
   const bool changed = update(combo, [&](win::Window* w) { return std::exchange(w->dropped, dropped) != dropped; });
   if (changed) notifyParent(combo, dropped ? CBN_DROPDOWN : CBN_CLOSEUP);
+}
+
+// Moves the selection; true when it changed (CBN_SELCHANGE sent).
+bool moveSelection(HWND combo, INT to) {
+  const ControlState s = stateOf(combo);
+  if (s.items.empty()) return false;
+  to = std::clamp<INT>(to, 0, static_cast<INT>(s.items.size()) - 1);
+  if (to == s.selection) return false;
+  update(combo, [&](win::Window* w) { return w->selection = to; });
+  notifyParent(combo, CBN_SELCHANGE);
+  return true;
+}
+
+void closeList(HWND combo, bool confirmed) {
+  notifyParent(combo, confirmed ? CBN_SELENDOK : CBN_SELENDCANCEL);
+  setDropped(combo, false);
+}
+
+LRESULT click(HWND combo, LPARAM at) {
+  SetFocus(combo);
+  const ControlState s = stateOf(combo);
+  const LONG closed = std::min<LONG>(s.height, kClosedHeight);
+  const LONG y = GET_Y_LPARAM(at);
+  if (!s.dropped || y < closed) {
+    setDropped(combo, !s.dropped);
+    return 0;
+  }
+  const INT row = static_cast<INT>((y - closed - 1) / rowHeight(s));
+  if (row < 0 || row >= static_cast<INT>(s.items.size())) return 0;
+  moveSelection(combo, row);
+  closeList(combo, true);
+  return 0;
+}
+
+LRESULT keyDown(HWND combo, WPARAM key) {
+  const ControlState s = stateOf(combo);
+  const bool alt = GetKeyState(VK_MENU) < 0;
+  if (s.dropped) {
+    switch (key) {
+      case VK_UP: moveSelection(combo, s.selection - 1); break;
+      case VK_DOWN: moveSelection(combo, s.selection + 1); break;
+      case VK_RETURN:
+      case VK_F4: closeList(combo, true); break;
+      case VK_ESCAPE: closeList(combo, false); break;
+      default: break;
+    }
+    return 0;
+  }
+  const bool extended = inspect(combo, [](const win::Window* w) { return w->extendedUi; });
+  if (key == VK_F4 || (key == VK_DOWN && (alt || extended))) {
+    setDropped(combo, true);
+  } else if (key == VK_UP || key == VK_DOWN) {
+    if (moveSelection(combo, s.selection + (key == VK_UP ? -1 : 1))) notifyParent(combo, CBN_SELENDOK);
+  }
+  return 0;
 }
 
 }  // namespace
@@ -136,13 +200,31 @@ LRESULT comboBoxProcedure(HWND combo, UINT message, WPARAM wParam, LPARAM lParam
       });
     case CB_SHOWDROPDOWN: setDropped(combo, wParam != 0); return TRUE;
     case CB_GETDROPPEDSTATE: return stateOf(combo).dropped ? TRUE : FALSE;
-    case WM_LBUTTONDOWN:
-      SetFocus(combo);
-      setDropped(combo, !stateOf(combo).dropped);
+    case CB_GETITEMHEIGHT: {
+      const ControlState s = stateOf(combo);
+      // The closed field's height is the font's, however tall the open list is.
+      return static_cast<intptr_t>(wParam) < 0 ? kClosedHeight : rowHeight(s);
+    }
+    case CB_SETITEMHEIGHT: return CB_ERR;  // the rows follow the font
+    case CB_GETDROPPEDWIDTH: {
+      const INT given = droppedWidthOf(combo);
+      return given ? given : stateOf(combo).width;
+    }
+    case CB_SETDROPPEDWIDTH:
+      return update(combo, [&](win::Window* w) -> LRESULT {
+        w->droppedWidth = static_cast<INT>(wParam);
+        return std::max<INT>(w->droppedWidth, w->rect.right - w->rect.left);
+      });
+    case CB_SETEXTENDEDUI:
+      update(combo, [&](win::Window* w) { return w->extendedUi = wParam != 0; });
       return 0;
+    case CB_GETEXTENDEDUI: return inspect(combo, [](const win::Window* w) { return w->extendedUi ? TRUE : FALSE; });
+    case WM_LBUTTONDOWN: return click(combo, lParam);
+    case WM_KEYDOWN: return keyDown(combo, wParam);
     case WM_KILLFOCUS: setDropped(combo, false); return 0;
     case WM_SETFOCUS: notifyParent(combo, CBN_SETFOCUS); return 0;
-    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
+    // An open list takes Enter and Escape from the dialog.
+    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS | (stateOf(combo).dropped ? DLGC_WANTALLKEYS : 0);
     case WM_PAINT: paint(combo); return 0;
     case WM_ERASEBKGND: return 1;
     default: return DefWindowProcW(combo, message, wParam, lParam);

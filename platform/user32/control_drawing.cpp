@@ -84,6 +84,26 @@ Label labelOf(std::u16string_view t) {
   return l;
 }
 
+LOGFONTW fontOf(HFONT font) {
+  std::lock_guard l(gdi::lock());
+  gdi::GdiObject* f = gdi::object(font);
+  return f && f->kind == gdi::GdiObject::Kind::font ? f->font : gdi::guiFont();
+}
+
+LONG scrollBarWidth() { return GetSystemMetrics(SM_CXVSCROLL); }
+
+void verticalScrollBar(Canvas& c, RECT box, bool enabled) {
+  const RECT r{box.right - scrollBarWidth(), box.top, box.right, box.bottom};
+  const LONG half = (r.bottom - r.top) / 2;
+  fill(c, r, RGB(232, 232, 232));
+  for (const RECT& b : {RECT{r.left, r.top, r.right, r.top + half}, RECT{r.left, r.bottom - half, r.right, r.bottom}}) {
+    fill(c, {b.left + 1, b.top + 1, b.right - 1, b.bottom - 1}, RGB(215, 215, 215));
+    frame(c, b, kEdge);
+  }
+  arrow(c, {r.left, r.top, r.right, r.top + half}, true, enabled ? RGB(0, 0, 0) : kGreyText);
+  arrow(c, {r.left, r.bottom - half, r.right, r.bottom}, false, enabled ? RGB(0, 0, 0) : kGreyText);
+}
+
 LONG textWidth(std::u16string_view t, const LOGFONTW& font) { return gdi::drawText(nullptr, {}, 0, 0, t, font, 0, nullptr).cx; }
 LONG lineHeight(const LOGFONTW& font) { return gdi::drawText(nullptr, {}, 0, 0, u"Ag", font, 0, nullptr).cy; }
 

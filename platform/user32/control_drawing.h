@@ -56,6 +56,13 @@ void arrow(Canvas& c, RECT box, bool up, COLORREF colour);
 void image(Canvas& c, HANDLE picture, LONG x, LONG y);
 SIZE imageSize(HANDLE picture);
 
+// The font a control measures its text with (the GUI font without one).
+LOGFONTW fontOf(HFONT font);
+// A vertical scroll bar drawn along the right edge of `box`: an up and a
+// down arrow halves, as the "ScrollBar" class draws itself.
+LONG scrollBarWidth();
+void verticalScrollBar(Canvas& c, RECT box, bool enabled);
+
 // The parent's colours for the control (WM_CTLCOLOR*): the text colour and
 // background mode set on `dc`, and the brush (null or hollow: none).
 HBRUSH askParentColours(HWND control, UINT message, HDC dc);

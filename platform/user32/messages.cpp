@@ -32,7 +32,8 @@ std::string narrowed(LPARAM text) {
 // Messages whose lParam is a text the control keeps or looks up.
 bool carriesText(UINT message) {
   return message == WM_SETTEXT || message == CB_ADDSTRING || message == CB_INSERTSTRING ||
-         message == CB_FINDSTRINGEXACT;
+         message == CB_FINDSTRINGEXACT || message == LB_ADDSTRING || message == LB_INSERTSTRING ||
+         message == LB_FINDSTRINGEXACT;
 }
 
 // A text buffer of `units` characters (terminator included) filled by the
@@ -81,8 +82,8 @@ LRESULT callProcedure(WNDPROC procedure, bool procedureAnsi, HWND window, UINT m
   if (message == WM_GETTEXT) {
     return callerAnsi ? bufferForAnsiCaller(wParam, lParam, call) : bufferForWideCaller(wParam, lParam, call);
   }
-  if (message == CB_GETLBTEXT) {
-    const LRESULT length = procedure(window, CB_GETLBTEXTLEN, wParam, 0);
+  if (message == CB_GETLBTEXT || message == LB_GETTEXT) {
+    const LRESULT length = procedure(window, message == CB_GETLBTEXT ? CB_GETLBTEXTLEN : LB_GETTEXTLEN, wParam, 0);
     if (length < 0) return length;
     const WPARAM units = static_cast<WPARAM>(length) + 1;
     return callerAnsi ? bufferForAnsiCaller(units, lParam, call) : bufferForWideCaller(units, lParam, call);

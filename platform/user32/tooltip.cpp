@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "machine/wide_text.h"
+#include "platform/list_view.h"
 #include "platform/window.h"
 #include "user32/control_drawing.h"
 #include "user32/control_state.h"
@@ -76,20 +77,36 @@ void show(HWND tip, const std::u16string& text, HWND tool) {
   });
 }
 
+// The text of a callback tool, from its window (TTN_NEEDTEXTA).
+std::u16string askedText(HWND tip, HWND window, UINT_PTR id, UINT flags) {
+  NMTTDISPINFOA info{};
+  info.hdr = {tip, id, TTN_NEEDTEXTA};
+  info.uFlags = flags;
+  SendMessageW(window, WM_NOTIFY, static_cast<WPARAM>(id), reinterpret_cast<LPARAM>(&info));
+  info.szText[sizeof info.szText - 1] = 0;
+  return tipText(info.lpszText && info.lpszText != kTextCallback ? info.lpszText : info.szText);
+}
+
 void relay(HWND tip, const MSG* m) {
   if (!m) return;
   std::u16string text;
   HWND tool = nullptr;
-  bool active = false, over = false;
+  UINT_PTR toolId = 0;
+  UINT toolFlags = 0;
+  bool active = false, over = false, ask = false;
   inspect(tip, [&](const win::Window* w) {
     active = w->tipActive;
     if (const win::Tool* t = toolAt(*w, *m)) {
       over = true;
       text = t->text;
       tool = t->window;
+      toolId = t->id;
+      toolFlags = t->flags;
+      ask = t->askText;
     }
     return 0;
   });
+  if (m->message == WM_MOUSEMOVE && over && active && ask) text = askedText(tip, tool, toolId, toolFlags);
   const bool pressing = m->message == WM_LBUTTONDOWN || m->message == WM_RBUTTONDOWN || m->message == WM_MOUSELEAVE;
   if (m->message == WM_MOUSEMOVE && over && active && !text.empty()) show(tip, text, tool);
   else if (pressing || (m->message == WM_MOUSEMOVE && !over)) hide(tip);
@@ -118,7 +135,7 @@ LRESULT tooltipProcedure(HWND tip, UINT message, WPARAM wParam, LPARAM lParam) {
     case TTM_ADDTOOLA: {
       const auto* info = reinterpret_cast<const TOOLINFOA*>(lParam);
       if (!info) return FALSE;
-      win::Tool t{info->hwnd, info->uId, info->uFlags, info->rect, tipText(info->lpszText)};
+      win::Tool t{info->hwnd, info->uId, info->uFlags, info->rect, tipText(info->lpszText), info->lpszText == kTextCallback};
       return update(tip, [&](win::Window* w) {
         std::erase_if(w->tools, [&](const win::Tool& k) { return sameTool(k, *info); });
         w->tools.push_back(std::move(t));
@@ -143,6 +160,7 @@ LRESULT tooltipProcedure(HWND tip, UINT message, WPARAM wParam, LPARAM lParam) {
           if (sameTool(k, *info)) {
             if (message == TTM_UPDATETIPTEXTA) {
               k.text = tipText(info->lpszText);
+              k.askText = info->lpszText == kTextCallback;
               if (w->tipShownFor == k.window) w->text = k.text;
             } else {
               k.rect = info->rect;

@@ -88,6 +88,7 @@ HWND createWindow(DWORD exStyle, std::u16string_view className, std::u16string_v
     w->exStyle = exStyle;
     w->enabled = !(style & WS_DISABLED);
     w->text = std::u16string(name.substr(0, rc::kMaxTextUnits * 64));
+    w->ansiCreated = ansi;
     if (style & WS_CHILD) {
       w->parent = parent;
       w->id = static_cast<INT>(reinterpret_cast<intptr_t>(menu));
@@ -112,7 +113,6 @@ HWND createWindow(DWORD exStyle, std::u16string_view className, std::u16string_v
   std::u16string classText(className), nameText(name);
   CREATESTRUCTW cs{param, instance, menu, parent, height, width, y, x, static_cast<LONG>(style),
                    nameText.c_str(), classText.c_str(), exStyle};
-  (void)ansi;
   if (!SendMessageW(handle, WM_NCCREATE, 0, reinterpret_cast<LPARAM>(&cs))) {
     DestroyWindow(handle);
     return nullptr;

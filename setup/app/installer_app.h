@@ -49,6 +49,8 @@ class CInstallerApp : public CWinApp {
   void StopCompressPnPThread();
   bool StartActivePnPThread();
   void StopActivePnPThread();
+  bool IsCompressPnPRunning() const { return compress_.thread != nullptr; }
+  bool IsActivePnPRunning() const { return active_.thread != nullptr; }
 
   bool isSilent() const { return silent_ != 0; }
   int mode() const { return mode_; }

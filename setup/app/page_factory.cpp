@@ -11,10 +11,10 @@ namespace {
 const PageKind kKinds[] = {
     {"NORMAL.", &NewNormalDlg},
     {"DEVICE_CONNECT.", nullptr},
-    {"CUSTOM.", nullptr},
+    {"CUSTOM.", &NewCustomDlg},
     {"COPYFILE.", &NewCopyFileDlg},
     {"INSTALL.", &NewInstallDlg},
-    {"INSTALL1.", nullptr},
+    {"INSTALL1.", &NewInstall1Dlg},
     {"TEST_PAGE.", &NewTestPageDlg},
     {"FINISH.", &NewFinishDlg},
     {"SELECT_NET_PRINTER.", nullptr},

@@ -81,24 +81,55 @@ Image printerIcon(uint32_t body) {
   return c.image;
 }
 
-// Two 13 x 13 cells: unchecked, checked.
+// The system's highlight colour: the state strips' see-through colour.
+constexpr uint32_t kHighlightKey = rgb(0, 120, 215);
+constexpr uint32_t kFace = rgb(240, 240, 240);
+constexpr int kCell = 16;
+
+// Mirrors each 16 x 16 cell of a strip, for right-to-left layout.
+void mirrorCells(Image& image) {
+  for (uint32_t y = 0; y < image.height; ++y)
+    for (uint32_t cell = 0; cell + kCell <= image.width; cell += kCell)
+      for (uint32_t x = 0; x < kCell / 2; ++x)
+        std::swap(image.pixels[y * image.width + cell + x], image.pixels[y * image.width + cell + kCell - 1 - x]);
+}
+
+// The check list's state images, one 16 x 16 cell per row state:
+// unchecked, checked, checked and greyed, fixed (also every row of a
+// disabled list). Check boxes or radio buttons.
 Image marks(bool round, bool mirrored) {
-  Canvas c(26, 13, kKey);
-  for (int cell = 0; cell < 2; ++cell) {
-    const int x = cell * 13;
+  Canvas c(4 * kCell, kCell, kHighlightKey);
+  for (int state = 0; state < 4; ++state) {
+    const int x = state * kCell;
+    const uint32_t paper = state >= 2 ? kFace : kWhite;
+    const uint32_t ink = state >= 2 ? kGrey : kInk;
     if (round) {
-      c.disc(x + 6, 6, 6, kInk);
-      c.disc(x + 6, 6, 5, kWhite);
-      if (cell) c.disc(x + 6, 6, 2, kInk);
+      c.disc(x + 7, 7, 6, ink);
+      c.disc(x + 7, 7, 5, paper);
+      if (state) c.disc(x + 7, 7, 2, ink);
     } else {
-      c.fill(x, 0, x + 13, 13, kWhite);
-      c.frame(x, 0, x + 13, 13, kInk);
-      if (cell) c.tick(x + 2, 2, kInk);
+      c.fill(x + 1, 1, x + 14, 14, paper);
+      c.frame(x + 1, 1, x + 14, 14, ink);
+      if (state) c.tick(x + 3, 3, ink);
     }
   }
-  if (mirrored)
-    for (uint32_t y = 0; y < c.image.height; ++y)
-      for (uint32_t x = 0; x < 13; ++x) std::swap(c.image.pixels[y * 26 + x], c.image.pixels[y * 26 + 25 - x]);
+  if (mirrored) mirrorCells(c.image);
+  return c.image;
+}
+
+// The install list's eight images: five frames of a dot going round, then
+// success, failure and running.
+Image installStrip(bool mirrored) {
+  Canvas c(8 * kCell, kCell, kHighlightKey);
+  const int xs[] = {8, 13, 11, 5, 3}, ys[] = {3, 7, 13, 13, 7};
+  for (int frame = 0; frame < 5; ++frame)
+    for (int i = 0; i < 5; ++i) c.disc(frame * kCell + xs[i], ys[i], 1, i == frame ? kBand : kGrey);
+  c.disc(5 * kCell + 7, 7, 7, kGreen);
+  c.tick(5 * kCell + 3, 3, kWhite);
+  c.disc(6 * kCell + 7, 7, 7, kRed);
+  for (int i = 3; i < 12; ++i) c.put(6 * kCell + i, i, kWhite), c.put(6 * kCell + i, 14 - i, kWhite);
+  for (int i = 0; i < 6; ++i) c.fill(7 * kCell + 4 + i, 2 + i, 7 * kCell + 6 + i, 14 - i, kBand);
+  if (mirrored) mirrorCells(c.image);
   return c.image;
 }
 
@@ -178,6 +209,8 @@ const Picture kProgram[] = {
     {"CHECK_BMP_R", [] { return marks(false, true); }},
     {"RADIO_BMP", [] { return marks(true, false); }},
     {"RESULT_BMP", resultMarks},
+    {"#142", [] { return installStrip(false); }},
+    {"#145", [] { return installStrip(true); }},
     {"IDB_ON_BUTTON", [] { return linkIcon(16, kRed); }},
     {"IDB_OFF_BUTTON", [] { return linkIcon(16, kGrey); }},
     {"IDB_CLICKED_BUTTON", [] { return linkIcon(16, kGreen); }},
@@ -207,7 +240,9 @@ int writeAll(const Picture (&pictures)[N], const std::filesystem::path& dir) {
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   for (const Picture& p : pictures) {
-    const auto path = dir / (std::string(p.name) + ".bmp");
+    // Numbered resources ("#142") go to files named "bitmap142.bmp".
+    const std::string name = p.name[0] == '#' ? std::string("bitmap") + (p.name + 1) : std::string(p.name);
+    const auto path = dir / (name + ".bmp");
     if (!writeBytes(path, qv::platform::rc::encodeBmpFile(p.draw()))) {
       std::fprintf(stderr, "gen_setup_bitmaps: cannot write %s\n", path.c_str());
       return 1;

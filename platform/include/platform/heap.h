@@ -24,9 +24,19 @@ HGLOBAL GlobalHandle(LPCVOID pointer);
 HGLOBAL GlobalFree(HGLOBAL mem);  // NULL on success (also for NULL), the handle on failure
 SIZE_T GlobalSize(HGLOBAL mem);
 
-// Frees a block the platform handed out to be freed this way (a security
-// descriptor). NULL on success (also for NULL); the handle, with
-// ERROR_INVALID_HANDLE, for anything else.
+// The local heap is the global heap, as on 32-bit Windows: the same blocks,
+// handles and rules under the Local names.
+constexpr UINT LMEM_FIXED = GMEM_FIXED;
+constexpr UINT LMEM_MOVEABLE = GMEM_MOVEABLE;
+constexpr UINT LMEM_ZEROINIT = GMEM_ZEROINIT;
+constexpr UINT LHND = LMEM_MOVEABLE | LMEM_ZEROINIT;
+HLOCAL LocalAlloc(UINT flags, SIZE_T bytes);
+LPVOID LocalLock(HLOCAL mem);
+BOOL LocalUnlock(HLOCAL mem);
+SIZE_T LocalSize(HLOCAL mem);
+// Frees a LocalAlloc block, or one the platform handed out to be freed this
+// way (a security descriptor). NULL on success (also for NULL); the handle,
+// with ERROR_INVALID_HANDLE, for anything else.
 HLOCAL LocalFree(HLOCAL mem);
 
 // Private heaps: the framework hands a UI plug-in one to allocate its

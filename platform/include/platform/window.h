@@ -7,7 +7,7 @@
 //
 // Dialogs come from templates in a module's resources (RT_DIALOG, written by
 // tools/rescomp from dialog scripts); their controls are child windows of
-// the classes "Button", "Static", "Edit", "ComboBox" and "ScrollBar" (vertical:
+// the classes "Button", "Static", "Edit", "ComboBox", "ListBox" and "ScrollBar" (vertical:
 // its arrows send WM_VSCROLL to the dialog with SB_LINEUP or SB_LINEDOWN in
 // the low word and the scroll bar as lParam). Dialog units become
 // pixels through GetDialogBaseUnits: x × baseX / 4, y × baseY / 8.
@@ -133,7 +133,9 @@ constexpr UINT WM_DRAWITEM = 0x002B;
 constexpr UINT WM_INITDIALOG = 0x0110;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_SYSCOMMAND = 0x0112;
+constexpr UINT WM_HSCROLL = 0x0114;
 constexpr UINT WM_VSCROLL = 0x0115;
+constexpr UINT WM_PRINTCLIENT = 0x0318;
 constexpr UINT WM_USER = 0x0400;
 constexpr UINT BM_GETCHECK = 0x00F0;
 constexpr UINT BM_SETCHECK = 0x00F1;
@@ -168,7 +170,38 @@ constexpr UINT CB_GETITEMDATA = 0x0150;
 constexpr UINT CB_SETITEMDATA = 0x0151;
 constexpr UINT CB_SHOWDROPDOWN = 0x014F;
 constexpr UINT CB_GETDROPPEDSTATE = 0x0157;
+constexpr UINT CB_SETITEMHEIGHT = 0x0153;
+constexpr UINT CB_GETITEMHEIGHT = 0x0154;  // wParam −1: the selection field
+constexpr UINT CB_SETEXTENDEDUI = 0x0155;  // the down arrow drops the list instead of selecting
+constexpr UINT CB_GETEXTENDEDUI = 0x0156;
+constexpr UINT CB_GETDROPPEDWIDTH = 0x015F;
+constexpr UINT CB_SETDROPPEDWIDTH = 0x0160;
 constexpr LRESULT CB_ERR = -1;
+// Edit: the text's moveable local block (EM_GETHANDLE; EM_SETHANDLE hands
+// the control a new one, the program frees the old), lines and scrolling of
+// a multi-line edit.
+constexpr UINT EM_LINESCROLL = 0x00B6;
+constexpr UINT EM_GETLINECOUNT = 0x00BA;
+constexpr UINT EM_SETHANDLE = 0x00BC;
+constexpr UINT EM_GETHANDLE = 0x00BD;
+constexpr UINT EM_GETFIRSTVISIBLELINE = 0x00CE;
+// List box.
+constexpr UINT LB_ADDSTRING = 0x0180;
+constexpr UINT LB_INSERTSTRING = 0x0181;
+constexpr UINT LB_DELETESTRING = 0x0182;
+constexpr UINT LB_RESETCONTENT = 0x0184;
+constexpr UINT LB_SETCURSEL = 0x0186;
+constexpr UINT LB_GETCURSEL = 0x0188;
+constexpr UINT LB_GETTEXT = 0x0189;
+constexpr UINT LB_GETTEXTLEN = 0x018A;
+constexpr UINT LB_GETCOUNT = 0x018B;
+constexpr UINT LB_GETTOPINDEX = 0x018E;
+constexpr UINT LB_GETHORIZONTALEXTENT = 0x0193;
+constexpr UINT LB_SETHORIZONTALEXTENT = 0x0194;
+constexpr UINT LB_SETTOPINDEX = 0x0197;
+constexpr UINT LB_GETITEMHEIGHT = 0x01A1;
+constexpr UINT LB_FINDSTRINGEXACT = 0x01A2;
+constexpr LRESULT LB_ERR = -1;
 
 // Notifications in WM_COMMAND's high word.
 constexpr WORD BN_CLICKED = 0;
@@ -183,10 +216,21 @@ constexpr WORD CBN_SELENDCANCEL = 10;
 constexpr WORD BN_SETFOCUS = 6;
 constexpr WORD BN_KILLFOCUS = 7;
 constexpr WORD STN_CLICKED = 0;
+constexpr WORD LBN_SELCHANGE = 1;
+constexpr WORD ACN_START = 1;
+constexpr WORD ACN_STOP = 2;
 
 // WM_VSCROLL's low word and WM_SYSCOMMAND's command.
 constexpr WORD SB_LINEUP = 0;
 constexpr WORD SB_LINEDOWN = 1;
+constexpr WORD SB_LINELEFT = 0;
+constexpr WORD SB_LINERIGHT = 1;
+constexpr WORD SB_PAGEUP = 2;
+constexpr WORD SB_PAGEDOWN = 3;
+constexpr WORD SB_PAGELEFT = 2;
+constexpr WORD SB_PAGERIGHT = 3;
+constexpr WORD SB_TOP = 6;
+constexpr WORD SB_BOTTOM = 7;
 constexpr WPARAM SC_CLOSE = 0xF060;
 constexpr WPARAM SC_MOVE = 0xF010;
 constexpr WPARAM SC_MINIMIZE = 0xF020;
@@ -211,6 +255,7 @@ constexpr DWORD WS_TABSTOP = 0x00010000;
 constexpr DWORD WS_THICKFRAME = 0x00040000;
 constexpr DWORD WS_DLGFRAME = 0x00400000;
 constexpr DWORD WS_VSCROLL = 0x00200000;
+constexpr DWORD WS_HSCROLL = 0x00100000;
 constexpr DWORD WS_CLIPSIBLINGS = 0x04000000;
 constexpr DWORD WS_CLIPCHILDREN = 0x02000000;
 constexpr DWORD WS_MINIMIZEBOX = 0x00020000;
@@ -265,7 +310,15 @@ constexpr DWORD ES_NUMBER = 0x2000;
 constexpr DWORD ES_MULTILINE = 0x4;
 constexpr DWORD ES_PASSWORD = 0x20;
 constexpr DWORD ES_AUTOHSCROLL = 0x80;
+constexpr DWORD ES_AUTOVSCROLL = 0x40;
 constexpr DWORD ES_READONLY = 0x800;
+constexpr DWORD LBS_NOTIFY = 0x0001;
+constexpr DWORD LBS_NOINTEGRALHEIGHT = 0x0100;
+constexpr DWORD LBS_NOSEL = 0x4000;
+constexpr DWORD ACS_CENTER = 0x0001;
+constexpr DWORD ACS_TRANSPARENT = 0x0002;
+constexpr DWORD ACS_AUTOPLAY = 0x0004;
+constexpr DWORD ACS_TIMER = 0x0008;
 constexpr DWORD CBS_DROPDOWN = 0x2;
 constexpr DWORD CBS_DROPDOWNLIST = 0x3;
 constexpr DWORD SBS_VERT = 0x1;
@@ -540,7 +593,8 @@ ATOM RegisterClassExA(const WNDCLASSEXA* windowClass);
 ATOM RegisterClassExW(const WNDCLASSEXW* windowClass);
 BOOL UnregisterClassA(LPCSTR className, HINSTANCE module);
 // Also finds the built-in classes ("Button", "Static", "Edit", "ComboBox",
-// "ScrollBar", "msctls_progress32", "tooltips_class32", "#32770").
+// "ListBox", "ScrollBar", "msctls_progress32", "tooltips_class32",
+// "SysAnimate32", "#32770").
 BOOL GetClassInfoA(HINSTANCE module, LPCSTR className, WNDCLASSA* windowClass);
 BOOL GetClassInfoW(HINSTANCE module, LPCWSTR className, WNDCLASSW* windowClass);
 INT GetClassNameA(HWND window, LPSTR buffer, INT maxChars);
@@ -832,6 +886,10 @@ constexpr INT VK_CONTROL = 0x11;
 constexpr INT VK_MENU = 0x12;
 constexpr INT VK_ESCAPE = 0x1B;
 constexpr INT VK_SPACE = 0x20;
+constexpr INT VK_PRIOR = 0x21;
+constexpr INT VK_NEXT = 0x22;
+constexpr INT VK_END = 0x23;
+constexpr INT VK_HOME = 0x24;
 constexpr INT VK_LEFT = 0x25;
 constexpr INT VK_UP = 0x26;
 constexpr INT VK_RIGHT = 0x27;
@@ -853,8 +911,10 @@ constexpr LRESULT DLGC_WANTCHARS = 0x0080;
 constexpr LRESULT DLGC_STATIC = 0x0100;
 constexpr LRESULT DLGC_BUTTON = 0x2000;
 
-// Common controls: "msctls_progress32" (a bar filled from the left) and
-// "tooltips_class32" (a pop-up tip shown when its tool is hovered).
+// Common controls: "msctls_progress32" (a bar filled from the left),
+// "tooltips_class32" (a pop-up tip shown when its tool is hovered) and
+// "SysAnimate32" (a clip of uncompressed frames played on the clock; it
+// paints into the context WM_PAINT or WM_PRINTCLIENT gives in wParam).
 struct INITCOMMONCONTROLSEX {
   DWORD dwSize;
   DWORD dwICC;
@@ -865,6 +925,16 @@ void InitCommonControls();
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* controls);
 inline constexpr char PROGRESS_CLASSA[] = "msctls_progress32";
 inline constexpr char TOOLTIPS_CLASSA[] = "tooltips_class32";
+inline constexpr char ANIMATE_CLASSA[] = "SysAnimate32";
+// ACM_OPEN: lParam the clip's path (null closes it); the control takes the
+// clip's size unless ACS_CENTER. FALSE for a missing or unreadable clip.
+// ACM_PLAY: wParam the passes (−1: without end, 0: show the first frame),
+// lParam the first and last frame (0xFFFF: the clip's last).
+constexpr UINT ACM_OPENA = WM_USER + 100;
+constexpr UINT ACM_PLAY = WM_USER + 101;
+constexpr UINT ACM_STOP = WM_USER + 102;
+constexpr UINT ACM_OPENW = WM_USER + 103;
+constexpr UINT ACM_ISPLAYING = WM_USER + 104;
 constexpr UINT PBM_SETRANGE = WM_USER + 1;  // lParam: low word min, high word max
 constexpr UINT PBM_SETPOS = WM_USER + 2;
 constexpr UINT PBM_DELTAPOS = WM_USER + 3;

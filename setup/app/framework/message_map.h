@@ -130,6 +130,20 @@ LRESULT thunkShowWindow(CWnd* w, WPARAM wp, LPARAM lp) {
   (self<Fn>(w)->*Fn)(wp != 0, static_cast<UINT>(lp));
   return 0;
 }
+// WM_NOTIFY handlers set their answer through the result pointer.
+template <auto Fn>
+LRESULT thunkNotify(CWnd* w, WPARAM, LPARAM lp) {
+  LRESULT result = 0;
+  (self<Fn>(w)->*Fn)(reinterpret_cast<NMHDR*>(lp), &result);
+  return result;
+}
+template <auto Fn>
+LRESULT thunkNotifyRange(CWnd* w, WPARAM, LPARAM lp) {
+  LRESULT result = 0;
+  auto* header = reinterpret_cast<NMHDR*>(lp);
+  (self<Fn>(w)->*Fn)(static_cast<UINT>(header->idFrom), header, &result);
+  return result;
+}
 template <auto Fn>
 LRESULT thunkCreate(CWnd* w, WPARAM, LPARAM lp) {
   return (self<Fn>(w)->*Fn)(reinterpret_cast<CREATESTRUCTA*>(lp));
@@ -193,11 +207,20 @@ LRESULT thunkCreate(CWnd* w, WPARAM, LPARAM lp) {
 // void (BOOL shown, UINT status)
 #define ON_WM_SHOWWINDOW() {WM_SHOWWINDOW, 0, 0, 0, &afx::thunkShowWindow<&ThisClass::OnShowWindow>},
 
+// WM_NOTIFY of `code` from the control `id`: void (NMHDR*, LRESULT* result).
+#define ON_NOTIFY(code, id, fn) {WM_NOTIFY, static_cast<UINT>(code), id, id, &afx::thunkNotify<fn>},
+// The same for every id of first..last: void (UINT id, NMHDR*, LRESULT* result).
+#define ON_NOTIFY_RANGE(code, first, last, fn) \
+  {WM_NOTIFY, static_cast<UINT>(code), first, last, &afx::thunkNotifyRange<fn>},
+
 // Reflection: the parent hands these notifications back to the control that
 // sent them before (WM_COMMAND) or inside (WM_CTLCOLOR*) its own
 // default handling; a control's entry that handles one ends it there.
 // void (); the parent's own entry for the same notification is then skipped.
 #define ON_CONTROL_REFLECT(code, fn) {WM_REFLECT_BASE + WM_COMMAND, code, 0, 0, &afx::thunkVoid<fn>},
+// A WM_NOTIFY the control sent, handed back to it: void (NMHDR*, LRESULT*);
+// the parent's own entry for it is then skipped.
+#define ON_NOTIFY_REFLECT(code, fn) {WM_REFLECT_BASE + WM_NOTIFY, static_cast<UINT>(code), 0, 0, &afx::thunkNotify<fn>},
 // HBRUSH CtlColor(HDC, UINT ctlType); null lets the parent colour it.
 #define ON_WM_CTLCOLOR_REFLECT() \
   {WM_REFLECT_BASE + WM_CTLCOLOR, 0, 0, 0, &afx::thunkCtlColorReflect<&ThisClass::CtlColor>},

@@ -39,9 +39,10 @@ const AFX_MSGMAP_ENTRY* findEntry(const AFX_MSGMAP* map, UINT message, UINT code
   for (; map; map = map->base ? map->base() : nullptr) {
     for (const AFX_MSGMAP_ENTRY* e = map->entries; e->thunk; ++e) {
       if (e->message != message) continue;
-      if (message == WM_COMMAND || message == WM_REFLECT_BASE + WM_COMMAND) {
+      if (message == WM_COMMAND || message == WM_REFLECT_BASE + WM_COMMAND || message == WM_NOTIFY ||
+          message == WM_REFLECT_BASE + WM_NOTIFY) {
         if (e->code != code) continue;
-        if (message == WM_COMMAND && (id < e->idFirst || id > e->idLast)) continue;
+        if ((message == WM_COMMAND || message == WM_NOTIFY) && (id < e->idFirst || id > e->idLast)) continue;
       }
       return e;
     }
@@ -100,6 +101,7 @@ void bindWnd(CWnd* wnd, HWND window) { AfxBinding::bind(wnd, window); }
 CWnd::CWnd() = default;
 
 CWnd::~CWnd() {
+  if (toolTip_ && ::IsWindow(toolTip_)) ::DestroyWindow(toolTip_);
   if (m_hWnd && ::IsWindow(m_hWnd)) {
     // The object goes first: the window's last messages must not reach it.
     const HWND window = m_hWnd;
@@ -217,7 +219,62 @@ BOOL CWnd::DestroyWindow() {
 BOOL CWnd::PreCreateWindow(CREATESTRUCTA&) { return TRUE; }
 void CWnd::PreSubclassWindow() {}
 void CWnd::PostNcDestroy() {}
-BOOL CWnd::PreTranslateMessage(MSG*) { return FALSE; }
+BOOL CWnd::PreTranslateMessage(MSG* msg) {
+  if (toolTipsEnabled_ && msg) FilterToolTipMessage(msg);
+  return FALSE;
+}
+
+BOOL CWnd::EnableToolTips(BOOL enable) {
+  const bool was = toolTipsEnabled_;
+  toolTipsEnabled_ = enable != FALSE;
+  if (!toolTipsEnabled_ && toolTip_) ::SendMessageA(toolTip_, TTM_POP, 0, 0);
+  return was ? TRUE : FALSE;
+}
+
+INT_PTR CWnd::OnToolHitTest(POINT, TOOLINFOA*) const { return -1; }
+
+void CWnd::FilterToolTipMessage(const MSG* msg) {
+  const bool mouse = msg->message == WM_MOUSEMOVE || msg->message == WM_LBUTTONDOWN || msg->message == WM_RBUTTONDOWN ||
+                     msg->message == WM_MOUSELEAVE;
+  if (!mouse || !m_hWnd || (msg->hwnd != m_hWnd && !::IsChild(m_hWnd, msg->hwnd))) return;
+  POINT point{GET_X_LPARAM(msg->lParam), GET_Y_LPARAM(msg->lParam)};
+  ::MapWindowPoints(msg->hwnd, m_hWnd, &point, 1);
+  TOOLINFOA info{};
+  info.cbSize = sizeof info;
+  info.hwnd = m_hWnd;
+  const INT_PTR hit = msg->message == WM_MOUSELEAVE ? -1 : OnToolHitTest(point, &info);
+  if (!toolTip_ && hit != -1) {
+    constexpr DWORD kTipStyle = WS_POPUP | TTS_ALWAYSTIP | TTS_NOPREFIX;
+    toolTip_ = ::CreateWindowExA(0, TOOLTIPS_CLASSA, nullptr, kTipStyle, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT,
+                                 CW_USEDEFAULT, ::GetAncestor(m_hWnd, GA_ROOT), nullptr, nullptr, nullptr);
+    if (!toolTip_) return;
+    ::SendMessageA(toolTip_, TTM_ACTIVATE, TRUE, 0);
+  }
+  if (!toolTip_) return;
+  if (hit != lastTool_ || info.hwnd != lastToolWindow_) {
+    TOOLINFOA old{};
+    old.cbSize = sizeof old;
+    old.hwnd = lastToolWindow_;
+    old.uId = static_cast<UINT_PTR>(lastTool_);
+    if (lastTool_ != -1) ::SendMessageA(toolTip_, TTM_DELTOOLA, 0, reinterpret_cast<LPARAM>(&old));
+    ::SendMessageA(toolTip_, TTM_POP, 0, 0);
+    lastTool_ = hit;
+    lastToolWindow_ = info.hwnd;
+    if (hit != -1) {
+      info.uId = static_cast<UINT_PTR>(hit);
+      if (!info.lpszText) info.lpszText = LPSTR_TEXTCALLBACKA;
+      ::SendMessageA(toolTip_, TTM_ADDTOOLA, 0, reinterpret_cast<LPARAM>(&info));
+    }
+  }
+  if (hit == -1) return;
+  // The tip hears the message as if it came to the tool's window.
+  POINT at{GET_X_LPARAM(msg->lParam), GET_Y_LPARAM(msg->lParam)};
+  ::MapWindowPoints(msg->hwnd, info.hwnd, &at, 1);
+  MSG relayed = *msg;
+  relayed.hwnd = info.hwnd;
+  relayed.lParam = MAKELPARAM(static_cast<WORD>(at.x), static_cast<WORD>(at.y));
+  ::SendMessageA(toolTip_, TTM_RELAYEVENT, 0, reinterpret_cast<LPARAM>(&relayed));
+}
 void CWnd::DoDataExchange(CDataExchange*) {}
 
 LRESULT CWnd::WindowProc(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -234,9 +291,13 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
     }
     return FALSE;
   }
+  if (message == WM_NOTIFY) return OnNotify(wParam, lParam, result);
   const AFX_MSGMAP* map = GetMessageMap();
   const AFX_MSGMAP_ENTRY* entry = nullptr;
-  if (isCtlColor(message)) {
+  if (message == WM_REFLECT_BASE + WM_NOTIFY) {
+    const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+    entry = header ? findEntry(map, message, header->code, 0) : nullptr;
+  } else if (isCtlColor(message)) {
     entry = findEntry(map, WM_CTLCOLOR, 0, 0);
   } else if (message == WM_REFLECT_BASE + WM_COMMAND) {
     entry = findEntry(map, message, HIWORD(wParam), 0);
@@ -274,6 +335,17 @@ BOOL CWnd::OnCommand(WPARAM wParam, LPARAM lParam) {
   return TRUE;
 }
 
+BOOL CWnd::OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result) {
+  const auto* header = reinterpret_cast<const NMHDR*>(lParam);
+  if (!header) return FALSE;
+  // The control sees its own notification first.
+  if (header->hwndFrom && ReflectLastMsg(header->hwndFrom, result)) return TRUE;
+  const AFX_MSGMAP_ENTRY* entry = findEntry(GetMessageMap(), WM_NOTIFY, header->code, static_cast<UINT>(header->idFrom));
+  if (!entry) return FALSE;
+  *result = entry->thunk(this, wParam, lParam);
+  return TRUE;
+}
+
 BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   return ReflectChildNotify(message, wParam, lParam, result);
 }
@@ -281,6 +353,7 @@ BOOL CWnd::OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* re
 BOOL CWnd::ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result) {
   switch (message) {
     case WM_COMMAND:
+    case WM_NOTIFY:
     case WM_CTLCOLORMSGBOX:
     case WM_CTLCOLOREDIT:
     case WM_CTLCOLORLISTBOX:

@@ -16,6 +16,7 @@
 
 #include "framework/message_map.h"
 #include "platform/gdi.h"
+#include "platform/list_view.h"
 #include "platform/window.h"
 
 class CDataExchange;
@@ -70,6 +71,8 @@ class CWnd {
   virtual BOOL OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
   virtual LRESULT DefWindowProc(UINT message, WPARAM wParam, LPARAM lParam);
   virtual BOOL OnCommand(WPARAM wParam, LPARAM lParam);
+  // WM_NOTIFY: reflected to the control that sent it first, then the map.
+  virtual BOOL OnNotify(WPARAM wParam, LPARAM lParam, LRESULT* result);
   // The control's side of reflection: true when it handled the parent's
   // notification (result set).
   virtual BOOL OnChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
@@ -128,6 +131,15 @@ class CWnd {
   HICON SetIcon(HICON icon, BOOL big);
   BOOL IsWindow() const;
 
+  // Tooltips: while enabled, mouse messages for the window ask
+  // OnToolHitTest which tool is under the mouse (−1: none); a tool whose
+  // text is LPSTR_TEXTCALLBACKA (the default) gets TTN_NEEDTEXTA at its
+  // window (info->hwnd, this window unless set) with the tool's id.
+  BOOL EnableToolTips(BOOL enable = TRUE);
+  virtual INT_PTR OnToolHitTest(POINT point, TOOLINFOA* info) const;
+  // The tip window while tooltips are enabled (null before the first hit).
+  HWND GetToolTipWindow() const { return toolTip_; }
+
   // Default handlers: each does the default handling of its message, so a
   // derived handler can call its base's.
   int OnCreate(CREATESTRUCTA* cs);
@@ -152,9 +164,17 @@ class CWnd {
   // The previous procedure of a subclassed window (null: DefWindowProcA).
   WNDPROC m_pfnSuper = nullptr;
 
+  // Shows, moves or hides the tip for a mouse message of the window.
+  void FilterToolTipMessage(const MSG* msg);
+
   // Sends the message being dispatched to `child` as a reflected one.
   static BOOL ReflectLastMsg(HWND child, LRESULT* result);
   BOOL ReflectChildNotify(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result);
+
+  bool toolTipsEnabled_ = false;
+  HWND toolTip_ = nullptr;
+  INT_PTR lastTool_ = -1;
+  HWND lastToolWindow_ = nullptr;
 
   friend LRESULT AfxCallWndProc(CWnd* wnd, HWND window, UINT message, WPARAM wParam, LPARAM lParam);
   friend struct AfxBinding;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/cmd_operator.h"
+#include "install_work.h"
 #include "engine/external_fnt.h"
 #include "engine/install_state.h"
 #include "engine/item.h"
@@ -25,60 +26,7 @@ constexpr int kLineTextFirstId = 0x7000;
 constexpr int kLineIconFirstId = 0x7100;
 constexpr int kIconSide = 32;
 
-// What the page's threads need; they never touch the page object.
-struct InstallJob {
-  HWND page = nullptr;
-  int setupType = kSetupInstall;
-};
-
-DWORD InstallThread(LPVOID argument) {
-  const std::unique_ptr<InstallJob> job(static_cast<InstallJob*>(argument));
-  ::SendMessageA(job->page, WM_USER_INSTALL_PROGRESS, kProgressStart, 0);
-  CItem& items = GetItems();
-  const std::string installing = GetInstallingKey();
-  for (int i = 0; i < items.GetItemCount(); ++i) {
-    const ITEM_RECORD* item = items.GetItemAt(i);
-    if (!item->checked) continue;
-    const std::string key = installing + "\\Items\\" + item->sectionName;
-    // The page updates the item's flags before this thread reads the next.
-    const int32_t result = GetExternalFnt().MyInstall(0, installing.c_str(), key.c_str(), item->installed ? 1 : 0);
-    GetLog().Write(" %s %s ==> %s", item->displayName.c_str(), InstallWorkName(job->setupType),
-                   result ? "Success" : "Fail");
-    ::SendMessageA(job->page, WM_USER_INSTALL_PROGRESS, result ? kProgressSuccess : kProgressFailure, i);
-  }
-  ::PostMessageA(job->page, WM_USER_INSTALL_PROGRESS, kProgressEnd, 0);
-  return 1;
-}
-
-DWORD InstallWaitThread(LPVOID argument) {
-  const std::unique_ptr<InstallJob> job(static_cast<InstallJob*>(argument));
-  ::EnableWindow(job->page, FALSE);
-  SendCommand(job->setupType == kSetupUninstall ? "CT_DELETE_ALL" : "CT_INSTALL_UPDATE");
-  if (auto* wizard = dynamic_cast<CWizard*>(GetWizardWindows())) wizard->RunEndCommand();
-  ::PostMessageA(job->page, WM_USER_END_SYSTEM_UPDATE, 0, 0);
-  return 0;
-}
-
-bool startThread(LPTHREAD_START_ROUTINE body, HWND page, int setupType) {
-  auto* job = new InstallJob{page, setupType};
-  const HANDLE thread = CreateThread(nullptr, 0, body, job, 0, nullptr);
-  if (!thread) {
-    delete job;
-    return false;
-  }
-  CloseHandle(thread);
-  return true;
-}
-
 }  // namespace
-
-const char* InstallWorkName(int setupType) {
-  switch (setupType) {
-    case kSetupUninstall: return "Uninstallation";
-    case kSetupReinstall: return "ReInstallation";
-    default: return "Installation";
-  }
-}
 
 BEGIN_MESSAGE_MAP(CInstallDlg, CSkinDlg)
   ON_MESSAGE(WM_USER_INSTALL_PROGRESS, &CInstallDlg::OnInstallProgress)
@@ -215,12 +163,9 @@ void CInstallDlg::writeItemLines() {
 
 void CInstallDlg::Activate(const char* parameter) {
   if (auto* wizard = dynamic_cast<CWizard*>(GetWizardWindows())) wizard->BlockClose();
-  DWORD type = kSetupInstall;
-  if (CRegistry::GetValue(GetInstallingKey().c_str(), "Setup_Type", &type, HKEY_LOCAL_MACHINE) != 0)
-    type = kSetupInstall;
-  setupType_ = static_cast<int>(type);
+  setupType_ = ReadSetupType();
   writeItemLines();
-  startThread(&InstallThread, m_hWnd, setupType_);
+  StartInstallThread({m_hWnd, setupType_, false, true});
   CSkinDlg::Activate(parameter);
 }
 
@@ -252,17 +197,7 @@ LRESULT CInstallDlg::OnInstallProgress(WPARAM wParam, LPARAM lParam) {
         line->state = 2;
         setIcon(*line, kIconDone);
       }
-      if (item && setupType_ == kSetupUninstall) {
-        item->installed = 0;
-        items.DeleteItemKey(index);
-      } else if (item) {
-        item->installed = 1;
-        // The printer table knows its records by driver name.
-        if (item->isPrinter()) {
-          GetMyPrinter().SetInstalled(item->driverName.c_str());
-          GetInstallState().SetPrinterInstalled(true);
-        }
-      }
+      RecordItemSuccess(index, setupType_);
       ++current_;
       break;
     case kProgressFailure:
@@ -275,7 +210,7 @@ LRESULT CInstallDlg::OnInstallProgress(WPARAM wParam, LPARAM lParam) {
       ++current_;
       break;
     case kProgressEnd:
-      if (!startThread(&InstallWaitThread, m_hWnd, setupType_)) PostMessage(WM_USER_END_SYSTEM_UPDATE);
+      if (!StartInstallWaitThread({m_hWnd, setupType_, false, true})) PostMessage(WM_USER_END_SYSTEM_UPDATE);
       break;
     default:
       break;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "install_work.h"
 #include "skin/my_static.h"
 #include "skin/skin_dlg.h"
 
@@ -25,12 +26,6 @@ inline constexpr int kIconDone = 6077;
 inline constexpr int kIconWaiting = 6078;
 // What one line keeps of an item's name.
 inline constexpr size_t kLineNameChars = 259;
-
-// Setup_Type under the Installing key.
-enum SetupType : int { kSetupInstall = 1, kSetupUninstall = 2, kSetupReinstall = 3 };
-
-// The work of one item as its log line names it.
-const char* InstallWorkName(int setupType);
 
 class CInstallDlg : public CSkinDlg {
  public:

@@ -1,7 +1,9 @@
 #include "page_classes.h"
 
 #include "copy_file_dlg.h"
+#include "custom_dlg.h"
 #include "finish_dlg.h"
+#include "install1_dlg.h"
 #include "install_dlg.h"
 #include "normal_dlg.h"
 #include "select_type_dlg.h"
@@ -13,3 +15,5 @@ CSkinDlg* NewTestPageDlg(CWnd* parent) { return new CTestPageDlg(parent); }
 CSkinDlg* NewFinishDlg(CWnd* parent) { return new CFinishDlg(parent); }
 CSkinDlg* NewCopyFileDlg(CWnd* parent) { return new CCopyFileDlg(parent); }
 CSkinDlg* NewInstallDlg(CWnd* parent) { return new CInstallDlg(parent); }
+CSkinDlg* NewInstall1Dlg(CWnd* parent) { return new CInstall1Dlg(parent); }
+CSkinDlg* NewCustomDlg(CWnd* parent) { return new CCustomDlg(parent); }

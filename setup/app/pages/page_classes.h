@@ -10,4 +10,6 @@ CSkinDlg* NewSelectTypeDlg(CWnd* parent);
 CSkinDlg* NewTestPageDlg(CWnd* parent);
 CSkinDlg* NewCopyFileDlg(CWnd* parent);
 CSkinDlg* NewInstallDlg(CWnd* parent);
+CSkinDlg* NewInstall1Dlg(CWnd* parent);
 CSkinDlg* NewFinishDlg(CWnd* parent);
+CSkinDlg* NewCustomDlg(CWnd* parent);

@@ -7,7 +7,10 @@
 #include "engine/setup_utils.h"
 #include "framework/wnd.h"
 #include "my_button.h"
+#include "my_edit.h"
+#include "my_lang_combo.h"
 #include "my_link.h"
+#include "my_result_list.h"
 #include "my_static.h"
 #include "skin_bitmap.h"
 #include "text_util.h"
@@ -60,8 +63,15 @@ namespace {
 constexpr DWORD kStaticObjectStyle = 0x40000106;  // child, notify, static type 6
 constexpr DWORD kButtonObjectStyle = 0x50010000;  // child, visible, tab stop push button
 constexpr DWORD kBitmapObjectStyle = 0x50000000;  // child, visible
+constexpr DWORD kLangObjectStyle = 0x50210003;    // child, visible, vertical scroll, drop-down list
+constexpr DWORD kEditObjectStyle = 0x54200844;    // child, visible, clip siblings, vertical scroll, read-only,
+                                                  // auto vertical scroll, multi-line
+constexpr DWORD kAviObjectStyle = 0x50000002;     // child, visible, transparent
+constexpr DWORD kResultObjectStyle = 0x50304000;  // child, visible, both scroll bars, no selection
 constexpr UINT kStaticObjectId = 0xFFFF;
 constexpr LONG kUnsizedSide = 10;
+constexpr LONG kAnimationSide = 100;
+constexpr WORD kLastClipFrame = 0xFFFF;
 // A picture control is made this size first and keeps it when its picture fails.
 constexpr LONG kBitmapFirstSide = 100;
 
@@ -147,6 +157,73 @@ bool CBitmapObjList::Create() {
     const COLORREF key = record->transColorGiven ? record->transColor : RGB(255, 255, 255);
     if (control->SetBitmap(record->text.c_str(), &at, &size, record->transColorGiven != 0, key))
       control->ShowWindow(record->shown ? SW_SHOW : SW_HIDE);
+    record->window = control.release();
+  }
+  return true;
+}
+
+bool CLangObjList::Create() {
+  for (auto& record : records_) {
+    auto control = std::make_unique<CMyLangCombo>();
+    control->SetDataSection(record->dataSection.c_str());
+    if (!control->Create("COMBOBOX", "", kLangObjectStyle, objectRect(*record), owner_, kStaticObjectId)) continue;
+    control->Fill();
+    control->SetToolTip(record->tooltip.c_str());
+    control->EnableWindow(record->enabled);
+    control->ShowWindow(record->shown ? SW_SHOW : SW_HIDE);
+    record->window = control.release();
+  }
+  return true;
+}
+
+bool CEditObjList::Load(const char* section) {
+  if (!CObjList::Load(section)) return false;
+  if (records_.back()->cx && records_.back()->cy) return true;
+  records_.pop_back();
+  return false;
+}
+
+// A file that cannot be read leaves its record without a window.
+bool CEditObjList::Create() {
+  for (auto& record : records_) {
+    auto control = std::make_unique<CMyEdit>();
+    control->SetTextFile(record->textFile.c_str());
+    if (!control->Create("EDIT", "", kEditObjectStyle, objectRect(*record), owner_, kStaticObjectId)) continue;
+    if (!control->LoadTextFile()) {
+      control->DestroyWindow();
+      continue;
+    }
+    control->EnableWindow(record->enabled);
+    control->ShowWindow(record->shown ? SW_SHOW : SW_HIDE);
+    record->window = control.release();
+  }
+  return true;
+}
+
+bool CAviObjList::Create() {
+  for (auto& record : records_) {
+    if (record->aviFile.empty()) continue;
+    const RECT r = record->cx && record->cy ? objectRect(*record)
+                                            : RECT{record->x, record->y, record->x + kAnimationSide, record->y + kAnimationSide};
+    auto control = std::make_unique<CWnd>();
+    if (!control->Create(ANIMATE_CLASSA, "", kAviObjectStyle, r, owner_, 0)) continue;
+    control->SendMessage(ACM_OPENA, 0, reinterpret_cast<LPARAM>(record->aviFile.c_str()));
+    control->SendMessage(ACM_PLAY, static_cast<WPARAM>(-1), MAKELPARAM(0, kLastClipFrame));
+    control->EnableWindow(record->enabled);
+    control->ShowWindow(record->shown ? SW_SHOW : SW_HIDE);
+    record->window = control.release();
+  }
+  return true;
+}
+
+bool CResultListObjList::Create() {
+  for (auto& record : records_) {
+    auto control = std::make_unique<CMyResultList>();
+    if (!control->CreateEx(WS_EX_CLIENTEDGE, "LISTBOX", "", kResultObjectStyle, record->x, record->y,
+                           record->cx && record->cy ? record->cx : kUnsizedSide,
+                           record->cx && record->cy ? record->cy : kUnsizedSide, owner_->m_hWnd, 0))
+      continue;
+    control->ShowWindow(record->shown ? SW_SHOW : SW_HIDE);
     record->window = control.release();
   }
   return true;

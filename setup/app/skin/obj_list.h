@@ -54,7 +54,22 @@ class CBitmapObjList : public CObjList {
  public:
   bool Create() override;
 };
-class CLangObjList : public CObjList {};
-class CEditObjList : public CObjList {};
-class CAviObjList : public CObjList {};
-class CResultListObjList : public CObjList {};
+class CLangObjList : public CObjList {
+ public:
+  bool Create() override;
+};
+// A text file control needs both sides: an object without SIZE is dropped.
+class CEditObjList : public CObjList {
+ public:
+  bool Load(const char* section) override;
+  bool Create() override;
+};
+// Without AVI_FILE no window is made.
+class CAviObjList : public CObjList {
+ public:
+  bool Create() override;
+};
+class CResultListObjList : public CObjList {
+ public:
+  bool Create() override;
+};

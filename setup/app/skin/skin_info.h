@@ -78,6 +78,10 @@ class CSkinInfo {
   CStaticObjList& statics() { return statics_; }
   CButtonObjList& buttons() { return buttons_; }
   CBitmapObjList& bitmaps() { return bitmaps_; }
+  CLangObjList& languages() { return languages_; }
+  CEditObjList& edits() { return edits_; }
+  CAviObjList& animations() { return animations_; }
+  CResultListObjList& resultLists() { return resultLists_; }
 
  private:
   std::vector<CObjList*> groups();

@@ -49,3 +49,10 @@ bool MergeSkinFont(LOGFONTA& font, bool haveFont, CWnd* parent, const LOGFONTA& 
   font.lfUnderline = given.lfUnderline;
   return true;
 }
+
+HFONT CreatePlainGuiFont() {
+  LOGFONTA font{};
+  if (!GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof font, &font)) return nullptr;
+  font.lfWeight = FW_NORMAL;
+  return CreateFontIndirectA(&font);
+}

@@ -21,3 +21,6 @@ void ResizeAt(CWnd& control, LONG x, LONG y, SIZE size);
 // yet (`haveFont` false) the parent's font is the start; false when it
 // cannot be read.
 bool MergeSkinFont(LOGFONTA& font, bool haveFont, CWnd* parent, const LOGFONTA& given);
+// The default GUI font at normal weight: the own font of the text file,
+// language and result list controls. The caller deletes it.
+HFONT CreatePlainGuiFont();

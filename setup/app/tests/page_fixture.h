@@ -11,6 +11,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/registry_utils.h"
 #include "engine/wizard_windows.h"
@@ -33,7 +35,8 @@
 namespace page_fixture {
 
 // Answers skinned message boxes in turn: each answer may first change the
-// machine (a printer plugged in); the box's caption is kept.
+// machine (a printer plugged in); the box's caption and its first button's
+// label are kept.
 class BoxAnswerer : public CWnd {
  public:
   static constexpr UINT kTry = WM_USER + 200;
@@ -43,6 +46,7 @@ class BoxAnswerer : public CWnd {
   };
   std::deque<Answer> answers;
   std::vector<std::string> texts;
+  std::vector<std::string> labels;
 
   void expect(int button, std::function<void()> before = {}) {
     answers.push_back({button, std::move(before)});
@@ -62,6 +66,8 @@ class BoxAnswerer : public CWnd {
     char text[512] = {};
     ::GetWindowTextA(box, text, sizeof text);
     texts.push_back(text);
+    ::GetWindowTextA(::GetDlgItem(box, kMessageOkId), text, sizeof text);
+    labels.push_back(text);
     if (answer.before) answer.before();
     if (!answers.empty()) PostMessage(kTry);
     SendMessageA(box, WM_COMMAND, MAKEWPARAM(answer.button, BN_CLICKED),
@@ -86,21 +92,30 @@ class BoxAnswerer : public CWnd {
   }
 };
 
+// What the machine holds before the run: its ports and the helper
+// stand-ins beside the medium.
+struct MachineSetup {
+  std::vector<const char16_t*> ports{u"LPT1:", u"USB001"};
+  std::vector<const char*> fakes{"qxrun", "qxutil", "qxdiag", "qxNetMan", "qxpre"};
+};
+
 class PageTest : public ::testing::Test {
  protected:
+  explicit PageTest(MachineSetup setup = {}) : setup_(std::move(setup)) {}
+
   qv::platform::ScopedMachine machine;
 
   void SetUp() override {
-    qv::setup::testing::prepareBaseMachine({u"LPT1:", u"USB001"});
+    qv::setup::testing::prepareBaseMachine(setup_.ports);
     qv::setup::testing::copyMedium(machine, QV_SETUP_MEDIUM);
-    qv::setup::testing::installFakeLibraries(machine, QV_SETUP_FAKES, {"qxrun", "qxutil", "qxdiag", "qxNetMan", "qxpre"});
+    qv::setup::testing::installFakeLibraries(machine, QV_SETUP_FAKES, setup_.fakes);
     std::filesystem::copy_file(std::string(QV_SETUP_FAKES) + "/qxres.so", machine.writeFile("D:\\qxres.dll", ""),
                                std::filesystem::copy_options::overwrite_existing);
     qv::platform::drives::setProgramPath("D:\\Setup.exe");
   }
 
   void TearDown() override {
-    if (app) app->ExitInstance();
+    if (app && !exited) app->ExitInstance();
     answerer.reset();
     app.reset();
     if (resources) FreeLibrary(resources);
@@ -114,6 +129,14 @@ class PageTest : public ::testing::Test {
   void addConfigure(const std::string& sections) {
     const std::string content = qv::setup::testing::readHost(machine.hostPath("D:\\data\\qxinst.ssi"));
     machine.writeFile("D:\\data\\qxinst.ssi", content + "\n" + sections);
+  }
+  // Replaces a text of the medium's configure file before the run starts.
+  void editConfigure(const std::string& from, const std::string& to) {
+    std::string content = qv::setup::testing::readHost(machine.hostPath("D:\\data\\qxinst.ssi"));
+    const size_t at = content.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    content.replace(at, from.size(), to);
+    machine.writeFile("D:\\data\\qxinst.ssi", content);
   }
   // What a helper stand-in returns from a function.
   static void setHelperResult(const char* name, DWORD value) {
@@ -146,11 +169,12 @@ class PageTest : public ::testing::Test {
     }
   }
 
-  // Handles messages, waiting for them, until the page has moved on or the
-  // run ends: the pages' threads report through the queue.
-  void waitUntilLeft(const std::string& section) {
+  // Handles messages one at a time, waiting for them, until `done` holds or
+  // the run ends: the pages' threads report through the queue.
+  template <typename Done>
+  void handleUntil(Done done) {
     MSG m{};
-    while (shownSection() == section && !quit) {
+    while (!done() && !quit) {
       if (GetMessageA(&m, nullptr, 0, 0) <= 0) {
         quit = true;
         break;
@@ -159,6 +183,10 @@ class PageTest : public ::testing::Test {
       TranslateMessage(&m);
       DispatchMessageA(&m);
     }
+  }
+  // Until the page has moved on or the run ends.
+  void waitUntilLeft(const std::string& section) {
+    handleUntil([&] { return shownSection() != section; });
   }
 
   CWizard& frame() { return *app->wizard(); }
@@ -200,6 +228,10 @@ class PageTest : public ::testing::Test {
   std::unique_ptr<BoxAnswerer> answerer;
   HMODULE resources = nullptr;
   bool quit = false;
+  bool exited = false;  // the test ended the application itself
+
+ private:
+  MachineSetup setup_;
 };
 
 }  // namespace page_fixture

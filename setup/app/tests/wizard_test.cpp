@@ -4,7 +4,6 @@
 // windows and commands send, each run to the end of the queue.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -17,6 +16,7 @@
 #include "engine/setup_globals.h"
 #include "engine/wizard_windows.h"
 #include "installer_app.h"
+#include "page_fixture.h"
 #include "pages/normal_dlg.h"
 #include "platform/files.h"
 #include "platform/locale_info.h"
@@ -33,58 +33,11 @@
 
 namespace wizard_test {
 
-namespace fs = std::filesystem;
-using qv::platform::ScopedMachine;
-using qv::setup::testing::readHost;
-
 constexpr const char* kInstalling = "Software\\Quorvin\\Quorvin Printer Installer Program\\Installing";
 constexpr const char* kInstalled = "Software\\Quorvin\\Quorvin Printer Installer Program\\Installed";
 // The skinned message box's two buttons.
-constexpr int kBoxFirst = 1079;
-constexpr int kBoxSecond = 1080;
-
-// The top-level window of this thread that is a skinned message box.
-HWND findBox() {
-  HWND found = nullptr;
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND w, LPARAM p) {
-        if (IsWindowVisible(w) && GetDlgItem(w, kBoxFirst) && GetDlgItem(w, kBoxSecond)) {
-          *reinterpret_cast<HWND*>(p) = w;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
-  return found;
-}
-
-// Answers the next skinned message box from inside its modal loop: the
-// request goes through the queue until the box is there.
-class BoxAnswerer : public CWnd {
- public:
-  static constexpr UINT kTry = WM_USER + 200;
-  int button = 0;
-  std::string text;  // the first button's text, as shown
-  bool answered = false;
-  LRESULT OnTry(WPARAM, LPARAM) {
-    HWND box = findBox();
-    if (!box) {
-      PostMessage(kTry);
-      return 0;
-    }
-    char label[64] = {};
-    GetWindowTextA(::GetDlgItem(box, kBoxFirst), label, sizeof label);
-    text = label;
-    answered = true;
-    SendMessageA(box, WM_COMMAND, MAKEWPARAM(button, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(box, button)));
-    return 0;
-  }
-  DECLARE_MESSAGE_MAP()
-};
-BEGIN_MESSAGE_MAP(BoxAnswerer, CWnd)
-ON_MESSAGE(BoxAnswerer::kTry, &BoxAnswerer::OnTry)
-END_MESSAGE_MAP()
+constexpr int kBoxFirst = kMessageOkId;
+constexpr int kBoxSecond = kMessageCancelId;
 
 // Keeps what a progress window is told.
 class ProgressRecorder : public CWnd {
@@ -100,89 +53,13 @@ BEGIN_MESSAGE_MAP(ProgressRecorder, CWnd)
 ON_MESSAGE(WM_USER_PROGRESS, &ProgressRecorder::OnProgress)
 END_MESSAGE_MAP()
 
-class Wizard : public ::testing::Test {
+// The page tests' wizard, opened by the texts the program's own windows send.
+class Wizard : public page_fixture::PageTest {
  protected:
-  ScopedMachine machine;
-
-  void SetUp() override {
-    qv::setup::testing::prepareBaseMachine({u"LPT1:", u"USB001"});
-    qv::setup::testing::copyMedium(machine, QV_SETUP_MEDIUM);
-    qv::setup::testing::installFakeLibraries(machine, QV_SETUP_FAKES, {"qxrun", "qxutil", "qxdiag", "qxNetMan", "qxpre"});
-    fs::copy_file(std::string(QV_SETUP_FAKES) + "/qxres.so", machine.writeFile("D:\\qxres.dll", ""),
-                  fs::copy_options::overwrite_existing);
-    qv::platform::drives::setProgramPath("D:\\Setup.exe");
-  }
-
-  void TearDown() override {
-    if (app && !exited) app->ExitInstance();
-    answerer.reset();
-    app.reset();
-    if (resources) FreeLibrary(resources);
-    qv::platform::drives::setProgramPath(nullptr);
-    qv::platform::system::resetOsProfile();
-    qv::platform::locale::setDefaultLcids(0, 0);
-    qv::platform::clock::runClock();
-  }
-
-  void editConfigure(const std::string& from, const std::string& to) {
-    std::string content = readHost(machine.hostPath("D:\\data\\qxinst.ssi"));
-    const size_t at = content.find(from);
-    ASSERT_NE(at, std::string::npos) << from;
-    content.replace(at, from.size(), to);
-    machine.writeFile("D:\\data\\qxinst.ssi", content);
-  }
-
-  // Start-up as the program runs it, then the first idle moment.
-  void start() {
-    app = std::make_unique<CInstallerApp>();
-    resources = LoadLibraryExA(QV_SETUP_RESOURCES, nullptr, LOAD_LIBRARY_AS_DATAFILE);
-    ASSERT_NE(resources, nullptr);
-    app->m_hInstance = resources;
-    ASSERT_TRUE(app->InitInstance()) << log();
-    app->OnIdle(0);
-    app->OnIdle(1);
-    pump();
-    answerer = std::make_unique<BoxAnswerer>();
-    ASSERT_TRUE(answerer->CreateEx(0, "Static", "answerer", WS_POPUP, 0, 0, 1, 1, nullptr, 0));
-  }
-
-  // Handles what is queued, as the application's loop would.
-  void pump() {
-    MSG m{};
-    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
-      if (m.message == WM_QUIT) {
-        quit = true;
-        continue;
-      }
-      if (app->PreTranslateMessage(&m)) continue;
-      TranslateMessage(&m);
-      DispatchMessageA(&m);
-    }
-  }
-
-  CWizard& frame() { return *app->wizard(); }
-  HWND frameWindow() { return app->wizard()->m_hWnd; }
-  std::string shownSection() {
-    CSkinDlg* page = frame().GetCurrentDialog();
-    return page ? page->GetSectionName() : std::string();
-  }
   void open(const char* text) {
     SendMessageA(frameWindow(), WM_USER_OPEN_DLG, 0, reinterpret_cast<LPARAM>(text));
     pump();
   }
-  std::string log() const { return readHost(machine.hostPath("C:\\WINDOWS\\Temp\\Setup.exe.log")); }
-  std::string journal() const { return readHost(machine.root() + "/helper_journal.txt"); }
-  static size_t count(const std::string& text, const std::string& part) {
-    size_t n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-  }
-
-  std::unique_ptr<CInstallerApp> app;
-  std::unique_ptr<BoxAnswerer> answerer;
-  HMODULE resources = nullptr;
-  bool quit = false;
-  bool exited = false;
 };
 
 TEST_F(Wizard, StartShowsTheFirstPageInACentredFrame) {
@@ -283,14 +160,13 @@ TEST_F(Wizard, CloseBoxAsksResumeOrExit) {
   const Case cases[] = {{"resume stays", kBoxFirst, false}, {"exit ends", kBoxSecond, true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    answerer->button = c.button;
-    answerer->answered = false;
+    answerer->labels.clear();
     SendMessageA(frameWindow(), WM_CLOSE, 0, 0);
-    answerer->PostMessage(BoxAnswerer::kTry);
+    answerer->expect(c.button);
     pump();
-    EXPECT_TRUE(answerer->answered);
+    ASSERT_EQ(answerer->labels.size(), 1u);
     // BUTTON.RESUME of the German string file, its umlaut in code page 1252.
-    EXPECT_EQ(answerer->text, "Fortf\xFChren");
+    EXPECT_EQ(answerer->labels[0], "Fortf\xFChren");
     EXPECT_EQ(quit, c.ends);
   }
   EXPECT_EQ(qv::setup::testing::registryText(kInstalling, "MDL"), "(missing)");

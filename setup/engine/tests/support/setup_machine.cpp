@@ -47,7 +47,7 @@ constexpr LCID kBaseSystemLcid = 0x0407;
 
 }  // namespace
 
-void prepareBaseMachine(std::initializer_list<const char16_t*> ports) {
+void prepareBaseMachine(const std::vector<const char16_t*>& ports) {
   SYSTEMTIME at{};
   at.wYear = 2026;
   at.wMonth = 3;
@@ -84,7 +84,7 @@ void copyMedium(qv::platform::ScopedMachine& machine, const std::string& mediumD
 }
 
 void installFakeLibraries(qv::platform::ScopedMachine& machine, const std::string& fakesDir,
-                          std::initializer_list<const char*> names) {
+                          const std::vector<const char*>& names) {
   for (const char* name : names)
     fs::copy_file(fakesDir + "/" + name + ".so", machine.writeFile(std::string("D:\\data\\") + name + ".dll", ""),
                   fs::copy_options::overwrite_existing);

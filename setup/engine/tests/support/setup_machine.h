@@ -3,6 +3,7 @@
 
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "platform/machine/test_machine.h"
 #include "platform/types.h"
@@ -19,7 +20,7 @@ DWORD registryNumber(const std::string& key, const char* value);
 // Windows XP with German as the system language, the clock stopped at
 // 14:03:59 on 14 March 2026, a CD-ROM drive D:, the given ports and Program
 // Files recorded.
-void prepareBaseMachine(std::initializer_list<const char16_t*> ports);
+void prepareBaseMachine(const std::vector<const char16_t*>& ports);
 
 // The base machine's languages for the processes this one starts from now
 // on: a program's locale comes from its environment, not from this process.
@@ -30,6 +31,6 @@ void copyMedium(qv::platform::ScopedMachine& machine, const std::string& mediumD
 
 // The helper libraries' stand-ins built in fakesDir, as D:\data\<name>.dll.
 void installFakeLibraries(qv::platform::ScopedMachine& machine, const std::string& fakesDir,
-                          std::initializer_list<const char*> names);
+                          const std::vector<const char*>& names);
 
 }  // namespace qv::setup::testing

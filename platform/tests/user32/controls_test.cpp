@@ -1,0 +1,351 @@
+// The edit's text block and lines, the combo box's choices, the list box
+// without selection, and the animation control's clips on the clock, with
+// the clip reader refusing what does not hold together.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "avi_writer.h"
+#include "platform/gdi.h"
+#include "platform/heap.h"
+#include "platform/lasterror.h"
+#include "platform/machine/clock.h"
+#include "platform/machine/test_machine.h"
+#include "platform/window.h"
+#include "user32/avi_reader.h"
+
+namespace controls_test {
+namespace {
+
+using namespace qv::platform;
+namespace writer = qv::tools::avi;
+
+std::vector<WORD> notifications;
+LRESULT recordingParent(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_COMMAND) notifications.push_back(HIWORD(wParam));
+  return DefWindowProcA(w, message, wParam, lParam);
+}
+
+class Controls : public ::testing::Test {
+ protected:
+  ScopedMachine machine;
+  HWND parent = nullptr;
+
+  void SetUp() override {
+    SYSTEMTIME now{};
+    now.wYear = 2026;
+    now.wMonth = 3;
+    now.wDay = 14;
+    clock::stopClockAt(now);
+    WNDCLASSA c{};
+    c.lpfnWndProc = &recordingParent;
+    c.lpszClassName = "ControlsTestParent";
+    RegisterClassA(&c);
+    parent = CreateWindowExA(0, "ControlsTestParent", "parent", WS_POPUP | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr,
+                             nullptr, nullptr);
+    ASSERT_NE(parent, nullptr);
+    notifications.clear();
+  }
+  void TearDown() override {
+    if (IsWindow(parent)) DestroyWindow(parent);
+    UnregisterClassA("ControlsTestParent", nullptr);
+    clock::runClock();
+  }
+  HWND child(const char* cls, DWORD style, INT w, INT h, int id = 7) {
+    return CreateWindowExA(0, cls, "", WS_CHILD | WS_VISIBLE | style, 10, 10, w, h, parent,
+                           reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), nullptr, nullptr);
+  }
+  static std::string text(HWND w) {
+    char buffer[512] = {};
+    GetWindowTextA(w, buffer, sizeof buffer);
+    return buffer;
+  }
+  static void key(HWND w, INT k) { SendMessageA(w, WM_KEYDOWN, static_cast<WPARAM>(k), 0); }
+  static void pump() {
+    MSG m{};
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageA(&m);
+  }
+};
+
+HLOCAL blockWith(const std::string& bytes) {
+  HLOCAL block = LocalAlloc(LMEM_MOVEABLE, bytes.size());
+  void* p = LocalLock(block);
+  std::copy(bytes.begin(), bytes.end(), static_cast<char*>(p));
+  LocalUnlock(block);
+  return block;
+}
+
+TEST_F(Controls, AnEditTakesAMoveableBlockAsItsTextUpToItsNulAndFreesItWithItself) {
+  HWND edit = child("EDIT", ES_MULTILINE | ES_READONLY | WS_VSCROLL, 200, 100);
+  ASSERT_NE(edit, nullptr);
+  SetWindowTextA(edit, "before");
+  // The program frees the block the control had, then hands it its own.
+  HLOCAL old = reinterpret_cast<HLOCAL>(SendMessageA(edit, EM_GETHANDLE, 0, 0));
+  ASSERT_NE(old, nullptr);
+  EXPECT_EQ(std::string(static_cast<const char*>(LocalLock(old))), "before");
+  LocalUnlock(old);
+  EXPECT_EQ(LocalFree(old), nullptr);
+  HLOCAL block = blockWith(std::string("First line\r\nSecond line\0not shown", 34));
+  SendMessageA(edit, EM_SETHANDLE, reinterpret_cast<WPARAM>(block), 0);
+  EXPECT_EQ(text(edit), "First line\r\nSecond line");
+  EXPECT_EQ(SendMessageA(edit, EM_GETLINECOUNT, 0, 0), 2);
+  EXPECT_EQ(reinterpret_cast<HLOCAL>(SendMessageA(edit, EM_GETHANDLE, 0, 0)), block);
+  // A block without a NUL is read to its end, never past it.
+  HLOCAL unterminated = blockWith("abc");
+  SendMessageA(edit, EM_SETHANDLE, reinterpret_cast<WPARAM>(unterminated), 0);
+  EXPECT_EQ(text(edit), "abc");
+  EXPECT_EQ(LocalFree(block), nullptr);
+  // The control frees its block with itself.
+  DestroyWindow(edit);
+  EXPECT_EQ(LocalFree(unterminated), unterminated);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_HANDLE);
+}
+
+TEST_F(Controls, AMultiLineEditWrapsAtWordsAndScrollsWithinItsLines) {
+  HWND edit = child("EDIT", ES_MULTILINE | ES_READONLY | WS_VSCROLL, 160, 80);
+  std::string lines;
+  for (int k = 0; k < 30; ++k) lines += "line " + std::to_string(k) + "\r\n";
+  lines += "last";
+  SetWindowTextA(edit, lines.c_str());
+  EXPECT_EQ(SendMessageA(edit, EM_GETLINECOUNT, 0, 0), 31);
+  EXPECT_EQ(SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+  key(edit, VK_DOWN);
+  key(edit, VK_DOWN);
+  EXPECT_EQ(SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 2);
+  key(edit, VK_UP);
+  EXPECT_EQ(SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 1);
+  // Scrolled past the end it stops with the last line at the bottom.
+  SendMessageA(edit, EM_LINESCROLL, 0, 1000);
+  const LRESULT last = SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0);
+  EXPECT_GT(last, 20);
+  EXPECT_LT(last, 31);
+  SendMessageA(edit, WM_VSCROLL, SB_TOP, 0);
+  EXPECT_EQ(SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
+  // One long paragraph wraps into several lines at its blanks.
+  SetWindowTextA(edit, "a sentence long enough to need more than one line in a narrow box");
+  EXPECT_GT(SendMessageA(edit, EM_GETLINECOUNT, 0, 0), 2);
+}
+
+TEST_F(Controls, ASingleLineEditReportsEveryChange) {
+  HWND edit = child("EDIT", ES_AUTOHSCROLL, 160, 22);
+  SetWindowTextA(edit, "C:");
+  SendMessageA(edit, WM_CHAR, 'x', 0);
+  SendMessageA(edit, WM_CHAR, '\b', 0);
+  EXPECT_EQ(text(edit), "C:");
+  EXPECT_EQ(notifications, (std::vector<WORD>{EN_CHANGE, EN_CHANGE, EN_CHANGE}));
+  // Read-only: typing changes nothing and reports nothing.
+  SetWindowLongA(edit, GWL_STYLE, static_cast<LONG>(GetWindowLongA(edit, GWL_STYLE) | ES_READONLY));
+  notifications.clear();
+  SendMessageA(edit, WM_CHAR, 'x', 0);
+  EXPECT_TRUE(notifications.empty());
+}
+
+TEST_F(Controls, AComboConfirmsChoicesMadeInItsListOrWithItsArrows) {
+  HWND combo = child("COMBOBOX", CBS_DROPDOWNLIST | WS_VSCROLL, 120, 150);
+  for (const char* t : {"English", "Deutsch", "Francais"}) SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+  SendMessageA(combo, CB_SETCURSEL, 0, 0);
+  const LRESULT field = SendMessageA(combo, CB_GETITEMHEIGHT, static_cast<WPARAM>(-1), 0);
+  EXPECT_GT(field, 0);
+  EXPECT_LE(field, 150);
+  EXPECT_EQ(SendMessageA(combo, CB_GETDROPPEDWIDTH, 0, 0), 120);
+  SendMessageA(combo, CB_SETDROPPEDWIDTH, 180, 0);
+  EXPECT_EQ(SendMessageA(combo, CB_GETDROPPEDWIDTH, 0, 0), 180);
+
+  struct Case {
+    const char* name;
+    bool extended;
+    std::vector<INT> keys;
+    INT selection;
+    std::vector<WORD> notified;
+  };
+  const Case cases[] = {
+      {"closed arrows choose", false, {VK_DOWN}, 1, {CBN_SELCHANGE, CBN_SELENDOK}},
+      {"extended: down opens", true, {VK_DOWN}, 0, {CBN_DROPDOWN}},
+      {"open list: Enter confirms", true, {VK_DOWN, VK_DOWN, VK_RETURN}, 1,
+       {CBN_DROPDOWN, CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP}},
+      {"open list: Escape cancels", true, {VK_F4, VK_ESCAPE}, 0, {CBN_DROPDOWN, CBN_SELENDCANCEL, CBN_CLOSEUP}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SendMessageA(combo, CB_SHOWDROPDOWN, FALSE, 0);
+    SendMessageA(combo, CB_SETCURSEL, 0, 0);
+    SendMessageA(combo, CB_SETEXTENDEDUI, c.extended, 0);
+    notifications.clear();
+    for (INT k : c.keys) key(combo, k);
+    EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), c.selection);
+    EXPECT_EQ(notifications, c.notified);
+  }
+  // A click on the third row of the open list chooses it and closes the list.
+  SendMessageA(combo, CB_SHOWDROPDOWN, TRUE, 0);
+  SetFocus(combo);
+  notifications.clear();
+  const LONG row = static_cast<LONG>(SendMessageA(combo, CB_GETITEMHEIGHT, 0, 0));
+  SendMessageA(combo, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(20, static_cast<WORD>(field + 1 + 2 * row + row / 2)));
+  EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 2);
+  EXPECT_EQ(notifications, (std::vector<WORD>{CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP}));
+  EXPECT_FALSE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+}
+
+TEST_F(Controls, AListBoxWithoutSelectionScrollsItsLinesAndKeepsItsExtent) {
+  HWND list = child("LISTBOX", LBS_NOSEL | LBS_NOTIFY | WS_VSCROLL | WS_HSCROLL, 120, 60);
+  for (int k = 0; k < 12; ++k) {
+    const std::string t = "Item " + std::to_string(k);
+    EXPECT_EQ(SendMessageA(list, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t.c_str())), k);
+  }
+  char buffer[32] = {};
+  EXPECT_EQ(SendMessageA(list, LB_GETTEXT, 11, reinterpret_cast<LPARAM>(buffer)), 7);
+  EXPECT_STREQ(buffer, "Item 11");
+  EXPECT_EQ(SendMessageA(list, LB_SETCURSEL, 1, 0), LB_ERR);
+  SendMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, 5));
+  EXPECT_EQ(SendMessageA(list, LB_GETCURSEL, 0, 0), LB_ERR);
+  EXPECT_TRUE(notifications.empty());
+  key(list, VK_DOWN);
+  EXPECT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 1);
+  SendMessageA(list, LB_SETHORIZONTALEXTENT, 400, 0);
+  EXPECT_EQ(SendMessageA(list, LB_GETHORIZONTALEXTENT, 0, 0), 400);
+  SendMessageA(list, LB_RESETCONTENT, 0, 0);
+  EXPECT_EQ(SendMessageA(list, LB_GETCOUNT, 0, 0), 0);
+  EXPECT_EQ(SendMessageA(list, LB_GETTOPINDEX, 0, 0), 0);
+
+  // With selection a click chooses the line under it.
+  HWND chooser = child("LISTBOX", LBS_NOTIFY, 120, 60, 8);
+  for (const char* t : {"one", "two"}) SendMessageA(chooser, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+  const LONG row = static_cast<LONG>(SendMessageA(chooser, LB_GETITEMHEIGHT, 0, 0));
+  SendMessageA(chooser, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, static_cast<WORD>(1 + row + row / 2)));
+  EXPECT_EQ(SendMessageA(chooser, LB_GETCURSEL, 0, 0), 1);
+  EXPECT_EQ(notifications, std::vector<WORD>{LBN_SELCHANGE});
+}
+
+// Frames of one colour each, told apart by their colour.
+constexpr uint32_t kFrameColours[] = {0x102030, 0x204060, 0x306090, 0x4080C0, 0x50A0F0, 0x60C020, 0x70E050, 0x801080};
+constexpr uint32_t kClipWidth = 6, kClipHeight = 4;
+
+std::vector<writer::Frame> clipFrames() {
+  std::vector<writer::Frame> frames;
+  for (uint32_t colour : kFrameColours) {
+    writer::Frame f(kClipWidth * kClipHeight, colour);
+    f[0] = 0x00FF00;  // the upper-left pixel: see-through in a transparent control
+    frames.push_back(f);
+  }
+  return frames;
+}
+
+COLORREF asColorref(uint32_t rgb) { return RGB((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF); }
+
+// The pixel of the control's picture at (x, y), painted into a context of its own.
+COLORREF shown(HWND animation, INT x, INT y) {
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateBitmap(32, 32, 1, 32, nullptr);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  SendMessageA(animation, WM_PRINTCLIENT, reinterpret_cast<WPARAM>(dc), 0);
+  const COLORREF c = GetPixel(dc, x, y) & 0xFFFFFF;
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
+  return c;
+}
+
+TEST_F(Controls, AnAnimationPlaysItsClipOnTheClockAndRepeatsAsAsked) {
+  const std::vector<uint8_t> clip = writer::writeClip({kClipWidth, kClipHeight, 40000, 24}, clipFrames());
+  machine.writeFile("C:\\media\\clip.avi", clip);
+  HWND animation = child(ANIMATE_CLASSA, ACS_TRANSPARENT, 100, 100);
+  ASSERT_NE(animation, nullptr);
+  ASSERT_TRUE(SendMessageA(animation, ACM_OPENA, 0, reinterpret_cast<LPARAM>("C:\\media\\clip.avi")));
+  RECT r{};
+  GetClientRect(animation, &r);
+  EXPECT_EQ(r.right, static_cast<LONG>(kClipWidth));
+  EXPECT_EQ(r.bottom, static_cast<LONG>(kClipHeight));
+  EXPECT_EQ(shown(animation, 2, 2), asColorref(kFrameColours[0]));
+  // The see-through colour shows what the parent paints behind.
+  EXPECT_EQ(shown(animation, 0, 0), GetSysColor(COLOR_BTNFACE));
+
+  ASSERT_TRUE(SendMessageA(animation, ACM_PLAY, static_cast<WPARAM>(-1), MAKELPARAM(0, 0xFFFF)));
+  EXPECT_EQ(notifications, std::vector<WORD>{ACN_START});
+  for (size_t k = 1; k <= 10; ++k) {
+    clock::advance(40);
+    pump();
+    EXPECT_EQ(shown(animation, 2, 2), asColorref(kFrameColours[k % 8])) << "tick " << k;
+  }
+  EXPECT_TRUE(SendMessageA(animation, ACM_ISPLAYING, 0, 0));
+
+  // Two passes over frames 2 to 4, then it stops on the last.
+  notifications.clear();
+  ASSERT_TRUE(SendMessageA(animation, ACM_PLAY, 2, MAKELPARAM(2, 4)));
+  EXPECT_EQ(shown(animation, 2, 2), asColorref(kFrameColours[2]));
+  for (int k = 0; k < 8; ++k) {
+    clock::advance(40);
+    pump();
+  }
+  EXPECT_EQ(shown(animation, 2, 2), asColorref(kFrameColours[4]));
+  EXPECT_FALSE(SendMessageA(animation, ACM_ISPLAYING, 0, 0));
+  EXPECT_EQ(notifications, (std::vector<WORD>{ACN_START, ACN_STOP}));
+  // Frames the clip lacks are refused.
+  EXPECT_FALSE(SendMessageA(animation, ACM_PLAY, 1, MAKELPARAM(3, 8)));
+
+  // A missing or broken clip leaves the control empty.
+  EXPECT_FALSE(SendMessageA(animation, ACM_OPENA, 0, reinterpret_cast<LPARAM>("C:\\media\\missing.avi")));
+  machine.writeFile("C:\\media\\cut.avi", std::vector<uint8_t>(clip.begin(), clip.begin() + 200));
+  EXPECT_FALSE(SendMessageA(animation, ACM_OPENA, 0, reinterpret_cast<LPARAM>("C:\\media\\cut.avi")));
+  EXPECT_FALSE(SendMessageA(animation, ACM_PLAY, static_cast<WPARAM>(-1), MAKELPARAM(0, 0xFFFF)));
+}
+
+TEST(AviClip, ReadsFramesOfEightAndTwentyFourBits) {
+  const auto frames = clipFrames();
+  for (uint16_t bits : {uint16_t{8}, uint16_t{24}}) {
+    SCOPED_TRACE(bits);
+    const std::vector<uint8_t> bytes = writer::writeClip({kClipWidth, kClipHeight, 125000, bits}, frames);
+    const avi::ReadResult r = avi::readClip(bytes.data(), bytes.size());
+    ASSERT_TRUE(r.ok()) << r.error;
+    EXPECT_EQ(r.clip.width, kClipWidth);
+    EXPECT_EQ(r.clip.microsPerFrame, 125000u);
+    ASSERT_EQ(r.clip.frames.size(), 8u);
+    // Row 0 is the top: its first pixel is the green corner, stored blue, green, red.
+    EXPECT_EQ(r.clip.frames[3][0], 0x00);
+    EXPECT_EQ(r.clip.frames[3][1], 0xFF);
+    EXPECT_EQ(r.clip.frames[3][4 * 5 + 2], 0x40);
+  }
+}
+
+// Offsets in the writer's 24-bit clip (RIFF header, hdrl with avih and one
+// strl, then movi).
+constexpr size_t kRiffSize = 4, kStrfSize = 168, kWidthAt = 176, kBitsAt = 186, kCompressionAt = 188, kMoviSize = 216,
+                 kFirstFrameSize = 228;
+
+TEST(AviClip, RefusesWhatDoesNotHoldTogether) {
+  const std::vector<uint8_t> good = writer::writeClip({kClipWidth, kClipHeight, 40000, 24}, clipFrames());
+  auto patched = [&](size_t at, uint32_t value) {
+    std::vector<uint8_t> b = good;
+    for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(value >> (8 * i));
+    return b;
+  };
+  auto cut = [&](size_t n) { return std::vector<uint8_t>(good.begin(), good.begin() + static_cast<ptrdiff_t>(n)); };
+  struct Bad {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* reason;
+  };
+  const Bad cases[] = {
+      {"empty", {}, "not a RIFF AVI"},
+      {"wave file", patched(8, 0x45564157), "not a RIFF AVI"},
+      {"RIFF size past the file", patched(kRiffSize, 0x7FFFFFF0), "the RIFF chunk declares"},
+      {"cut inside a frame", cut(good.size() - 7), "declares"},
+      {"list size past its parent", patched(kMoviSize, 0x00FFFFFF), "declares"},
+      {"frame shorter than its rows", patched(kFirstFrameSize, 10), "frame 0 has 10 bytes"},
+      {"compressed frames", patched(kCompressionAt, 1), "compression 1"},
+      {"sixteen bits", patched(kBitsAt, 16), "16 bits"},
+      {"zero width", patched(kWidthAt, 0), "frame size 0 x"},
+      {"huge width", patched(kWidthAt, 100000), "outside 1 to 4096"},
+      {"format cut short", patched(kStrfSize, 12), "the stream format has 12 bytes"},
+      {"no frames", cut(kMoviSize + 8), "declares"},
+  };
+  for (const Bad& c : cases) {
+    SCOPED_TRACE(c.name);
+    const avi::ReadResult r = avi::readClip(c.bytes.data(), c.bytes.size());
+    EXPECT_FALSE(r.ok());
+    EXPECT_NE(r.error.find(c.reason), std::string::npos) << r.error;
+  }
+}
+
+}  // namespace
+}  // namespace controls_test
