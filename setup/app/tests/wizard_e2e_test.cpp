@@ -333,4 +333,26 @@ TEST_F(WizardProcesses, MediumVariantsRunAsTheirSettingsSay) {
   }
 }
 
+// The welcome page's Next leads into the interactive install.
+const Edit kInteractiveInstall = {"CMD_PARAM1 = SELECT_TYPE.MAIN-x", "CMD_PARAM1 = NORMAL.DESTINATION"};
+
+TEST_F(WizardProcesses, InteractiveInstallGoesThroughEveryPageIntoTheMachine) {
+  const Story s = tell(readHost(QV_SETUP_TEST_DATA "/story_interactive_install.txt"), {kInteractiveInstall});
+  EXPECT_EQ(s.exit, 0) << s.log;
+  EXPECT_EQ(s.captions(), (std::vector<std::string>{"Willkommen", "Destination Folder", "Copying Files", "Installing",
+                                                    "Setup Complete"}));
+  const std::pair<std::string, size_t> lines[] = {
+      {"]  Change Destination directory ==> C:\\Quorvin Software\r\n", 1},
+      {" Installation ==> Success\r\n", 2},
+      {"]  Call Command : Type = CT_INSTALL_UPDATE,", 1},
+      {"]  Call Command : Type = CT_PRINT_TEST_PAGE, Param1=Quorvin KD,", 1},
+      {"]  End of installation\r\n", 1},
+  };
+  for (const auto& [line, times] : lines) EXPECT_EQ(count(s.log, line), times) << line << "\n" << s.log;
+  EXPECT_EQ(count(s.helpers, "MyInstall|"), 2u) << s.helpers;
+  EXPECT_NE(s.helpers.find("PrintTestPage|Quorvin KD"), std::string::npos) << s.helpers;
+  for (const char* held : {"Quorvin Printer Installer Program\\Installed", "Quorvin KD", "Quorvin Software"})
+    EXPECT_NE(s.machine.find(held), std::string::npos) << held << "\n" << s.machine;
+}
+
 }  // namespace wizard_e2e_test
