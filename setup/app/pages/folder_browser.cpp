@@ -153,7 +153,9 @@ bool CFolderBrowser::onOk() {
       return false;
     }
     const bool creatable = path.size() >= kMinCreatablePath && path.size() <= kMaxCreatablePath;
-    if (!creatable || !CreateDirectoryTree(path.c_str(), false) || !isDirectory(path)) {
+    // Recorded in the install history: the uninstall, or Exit during the
+    // copy, takes away the folders made for the product.
+    if (!creatable || !CreateDirectoryTree(path.c_str(), true) || !isDirectory(path)) {
       const std::string warning = FormatConfigured(cannotCreateMessage_, {path});
       SetupMessageBox(dialog_, warning.c_str(), caption_.c_str(), MB_OK | MB_ICONWARNING);
       ::SetFocus(edit_);
