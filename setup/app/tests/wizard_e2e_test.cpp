@@ -12,12 +12,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/handles.h"
-#include "platform/machine/machine_dump.h"
 #include "platform/machine/test_machine.h"
 #include "platform/process.h"
 #include "platform/registry.h"
@@ -359,27 +357,6 @@ TEST_F(WizardProcesses, InteractiveInstallGoesThroughEveryPageIntoTheMachine) {
     EXPECT_NE(s.machine.find(held), std::string::npos) << held << "\n" << s.machine;
 }
 
-// The machine as the uninstall must leave it: all of it but the temporary folder.
-std::string machineWithoutTemp() {
-  qv::platform::testing::DumpOptions options;
-  options.skipFolders = {qv::platform::testing::kTempFolder};
-  return qv::platform::testing::dumpMachine(options);
-}
-
-// The lines of one dump missing from the other.
-std::string dumpDifference(const std::string& a, const std::string& b) {
-  std::istringstream sa(a), sb(b);
-  std::vector<std::string> la, lb;
-  for (std::string l; std::getline(sa, l);) la.push_back(l);
-  for (std::string l; std::getline(sb, l);) lb.push_back(l);
-  std::string out;
-  for (const auto& l : la)
-    if (std::find(lb.begin(), lb.end(), l) == lb.end()) out += "- " + l + "\n";
-  for (const auto& l : lb)
-    if (std::find(la.begin(), la.end(), l) == la.end()) out += "+ " + l + "\n";
-  return out;
-}
-
 class InteractiveRuns : public WizardProcesses {
  protected:
   void SetUp() override {
@@ -423,9 +400,9 @@ TEST_F(InteractiveRuns, AnInteractiveUninstallLeavesTheMachineAsBeforeTheInstall
                             nullptr),
             ERROR_SUCCESS);
   RegCloseKey(store);
-  const std::string before = machineWithoutTemp();
+  const std::string before = qv::setup::testing::dumpWithoutTemp();
   ASSERT_EQ(runScripted("", readHost(QV_SETUP_TEST_DATA "/story_interactive_install.txt")), 0u) << log(0);
-  const std::string installed = machineWithoutTemp();
+  const std::string installed = qv::setup::testing::dumpWithoutTemp();
   for (const char* held : {"Quorvin Printer Installer Program\\Installed", "Quorvin KD", "Quorvin Software"})
     EXPECT_NE(installed.find(held), std::string::npos) << held << "\n" << installed;
   EXPECT_EQ(count(log(0), "]  Change Destination directory ==> C:\\Quorvin Software\r\n"), 1u) << log(0);
@@ -434,7 +411,7 @@ TEST_F(InteractiveRuns, AnInteractiveUninstallLeavesTheMachineAsBeforeTheInstall
   ASSERT_EQ(runScripted("/U", "wait page Setup Complete\npress 1019\n"), 0u) << log(1);
   EXPECT_EQ(count(log(1), " Uninstallation ==> Success\r\n"), 2u) << log(1);
   EXPECT_EQ(count(log(1), "]  Call Command : Type = CT_DELETE_ALL,"), 1u) << log(1);
-  EXPECT_EQ(dumpDifference(before, machineWithoutTemp()), "");
+  EXPECT_EQ(qv::setup::testing::dumpDifference(before, qv::setup::testing::dumpWithoutTemp()), "");
 }
 
 }  // namespace wizard_e2e_test
