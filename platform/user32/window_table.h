@@ -82,6 +82,16 @@ struct WindowClass {
   ATOM atom = 0;
 };
 
+// A tree view's item; the tree keeps them in display order, each after its
+// parent and that parent's earlier children.
+struct TreeNode {
+  uintptr_t handle = 0;
+  uintptr_t parent = 0;  // 0: a root item
+  INT depth = 0;
+  std::u16string text;
+  LPARAM param = 0;
+};
+
 struct Tool {
   HWND window = nullptr;
   UINT_PTR id = 0;
@@ -137,6 +147,9 @@ struct Window {
   INT rangeLow = 0, rangeHigh = 100, position = 0, step = 10;  // progress bars
   COLORREF barColour = CLR_INVALID;
   std::vector<Tool> tools;  // tooltips
+  std::vector<TreeNode> treeNodes;  // tree views: selection is an index, topRow the first row shown
+  uintptr_t nextTreeHandle = 1;
+  INT topRow = 0;
   INT maxTipWidth = -1;
   bool tipActive = true;
   HWND tipShownFor = nullptr;

@@ -7,6 +7,7 @@
 #include "engine/setup_globals.h"
 #include "engine/setup_profile.h"
 #include "framework/wnd.h"
+#include "pages/dest_dir_dlg.h"
 #include "skin_bitmap.h"
 #include "text_util.h"
 
@@ -179,7 +180,13 @@ bool CSkinInfo::LoadObjects() {
       case ObjectKind::kEdit: edits_.Load(name.c_str()); break;
       case ObjectKind::kAnimation: animations_.Load(name.c_str()); break;
       case ObjectKind::kResultList: resultLists_.Load(name.c_str()); break;
-      case ObjectKind::kDestDir: break;  // the destination child comes with the install pages
+      case ObjectKind::kDestDir: {
+        // A later DEST_DIR. object replaces the child; the earlier one is freed.
+        auto child = std::make_unique<CDestDirDlg>();
+        child->Init(owner_, name.c_str());
+        destChild_ = std::move(child);
+        break;
+      }
       case ObjectKind::kLine: loadShape(kShapeLine, name.c_str()); break;
       case ObjectKind::kRectangle: loadShape(kShapeRectangle, name.c_str()); break;
       case ObjectKind::kEdge: loadShape(kShapeEdge, name.c_str()); break;
@@ -219,6 +226,7 @@ bool CSkinInfo::CreateObjects(bool centreAndShow) {
                           static_cast<CObjList*>(&links_), static_cast<CObjList*>(&statics_),
                           static_cast<CObjList*>(&buttons_), static_cast<CObjList*>(&resultLists_)})
     group->Create();
+  if (destChild_) destChild_->CreateChild();
   Place(centreAndShow);
   return true;
 }
@@ -292,6 +300,7 @@ bool CSkinInfo::DrawShapes(HDC dc) {
 
 bool CSkinInfo::Clear() {
   for (CObjList* group : groups()) group->Destroy();
+  destChild_.reset();
   shapes_.clear();
   return true;
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "obj_list.h"
+#include "pages/dest_dir_dlg.h"
 #include "platform/gdi.h"
 
 class CWnd;
@@ -82,6 +83,8 @@ class CSkinInfo {
   CEditObjList& edits() { return edits_; }
   CAviObjList& animations() { return animations_; }
   CResultListObjList& resultLists() { return resultLists_; }
+  // The DEST_DIR. object's child dialog; null when the skin has none.
+  CDestDirDlg* GetDestChild() const { return destChild_.get(); }
 
  private:
   std::vector<CObjList*> groups();
@@ -97,6 +100,7 @@ class CSkinInfo {
   BYTE stretch_ = 0;
   std::string baseSection_;
   std::vector<std::unique_ptr<SHAPE_DATA>> shapes_;
+  std::unique_ptr<CDestDirDlg> destChild_;
   CLinkObjList links_;
   CStaticObjList statics_;
   CButtonObjList buttons_;

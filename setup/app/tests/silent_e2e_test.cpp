@@ -35,6 +35,8 @@
 namespace {
 
 using qv::setup::testing::readHost;
+using qv::setup::testing::dumpDifference;
+using qv::setup::testing::dumpWithoutTemp;
 
 namespace fs = std::filesystem;
 using qv::platform::ScopedMachine;
@@ -59,26 +61,6 @@ bool keyExists(const std::string& key) {
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_READ, &h) != ERROR_SUCCESS) return false;
   RegCloseKey(h);
   return true;
-}
-
-std::string dump() {
-  qv::platform::testing::DumpOptions options;
-  options.skipFolders = {qv::platform::testing::kTempFolder};
-  return qv::platform::testing::dumpMachine(options);
-}
-
-// The lines of one dump missing from the other, for a readable failure.
-std::string difference(const std::string& a, const std::string& b) {
-  std::istringstream sa(a), sb(b);
-  std::vector<std::string> la, lb;
-  for (std::string l; std::getline(sa, l);) la.push_back(l);
-  for (std::string l; std::getline(sb, l);) lb.push_back(l);
-  std::string out;
-  for (const auto& l : la)
-    if (std::find(lb.begin(), lb.end(), l) == lb.end()) out += "- " + l + "\n";
-  for (const auto& l : lb)
-    if (std::find(la.begin(), la.end(), l) == la.end()) out += "+ " + l + "\n";
-  return out;
 }
 
 // A machine with Windows XP, its system folder, three ports, Program Files
@@ -184,7 +166,7 @@ TEST_F(SilentRuns, InstallThenUninstallLeavesTheMachineAsItWas) {
                             nullptr),
             ERROR_SUCCESS);
   RegCloseKey(store);
-  const std::string before = dump();
+  const std::string before = dumpWithoutTemp();
   // A run that ended half-way left an uninstall's setup type behind.
   ASSERT_EQ(CRegistry::SetValue(kInstalling, "Setup_Type", 2, HKEY_LOCAL_MACHINE), 0u);
 
@@ -223,7 +205,7 @@ TEST_F(SilentRuns, InstallThenUninstallLeavesTheMachineAsItWas) {
     EXPECT_TRUE(fs::exists(machine.hostPath(std::string("C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\") + file)))
         << file;
   EXPECT_EQ(qv::platform::spooler::driverUiModule(u"Quorvin KD Series"), std::u16string(u"qvkdui.dll"));
-  EXPECT_NE(dump(), before);
+  EXPECT_NE(dumpWithoutTemp(), before);
 
   const DWORD uninstaller = run("/S /U");
   const std::string uninstallLog = log(1);
@@ -233,8 +215,8 @@ TEST_F(SilentRuns, InstallThenUninstallLeavesTheMachineAsItWas) {
   char started[512];
   std::snprintf(started, sizeof started, "qxDelAll|/P\"%s\\Install\" /I0x%x", kDestination, uninstaller);
   EXPECT_TRUE(awaitJournal(started)) << started << "\n" << journal();
-  const std::string after = dump();
-  EXPECT_EQ(after, before) << difference(before, after);
+  const std::string after = dumpWithoutTemp();
+  EXPECT_EQ(after, before) << dumpDifference(before, after);
 }
 
 // A destination the user already had: the uninstall takes what the install

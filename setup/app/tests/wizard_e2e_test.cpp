@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,6 +18,7 @@
 #include "platform/handles.h"
 #include "platform/machine/test_machine.h"
 #include "platform/process.h"
+#include "platform/registry.h"
 #include "platform/shell_execute.h"
 #include "platform/sync.h"
 #include "platform/threads.h"
@@ -331,6 +333,85 @@ TEST_F(WizardProcesses, MediumVariantsRunAsTheirSettingsSay) {
       EXPECT_TRUE(seen) << text;
     }
   }
+}
+
+// The welcome page's Next leads into the interactive install.
+const Edit kInteractiveInstall = {"CMD_PARAM1 = SELECT_TYPE.MAIN-x", "CMD_PARAM1 = NORMAL.DESTINATION"};
+
+TEST_F(WizardProcesses, InteractiveInstallGoesThroughEveryPageIntoTheMachine) {
+  const Story s = tell(readHost(QV_SETUP_TEST_DATA "/story_interactive_install.txt"), {kInteractiveInstall});
+  EXPECT_EQ(s.exit, 0) << s.log;
+  EXPECT_EQ(s.captions(), (std::vector<std::string>{"Willkommen", "Destination Folder", "Copying Files", "Installing",
+                                                    "Setup Complete"}));
+  const std::pair<std::string, size_t> lines[] = {
+      {"]  Change Destination directory ==> C:\\Quorvin Software\r\n", 1},
+      {" Installation ==> Success\r\n", 2},
+      {"]  Call Command : Type = CT_INSTALL_UPDATE,", 1},
+      {"]  Call Command : Type = CT_PRINT_TEST_PAGE, Param1=Quorvin KD,", 1},
+      {"]  End of installation\r\n", 1},
+  };
+  for (const auto& [line, times] : lines) EXPECT_EQ(count(s.log, line), times) << line << "\n" << s.log;
+  EXPECT_EQ(count(s.helpers, "MyInstall|"), 2u) << s.helpers;
+  EXPECT_NE(s.helpers.find("PrintTestPage|Quorvin KD"), std::string::npos) << s.helpers;
+  for (const char* held : {"Quorvin Printer Installer Program\\Installed", "Quorvin KD", "Quorvin Software"})
+    EXPECT_NE(s.machine.find(held), std::string::npos) << held << "\n" << s.machine;
+}
+
+class InteractiveRuns : public WizardProcesses {
+ protected:
+  void SetUp() override {
+    WizardProcesses::SetUp();
+    copyHost(std::string(QV_SETUP_FAKES) + "/qxDelAll", "D:\\data\\qxDelAll.exe");
+    edit("D:\\data\\qxinst.ssi", kInteractiveInstall.from, kInteractiveInstall.to);
+    edit("D:\\data\\qxinst.ssi", "CMD_TYPE = CT_OPEN_DLG\nCMD_PARAM1 = NORMAL.MAINTENANCE-uninstall",
+         "CMD_TYPE = CT_COMMAND\nCMD_PARAM1 = INTERACTIVE_UNINSTALL");
+    // Printers are the installer library's work here; a shortcut the
+    // uninstall keeps would stay behind.
+    edit("D:\\Setup.dat", "DEVICE_INSTALL = 0x1", "DEVICE_INSTALL = 0");
+    edit("D:\\Setup.dat", "SHORTCUT.MANUAL\n", "");
+  }
+  void edit(const char* file, const std::string& from, const std::string& to) {
+    std::string content = readHost(machine.hostPath(file));
+    const size_t at = content.find(from);
+    ASSERT_NE(at, std::string::npos) << from;
+    content.replace(at, from.size(), to);
+    machine.writeFile(file, content);
+  }
+  // Runs D:\Setup.exe with the parameters under the script to its end.
+  DWORD runScripted(const char* parameters, const std::string& script) {
+    const std::string file = machine.root() + "/script-" + std::to_string(++scripts) + ".txt";
+    writeHostFile(file, script);
+    setenv("QV_DIALOG_SCRIPT", file.c_str(), 1);
+    setenv("QV_SCRIPT_LOG", "C:\\WINDOWS\\Temp\\Setup.exe.log", 1);
+    const DWORD code = finish(start(parameters));
+    unsetenv("QV_SCRIPT_LOG");
+    return code;
+  }
+  int scripts = 0;
+};
+
+TEST_F(InteractiveRuns, AnInteractiveUninstallLeavesTheMachineAsBeforeTheInstall) {
+  // The system's driver files folder, and the root of the printers' stores
+  // that a driver of ours leaves once it has had a printer: the uninstall
+  // takes the driver and its files, not these.
+  ASSERT_TRUE(fs::create_directories(machine.hostPath("C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3")));
+  HKEY store = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Daltrop", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &store,
+                            nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(store);
+  const std::string before = qv::setup::testing::dumpWithoutTemp();
+  ASSERT_EQ(runScripted("", readHost(QV_SETUP_TEST_DATA "/story_interactive_install.txt")), 0u) << log(0);
+  const std::string installed = qv::setup::testing::dumpWithoutTemp();
+  for (const char* held : {"Quorvin Printer Installer Program\\Installed", "Quorvin KD", "Quorvin Software"})
+    EXPECT_NE(installed.find(held), std::string::npos) << held << "\n" << installed;
+  EXPECT_EQ(count(log(0), "]  Change Destination directory ==> C:\\Quorvin Software\r\n"), 1u) << log(0);
+
+  // The uninstall's install page hands each installed item over, then the finish page's End.
+  ASSERT_EQ(runScripted("/U", "wait page Setup Complete\npress 1019\n"), 0u) << log(1);
+  EXPECT_EQ(count(log(1), " Uninstallation ==> Success\r\n"), 2u) << log(1);
+  EXPECT_EQ(count(log(1), "]  Call Command : Type = CT_DELETE_ALL,"), 1u) << log(1);
+  EXPECT_EQ(qv::setup::testing::dumpDifference(before, qv::setup::testing::dumpWithoutTemp()), "");
 }
 
 }  // namespace wizard_e2e_test

@@ -31,6 +31,7 @@
 #include "platform/security.h"
 #include "platform/process.h"
 #include "platform/spooler.h"
+#include "platform/sync.h"
 #include "platform/machine/spooler_admin.h"
 #include "platform/machine/wide.h"
 #include "platform/profile.h"
@@ -245,7 +246,7 @@ void deleteDriverFiles(const std::u16string& uiModule) {
 
 // Installs (Setup_Type 1 or 3) or uninstalls (2) the item of `itemKey`. The
 // result comes from "MyInstall.<Item_Name>", else "MyInstall", else 1; a
-// failed call changes nothing.
+// failed call changes nothing. It returns after the item's duration.
 QX_EXPORT int32_t MyInstall(int32_t zero, const char* installingKey, const char* itemKey, int32_t installed) {
   journal("MyInstall|" + std::to_string(zero) + "|" + arg(installingKey) + "|" + arg(itemKey) + "|" +
           std::to_string(installed));
@@ -253,6 +254,10 @@ QX_EXPORT int32_t MyInstall(int32_t zero, const char* installingKey, const char*
   const std::string installing = installingKey, key = itemKey;
   const std::string item = regText(key, "Item_Name");
   const int32_t outcome = result(("MyInstall." + item).c_str(), result("MyInstall", 1));
+  // The time the item takes, on the platform's clock: "MyInstall.<Item_Name>.Duration",
+  // else "MyInstall.Duration", in milliseconds.
+  const int32_t duration = result(("MyInstall." + item + ".Duration").c_str(), result("MyInstall.Duration", 0));
+  if (duration > 0) Sleep(static_cast<DWORD>(duration));
   if (!outcome || item.empty()) return outcome;
   const DWORD setupType = regNumber(installing, "Setup_Type", 1);
   const std::string uninstallInfo = parentKey(installing) + "\\UninstallInfo";

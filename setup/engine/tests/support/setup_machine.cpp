@@ -2,17 +2,20 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
 
 #include "engine/registry_utils.h"
 #include "platform/file_ops.h"
 #include "platform/files.h"
 #include "platform/modules.h"
 #include "platform/machine/clock.h"
+#include "platform/machine/machine_dump.h"
 #include "platform/locale_info.h"
 #include "platform/spooler.h"
 #include "platform/system_info.h"
@@ -88,6 +91,25 @@ void installFakeLibraries(qv::platform::ScopedMachine& machine, const std::strin
   for (const char* name : names)
     fs::copy_file(fakesDir + "/" + name + ".so", machine.writeFile(std::string("D:\\data\\") + name + ".dll", ""),
                   fs::copy_options::overwrite_existing);
+}
+
+std::string dumpWithoutTemp() {
+  qv::platform::testing::DumpOptions options;
+  options.skipFolders = {qv::platform::testing::kTempFolder};
+  return qv::platform::testing::dumpMachine(options);
+}
+
+std::string dumpDifference(const std::string& a, const std::string& b) {
+  std::istringstream sa(a), sb(b);
+  std::vector<std::string> la, lb;
+  for (std::string l; std::getline(sa, l);) la.push_back(l);
+  for (std::string l; std::getline(sb, l);) lb.push_back(l);
+  std::string out;
+  for (const auto& l : la)
+    if (std::find(lb.begin(), lb.end(), l) == lb.end()) out += "- " + l + "\n";
+  for (const auto& l : lb)
+    if (std::find(la.begin(), la.end(), l) == la.end()) out += "+ " + l + "\n";
+  return out;
 }
 
 }  // namespace qv::setup::testing

@@ -33,4 +33,10 @@ void copyMedium(qv::platform::ScopedMachine& machine, const std::string& mediumD
 void installFakeLibraries(qv::platform::ScopedMachine& machine, const std::string& fakesDir,
                           const std::vector<const char*>& names);
 
+// The machine as an uninstall must leave it: all of it but the temporary folder.
+std::string dumpWithoutTemp();
+// The lines of one dump missing from the other ("- " for a's, "+ " for b's);
+// empty when the two agree.
+std::string dumpDifference(const std::string& a, const std::string& b);
+
 }  // namespace qv::setup::testing
