@@ -23,7 +23,6 @@
 
 #include "machine/handle_table.h"
 #include "platform/machine/clock.h"
-#include "platform/machine/peer_wait.h"
 #include "kernel32/pipe_client.h"
 #include "kernel32/pipe_wire.h"
 #include "platform/lasterror.h"
@@ -378,18 +377,17 @@ bool readWithin(HANDLE pipe, void* buffer, DWORD toRead, DWORD* read, DWORD time
     SetLastError(error);
     return false;
   }
-  // Polled once more after the time runs out: this thread may have had no
-  // processor meanwhile.
-  clock::PeerWait timeOut(timeoutMs, sock->fd);
+  const auto deadline = clock::deadlineAfter(timeoutMs);
   while (true) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     pollfd pf{sock->fd, POLLIN, 0};
-    const int ready = ::poll(&pf, 1, timeOut.pollMilliseconds());
+    const int ready = left > 0 ? ::poll(&pf, 1, static_cast<int>(left)) : 0;
     if (ready < 0 && errno == EINTR) continue;
-    if (ready > 0) break;
-    if (ready < 0 || !timeOut.goesOn()) {
+    if (ready <= 0) {
       SetLastError(ERROR_SEM_TIMEOUT);
       return false;
     }
+    break;
   }
   if (!streamRead(sock->fd, buffer, toRead, read, &error)) {
     SetLastError(error);

@@ -12,7 +12,7 @@ void Sleep(DWORD milliseconds) {
     std::this_thread::yield();
     return;
   }
-  qclock::sleepFor(milliseconds);
+  std::this_thread::sleep_until(qclock::deadlineAfter(milliseconds));
 }
 
 DWORD GetTickCount() { return static_cast<DWORD>(static_cast<uint64_t>(qclock::ticks())); }

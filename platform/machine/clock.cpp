@@ -2,16 +2,11 @@
 // may stop and move by hand.
 #include "platform/machine/clock.h"
 
-#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
-#include <thread>
-#include <vector>
-
-#include "platform/machine/peer_wait.h"
 
 namespace qv::platform::clock {
 namespace {
@@ -27,21 +22,7 @@ struct State {
   bool stopped = false;
   double stoppedTicks = 0.0;  // clock milliseconds while stopped
   int64_t stoppedLocal = 0;   // local wall time while stopped, ms since 1970
-  // A sped-up clock runs at real speed while a peer works: the clock
-  // milliseconds it did not run ahead by are held back.
-  std::vector<int> peers;
-  double held = 0.0;
-  double lastReal = 0.0;       // real milliseconds of the last reading
-  double busyCheckedAt = 0.0;  // real milliseconds
-  bool peerBusy = false;
 };
-
-// How often a sped-up clock with peers asks whether one of them works.
-constexpr double kBusyCheckMs = 2.0;
-// Peers a process watches at most (the printer, the spooler, a client or two).
-constexpr size_t kMaxPeers = 16;
-// The step of a sleep that waits for a held-back clock.
-constexpr auto kHeldSleepStep = std::chrono::milliseconds(2);
 
 State& state() {
   static State s;
@@ -74,19 +55,7 @@ void readEnvironment(State& s) {
 // Call with the state locked.
 double runningMilliseconds(State& s) {
   readEnvironment(s);
-  const double real = realMilliseconds();
-  if (!s.peers.empty() && s.factor > 1.0) {
-    // The time since the last reading ran as the peers were then.
-    if (s.peerBusy && real > s.lastReal) s.held += (real - s.lastReal) * (s.factor - 1.0);
-    s.lastReal = real;
-    if (real - s.busyCheckedAt >= kBusyCheckMs) {
-      s.busyCheckedAt = real;
-      s.peerBusy = false;
-      for (int pid : s.peers)
-        if ((s.peerBusy = processBusy(pid))) break;
-    }
-  }
-  return s.offset + real * s.factor - s.held;
+  return s.offset + realMilliseconds() * s.factor;
 }
 
 double nowMilliseconds() {
@@ -142,13 +111,10 @@ bool setSpeed(double factor) {
   if (!validFactor(factor)) return false;
   State& s = state();
   std::lock_guard lock(s.m);
-  const double now = runningMilliseconds(s);
+  readEnvironment(s);
   const double real = realMilliseconds();
+  const double now = s.offset + real * s.factor;
   s.factor = factor;
-  // A new speed starts without peers.
-  s.peers.clear();
-  s.held = 0.0;
-  s.peerBusy = false;
   s.offset = now - real * factor;
   char text[32];
   std::snprintf(text, sizeof text, "%.17g", factor);
@@ -178,8 +144,6 @@ void runClock() {
   std::lock_guard lock(s.m);
   if (!s.stopped) return;
   readEnvironment(s);
-  s.held = 0.0;
-  s.peerBusy = false;
   s.offset = s.stoppedTicks - realMilliseconds() * s.factor;
   s.stopped = false;
 }
@@ -194,44 +158,6 @@ bool advance(DWORD milliseconds) {
 }
 
 int64_t ticks() { return static_cast<int64_t>(nowMilliseconds()); }
-
-void watchPeer(int pid) {
-  if (pid <= 0) return;
-  State& s = state();
-  std::lock_guard lock(s.m);
-  readEnvironment(s);
-  if (s.factor <= 1.0 || s.peers.size() >= kMaxPeers) return;
-  for (int p : s.peers)
-    if (p == pid) return;
-  if (s.peers.empty()) {
-    // Held time is counted from here on.
-    s.lastReal = realMilliseconds();
-    s.busyCheckedAt = 0.0;
-  }
-  s.peers.push_back(pid);
-}
-
-void sleepFor(DWORD milliseconds) {
-  const RealClock::time_point began = RealClock::now();
-  const double target = nowMilliseconds() + milliseconds;
-  std::this_thread::sleep_until(began + realDuration(milliseconds));
-  // Peers that worked meanwhile held the clock back: the sleep lasts its
-  // time on the clock, but never longer than at real speed.
-  const RealClock::time_point bound = began + std::chrono::milliseconds(milliseconds);
-  for (;;) {
-    double left = 0.0;
-    {
-      State& s = state();
-      std::lock_guard lock(s.m);
-      if (s.stopped || s.peers.empty()) return;
-      left = target - runningMilliseconds(s);
-    }
-    const RealClock::time_point now = RealClock::now();
-    if (left <= 0.0 || now >= bound) return;
-    const RealClock::time_point wake = now + std::min<RealClock::duration>(realDuration(static_cast<DWORD>(left) + 1), kHeldSleepStep);
-    std::this_thread::sleep_until(std::min(wake, bound));
-  }
-}
 
 SYSTEMTIME localNow() {
   {

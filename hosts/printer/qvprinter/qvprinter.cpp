@@ -72,7 +72,6 @@
 #include "models/model.h"
 #include "models/ui_profile.h"
 #include "platform/machine/clock.h"
-#include "platform/machine/peer_wait.h"
 #include "platform/machine/port_kinds.h"
 #include "platform/machine/wide.h"
 #include "picture/inksets.h"
@@ -97,7 +96,7 @@ constexpr int kLoopPollMs = 20;
 constexpr size_t kMaxControlLine = 256;
 // A control client has this long (on the machine's clock) for its line;
 // the printer reads control lines beside the data, never waiting on one.
-constexpr DWORD kControlLineMs = 2000;
+constexpr int64_t kControlLineMs = 2000;
 // Control clients read at once; more wait to be accepted.
 constexpr size_t kMaxControlClients = 8;
 // How long `ctl` waits for the printer's answer.
@@ -569,9 +568,7 @@ class PrinterHost {
              {connFd_ < 0 ? listenFd_ : -1, POLLIN, 0},
              {connFd_, 0, 0}};
       if (connFd_ >= 0) {
-        // A trickling printer with nothing allowed yet waits for its allowance
-        // instead of spinning on bytes it may not take.
-        if (pending_.empty() && readBudget() > 0) fds[2].events |= POLLIN;
+        if (pending_.empty()) fds[2].events |= POLLIN;
         if (!outgoing_.empty()) fds[2].events |= POLLOUT;
       }
       for (const ControlClient& c : controls_) fds.push_back({c.fd, POLLIN, 0});
@@ -595,7 +592,7 @@ class PrinterHost {
   // A control connection whose line is still coming.
   struct ControlClient {
     int fd;
-    qv::platform::clock::PeerWait lineWait;
+    int64_t deadline;  // on the machine's clock
     std::string line;
   };
 
@@ -768,7 +765,7 @@ class PrinterHost {
       ::close(fd);
       return;
     }
-    controls_.push_back({fd, qv::platform::clock::PeerWait(kControlLineMs, fd), {}});
+    controls_.push_back({fd, qv::platform::clock::ticks() + kControlLineMs, {}});
   }
 
   // What each control client sent since: a whole line (or what came before
@@ -809,12 +806,11 @@ class PrinterHost {
   }
 
   // A client that did not finish its line in time is refused, its part
-  // line not run. What came since the last read is read first: the printer
-  // itself may have had no processor meanwhile.
+  // line not run.
   void dropLateControls() {
-    std::erase_if(controls_, [&](ControlClient& c) {
-      pollfd sent{c.fd, POLLIN, 0};
-      if (c.lineWait.goesOn() || ::poll(&sent, 1, 0) == 1) return false;
+    const int64_t now = qv::platform::clock::ticks();
+    std::erase_if(controls_, [&](const ControlClient& c) {
+      if (now < c.deadline) return false;
       answerControl(c, "error: no whole control line within " + std::to_string(kControlLineMs) + " ms");
       return true;
     });

@@ -22,7 +22,6 @@
 #include <unordered_set>
 
 #include "platform/machine/clock.h"
-#include "platform/machine/peer_wait.h"
 #include "platform/lasterror.h"
 #include "platform/machine/port_kinds.h"
 #include "platform/machine/wide.h"  // utf16ToUtf8
@@ -188,29 +187,33 @@ std::shared_ptr<Channel> openFile(const std::string& path, DWORD* error) {
   return ch;
 }
 
+// Real milliseconds until `deadline` for poll(); -1 for none.
+int pollTimeout(const std::optional<clk::RealClock::time_point>& deadline) {
+  if (!deadline) return -1;
+  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - clk::RealClock::now()).count();
+  return static_cast<int>(std::clamp<int64_t>(left, 0, INT32_MAX));
+}
+
 enum class Wait { Ready, TimedOut, Closing };
 
-// Waits for `events` on `fd` (none: only the port's closing) until `timeOut`
-// runs out (none: without end).
-Wait waitFor(const Port& port, int fd, short events, std::optional<clk::PeerWait>& timeOut) {
+Wait waitFor(const Port& port, int fd, short events, const std::optional<clk::RealClock::time_point>& deadline) {
   for (;;) {
     if (port.closing) return Wait::Closing;
     pollfd fds[2] = {{port.wakeFd, POLLIN, 0}, {fd, events, 0}};
-    const int n = ::poll(fds, fd >= 0 ? 2 : 1, timeOut ? timeOut->pollMilliseconds() : -1);
+    const int n = ::poll(fds, fd >= 0 ? 2 : 1, pollTimeout(deadline));
     if (port.closing) return Wait::Closing;
     if (n < 0 && errno == EINTR) continue;
-    if (n > 0 && fd >= 0 && fds[1].revents) return Wait::Ready;
-    if (timeOut && !timeOut->goesOn()) return Wait::TimedOut;
+    if (n == 0) return Wait::TimedOut;
+    if (fd >= 0 && fds[1].revents) return Wait::Ready;
+    if (deadline && clk::RealClock::now() >= *deadline) return Wait::TimedOut;
   }
 }
 
-std::optional<clk::PeerWait> timeOutOf(DWORD constant, DWORD multiplier, DWORD bytes, int fd) {
+std::optional<clk::RealClock::time_point> deadlineOf(DWORD constant, DWORD multiplier, DWORD bytes) {
   const uint64_t total = uint64_t{constant} + uint64_t{multiplier} * bytes;
   if (total == 0) return std::nullopt;
-  return clk::PeerWait(static_cast<DWORD>(std::min<uint64_t>(total, UINT32_MAX)), fd);
+  return clk::deadlineAfter(static_cast<DWORD>(std::min<uint64_t>(total, UINT32_MAX)));
 }
-
-std::optional<clk::PeerWait> pause(DWORD milliseconds) { return clk::PeerWait(milliseconds, -1); }
 
 void trace(const Port& port, const char* entry, DWORD bytes, DWORD done, BOOL result) {
   port.monitor->record({entry, port.name, bytes, done, result, result ? ERROR_SUCCESS : GetLastError()});
@@ -327,8 +330,7 @@ BOOL writePort(HANDLE h, LPBYTE buffer, DWORD size, LPDWORD written) {
   }
   if (!ch || ch->gone) return done(fail(ERROR_FILE_NOT_FOUND));
   std::lock_guard lock(port->writeMutex);
-  std::optional<clk::PeerWait> timeOut =
-      timeOutOf(t.WriteTotalTimeoutConstant, t.WriteTotalTimeoutMultiplier, size, ch->fd);
+  const auto deadline = deadlineOf(t.WriteTotalTimeoutConstant, t.WriteTotalTimeoutMultiplier, size);
   // The bytes are offered first and waited for only when the channel has
   // no room: a printer that keeps up costs a call per write, not two.
   while (count < size) {
@@ -341,7 +343,7 @@ BOOL writePort(HANDLE h, LPBYTE buffer, DWORD size, LPDWORD written) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) {
-      const Wait w = waitFor(*port, ch->fd, POLLOUT, timeOut);
+      const Wait w = waitFor(*port, ch->fd, POLLOUT, deadline);
       if (w == Wait::Closing) return done(fail(ERROR_INVALID_HANDLE));
       if (w == Wait::TimedOut) return done(fail(ERROR_OUT_OF_PAPER));
       continue;
@@ -371,26 +373,24 @@ BOOL readPort(HANDLE h, LPBYTE buffer, DWORD size, LPDWORD read) {
     ch = port->channel;
     t = port->timeouts;
   }
-  const int fd = ch ? ch->fd : -1;
-  std::optional<clk::PeerWait> timeOut =
-      timeOutOf(t.ReadTotalTimeoutConstant, t.ReadTotalTimeoutMultiplier, size, fd);
-  if (!timeOut) timeOut = clk::PeerWait(kDefaultReadWaitMs, fd);
+  std::optional<clk::RealClock::time_point> deadline =
+      deadlineOf(t.ReadTotalTimeoutConstant, t.ReadTotalTimeoutMultiplier, size);
+  if (!deadline) deadline = clk::deadlineAfter(kDefaultReadWaitMs);
   // A file sends nothing back: the read waits its time and brings nothing.
   if (port->route.kind == sp::PortKind::File) {
-    if (waitFor(*port, -1, 0, timeOut) == Wait::Closing) return done(fail(ERROR_INVALID_HANDLE));
+    if (waitFor(*port, -1, 0, deadline) == Wait::Closing) return done(fail(ERROR_INVALID_HANDLE));
     SetLastError(ERROR_SUCCESS);
     return done(TRUE);
   }
   if (!ch || ch->gone) {
-    std::optional<clk::PeerWait> gonePause = pause(kGoneReadPauseMs);
-    if (waitFor(*port, -1, 0, gonePause) == Wait::Closing)
+    if (waitFor(*port, -1, 0, clk::deadlineAfter(kGoneReadPauseMs)) == Wait::Closing)
       return done(fail(ERROR_INVALID_HANDLE));
     return done(fail(ERROR_FILE_NOT_FOUND));
   }
   std::lock_guard lock(port->readMutex);
   if (size == 0) return done(TRUE);
   for (;;) {
-    const Wait w = waitFor(*port, ch->fd, POLLIN, timeOut);
+    const Wait w = waitFor(*port, ch->fd, POLLIN, deadline);
     if (w == Wait::Closing) return done(fail(ERROR_INVALID_HANDLE));
     if (w == Wait::TimedOut) break;
     const ssize_t n = ch->socket ? ::recv(ch->fd, buffer, size, 0) : ::read(ch->fd, buffer, size);

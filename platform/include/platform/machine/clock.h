@@ -7,12 +7,6 @@
 // one speed; GetTickCount counts from the system's boot at that speed, so
 // processes at one speed agree on it.
 //
-// A sped-up clock speeds up waiting, not work: while a peer process it
-// watches (one it waits on across a socket) is runnable, working or waiting
-// for a processor, it runs at real speed, so that a loaded machine cannot
-// make a peer's answer late on it. Processes agree on GetTickCount while no
-// peer worked.
-//
 // A test may also stop it: time then moves only when someone sleeps or the
 // test advances it, so waits that span minutes on Windows take no time.
 // Waits with a time-out (threads, mutexes, pipes, dialogs) keep running at
@@ -50,12 +44,6 @@ void stopClockAt(const SYSTEMTIME& localNow);
 void runClock();
 // Moves a stopped clock on and says so; no effect on a running one (false).
 bool advance(DWORD milliseconds);
-
-// Watches process `pid` as a peer (only on a sped-up clock; see above).
-void watchPeer(int pid);
-// Sleep on the running clock: until the clock has moved `milliseconds`, at
-// most that long in real time.
-void sleepFor(DWORD milliseconds);
 
 // Milliseconds since the system's boot at the clock's speed (GetTickCount).
 int64_t ticks();
