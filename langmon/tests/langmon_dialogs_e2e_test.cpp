@@ -96,7 +96,11 @@ TEST_P(MonitorDialogs, FaultRaisesItsDialogAndTheJobEndsAsItShould) {
   const Bytes& stream = hosts.stream();
   ASSERT_GT(stream.size(), 2 * kFaultAt);
   hosts.queueJob();
-  if (c.outcome == Outcome::cancelled) hosts.queueJob();  // the next job must print whole
+  // The next job must print whole. Without a dialog to hold it, it is
+  // queued only once the fault is mended: queued before, it could reach the
+  // printer while the fault still stands, as fast as the machine is.
+  const bool nextAfterMend = c.outcome == Outcome::cancelled && !c.raised && *c.release;
+  if (c.outcome == Outcome::cancelled && !nextAfterMend) hosts.queueJob();
 
   std::unique_ptr<ChildProcess> printer;
   if (c.withPrinter) printer = hosts.startPrinter(c.printerArgs);
@@ -119,6 +123,7 @@ TEST_P(MonitorDialogs, FaultRaisesItsDialogAndTheJobEndsAsItShould) {
       ASSERT_TRUE(eventually([&] { return hosts.finished(1); }));
     }
     EXPECT_EQ(hosts.control(c.release), "ok");
+    if (nextAfterMend) hosts.queueJob();
   }
 
   switch (c.outcome) {

@@ -48,7 +48,7 @@ using namespace std::chrono_literals;
 
 constexpr char16_t kPrinter[] = u"QV kd";
 constexpr char16_t kPort[] = u"USB001";
-const std::string kFastClock = "QV_CLOCK_SPEED=50";
+const std::string kFastClock = "QV_CLOCK_SPEED=10";
 constexpr unsigned kCoverOpenDialog = 264;
 constexpr unsigned kNotAttachedDialog = 267;
 constexpr unsigned kSetupPrompt = 244;

@@ -568,7 +568,9 @@ class PrinterHost {
              {connFd_ < 0 ? listenFd_ : -1, POLLIN, 0},
              {connFd_, 0, 0}};
       if (connFd_ >= 0) {
-        if (pending_.empty()) fds[2].events |= POLLIN;
+        // A trickling printer with nothing allowed yet waits for its allowance
+        // instead of spinning on bytes it may not take.
+        if (pending_.empty() && readBudget() > 0) fds[2].events |= POLLIN;
         if (!outgoing_.empty()) fds[2].events |= POLLOUT;
       }
       for (const ControlClient& c : controls_) fds.push_back({c.fd, POLLIN, 0});

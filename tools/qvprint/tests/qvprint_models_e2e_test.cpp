@@ -45,8 +45,9 @@ using spooler::testing::Bytes;
 using spooler::testing::readBytes;
 using namespace std::chrono_literals;
 
-// The monitor's seconds of waiting pass in a fiftieth of the time.
-const std::vector<std::string> kFastClock{"QV_CLOCK_SPEED=50", "QV_DRIVER_DIR=" QV_DRIVER_DIR};
+// The monitor's seconds of waiting pass in a tenth of the time (see the
+// spooler road's tests for why not faster).
+const std::vector<std::string> kFastClock{"QV_CLOCK_SPEED=10", "QV_DRIVER_DIR=" QV_DRIVER_DIR};
 
 BYTE clampByte(double v) { return static_cast<BYTE>(std::clamp(v, 0.0, 255.0)); }
 

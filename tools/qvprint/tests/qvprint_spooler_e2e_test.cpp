@@ -40,8 +40,9 @@ using qv::spooler::testing::waitFor;
 using namespace std::chrono_literals;
 
 // The monitor's seconds of waiting (the check's exchanges among them) pass
-// in a fiftieth of the time.
-const std::vector<std::string> kFastClock{"QV_CLOCK_SPEED=50", "QV_DRIVER_DIR=" QV_DRIVER_DIR};
+// in a tenth of the time: faster, its windows for the printer's replies
+// shrink below what a starved machine gives the printer to answer in.
+const std::vector<std::string> kFastClock{"QV_CLOCK_SPEED=10", "QV_DRIVER_DIR=" QV_DRIVER_DIR};
 
 std::optional<pid_t> pidIn(const std::string& path) {
   std::ifstream in(path);

@@ -31,7 +31,7 @@ using qv::platform::testing::ChildProcess;
 using qv::spooler::testing::waitFor;
 using namespace std::chrono_literals;
 
-const std::vector<std::string> kFastClock{"QV_CLOCK_SPEED=50", "QV_DRIVER_DIR=" QV_DRIVER_DIR};
+const std::vector<std::string> kFastClock{"QV_CLOCK_SPEED=10", "QV_DRIVER_DIR=" QV_DRIVER_DIR};
 
 // A program on a pseudo-terminal of its own; stopped by its id when the
 // test ends early.
