@@ -258,6 +258,11 @@ QX_EXPORT int32_t MyInstall(int32_t zero, const char* installingKey, const char*
   // else "MyInstall.Duration", in milliseconds.
   const int32_t duration = result(("MyInstall." + item + ".Duration").c_str(), result("MyInstall.Duration", 0));
   if (duration > 0) Sleep(static_cast<DWORD>(duration));
+  // A test that must see the item while it runs holds it until it clears
+  // "MyInstall.<Item_Name>.Hold"; real time, so that a stopped clock stays put.
+  const std::string hold = "MyInstall." + item + ".Hold";
+  for (int waited = 0; result(hold.c_str(), 0) && waited < 60000; waited += 5)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
   if (!outcome || item.empty()) return outcome;
   const DWORD setupType = regNumber(installing, "Setup_Type", 1);
   const std::string uninstallInfo = parentKey(installing) + "\\UninstallInfo";
