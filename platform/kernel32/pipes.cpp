@@ -15,6 +15,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -379,9 +380,11 @@ bool readWithin(HANDLE pipe, void* buffer, DWORD toRead, DWORD* read, DWORD time
   }
   const auto deadline = clock::deadlineAfter(timeoutMs);
   while (true) {
+    // Polled even when the time has run out: what came meanwhile is read,
+    // whether the time-out was zero or this thread had no processor.
     const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
     pollfd pf{sock->fd, POLLIN, 0};
-    const int ready = left > 0 ? ::poll(&pf, 1, static_cast<int>(left)) : 0;
+    const int ready = ::poll(&pf, 1, static_cast<int>(std::max<decltype(left)>(left, 0)));
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) {
       SetLastError(ERROR_SEM_TIMEOUT);

@@ -194,6 +194,26 @@ TEST_F(Pipes, DescriptorDecidesWhoMayConnectAndServerKnowsWho) {
   LocalFree(sd);
 }
 
+// A read whose time has run out still takes what had come: a zero
+// time-out with a request waiting reads it, and only an empty pipe times out.
+TEST_F(Pipes, AReadWithinNoTimeTakesWhatHadCome) {
+  HANDLE server = serve();
+  ASSERT_NE(server, INVALID_HANDLE_VALUE);
+  HANDLE client = connect();
+  ASSERT_NE(client, INVALID_HANDLE_VALUE);
+  ASSERT_TRUE(ConnectNamedPipe(server, nullptr) || GetLastError() == ERROR_PIPE_CONNECTED);
+  char buf[16] = {};
+  DWORD got = 0;
+  EXPECT_FALSE(pipes::readWithin(server, buf, sizeof buf, &got, 0));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_SEM_TIMEOUT));
+  ASSERT_TRUE(send(client, "status"));
+  // The bytes are in the server's socket once the write returns.
+  ASSERT_TRUE(pipes::readWithin(server, buf, sizeof buf, &got, 0));
+  EXPECT_EQ(std::string(buf, got), "status");
+  CloseHandle(client);
+  CloseHandle(server);
+}
+
 TEST_F(Pipes, SocketsLiveInAPrivateRunFolder) {
   HANDLE server = serve();
   struct stat st{};

@@ -157,15 +157,8 @@ class SilentRuns : public ::testing::Test {
 };
 
 TEST_F(SilentRuns, InstallThenUninstallLeavesTheMachineAsItWas) {
-  // The system's driver files folder, and the root of the printers' stores
-  // that a driver of ours leaves once it has had a printer: the uninstall
-  // takes the driver and its files, not these.
-  ASSERT_TRUE(fs::create_directories(machine.hostPath("C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3")));
-  HKEY store = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Daltrop", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &store,
-                            nullptr),
-            ERROR_SUCCESS);
-  RegCloseKey(store);
+  // The uninstall takes the driver and its files, not what the system had.
+  ASSERT_NO_FATAL_FAILURE(qv::setup::testing::addSystemLeftovers(machine));
   const std::string before = dumpWithoutTemp();
   // A run that ended half-way left an uninstall's setup type behind.
   ASSERT_EQ(CRegistry::SetValue(kInstalling, "Setup_Type", 2, HKEY_LOCAL_MACHINE), 0u);

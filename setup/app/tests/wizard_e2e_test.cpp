@@ -391,15 +391,8 @@ class InteractiveRuns : public WizardProcesses {
 };
 
 TEST_F(InteractiveRuns, AnInteractiveUninstallLeavesTheMachineAsBeforeTheInstall) {
-  // The system's driver files folder, and the root of the printers' stores
-  // that a driver of ours leaves once it has had a printer: the uninstall
-  // takes the driver and its files, not these.
-  ASSERT_TRUE(fs::create_directories(machine.hostPath("C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3")));
-  HKEY store = nullptr;
-  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Daltrop", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &store,
-                            nullptr),
-            ERROR_SUCCESS);
-  RegCloseKey(store);
+  // The uninstall takes the driver and its files, not what the system had.
+  ASSERT_NO_FATAL_FAILURE(qv::setup::testing::addSystemLeftovers(machine));
   const std::string before = qv::setup::testing::dumpWithoutTemp();
   ASSERT_EQ(runScripted("", readHost(QV_SETUP_TEST_DATA "/story_interactive_install.txt")), 0u) << log(0);
   const std::string installed = qv::setup::testing::dumpWithoutTemp();

@@ -14,6 +14,7 @@
 #include "platform/file_ops.h"
 #include "platform/files.h"
 #include "platform/modules.h"
+#include "platform/registry.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/machine_dump.h"
 #include "platform/locale_info.h"
@@ -91,6 +92,15 @@ void installFakeLibraries(qv::platform::ScopedMachine& machine, const std::strin
   for (const char* name : names)
     fs::copy_file(fakesDir + "/" + name + ".so", machine.writeFile(std::string("D:\\data\\") + name + ".dll", ""),
                   fs::copy_options::overwrite_existing);
+}
+
+void addSystemLeftovers(qv::platform::ScopedMachine& machine) {
+  ASSERT_TRUE(fs::create_directories(machine.hostPath("C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3")));
+  HKEY store = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\Daltrop", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &store,
+                            nullptr),
+            ERROR_SUCCESS);
+  RegCloseKey(store);
 }
 
 std::string dumpWithoutTemp() {

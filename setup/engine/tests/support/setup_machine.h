@@ -33,6 +33,11 @@ void copyMedium(qv::platform::ScopedMachine& machine, const std::string& mediumD
 void installFakeLibraries(qv::platform::ScopedMachine& machine, const std::string& fakesDir,
                           const std::vector<const char*>& names);
 
+// What the system has before any install and an uninstall leaves: the
+// driver files folder and the root of our printers' stores, which a driver
+// of ours makes once it has had a printer.
+void addSystemLeftovers(qv::platform::ScopedMachine& machine);
+
 // The machine as an uninstall must leave it: all of it but the temporary folder.
 std::string dumpWithoutTemp();
 // The lines of one dump missing from the other ("- " for a's, "+ " for b's);
