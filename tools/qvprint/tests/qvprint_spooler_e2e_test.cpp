@@ -65,6 +65,9 @@ const Bytes kStatusQuery{0xA5, 0x00, 0x05, 0x50, 0xE0, 0x81, 0x00, 0xFF};
 // Pages on A6, a quarter of Letter, to keep each run short.
 class QvprintSpoolerRoad : public ::testing::Test {
  protected:
+  // The clock of the processes qvprint starts; one speed for the whole road.
+  std::vector<std::string> roadClock = kFastClock;
+
   void SetUp() override { image = qv::spooler::testing::writeRampImage(machine.root()); }
 
   // Runs qvprint on the page to its end; its lines of output.
@@ -107,7 +110,7 @@ class QvprintSpoolerRoad : public ::testing::Test {
   // `pages` copies of the page make one document.
   std::unique_ptr<ChildProcess> startQvprint(const std::optional<std::string>& script, const std::string& out,
                                              int pages = 1) {
-    std::vector<std::string> env = kFastClock;
+    std::vector<std::string> env = roadClock;
     if (script) {
       const std::string path = out + ".script";
       std::ofstream(path) << *script;
@@ -591,8 +594,12 @@ TEST_F(QvprintSpoolerRoad, APrinterOutOfRoomFailsTheDocumentAndPrintsTheNext) {
 // kd one): qvprint ends naming why, and the job stays in the queue in error,
 // not marked printed.
 TEST_F(QvprintSpoolerRoad, AJobThePrinterCannotDecodeEndsTheRunAndStaysInTheQueue) {
+  // On the real clock: sped up, a starved machine made the monitor's status
+  // window run out here, and a late reply then asked for the first-print
+  // prompt, which nobody answers.
+  roadClock = {"QV_DRIVER_DIR=" QV_DRIVER_DIR};
   ChildProcess printer(QV_QVPRINTER, {"--model", "kf", "--port", "USB001", "--quality", "draft", "--paper", "a6"},
-                       machine.root(), kFastClock);
+                       machine.root(), roadClock);
   ASSERT_TRUE(waitFor([&] { return fs::exists(printerReady()); }, 60s));
   const std::string kdId = std::to_string(qv::uiRules(qv::findModel("kd")->id).deviceId);
   ChildProcess answerAsKd(QV_QVPRINTER, {"--port", "USB001", "ctl", "set", "19", kdId}, machine.root());
