@@ -14,7 +14,7 @@ void CInstallProgress::Start(int32_t periods) {
   step_ = periods > 3 ? 666 : periods == 3 ? 1332 : 1998;
   periodStart_ = 0;
   remaining_ = periods;
-  periodSize_ = periodEnd_ = kInstallProgressRange / periods;
+  periodSize_ = kInstallProgressRange / periods;
 }
 
 int32_t CInstallProgress::Tick(int32_t position) const {
@@ -57,5 +57,4 @@ void CInstallProgress::EndPeriod(int32_t position) {
   step_ = static_cast<int32_t>(std::clamp<int64_t>(step, kInstallProgressLeastStep, kInstallProgressRange));
   periodStart_ = position;
   periodSize_ = std::max<int32_t>(0, kInstallProgressRange - position) / remaining_;
-  periodEnd_ = position + periodSize_;
 }

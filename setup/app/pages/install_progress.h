@@ -24,13 +24,12 @@ class CInstallProgress {
   int32_t step() const { return step_; }
   int32_t periodStart() const { return periodStart_; }
   int32_t periodSize() const { return periodSize_; }
-  int32_t periodEnd() const { return periodEnd_; }
+  int32_t periodEnd() const { return periodStart_ + periodSize_; }
   int32_t remaining() const { return remaining_; }
 
  private:
   int32_t step_ = 0;
   int32_t periodStart_ = 0;
   int32_t periodSize_ = 0;
-  int32_t periodEnd_ = 0;
   int32_t remaining_ = 0;
 };
