@@ -47,10 +47,36 @@ class PacketQueue {
     const size_t slot = order_[0];
     const size_t n = wholeSlot ? SlotBytes : lengths_[slot];
     std::copy_n(slots_[slot].begin(), std::min(n, out.size()), out.begin());
-    slots_[slot].fill(0);
-    lengths_[slot] = 0;
-    std::rotate(order_.begin(), order_.begin() + 1, order_.end());
-    --count_;
+    remove(0);
+  }
+
+  // Takes the oldest packet that `wanted` accepts, wherever it stands; the
+  // others keep their order. false when none does or it exceeds `out`.
+  template <class Pred>
+  bool takeFirst(Pred wanted, std::span<BYTE> out, size_t* length) {
+    for (size_t i = 0; i < count_; ++i) {
+      const size_t slot = order_[i];
+      const std::span<const BYTE> packet{slots_[slot].data(), lengths_[slot]};
+      if (!wanted(packet)) continue;
+      if (packet.size() > out.size()) return false;
+      std::copy(packet.begin(), packet.end(), out.begin());
+      *length = packet.size();
+      remove(i);
+      return true;
+    }
+    return false;
+  }
+
+  // Drops every packet `unwanted` accepts.
+  template <class Pred>
+  void dropIf(Pred unwanted) {
+    for (size_t i = 0; i < count_;) {
+      const size_t slot = order_[i];
+      if (unwanted(std::span<const BYTE>{slots_[slot].data(), lengths_[slot]}))
+        remove(i);
+      else
+        ++i;
+    }
   }
 
   void reset() {
@@ -61,6 +87,16 @@ class PacketQueue {
   }
 
  private:
+  // Frees the i-th oldest packet's slot; it goes behind those in use.
+  void remove(size_t i) {
+    const size_t slot = order_[i];
+    slots_[slot].fill(0);
+    lengths_[slot] = 0;
+    std::rotate(order_.begin() + static_cast<std::ptrdiff_t>(i), order_.begin() + static_cast<std::ptrdiff_t>(i) + 1,
+                order_.end());
+    --count_;
+  }
+
   std::array<std::array<BYTE, SlotBytes>, kQueueSlots> slots_;
   std::array<uint16_t, kQueueSlots> lengths_{};
   std::array<uint8_t, kQueueSlots> order_{};

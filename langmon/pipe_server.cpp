@@ -261,6 +261,9 @@ PipeServer::Reply PipeServer::transact(const PipeRequest& r, const platform::sec
   Reply reply;
   {
     Hold exchange(port_.status->exchangeLock);
+    drv::BidiPacket asked;
+    asked.Parse(r.data.data(), r.data.size());
+    port_.status->dropRepliesTo(asked);
     DWORD written = 0;
     if (!port_.writeToPrinter(r.data.data(), static_cast<DWORD>(r.data.size()), &written)) {
       reply = countReply(drv::PIPE_FAILED, written);
@@ -270,7 +273,7 @@ PipeServer::Reply PipeServer::transact(const PipeRequest& r, const platform::sec
       bool got = false;
       pause(kFirstReplyWaitMs);
       for (int i = 0; i < kReplySteps && !stopping(); ++i) {
-        if ((got = port_.status->dequeueLong({packet.data(), kMaxReplyRoom - kCodeBytes - 4}, &n))) break;
+        if ((got = port_.status->dequeueReply(asked, {packet.data(), kMaxReplyRoom - kCodeBytes - 4}, &n))) break;
         pause(kReplyStepMs);
       }
       reply = got ? packetReply(drv::PIPE_OK_DATA, {packet.data(), n}, r.room) : codeReply(drv::PIPE_NO_REPLY);

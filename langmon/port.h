@@ -80,6 +80,13 @@ struct PortStatus {
   void enqueuePacket(std::span<const BYTE> packet);
   bool dequeueShort(std::span<BYTE> out, size_t* length);
   bool dequeueLong(std::span<BYTE> out, size_t* length);
+  // The oldest queued packet that answers `asked` (same command and
+  // sub-signature), wherever it stands: a late reply to another request
+  // is no answer to this one, and stays for whoever fetches it.
+  bool dequeueReply(const drv::BidiPacket& asked, std::span<BYTE> out, size_t* length);
+  // Before `asked` is sent: a packet already queued that would answer it
+  // answers an earlier request whose asker gave up.
+  void dropRepliesTo(const drv::BidiPacket& asked);
   bool queuesEmpty();
   void resetQueues();
 

@@ -51,6 +51,29 @@ bool PortStatus::dequeueLong(std::span<BYTE> out, size_t* length) {
   return true;
 }
 
+namespace {
+
+auto answers(const drv::BidiPacket& asked) {
+  return [&asked](std::span<const BYTE> packet) {
+    drv::BidiPacket got;
+    got.Parse(packet.data(), packet.size());
+    return got.Matches(asked) != FALSE;
+  };
+}
+
+}  // namespace
+
+bool PortStatus::dequeueReply(const drv::BidiPacket& asked, std::span<BYTE> out, size_t* length) {
+  *length = 0;
+  Hold h(queueLock);
+  return longQueue.takeFirst(answers(asked), out, length);
+}
+
+void PortStatus::dropRepliesTo(const drv::BidiPacket& asked) {
+  Hold h(queueLock);
+  longQueue.dropIf(answers(asked));
+}
+
 bool PortStatus::queuesEmpty() {
   Hold h(queueLock);
   return !shortQueue.count() && !longQueue.count();
@@ -82,12 +105,14 @@ bool PortStatus::transact(std::span<const BYTE> request, drv::BidiPacket* reply)
   if (reply) reply->Clear();
   if (request.size() <= kCommandAt) return false;
   Hold exchange(exchangeLock);
+  drv::BidiPacket asked;
+  asked.Parse(request.data(), request.size());
+  const bool replyExpected = (request[kClassAt] & drv::kClassReplyExpected) != 0;
+  if (replyExpected) dropRepliesTo(asked);
   DWORD written = 0;
   const DWORD size = static_cast<DWORD>(request.size());
   if (!port.writeToPrinter(request.data(), size, &written) || written < size) return false;
-  if (!(request[kClassAt] & drv::kClassReplyExpected)) return true;
-  drv::BidiPacket asked;
-  asked.Parse(request.data(), request.size());
+  if (!replyExpected) return true;
   std::array<BYTE, kLongSlotBytes> buffer{};
   while (!port.closing.load()) {
     const DWORD start = GetTickCount();

@@ -50,6 +50,7 @@ struct FakePort {
   bool silent = false;       // answers nothing at all
   int failStarts = 0;        // document starts still to refuse with error 2
   bool outOfPaper = false;   // every write fails with ERROR_OUT_OF_PAPER, nothing taken
+  Bytes late, lateBefore;    // replies to requests given up on, sent just before the answer to `lateBefore`
 
   void touch() {
     if (closed) ++callsAfterClose;
@@ -57,6 +58,10 @@ struct FakePort {
   void answer(const BYTE* b, DWORD n) {
     if (n < 5 || b[0] != 0xA5 || (size_t{b[1]} << 8 | b[2]) + 3 != n || !(b[3] & 0x10)) return;
     if ((b[4] == 0x03 && !answersPing) || silent) return;
+    if (std::equal(b, b + n, lateBefore.begin(), lateBefore.end())) {
+      toRead.insert(toRead.end(), late.begin(), late.end());
+      late.clear();
+    }
     Bytes reply(b, b + n);
     reply[3] = 0x00;
     if (replyBytes && reply.size() < replyBytes) reply.resize(replyBytes, 0);
@@ -380,6 +385,29 @@ TEST(PacketQueue, KeepsTheFiveNewestAndDropsWhatExceedsASlot) {
   EXPECT_EQ(q.count(), 4u);
 }
 
+// Taking a reply to one request leaves the replies to others in their order.
+TEST(PacketQueue, TakesTheFirstPacketAskedForWhereverItStands) {
+  lm::PacketQueue<64> q;
+  for (BYTE i = 0; i < 4; ++i) EXPECT_TRUE(q.push(Bytes{0xA5, 0x00, 0x02, 0x00, i}));
+  auto is = [](BYTE v) { return [v](std::span<const BYTE> p) { return p[4] == v; }; };
+  std::array<BYTE, 64> out{};
+  size_t n = 0;
+  ASSERT_TRUE(q.takeFirst(is(2), out, &n));
+  EXPECT_EQ(n, 5u);
+  EXPECT_EQ(out[4], 2);
+  EXPECT_FALSE(q.takeFirst(is(2), out, &n));
+  q.dropIf(is(0));
+  EXPECT_EQ(q.count(), 2u);
+  for (BYTE want : {1, 3}) {
+    EXPECT_EQ(q.front()[4], want);
+    q.popInto(out, false);
+  }
+  EXPECT_EQ(q.count(), 0u);
+  // Freed slots serve new packets once more.
+  for (BYTE i = 0; i < 5; ++i) EXPECT_TRUE(q.push(Bytes{0xA5, 0x00, 0x02, 0x00, i}));
+  EXPECT_EQ(q.front()[4], 0);
+}
+
 // Status packet bytes: F0 73 01 at 4, flush state at 18, condition at 22..23.
 Bytes status(BYTE a, BYTE b, BYTE flush = 0) {
   Bytes p(24, 0);
@@ -550,6 +578,48 @@ TEST_F(Monitor, MalformedRequestsGetTheirAnswerOrNone) {
   }
   EXPECT_TRUE(table_->pfnClosePort(h));
   EXPECT_EQ(port_.callsAfterClose, 0);
+}
+
+// A printer late with its reply sends it when the next request comes: the
+// exchange answers each request with its own reply, not the oldest packet.
+TEST_F(Monitor, AnExchangeIsAnsweredByTheReplyToItsOwnRequest) {
+  HANDLE h = open(u"USB001");
+  port_.answersPing = false;
+  const Bytes fileQuery = {0xA5, 0x00, 0x06, 0x50, 0x05, 0x00, 0x00, 0x00, 0x00};
+  const Bytes setWanted = {0xA5, 0x00, 0x0B, 0x50, 0xE0, 0x81, 0x00, 0x01, 0x00, 0x01, 0x00, 0x14, 0x01, 0x00};
+  const Bytes attributeQuery = {0xA5, 0x00, 0x07, 0x50, 0xE0, 0x81, 0x00, 0x02, 0x00, 0x11};
+  // A status reply whose printer asked for the host's values, a job-end
+  // reply and a reply to one attribute.
+  const Bytes lateStatus = {0xA5, 0x00, 0x0B, 0x00, 0xE0, 0x81, 0x00, 0xFF, 0x00, 0x01, 0x00, 0x14, 0x01, 0x01};
+  const Bytes lateJob = {0xA5, 0x00, 0x06, 0x00, 0x05, 0x02, 0x00, 0x00, 0x01};
+  const Bytes lateAttribute = {0xA5, 0x00, 0x09, 0x00, 0xE0, 0x81, 0x00, 0x02, 0x00, 0x11, 0x01, 0x04};
+  auto echo = [](Bytes b) {
+    b[3] = 0x00;
+    return b;
+  };
+  struct Case {
+    const char* name;
+    Bytes late;
+    Bytes request;
+  };
+  const Case cases[] = {
+      {"a set after a status query", lateStatus, setWanted},
+      {"a file query after a job query, a status query and an attribute query",
+       append(append(lateJob, lateStatus), lateAttribute), fileQuery},
+      {"an attribute query after a set and a job query", append(echo(setWanted), lateJob), attributeQuery},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::lock_guard l(port_.m);
+      port_.late = c.late;
+      port_.lateBefore = c.request;
+      port_.lateBefore[3] |= 0x10;
+    }
+    EXPECT_EQ(pipeCall(u"USB001", append(withText(code(1003, {2048}), u"kd printer"), c.request)),
+              append(code(1006), echo(c.request)));
+  }
+  EXPECT_TRUE(table_->pfnClosePort(h));
 }
 
 TEST_F(Monitor, RawWriteIsBusyWhileAJobHoldsThePort) {

@@ -93,10 +93,6 @@ constexpr size_t kReadChunk = 64 * 1024;
 // What a trickling printer may take at once after a pause.
 constexpr size_t kTrickleBurst = 4096;
 constexpr int kLoopPollMs = 20;
-constexpr size_t kMaxControlLine = 256;
-// A control client has this long (on the machine's clock) for its line;
-// the printer reads control lines beside the data, never waiting on one.
-constexpr int64_t kControlLineMs = 2000;
 // Control clients read at once; more wait to be accepted.
 constexpr size_t kMaxControlClients = 8;
 // How long `ctl` waits for the printer's answer.
@@ -547,16 +543,12 @@ class PrinterHost {
   PrinterHost(const Options& o, sim::PrinterState& state, FileJobOutput& output, std::string socketPath,
               std::string controlPath, ReceiveLog& received)
       : state_(state), output_(output), socketPath_(std::move(socketPath)), controlPath_(std::move(controlPath)),
-        received_(received), trickle_(o.trickle) {}
+        received_(received), trickle_(o.trickle), controls_([this](const std::string& line) { return command(line); }) {}
 
   bool listen() {
     listenFd_ = listenOn(socketPath_);
     controlFd_ = listenOn(controlPath_);
     return listenFd_ >= 0 && controlFd_ >= 0;
-  }
-
-  ~PrinterHost() {
-    for (const ControlClient& c : controls_) ::close(c.fd);
   }
 
   void run() {
@@ -573,7 +565,7 @@ class PrinterHost {
         if (pending_.empty() && readBudget() > 0) fds[2].events |= POLLIN;
         if (!outgoing_.empty()) fds[2].events |= POLLOUT;
       }
-      for (const ControlClient& c : controls_) fds.push_back({c.fd, POLLIN, 0});
+      controls_.appendPollFds(fds);
       const int n = ::poll(fds.data(), fds.size(), kLoopPollMs);
       if (n < 0 && errno != EINTR) break;
       // Idle: what the log took reaches its file.
@@ -584,20 +576,13 @@ class PrinterHost {
       flushOutgoing();
       // After the host's connection: a question about a job is asked after
       // its bytes were sent, so they are known to be here by then.
-      if (n > 0) readControls(std::span(fds).subspan(3));
+      if (n > 0) controls_.read(std::span(fds).subspan(3));
       if (fds[0].revents & POLLIN) acceptControl();
-      dropLateControls();
+      controls_.dropLate(qv::platform::clock::ticks());
     }
   }
 
  private:
-  // A control connection whose line is still coming.
-  struct ControlClient {
-    int fd;
-    int64_t deadline;  // on the machine's clock
-    std::string line;
-  };
-
   void acceptConnection() {
     const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) return;
@@ -767,67 +752,19 @@ class PrinterHost {
       ::close(fd);
       return;
     }
-    controls_.push_back({fd, qv::platform::clock::ticks() + kControlLineMs, {}});
-  }
-
-  // What each control client sent since: a whole line (or what came before
-  // the client's end) is run and answered, and the client let go.
-  void readControls(std::span<const pollfd> ready) {
-    std::vector<ControlClient> open;
-    for (size_t i = 0; i < controls_.size(); ++i) {
-      ControlClient& c = controls_[i];
-      std::optional<std::string> reply;
-      if (i < ready.size() && ready[i].revents) {
-        char buf[kMaxControlLine];
-        const ssize_t n = ::recv(c.fd, buf, kMaxControlLine - c.line.size(), 0);
-        if (n > 0) {
-          const std::string_view got(buf, static_cast<size_t>(n));
-          const size_t newline = got.find('\n');
-          c.line.append(got.substr(0, newline));
-          if (newline != std::string_view::npos)
-            reply = command(c.line);
-          else if (c.line.size() >= kMaxControlLine)
-            reply = "error: a control line is at most " + std::to_string(kMaxControlLine - 1) + " bytes";
-        } else if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
-          reply = command(c.line);
-        }
-      }
-      if (reply) {
-        answerControl(c, *reply);
-      } else {
-        open.push_back(std::move(c));
-      }
-    }
-    controls_ = std::move(open);
-  }
-
-  static void answerControl(const ControlClient& c, const std::string& reply) {
-    const std::string line = reply + "\n";
-    [[maybe_unused]] const ssize_t n = ::send(c.fd, line.data(), line.size(), MSG_NOSIGNAL);
-    ::close(c.fd);
-  }
-
-  // A client that did not finish its line in time is refused, its part
-  // line not run.
-  void dropLateControls() {
-    const int64_t now = qv::platform::clock::ticks();
-    std::erase_if(controls_, [&](const ControlClient& c) {
-      if (now < c.deadline) return false;
-      answerControl(c, "error: no whole control line within " + std::to_string(kControlLineMs) + " ms");
-      return true;
-    });
+    controls_.add(fd, qv::platform::clock::ticks());
   }
 
   sim::PrinterState& state_;
   FileJobOutput& output_;
   std::string socketPath_, controlPath_;
   int listenFd_ = -1, controlFd_ = -1, connFd_ = -1;
-  std::vector<ControlClient> controls_;
   std::vector<uint8_t> pending_, outgoing_, readBuffer_;
   ReceiveLog& received_;
   uint32_t deferredTag_ = 0;  // a job's tag waiting for earlier bytes to be taken
   uint32_t trickle_ = 0;
   bool trickleStarted_ = false;
+  sim::ControlClients controls_;
   DWORD trickleTick_ = 0;
   uint64_t trickleAllowance_ = 0;
 };
