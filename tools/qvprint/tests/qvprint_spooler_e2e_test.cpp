@@ -594,9 +594,11 @@ TEST_F(QvprintSpoolerRoad, APrinterOutOfRoomFailsTheDocumentAndPrintsTheNext) {
 // kd one): qvprint ends naming why, and the job stays in the queue in error,
 // not marked printed.
 TEST_F(QvprintSpoolerRoad, AJobThePrinterCannotDecodeEndsTheRunAndStaysInTheQueue) {
-  // On the real clock: sped up, a starved machine made the monitor's status
-  // window run out here, and a late reply then asked for the first-print
-  // prompt, which nobody answers.
+  // On the real clock: sped up, a starved printer can miss the monitor's
+  // window for its status reply, and the communication box, which nobody
+  // answers here, then deletes the job. (The first-print prompt comes on
+  // every run, as this printer asks for the host's values; unanswered, the
+  // job goes on.)
   roadClock = {"QV_DRIVER_DIR=" QV_DRIVER_DIR};
   ChildProcess printer(QV_QVPRINTER, {"--model", "kf", "--port", "USB001", "--quality", "draft", "--paper", "a6"},
                        machine.root(), roadClock);
