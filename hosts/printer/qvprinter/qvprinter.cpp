@@ -543,7 +543,9 @@ class PrinterHost {
   PrinterHost(const Options& o, sim::PrinterState& state, FileJobOutput& output, std::string socketPath,
               std::string controlPath, ReceiveLog& received)
       : state_(state), output_(output), socketPath_(std::move(socketPath)), controlPath_(std::move(controlPath)),
-        received_(received), trickle_(o.trickle), controls_([this](const std::string& line) { return command(line); }) {}
+        received_(received),
+        trickle_(o.trickle),
+        controls_([this](const std::string& line) { return command(line); }) {}
 
   bool listen() {
     listenFd_ = listenOn(socketPath_);

@@ -27,7 +27,9 @@ struct Connection {
     printer = fds[1];
   }
   ~Connection() { ::close(client); }
-  void send(const std::string& s) const { ASSERT_EQ(::send(client, s.data(), s.size(), 0), static_cast<ssize_t>(s.size())); }
+  void send(const std::string& s) const {
+    ASSERT_EQ(::send(client, s.data(), s.size(), 0), static_cast<ssize_t>(s.size()));
+  }
   // What the printer answered; empty while it said nothing.
   std::string answer() const {
     char buf[512];
