@@ -122,6 +122,7 @@ class PrinterTable : public ::testing::Test {
     p.name = p.driver = qv::platform::utf8ToUtf16(driver);
     p.port = qv::platform::utf8ToUtf16(port);
     ASSERT_TRUE(sp::addPrinter(p)) << driver;
+    qv::setup::testing::addDevicesLine(driver, port);
   }
 
   PRINTER_DATA record(const std::string& driver, const std::string& name, bool isDefault, bool isInstalled) {

@@ -72,6 +72,12 @@ void prepareBaseMachine(const std::vector<const char16_t*>& ports) {
             0u);
 }
 
+void addDevicesLine(const std::string& printer, const std::string& port) {
+  ASSERT_EQ(CRegistry::SetValue("Software\\Microsoft\\Windows NT\\CurrentVersion\\Devices", printer.c_str(),
+                                ("winspool," + port).c_str(), HKEY_CURRENT_USER),
+            0u);
+}
+
 void addOtherPrinter(qv::platform::ScopedMachine& machine) {
   namespace sp = qv::platform::spooler;
   for (const char16_t* port : {u"COM1:", u"LPT1:"}) {
@@ -84,6 +90,7 @@ void addOtherPrinter(qv::platform::ScopedMachine& machine) {
   p.port = u"LPT1:";
   ASSERT_TRUE(sp::addPrinterDriver(sp::DriverSpec(p.driver)));
   ASSERT_TRUE(sp::addPrinter(p));
+  addDevicesLine(kOtherPrinter, "LPT1:");
   machine.writeFile("C:\\WINDOWS\\WIN.INI", "[windows]\r\nload=\r\nrun=\r\n");
 }
 
