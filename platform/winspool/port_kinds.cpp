@@ -128,8 +128,10 @@ std::optional<std::string> printerReadyPath(std::u16string_view port) { return s
 
 namespace {
 
-std::optional<sockaddr_un> wakeAddress() {
-  const auto run = run::folder();
+// The listener makes the run/ folder; a caller that only wakes leaves a
+// machine without one as it is.
+std::optional<sockaddr_un> wakeAddress(bool listener) {
+  std::optional<std::string> run = listener ? run::folder() : std::optional(machineRoot() + "/run");
   if (!run) return std::nullopt;
   const std::string path = *run + "/spooler.wake";
   sockaddr_un addr{};
@@ -142,7 +144,7 @@ std::optional<sockaddr_un> wakeAddress() {
 }  // namespace
 
 void wakeSpooler() {
-  const auto addr = wakeAddress();
+  const auto addr = wakeAddress(false);
   if (!addr) return;
   const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return;
@@ -154,7 +156,7 @@ void wakeSpooler() {
 }
 
 std::unique_ptr<SpoolerWake> SpoolerWake::listen() {
-  const auto addr = wakeAddress();
+  const auto addr = wakeAddress(true);
   if (!addr) return nullptr;
   const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
   if (fd < 0) return nullptr;
