@@ -46,6 +46,7 @@ void loadPrinterMonitor(int64_t printer) {
         return ERROR_SUCCESS;
       }) != ERROR_SUCCESS)
     return;
+  wakeSpooler();
   const auto deadline = clock::deadlineAfter(kServeWaitMs);
   while (clock::RealClock::now() < deadline && spoolerRunning()) {
     bool done = false;

@@ -2,21 +2,25 @@
 #include "platform/machine/port_kinds.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <new>
 
 #include "machine/machine.h"
 #include "machine/machine_db.h"
 #include "platform/lasterror.h"
+#include "platform/machine/clock.h"
 #include "machine/run_folder.h"
 #include "machine/wide_text.h"
 
@@ -121,6 +125,68 @@ std::optional<std::string> spoolerReadyPath() {
 }
 
 std::optional<std::string> printerReadyPath(std::u16string_view port) { return socketPath(port, ".ready"); }
+
+namespace {
+
+// The listener makes the run/ folder; a caller that only wakes leaves a
+// machine without one as it is.
+std::optional<sockaddr_un> wakeAddress(bool listener) {
+  std::optional<std::string> run = listener ? run::folder() : std::optional(machineRoot() + "/run");
+  if (!run) return std::nullopt;
+  const std::string path = *run + "/spooler.wake";
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof addr.sun_path) return std::nullopt;
+  std::memcpy(addr.sun_path, path.data(), path.size());
+  return addr;
+}
+
+}  // namespace
+
+void wakeSpooler() {
+  const auto addr = wakeAddress(false);
+  if (!addr) return;
+  const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return;
+  // No listener, or one with wake-ups still unread: either way nothing to add.
+  const char one = 1;
+  [[maybe_unused]] const ssize_t n =
+      ::sendto(fd, &one, 1, MSG_DONTWAIT | MSG_NOSIGNAL, reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr);
+  ::close(fd);
+}
+
+std::unique_ptr<SpoolerWake> SpoolerWake::listen() {
+  const auto addr = wakeAddress(true);
+  if (!addr) return nullptr;
+  const int fd = ::socket(AF_UNIX, SOCK_DGRAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+  if (fd < 0) return nullptr;
+  ::unlink(addr->sun_path);
+  if (::bind(fd, reinterpret_cast<const sockaddr*>(&*addr), sizeof *addr) != 0) {
+    ::close(fd);
+    return nullptr;
+  }
+  return std::unique_ptr<SpoolerWake>(new SpoolerWake(fd, addr->sun_path));
+}
+
+SpoolerWake::~SpoolerWake() {
+  ::close(fd_);
+  ::unlink(path_.c_str());
+}
+
+void SpoolerWake::wait(DWORD milliseconds) {
+  if (clock::advance(milliseconds)) return;
+  const auto deadline = clock::deadlineAfter(milliseconds);
+  pollfd p{fd_, POLLIN, 0};
+  for (;;) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - clock::RealClock::now()).count();
+    const int n = ::poll(&p, 1, static_cast<int>(std::clamp<int64_t>(left, 0, INT32_MAX)));
+    if (n >= 0 || errno != EINTR) break;
+  }
+  // Every wake-up that came is answered by the one look that follows.
+  char buf[64];
+  while (::recv(fd_, buf, sizeof buf, MSG_DONTWAIT) > 0) {
+  }
+}
 
 bool claimHost(const std::string& readyPath, DWORD* holder) {
   *holder = 0;

@@ -1,6 +1,7 @@
 // The spooler's printers, printer data and jobs in the machine's database.
 // A printer handle names its printer's row; every call reads the row afresh,
 // so the spooler, the framework host and the UI see each other's changes.
+#include "platform/machine/port_kinds.h"
 #include "platform/spooler.h"
 
 #include <algorithm>
@@ -498,12 +499,15 @@ std::optional<DWORD> addJob(const std::u16string& printer, const JobSpec& job) {
 }
 
 bool setJobStatus(DWORD jobId, DWORD status) {
-  return admin([&](db::Transaction& t) -> DWORD {
+  const bool changed = admin([&](db::Transaction& t) -> DWORD {
     auto s = t.prepare("UPDATE jobs SET status = ? WHERE id = ?");
     s.bind(1, int64_t{status}).bind(2, int64_t{jobId});
     s.run();
     return t.changes() ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER;
   });
+  // A job done spooling may be the one an idle host waits for.
+  if (changed) wakeSpooler();
+  return changed;
 }
 
 std::optional<HandleInfo> handleInfo(HANDLE printer) {
@@ -776,6 +780,7 @@ BOOL SetJobW(HANDLE printer, DWORD jobId, DWORD level, LPBYTE info, DWORD comman
       return ERROR_SUCCESS;
     });
     if (e == ERROR_SUCCESS && removed) sp::removeSpoolFile(jobId);
+    if (e == ERROR_SUCCESS && (command == JOB_CONTROL_RESUME || command == JOB_CONTROL_RESTART)) sp::wakeSpooler();
     return e == ERROR_SUCCESS ? TRUE : sp::failWith(e);
   });
 }

@@ -161,6 +161,7 @@ bool SpoolerHost::start(std::string* error) {
   for (const PrinterRow& p : printers)
     if (!openPort(p, error)) return false;
   recoverJobs();
+  if (!options_.once) wake_ = sp::SpoolerWake::listen();
   return true;
 }
 
@@ -334,7 +335,10 @@ void SpoolerHost::run(const std::atomic<bool>& stop) {
     JobRef job;
     if (!nextJob(&job)) {
       if (options_.once) return;
-      Sleep(kIdlePollMs);
+      if (wake_)
+        wake_->wait(kIdlePollMs);
+      else
+        Sleep(kIdlePollMs);
       continue;
     }
     printJob(job, stop);

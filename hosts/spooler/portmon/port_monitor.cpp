@@ -34,10 +34,10 @@ namespace {
 namespace sp = qv::platform::spooler;
 namespace clk = qv::platform::clock;
 
-// A small send buffer keeps what the printer has not taken in the printer's
-// hands: a printer that stops reading stops the writes soon, as a real one
-// stops the cable.
-constexpr int kSendBufferBytes = 4096;
+// The send buffer holds a few of the monitor's pieces, so neither side wakes
+// for every piece, and is still small enough that a printer that stops
+// reading stops the writes soon, as a real one stops the cable.
+constexpr int kSendBufferBytes = 256 * 1024;
 // A read of a port whose peer is gone pauses this long before it fails, so
 // a reader that retries at once does not spin.
 constexpr DWORD kGoneReadPauseMs = 100;

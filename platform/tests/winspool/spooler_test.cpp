@@ -6,9 +6,11 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/lasterror.h"
+#include "platform/machine/port_kinds.h"
 #include "platform/registry.h"
 #include "platform/machine/spool_files.h"
 #include "platform/spooler.h"
@@ -225,6 +227,34 @@ TEST_F(Spooler, JobsAreWalkedByPositionAndControlled) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
   EXPECT_FALSE(SetJobW(printer, ids[0], 3, nullptr, JOB_CONTROL_PAUSE));
   EXPECT_EQ(GetLastError(), ERROR_INVALID_LEVEL);
+}
+
+// A wait of weeks on the clock ends only by a wake-up: the test ends only
+// when the job's completion, a status change and a restart each woke it.
+TEST_F(Spooler, WhatMakesAJobRunnableWakesTheWaitingHost) {
+  constexpr DWORD kWeeks = 0xFFFFFFF0;
+  SetLastError(ERROR_INVALID_DATA);
+  sp::wakeSpooler();  // nobody listens yet: nothing happens
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_DATA);
+
+  std::unique_ptr<sp::SpoolerWake> stale = sp::SpoolerWake::listen();
+  ASSERT_TRUE(stale);
+  std::unique_ptr<sp::SpoolerWake> wake = sp::SpoolerWake::listen();  // a host after one that died
+  ASSERT_TRUE(wake);
+
+  const DWORD id = *sp::addJob(kPrinter, jobSpec(JOB_STATUS_SPOOLING));
+  std::thread host([&] { wake->wait(kWeeks); });
+  ASSERT_TRUE(sp::completeSpoolJob(id));
+  host.join();
+
+  HANDLE printer = nullptr;
+  std::u16string name = kPrinter;
+  ASSERT_TRUE(OpenPrinterW(name.data(), &printer, nullptr));
+  ASSERT_TRUE(sp::setJobStatus(id, JOB_STATUS_ERROR));
+  wake->wait(kWeeks);  // the status change came before the wait
+  ASSERT_TRUE(SetJobW(printer, id, 0, nullptr, JOB_CONTROL_RESTART));
+  wake->wait(kWeeks);
+  ClosePrinter(printer);
 }
 
 TEST_F(Spooler, SpoolFileIsReadOnceCompleteAndGoesWithItsJob) {

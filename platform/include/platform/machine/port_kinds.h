@@ -7,6 +7,7 @@
 // write it.
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,5 +60,29 @@ std::optional<std::string> printerReadyPath(std::u16string_view port);
 // process that holds it (0 when it cannot be told, e.g. the lock file
 // cannot be made).
 bool claimHost(const std::string& readyPath, DWORD* holder);
+
+// The spooler host between jobs waits on its wake-up socket
+// (<root>/run/spooler.wake) instead of only looking again after a while:
+// whatever makes a job runnable or asks the host for something wakes it.
+// Nothing happens when no host listens.
+void wakeSpooler();
+
+class SpoolerWake {
+ public:
+  // Bound afresh (the caller holds the spooler's claim, so a socket that is
+  // there was left by a host that died); nothing when it cannot be made.
+  static std::unique_ptr<SpoolerWake> listen();
+  ~SpoolerWake();
+  SpoolerWake(const SpoolerWake&) = delete;
+  SpoolerWake& operator=(const SpoolerWake&) = delete;
+  // Waits `milliseconds` of the machine's clock, or less once woken; a
+  // stopped clock moves on by them at once, as Sleep does.
+  void wait(DWORD milliseconds);
+
+ private:
+  SpoolerWake(int fd, std::string path) : fd_(fd), path_(std::move(path)) {}
+  int fd_;
+  std::string path_;
+};
 
 }  // namespace qv::platform::spooler

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/machine/port_kinds.h"
 #include "platform/port_monitor.h"
 #include "portmon/port_monitor.h"
 
@@ -80,6 +81,8 @@ class SpoolerHost {
   // Jobs a printer could not decode, left in the queue, by folded port: the
   // printer hears when they leave it.
   std::map<DWORD, std::u16string> leftInError_;
+  // Ends the wait between jobs once one may have become runnable.
+  std::unique_ptr<platform::spooler::SpoolerWake> wake_;
 };
 
 }  // namespace qv::spooler
