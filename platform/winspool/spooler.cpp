@@ -397,27 +397,6 @@ bool addPort(const std::u16string& name) {
   });
 }
 
-bool deletePort(const std::u16string& name) {
-  if (name.empty() || name.size() > kMaxPrinterNameChars) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return false;
-  }
-  const std::vector<uint8_t> fold = key(name);
-  return admin([&](db::Transaction& t) -> DWORD {
-    auto users = t.prepare("SELECT port FROM printers");
-    while (users.step())
-      if (key(wide::fromBytes(users.blob(0))) == fold) return ERROR_BUSY;
-    auto s = t.prepare("DELETE FROM ports WHERE fold = ?");
-    s.bind(1, fold);
-    s.run();
-    if (!t.changes()) return ERROR_UNKNOWN_PORT;
-    auto kind = t.prepare("DELETE FROM port_kinds WHERE fold = ?");
-    kind.bind(1, fold);
-    kind.run();
-    return ERROR_SUCCESS;
-  });
-}
-
 bool addPrinter(const PrinterSpec& p) {
   if (p.name.empty() || p.name.size() > kMaxPrinterNameChars) {
     SetLastError(ERROR_INVALID_PRINTER_NAME);

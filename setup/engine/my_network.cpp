@@ -53,15 +53,11 @@ constexpr int kCheckIpNoAnswer2 = 2;
 // the registry is not ours to walk.
 constexpr DWORD kMaxNetPortRecords = 1024;
 
-constexpr DWORD kServerAccessAdminister = 0x00000001;
 constexpr size_t kRecordBytes = sizeof(SET_IP_PRINTER_RECORD);
 
-struct PortInfo1W {
-  LPWSTR pName;
-};
-using XcvDataWFn = BOOL (*)(HANDLE xcv, LPCWSTR dataName, BYTE* input, DWORD inputBytes, BYTE* output,
-                            DWORD outputBytes, DWORD* needed, DWORD* status);
-using AddPortExWFn = BOOL (*)(LPWSTR server, DWORD level, BYTE* buffer, LPWSTR monitorName);
+// Bound by name from "Winspool.drv", as systems without them must be met.
+using XcvDataWFn = decltype(&XcvDataW);
+using AddPortExWFn = decltype(&AddPortExW);
 
 struct OsVersion {
   int code = 0;
@@ -503,7 +499,7 @@ bool CMyNetwork::AddLocalPortXcv(const char* name) {
   std::u16string wide = wideOf(name);
   std::u16string monitor = u",XcvMonitor Local Port";
   PRINTER_DEFAULTSW defaults{};
-  defaults.DesiredAccess = kServerAccessAdminister;
+  defaults.DesiredAccess = SERVER_ACCESS_ADMINISTER;
   HANDLE xcv = nullptr;
   if (!OpenPrinterW(monitor.data(), &xcv, &defaults)) {
     log.WriteError(GetLastError(), "OpenPrinter");
@@ -514,7 +510,11 @@ bool CMyNetwork::AddLocalPortXcv(const char* name) {
     if (auto xcvData = boundFunction<XcvDataWFn>(spooler, "XcvDataW")) {
       DWORD needed = 0, status = 0;
       const DWORD bytes = static_cast<DWORD>((wide.size() + 1) * sizeof(char16_t));
-      added = xcvData(xcv, u"AddPort", reinterpret_cast<BYTE*>(wide.data()), bytes, nullptr, 0, &needed, &status);
+      const BOOL reached =
+          xcvData(xcv, u"AddPort", reinterpret_cast<BYTE*>(wide.data()), bytes, nullptr, 0, &needed, &status);
+      // The call reaching the monitor is not the port made: its status says
+      // whether the name was taken (a port already there serves as well).
+      added = reached && (status == ERROR_SUCCESS || status == ERROR_ALREADY_EXISTS);
       log.Write(added ? "Add Local Port Success (%s) [%d] [%d]" : "Add Local Port fail (%s) [%d] [%d]", name,
                 static_cast<int>(status), static_cast<int>(GetLastError()));
     } else {
@@ -542,7 +542,7 @@ bool CMyNetwork::AddLocalPortEx(const char* name) {
   if (auto addPortEx = boundFunction<AddPortExWFn>(spooler, "AddPortExW")) {
     std::u16string wide = wideOf(name);
     std::u16string monitor = u"Local Port";
-    PortInfo1W info{wide.data()};
+    PORT_INFO_1W info{wide.data()};
     if (addPortEx(nullptr, 1, reinterpret_cast<BYTE*>(&info), monitor.data())) {
       log.Write("Add Local Port Success (%s)", name);
       added = true;

@@ -217,8 +217,6 @@ struct JobSpec {
 // for a name taken, ERROR_INVALID_PRINTER_NAME for an unknown printer,
 // ERROR_INVALID_PARAMETER for an unknown port or empty name).
 bool addPort(const std::u16string& name);
-// ERROR_UNKNOWN_PORT when there is none, ERROR_BUSY while a printer uses it.
-bool deletePort(const std::u16string& name);
 bool addPrinter(const PrinterSpec& printer);
 bool deletePrinter(const std::u16string& name);
 // Sets and clears PRINTER_ATTRIBUTE_* bits of a printer.

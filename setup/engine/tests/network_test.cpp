@@ -71,6 +71,19 @@ bool portExists(const char* name) {
   return false;
 }
 
+void removePort(const char* name) {
+  std::u16string monitor = u",XcvMonitor Local Port";
+  PRINTER_DEFAULTSW defaults{};
+  defaults.DesiredAccess = SERVER_ACCESS_ADMINISTER;
+  HANDLE xcv = nullptr;
+  ASSERT_TRUE(OpenPrinterW(monitor.data(), &xcv, &defaults));
+  std::u16string port = qv::platform::utf8ToUtf16(name);
+  DWORD needed = 0, status = 0;
+  XcvDataW(xcv, u"DeletePort", reinterpret_cast<BYTE*>(port.data()),
+           static_cast<DWORD>((port.size() + 1) * sizeof(char16_t)), nullptr, 0, &needed, &status);
+  ClosePrinter(xcv);
+}
+
 std::vector<std::string> texts(const std::vector<ShownBox>& boxes) {
   std::vector<std::string> out;
   for (const ShownBox& b : boxes) out.push_back(qv::platform::utf16ToUtf8(b.text).value_or("?"));
@@ -395,7 +408,7 @@ TEST_F(Network, SetTcpIpPortAsksWhatTheMatchTestLeavesOpen) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     CRegistry::DeleteKey(kPortKey, false, HKEY_LOCAL_MACHINE);
-    qv::platform::spooler::deletePort(u"IP_NET");
+    removePort("IP_NET");
     if (c.descResult == 0xFFFF)
       CRegistry::DeleteValue(kResults, "MyGetPrinterDesc", HKEY_LOCAL_MACHINE);
     else
@@ -472,12 +485,37 @@ TEST_F(Network, SharedPrinterConnectionsByFamily) {
     EXPECT_FALSE(net().ConnectSharedPrinter("\\\\office\\kd"));
     EXPECT_EQ(boxes.shown().size(), 1u);
   }
-  // Later systems: a connection already there needs no port.
+  // Later systems: a connection already there needs no port; a new one
+  // gets a local port of the name through the port monitor.
   qv::platform::system::resetOsProfile();
   qv::platform::mpr::setConnectionResult(ERROR_ALREADY_ASSIGNED);
+  {
+    ScriptedAnswers none({}, failOnBox());
+    EXPECT_TRUE(net().ConnectSharedPrinter("\\\\office\\kd"));
+    EXPECT_FALSE(portExists("\\\\office\\kd"));
+    qv::platform::mpr::setConnectionResult(ERROR_SUCCESS);
+    EXPECT_TRUE(net().ConnectSharedPrinter("\\\\office\\kd"));
+    EXPECT_TRUE(portExists("\\\\office\\kd"));
+    EXPECT_TRUE(net().ConnectSharedPrinter("\\\\office\\kd")) << "a port already there serves";
+  }
+  EXPECT_NE(log().find("Add Local Port Success (\\\\office\\kd) [0]"), std::string::npos) << log();
+  {
+    // The monitor refusing the name is a failure, not a port.
+    const std::string tooLong = "\\\\office\\" + std::string(300, 'k');
+    ScriptedAnswers boxes({IDOK}, failOnBox());
+    EXPECT_FALSE(net().ConnectSharedPrinter(tooLong.c_str()));
+    EXPECT_EQ(boxes.shown().size(), 1u);
+  }
+  // NT 4: the port through AddPortExW, also when it is there already.
+  qv::platform::system::OsProfile nt4;
+  nt4.major = 4;
+  nt4.minor = 0;
+  qv::platform::system::setOsProfile(nt4);
   ScriptedAnswers none({}, failOnBox());
-  EXPECT_TRUE(net().ConnectSharedPrinter("\\\\office\\kd"));
-  EXPECT_FALSE(portExists("\\\\office\\kd"));
+  EXPECT_TRUE(net().ConnectSharedPrinter("\\\\office\\nt"));
+  EXPECT_TRUE(portExists("\\\\office\\nt"));
+  EXPECT_TRUE(net().ConnectSharedPrinter("\\\\office\\nt"));
+  EXPECT_NE(log().find("(\\\\office\\nt) is valid port"), std::string::npos);
 }
 
 TEST_F(Network, CheckSharedPrinterOpensThePrinter) {

@@ -472,6 +472,20 @@ int32_t makePort(const char* port) {
   return made ? 1 : 0;
 }
 
+bool deletePort(const char* port) {
+  std::u16string monitor = u",XcvMonitor Local Port";
+  PRINTER_DEFAULTSW defaults{};
+  defaults.DesiredAccess = SERVER_ACCESS_ADMINISTER;
+  HANDLE xcv = nullptr;
+  if (!OpenPrinterW(monitor.data(), &xcv, &defaults)) return false;
+  std::u16string name = wideOf(port);
+  DWORD needed = 0, status = 0;
+  const BOOL reached = XcvDataW(xcv, u"DeletePort", reinterpret_cast<BYTE*>(name.data()),
+                                static_cast<DWORD>((name.size() + 1) * sizeof(char16_t)), nullptr, 0, &needed, &status);
+  ClosePrinter(xcv);
+  return reached && status == ERROR_SUCCESS;
+}
+
 }  // namespace
 
 // A printer of the scenario at the address answers 0 and its description;
@@ -502,11 +516,12 @@ QX_EXPORT int32_t MySetNetworkPortEx(const char* a, const char* b, const char* c
           arg(f) + "|" + arg(g) + "|" + std::to_string(n));
   return result("MySetNetworkPortEx", 1) ? makePort(a) : 0;
 }
-// Deletes the spooler port (a); 0 when there is none or a printer uses it.
+// Deletes the spooler port (a) through the port monitor; 0 when there is
+// none or a printer uses it.
 QX_EXPORT int32_t MyDelNetworkPort(const char* a, const char* b, int32_t n) {
   journal("MyDelNetworkPort|" + arg(a) + "|" + arg(b) + "|" + std::to_string(n));
   if (!result("MyDelNetworkPort", 1) || !a || !*a) return 0;
-  return qv::platform::spooler::deletePort(wideOf(a)) ? 1 : 0;
+  return deletePort(a) ? 1 : 0;
 }
 #endif
 
