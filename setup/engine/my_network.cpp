@@ -76,16 +76,6 @@ const char* firewallService(int osCode) {
   return nullptr;
 }
 
-// The text as the spooler's wide calls take it; empty when it cannot be made.
-std::u16string wideOf(const char* s) {
-  const int n = MultiByteToWideChar(kCodePageWestern, 0, s, -1, nullptr, 0);
-  if (n <= 0) return {};
-  std::u16string wide(static_cast<size_t>(n), u'\0');
-  if (MultiByteToWideChar(kCodePageWestern, 0, s, -1, wide.data(), n) != n) return {};
-  wide.resize(static_cast<size_t>(n - 1));
-  return wide;
-}
-
 template <typename Fn>
 Fn boundFunction(HMODULE module, const char* name) {
   return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
@@ -496,7 +486,7 @@ bool CMyNetwork::AddLocalPortXcv(const char* name) {
   if (connected == kConnectFailed) return false;
   if (connected == kConnectAlreadyAssigned) return true;
   CLog& log = GetLog();
-  std::u16string wide = wideOf(name);
+  std::u16string wide = text::toWide(name);
   std::u16string monitor = u",XcvMonitor Local Port";
   PRINTER_DEFAULTSW defaults{};
   defaults.DesiredAccess = SERVER_ACCESS_ADMINISTER;
@@ -540,7 +530,7 @@ bool CMyNetwork::AddLocalPortEx(const char* name) {
   }
   bool added = false;
   if (auto addPortEx = boundFunction<AddPortExWFn>(spooler, "AddPortExW")) {
-    std::u16string wide = wideOf(name);
+    std::u16string wide = text::toWide(name);
     std::u16string monitor = u"Local Port";
     PORT_INFO_1W info{wide.data()};
     if (addPortEx(nullptr, 1, reinterpret_cast<BYTE*>(&info), monitor.data())) {
@@ -564,7 +554,7 @@ bool CMyNetwork::AddLocalPortEx(const char* name) {
 
 bool CMyNetwork::CheckSharedPrinter(const char* printerName) {
   const char* name = printerName ? printerName : "";
-  std::u16string wide = wideOf(name);
+  std::u16string wide = text::toWide(name);
   std::u16string raw = u"RAW";
   PRINTER_DEFAULTSW defaults{};
   defaults.pDatatype = raw.data();

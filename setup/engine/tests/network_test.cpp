@@ -358,6 +358,11 @@ TEST_F(Network, EachTcpIpPortReplacesTheRunsEarlierOnesAndIsRecorded) {
   EXPECT_FALSE(portExists("IP_192.0.2.12"));
   EXPECT_EQ(registryNumber(kPortKey, "NumOfNetPort"), 2u);
   EXPECT_TRUE(journalHas("MyDelNetworkPort|IP_192.0.2.12|QuorvinNetMutex|0"));
+  // A count no run of ours writes is walked only as far as records are kept.
+  ASSERT_TRUE(n.CreateTcpIpPort("IP_192.0.2.10", "192.0.2.10", ""));
+  ASSERT_EQ(CRegistry::SetValue(kPortKey, "NumOfNetPort", 0xFFFFFFFFu, HKEY_LOCAL_MACHINE), 0u);
+  ASSERT_TRUE(n.DeleteNetPorts());
+  EXPECT_FALSE(portExists("IP_192.0.2.10"));
   CRegistry::DeleteKey(kPortKey, false, HKEY_LOCAL_MACHINE);
   EXPECT_FALSE(n.DeleteNetPorts()) << "nothing recorded";
 
