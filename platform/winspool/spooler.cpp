@@ -423,7 +423,6 @@ bool addPrinter(const PrinterSpec& p) {
   });
   // The driver's UI library names and fills the new printer's store.
   if (added) {
-    if (p.serverName.empty()) setDevicesValue(p.name, &p.port);
     raisePrinterInitialize(p.name, p.driver);
     SetLastError(ERROR_SUCCESS);
   }
@@ -431,11 +430,9 @@ bool addPrinter(const PrinterSpec& p) {
 }
 
 bool deletePrinter(const std::u16string& name) {
-  std::u16string stored;
-  const bool deleted = admin([&](db::Transaction& t) -> DWORD {
+  return admin([&](db::Transaction& t) -> DWORD {
     auto id = printerId(t, name);
     if (!id) return ERROR_INVALID_PRINTER_NAME;
-    if (auto p = loadPrinter(t, *id)) stored = p->name;
     for (const char* sql : {"DELETE FROM jobs WHERE printer = ?", "DELETE FROM printer_data WHERE printer = ?",
                             "DELETE FROM printers WHERE id = ?"}) {
       auto s = t.prepare(sql);
@@ -444,11 +441,6 @@ bool deletePrinter(const std::u16string& name) {
     }
     return ERROR_SUCCESS;
   });
-  if (deleted) {
-    setDevicesValue(stored, nullptr);
-    SetLastError(ERROR_SUCCESS);
-  }
-  return deleted;
 }
 
 bool setPrinterAttributes(const std::u16string& printer, DWORD set, DWORD clear) {

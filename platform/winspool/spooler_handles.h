@@ -41,7 +41,10 @@ DWORD portNames(std::vector<std::u16string>& names);
 
 // The printer's line under HKCU "Software\Microsoft\Windows NT\CurrentVersion\Devices"
 // ("winspool,<port>"), which older programs read to find a printer's port:
-// written for `port`, removed for NULL. Call outside a store transaction.
+// written for `port`, removed for NULL, when the machine has that key (it is
+// never made here). Call outside a store transaction. Only a change of a
+// printer's name or port touches the lines: the registry stays as it was for
+// everything else the spooler does.
 void setDevicesValue(const std::u16string& printer, const std::u16string* port);
 std::optional<std::u16string> devicesValue(const std::u16string& printer);
 

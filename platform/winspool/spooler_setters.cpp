@@ -48,9 +48,8 @@ std::u16string boundedWide(LPCSTR s) {
 void setDevicesValue(const std::u16string& printer, const std::u16string* port) {
   if (printer.empty()) return;
   HKEY key = nullptr;
-  if (RegCreateKeyExW(HKEY_CURRENT_USER, kDevicesKey, 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
-      ERROR_SUCCESS)
-    return;
+  // Only a machine that keeps the lines gets them: the key is never made here.
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kDevicesKey, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
   if (port) {
     const std::u16string line = u"winspool," + *port;
     RegSetValueExW(key, printer.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(line.c_str()),

@@ -149,6 +149,11 @@ bool appendName(char* buffer, size_t& at, std::string_view name) {
   return true;
 }
 
+std::string withoutTrailingSlash(std::string path) {
+  if (!path.empty() && path.back() == '\\') path.pop_back();
+  return path;
+}
+
 std::string folderOf(const std::string& path) {
   const size_t slash = path.rfind('\\');
   return slash == std::string::npos ? std::string() : path.substr(0, slash);
@@ -380,9 +385,10 @@ bool CMyPrinter::CopyOemInf(const char* infPath, const char*) {
   if (family == kFamily2000 && IsInfSigned(infPath)) {
     const CInstallState& state = GetInstallState();
     std::string path = infPath;
-    if (const std::string& source = state.GetSourceDir();
-        !source.empty() && text::findIgnoreCase(path, source) == 0)
-      path = state.GetInstallDir() + path.substr(source.size());
+    const std::string source = withoutTrailingSlash(state.GetSourceDir());
+    if (!source.empty() && text::findIgnoreCase(path, source) == 0 &&
+        (path.size() == source.size() || path[source.size()] == '\\'))
+      path = withoutTrailingSlash(state.GetInstallDir()) + path.substr(source.size());
     Library setupApi("setupapi.dll");
     FARPROC f = setupApi.find("SetupCopyOEMInfA");
     if (!f) {

@@ -390,8 +390,9 @@ BOOL GetPrinterA(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD
 // printer carries (any case) gives ERROR_PRINTER_ALREADY_EXISTS, an unknown
 // port ERROR_UNKNOWN_PORT, an empty or too long name or port
 // ERROR_INVALID_PARAMETER, a share name another printer shares under
-// ERROR_INVALID_SHARENAME. A rename carries the printer's Devices value
-// (HKCU "Software\Microsoft\Windows NT\CurrentVersion\Devices") along.
+// ERROR_INVALID_SHARENAME. A rename or new port carries the printer's line
+// under HKCU "Software\Microsoft\Windows NT\CurrentVersion\Devices"
+// ("winspool,<port>") along when the printer has one.
 BOOL SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD command);
 BOOL SetPrinterA(HANDLE printer, DWORD level, LPBYTE info, DWORD command);
 

@@ -56,6 +56,13 @@ class PrinterChanges : public ::testing::Test {
 
   void SetUp() override {
     for (const char16_t* port : {u"USB001", u"LPT1:", u"FILE:"}) ASSERT_TRUE(sp::addPort(port));
+    HKEY devices = nullptr;
+    ASSERT_EQ(RegCreateKeyExA(HKEY_CURRENT_USER, kDevicesKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &devices,
+                              nullptr),
+              ERROR_SUCCESS);
+    const char line[] = "winspool,USB001";
+    RegSetValueExA(devices, "QV kd Series", 0, REG_SZ, reinterpret_cast<const BYTE*>(line), sizeof line);
+    RegCloseKey(devices);
     for (const char16_t* name : {u"QV kd Series", u"Other Printer"}) {
       sp::PrinterSpec p;
       p.name = name;

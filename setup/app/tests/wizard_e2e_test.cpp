@@ -16,6 +16,10 @@
 #include <vector>
 
 #include "platform/handles.h"
+#include "platform/lasterror.h"
+#include "platform/spooler.h"
+#include "platform/machine/spooler_admin.h"
+#include "platform/testing/switches.h"
 #include "platform/machine/test_machine.h"
 #include "platform/process.h"
 #include "platform/registry.h"
@@ -405,6 +409,44 @@ TEST_F(InteractiveRuns, AnInteractiveUninstallLeavesTheMachineAsBeforeTheInstall
   EXPECT_EQ(count(log(1), " Uninstallation ==> Success\r\n"), 2u) << log(1);
   EXPECT_EQ(count(log(1), "]  Call Command : Type = CT_DELETE_ALL,"), 1u) << log(1);
   EXPECT_EQ(qv::setup::testing::dumpDifference(before, qv::setup::testing::dumpWithoutTemp()), "");
+}
+
+// The installer library makes the printer under its driver's name; the
+// install's end gives it the item's name and share and makes it the default.
+TEST_F(InteractiveRuns, TheInstalledPrinterTakesTheItemsNameShareAndDefault) {
+  ASSERT_NO_FATAL_FAILURE(qv::setup::testing::addOtherPrinter(machine));
+  ASSERT_TRUE(SetDefaultPrinterA(qv::setup::testing::kOtherPrinter));
+  edit("D:\\Setup.dat", "DEVICE_INSTALL = 0", "DEVICE_INSTALL = 0x1");
+  edit("D:\\Setup.dat", "DEFAULT_PRINTER = 1\n", "DEFAULT_PRINTER = 1\nSHARE_PRINTER = 1\nSHARE_NAME = kdshare\n");
+  ASSERT_EQ(runScripted("", readHost(QV_SETUP_TEST_DATA "/story_interactive_install.txt")), 0u) << log(0);
+
+  DWORD needed = 0, printers = 0;
+  EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &printers);
+  std::vector<BYTE> buffer(needed);
+  ASSERT_TRUE(EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, buffer.data(), needed, &needed, &printers));
+  std::vector<std::string> names;
+  const PRINTER_INFO_2A* kd = nullptr;
+  for (DWORD i = 0; i < printers; ++i) {
+    const auto* p = reinterpret_cast<const PRINTER_INFO_2A*>(buffer.data()) + i;
+    names.push_back(p->pPrinterName);
+    if (std::string(p->pPrinterName) == "Quorvin KD") kd = p;
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{qv::setup::testing::kOtherPrinter, "Quorvin KD"}));
+  ASSERT_NE(kd, nullptr);
+  EXPECT_STREQ(kd->pDriverName, "Quorvin KD Series");
+  EXPECT_STREQ(kd->pShareName, "kdshare");
+  EXPECT_EQ(kd->Attributes & (PRINTER_ATTRIBUTE_SHARED | PRINTER_ATTRIBUTE_DEFAULT),
+            PRINTER_ATTRIBUTE_SHARED | PRINTER_ATTRIBUTE_DEFAULT);
+  const std::pair<std::string, size_t> lines[] = {
+      {"]  Share Quorvin KD Series Printer with kdshare share name successfully!\r\n", 1},
+      {"]  Set Quorvin KD Series Printer name as Quorvin KD successfully!\r\n", 1},
+      {"]  Set Default Printer (Quorvin KD Series) Success\r\n", 1},
+      {"]  Set Default Printer (Quorvin KD) Success\r\n", 1},
+  };
+  for (const auto& [line, times] : lines) EXPECT_EQ(count(log(0), line), times) << line << "\n" << log(0);
+  size_t announced = 0;
+  for (const auto& b : qv::platform::user32::broadcasts()) announced += b.message == WM_WININICHANGE && b.text == "Windows";
+  EXPECT_EQ(announced, 2u);
 }
 
 }  // namespace wizard_e2e_test

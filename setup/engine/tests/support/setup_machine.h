@@ -22,6 +22,15 @@ DWORD registryNumber(const std::string& key, const char* value);
 // Files recorded.
 void prepareBaseMachine(const std::vector<const char16_t*>& ports);
 
+// A printer's line under HKCU's Devices key ("winspool,<port>"), which the
+// system keeps for programs that look a printer's port up there.
+void addDevicesLine(const std::string& printer, const std::string& port);
+// A machine that has printed before: COM1: and LPT1:, and another maker's
+// printer (kOtherPrinter, its driver of the same name) on LPT1:, with its
+// Devices line; also a WIN.INI.
+inline constexpr const char* kOtherPrinter = "Office Laser";
+void addOtherPrinter(qv::platform::ScopedMachine& machine);
+
 // The base machine's languages for the processes this one starts from now
 // on: a program's locale comes from its environment, not from this process.
 void shareBaseLocaleWithChildren();
