@@ -39,6 +39,8 @@ using qv::platform::ScopedMachine;
 using qv::platform::dialogs::ScriptedAnswers;
 using qv::platform::dialogs::ShownBox;
 using qv::setup::testing::readHost;
+using qv::setup::testing::registryNumber;
+using qv::setup::testing::registryText;
 
 constexpr const char* kResults = "Software\\QvTest\\HelperResults";
 constexpr const char* kPortKey = "Software\\Quorvin\\Quorvin Printer Installer Program\\Installing\\Port";
@@ -48,16 +50,6 @@ void setResult(const char* name, DWORD value) {
 }
 void setText(const char* name, const char* value) {
   ASSERT_EQ(CRegistry::SetValue(kResults, (std::string(name) + ".Text").c_str(), value, HKEY_LOCAL_MACHINE), 0u);
-}
-
-std::string registryText(const char* key, const char* value) {
-  char buffer[kRegistryValueBytes] = {};
-  return CRegistry::GetValue(key, value, buffer, HKEY_LOCAL_MACHINE) == 0 ? buffer : "(missing)";
-}
-DWORD registryNumber(const char* key, const char* value) {
-  DWORD n = 0xDEADBEEF;
-  CRegistry::GetValue(key, value, &n, HKEY_LOCAL_MACHINE);
-  return n;
 }
 
 bool portExists(const char* name) {
