@@ -11,6 +11,7 @@
 #include "platform/gdi.h"
 #include "machine/switches.h"
 #include "platform/lasterror.h"
+#include "platform/network_connections.h"
 #include "platform/print_ui.h"
 #include "platform/setup_api.h"
 #include "platform/shell_objects.h"
@@ -61,6 +62,7 @@ const Export kWinSpool[] = {{"GetDefaultPrinterA", proc(&GetDefaultPrinterA)},
 const Export kPrintUi[] = {{"PrintUIEntryW", proc(&PrintUIEntryW)}};
 const Export kShell32[] = {{"SHInvokePrinterCommandA", proc(&SHInvokePrinterCommandA)}};
 const Export kMsimg32[] = {{"GradientFill", proc(&GradientFill)}};
+const Export kMpr[] = {{"WNetAddConnection3A", proc(&WNetAddConnection3A)}};
 
 // Msimg32 is switched missing on the machine, so a program a test starts lacks it too.
 constexpr std::string_view kMsimg32Missing = "msimg32_missing";
@@ -74,7 +76,7 @@ const BuiltInLibrary kLibraries[] = {
     {"advapi32", nullptr, 0},
     {"user32", nullptr, 0},
     {"msimg32", kMsimg32, std::size(kMsimg32)},
-    {"mpr", nullptr, 0},
+    {"mpr", kMpr, std::size(kMpr)},
     {"netapi32", nullptr, 0},
 };
 

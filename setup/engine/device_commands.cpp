@@ -59,13 +59,7 @@ class LoadedLibrary {
 
 // "/k /n"<name>"" as the wide text printui reads; empty when it cannot be made.
 std::u16string printUiCommandLine(const std::string& printer) {
-  const std::string line = "/k /n\"" + printer + "\"";
-  const int n = MultiByteToWideChar(kCodePageWestern, 0, line.c_str(), -1, nullptr, 0);
-  if (n <= 0) return {};
-  std::u16string wide(static_cast<size_t>(n), u'\0');
-  if (MultiByteToWideChar(kCodePageWestern, 0, line.c_str(), -1, wide.data(), n) != n) return {};
-  wide.resize(static_cast<size_t>(n - 1));
-  return wide;
+  return text::toWide(("/k /n\"" + printer + "\"").c_str());
 }
 
 }  // namespace

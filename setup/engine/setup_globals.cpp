@@ -8,6 +8,7 @@
 #include "engine/api_function.h"
 #include "engine/item.h"
 #include "engine/log.h"
+#include "engine/my_network.h"
 #include "engine/my_printer.h"
 #include "engine/setup_env.h"
 #include "platform/machine/clock.h"
@@ -66,10 +67,12 @@ CSetupApp::CSetupApp() {
   env_ = std::make_unique<CSetupEnv>();
   items_ = std::make_unique<CItem>();
   printers_ = std::make_unique<CMyPrinter>();
+  network_ = std::make_unique<CMyNetwork>();
   current = this;
 }
 
 CSetupApp::~CSetupApp() {
+  network_.reset();
   printers_.reset();
   items_.reset();
   env_.reset();
@@ -97,6 +100,7 @@ CLog& GetLog() { return app().log(); }
 CAPIFunction& GetAPIFunction() { return app().api(); }
 CItem& GetItems() { return app().items(); }
 CMyPrinter& GetMyPrinter() { return app().printers(); }
+CMyNetwork& GetMyNetwork() { return app().network(); }
 
 INT SetupMessageBox(HWND owner, const char* text, const char* caption, UINT type) {
   if (GetOptions().rightAlign) type |= kMbRtlReading;

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/locale_info.h"
 #include "platform/machine/ascii.h"
 
 namespace qv::setup::text {
@@ -32,6 +33,17 @@ inline std::string_view trimBlanks(std::string_view s) { return trim(s, " \t"); 
 inline size_t boundedLength(const char* s, size_t max) {
   const void* nul = std::memchr(s, '\0', max);
   return nul ? static_cast<size_t>(static_cast<const char*>(nul) - s) : max;
+}
+
+// The text in the western code page as a wide text for the system's W
+// calls; empty when it cannot be converted.
+inline std::u16string toWide(const char* s) {
+  const int n = MultiByteToWideChar(kCodePageWestern, 0, s, -1, nullptr, 0);
+  if (n <= 0) return {};
+  std::u16string wide(static_cast<size_t>(n), u'\0');
+  if (MultiByteToWideChar(kCodePageWestern, 0, s, -1, wide.data(), n) != n) return {};
+  wide.resize(static_cast<size_t>(n - 1));
+  return wide;
 }
 
 // Copies at most size - 1 characters and a NUL; nothing for size 0.

@@ -26,6 +26,7 @@ class CAPIFunction;
 class CLog;
 class CItem;
 class CMyPrinter;
+class CMyNetwork;
 
 inline constexpr size_t kCommandFieldBytes = 16384;
 
@@ -61,6 +62,7 @@ class CSetupApp {
   CSetupEnv& env() { return *env_; }
   CItem& items() { return *items_; }
   CMyPrinter& printers() { return *printers_; }
+  CMyNetwork& network() { return *network_; }
 
   bool silent = false;
   Poster postToWizard;
@@ -71,6 +73,7 @@ class CSetupApp {
   std::unique_ptr<CSetupEnv> env_;
   std::unique_ptr<CItem> items_;
   std::unique_ptr<CMyPrinter> printers_;
+  std::unique_ptr<CMyNetwork> network_;
 };
 
 // The one application object, or null between applications.
@@ -95,6 +98,7 @@ CLog& GetLog();
 CAPIFunction& GetAPIFunction();
 CItem& GetItems();
 CMyPrinter& GetMyPrinter();
+CMyNetwork& GetMyNetwork();
 
 inline constexpr UINT kMbRtlReading = 0x00100000;  // MB_RTLREADING
 
