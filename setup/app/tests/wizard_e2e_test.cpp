@@ -372,9 +372,9 @@ TEST_F(WizardProcesses, InteractiveInstallChoosesLanguageAndItemsAndShowsTheProg
                         {"[NEXT.TO_INSTALL]\nCMD_TYPE = CT_OPEN_DLG\nCMD_PARAM1 = INSTALL.RUN",
                          "[NEXT.TO_INSTALL]\nCMD_TYPE = CT_OPEN_DLG\nCMD_PARAM1 = INSTALL1.RUN"}});
   EXPECT_EQ(s.exit, 0) << s.log;
-  // German chosen in the combo rebuilds the pages in German.
-  // The pages the script waits for; the copy and install pages in between
-  // show as long as their work takes.
+  // German chosen in the combo rebuilds the pages in German. These are the
+  // pages the script waits for; the copy and install pages in between show
+  // as long as their work takes.
   const std::vector<std::string> captions = s.captions();
   ASSERT_GE(captions.size(), 5u);
   EXPECT_EQ(std::vector<std::string>(captions.begin(), captions.begin() + 4),
