@@ -306,9 +306,12 @@ std::optional<ScreenStep> recordStep() {
     std::fwrite(step.png.data(), 1, step.png.size(), f);
     std::fclose(f);
   }
-  if (std::FILE* f = std::fopen((folder + "/" + name + ".txt").c_str(), "wb")) {
+  // Written aside and renamed: a reader never sees half a tree.
+  const std::string tree = folder + "/" + name + ".txt";
+  if (std::FILE* f = std::fopen((tree + ".part").c_str(), "wb")) {
     std::fwrite(step.tree.data(), 1, step.tree.size(), f);
     std::fclose(f);
+    std::filesystem::rename(tree + ".part", tree, ec);
   }
   if (observer) observer(step);
   return step;

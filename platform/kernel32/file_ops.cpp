@@ -1,6 +1,7 @@
 // File deletion, moves, temporary names and recorded creation times.
 #include "platform/file_ops.h"
 
+#include <fstream>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,6 +10,7 @@
 #include <cstring>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "kernel32/loaded_modules.h"
@@ -180,6 +182,16 @@ bool isDriveRoot(std::u16string_view path) {
   return path.size() >= 2 && path.size() <= 3 && path[1] == u':' && (path.size() == 2 || path[2] == u'\\' || path[2] == u'/');
 }
 
+bool copyStream(const std::string& from, const std::string& to) {
+  std::ifstream in(from, std::ios::binary);
+  if (!in) return false;
+  std::ofstream out(to, std::ios::binary | std::ios::trunc);
+  if (!out) return false;
+  char buffer[4096];
+  while (in.read(buffer, sizeof buffer) || in.gcount() > 0) out.write(buffer, in.gcount());
+  return static_cast<bool>(out.flush());
+}
+
 }  // namespace
 
 BOOL CreateDirectoryW(LPCWSTR path, LPSECURITY_ATTRIBUTES) {
@@ -213,7 +225,10 @@ BOOL CopyFileW(LPCWSTR source, LPCWSTR destination, BOOL failIfExists) {
   auto to = qv::platform::hostPathOf(destination);
   if (!from || !to) return fail(source && destination ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
   std::error_code ec;
-  if (!fs::is_regular_file(*from, ec)) return fail(errnoToError(ENOENT, *from));
+  // A named pipe is copied as what its writer puts in: the copy waits for
+  // that writer, so a test can hold a copy in the middle of a list.
+  const bool pipe = fs::is_fifo(*from, ec);
+  if (!pipe && !fs::is_regular_file(*from, ec)) return fail(errnoToError(ENOENT, *from));
   if (!fs::is_directory(fs::path(*to).parent_path(), ec)) return fail(ERROR_PATH_NOT_FOUND);
   struct stat st{};
   if (::lstat(to->c_str(), &st) == 0) {
@@ -227,6 +242,7 @@ BOOL CopyFileW(LPCWSTR source, LPCWSTR destination, BOOL failIfExists) {
       if (qv::platform::files::isInUseHost(*to)) return fail(ERROR_SHARING_VIOLATION);
     }
   }
+  if (pipe) return copyStream(*from, *to) ? TRUE : fail(ERROR_READ_FAULT);
   fs::copy_file(*from, *to, fs::copy_options::overwrite_existing, ec);
   if (ec) return fail(ERROR_ACCESS_DENIED);
   return TRUE;

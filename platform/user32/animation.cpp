@@ -11,6 +11,8 @@
 #include "kernel32/paths.h"
 #include "platform/gdi.h"
 #include "platform/lasterror.h"
+#include "platform/machine/wide.h"
+#include "platform/modules.h"
 #include "platform/window.h"
 #include "user32/avi_reader.h"
 #include "user32/control_drawing.h"
@@ -50,6 +52,28 @@ auto withPlayback(HWND window, F f) {
   return f(playbacks()[window]);
 }
 
+std::shared_ptr<const avi::Clip> clipOf(const uint8_t* bytes, size_t size) {
+  avi::ReadResult r = avi::readClip(bytes, size);
+  if (!r.ok()) {
+    SetLastError(ERROR_BAD_FORMAT);
+    return nullptr;
+  }
+  return std::make_shared<const avi::Clip>(std::move(r.clip));
+}
+
+// A clip of type "AVI" among the module's resources; nothing when it has none.
+std::optional<std::shared_ptr<const avi::Clip>> resourceClip(HMODULE module, LPCSTR name) {
+  HRSRC found = FindResourceA(module, name, "AVI");
+  if (!found) return std::nullopt;
+  const DWORD size = SizeofResource(module, found);
+  const void* bytes = LockResource(LoadResource(module, found));
+  if (!bytes || size == 0) {
+    SetLastError(ERROR_BAD_FORMAT);
+    return std::shared_ptr<const avi::Clip>();
+  }
+  return clipOf(static_cast<const uint8_t*>(bytes), size);
+}
+
 std::shared_ptr<const avi::Clip> loadClip(const std::string& host) {
   std::ifstream in(host, std::ios::binary | std::ios::ate);
   if (!in) {
@@ -67,12 +91,7 @@ std::shared_ptr<const avi::Clip> loadClip(const std::string& host) {
     SetLastError(ERROR_READ_FAULT);
     return nullptr;
   }
-  avi::ReadResult r = avi::readClip(bytes.data(), bytes.size());
-  if (!r.ok()) {
-    SetLastError(ERROR_BAD_FORMAT);
-    return nullptr;
-  }
-  return std::make_shared<const avi::Clip>(std::move(r.clip));
+  return clipOf(bytes.data(), bytes.size());
 }
 
 void notify(HWND window, WORD code) {
@@ -89,15 +108,13 @@ void stop(HWND window) {
   notify(window, ACN_STOP);
 }
 
-LRESULT open(HWND window, std::optional<std::string> host) {
+LRESULT open(HWND window, std::shared_ptr<const avi::Clip> clip) {
   stop(window);
   withPlayback(window, [](Playback& p) {
     p = Playback{};
     return 0;
   });
   InvalidateRect(window, nullptr, TRUE);
-  if (!host) return FALSE;
-  std::shared_ptr<const avi::Clip> clip = loadClip(*host);
   if (!clip) return FALSE;
   withPlayback(window, [&](Playback& p) {
     p.clip = clip;
@@ -193,17 +210,32 @@ LRESULT animationProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPar
   switch (message) {
     case ACM_OPENA:
     case ACM_OPENW: {
-      if (lParam && (static_cast<uintptr_t>(lParam) >> 16) == 0) {
-        // Clips among a module's resources are not kept by this platform.
-        SetLastError(ERROR_RESOURCE_TYPE_NOT_FOUND);
-        return open(window, std::nullopt);
+      // With a module the name is first one of its "AVI" resources, an id
+      // only that; a name it does not hold is a file.
+      const bool isId = lParam && (static_cast<uintptr_t>(lParam) >> 16) == 0;
+      HMODULE module = reinterpret_cast<HMODULE>(wParam);
+      if (!module && isId) module = GetModuleHandleA(nullptr);
+      if (module && lParam) {
+        std::optional<std::string> name;
+        if (isId)
+          name = "#" + std::to_string(static_cast<uintptr_t>(lParam));
+        else
+          name = message == ACM_OPENA ? std::optional<std::string>(reinterpret_cast<const char*>(lParam))
+                                      : utf16ToUtf8(reinterpret_cast<LPCWSTR>(lParam));
+        if (name) {
+          if (auto clip = resourceClip(module, name->c_str())) return open(window, *clip);
+        }
+        if (isId) {
+          SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+          return open(window, nullptr);
+        }
       }
       std::optional<std::string> host;
       if (lParam)
         host = message == ACM_OPENA ? ansi::hostPath(reinterpret_cast<const char*>(lParam))
                                     : hostPathOf(reinterpret_cast<LPCWSTR>(lParam));
       if (lParam && !host) SetLastError(ERROR_PATH_NOT_FOUND);
-      return open(window, host);
+      return open(window, host ? loadClip(*host) : nullptr);
     }
     case ACM_PLAY:
       return play(window, static_cast<UINT>(wParam), LOWORD(static_cast<uintptr_t>(lParam)),

@@ -5,6 +5,7 @@
 #include "engine/setup_globals.h"
 #include "engine/setup_profile.h"
 #include "engine/setup_utils.h"
+#include "framework/win_app.h"
 #include "framework/wnd.h"
 #include "my_button.h"
 #include "my_edit.h"
@@ -207,7 +208,9 @@ bool CAviObjList::Create() {
                                             : RECT{record->x, record->y, record->x + kAnimationSide, record->y + kAnimationSide};
     auto control = std::make_unique<CWnd>();
     if (!control->Create(ANIMATE_CLASSA, "", kAviObjectStyle, r, owner_, 0)) continue;
-    control->SendMessage(ACM_OPENA, 0, reinterpret_cast<LPARAM>(record->aviFile.c_str()));
+    // A clip among the program's resources first, else the file of that name.
+    control->SendMessage(ACM_OPENA, reinterpret_cast<WPARAM>(AfxGetResourceHandle()),
+                         reinterpret_cast<LPARAM>(record->aviFile.c_str()));
     control->SendMessage(ACM_PLAY, static_cast<WPARAM>(-1), MAKELPARAM(0, kLastClipFrame));
     control->EnableWindow(record->enabled);
     control->ShowWindow(record->shown ? SW_SHOW : SW_HIDE);

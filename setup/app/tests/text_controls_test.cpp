@@ -25,7 +25,7 @@ constexpr const char* kControlsPage = R"(
 [NORMAL.CONTROLS]
 BASE_ON = PAGE.BASE
 CAPTION = Controls
-NUM_OF_OBJ = 12
+NUM_OF_OBJ = 13
 OBJ_0 = LANG.TWELVE
 OBJ_1 = LANG.THREE
 OBJ_2 = LANG.NONE
@@ -38,6 +38,7 @@ OBJ_8 = EDIT.UNSIZED
 OBJ_9 = AVI.PRINTER
 OBJ_10 = AVI.NONE
 OBJ_11 = RESULTLIST.CHOSEN
+OBJ_12 = AVI.RESOURCE
 
 [LANG.TWELVE]
 DATA_SECTION = LANG_LIST_12
@@ -83,6 +84,10 @@ POSITION = 20,240
 [AVI.PRINTER]
 AVI_FILE = data\printer.avi
 POSITION = 400,100
+
+[AVI.RESOURCE]
+AVI_FILE = PRINTER_CLIP
+POSITION = 400,200
 
 [AVI.NONE]
 POSITION = 400,200
@@ -260,23 +265,28 @@ TEST_F(TextControls, TextFilesShowUpToTheirNulAndEmptyOrMissingOnesMakeNoWindow)
   EXPECT_GE(edits.record(0).window->SendMessage(EM_GETLINECOUNT), 3);
 }
 
-TEST_F(TextControls, TheClipPlaysAndAnObjectWithoutOneMakesNoWindow) {
+// One clip is a file on the medium, the other one of the program's
+// resources (no file of that name exists).
+TEST_F(TextControls, ClipsPlayFromFilesAndResourcesAndAnObjectWithoutOneMakesNoWindow) {
   CNormalDlg* page = openControls();
   ASSERT_NE(page, nullptr);
   CAviObjList& clips = page->GetSkinInfo().animations();
-  ASSERT_EQ(clips.size(), 2u);
-  CWnd* clip = clips.record(0).window;
-  ASSERT_NE(clip, nullptr);
+  ASSERT_EQ(clips.size(), 3u);
   EXPECT_EQ(clips.record(1).window, nullptr);
-  EXPECT_TRUE(clip->SendMessage(ACM_ISPLAYING));
-  char name[32] = {};
-  GetClassNameA(clip->m_hWnd, name, sizeof name);
-  EXPECT_STREQ(name, "SysAnimate32");
-  // The control takes the clip's size.
-  RECT r{};
-  clip->GetClientRect(&r);
-  EXPECT_EQ(r.right, 64);
-  EXPECT_EQ(r.bottom, 48);
+  for (size_t k : {size_t{0}, size_t{2}}) {
+    SCOPED_TRACE(k);
+    CWnd* clip = clips.record(k).window;
+    ASSERT_NE(clip, nullptr);
+    EXPECT_TRUE(clip->SendMessage(ACM_ISPLAYING));
+    char name[32] = {};
+    GetClassNameA(clip->m_hWnd, name, sizeof name);
+    EXPECT_STREQ(name, "SysAnimate32");
+    // The control takes the clip's size.
+    RECT r{};
+    clip->GetClientRect(&r);
+    EXPECT_EQ(r.right, 64);
+    EXPECT_EQ(r.bottom, 48);
+  }
 }
 
 TEST_F(TextControls, TheResultListNamesTheCheckedItemsAndScrollsToTheWidest) {

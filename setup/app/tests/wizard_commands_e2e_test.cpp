@@ -637,29 +637,36 @@ TEST_F(WizardCommands, CancelAsksByTheCancelTypeAndTerminatesOnItsButton) {
       "Setup is not complete. If you quit the setup program now, the components you requested to add/remove will "
       "not be installed/uninstalled.\r\nYou may run the setup program at a later time to complete the "
       "operations.\r\nAre you sure you want to quit the setup?";
+  constexpr const char* kConfigured = "The printer software is not installed yet. Quit the setup now?";
   struct Case {
     const char* cancelType;
     UINT style;
     INT answer;
     bool terminates;
+    bool configured;  // the medium's CANCEL_DLG kept
   };
-  const Case cases[] = {{"RESUME_EXIT", 0x36, 2, true},
-                        {"RESUME_EXIT", 0x36, 1, false},
-                        {"OK_CANCEL", 0x34, 1, true},
-                        {"OK_CANCEL", 0x34, 2, false}};
+  const Case cases[] = {{"RESUME_EXIT", 0x36, 2, true, false},
+                        {"RESUME_EXIT", 0x36, 1, false, false},
+                        {"OK_CANCEL", 0x34, 1, true, false},
+                        {"OK_CANCEL", 0x34, 2, false, false},
+                        {"RESUME_EXIT", 0x36, 2, true, true}};
   const std::string configure = readHost(machine.hostPath("D:\\data\\qxinst.ssi"));
+  const std::string cancelSection = "[CANCEL_DLG]\nCANCEL_MSG";
+  ASSERT_NE(configure.find(cancelSection), std::string::npos);
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.cancelType) + " " + std::to_string(c.answer));
+    SCOPED_TRACE(std::string(c.cancelType) + " " + std::to_string(c.answer) + (c.configured ? " configured" : ""));
     std::string edited = configure;
     edited.replace(edited.find("CANCEL_TYPE = ok_cancel"), std::strlen("CANCEL_TYPE = ok_cancel"),
                    std::string("CANCEL_TYPE = ") + c.cancelType);
+    // Without the section the built-in question is asked.
+    if (!c.configured) edited.replace(edited.find(cancelSection), cancelSection.size(), "[NO_CANCEL_DLG]\nCANCEL_MSG");
     machine.writeFile("D:\\data\\qxinst.ssi", edited);
     start();
     windows.boxes.clear();
     windows.answers = {c.answer};
     EXPECT_TRUE(run("CT_DLG_CANCEL"));
     ASSERT_EQ(windows.boxes.size(), 1u);
-    EXPECT_EQ(windows.boxes[0].text, kBuiltIn);
+    EXPECT_EQ(windows.boxes[0].text, c.configured ? kConfigured : kBuiltIn);
     EXPECT_EQ(windows.boxes[0].caption, "Quorvin Printer Installer Program");
     EXPECT_EQ(windows.boxes[0].style, c.style);
     EXPECT_TRUE(windows.boxes[0].ownedByFrame);

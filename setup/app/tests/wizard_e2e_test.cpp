@@ -2,7 +2,10 @@
 // /S, a second copy beside it, and qvstoryboard's record of scripted runs:
 // the log, what the helper stand-ins were asked, the window tree of every
 // step, the machine afterwards and the exit code.
+#include <fcntl.h>
 #include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -93,6 +96,7 @@ struct Story {
   int exit = -1;
   std::string log, helpers, machine;
   std::vector<std::string> steps;  // the window trees, in order
+  size_t pictures = 0;             // the steps with their PNG
   std::vector<std::string> captions() const {
     std::vector<std::string> shown;
     for (const std::string& s : steps)
@@ -196,6 +200,9 @@ class WizardProcesses : public ::testing::Test {
       std::snprintf(name, sizeof name, "step-%03u.txt", n);
       if (!fs::exists(out / "steps" / name)) break;
       s.steps.push_back(readHost((out / "steps" / name).string()));
+      fs::path picture = out / "steps" / name;
+      picture.replace_extension(".png");
+      if (fs::exists(picture) && fs::file_size(picture) > 0) ++s.pictures;
     }
     return s;
   }
@@ -361,6 +368,41 @@ TEST_F(WizardProcesses, InteractiveInstallGoesThroughEveryPageIntoTheMachine) {
     EXPECT_NE(s.machine.find(held), std::string::npos) << held << "\n" << s.machine;
 }
 
+// The second interactive install: the language combo, the item selection
+// and the install page with its progress bar and result list.
+TEST_F(WizardProcesses, InteractiveInstallChoosesLanguageAndItemsAndShowsTheProgress) {
+  const Story s = tell(readHost(QV_SETUP_TEST_DATA "/story_interactive_custom.txt"),
+                       {{"CMD_PARAM1 = SELECT_TYPE.MAIN-x", "CMD_PARAM1 = CUSTOM.RUN"},
+                        {"[NEXT.TO_INSTALL]\nCMD_TYPE = CT_OPEN_DLG\nCMD_PARAM1 = INSTALL.RUN",
+                         "[NEXT.TO_INSTALL]\nCMD_TYPE = CT_OPEN_DLG\nCMD_PARAM1 = INSTALL1.RUN"}});
+  EXPECT_EQ(s.exit, 0) << s.log;
+  // German chosen in the combo rebuilds the pages in German. These are the
+  // pages the script waits for; the copy and install pages in between show
+  // as long as their work takes.
+  const std::vector<std::string> captions = s.captions();
+  ASSERT_GE(captions.size(), 5u);
+  EXPECT_EQ(std::vector<std::string>(captions.begin(), captions.begin() + 4),
+            (std::vector<std::string>{"Willkommen", "Welcome", "Choose the components", "Komponenten w\xC3\xA4hlen"}));
+  EXPECT_EQ(captions.back(), "Setup Complete");
+  const std::pair<std::string, size_t> lines[] = {
+      {"]  Call Command : Type = CT_CHANGE_LANG, Param1=0X0407,", 1},
+      {"]  User Manual item is checked!!\r\n", 2},
+      {"]  Status Monitor item is checked!!\r\n", 0},
+      {" Installation ==> Success\r\n", 2},
+      {"]  Call Command : Type = CT_OPEN_DLG, Param1=INSTALL1.RUN,", 1},
+      {"]  Call Command : Type = CT_INSTALL_UPDATE,", 1},
+      {"]  End of installation\r\n", 1},
+  };
+  for (const auto& [line, times] : lines) EXPECT_EQ(count(s.log, line), times) << line << "\n" << s.log;
+  // The monitor unchecked, the manual checked: what reached the installer.
+  const std::pair<const char*, size_t> installed[] = {
+      {"Items\\PRINTER_KD|", 1}, {"Items\\STATUS_MONITOR|", 0}, {"Items\\USER_MANUAL|", 1}};
+  for (const auto& [item, times] : installed) EXPECT_EQ(count(s.helpers, item), times) << item << "\n" << s.helpers;
+  EXPECT_EQ(s.pictures, s.steps.size());
+  for (const char* held : {"Quorvin Printer Installer Program\\Installed", "Quorvin KD"})
+    EXPECT_NE(s.machine.find(held), std::string::npos) << held << "\n" << s.machine;
+}
+
 class InteractiveRuns : public WizardProcesses {
  protected:
   void SetUp() override {
@@ -390,6 +432,40 @@ class InteractiveRuns : public WizardProcesses {
     const DWORD code = finish(start(parameters));
     unsetenv("QV_SCRIPT_LOG");
     return code;
+  }
+  // Waits until a recorded step shows the text and a later one no longer
+  // does (*next: the first step not looked at yet); false once the process
+  // ended first.
+  bool awaitShownThenGone(HANDLE process, const std::string& text, unsigned* next) const {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRunTimeoutMs);
+    bool shown = false;
+    for (;;) {
+      char name[32];
+      std::snprintf(name, sizeof name, "/dialogs/step-%03u.txt", *next);
+      const std::string step = machine.root() + name;
+      if (fs::exists(step)) {
+        ++*next;
+        const bool has = readHost(step).find(text) != std::string::npos;
+        if (shown && !has) return true;
+        shown |= has;
+        continue;
+      }
+      if (WaitForSingleObject(process, 20) == WAIT_OBJECT_0 || std::chrono::steady_clock::now() > until) return false;
+    }
+  }
+  // Writes a held file's content into its pipe once the copy reads it; a
+  // copy stopped before it never does, and the process ends.
+  static void release(HANDLE process, const std::string& pipe) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(kRunTimeoutMs);
+    int fd = -1;
+    while ((fd = ::open(pipe.c_str(), O_WRONLY | O_NONBLOCK)) < 0) {
+      ASSERT_EQ(errno, ENXIO) << pipe;
+      if (WaitForSingleObject(process, 20) == WAIT_OBJECT_0) return;
+      ASSERT_LT(std::chrono::steady_clock::now(), until) << pipe << " neither read nor the run ended";
+    }
+    const std::string content = "held file\r\n";
+    EXPECT_EQ(::write(fd, content.data(), content.size()), static_cast<ssize_t>(content.size()));
+    ::close(fd);
   }
   int scripts = 0;
 };
@@ -447,6 +523,57 @@ TEST_F(InteractiveRuns, TheInstalledPrinterTakesTheItemsNameShareAndDefault) {
   size_t announced = 0;
   for (const auto& b : qv::platform::user32::broadcasts()) announced += b.message == WM_WININICHANGE && b.text == "Windows";
   EXPECT_EQ(announced, 2u);
+}
+
+// Two named pipes among the status monitor's files hold the copy thread in
+// its read until the test writes them, each only once a box of the page's
+// Cancel is gone: the second Cancel comes while files are still left to
+// copy, whatever the speed of the threads.
+TEST_F(InteractiveRuns, ExitInTheMiddleOfTheCopyRemovesTheCopiesAndLeavesNeitherKey) {
+  // The system's own folders stand before the run, as on any machine.
+  ASSERT_NO_FATAL_FAILURE(qv::setup::testing::addSystemLeftovers(machine));
+  const std::string before = qv::setup::testing::dumpWithoutTemp();
+  std::vector<std::string> holds;
+  for (const char* name : {"hold1.dat", "hold2.dat"}) {
+    holds.push_back(machine.hostPath(std::string("D:\\data\\Monitor\\files\\") + name));
+    ASSERT_EQ(::mkfifo(holds.back().c_str(), 0600), 0) << holds.back();
+  }
+  const std::string file = machine.root() + "/script-copy.txt";
+  writeHostFile(file, readHost(QV_SETUP_TEST_DATA "/story_copy_exit.txt"));
+  setenv("QV_DIALOG_SCRIPT", file.c_str(), 1);
+  setenv("QV_SCRIPT_LOG", "C:\\WINDOWS\\Temp\\Setup.exe.log", 1);
+  HANDLE process = start();
+  ASSERT_NE(process, nullptr);
+  running.push_back(process);
+  unsetenv("QV_SCRIPT_LOG");
+  // Each held file goes through once the box its Cancel opened is gone.
+  unsigned next = 1;
+  for (size_t k = 0; k < holds.size(); ++k) {
+    SCOPED_TRACE(holds[k]);
+    ASSERT_TRUE(awaitShownThenGone(process, "\"Fortf\xC3\xBChren\"", &next)) << log(0);
+    release(process, holds[k]);
+  }
+  running.pop_back();
+  EXPECT_EQ(finish(process), 0u);
+  const std::string run = log(0);
+  EXPECT_EQ(count(run, "]  Call Command : Type = CT_APP_TERMINATE,"), 1u) << run;
+  EXPECT_EQ(count(run, "]  End of installation\r\n"), 1u) << run;
+  EXPECT_EQ(count(run, "Installation ==>"), 0u) << run;
+  // Every copy undone, neither the Installing nor the Installed key left
+  // (the pipes, which a dump would wait on, gone first).
+  for (const std::string& hold : holds) fs::remove(hold);
+  EXPECT_EQ(qv::setup::testing::dumpDifference(before, qv::setup::testing::dumpWithoutTemp()), "");
+  // Exit turned the page's Cancel off; it was on until then.
+  bool on = false, off = false;
+  for (const auto& entry : fs::directory_iterator(machine.root() + "/dialogs")) {
+    if (entry.path().extension() != ".txt") continue;
+    const std::string tree = readHost(entry.path().string());
+    on |= tree.find("id=1028 style=0x50010000 exstyle=0x00000000 rect=380,284,460,308 \"Cancel\"") != std::string::npos;
+    off |= tree.find("id=1028 style=0x58010000 exstyle=0x00000000 rect=380,284,460,308 [disabled] \"Cancel\"") !=
+           std::string::npos;
+  }
+  EXPECT_TRUE(on);
+  EXPECT_TRUE(off);
 }
 
 }  // namespace wizard_e2e_test
