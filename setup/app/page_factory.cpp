@@ -22,7 +22,7 @@ const PageKind kKinds[] = {
     {"SELECT_NET_PRINTER1.", nullptr},
     {"ADD_TCPIP_PORT.", nullptr},
     {"SET_IP.", nullptr},
-    {"SET_PRINTER.", nullptr},
+    {"SET_PRINTER.", &NewSetPrinterDlg},
     {"SET_PRINTER1.", nullptr},
     {"SELECT_TYPE.", &NewSelectTypeDlg},
 };

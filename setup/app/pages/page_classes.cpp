@@ -7,6 +7,7 @@
 #include "install_dlg.h"
 #include "normal_dlg.h"
 #include "select_type_dlg.h"
+#include "set_printer_dlg.h"
 #include "test_page_dlg.h"
 
 CSkinDlg* NewNormalDlg(CWnd* parent) { return new CNormalDlg(parent); }
@@ -17,3 +18,4 @@ CSkinDlg* NewCopyFileDlg(CWnd* parent) { return new CCopyFileDlg(parent); }
 CSkinDlg* NewInstallDlg(CWnd* parent) { return new CInstallDlg(parent); }
 CSkinDlg* NewInstall1Dlg(CWnd* parent) { return new CInstall1Dlg(parent); }
 CSkinDlg* NewCustomDlg(CWnd* parent) { return new CCustomDlg(parent); }
+CSkinDlg* NewSetPrinterDlg(CWnd* parent) { return new CSetPrinterDlg(parent); }
