@@ -77,9 +77,3 @@ class CMyPrinter {
 
 // A name that may go between double quotes on an installer's command line.
 bool IsQuotableName(const std::string& name);
-
-// The local ports but serial ("COM") ones, NUL-separated into a zero-filled
-// list buffer of kPrinterListBytes; `count` gets the number listed. Whole
-// names only: listing stops at the first that would not fit with its NUL
-// and the list's closing empty name. False when the ports cannot be read.
-bool EnumPortNames(char* out, int* count);
