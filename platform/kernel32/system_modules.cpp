@@ -14,6 +14,7 @@
 #include "platform/print_ui.h"
 #include "platform/setup_api.h"
 #include "platform/shell_objects.h"
+#include "platform/spooler.h"
 #include "platform/sync.h"
 #include "platform/process.h"
 #include "platform/system_info.h"
@@ -45,7 +46,17 @@ FARPROC proc(F* f) {
 // binds that is not here is missing, as on a system without it.
 const Export kKernel32[] = {{"IsWow64Process", proc(&IsWow64Process)}, {"MoveFileExA", proc(&MoveFileExA)}};
 const Export kSetupApi[] = {{"CMP_WaitNoPendingInstallEvents", proc(&CMP_WaitNoPendingInstallEvents)},
-                            {"SetupUninstallOEMInfA", proc(&SetupUninstallOEMInfA)}};
+                            {"SetupUninstallOEMInfA", proc(&SetupUninstallOEMInfA)},
+                            {"SetupOpenInfFileA", proc(&SetupOpenInfFileA)},
+                            {"SetupCloseInfFile", proc(&SetupCloseInfFile)},
+                            {"SetupGetInfInformationA", proc(&SetupGetInfInformationA)},
+                            {"SetupQueryInfVersionInformationA", proc(&SetupQueryInfVersionInformationA)},
+                            {"SetupCopyOEMInfA", proc(&SetupCopyOEMInfA)}};
+// "WinSpool.drv" as the setup program loads it by name.
+const Export kWinSpool[] = {{"GetDefaultPrinterA", proc(&GetDefaultPrinterA)},
+                            {"SetDefaultPrinterA", proc(&SetDefaultPrinterA)},
+                            {"XcvDataW", proc(&XcvDataW)},
+                            {"AddPortExW", proc(&AddPortExW)}};
 
 const Export kPrintUi[] = {{"PrintUIEntryW", proc(&PrintUIEntryW)}};
 const Export kShell32[] = {{"SHInvokePrinterCommandA", proc(&SHInvokePrinterCommandA)}};
@@ -57,6 +68,7 @@ constexpr std::string_view kMsimg32Missing = "msimg32_missing";
 const BuiltInLibrary kLibraries[] = {
     {"kernel32", kKernel32, std::size(kKernel32)},
     {"setupapi", kSetupApi, std::size(kSetupApi)},
+    {"winspool", kWinSpool, std::size(kWinSpool)},
     {"printui", kPrintUi, std::size(kPrintUi)},
     {"shell32", kShell32, std::size(kShell32)},
     {"advapi32", nullptr, 0},

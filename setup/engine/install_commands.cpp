@@ -75,14 +75,27 @@ void CCmdOperator::deviceStep(DeviceInstallStep step) {
 }
 
 void CCmdOperator::completeDeviceInstall() {
-  deviceStep(DeviceInstallStep::kApplyDefaultAndShares);
   CInstallState& state = GetInstallState();
+  // The printers the run installed get the settings the items asked for,
+  // unless the script's own commands set them.
+  const bool applyPrinterSettings = !GetOptions().autoPrinterCommand && state.IsPrinterInstalled();
+  CMyPrinter& printers = GetMyPrinter();
+  if (applyPrinterSettings) {
+    printers.ApplyDefaultPrinter(false);
+    printers.ApplyPrinterShares();
+  }
+  deviceStep(DeviceInstallStep::kApplyDefaultAndShares);
   if (state.IsDeviceConnected(false)) {
     deviceStep(DeviceInstallStep::kStopCompressPnP);
     SendCommand("CT_REFRESH_SYSTEM");
     deviceStep(DeviceInstallStep::kStartActivePnP);
     WaitPnPInstallEvents(true);
-    if (state.IsPrinterInstalled()) GetMyPrinter().DiagnoseInstalledPrinters();
+    if (state.IsPrinterInstalled()) printers.DiagnoseInstalledPrinters();
+  }
+  if (applyPrinterSettings) {
+    printers.ApplyPrinterPorts();
+    printers.ApplyPrinterNames();
+    printers.ApplyDefaultPrinter(true);
   }
   deviceStep(DeviceInstallStep::kApplyPortsAndNames);
 }

@@ -25,9 +25,9 @@ inline constexpr int kLineParameters = 3;
 
 enum CancelType : int { kCancelResumeExit = 0, kCancelOkCancel = 1, kCancelNull = 2 };
 
-// The steps of CT_INSTALL_UPDATE's device part that belong to the
-// application's printer table and Plug and Play threads, in this order; the
-// application decides for each whether it applies to the run.
+// The points of CT_INSTALL_UPDATE's device part where the application's
+// Plug and Play threads act, in this order (the printer settings are applied
+// just before the first and the last); the application decides for each.
 enum class DeviceInstallStep {
   kApplyDefaultAndShares,  // before the device wait
   kStopCompressPnP,        // once the printer was found connected

@@ -91,13 +91,19 @@ std::u16string wideOf(const std::string& s) { return qv::platform::utf8ToUtf16(s
 // Buffers the setup program hands over without a size: it gives 16 KB.
 [[maybe_unused]] constexpr size_t kUnsizedBuffer = 16384;
 
+// The port the model's printer is connected on, "" when none (the utility
+// library reports it, the installer puts a printer there).
+[[maybe_unused]] std::string connectedPort() {
+  return text("GetDevicePort", result("GetDevicePort", 0) ? "USB001" : "");
+}
+
 }  // namespace
 
 #if defined(QX_UTILITY)
 QX_EXPORT int32_t GetDevicePort(const char* mfg, const char* mdl, const char* vidPid, char* port, int32_t* count) {
   journal("GetDevicePort|" + arg(mfg) + "|" + arg(mdl) + "|" + arg(vidPid));
   const int32_t r = result("GetDevicePort", 0);
-  fill(port, kUnsizedBuffer, text("GetDevicePort", r ? "USB001" : ""));
+  fill(port, kUnsizedBuffer, connectedPort());
   if (count) *count = result("GetDevicePort.Count", r ? 1 : 0);
   return r;
 }
@@ -242,6 +248,19 @@ void deleteDriverFiles(const std::u16string& uiModule) {
     DeleteFileA((std::string(qv::platform::kDriverDirectory) + "\\" + f).c_str());
 }
 
+// The port of the installer's /P switch; for "FILE:" (or none) the one the
+// printer is connected on, else "MyInstall.Port" (LPT1: when not set).
+std::string installPort(const std::string& params) {
+  std::string port;
+  if (const size_t at = params.rfind("/P\""); at != std::string::npos) {
+    const size_t end = params.find('"', at + 3);
+    port = params.substr(at + 3, end == std::string::npos ? std::string::npos : end - at - 3);
+  }
+  if (!port.empty() && port != "FILE:") return port;
+  const std::string connected = connectedPort();
+  return connected.empty() ? text("MyInstall.Port", "LPT1:") : connected;
+}
+
 }  // namespace
 
 // Installs (Setup_Type 1 or 3) or uninstalls (2) the item of `itemKey`. The
@@ -268,6 +287,8 @@ QX_EXPORT int32_t MyInstall(int32_t zero, const char* installingKey, const char*
   const std::string uninstallInfo = parentKey(installing) + "\\UninstallInfo";
   const std::string valueName = regText(key, "Uninstall_Value_Name");
   const std::string driver = regText(key, "Driver_Name");
+  // The installer names the printer after its driver; the setup program
+  // gives it its own name afterwards.
   std::string printer = regText(key, "Printer_Name");
   if (printer.empty()) printer = driver;
 
@@ -276,6 +297,7 @@ QX_EXPORT int32_t MyInstall(int32_t zero, const char* installingKey, const char*
     if (!driver.empty()) {
       const std::optional<std::u16string> ui = qv::platform::spooler::driverUiModule(wideOf(driver));
       qv::platform::spooler::deletePrinter(wideOf(printer));
+      qv::platform::spooler::deletePrinter(wideOf(driver));
       if (qv::platform::spooler::deleteDriver(wideOf(driver), 3) && ui && !ui->empty()) deleteDriverFiles(*ui);
     }
     if (!valueName.empty()) regDeleteValue(uninstallInfo, valueName.c_str());
@@ -300,9 +322,9 @@ QX_EXPORT int32_t MyInstall(int32_t zero, const char* installingKey, const char*
   if (!driver.empty()) {
     installDriver(driver, regText(key, "Inf_Path"));
     qv::platform::spooler::PrinterSpec p;
-    p.name = wideOf(printer);
+    p.name = wideOf(driver);
     p.driver = wideOf(driver);
-    p.port = wideOf(text("MyInstall.Port", "LPT1:"));
+    p.port = wideOf(installPort(regText(key, "InstParam")));
     qv::platform::spooler::addPrinter(p);
   }
   if (!valueName.empty() && regSetText(uninstallInfo, valueName.c_str(), "qx" + item + " /uninstall"))

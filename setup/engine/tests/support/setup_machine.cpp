@@ -19,6 +19,9 @@
 #include "platform/machine/machine_dump.h"
 #include "platform/locale_info.h"
 #include "platform/spooler.h"
+#include "platform/machine/spooler_admin.h"
+#include "platform/machine/wide.h"
+#include "platform/lasterror.h"
 #include "platform/system_info.h"
 #include "platform/testing/switches.h"
 
@@ -67,6 +70,21 @@ void prepareBaseMachine(const std::vector<const char16_t*>& ports) {
   ASSERT_EQ(CRegistry::SetValue("Software\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir",
                                 "C:\\Program Files", HKEY_LOCAL_MACHINE),
             0u);
+}
+
+void addOtherPrinter(qv::platform::ScopedMachine& machine) {
+  namespace sp = qv::platform::spooler;
+  for (const char16_t* port : {u"COM1:", u"LPT1:"}) {
+    if (!sp::addPort(port)) {
+      ASSERT_EQ(GetLastError(), ERROR_ALREADY_EXISTS);
+    }
+  }
+  sp::PrinterSpec p;
+  p.name = p.driver = qv::platform::utf8ToUtf16(kOtherPrinter);
+  p.port = u"LPT1:";
+  ASSERT_TRUE(sp::addPrinterDriver(sp::DriverSpec(p.driver)));
+  ASSERT_TRUE(sp::addPrinter(p));
+  machine.writeFile("C:\\WINDOWS\\WIN.INI", "[windows]\r\nload=\r\nrun=\r\n");
 }
 
 void shareBaseLocaleWithChildren() {

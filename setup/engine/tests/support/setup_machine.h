@@ -22,6 +22,12 @@ DWORD registryNumber(const std::string& key, const char* value);
 // Files recorded.
 void prepareBaseMachine(const std::vector<const char16_t*>& ports);
 
+// A machine that has printed before: COM1: and LPT1:, and another maker's
+// printer (kOtherPrinter, its driver of the same name) on LPT1:, with its
+// line under HKCU's Devices key; also a WIN.INI.
+inline constexpr const char* kOtherPrinter = "Office Laser";
+void addOtherPrinter(qv::platform::ScopedMachine& machine);
+
 // The base machine's languages for the processes this one starts from now
 // on: a program's locale comes from its environment, not from this process.
 void shareBaseLocaleWithChildren();

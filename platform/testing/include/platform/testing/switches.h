@@ -235,4 +235,12 @@ struct Beep {
 // Every MessageBeep of the machine so far, in order.
 std::vector<Beep> beeps();
 
+struct Broadcast {
+  long pid = 0;
+  UINT message = 0;
+  std::string text;  // the section text of WM_WININICHANGE, else empty
+};
+// Every message sent to HWND_BROADCAST on the machine so far, in order.
+std::vector<Broadcast> broadcasts();
+
 }  // namespace qv::platform::user32
