@@ -23,7 +23,7 @@ const PageKind kKinds[] = {
     {"ADD_TCPIP_PORT.", nullptr},
     {"SET_IP.", nullptr},
     {"SET_PRINTER.", &NewSetPrinterDlg},
-    {"SET_PRINTER1.", nullptr},
+    {"SET_PRINTER1.", &NewSetPrinter1Dlg},
     {"SELECT_TYPE.", &NewSelectTypeDlg},
 };
 

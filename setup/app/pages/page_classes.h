@@ -14,3 +14,4 @@ CSkinDlg* NewInstall1Dlg(CWnd* parent);
 CSkinDlg* NewFinishDlg(CWnd* parent);
 CSkinDlg* NewCustomDlg(CWnd* parent);
 CSkinDlg* NewSetPrinterDlg(CWnd* parent);
+CSkinDlg* NewSetPrinter1Dlg(CWnd* parent);

@@ -9,7 +9,6 @@
 #include "engine/system_utils.h"
 #include "platform/dialogs.h"
 #include "platform/gdi.h"
-#include "platform/spooler.h"
 #include "skin_bitmap.h"
 #include "skin_info.h"
 #include "text_util.h"
@@ -43,15 +42,11 @@ LONG height(const RECT& r) { return r.bottom - r.top; }
 
 // A printer of that name among the system's local printers.
 bool printerExists(const std::string& name) {
-  DWORD needed = 0, returned = 0;
-  EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &returned);
-  if (needed == 0) return false;
-  std::vector<BYTE> buffer(needed);
-  if (!EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, buffer.data(), needed, &needed, &returned)) return false;
-  const auto* info = reinterpret_cast<const PRINTER_INFO_2A*>(buffer.data());
+  std::vector<char> list(kPrinterListBytes, 0);
+  if (CMyPrinter::MyGetPrinterInPC(list.data()) <= 0) return false;
   const std::string wanted = upper(name);
-  for (DWORD i = 0; i < returned; ++i)
-    if (info[i].pPrinterName && upper(info[i].pPrinterName) == wanted) return true;
+  for (const char* p = list.data(); *p; p += std::strlen(p) + 1)
+    if (upper(p) == wanted) return true;
   return false;
 }
 
