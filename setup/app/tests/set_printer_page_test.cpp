@@ -13,6 +13,7 @@
 #include "pages/set_printer_dlg.h"
 #include "platform/spooler.h"
 #include "platform/dialogs.h"
+#include "platform/machine/wide.h"
 
 namespace set_printer_page_test {
 
@@ -127,9 +128,9 @@ class SetPrinterPage : public PageTest {
     std::vector<std::string> items;
     const int n = static_cast<int>(combo->SendMessage(CB_GETCOUNT));
     for (int i = 0; i < n; ++i) {
-      char text[64] = {};
-      combo->SendMessage(CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text));
-      items.emplace_back(text);
+      std::string text(static_cast<size_t>(combo->SendMessage(CB_GETLBTEXTLEN, static_cast<WPARAM>(i))), '\0');
+      combo->SendMessage(CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
+      items.push_back(std::move(text));
     }
     return items;
   }
@@ -363,6 +364,29 @@ TEST_F(SetPrinterPage, NextRefusesTakenPrinterNames) {
       EXPECT_EQ(record(1).printerName, "Lab");
     }
   }
+}
+
+// The port list holds 16 KB: ports past it are left out whole, never cut.
+TEST_F(SetPrinterPage, PortsBeyondTheListAreLeftOutWhole) {
+  std::vector<std::string> added;
+  for (int i = 0; i < 100; ++i) {
+    std::string name = "IP_" + std::string(200, static_cast<char>('A' + i % 26)) + "_" + std::to_string(100 + i);
+    ASSERT_TRUE(qv::platform::spooler::addPort(qv::platform::utf8ToUtf16(name)));
+    added.push_back(name);
+  }
+  start();
+  setPrinters({{"Office", "", "LPT1:", true}});
+  CSetPrinterDlg* page = openPage();
+  ASSERT_NE(page, nullptr);
+  const std::vector<std::string>& ports = page->Grid().GetPortNames();
+  size_t bytes = 1;
+  for (const std::string& p : ports) bytes += p.size() + 1;
+  EXPECT_LE(bytes, kPrinterListBytes);
+  // The base ports come first, then as many whole long ones as fit.
+  ASSERT_GT(ports.size(), 3u);
+  EXPECT_LT(ports.size(), 3u + added.size());
+  for (size_t i = 3; i < ports.size(); ++i) EXPECT_EQ(ports[i], added[i - 3]);
+  EXPECT_EQ(comboItems(page->Grid().PortList(0)).size(), ports.size());
 }
 
 }  // namespace set_printer_page_test
