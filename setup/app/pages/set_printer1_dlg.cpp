@@ -8,7 +8,6 @@
 #include "engine/setup_env.h"
 #include "engine/setup_globals.h"
 #include "engine/setup_profile.h"
-#include "engine/system_utils.h"
 #include "framework/data_exchange.h"
 #include "platform/dialogs.h"
 #include "skin/my_set_printer_ctl.h"
@@ -22,14 +21,8 @@ constexpr const char* kEditKey = "FIXED_EDIT_SETDEFAULT";
 constexpr const char* kStaticKey = "FIXED_STATIC_SETDEFAULT";
 constexpr const char* kYesKey = "FIXED_RADIO_0";
 constexpr const char* kNoKey = "FIXED_RADIO_1";
-constexpr int kOsFamily9x = 10;
 constexpr int kChoiceNewPrinter = 0;
 constexpr int kChoiceKeepDefault = 1;
-
-bool isFamily9x() {
-  int code = 0, family = 0;
-  return GetOSVersion(&code, &family) && family == kOsFamily9x;
-}
 
 std::vector<std::string> namesOf(const std::vector<char>& list) {
   std::vector<std::string> names;
@@ -55,7 +48,7 @@ CSetPrinter1Dlg::~CSetPrinter1Dlg() {
 BOOL CSetPrinter1Dlg::OnInitDialog() {
   CSkinDlg::OnInitDialog();
   if (CWnd* edit = GetDlgItem(kPrinterNameEditId))
-    edit->SendMessage(EM_LIMITTEXT, isFamily9x() ? kPageNameCharsFamily9x : kPageNameChars);
+    edit->SendMessage(EM_LIMITTEXT, IsWindows9xFamily() ? kPageNameCharsFamily9x : kPageNameChars);
   return TRUE;
 }
 

@@ -7,7 +7,6 @@
 #include "engine/setup_env.h"
 #include "engine/setup_globals.h"
 #include "engine/setup_profile.h"
-#include "engine/system_utils.h"
 #include "platform/dialogs.h"
 #include "skin/my_button.h"
 #include "text_util.h"
@@ -18,13 +17,7 @@ namespace {
 
 constexpr const char* kGridKey = "FIXED_CTL_LIST";
 constexpr const char* kServerKey = "FIXED_INSTALL_SERVER";
-constexpr int kOsFamily9x = 10;
 constexpr int kColumns = 4;
-
-bool isFamily9x() {
-  int code = 0, family = 0;
-  return GetOSVersion(&code, &family) && family == kOsFamily9x;
-}
 
 }  // namespace
 
@@ -90,7 +83,7 @@ void CSetPrinterDlg::fillGrid() {
     records_.push_back(std::move(copy));
   }
   if (CWnd* server = GetDlgItem(kInstallServerId)) {
-    server->EnableWindow(!isFamily9x() && anyShareName);
+    server->EnableWindow(!IsWindows9xFamily() && anyShareName);
     CheckDlgButton(kInstallServerId, BST_UNCHECKED);
   }
 }

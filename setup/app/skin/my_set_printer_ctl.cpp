@@ -30,11 +30,6 @@ constexpr double kNameIndent = 1.2;
 constexpr double kNameFit = 1.5;
 constexpr double kEditDrop = 0.15;
 
-bool isFamily9x() {
-  int code = 0, family = 0;
-  return GetOSVersion(&code, &family) && family == kOsFamily9x;
-}
-
 std::string upper(std::string_view s) { return text::toUpper(text::trimBlanks(s)); }
 
 LONG width(const RECT& r) { return r.right - r.left; }
@@ -51,6 +46,11 @@ bool printerExists(const std::string& name) {
 }
 
 }  // namespace
+
+bool IsWindows9xFamily() {
+  int code = 0, family = 0;
+  return GetOSVersion(&code, &family) && family == kOsFamily9x;
+}
 
 bool StripCharacters(std::string& name, const char* bad) {
   const size_t before = name.size();
@@ -188,7 +188,7 @@ BOOL CMySetPrinterCtl::AddRow(const PRINTER_DATA& record) {
   Cells c{};
   cellsOf(row, c);
   const int rowHeight = static_cast<int>(height(c.row));
-  const bool family9x = isFamily9x();
+  const bool family9x = IsWindows9xFamily();
 
   auto name = makeChild("Edit", kEditStyle, nameEditRect(c, rowHeight), kNameEditBase + row);
   if (name) {

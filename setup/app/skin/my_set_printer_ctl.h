@@ -35,6 +35,10 @@ inline constexpr int kNameChars = 220;
 inline constexpr const char kBadPrinterNameChars[] = "!,\\\"";
 inline constexpr const char kBadShareNameChars[] = ",/\\\"";
 
+// The Windows 95/98/Me family, whose printers the setup neither shares nor
+// names beyond its shorter limits.
+bool IsWindows9xFamily();
+
 // Removes every character of `bad` from `name`; true when any was there.
 bool StripCharacters(std::string& name, const char* bad);
 
