@@ -37,23 +37,27 @@ BOOL CSetPrinterDlg::OnInitDialog() {
   if (!grid_.m_hWnd) grid_.SubclassDlgItem(kSetPrinterGridId, this);
   grid_.SetPageSkin(&skin_);
   CSkinDlg::OnInitDialog();
-  setColumns(false);
+  layColumns();
   return TRUE;
 }
 
-void CSetPrinterDlg::setColumns(bool update) {
+// The titles go into the columns there are, or make them.
+void CSetPrinterDlg::layColumns() {
   const std::string section = controlSection(kGridKey);
   std::string titles[kColumns];
   for (int i = 0; i < kColumns && !section.empty(); ++i)
     GetConfigProfile().GetString(section.c_str(), ("COLUMN_NAME_" + std::to_string(i)).c_str(), titles[i]);
-  grid_.SetColumns(titles[0].c_str(), titles[1].c_str(), titles[2].c_str(), titles[3].c_str(), update);
+  LVCOLUMNA first{};
+  first.mask = LVCF_WIDTH;
+  const bool made = grid_.SendMessage(LVM_GETCOLUMNA, 0, reinterpret_cast<LPARAM>(&first)) != 0;
+  grid_.SetColumns(titles[0].c_str(), titles[1].c_str(), titles[2].c_str(), titles[3].c_str(), made);
 }
 
 BOOL CSetPrinterDlg::InitControls() {
   CSkinDlg::InitControls();
   SetControl("FIXED_NEXT", GetDlgItem(kSetPrinterNextId), kControlPlain);
   SetControl(kGridKey, &grid_, kControlList);
-  if (grid_.m_hWnd && grid_.SendMessage(LVM_GETHEADER)) setColumns(true);
+  if (grid_.m_hWnd) layColumns();
   SetControl(kServerKey, GetDlgItem(kInstallServerId), kControlPlain);
   return TRUE;
 }
@@ -67,7 +71,7 @@ void CSetPrinterDlg::fillGrid() {
   records_.clear();
   grid_.DestroyRowControls();
   grid_.SendMessage(LVM_DELETEALLITEMS);
-  setColumns(true);
+  layColumns();
   grid_.Init(GetOptions().rightAlign);
   std::string tip;
   GetConfigProfile().GetString(GetSectionName().c_str(), "STR_TOOLTIP_INSTALL_SERVER", tip);

@@ -31,7 +31,7 @@ class CSetPrinterDlg : public CSkinDlg {
   DECLARE_MESSAGE_MAP()
 
  private:
-  void setColumns(bool update);
+  void layColumns();
   void fillGrid();
 
   CMySetPrinterCtl grid_;

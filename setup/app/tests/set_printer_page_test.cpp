@@ -180,6 +180,19 @@ TEST_F(SetPrinterPage, EveryRecordGetsARowOfLiveControls) {
   EXPECT_FALSE(grid.DefaultRadio(1)->IsWindowVisible());
   EXPECT_TRUE(grid.PortList(1)->IsWindowVisible());
 
+  // The radios are one group across the rows.
+  grid.DefaultRadio(0)->SendMessage(BM_CLICK);
+  EXPECT_TRUE(checked(grid.DefaultRadio(0)));
+  EXPECT_FALSE(checked(grid.DefaultRadio(1)));
+  // The columns carry the configured titles.
+  char title[32] = {};
+  LVCOLUMNA column{};
+  column.mask = LVCF_TEXT;
+  column.pszText = title;
+  column.cchTextMax = sizeof title;
+  ASSERT_TRUE(grid.SendMessage(LVM_GETCOLUMNA, CMySetPrinterCtl::kShareColumn, reinterpret_cast<LPARAM>(&column)));
+  EXPECT_STREQ(title, "Share");
+
   // The share box opens its edit.
   grid.ShareCheck(0)->SendMessage(BM_CLICK);
   EXPECT_TRUE(grid.ShareEdit(0)->IsWindowEnabled());
