@@ -29,7 +29,6 @@ constexpr char kInfFolder[] = "C:\\WINDOWS\\inf";
 constexpr uintmax_t kMaxInfBytes = 4u << 20;
 // oem0.inf to oem9999.inf, as far as any machine gets.
 constexpr int kMaxOemInfs = 10000;
-constexpr size_t kMaxPathChars = 260;
 
 struct InfFile {
   std::string path;
