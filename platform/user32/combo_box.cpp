@@ -5,6 +5,7 @@
 // with CBN_SELENDCANCEL.
 #include <algorithm>
 
+#include "platform/machine/wide_case.h"
 #include "platform/window.h"
 #include "user32/control_drawing.h"
 #include "user32/control_state.h"
@@ -137,11 +138,19 @@ LRESULT comboBoxProcedure(HWND combo, UINT message, WPARAM wParam, LPARAM lParam
     case CB_INSERTSTRING:
       return update(combo, [&](win::Window* w) -> LRESULT {
         size_t at = w->items.size();
+        std::u16string added = itemText(lParam);
         if (message == CB_INSERTSTRING && static_cast<intptr_t>(wParam) >= 0) {
           if (wParam > w->items.size()) return CB_ERR;
           at = wParam;
+        } else if (message == CB_ADDSTRING && (w->style & CBS_SORT)) {
+          const std::u16string key = wide::folded(added);
+          at = static_cast<size_t>(std::upper_bound(w->items.begin(), w->items.end(), key,
+                                                    [](const std::u16string& k, const std::u16string& item) {
+                                                      return k < wide::folded(item);
+                                                    }) -
+                                   w->items.begin());
         }
-        w->items.insert(w->items.begin() + static_cast<ptrdiff_t>(at), itemText(lParam));
+        w->items.insert(w->items.begin() + static_cast<ptrdiff_t>(at), std::move(added));
         w->itemData.insert(w->itemData.begin() + static_cast<ptrdiff_t>(at), 0);
         return static_cast<LRESULT>(at);
       });
@@ -215,6 +224,10 @@ LRESULT comboBoxProcedure(HWND combo, UINT message, WPARAM wParam, LPARAM lParam
         w->droppedWidth = static_cast<INT>(wParam);
         return std::max<INT>(w->droppedWidth, w->rect.right - w->rect.left);
       });
+    case CB_GETHORIZONTALEXTENT: return inspect(combo, [](const win::Window* w) { return w->horizontalExtent; });
+    case CB_SETHORIZONTALEXTENT:
+      update(combo, [&](win::Window* w) { return w->horizontalExtent = static_cast<INT>(wParam); });
+      return 0;
     case CB_SETEXTENDEDUI:
       update(combo, [&](win::Window* w) { return w->extendedUi = wParam != 0; });
       return 0;

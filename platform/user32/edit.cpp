@@ -265,7 +265,7 @@ LRESULT editProcedure(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
           MessageBeep(MB_OK);
           return 0;
         }
-        t += c;
+        t += (s.style & ES_UPPERCASE) && c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - 32) : c;
       } else {
         return 0;
       }

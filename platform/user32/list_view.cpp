@@ -489,11 +489,12 @@ LRESULT listViewProcedure(HWND list, UINT message, WPARAM wParam, LPARAM lParam)
     case LVM_SETCOLUMNWIDTH: {
       const INT i = static_cast<INT>(wParam);
       if (i < 0 || i >= static_cast<INT>(v.columns.size())) return FALSE;
-      v.columns[static_cast<size_t>(i)].width = static_cast<INT>(LOWORD(static_cast<uintptr_t>(lParam)) == 0xFFFF ? -1 : static_cast<SHORT>(LOWORD(static_cast<uintptr_t>(lParam))));
-      if (v.columns[static_cast<size_t>(i)].width < 0) {
-        // Fit the widest text of the column.
+      const INT asked = static_cast<SHORT>(LOWORD(static_cast<uintptr_t>(lParam)));
+      v.columns[static_cast<size_t>(i)].width = asked;
+      if (asked < 0) {
+        // Fit the widest text of the column, and its title when asked.
         const LOGFONTW f = fontOf(list);
-        LONG widest = 0;
+        LONG widest = asked == LVSCW_AUTOSIZE_USEHEADER ? textWidth(v.columns[static_cast<size_t>(i)].title, f) : 0;
         for (const Item& it : v.items)
           if (static_cast<size_t>(i) < it.texts.size()) widest = std::max(widest, textWidth(it.texts[static_cast<size_t>(i)], f));
         v.columns[static_cast<size_t>(i)].width = static_cast<INT>(widest + 2 * kLabelGap + (i == 0 && v.small ? kSmallImage + kLabelGap : 0));

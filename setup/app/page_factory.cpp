@@ -22,8 +22,8 @@ const PageKind kKinds[] = {
     {"SELECT_NET_PRINTER1.", nullptr},
     {"ADD_TCPIP_PORT.", nullptr},
     {"SET_IP.", nullptr},
-    {"SET_PRINTER.", nullptr},
-    {"SET_PRINTER1.", nullptr},
+    {"SET_PRINTER.", &NewSetPrinterDlg},
+    {"SET_PRINTER1.", &NewSetPrinter1Dlg},
     {"SELECT_TYPE.", &NewSelectTypeDlg},
 };
 

@@ -210,6 +210,10 @@ constexpr UINT LVCF_WIDTH = 0x0002;
 constexpr UINT LVCF_TEXT = 0x0004;
 constexpr UINT LVCF_SUBITEM = 0x0008;
 constexpr INT LVCFMT_LEFT = 0;
+constexpr INT LVCFMT_CENTER = 2;
+// LVM_SETCOLUMNWIDTH's special widths: the widest text, or that and the title.
+constexpr INT LVSCW_AUTOSIZE = -1;
+constexpr INT LVSCW_AUTOSIZE_USEHEADER = -2;
 struct LVCOLUMNA {
   UINT mask;
   INT fmt;

@@ -176,6 +176,8 @@ constexpr UINT CB_SETEXTENDEDUI = 0x0155;  // the down arrow drops the list inst
 constexpr UINT CB_GETEXTENDEDUI = 0x0156;
 constexpr UINT CB_GETDROPPEDWIDTH = 0x015F;
 constexpr UINT CB_SETDROPPEDWIDTH = 0x0160;
+constexpr UINT CB_GETHORIZONTALEXTENT = 0x015D;
+constexpr UINT CB_SETHORIZONTALEXTENT = 0x015E;
 constexpr LRESULT CB_ERR = -1;
 // Edit: the text's moveable local block (EM_GETHANDLE; EM_SETHANDLE hands
 // the control a new one, the program frees the old), lines and scrolling of
@@ -270,6 +272,7 @@ constexpr DWORD WS_EX_TRANSPARENT = 0x00000020;
 constexpr DWORD WS_EX_TOOLWINDOW = 0x00000080;
 constexpr DWORD WS_EX_WINDOWEDGE = 0x00000100;
 constexpr DWORD WS_EX_CLIENTEDGE = 0x00000200;
+constexpr DWORD WS_EX_RIGHT = 0x00001000;  // kept as given, like the mirrored layout
 constexpr DWORD WS_EX_CONTROLPARENT = 0x00010000;
 constexpr DWORD WS_EX_STATICEDGE = 0x00020000;
 constexpr DWORD WS_EX_APPWINDOW = 0x00040000;
@@ -310,6 +313,7 @@ constexpr DWORD ES_NUMBER = 0x2000;
 constexpr DWORD ES_MULTILINE = 0x4;
 constexpr DWORD ES_PASSWORD = 0x20;
 constexpr DWORD ES_AUTOHSCROLL = 0x80;
+constexpr DWORD ES_UPPERCASE = 0x8;  // typed letters become capitals
 constexpr DWORD ES_AUTOVSCROLL = 0x40;
 constexpr DWORD ES_READONLY = 0x800;
 constexpr DWORD LBS_NOTIFY = 0x0001;
@@ -321,6 +325,8 @@ constexpr DWORD ACS_AUTOPLAY = 0x0004;
 constexpr DWORD ACS_TIMER = 0x0008;
 constexpr DWORD CBS_DROPDOWN = 0x2;
 constexpr DWORD CBS_DROPDOWNLIST = 0x3;
+constexpr DWORD CBS_AUTOHSCROLL = 0x40;
+constexpr DWORD CBS_SORT = 0x100;  // added texts take their place in order, letter case aside
 constexpr DWORD SBS_VERT = 0x1;
 
 // ShowWindow.

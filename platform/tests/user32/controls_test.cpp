@@ -10,6 +10,7 @@
 #include "platform/gdi.h"
 #include "platform/heap.h"
 #include "platform/lasterror.h"
+#include "platform/list_view.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/test_machine.h"
 #include "platform/window.h"
@@ -185,6 +186,46 @@ TEST_F(Controls, AComboConfirmsChoicesMadeInItsListOrWithItsArrows) {
   EXPECT_EQ(SendMessageA(combo, CB_GETCURSEL, 0, 0), 2);
   EXPECT_EQ(notifications, (std::vector<WORD>{CBN_SELCHANGE, CBN_SELENDOK, CBN_CLOSEUP}));
   EXPECT_FALSE(SendMessageA(combo, CB_GETDROPPEDSTATE, 0, 0));
+}
+
+TEST_F(Controls, ASortedComboPlacesAddedTextsAndACapitalEditRaisesTypedLetters) {
+  HWND combo = child("COMBOBOX", CBS_DROPDOWNLIST | CBS_SORT, 120, 150);
+  for (const char* t : {"USB001", "lpt1:", "FILE:", "LPT2:"}) SendMessageA(combo, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+  // Inserting at a place keeps that place, sorted or not.
+  SendMessageA(combo, CB_INSERTSTRING, 0, reinterpret_cast<LPARAM>("ZZZ"));
+  std::vector<std::string> items;
+  for (int i = 0; i < SendMessageA(combo, CB_GETCOUNT, 0, 0); ++i) {
+    char t[32] = {};
+    SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(t));
+    items.emplace_back(t);
+  }
+  EXPECT_EQ(items, (std::vector<std::string>{"ZZZ", "FILE:", "lpt1:", "LPT2:", "USB001"}));
+  SendMessageA(combo, CB_SETHORIZONTALEXTENT, 77, 0);
+  EXPECT_EQ(SendMessageA(combo, CB_GETHORIZONTALEXTENT, 0, 0), 77);
+
+  HWND edit = child("EDIT", ES_UPPERCASE | ES_AUTOHSCROLL, 120, 22, 8);
+  SetWindowTextA(edit, "ab");
+  for (char c : std::string("cD1-z")) SendMessageA(edit, WM_CHAR, static_cast<WPARAM>(c), 0);
+  EXPECT_EQ(text(edit), "abCD1-Z");
+}
+
+TEST_F(Controls, AListViewColumnFitsItsTitleWhenAsked) {
+  HWND list = child("SysListView32", LVS_REPORT, 300, 120);
+  LVCOLUMNA column{};
+  column.mask = LVCF_WIDTH | LVCF_TEXT;
+  column.cx = 5;
+  column.pszText = const_cast<LPSTR>("A rather long column title");
+  SendMessageA(list, LVM_INSERTCOLUMNA, 0, reinterpret_cast<LPARAM>(&column));
+  LVITEMA item{};
+  item.mask = LVIF_TEXT;
+  item.pszText = const_cast<LPSTR>("x");
+  SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
+  SendMessageA(list, LVM_SETCOLUMNWIDTH, 0, MAKELPARAM(static_cast<WORD>(LVSCW_AUTOSIZE), 0));
+  const LRESULT textWide = SendMessageA(list, LVM_GETCOLUMNWIDTH, 0, 0);
+  SendMessageA(list, LVM_SETCOLUMNWIDTH, 0, MAKELPARAM(static_cast<WORD>(LVSCW_AUTOSIZE_USEHEADER), 0));
+  const LRESULT titleWide = SendMessageA(list, LVM_GETCOLUMNWIDTH, 0, 0);
+  EXPECT_GT(textWide, 0);
+  EXPECT_GT(titleWide, textWide);
 }
 
 TEST_F(Controls, AListBoxWithoutSelectionScrollsItsLinesAndKeepsItsExtent) {

@@ -7,6 +7,8 @@
 #include "install_dlg.h"
 #include "normal_dlg.h"
 #include "select_type_dlg.h"
+#include "set_printer1_dlg.h"
+#include "set_printer_dlg.h"
 #include "test_page_dlg.h"
 
 CSkinDlg* NewNormalDlg(CWnd* parent) { return new CNormalDlg(parent); }
@@ -17,3 +19,5 @@ CSkinDlg* NewCopyFileDlg(CWnd* parent) { return new CCopyFileDlg(parent); }
 CSkinDlg* NewInstallDlg(CWnd* parent) { return new CInstallDlg(parent); }
 CSkinDlg* NewInstall1Dlg(CWnd* parent) { return new CInstall1Dlg(parent); }
 CSkinDlg* NewCustomDlg(CWnd* parent) { return new CCustomDlg(parent); }
+CSkinDlg* NewSetPrinterDlg(CWnd* parent) { return new CSetPrinterDlg(parent); }
+CSkinDlg* NewSetPrinter1Dlg(CWnd* parent) { return new CSetPrinter1Dlg(parent); }

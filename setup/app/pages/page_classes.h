@@ -13,3 +13,5 @@ CSkinDlg* NewInstallDlg(CWnd* parent);
 CSkinDlg* NewInstall1Dlg(CWnd* parent);
 CSkinDlg* NewFinishDlg(CWnd* parent);
 CSkinDlg* NewCustomDlg(CWnd* parent);
+CSkinDlg* NewSetPrinterDlg(CWnd* parent);
+CSkinDlg* NewSetPrinter1Dlg(CWnd* parent);
