@@ -2,6 +2,7 @@
 
 #include "copy_file_dlg.h"
 #include "custom_dlg.h"
+#include "device_connect_dlg.h"
 #include "finish_dlg.h"
 #include "install1_dlg.h"
 #include "install_dlg.h"
@@ -17,3 +18,4 @@ CSkinDlg* NewCopyFileDlg(CWnd* parent) { return new CCopyFileDlg(parent); }
 CSkinDlg* NewInstallDlg(CWnd* parent) { return new CInstallDlg(parent); }
 CSkinDlg* NewInstall1Dlg(CWnd* parent) { return new CInstall1Dlg(parent); }
 CSkinDlg* NewCustomDlg(CWnd* parent) { return new CCustomDlg(parent); }
+CSkinDlg* NewDeviceConnectDlg(CWnd* parent) { return new CDeviceConnnectDlg(parent); }

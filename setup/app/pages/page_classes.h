@@ -13,3 +13,4 @@ CSkinDlg* NewInstallDlg(CWnd* parent);
 CSkinDlg* NewInstall1Dlg(CWnd* parent);
 CSkinDlg* NewFinishDlg(CWnd* parent);
 CSkinDlg* NewCustomDlg(CWnd* parent);
+CSkinDlg* NewDeviceConnectDlg(CWnd* parent);
