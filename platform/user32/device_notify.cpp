@@ -37,6 +37,7 @@
 #include "platform/lasterror.h"
 #include "platform/machine/device_events.h"
 #include "platform/window.h"
+#include "user32/socket_io.h"
 #include "user32/window_table.h"
 
 namespace qv::platform::devices {
@@ -75,27 +76,8 @@ std::optional<std::string> socketPath(long pid) {
   return run::path(*folder, kSocketPrefix, wide::ascii(std::to_string(pid)), "", kMaxSocketPath);
 }
 
-bool readAll(int fd, uint8_t* p, size_t n) {
-  while (n) {
-    pollfd pf{fd, POLLIN, 0};
-    if (::poll(&pf, 1, kAnswerWaitMs) <= 0) return false;
-    const ssize_t got = ::read(fd, p, n);
-    if (got <= 0) return false;
-    p += got;
-    n -= static_cast<size_t>(got);
-  }
-  return true;
-}
-
-bool writeAll(int fd, const uint8_t* p, size_t n) {
-  while (n) {
-    const ssize_t put = ::send(fd, p, n, MSG_NOSIGNAL);
-    if (put <= 0) return false;
-    p += put;
-    n -= static_cast<size_t>(put);
-  }
-  return true;
-}
+bool readAll(int fd, uint8_t* p, size_t n) { return win::readWhole(fd, p, n, kAnswerWaitMs); }
+bool writeAll(int fd, const uint8_t* p, size_t n) { return win::writeWhole(fd, p, n); }
 
 uint32_t get32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 void put32(uint8_t* p, uint32_t v) {

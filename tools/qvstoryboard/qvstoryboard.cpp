@@ -16,7 +16,7 @@
 // stand-ins were asked), machine.txt (the machine after the run) and
 // exit.txt (the program's exit code, also this tool's).
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -94,17 +94,22 @@ class UnpluggedPrinter {
     std::vector<char*> envp;
     for (std::string& e : environment) envp.push_back(e.data());
     envp.push_back(nullptr);
-    if (posix_spawn(&pid_, QV_QVPRINTER, nullptr, nullptr, argv.data(), envp.data()) != 0) {
-      pid_ = -1;
-      return false;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      // The printer goes with the storyboard, however that ends.
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+      ::execve(QV_QVPRINTER, argv.data(), envp.data());
+      ::_exit(127);
     }
+    if (pid_ < 0) return false;
     const auto until = std::chrono::steady_clock::now() + kPrinterReadyWait;
     while (!fs::exists(*ready)) {
       int status = 0;
-      if (::waitpid(pid_, &status, WNOHANG) == pid_ || std::chrono::steady_clock::now() > until) {
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
         pid_ = -1;
         return false;
       }
+      if (std::chrono::steady_clock::now() > until) return false;
       ::usleep(2000);
     }
     return true;

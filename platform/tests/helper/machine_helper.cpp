@@ -23,7 +23,7 @@
 //                                       message and quits on WM_USER + 1 (exit code W)
 //   machine_helper device-serve         makes a window registered for USB device
 //                                       interfaces, prints "ready", runs its loop; prints
-//                                       "arrived W SIZE NAME" for the first arrival and quits
+//                                       "arrived W SIZE NAME" for each arrival until killed
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -82,7 +82,6 @@ LRESULT deviceProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     std::printf("arrived %lu %u %s\n", static_cast<unsigned long>(wParam), d ? d->dbcc_size : 0u,
                 d ? d->dbcc_name : "-");
     std::fflush(stdout);
-    PostQuitMessage(0);
     return TRUE;
   }
   return DefWindowProcA(window, message, wParam, lParam);

@@ -142,7 +142,7 @@ TEST_F(DeviceNotify, AnArrivalCrossesToAnotherProcess) {
             std::optional<std::string>("arrived 32768 " + std::to_string(offsetof(DEV_BROADCAST_DEVICEINTERFACE_A,
                                                                                     dbcc_name) + name.size() + 1) +
                                        " " + name));
-  EXPECT_EQ(helper.wait(), 0);
+  helper.kill();
   // Its socket is left behind: the next arrival reaches nobody, and says so.
   EXPECT_EQ(devices::announceArrival(devices::kUsbDeviceInterface, name), 0u);
 }

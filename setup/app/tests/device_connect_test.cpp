@@ -41,22 +41,6 @@ constexpr const char* kGivenUp = "Type = CT_OPEN_DLG, Param1=NORMAL.WELCOME,";
 // An id the box has not: the answer leaves it open.
 constexpr int kNoButton = 1;
 
-// The skinned box open now, if any.
-HWND openBox() {
-  HWND found = nullptr;
-  EnumThreadWindows(
-      GetCurrentThreadId(),
-      [](HWND w, LPARAM p) {
-        if (::IsWindowVisible(w) && ::GetDlgItem(w, kMessageOkId) && ::GetDlgItem(w, kMessageCancelId)) {
-          *reinterpret_cast<HWND*>(p) = w;
-          return FALSE;
-        }
-        return TRUE;
-      },
-      reinterpret_cast<LPARAM>(&found));
-  return found;
-}
-
 class DevicePage : public PageTest {
  protected:
   void SetUp() override {
@@ -97,7 +81,7 @@ class DevicePage : public PageTest {
     answerer->expect(kNoButton, [&] {
       setHelperResult("GetDevicePort", 1);
       told = devices::announceArrival(devices::kUsbDeviceInterface, devices::usbPrinterName("USB001"));
-      const HWND box = openBox();
+      const HWND box = page_fixture::BoxAnswerer::find();
       greyed = box && !::IsWindowEnabled(::GetDlgItem(box, kMessageOkId)) &&
                !::IsWindowEnabled(::GetDlgItem(box, kMessageCancelId));
     });
