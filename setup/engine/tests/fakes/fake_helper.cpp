@@ -129,7 +129,8 @@ std::vector<std::string> connectedPorts() {
 
 }  // namespace
 
-// A result the test set wins; else the ports a simulated printer listens on.
+// A result the test set wins (the count too); else the ports a simulated
+// printer listens on.
 QX_EXPORT int32_t GetDevicePort(const char* mfg, const char* mdl, const char* vidPid, char* port, int32_t* count) {
   journal("GetDevicePort|" + arg(mfg) + "|" + arg(mdl) + "|" + arg(vidPid));
   // A test that must see a caller inside the call holds it until it clears
@@ -147,7 +148,7 @@ QX_EXPORT int32_t GetDevicePort(const char* mfg, const char* mdl, const char* vi
   }
   const std::vector<std::string> ports = connectedPorts();
   fill(port, kUnsizedBuffer, ports.empty() ? "" : ports.front());
-  if (count) *count = static_cast<int32_t>(ports.size());
+  if (count) *count = result("GetDevicePort.Count", static_cast<int32_t>(ports.size()));
   return ports.empty() ? 0 : 1;
 }
 QX_EXPORT int32_t RemoveHardwareWizardDialog() {
