@@ -44,6 +44,8 @@ constexpr INT kDefaultBaseX = 8;
 constexpr INT kDefaultBaseY = 16;
 constexpr auto kPollStep = std::chrono::milliseconds(20);
 constexpr size_t kMaxScriptLine = 4096;
+// A port name as the spooler keeps it.
+constexpr size_t kMaxPortName = 64;
 constexpr DWORD kDefaultWait = 10000;
 
 std::atomic<INT> baseX{kDefaultBaseX};
@@ -326,7 +328,8 @@ bool perform(HWND dialog, const Action& a, const DialogView& view, std::string* 
     case Action::Kind::waitPage:
     case Action::Kind::waitBox:
     case Action::Kind::waitLog:
-    case Action::Kind::logFile: return startScreenAction(a, dialog, why);
+    case Action::Kind::logFile:
+    case Action::Kind::plug: return startScreenAction(a, dialog, why);
   }
   return true;
 }
@@ -664,6 +667,12 @@ Action Action::waitLog(std::string text, DWORD milliseconds) {
   a.milliseconds = milliseconds;
   return a;
 }
+Action Action::plug(std::string port) {
+  Action a;
+  a.kind = Kind::plug;
+  a.narrowText = std::move(port);
+  return a;
+}
 Action Action::logFile(std::string windowsPath) {
   Action a;
   a.kind = Kind::logFile;
@@ -690,6 +699,7 @@ std::string Action::describe() const {
     case Kind::waitBox: return "wait box " + utf8(text);
     case Kind::waitLog: return "wait log " + narrowText;
     case Kind::logFile: return "log " + narrowText;
+    case Kind::plug: return "plug " + narrowText;
   }
   return "?";
 }
@@ -813,6 +823,9 @@ std::optional<std::vector<std::pair<WORD, Action>>> parseScript(std::string_view
       else if (k == "alt+f4") a = Action::key(VK_F4, true);
       else if (number(arg, 1, 254, &value)) a = Action::key(static_cast<INT>(value), false);
       else return bad("unknown key '" + arg + "'");
+    } else if (word == "plug") {
+      if (!(words >> arg) || arg.size() > kMaxPortName) return bad("plug needs a port name");
+      a = Action::plug(arg);
     } else if (word == "log") {
       std::string rest;
       std::getline(words, rest);

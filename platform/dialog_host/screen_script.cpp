@@ -2,7 +2,12 @@
 // makes, and the steps it records: the screen's picture and window tree.
 #include "dialog_host/screen_script.h"
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
+
+#include <cstring>
 
 #include <cstdio>
 #include <filesystem>
@@ -13,6 +18,8 @@
 #include "gdi32/gdi_objects.h"
 #include "machine/machine.h"
 #include "platform/machine/clock.h"
+#include "platform/machine/device_events.h"
+#include "platform/machine/port_kinds.h"
 #include "platform/machine/wide.h"
 #include "user32/composition.h"
 #include "user32/window_table.h"
@@ -21,6 +28,8 @@ namespace qv::platform::dialogs {
 namespace {
 
 constexpr const char* kScriptLogVariable = "QV_SCRIPT_LOG";
+// How long a simulated printer has to answer a control line.
+constexpr int kPrinterAnswerMs = 30000;
 // A click waits for the hover reports the mouse's arrival asked for, at most this long.
 constexpr DWORD kLongestHoverWait = 2000;
 
@@ -161,7 +170,8 @@ bool isScreenAction(const Action& a) {
     case Action::Kind::waitPage:
     case Action::Kind::waitBox:
     case Action::Kind::waitLog:
-    case Action::Kind::logFile: return true;
+    case Action::Kind::logFile:
+    case Action::Kind::plug: return true;
     default: return false;
   }
 }
@@ -180,6 +190,45 @@ bool centreOf(HWND control, POINT* at, std::string* why, const Action& a) {
   RECT r;
   GetWindowRect(control, &r);
   *at = {(r.left + r.right) / 2, (r.top + r.bottom) / 2};
+  return true;
+}
+
+// A simulated printer waiting unplugged on the port gets its cable: told
+// to reconnect on its control socket (one line, one answer).
+bool reconnectPrinter(const std::string& port, std::string* why) {
+  const auto control = spooler::printerControlSocketPath(utf8ToUtf16(port));
+  if (!control || !std::filesystem::exists(*control)) return true;
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (fd < 0 || control->size() >= sizeof addr.sun_path) {
+    if (fd >= 0) ::close(fd);
+    *why = "plug: no socket for the printer on " + port;
+    return false;
+  }
+  std::memcpy(addr.sun_path, control->c_str(), control->size() + 1);
+  const std::string line = "reconnect\n";
+  std::string answer;
+  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
+            ::send(fd, line.data(), line.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(line.size());
+  while (ok && answer.find('\n') == std::string::npos) {
+    pollfd p{fd, POLLIN, 0};
+    char buffer[128];
+    const ssize_t n = ::poll(&p, 1, kPrinterAnswerMs) > 0 ? ::read(fd, buffer, sizeof buffer) : -1;
+    if (n <= 0) ok = false;
+    else answer.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  if (!ok || answer.rfind("ok", 0) != 0) {
+    *why = "plug: the printer on " + port + " did not reconnect (" + answer.substr(0, answer.find('\n')) + ")";
+    return false;
+  }
+  return true;
+}
+
+bool plugIn(const std::string& port, std::string* why) {
+  if (!reconnectPrinter(port, why)) return false;
+  devices::announceArrival(devices::kUsbDeviceInterface, devices::usbPrinterName(port));
   return true;
 }
 
@@ -212,6 +261,7 @@ bool startScreenAction(const Action& a, HWND within, std::string* why) {
       return true;
     }
     case Action::Kind::key: win::pressKey(static_cast<INT>(a.state), a.alt); return true;
+    case Action::Kind::plug: return plugIn(a.narrowText, why);
     case Action::Kind::hover:
     case Action::Kind::click: {
       POINT at = a.point;

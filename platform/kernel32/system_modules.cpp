@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/machine/ascii.h"
+#include "platform/device_notify.h"
 #include "platform/file_ops.h"
 #include "platform/gdi.h"
 #include "machine/switches.h"
@@ -63,6 +64,8 @@ const Export kPrintUi[] = {{"PrintUIEntryW", proc(&PrintUIEntryW)}};
 const Export kShell32[] = {{"SHInvokePrinterCommandA", proc(&SHInvokePrinterCommandA)}};
 const Export kMsimg32[] = {{"GradientFill", proc(&GradientFill)}};
 const Export kMpr[] = {{"WNetAddConnection3A", proc(&WNetAddConnection3A)}};
+const Export kUser32[] = {{"RegisterDeviceNotificationA", proc(&RegisterDeviceNotificationA)},
+                           {"UnregisterDeviceNotification", proc(&UnregisterDeviceNotification)}};
 
 // Msimg32 is switched missing on the machine, so a program a test starts lacks it too.
 constexpr std::string_view kMsimg32Missing = "msimg32_missing";
@@ -74,7 +77,7 @@ const BuiltInLibrary kLibraries[] = {
     {"printui", kPrintUi, std::size(kPrintUi)},
     {"shell32", kShell32, std::size(kShell32)},
     {"advapi32", nullptr, 0},
-    {"user32", nullptr, 0},
+    {"user32", kUser32, std::size(kUser32)},
     {"msimg32", kMsimg32, std::size(kMsimg32)},
     {"mpr", kMpr, std::size(kMpr)},
     {"netapi32", nullptr, 0},

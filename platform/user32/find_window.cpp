@@ -35,6 +35,7 @@
 #include "platform/machine/wide.h"
 #include "platform/process.h"
 #include "platform/window.h"
+#include "user32/socket_io.h"
 #include "user32/window_table.h"
 
 namespace qv::platform::win {
@@ -85,27 +86,8 @@ uint64_t get64(const uint8_t* p) {
   return v;
 }
 
-bool readAll(int fd, uint8_t* p, size_t n) {
-  while (n) {
-    pollfd pf{fd, POLLIN, 0};
-    if (::poll(&pf, 1, kAnswerWaitMs) <= 0) return false;
-    const ssize_t got = ::read(fd, p, n);
-    if (got <= 0) return false;
-    p += got;
-    n -= static_cast<size_t>(got);
-  }
-  return true;
-}
-
-bool writeAll(int fd, const uint8_t* p, size_t n) {
-  while (n) {
-    const ssize_t put = ::send(fd, p, n, MSG_NOSIGNAL);
-    if (put <= 0) return false;
-    p += put;
-    n -= static_cast<size_t>(put);
-  }
-  return true;
-}
+bool readAll(int fd, uint8_t* p, size_t n) { return readWhole(fd, p, n, kAnswerWaitMs); }
+bool writeAll(int fd, const uint8_t* p, size_t n) { return writeWhole(fd, p, n); }
 
 void serve(int client) {
   ucred peer{};

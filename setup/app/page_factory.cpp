@@ -10,7 +10,7 @@ namespace {
 
 const PageKind kKinds[] = {
     {"NORMAL.", &NewNormalDlg},
-    {"DEVICE_CONNECT.", nullptr},
+    {"DEVICE_CONNECT.", &NewDeviceConnectDlg},
     {"CUSTOM.", &NewCustomDlg},
     {"COPYFILE.", &NewCopyFileDlg},
     {"INSTALL.", &NewInstallDlg},

@@ -83,6 +83,18 @@ DWORD CAPIFunction::CMP_WaitNoPendingInstallEvents(DWORD milliseconds) const {
   return as<DWORD (*)(DWORD)>(f)(milliseconds);
 }
 
+HDEVNOTIFY CAPIFunction::RegisterDeviceNotification(HANDLE recipient, LPVOID filter, DWORD flags) const {
+  FARPROC f = find("RegisterDeviceNotificationA");
+  if (!f) return nullptr;
+  return as<HDEVNOTIFY (*)(HANDLE, LPVOID, DWORD)>(f)(recipient, filter, flags);
+}
+
+BOOL CAPIFunction::UnregisterDeviceNotification(HDEVNOTIFY handle) const {
+  FARPROC f = find("UnregisterDeviceNotification");
+  if (!f) return FALSE;
+  return as<BOOL (*)(HDEVNOTIFY)>(f)(handle);
+}
+
 BOOL CAPIFunction::MoveFileEx(LPCSTR existing, LPCSTR replacement, DWORD flags) const {
   FARPROC f = find("MoveFileExA");
   if (!f) return FALSE;

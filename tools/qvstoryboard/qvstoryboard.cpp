@@ -1,7 +1,7 @@
 // qvstoryboard: runs the setup program's wizard on a fresh machine and keeps
 // a picture and a window tree of every step.
 //
-//   qvstoryboard --medium DIR [--script FILE] --out DIR
+//   qvstoryboard --medium DIR [--script FILE] [--printer MODEL:PORT] --out DIR
 //
 // The machine is the setup tests' base machine (Windows XP, German system
 // language, a CD-ROM drive D:) with the medium's files in D:, the helper
@@ -9,19 +9,30 @@
 // a process of its own, started from the medium without switches, under
 // the script (the dialog host's script syntax: wait page, wait box, wait
 // log, press, click, hover, key, close, type), or the terminal when none is
-// given. DIR then holds steps/ (what the dialog host recorded of every
+// given. With --printer a simulated printer of the model waits on the port
+// with its cable out, for the script's "plug PORT"; it is stopped when the
+// program has ended. DIR then holds steps/ (what the dialog host recorded of every
 // step), setup.log (the program's log), helpers.txt (what the helper
 // stand-ins were asked), machine.txt (the machine after the run) and
 // exit.txt (the program's exit code, also this tool's).
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/handles.h"
 #include "platform/machine/machine_dump.h"
+#include "platform/machine/port_kinds.h"
+#include "platform/machine/wide.h"
 #include "platform/machine/test_machine.h"
 #include "platform/process.h"
 #include "platform/shell_execute.h"
@@ -43,18 +54,76 @@ constexpr const char* kLog = "C:\\WINDOWS\\Temp\\Setup.exe.log";
 constexpr int kUsageError = 2;
 constexpr int kRunError = 3;
 
+extern "C" char** environ;
+
+// How long a printer may take to say it is ready.
+constexpr auto kPrinterReadyWait = std::chrono::seconds(60);
+
 struct Options {
   std::string medium;
   std::string script;
   std::string out;
+  std::string printerModel;
+  std::string printerPort;
   std::string program = QV_SETUP_PROGRAM;
   std::string fakes = QV_SETUP_FAKES;
 };
 
 int usage(const char* why) {
-  std::fprintf(stderr, "qvstoryboard: %s\nusage: qvstoryboard --medium DIR [--script FILE] --out DIR\n", why);
+  std::fprintf(stderr,
+               "qvstoryboard: %s\nusage: qvstoryboard --medium DIR [--script FILE] [--printer MODEL:PORT] --out DIR\n",
+               why);
   return kUsageError;
 }
+
+// A simulated printer of the machine, unplugged until the script plugs it
+// in; stopped by its id when the object goes.
+class UnpluggedPrinter {
+ public:
+  bool start(const Options& o, const std::string& machineRoot) {
+    const auto ready = qv::platform::spooler::printerReadyPath(qv::platform::utf8ToUtf16(o.printerPort));
+    if (!ready) return false;
+    std::vector<std::string> args = {QV_QVPRINTER, "--model", o.printerModel, "--port", o.printerPort, "--unplugged"};
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    // The printer works on the story's machine.
+    std::vector<std::string> environment = {"QV_MACHINE=" + machineRoot};
+    for (char** e = environ; *e; ++e)
+      if (std::string_view(*e).rfind("QV_MACHINE=", 0) != 0) environment.emplace_back(*e);
+    std::vector<char*> envp;
+    for (std::string& e : environment) envp.push_back(e.data());
+    envp.push_back(nullptr);
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      // The printer goes with the storyboard, however that ends.
+      ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+      ::execve(QV_QVPRINTER, argv.data(), envp.data());
+      ::_exit(127);
+    }
+    if (pid_ < 0) return false;
+    const auto until = std::chrono::steady_clock::now() + kPrinterReadyWait;
+    while (!fs::exists(*ready)) {
+      int status = 0;
+      if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+        pid_ = -1;
+        return false;
+      }
+      if (std::chrono::steady_clock::now() > until) return false;
+      ::usleep(2000);
+    }
+    return true;
+  }
+  ~UnpluggedPrinter() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
 
 bool copyHost(qv::platform::ScopedMachine& machine, const std::string& host, const char* windowsPath) {
   std::error_code e;
@@ -89,6 +158,11 @@ int run(const Options& o) {
   for (const auto& [file, where] : kStandIns)
     if (!copyHost(machine, o.fakes + "/" + file, where)) return kRunError;
   if (!copyHost(machine, o.program, "D:\\Setup.exe")) return kRunError;
+  UnpluggedPrinter printer;
+  if (!o.printerPort.empty() && !printer.start(o, machine.root())) {
+    std::fprintf(stderr, "qvstoryboard: no printer %s came up on %s\n", o.printerModel.c_str(), o.printerPort.c_str());
+    return kRunError;
+  }
 
   // The program's dialog host reads these; an empty script leaves it to the terminal.
   if (!o.script.empty()) setenv("QV_DIALOG_SCRIPT", fs::absolute(o.script).c_str(), 1);
@@ -141,6 +215,14 @@ int main(int argc, char** argv) {
       o.script = value;
     else if (a == "--out")
       o.out = value;
+    else if (a == "--printer") {
+      const std::string_view given = value;
+      const size_t colon = given.find(':');
+      if (colon == std::string_view::npos || colon == 0 || colon + 1 == given.size())
+        return usage("--printer wants MODEL:PORT");
+      o.printerModel = given.substr(0, colon);
+      o.printerPort = given.substr(colon + 1);
+    }
     else
       return usage(("unknown option " + std::string(a)).c_str());
   }

@@ -1,7 +1,7 @@
 // qvprinter: the simulated printer on a port of the machine (QV_MACHINE).
 //
 //   qvprinter --model M --port NAME [--quality Q] [--media M] [--inkset I] [--paper P]
-//             [--draw] [--keep-received] [--trickle BYTES_PER_SECOND] [--at BYTES COMMAND]...
+//             [--draw] [--keep-received] [--unplugged] [--trickle BYTES_PER_SECOND] [--at BYTES COMMAND]...
 //   qvprinter --port NAME ctl COMMAND [ARGUMENT]
 //
 // It listens on the port's socket (platform/port_kinds.h) and writes each
@@ -21,6 +21,8 @@
 // for a look at what came). The job-N files stay. Every document
 // is read through for its log and verdict; only --draw places its dots,
 // which costs several times what the host spent making them.
+// --unplugged starts it with its cable out: only its control socket
+// listens until a "reconnect" (a USB printer plugged in later).
 // Readiness: its pid in the port's ready file once it listens; one printer
 // listens per port (a second refuses, naming the first's pid, exit 1). --at
 // runs a printer command (paper-out ... abort below) when that many bytes of
@@ -502,6 +504,7 @@ struct Options {
   uint32_t trickle = 0;
   bool draw = false;
   bool keepReceived = false;
+  bool unplugged = false;
   std::vector<std::pair<uint64_t, std::string>> plans;
   std::vector<std::string> control;  // ctl COMMAND [ARGUMENT]
 };
@@ -511,7 +514,7 @@ void usage() {
                "usage: qvprinter --model M --port NAME [--quality draft|normal|presentation|best]\n"
                "                 [--media plain|coated|glossy|transparency|iron-on|card]\n"
                "                 [--inkset black|cmy|cmyk|cmykcm|seven] [--paper SIZE]\n"
-               "                 [--draw] [--keep-received] [--trickle BYTES_PER_SECOND] [--at BYTES COMMAND]...\n"
+               "                 [--draw] [--keep-received] [--unplugged] [--trickle BYTES_PER_SECOND] [--at BYTES COMMAND]...\n"
                "       qvprinter --port NAME ctl COMMAND [ARGUMENT]\n");
 }
 
@@ -547,10 +550,14 @@ class PrinterHost {
         trickle_(o.trickle),
         controls_([this](const std::string& line) { return command(line); }) {}
 
-  bool listen() {
-    listenFd_ = listenOn(socketPath_);
+  // An unplugged printer takes only control lines until told to reconnect.
+  bool listen(bool plugged) {
+    if (plugged)
+      listenFd_ = listenOn(socketPath_);
+    else
+      ::unlink(socketPath_.c_str());
     controlFd_ = listenOn(controlPath_);
-    return listenFd_ >= 0 && controlFd_ >= 0;
+    return (listenFd_ >= 0 || !plugged) && controlFd_ >= 0;
   }
 
   void run() {
@@ -801,6 +808,8 @@ int main(int argc, char** argv) {
       o.draw = true;
     } else if (a == "--keep-received") {
       o.keepReceived = true;
+    } else if (a == "--unplugged") {
+      o.unplugged = true;
     } else if (a == "--trickle" && v && number(v, UINT32_MAX, &n)) {
       o.trickle = static_cast<uint32_t>(n), ++i;
     } else if (a == "--at" && v && i + 2 < argc && number(v, UINT64_MAX, &n)) {
@@ -887,7 +896,7 @@ int main(int argc, char** argv) {
   sim::PrinterState state({qv::uiRules(model->id).deviceId, qv::decode::ejectCommandOf(*model)}, output);
   for (auto& [at, command] : o.plans) state.planAt(at, command);
   PrinterHost host(o, state, output, *socketPath, *controlPath, received);
-  if (!host.listen()) {
+  if (!host.listen(!o.unplugged)) {
     std::fprintf(stderr, "qvprinter: cannot listen on %s\n", socketPath->c_str());
     return 1;
   }

@@ -219,7 +219,8 @@ TEST(ScreenScript, ScriptLinesForTheScreen) {
                        {"click 10 20", Action::Kind::click},
                        {"hover 1079", Action::Kind::hover},
                        {"key alt+f4", Action::Kind::key},
-                       {"log C:\\WINDOWS\\Temp\\Setup.exe.log", Action::Kind::logFile}};
+                       {"log C:\\WINDOWS\\Temp\\Setup.exe.log", Action::Kind::logFile},
+                       {"plug USB001", Action::Kind::plug}};
   for (const Case& c : good) {
     SCOPED_TRACE(c.line);
     std::string why;
@@ -231,7 +232,8 @@ TEST(ScreenScript, ScriptLinesForTheScreen) {
   auto page = parseScript("wait page Welcome to setup within 500", nullptr);
   EXPECT_EQ(page->front().second.text, u"Welcome to setup");
   EXPECT_EQ(page->front().second.milliseconds, 500u);
-  const char* bad[] = {"wait page", "wait box x within soon", "key hyper", "click", "click 1 x"};
+  const char* bad[] = {"wait page", "wait box x within soon", "key hyper", "click", "click 1 x", "plug",
+                       "plug USB001 LPT1:"};
   for (const char* line : bad) {
     SCOPED_TRACE(line);
     std::string why;

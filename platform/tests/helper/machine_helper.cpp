@@ -21,6 +21,9 @@
 //   machine_helper window-serve CLASS   makes a top-level window of CLASS, prints "ready",
 //                                       runs its loop; prints "got M W L" for each WM_USER+
 //                                       message and quits on WM_USER + 1 (exit code W)
+//   machine_helper device-serve         makes a window registered for USB device
+//                                       interfaces, prints "ready", runs its loop; prints
+//                                       "arrived W SIZE NAME" for each arrival until killed
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -29,6 +32,7 @@
 
 #include <unistd.h>
 
+#include "platform/device_notify.h"
 #include "platform/dialogs.h"
 #include "platform/window.h"
 #include "platform/files.h"
@@ -70,6 +74,35 @@ int windowServe(const char* className) {
   MSG m;
   while (GetMessageA(&m, nullptr, 0, 0) > 0) DispatchMessageA(&m);
   return static_cast<int>(m.wParam);
+}
+
+LRESULT deviceProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == WM_DEVICECHANGE) {
+    const auto* d = reinterpret_cast<const DEV_BROADCAST_DEVICEINTERFACE_A*>(lParam);
+    std::printf("arrived %lu %u %s\n", static_cast<unsigned long>(wParam), d ? d->dbcc_size : 0u,
+                d ? d->dbcc_name : "-");
+    std::fflush(stdout);
+    return TRUE;
+  }
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+int deviceServe() {
+  WNDCLASSA c{};
+  c.lpfnWndProc = &deviceProcedure;
+  c.lpszClassName = "QvDeviceServe";
+  if (!RegisterClassA(&c)) return 3;
+  HWND w = CreateWindowExA(0, c.lpszClassName, "devices", WS_OVERLAPPED, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+  DEV_BROADCAST_DEVICEINTERFACE_A filter{};
+  filter.dbcc_size = sizeof filter;
+  filter.dbcc_devicetype = DBT_DEVTYP_DEVICEINTERFACE;
+  filter.dbcc_classguid = {0xA5DCBF10, 0x6530, 0x11D2, {0x90, 0x1F, 0x00, 0xC0, 0x4F, 0xB9, 0x51, 0xED}};
+  if (!w || !RegisterDeviceNotificationA(w, &filter, DEVICE_NOTIFY_WINDOW_HANDLE)) return 4;
+  std::printf("ready\n");
+  std::fflush(stdout);
+  MSG m;
+  while (GetMessageA(&m, nullptr, 0, 0) > 0) DispatchMessageA(&m);
+  return 0;
 }
 
 int usage() {
@@ -210,6 +243,7 @@ int pipeCallHex(const std::string& name, const std::string& hex) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]) == "device-serve") return deviceServe();
   if (argc < 3) return usage();
   const std::string_view cmd = argv[1];
   if (cmd == "reg-add" && argc == 4) return regAdd(std::atoi(argv[2]), std::string_view(argv[3]) == "1");

@@ -2,6 +2,7 @@
 
 #include "copy_file_dlg.h"
 #include "custom_dlg.h"
+#include "device_connect_dlg.h"
 #include "finish_dlg.h"
 #include "install1_dlg.h"
 #include "install_dlg.h"
@@ -21,3 +22,4 @@ CSkinDlg* NewInstall1Dlg(CWnd* parent) { return new CInstall1Dlg(parent); }
 CSkinDlg* NewCustomDlg(CWnd* parent) { return new CCustomDlg(parent); }
 CSkinDlg* NewSetPrinterDlg(CWnd* parent) { return new CSetPrinterDlg(parent); }
 CSkinDlg* NewSetPrinter1Dlg(CWnd* parent) { return new CSetPrinter1Dlg(parent); }
+CSkinDlg* NewDeviceConnectDlg(CWnd* parent) { return new CDeviceConnnectDlg(parent); }

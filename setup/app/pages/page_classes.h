@@ -15,3 +15,4 @@ CSkinDlg* NewFinishDlg(CWnd* parent);
 CSkinDlg* NewCustomDlg(CWnd* parent);
 CSkinDlg* NewSetPrinterDlg(CWnd* parent);
 CSkinDlg* NewSetPrinter1Dlg(CWnd* parent);
+CSkinDlg* NewDeviceConnectDlg(CWnd* parent);

@@ -53,6 +53,22 @@ class BoxAnswerer : public CWnd {
     PostMessage(kTry);
   }
 
+  // The skinned box open now on this thread, if any.
+  static HWND find() {
+    HWND found = nullptr;
+    EnumThreadWindows(
+        GetCurrentThreadId(),
+        [](HWND w, LPARAM p) {
+          if (::IsWindowVisible(w) && ::GetDlgItem(w, kMessageOkId) && ::GetDlgItem(w, kMessageCancelId)) {
+            *reinterpret_cast<HWND*>(p) = w;
+            return FALSE;
+          }
+          return TRUE;
+        },
+        reinterpret_cast<LPARAM>(&found));
+    return found;
+  }
+
   LRESULT WindowProc(UINT message, WPARAM wParam, LPARAM lParam) override {
     if (message != kTry) return CWnd::WindowProc(message, wParam, lParam);
     if (answers.empty()) return 0;
@@ -75,21 +91,6 @@ class BoxAnswerer : public CWnd {
     return 0;
   }
 
- private:
-  static HWND find() {
-    HWND found = nullptr;
-    EnumThreadWindows(
-        GetCurrentThreadId(),
-        [](HWND w, LPARAM p) {
-          if (::IsWindowVisible(w) && ::GetDlgItem(w, kMessageOkId) && ::GetDlgItem(w, kMessageCancelId)) {
-            *reinterpret_cast<HWND*>(p) = w;
-            return FALSE;
-          }
-          return TRUE;
-        },
-        reinterpret_cast<LPARAM>(&found));
-    return found;
-  }
 };
 
 // What the machine holds before the run: its ports and the helper

@@ -37,6 +37,10 @@
 //                                        disabled while it runs) shows the text
 //   wait log <text part> [within <ms>]   until a line of the log file has the text
 //   log <Windows path>                   the log file of "wait log" (also QV_SCRIPT_LOG)
+//   plug <port>                          a USB printer plugged in: the simulated printer
+//                                        waiting unplugged on the port (if any) is told to
+//                                        reconnect, then the arrival of its USB device
+//                                        interface is announced to the machine
 // "press" and "type" then act on the foreground window's control and "close"
 // is the close box (WM_SYSCOMMAND SC_CLOSE). A wait without "within" waits
 // 10000 ms of the clock; one that ends unmet fails the script.
@@ -156,16 +160,17 @@ class Action {
   static Action waitBox(std::u16string text, DWORD milliseconds);
   static Action waitLog(std::string text, DWORD milliseconds);
   static Action logFile(std::string windowsPath);
+  static Action plug(std::string port);
 
   enum class Kind {
     press, check, type, select, scroll, close, wait, inspect,
-    click, hover, key, waitPage, waitBox, waitLog, logFile
+    click, hover, key, waitPage, waitBox, waitLog, logFile, plug
   };
   Kind kind = Kind::close;
   POINT point{};
   bool atPoint = false;
   bool alt = false;
-  std::string narrowText;  // waitLog, logFile
+  std::string narrowText;  // waitLog, logFile, plug
   INT control = 0;
   UINT state = 0;
   INT index = 0;

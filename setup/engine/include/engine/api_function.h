@@ -4,6 +4,7 @@
 // its fallback on.
 #pragma once
 
+#include "platform/device_notify.h"
 #include "platform/gdi.h"
 #include "platform/modules.h"
 #include "platform/setup_api.h"
@@ -24,6 +25,10 @@ class CAPIFunction {
   DWORD CMP_WaitNoPendingInstallEvents(DWORD milliseconds) const;
   // FALSE when unbound.
   BOOL MoveFileEx(LPCSTR existing, LPCSTR replacement, DWORD flags) const;
+  // NULL when unbound.
+  HDEVNOTIFY RegisterDeviceNotification(HANDLE recipient, LPVOID filter, DWORD flags) const;
+  // FALSE when unbound.
+  BOOL UnregisterDeviceNotification(HDEVNOTIFY handle) const;
   // FALSE when unbound: the skins then fill with the end colour.
   BOOL GradientFill(HDC dc, TRIVERTEX* vertices, ULONG vertexCount, void* mesh, ULONG meshCount, ULONG mode) const;
 

@@ -9,7 +9,10 @@
 // ends only once the test has made the file "name.release" in the machine
 // root. The pre-installer also journals where its owner's progress bar
 // stands ("Preinstall.OwnerBar|<position>").
+#include <signal.h>
+
 #include <cctype>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -34,6 +37,7 @@
 #include "platform/process.h"
 #include "platform/spooler.h"
 #include "platform/sync.h"
+#include "platform/machine/port_kinds.h"
 #include "platform/machine/spooler_admin.h"
 #include "platform/machine/wide.h"
 #include "platform/profile.h"
@@ -102,16 +106,62 @@ std::u16string wideOf(const std::string& s) { return qv::platform::utf8ToUtf16(s
 }  // namespace
 
 #if defined(QX_UTILITY)
+namespace {
+
+// A simulated printer listens on the port: its ready file names a live
+// process and its socket is there (a printer told to disconnect takes it away).
+bool printerListensOn(const std::u16string& port) {
+  const auto ready = qv::platform::spooler::printerReadyPath(port);
+  const auto socket = qv::platform::spooler::printerSocketPath(port);
+  if (!ready || !socket || !std::filesystem::exists(*socket)) return false;
+  long pid = 0;
+  if (FILE* f = std::fopen(ready->c_str(), "r")) {
+    if (std::fscanf(f, "%ld", &pid) != 1) pid = 0;
+    std::fclose(f);
+  }
+  return pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
+}
+
+// The machine's ports a simulated printer listens on, in the spooler's order.
+std::vector<std::string> connectedPorts() {
+  DWORD needed = 0, returned = 0;
+  EnumPortsA(nullptr, 1, nullptr, 0, &needed, &returned);
+  std::vector<BYTE> buffer(needed);
+  if (needed == 0 || !EnumPortsA(nullptr, 1, buffer.data(), needed, &needed, &returned)) return {};
+  std::vector<std::string> found;
+  const auto* ports = reinterpret_cast<const PORT_INFO_1A*>(buffer.data());
+  for (DWORD i = 0; i < returned; ++i)
+    if (ports[i].pName && printerListensOn(wideOf(ports[i].pName))) found.emplace_back(ports[i].pName);
+  return found;
+}
+
+}  // namespace
+
+// A result the test set wins (the count too); else the ports a simulated
+// printer listens on.
 QX_EXPORT int32_t GetDevicePort(const char* mfg, const char* mdl, const char* vidPid, char* port, int32_t* count) {
   journal("GetDevicePort|" + arg(mfg) + "|" + arg(mdl) + "|" + arg(vidPid));
-  const int32_t r = result("GetDevicePort", 0);
-  // Several ports are given as "USB001;LPT1:" and handed over NUL-separated.
-  std::string ports = connectedPort();
-  for (char& c : ports)
-    if (c == ';') c = '\0';
-  fill(port, kUnsizedBuffer, ports);
-  if (count) *count = result("GetDevicePort.Count", r ? 1 : 0);
-  return r;
+  // A test that must see a caller inside the call holds it until it clears
+  // "GetDevicePort.Hold"; real time, so that a stopped clock stays put.
+  if (result("GetDevicePort.Hold", 0)) {
+    for (int waited = 0; result("GetDevicePort.Hold", 0) && waited < 60000; waited += 5)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    journal("GetDevicePort.Released");
+  }
+  constexpr int32_t kUnset = -1;
+  if (const int32_t r = result("GetDevicePort", kUnset); r != kUnset) {
+    // Several ports are given as "USB001;LPT1:" and handed over NUL-separated.
+    std::string ports = connectedPort();
+    for (char& c : ports)
+      if (c == ';') c = '\0';
+    fill(port, kUnsizedBuffer, ports);
+    if (count) *count = result("GetDevicePort.Count", r ? 1 : 0);
+    return r;
+  }
+  const std::vector<std::string> ports = connectedPorts();
+  fill(port, kUnsizedBuffer, ports.empty() ? "" : ports.front());
+  if (count) *count = result("GetDevicePort.Count", static_cast<int32_t>(ports.size()));
+  return ports.empty() ? 0 : 1;
 }
 QX_EXPORT int32_t RemoveHardwareWizardDialog() {
   journal("RemoveHardwareWizardDialog");
