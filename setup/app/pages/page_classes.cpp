@@ -1,12 +1,17 @@
 #include "page_classes.h"
 
+#include "add_tcpip_port_dlg.h"
 #include "copy_file_dlg.h"
 #include "custom_dlg.h"
 #include "finish_dlg.h"
 #include "install1_dlg.h"
 #include "install_dlg.h"
 #include "normal_dlg.h"
+#include "search_avi_dlg.h"
+#include "select_net_printer1_dlg.h"
+#include "select_net_printer_dlg.h"
 #include "select_type_dlg.h"
+#include "set_ip_dlg.h"
 #include "test_page_dlg.h"
 
 CSkinDlg* NewNormalDlg(CWnd* parent) { return new CNormalDlg(parent); }
@@ -17,3 +22,8 @@ CSkinDlg* NewCopyFileDlg(CWnd* parent) { return new CCopyFileDlg(parent); }
 CSkinDlg* NewInstallDlg(CWnd* parent) { return new CInstallDlg(parent); }
 CSkinDlg* NewInstall1Dlg(CWnd* parent) { return new CInstall1Dlg(parent); }
 CSkinDlg* NewCustomDlg(CWnd* parent) { return new CCustomDlg(parent); }
+CSkinDlg* NewSelectNetPrinterDlg(CWnd* parent) { return new CSelectNetPrinterDlg(parent); }
+CSkinDlg* NewSearchAviDlg(CWnd* parent) { return new CSearchAviDlg(parent); }
+CSkinDlg* NewSelectNetPrinter1Dlg(CWnd* parent) { return new CSelectNetPrinter1Dlg(parent); }
+CSkinDlg* NewAddTcpipPortDlg(CWnd* parent) { return new CAddTcpipPortDlg(parent); }
+CSkinDlg* NewSetIpDlg(CWnd* parent) { return new CSetIpDlg(parent); }

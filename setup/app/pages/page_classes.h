@@ -13,3 +13,8 @@ CSkinDlg* NewInstallDlg(CWnd* parent);
 CSkinDlg* NewInstall1Dlg(CWnd* parent);
 CSkinDlg* NewFinishDlg(CWnd* parent);
 CSkinDlg* NewCustomDlg(CWnd* parent);
+CSkinDlg* NewSelectNetPrinterDlg(CWnd* parent);
+CSkinDlg* NewSearchAviDlg(CWnd* parent);
+CSkinDlg* NewSelectNetPrinter1Dlg(CWnd* parent);
+CSkinDlg* NewAddTcpipPortDlg(CWnd* parent);
+CSkinDlg* NewSetIpDlg(CWnd* parent);
