@@ -150,3 +150,7 @@ BOOL WritePrivateProfileSectionA(LPCSTR section, LPCSTR list, LPCSTR fileName) {
     return true;
   });
 }
+
+BOOL WriteProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value) {
+  return WritePrivateProfileStringA(section, key, value, "WIN.INI");
+}

@@ -11,9 +11,11 @@
 #include "platform/gdi.h"
 #include "machine/switches.h"
 #include "platform/lasterror.h"
+#include "platform/network_connections.h"
 #include "platform/print_ui.h"
 #include "platform/setup_api.h"
 #include "platform/shell_objects.h"
+#include "platform/spooler.h"
 #include "platform/sync.h"
 #include "platform/process.h"
 #include "platform/system_info.h"
@@ -45,11 +47,22 @@ FARPROC proc(F* f) {
 // binds that is not here is missing, as on a system without it.
 const Export kKernel32[] = {{"IsWow64Process", proc(&IsWow64Process)}, {"MoveFileExA", proc(&MoveFileExA)}};
 const Export kSetupApi[] = {{"CMP_WaitNoPendingInstallEvents", proc(&CMP_WaitNoPendingInstallEvents)},
-                            {"SetupUninstallOEMInfA", proc(&SetupUninstallOEMInfA)}};
+                            {"SetupUninstallOEMInfA", proc(&SetupUninstallOEMInfA)},
+                            {"SetupOpenInfFileA", proc(&SetupOpenInfFileA)},
+                            {"SetupCloseInfFile", proc(&SetupCloseInfFile)},
+                            {"SetupGetInfInformationA", proc(&SetupGetInfInformationA)},
+                            {"SetupQueryInfVersionInformationA", proc(&SetupQueryInfVersionInformationA)},
+                            {"SetupCopyOEMInfA", proc(&SetupCopyOEMInfA)}};
+// "WinSpool.drv" as the setup program loads it by name.
+const Export kWinSpool[] = {{"GetDefaultPrinterA", proc(&GetDefaultPrinterA)},
+                            {"SetDefaultPrinterA", proc(&SetDefaultPrinterA)},
+                            {"XcvDataW", proc(&XcvDataW)},
+                            {"AddPortExW", proc(&AddPortExW)}};
 
 const Export kPrintUi[] = {{"PrintUIEntryW", proc(&PrintUIEntryW)}};
 const Export kShell32[] = {{"SHInvokePrinterCommandA", proc(&SHInvokePrinterCommandA)}};
 const Export kMsimg32[] = {{"GradientFill", proc(&GradientFill)}};
+const Export kMpr[] = {{"WNetAddConnection3A", proc(&WNetAddConnection3A)}};
 
 // Msimg32 is switched missing on the machine, so a program a test starts lacks it too.
 constexpr std::string_view kMsimg32Missing = "msimg32_missing";
@@ -57,12 +70,13 @@ constexpr std::string_view kMsimg32Missing = "msimg32_missing";
 const BuiltInLibrary kLibraries[] = {
     {"kernel32", kKernel32, std::size(kKernel32)},
     {"setupapi", kSetupApi, std::size(kSetupApi)},
+    {"winspool", kWinSpool, std::size(kWinSpool)},
     {"printui", kPrintUi, std::size(kPrintUi)},
     {"shell32", kShell32, std::size(kShell32)},
     {"advapi32", nullptr, 0},
     {"user32", nullptr, 0},
     {"msimg32", kMsimg32, std::size(kMsimg32)},
-    {"mpr", nullptr, 0},
+    {"mpr", kMpr, std::size(kMpr)},
     {"netapi32", nullptr, 0},
 };
 

@@ -183,10 +183,19 @@ CREATE TABLE IF NOT EXISTS beeps(id INTEGER PRIMARY KEY AUTOINCREMENT, pid INTEG
 
 void migrateTo4(sqlite3* db) { execOrThrow(db, kWindowsVersion4); }
 
+// The journal of messages sent to every top-level window (the process, the
+// message and the section text of a profile change).
+constexpr const char* kBroadcastsVersion5 = R"sql(
+CREATE TABLE IF NOT EXISTS broadcasts(id INTEGER PRIMARY KEY AUTOINCREMENT, pid INTEGER NOT NULL,
+  message INTEGER NOT NULL, text TEXT NOT NULL);
+)sql";
+
+void migrateTo5(sqlite3* db) { execOrThrow(db, kBroadcastsVersion5); }
+
 // Step n takes a machine.db of version n - 1 to version n; the version
 // (PRAGMA user_version) moves with the tables in one transaction.
 using Migration = void (*)(sqlite3*);
-constexpr Migration kMigrations[] = {migrateTo1, migrateTo2, migrateTo3, migrateTo4};
+constexpr Migration kMigrations[] = {migrateTo1, migrateTo2, migrateTo3, migrateTo4, migrateTo5};
 static_assert(std::size(kMigrations) == kSchemaVersion);
 
 int64_t schemaVersion(sqlite3* db) {

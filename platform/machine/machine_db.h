@@ -22,7 +22,7 @@ inline constexpr int kBusyTimeoutMs = 10000;
 // The shape of machine.db this build writes (PRAGMA user_version). A machine
 // of an older version is migrated when first opened; a newer one is refused
 // with ERROR_BADDB, since this build cannot know its tables.
-inline constexpr int64_t kSchemaVersion = 4;
+inline constexpr int64_t kSchemaVersion = 5;
 
 // Thrown inside a transaction when SQLite fails; the transaction turns it
 // into ERROR_BADDB, so it never leaves the platform.

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <tuple>
 #include <utility>
 #include <string>
 #include <string_view>
@@ -69,6 +70,8 @@ struct TestHooks {
   void (*setMaskBltMissing)(bool missing) = nullptr;
   void (*setMsimg32Missing)(bool missing) = nullptr;
   std::vector<std::pair<long, UINT>> (*beeps)() = nullptr;
+  // The journal of broadcasts: pid, message, text.
+  std::vector<std::tuple<long, UINT, std::string>> (*broadcasts)() = nullptr;
   // The machine root, forgotten when a test machine goes.
   void (*forgetMachineRoot)() = nullptr;
 };

@@ -139,4 +139,9 @@ std::vector<Beep> beeps() {
   for (const auto& [pid, type] : callHook<&H::beeps>("beeps")) out.push_back({pid, type});
   return out;
 }
+std::vector<Broadcast> broadcasts() {
+  std::vector<Broadcast> out;
+  for (auto& [pid, message, text] : callHook<&H::broadcasts>("broadcasts")) out.push_back({pid, message, text});
+  return out;
+}
 }  // namespace qv::platform::user32

@@ -8,6 +8,7 @@
 #include "machine/machine.h"
 #include "platform/shell_browse.h"
 #include "machine/switches.h"
+#include "mpr/connection_switches.h"
 #include "shell32/shell_switches.h"
 #include "winspool/spool_switches.h"
 
@@ -21,6 +22,17 @@ void setPendingInstallWaits(int timeouts) {
 int pendingInstallWaitCalls() { return static_cast<int>(switches::value(kPendingInstallWaitCalls)); }
 
 }  // namespace qv::platform::system_modules
+
+namespace qv::platform::mpr {
+
+void setConnectionResult(DWORD code) {
+  switches::set(kConnectionResult, code);
+  switches::set(kConnectionCalls, 0);
+}
+
+int connectionCalls() { return static_cast<int>(switches::value(kConnectionCalls)); }
+
+}  // namespace qv::platform::mpr
 
 namespace qv::platform::shell {
 

@@ -38,7 +38,11 @@ struct PrinterHandle {
   int64_t id;
   ACCESS_MASK access;
   std::vector<uint8_t> devmode;  // the opener's document settings, given to the jobs it starts
+  bool monitor = false;          // the local port monitor's (",XcvMonitor Local Port"), no printer's
 };
+
+constexpr std::u16string_view kLocalPortMonitor = u"Local Port";
+constexpr std::u16string_view kXcvMonitorPrefix = u",XcvMonitor ";
 
 struct Handles {
   std::mutex mutex;
@@ -50,11 +54,24 @@ Handles& handles() {
   return h;
 }
 
-std::optional<PrinterHandle> resolve(HANDLE h) {
+// A printer's handle; a monitor's only when asked for.
+std::optional<PrinterHandle> resolve(HANDLE h, bool monitor = false) {
   std::lock_guard lock(handles().mutex);
   const auto* p = static_cast<const PrinterHandle*>(h);
-  if (!handles().live.count(p)) return std::nullopt;
+  if (!handles().live.count(p) || p->monitor != monitor) return std::nullopt;
   return *p;
+}
+
+BOOL addHandle(PrinterHandle* h, HANDLE* out) {
+  std::lock_guard lock(handles().mutex);
+  try {
+    handles().live.insert(h);
+  } catch (const std::bad_alloc&) {
+    delete h;
+    throw;
+  }
+  *out = h;
+  return TRUE;
 }
 
 BOOL failWith(DWORD e) {
@@ -380,6 +397,27 @@ bool addPort(const std::u16string& name) {
   });
 }
 
+bool deletePort(const std::u16string& name) {
+  if (name.empty() || name.size() > kMaxPrinterNameChars) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  const std::vector<uint8_t> fold = key(name);
+  return admin([&](db::Transaction& t) -> DWORD {
+    auto users = t.prepare("SELECT port FROM printers");
+    while (users.step())
+      if (key(wide::fromBytes(users.blob(0))) == fold) return ERROR_BUSY;
+    auto s = t.prepare("DELETE FROM ports WHERE fold = ?");
+    s.bind(1, fold);
+    s.run();
+    if (!t.changes()) return ERROR_UNKNOWN_PORT;
+    auto kind = t.prepare("DELETE FROM port_kinds WHERE fold = ?");
+    kind.bind(1, fold);
+    kind.run();
+    return ERROR_SUCCESS;
+  });
+}
+
 bool addPrinter(const PrinterSpec& p) {
   if (p.name.empty() || p.name.size() > kMaxPrinterNameChars) {
     SetLastError(ERROR_INVALID_PRINTER_NAME);
@@ -406,6 +444,7 @@ bool addPrinter(const PrinterSpec& p) {
   });
   // The driver's UI library names and fills the new printer's store.
   if (added) {
+    if (p.serverName.empty()) setDevicesValue(p.name, &p.port);
     raisePrinterInitialize(p.name, p.driver);
     SetLastError(ERROR_SUCCESS);
   }
@@ -413,9 +452,11 @@ bool addPrinter(const PrinterSpec& p) {
 }
 
 bool deletePrinter(const std::u16string& name) {
-  return admin([&](db::Transaction& t) -> DWORD {
+  std::u16string stored;
+  const bool deleted = admin([&](db::Transaction& t) -> DWORD {
     auto id = printerId(t, name);
     if (!id) return ERROR_INVALID_PRINTER_NAME;
+    if (auto p = loadPrinter(t, *id)) stored = p->name;
     for (const char* sql : {"DELETE FROM jobs WHERE printer = ?", "DELETE FROM printer_data WHERE printer = ?",
                             "DELETE FROM printers WHERE id = ?"}) {
       auto s = t.prepare(sql);
@@ -424,6 +465,11 @@ bool deletePrinter(const std::u16string& name) {
     }
     return ERROR_SUCCESS;
   });
+  if (deleted) {
+    setDevicesValue(stored, nullptr);
+    SetLastError(ERROR_SUCCESS);
+  }
+  return deleted;
 }
 
 bool setPrinterAttributes(const std::u16string& printer, DWORD set, DWORD clear) {
@@ -539,6 +585,14 @@ BOOL OpenPrinterW(LPWSTR printerName, HANDLE* printer, LPPRINTER_DEFAULTSW defau
     if (!printerName) return sp::failWith(ERROR_INVALID_PRINTER_NAME);
     const size_t n = wide::boundedLength(printerName, sp::kMaxPrinterNameChars);
     if (n == 0 || n > sp::kMaxPrinterNameChars) return sp::failWith(ERROR_INVALID_PRINTER_NAME);
+    const std::u16string_view name(printerName, n);
+    if (name.front() == u',') {
+      // Only the local port monitor takes calls through a handle.
+      if (wide::folded(name) != wide::folded(std::u16string(sp::kXcvMonitorPrefix) + std::u16string(sp::kLocalPortMonitor)))
+        return sp::failWith(ERROR_INVALID_PRINTER_NAME);
+      const ACCESS_MASK access = defaults ? defaults->DesiredAccess : SERVER_ACCESS_ADMINISTER;
+      return sp::addHandle(new sp::PrinterHandle{-1, access, {}, true}, printer);
+    }
     std::optional<int64_t> id;
     const DWORD e = db::transact(false, [&](db::Transaction& t) -> DWORD {
       id = sp::printerId(t, std::u16string_view(printerName, n));
@@ -555,16 +609,9 @@ BOOL OpenPrinterW(LPWSTR printerName, HANDLE* printer, LPPRINTER_DEFAULTSW defau
       const auto* bytes = reinterpret_cast<const uint8_t*>(defaults->pDevMode);
       devmode.assign(bytes, bytes + size_t{d.dmSize} + d.dmDriverExtra);
     }
-    auto* h = new sp::PrinterHandle{*id, defaults ? defaults->DesiredAccess : PRINTER_ACCESS_USE, std::move(devmode)};
-    std::lock_guard lock(sp::handles().mutex);
-    try {
-      sp::handles().live.insert(h);
-    } catch (const std::bad_alloc&) {
-      delete h;
-      throw;
-    }
-    *printer = h;
-    return TRUE;
+    return sp::addHandle(
+        new sp::PrinterHandle{*id, defaults ? defaults->DesiredAccess : PRINTER_ACCESS_USE, std::move(devmode)},
+        printer);
   });
 }
 
@@ -832,6 +879,176 @@ BOOL SetDefaultPrinterW(LPCWSTR printerName) {
       return ERROR_SUCCESS;
     });
     return e == ERROR_SUCCESS ? TRUE : sp::failWith(e);
+  });
+}
+
+namespace qv::platform::spooler {
+namespace {
+
+constexpr DWORD kSettableAttributes = PRINTER_ATTRIBUTE_SHARED | PRINTER_ATTRIBUTE_DEFAULT;
+
+// A text of a caller's record: nothing when not given, else bounded.
+std::optional<std::u16string> givenText(LPCWSTR s, size_t maxChars, bool* tooLong) {
+  if (!s) return std::nullopt;
+  const size_t n = wide::boundedLength(s, maxChars);
+  if (n > maxChars) *tooLong = true;
+  return std::u16string(s, std::min(n, maxChars));
+}
+
+struct PrinterChange {
+  std::optional<std::u16string> name, port, share;
+  DWORD attributes = 0;
+};
+
+// The spooler refuses names it could not list or address: empty, a comma
+// (the separator of its device lines) or a backslash (a server path).
+bool validPrinterName(const std::u16string& name) {
+  return !name.empty() && name.find_first_of(u",\\") == std::u16string::npos;
+}
+
+DWORD applyChange(db::Transaction& t, int64_t id, const PrinterChange& c, Printer& before, Printer& after) {
+  auto p = loadPrinter(t, id);
+  if (!p) return ERROR_INVALID_PRINTER_NAME;
+  before = *p;
+  after = *p;
+  if (c.name) {
+    if (!validPrinterName(*c.name)) return ERROR_INVALID_PRINTER_NAME;
+    if (auto other = printerId(t, *c.name); other && *other != id) return ERROR_PRINTER_ALREADY_EXISTS;
+    after.name = *c.name;
+  }
+  if (c.port) {
+    auto port = t.prepare("SELECT name FROM ports WHERE fold = ?");
+    port.bind(1, key(*c.port));
+    if (!port.step()) return ERROR_UNKNOWN_PORT;
+    after.port = wide::fromBytes(port.blob(0));
+  }
+  if (c.share) after.share = *c.share;
+  after.attributes = (p->attributes & ~kSettableAttributes) | (c.attributes & kSettableAttributes);
+  if (after.attributes & PRINTER_ATTRIBUTE_SHARED) {
+    if (after.share.empty() || after.share.find_first_of(u",\\/") != std::u16string::npos)
+      return ERROR_INVALID_SHARENAME;
+    auto shared = t.prepare("SELECT id, share FROM printers WHERE attributes & ? AND id <> ?");
+    shared.bind(1, int64_t{PRINTER_ATTRIBUTE_SHARED}).bind(2, id);
+    while (shared.step())
+      if (wide::folded(wide::fromBytes(shared.blob(1))) == wide::folded(after.share)) return ERROR_INVALID_SHARENAME;
+  }
+  if (after.attributes & PRINTER_ATTRIBUTE_DEFAULT) {
+    auto clear = t.prepare("UPDATE printers SET attributes = attributes & ~? WHERE id <> ?");
+    clear.bind(1, int64_t{PRINTER_ATTRIBUTE_DEFAULT}).bind(2, id);
+    clear.run();
+  }
+  auto u = t.prepare("UPDATE printers SET fold = ?, name = ?, port = ?, share = ?, attributes = ? WHERE id = ?");
+  u.bind(1, key(after.name)).bind(2, wide::toBytes(after.name)).bind(3, wide::toBytes(after.port));
+  u.bind(4, wide::toBytes(after.share)).bind(5, int64_t{after.attributes}).bind(6, id);
+  u.run();
+  return ERROR_SUCCESS;
+}
+
+DWORD deletePort(const std::u16string& name) {
+  return db::transact(true, [&](db::Transaction& t) -> DWORD {
+    auto used = t.prepare("SELECT 1 FROM printers WHERE port = ?");
+    // Printers keep the port's stored spelling.
+    auto stored = t.prepare("SELECT name FROM ports WHERE fold = ?");
+    stored.bind(1, key(name));
+    if (!stored.step()) return ERROR_UNKNOWN_PORT;
+    used.bind(1, stored.blob(0));
+    if (used.step()) return ERROR_BUSY;
+    for (const char* sql : {"DELETE FROM ports WHERE fold = ?", "DELETE FROM port_kinds WHERE fold = ?"}) {
+      auto d = t.prepare(sql);
+      d.bind(1, key(name));
+      d.run();
+    }
+    return ERROR_SUCCESS;
+  });
+}
+
+// The wide port name of an "AddPort" or "DeletePort" input, its terminator
+// within the bytes given.
+std::optional<std::u16string> portNameInput(const BYTE* input, DWORD size) {
+  if (!input || size < sizeof(WCHAR) || size % sizeof(WCHAR)) return std::nullopt;
+  std::u16string name(size / sizeof(WCHAR), u'\0');
+  std::memcpy(name.data(), input, size);
+  const size_t end = name.find(u'\0');
+  if (end == std::u16string::npos || end == 0 || end > kMaxPrinterNameChars) return std::nullopt;
+  name.resize(end);
+  return name;
+}
+
+}  // namespace
+}  // namespace qv::platform::spooler
+
+BOOL SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD command) {
+  return sp::guarded([&]() -> BOOL {
+    auto h = sp::resolve(printer);
+    if (!h) return sp::failWith(ERROR_INVALID_HANDLE);
+    if (level != 2) return sp::failWith(ERROR_INVALID_LEVEL);
+    if (!info || command != 0) return sp::failWith(ERROR_INVALID_PARAMETER);
+    if (!(h->access & PRINTER_ACCESS_ADMINISTER)) return sp::failWith(ERROR_ACCESS_DENIED);
+    const auto* i = reinterpret_cast<const PRINTER_INFO_2W*>(info);
+    bool tooLong = false;
+    sp::PrinterChange change;
+    change.name = sp::givenText(i->pPrinterName, sp::kMaxPrinterNameChars, &tooLong);
+    change.port = sp::givenText(i->pPortName, sp::kMaxPrinterNameChars, &tooLong);
+    change.share = sp::givenText(i->pShareName, sp::kMaxPrinterNameChars, &tooLong);
+    change.attributes = i->Attributes;
+    if (tooLong || (change.port && change.port->empty())) return sp::failWith(ERROR_INVALID_PARAMETER);
+    sp::Printer before, after;
+    const DWORD e = db::transact(true, [&](db::Transaction& t) -> DWORD {
+      return sp::applyChange(t, h->id, change, before, after);
+    });
+    if (e != ERROR_SUCCESS) return sp::failWith(e);
+    if (before.server.empty() && (before.name != after.name || before.port != after.port)) {
+      if (sp::devicesValue(before.name)) {
+        sp::setDevicesValue(before.name, nullptr);
+        sp::setDevicesValue(after.name, &after.port);
+      }
+    }
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+  });
+}
+
+BOOL XcvDataW(HANDLE xcv, LPCWSTR dataName, PBYTE input, DWORD inputSize, PBYTE, DWORD, PDWORD outputNeeded,
+              PDWORD status) {
+  return sp::guarded([&]() -> BOOL {
+    auto h = sp::resolve(xcv, true);
+    if (!h) return sp::failWith(ERROR_INVALID_HANDLE);
+    if (!dataName || !status) return sp::failWith(ERROR_INVALID_PARAMETER);
+    if (outputNeeded) *outputNeeded = 0;
+    const std::u16string command(dataName, wide::boundedLength(dataName, sp::kMaxValueNameChars));
+    const bool add = command == u"AddPort";
+    if (!add && command != u"DeletePort") {
+      *status = ERROR_NOT_SUPPORTED;
+      return TRUE;
+    }
+    if (!(h->access & SERVER_ACCESS_ADMINISTER)) {
+      *status = ERROR_ACCESS_DENIED;
+      return TRUE;
+    }
+    const auto name = sp::portNameInput(input, inputSize);
+    if (!name)
+      *status = ERROR_INVALID_PARAMETER;
+    else if (add)
+      *status = sp::addPort(*name) ? ERROR_SUCCESS : GetLastError();
+    else
+      *status = sp::deletePort(*name);
+    SetLastError(ERROR_SUCCESS);
+    return TRUE;
+  });
+}
+
+BOOL AddPortExW(LPWSTR server, DWORD level, LPBYTE buffer, LPWSTR monitorName) {
+  return sp::guarded([&]() -> BOOL {
+    if (server && *server) return sp::failWith(ERROR_INVALID_NAME);
+    if (level != 1) return sp::failWith(ERROR_INVALID_LEVEL);
+    if (!buffer || !monitorName) return sp::failWith(ERROR_INVALID_PARAMETER);
+    const std::u16string monitor(monitorName, wide::boundedLength(monitorName, sp::kMaxPrinterNameChars));
+    if (wide::folded(monitor) != wide::folded(sp::kLocalPortMonitor)) return sp::failWith(ERROR_INVALID_PARAMETER);
+    const LPWSTR name = reinterpret_cast<const PORT_INFO_1W*>(buffer)->pName;
+    if (!name) return sp::failWith(ERROR_INVALID_PARAMETER);
+    const size_t n = wide::boundedLength(name, sp::kMaxPrinterNameChars);
+    if (n > sp::kMaxPrinterNameChars) return sp::failWith(ERROR_INVALID_PARAMETER);
+    return sp::addPort(std::u16string(name, n)) ? TRUE : FALSE;
   });
 }
 

@@ -39,4 +39,10 @@ DWORD printerRows(std::vector<PrinterRow>& rows);
 // The names of the machine's ports in the order they were added.
 DWORD portNames(std::vector<std::u16string>& names);
 
+// The printer's line under HKCU "Software\Microsoft\Windows NT\CurrentVersion\Devices"
+// ("winspool,<port>"), which older programs read to find a printer's port:
+// written for `port`, removed for NULL. Call outside a store transaction.
+void setDevicesValue(const std::u16string& printer, const std::u16string* port);
+std::optional<std::u16string> devicesValue(const std::u16string& printer);
+
 }  // namespace qv::platform::spooler

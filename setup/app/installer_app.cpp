@@ -10,6 +10,7 @@
 #include "engine/external_fnt.h"
 #include "engine/item.h"
 #include "engine/log.h"
+#include "engine/my_network.h"
 #include "engine/my_printer.h"
 #include "engine/registry_utils.h"
 #include "engine/setup_env.h"
@@ -218,6 +219,7 @@ BOOL CInstallerApp::InitInstance() {
     return PostMessageA(frame, message, wParam, lParam) != FALSE;
   };
   wizard_->commands().quitApplication = [] { PostQuitMessage(0); };
+  wizard_->commands().deleteNetworkPorts = [] { GetMyNetwork().DeleteNetPorts(); };
   WaitPnPInstallEvents(false);
   std::string backdropSection;
   if (GetConfigProfile().GetString("DLG_COMMON", "BACKGROUND_DLG", backdropSection)) {
@@ -373,6 +375,7 @@ bool CInstallerApp::InitWizard() {
     mode = kModeInstall;
   } else {
     items.SetPrinterData(GetMyPrinter(), false);
+    GetMyNetwork().LoadNetworkInfo("NETWORK_PRINTER_INFO");
     if (mode == kModeNone) {
       SetupMessageBox(nullptr, systemText(kInvalidParameter).c_str(), GetProgramInfo().programName.c_str(), MB_OK);
       log.Write("Invalid Parameter");

@@ -95,3 +95,38 @@ BOOL CAPIFunction::GradientFill(HDC dc, TRIVERTEX* vertices, ULONG vertexCount, 
   if (!f) return FALSE;
   return as<GradientFillProc>(f)(dc, vertices, vertexCount, mesh, meshCount, mode);
 }
+
+HINF CAPIFunction::SetupOpenInfFile(LPCSTR fileName, LPCSTR infClass, DWORD style, UINT* errorLine) const {
+  FARPROC f = find("SetupOpenInfFileA");
+  if (!f) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return INVALID_HANDLE_VALUE_HINF;
+  }
+  return as<HINF (*)(LPCSTR, LPCSTR, DWORD, UINT*)>(f)(fileName, infClass, style, errorLine);
+}
+
+void CAPIFunction::SetupCloseInfFile(HINF inf) const {
+  if (FARPROC f = find("SetupCloseInfFile")) as<void (*)(HINF)>(f)(inf);
+}
+
+BOOL CAPIFunction::SetupGetInfInformation(const void* infSpec, DWORD searchControl, PSP_INF_INFORMATION buffer,
+                                          DWORD size, LPDWORD requiredSize) const {
+  FARPROC f = find("SetupGetInfInformationA");
+  if (!f) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return FALSE;
+  }
+  return as<BOOL (*)(const void*, DWORD, PSP_INF_INFORMATION, DWORD, LPDWORD)>(f)(infSpec, searchControl, buffer, size,
+                                                                                   requiredSize);
+}
+
+BOOL CAPIFunction::SetupQueryInfVersionInformation(PSP_INF_INFORMATION info, UINT infIndex, LPCSTR key, LPSTR buffer,
+                                                   DWORD size, LPDWORD requiredSize) const {
+  FARPROC f = find("SetupQueryInfVersionInformationA");
+  if (!f) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return FALSE;
+  }
+  return as<BOOL (*)(PSP_INF_INFORMATION, UINT, LPCSTR, LPSTR, DWORD, LPDWORD)>(f)(info, infIndex, key, buffer, size,
+                                                                                   requiredSize);
+}

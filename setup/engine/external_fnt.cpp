@@ -52,13 +52,17 @@ const char* s(const char* text) { return text ? text : ""; }
 
 // Calls a helper that fills a buffer it got no size for: 16 KB, zero-filled,
 // and terminated afterwards whatever the helper wrote.
+// With `whole` the text is the whole buffer, for lists of NUL-separated names.
 template <typename Call>
-int32_t withUnsizedBuffer(std::string& out, Call call) {
+int32_t withUnsizedBuffer(std::string& out, Call call, bool whole = false) {
   auto buffer = std::make_unique<char[]>(kHelperBufferBytes);
   std::fill_n(buffer.get(), kHelperBufferBytes, '\0');
   const int32_t r = call(buffer.get());
   buffer[kHelperBufferBytes - 1] = '\0';
-  out = buffer.get();
+  if (whole)
+    out.assign(buffer.get(), kHelperBufferBytes);
+  else
+    out = buffer.get();
   return r;
 }
 
@@ -154,9 +158,20 @@ bool missing(const void* f, const char* name) {
 
 int32_t CExternalFnt::GetDevicePort(const char* mfg, const char* mdl, const char* vidPid, std::string& port,
                                     int32_t* count) {
+  return devicePort(mfg, mdl, vidPid, port, count, false);
+}
+
+int32_t CExternalFnt::GetDevicePortList(const char* mfg, const char* mdl, const char* vidPid, std::string& ports,
+                                        int32_t* count) {
+  return devicePort(mfg, mdl, vidPid, ports, count, true);
+}
+
+int32_t CExternalFnt::devicePort(const char* mfg, const char* mdl, const char* vidPid, std::string& out,
+                                 int32_t* count, bool whole) {
   if (missing(reinterpret_cast<const void*>(getDevicePort_), "GetDevicePort")) return 0;
   GetLog().Write("Call GetDevicePort(%s,%s,%s,lpPort,lpdwPortNum)", s(mfg), s(mdl), s(vidPid));
-  return withUnsizedBuffer(port, [&](char* b) { return getDevicePort_(s(mfg), s(mdl), s(vidPid), b, count); });
+  return withUnsizedBuffer(
+      out, [&](char* b) { return getDevicePort_(s(mfg), s(mdl), s(vidPid), b, count); }, whole);
 }
 
 int32_t CExternalFnt::RemoveHardwareWizardDialog() {
@@ -261,6 +276,13 @@ int32_t CExternalFnt::MyGetPrinterDesc(const char* text, char* buffer, int32_t s
   const int32_t r = getPrinterDesc_(s(text), buffer, size);
   if (buffer && size > 0) buffer[size - 1] = '\0';
   return r;
+}
+
+int32_t CExternalFnt::MyGetPrinterDesc(const char* address, std::string& description, int32_t usePublicOid) {
+  description.clear();
+  if (missing(reinterpret_cast<const void*>(getPrinterDesc_), "MyGetPrinterDesc")) return 4096;
+  GetLog().Write("Call MyGetPrinterDesc(%s)", s(address));
+  return withUnsizedBuffer(description, [&](char* b) { return getPrinterDesc_(s(address), b, usePublicOid); });
 }
 
 int32_t CExternalFnt::MyGetIPX(const char* text, std::string& ipx) {

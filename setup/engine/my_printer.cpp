@@ -25,7 +25,10 @@ bool InitPrinterRecord(PRINTER_DATA* record) {
   return true;
 }
 
-CMyPrinter::CMyPrinter() { ClearPrinterData(); }
+CMyPrinter::CMyPrinter() {
+  ClearPrinterData();
+  MyGetDefaultPrinter(savedDefault_);
+}
 
 bool CMyPrinter::ClearPrinterData() {
   for (PRINTER_DATA& r : records_) {

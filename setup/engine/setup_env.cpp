@@ -5,6 +5,7 @@
 
 #include "engine/item.h"
 #include "engine/log.h"
+#include "engine/my_network.h"
 #include "engine/registry_utils.h"
 #include "engine/setup_globals.h"
 #include "engine/setup_utils.h"
@@ -156,6 +157,7 @@ bool CSetupEnv::ChangeLanguage(WORD id, bool rebuild) {
   CRegistry::SetValue(installing, "LangAbbr", language_.GetAbbreviation().c_str(), HKEY_LOCAL_MACHINE);
   CRegistry::SetValue(installing, "STR_FILE", profiles_.GetStringFile().c_str(), HKEY_LOCAL_MACHINE);
   options_.Load(profiles_.GetDataProfile());
+  if (CSetupApp* app = GetSetupApp(); app && &app->env() == this) app->network().LoadMessages();
   if (rebuild) RebuildDialogs();
   return true;
 }

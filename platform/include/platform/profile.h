@@ -24,3 +24,6 @@ DWORD GetPrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR defaultValu
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName);
 // `lines` is "key=value" strings, each NUL-terminated, ending with one more NUL.
 BOOL WritePrivateProfileSectionA(LPCSTR section, LPCSTR lines, LPCSTR fileName);
+// The per-user profile (WIN.INI in the Windows directory), as
+// WritePrivateProfileStringA.
+BOOL WriteProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value);

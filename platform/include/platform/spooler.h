@@ -217,6 +217,8 @@ struct JobSpec {
 // for a name taken, ERROR_INVALID_PRINTER_NAME for an unknown printer,
 // ERROR_INVALID_PARAMETER for an unknown port or empty name).
 bool addPort(const std::u16string& name);
+// ERROR_UNKNOWN_PORT when there is none, ERROR_BUSY while a printer uses it.
+bool deletePort(const std::u16string& name);
 bool addPrinter(const PrinterSpec& printer);
 bool deletePrinter(const std::u16string& name);
 // Sets and clears PRINTER_ATTRIBUTE_* bits of a printer.
@@ -358,3 +360,62 @@ enum class SpoolerFault : DWORD {
 bool takeSpoolerFault(int64_t printerRow, SpoolerFault fault);
 
 }  // namespace qv::platform::spooler
+
+// The ANSI side of opening, reading and changing a printer, and the
+// default printer. Each converts and calls its wide form.
+struct PRINTER_DEFAULTSA {
+  LPSTR pDatatype;
+  LPVOID pDevMode;  // must be NULL: the ANSI devmode is not offered
+  ACCESS_MASK DesiredAccess;
+};
+using LPPRINTER_DEFAULTSA = PRINTER_DEFAULTSA*;
+
+constexpr ACCESS_MASK SERVER_ACCESS_ADMINISTER = 0x00000001;
+
+constexpr DWORD ERROR_BUSY = 170;
+constexpr DWORD ERROR_INVALID_SHARENAME = 1215;
+constexpr DWORD ERROR_UNKNOWN_PORT = 1796;
+constexpr DWORD ERROR_PRINTER_ALREADY_EXISTS = 1802;
+constexpr DWORD ERROR_INVALID_DATATYPE = 1804;
+
+// As OpenPrinterW; a data type other than "RAW" gives ERROR_INVALID_DATATYPE,
+// a devmode ERROR_INVALID_PARAMETER.
+BOOL OpenPrinterA(LPSTR printerName, HANDLE* printer, LPPRINTER_DEFAULTSA defaults);
+// Level 2 only, with the strings in the buffer after the record.
+BOOL GetPrinterA(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed);
+
+// Level 2 of SetPrinterW/A (command 0) changes the printer's name, port,
+// share name and its shared and default attributes (the default moves from
+// any other printer to this one); the other fields are the spooler's and are
+// ignored, a NULL security descriptor keeps the printer's. The handle needs
+// PRINTER_ACCESS_ADMINISTER (else ERROR_ACCESS_DENIED). A name another
+// printer carries (any case) gives ERROR_PRINTER_ALREADY_EXISTS, an unknown
+// port ERROR_UNKNOWN_PORT, an empty or too long name or port
+// ERROR_INVALID_PARAMETER, a share name another printer shares under
+// ERROR_INVALID_SHARENAME. A rename carries the printer's Devices value
+// (HKCU "Software\Microsoft\Windows NT\CurrentVersion\Devices") along.
+BOOL SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD command);
+BOOL SetPrinterA(HANDLE printer, DWORD level, LPBYTE info, DWORD command);
+
+// As Get/SetDefaultPrinterW; reached by the setup program through the
+// built-in "WinSpool.drv".
+BOOL GetDefaultPrinterA(LPSTR buffer, LPDWORD chars);
+BOOL SetDefaultPrinterA(LPCSTR printerName);
+
+// The local port monitor ("Local Port"): ports added by AddPortExW or, on a
+// handle opened as ",XcvMonitor Local Port", by XcvDataW's "AddPort" (and
+// removed by its "DeletePort"), whose input is the wide port name with its
+// terminator. XcvDataW returns TRUE once the call reached the monitor;
+// *status carries the monitor's answer (ERROR_SUCCESS, ERROR_ALREADY_EXISTS,
+// ERROR_INVALID_PARAMETER for a bad name, ERROR_NOT_SUPPORTED for another
+// command, ERROR_UNKNOWN_PORT for a port to delete that is not there,
+// ERROR_BUSY for one a printer uses). A handle that is no monitor handle
+// gives FALSE with ERROR_INVALID_HANDLE.
+struct PORT_INFO_1W {
+  LPWSTR pName;
+};
+BOOL XcvDataW(HANDLE xcv, LPCWSTR dataName, PBYTE input, DWORD inputSize, PBYTE output, DWORD outputSize,
+              PDWORD outputNeeded, PDWORD status);
+// Level 1 and the monitor "Local Port" only (else ERROR_INVALID_LEVEL,
+// ERROR_INVALID_PARAMETER); a port already there gives ERROR_ALREADY_EXISTS.
+BOOL AddPortExW(LPWSTR server, DWORD level, LPBYTE buffer, LPWSTR monitorName);

@@ -399,6 +399,12 @@ BOOL PostMessageW(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 // answer narrowed into the caller's wParam bytes; other messages pass as given.
 LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
+// To a window: as SendMessage when it is the caller's thread's, else as
+// PostMessage. To HWND_BROADCAST: sent at once to the caller's thread's
+// top-level windows (no other thread is waited for), and journalled on the
+// machine for tests, with the section text of WM_WININICHANGE.
+inline HWND const HWND_BROADCAST = reinterpret_cast<HWND>(static_cast<uintptr_t>(0xffff));
+BOOL SendNotifyMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 
 HWND GetDlgItem(HWND dialog, INT id);
 INT GetDlgCtrlID(HWND control);

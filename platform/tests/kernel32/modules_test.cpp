@@ -150,7 +150,7 @@ TEST_F(Modules, LibrariesResolveToSharedObjectsInTheDriverDirectory) {
   machine.writeFile(std::string(kDriverDirectory) + "\\qvxxui.so", "not elf");
   EXPECT_EQ(LoadLibraryA("QVXXUI.DLL"), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_BAD_FORMAT);
-  EXPECT_EQ(LoadLibraryA("winspool.drv"), nullptr);
+  EXPECT_EQ(LoadLibraryA("gdi32.dll"), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
 }
 
@@ -170,13 +170,13 @@ TEST_F(SharedModules, SystemLibraryNamesNeverResolveToFiles) {
     std::filesystem::copy_file(QV_TEST_PLUGIN, machine.writeFile(std::string(kDriverDirectory) + "\\" + file, ""),
                                std::filesystem::copy_options::overwrite_existing);
   const std::string inDriverDirectory = std::string(kDriverDirectory) + "\\kernel32.dll";
-  for (const char* name : {"winspool.drv", "Gdi32.DLL", inDriverDirectory.c_str()}) {
+  for (const char* name : {"Gdi32.DLL", inDriverDirectory.c_str()}) {
     SCOPED_TRACE(name);
     SetLastError(ERROR_SUCCESS);
     EXPECT_EQ(LoadLibraryA(name), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
   }
-  for (const char* name : {"kernel32.dll", "KERNEL32"}) {
+  for (const char* name : {"kernel32.dll", "KERNEL32", "winspool.drv"}) {
     SCOPED_TRACE(name);
     HMODULE m = LoadLibraryA(name);
     ASSERT_NE(m, nullptr);

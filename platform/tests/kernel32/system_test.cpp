@@ -237,13 +237,13 @@ TEST_F(SystemTest, SystemLibrariesAreBuiltInAndFunctionsCanGoMissing) {
     HMODULE m = LoadLibraryA(name);
     ASSERT_NE(m, nullptr);
     EXPECT_NE(GetProcAddress(m, "CMP_WaitNoPendingInstallEvents"), nullptr);
-    EXPECT_EQ(GetProcAddress(m, "SetupOpenInfFileA"), nullptr);
+    EXPECT_EQ(GetProcAddress(m, "SetupGetLineByIndexA"), nullptr);
     EXPECT_EQ(GetLastError(), ERROR_PROC_NOT_FOUND);
     EXPECT_TRUE(FreeLibrary(m));
   }
   std::filesystem::current_path(cwd);
   EXPECT_EQ(LoadLibraryA("C:\\SetupAPI.dll"), nullptr);  // a path with a system name is refused too
-  EXPECT_EQ(LoadLibraryA("winspool.drv"), nullptr);
+  EXPECT_EQ(LoadLibraryA("gdi32.dll"), nullptr);
   EXPECT_EQ(GetLastError(), ERROR_MOD_NOT_FOUND);
 
   HMODULE kernel = LoadLibraryA("Kernel32.dll");

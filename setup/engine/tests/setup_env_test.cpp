@@ -224,7 +224,9 @@ TEST_F(Medium, HelperCallsReachTheLibrariesAndTheirBuffersAreBounded) {
   EXPECT_EQ(id, "MFG:Quorvin;MDL:KD;");
   char printers[64] = {};
   int32_t size = sizeof printers, found = 0;
-  EXPECT_EQ(helpers.GetNetPrinter(printers, &size, &found), 1);
+  // Too small for one 65-byte record of the three printers there.
+  EXPECT_EQ(helpers.GetNetPrinter(printers, &size, &found), 122);
+  EXPECT_EQ(found, 0);
   const std::string j = journal();
   EXPECT_NE(j.find("PrintTestPage|KD|a|b|D:\\qxres.dll|c\n"), std::string::npos) << j;
   EXPECT_NE(j.find("GetDevicePort|Quorvin|KD Series|VID_2F1A&PID_0107\n"), std::string::npos) << j;

@@ -6,6 +6,7 @@
 
 #include "platform/gdi.h"
 #include "platform/modules.h"
+#include "platform/setup_api.h"
 #include "platform/types.h"
 
 class CAPIFunction {
@@ -25,6 +26,15 @@ class CAPIFunction {
   BOOL MoveFileEx(LPCSTR existing, LPCSTR replacement, DWORD flags) const;
   // FALSE when unbound: the skins then fill with the end colour.
   BOOL GradientFill(HDC dc, TRIVERTEX* vertices, ULONG vertexCount, void* mesh, ULONG meshCount, ULONG mode) const;
+
+  // The INF calls of SetupAPI: INVALID_HANDLE_VALUE_HINF, FALSE or nothing
+  // when unbound, with ERROR_PROC_NOT_FOUND as the last error.
+  HINF SetupOpenInfFile(LPCSTR fileName, LPCSTR infClass, DWORD style, UINT* errorLine) const;
+  void SetupCloseInfFile(HINF inf) const;
+  BOOL SetupGetInfInformation(const void* infSpec, DWORD searchControl, PSP_INF_INFORMATION buffer, DWORD size,
+                              LPDWORD requiredSize) const;
+  BOOL SetupQueryInfVersionInformation(PSP_INF_INFORMATION info, UINT infIndex, LPCSTR key, LPSTR buffer,
+                                       DWORD size, LPDWORD requiredSize) const;
 
   // Whether a function was bound (tests and callers that choose a fallback early).
   bool IsBound(const char* name) const;

@@ -46,6 +46,10 @@ class CExternalFnt {
   // Utility library. The out texts come from 16 KB zero-filled buffers,
   // terminated after the call whatever the library wrote.
   int32_t GetDevicePort(const char* mfg, const char* mdl, const char* vidPid, std::string& port, int32_t* count);
+  // The same call with the whole 16 KB buffer as the text: the port names
+  // one after the other, each NUL-terminated, the last byte always NUL.
+  int32_t GetDevicePortList(const char* mfg, const char* mdl, const char* vidPid, std::string& ports,
+                            int32_t* count);
   int32_t RemoveHardwareWizardDialog();
   int32_t MySetForegroundNHWdDialog();
   int32_t StartPreventPnP(const char* mfgMdl);
@@ -66,6 +70,9 @@ class CExternalFnt {
   int32_t DiagnosisEx(const char* mfg, const char* printer, const char* mdl, const char* vidPid, int32_t number);
   // Network-manager library.
   int32_t MyGetPrinterDesc(const char* text, char* buffer, int32_t size);
+  // The network search's form: the third argument is the USE_PUBLIC_OID
+  // option, so the description comes back in a 16 KB buffer.
+  int32_t MyGetPrinterDesc(const char* address, std::string& description, int32_t usePublicOid);
   int32_t MyGetIPX(const char* text, std::string& ipx);
   int32_t MySetNetworkPort(const char* a, const char* b, const char* c, const char* d, const char* e, int32_t n);
   int32_t MySetNetworkPortEx(const char* a, const char* b, const char* c, const char* d, const char* e,
@@ -79,6 +86,9 @@ class CExternalFnt {
   DoRemoteInstallFn GetDoRemoteInstall() const { return doRemoteInstall_; }
 
  private:
+  int32_t devicePort(const char* mfg, const char* mdl, const char* vidPid, std::string& out, int32_t* count,
+                     bool whole);
+
   HMODULE modules_[kKindCount] = {};
   std::string networkManagerPath_;
   std::string uninstallerPath_;

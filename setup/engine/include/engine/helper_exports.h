@@ -43,7 +43,8 @@ using MyDelNetworkPortFn = int32_t (*)(const char* a, const char* b, int32_t num
 // Pre-installer library.
 using PreinstallFn = int32_t (*)(const char* commandLine, void* owner);
 // Set-IP library.
-using SetIPFn = int32_t (*)(const char* printer, const char* ip, const char* mask, const char* gateway);
+// The printer is named by its MAC address, twelve hex digits.
+using SetIPFn = int32_t (*)(const char* address, const char* gateway, const char* mask, const char* mac);
 using GetNetPrinterFn = int32_t (*)(char* buffer, int32_t* size, int32_t* count);
 // Remote-install library: the request block of the remote install command.
 using DoRemoteInstallFn = int32_t (*)(void* request);

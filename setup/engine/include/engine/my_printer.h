@@ -28,6 +28,9 @@ struct PRINTER_DATA {
   int32_t itemIndex = -1;
 };
 
+// The longest printer name the spooler and its lists take (without the NUL).
+inline constexpr size_t kPrinterNameBytes = 260;
+
 // Empties texts 2 to 6 (the driver name stays), clears the flags and both
 // indexes; false for a null record.
 bool InitPrinterRecord(PRINTER_DATA* record);
@@ -64,6 +67,39 @@ class CMyPrinter {
   // DiagnosisEx of every installed record's printer. True.
   bool DiagnoseInstalledPrinters() const;
 
+  // Spooler work on the records after the installer library made the
+  // printers (under their driver names). Each logs what it did; true.
+  bool ApplyPrinterNames() const;
+  bool ApplyPrinterShares() const;
+  bool ApplyPrinterPorts() const;
+  // The last record flagged default and installed becomes the default
+  // printer, under its new name or (without) under its driver name, the
+  // driver's INF then copied into the system. False when no record is both.
+  bool ApplyDefaultPrinter(bool useNewName) const;
+
+  // Shares the printer under that name (PRINTER_ATTRIBUTE_SHARED).
+  static bool SharePrinter(const char* printer, const char* shareName);
+  // The local printers' names into a zero-filled list buffer of
+  // kPrinterListBytes: the count, or -1 when they do not fit or cannot be
+  // enumerated.
+  static int MyGetPrinterInPC(char* buffer);
+  // The system's default printer: the spooler's answer, else the first local
+  // printer whose only attribute is PRINTER_ATTRIBUTE_DEFAULT.
+  static bool MyGetDefaultPrinter(std::string& out);
+  // Whether another printer (an installed record's or the machine's) carries
+  // the name; the own name, in any case, never counts.
+  bool IsPrinterNameInUse(const char* name, const char* ownName) const;
+  // An INF of class Printer whose catalog file lies beside it.
+  static bool IsInfSigned(const char* infPath);
+  // True when the INF reached the system's INF folder.
+  static bool CopyOemInf(const char* infPath, const char* spare);
+  // The INF's folder to "<system>\drivers\<MFG>" and the system's setup
+  // source path to it; true only when both succeeded.
+  static bool CopyDriverFiles(const char* infPath);
+
+  // The default printer found when the table was made.
+  const std::string& GetSavedDefaultPrinter() const { return savedDefault_; }
+
   int GetCount() const { return count_; }
   const std::string& GetCommonPort() const { return commonPort_; }
 
@@ -73,7 +109,19 @@ class CMyPrinter {
   std::array<PRINTER_DATA, kMaxPrinterRecords> records_{};
   int count_ = 0;
   std::string commonPort_;
+  std::string savedDefault_;
 };
 
 // A name that may go between double quotes on an installer's command line.
 bool IsQuotableName(const std::string& name);
+
+// The spooler operations of the setup program on one printer; each opens
+// what it needs, logs its outcome and closes everything it opened.
+bool SetDefaultPrinter(const char* name);
+// True without opening the printer when the names are equal in any case.
+bool SetPrinterName(const char* oldName, const char* newName);
+bool SetPrinterPort(const char* printer, const char* port);
+// The machine's port names except serial ones ("COM" in any case), as a
+// list in `out` (kPrinterListBytes, zero-filled by the caller); `count`
+// the names written. Names that would not fit whole are left out.
+bool EnumPortNames(char* out, int* count);

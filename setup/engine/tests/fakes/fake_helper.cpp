@@ -9,6 +9,7 @@
 // ends only once the test has made the file "name.release" in the machine
 // root. The pre-installer also journals where its owner's progress bar
 // stands ("Preinstall.OwnerBar|<position>").
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,6 +17,7 @@
 #include <filesystem>
 #include <mutex>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -97,7 +99,11 @@ std::u16string wideOf(const std::string& s) { return qv::platform::utf8ToUtf16(s
 QX_EXPORT int32_t GetDevicePort(const char* mfg, const char* mdl, const char* vidPid, char* port, int32_t* count) {
   journal("GetDevicePort|" + arg(mfg) + "|" + arg(mdl) + "|" + arg(vidPid));
   const int32_t r = result("GetDevicePort", 0);
-  fill(port, kUnsizedBuffer, text("GetDevicePort", r ? "USB001" : ""));
+  // Several ports are given as "USB001;LPT1:" and handed over NUL-separated.
+  std::string ports = text("GetDevicePort", r ? "USB001" : "");
+  for (char& c : ports)
+    if (c == ';') c = '\0';
+  fill(port, kUnsizedBuffer, ports);
   if (count) *count = result("GetDevicePort.Count", r ? 1 : 0);
   return r;
 }
@@ -365,32 +371,142 @@ QX_EXPORT int32_t DiagnosisEx(const char* mfg, const char* printer, const char* 
 }
 #endif
 
+#if defined(QX_NETWORK_MANAGER) || defined(QX_SET_IP)
+namespace {
+
+// The printers both network stand-ins see, none of them on a real network:
+// the set-IP library finds them, the network manager describes them by
+// address. The default scenario: a printer of the product, one whose
+// description lacks the product's model and one of the product without a
+// MAC address. SetIP changes a printer's address; the table then lives in
+// the REG_BINARY "Setip.Printers" (65 bytes a printer) so the next search,
+// in any process of the machine, sees the change.
+constexpr size_t kRecordBytes = 65;
+constexpr size_t kNameAt = 7, kNameBytes = 40, kMacAt = 47, kAddressAt = 53, kMaskAt = 57, kGatewayAt = 61;
+
+struct NetPrinter {
+  const char* name;
+  uint8_t mac[6];
+  uint8_t address[4];
+  const char* description;
+};
+const NetPrinter kNetPrinters[] = {
+    {"KD-Office", {0x00, 0x1B, 0x2C, 0x3D, 0x4E, 0x5F}, {192, 0, 2, 10}, "MFG:Quorvin;MDL:KD Series;CMD:QV;"},
+    {"ZX-Hall", {0x00, 0x1B, 0x2C, 0x3D, 0x4E, 0x60}, {192, 0, 2, 11}, "MFG:Quorvin;MDL:ZX Series;CMD:QV;"},
+    {"KD-Lab", {0, 0, 0, 0, 0, 0}, {192, 0, 2, 12}, "MFG:Quorvin;MDL:KD Series;CMD:QV;"},
+};
+constexpr size_t kNetPrinterCount = sizeof kNetPrinters / sizeof kNetPrinters[0];
+constexpr const char16_t* kPrintersValue = u"Setip.Printers";
+
+using Records = std::vector<uint8_t>;
+
+Records defaultRecords() {
+  Records r(kNetPrinterCount * kRecordBytes, 0);
+  for (size_t i = 0; i < kNetPrinterCount; ++i) {
+    uint8_t* rec = r.data() + i * kRecordBytes;
+    std::memcpy(rec + kNameAt, kNetPrinters[i].name, std::strlen(kNetPrinters[i].name));
+    std::memcpy(rec + kMacAt, kNetPrinters[i].mac, 6);
+    std::memcpy(rec + kAddressAt, kNetPrinters[i].address, 4);
+    const uint8_t mask[4] = {255, 255, 255, 0};
+    const uint8_t gateway[4] = {192, 0, 2, 1};
+    std::memcpy(rec + kMaskAt, mask, 4);
+    std::memcpy(rec + kGatewayAt, gateway, 4);
+  }
+  return r;
+}
+
+Records currentRecords() {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, kResultsKey, 0, KEY_READ, &key) == ERROR_SUCCESS) {
+    Records r(kNetPrinterCount * kRecordBytes);
+    DWORD size = static_cast<DWORD>(r.size()), type = 0;
+    const LONG got = RegQueryValueExW(key, kPrintersValue, nullptr, &type, r.data(), &size);
+    RegCloseKey(key);
+    if (got == ERROR_SUCCESS && type == REG_BINARY && size == r.size()) return r;
+  }
+  return defaultRecords();
+}
+
+[[maybe_unused]] void saveRecords(const Records& r) {
+  HKEY key = nullptr;
+  if (RegCreateKeyExW(HKEY_LOCAL_MACHINE, kResultsKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr) !=
+      ERROR_SUCCESS)
+    return;
+  RegSetValueExW(key, kPrintersValue, 0, REG_BINARY, r.data(), static_cast<DWORD>(r.size()));
+  RegCloseKey(key);
+}
+
+std::string dotted(const uint8_t* b) {
+  return std::to_string(b[0]) + "." + std::to_string(b[1]) + "." + std::to_string(b[2]) + "." + std::to_string(b[3]);
+}
+
+[[maybe_unused]] bool parseDotted(const char* text, uint8_t out[4]) {
+  unsigned a, b, c, d;
+  char tail;
+  if (!text || std::sscanf(text, "%u.%u.%u.%u%c", &a, &b, &c, &d, &tail) != 4) return false;
+  if (a > 255 || b > 255 || c > 255 || d > 255) return false;
+  out[0] = static_cast<uint8_t>(a), out[1] = static_cast<uint8_t>(b), out[2] = static_cast<uint8_t>(c),
+  out[3] = static_cast<uint8_t>(d);
+  return true;
+}
+
+// The printer now at that address, as its index in the table.
+[[maybe_unused]] std::optional<size_t> printerAt(const char* address) {
+  if (!address) return std::nullopt;
+  const Records r = currentRecords();
+  for (size_t i = 0; i < kNetPrinterCount; ++i)
+    if (dotted(r.data() + i * kRecordBytes + kAddressAt) == address) return i;
+  return std::nullopt;
+}
+
+}  // namespace
+#endif
+
 #if defined(QX_NETWORK_MANAGER)
-QX_EXPORT int32_t MyGetPrinterDesc(const char* t, char* buffer, int32_t size) {
-  journal("MyGetPrinterDesc|" + arg(t) + "|" + std::to_string(size));
-  fill(buffer, size > 0 ? static_cast<size_t>(size) : 0, text("MyGetPrinterDesc", "Quorvin KD"));
-  return result("MyGetPrinterDesc", 1);
+namespace {
+
+// The port as the network manager would make it: a spooler port of that name.
+int32_t makePort(const char* port) {
+  if (!port || !*port) return 0;
+  const bool made = qv::platform::spooler::addPort(wideOf(port)) || GetLastError() == ERROR_ALREADY_EXISTS;
+  return made ? 1 : 0;
+}
+
+}  // namespace
+
+// A printer of the scenario at the address answers 0 and its description;
+// any other address the set result (else 1, nothing there) and the set text.
+// "MyGetPrinterDesc" and "MyGetPrinterDesc.Text" set by a test win.
+// The setup program's buffer is 16 KB; the third argument is its option.
+QX_EXPORT int32_t MyGetPrinterDesc(const char* t, char* buffer, int32_t option) {
+  journal("MyGetPrinterDesc|" + arg(t) + "|" + std::to_string(option));
+  const std::optional<size_t> printer = printerAt(t);
+  fill(buffer, kUnsizedBuffer, text("MyGetPrinterDesc", printer ? kNetPrinters[*printer].description : "Quorvin KD"));
+  return result("MyGetPrinterDesc", printer ? 0 : 1);
 }
 QX_EXPORT int32_t MyGetIPX(const char* t, char* buffer) {
   journal("MyGetIPX|" + arg(t));
   fill(buffer, kUnsizedBuffer, text("MyGetIPX", "00000000:000000000001"));
   return result("MyGetIPX", 1);
 }
+// Makes the spooler port (a) unless a test set the result 0.
 QX_EXPORT int32_t MySetNetworkPort(const char* a, const char* b, const char* c, const char* d, const char* e,
                                    int32_t n) {
   journal("MySetNetworkPort|" + arg(a) + "|" + arg(b) + "|" + arg(c) + "|" + arg(d) + "|" + arg(e) + "|" +
           std::to_string(n));
-  return result("MySetNetworkPort", 1);
+  return result("MySetNetworkPort", 1) ? makePort(a) : 0;
 }
 QX_EXPORT int32_t MySetNetworkPortEx(const char* a, const char* b, const char* c, const char* d, const char* e,
                                      const char* f, const char* g, int32_t n) {
   journal("MySetNetworkPortEx|" + arg(a) + "|" + arg(b) + "|" + arg(c) + "|" + arg(d) + "|" + arg(e) + "|" +
           arg(f) + "|" + arg(g) + "|" + std::to_string(n));
-  return result("MySetNetworkPortEx", 1);
+  return result("MySetNetworkPortEx", 1) ? makePort(a) : 0;
 }
+// Deletes the spooler port (a); 0 when there is none or a printer uses it.
 QX_EXPORT int32_t MyDelNetworkPort(const char* a, const char* b, int32_t n) {
   journal("MyDelNetworkPort|" + arg(a) + "|" + arg(b) + "|" + std::to_string(n));
-  return result("MyDelNetworkPort", 1);
+  if (!result("MyDelNetworkPort", 1) || !a || !*a) return 0;
+  return qv::platform::spooler::deletePort(wideOf(a)) ? 1 : 0;
 }
 #endif
 
@@ -406,15 +522,66 @@ QX_EXPORT int32_t Preinstall(const char* commandLine, void* owner) {
 #endif
 
 #if defined(QX_SET_IP)
-QX_EXPORT int32_t SetIP(const char* printer, const char* ip, const char* mask, const char* gateway) {
-  journal("SetIP|" + arg(printer) + "|" + arg(ip) + "|" + arg(mask) + "|" + arg(gateway));
-  return result("SetIP", 1);
+// Gives the printer with that MAC address (twelve hex digits) the address,
+// gateway and mask, in the order the setup program passes them; 0, or
+// ERROR_INVALID_PARAMETER (87) for a bad address or an unknown MAC. A
+// result set by the test wins and changes nothing.
+QX_EXPORT int32_t SetIP(const char* ip, const char* gateway, const char* mask, const char* mac) {
+  journal("SetIP|" + arg(ip) + "|" + arg(gateway) + "|" + arg(mask) + "|" + arg(mac));
+  constexpr int32_t kInvalidParameter = 87;
+  const int32_t forced = result("SetIP", -1);
+  if (forced >= 0) return forced;
+  uint8_t address[4], netmask[4], route[4];
+  if (!parseDotted(ip, address) || !parseDotted(mask, netmask) || !parseDotted(gateway, route) || !mac)
+    return kInvalidParameter;
+  Records r = currentRecords();
+  for (size_t i = 0; i < kNetPrinterCount; ++i) {
+    uint8_t* rec = r.data() + i * kRecordBytes;
+    char hex[13];
+    std::snprintf(hex, sizeof hex, "%02X%02X%02X%02X%02X%02X", rec[kMacAt], rec[kMacAt + 1], rec[kMacAt + 2],
+                  rec[kMacAt + 3], rec[kMacAt + 4], rec[kMacAt + 5]);
+    std::string wanted = mac;
+    for (char& c : wanted) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    if (std::strcmp(hex, "000000000000") == 0 || wanted != hex) continue;
+    std::memcpy(rec + kAddressAt, address, 4);
+    std::memcpy(rec + kMaskAt, netmask, 4);
+    std::memcpy(rec + kGatewayAt, route, 4);
+    saveRecords(r);
+    return 0;
+  }
+  return kInvalidParameter;
 }
+// Without a buffer: the count of printers found, result 0. With one: the
+// records that fit in *size bytes and their count; 122 (buffer too small)
+// when some did not fit. A test can make it misbehave: "GetNetPrinter.Count"
+// is the count it reports without a buffer, "GetNetPrinter.Reported" the
+// count it reports with one, whatever fit; "GetNetPrinter.Unterminated" fills
+// the first name's 40 bytes without a NUL (control characters included).
+// "GetNetPrinter" set by the test is the result of every call, and
+// "GetNetPrinter.Throw" makes it throw, as a faulting library would.
 QX_EXPORT int32_t GetNetPrinter(char* buffer, int32_t* size, int32_t* count) {
   journal("GetNetPrinter|" + std::to_string(size ? *size : -1) + "|" + std::to_string(count ? *count : -1));
-  if (buffer && size && *size > 0) fill(buffer, static_cast<size_t>(*size), text("GetNetPrinter", ""));
-  if (count) *count = result("GetNetPrinter.Count", 0);
-  return result("GetNetPrinter", 1);
+  if (result("GetNetPrinter.Throw", 0)) throw std::runtime_error("GetNetPrinter faulted");
+  constexpr int32_t kInsufficientBuffer = 122;
+  Records r = currentRecords();
+  if (result("GetNetPrinter.Unterminated", 0)) {
+    uint8_t* name = r.data() + kNameAt;
+    std::memset(name, 'N', kNameBytes);
+    name[2] = 0x01;
+    name[3] = 0x1B;
+  }
+  const int32_t found = static_cast<int32_t>(kNetPrinterCount);
+  int32_t outcome = 0;
+  if (!buffer) {
+    if (count) *count = result("GetNetPrinter.Count", found);
+  } else {
+    const int32_t room = size && *size > 0 ? *size / static_cast<int32_t>(kRecordBytes) : 0;
+    const int32_t written = room < found ? room : found;
+    std::memcpy(buffer, r.data(), static_cast<size_t>(written) * kRecordBytes);
+    if (count) *count = result("GetNetPrinter.Reported", written);
+    if (written < found) outcome = kInsufficientBuffer;
+  }
+  return result("GetNetPrinter", outcome);
 }
 #endif
 

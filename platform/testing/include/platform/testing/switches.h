@@ -68,6 +68,16 @@ int pendingInstallWaitCalls();
 
 }  // namespace qv::platform::system_modules
 
+namespace qv::platform::mpr {
+
+// What every WNetAddConnection3A on the machine answers from now on (0:
+// connected as new, ERROR_ALREADY_ASSIGNED, any failure); resets the calls.
+void setConnectionResult(DWORD code);
+// WNetAddConnection3A calls with a remote name since the last set.
+int connectionCalls();
+
+}  // namespace qv::platform::mpr
+
 namespace qv::platform::system {
 
 // The system this process reports; resetOsProfile goes back to the default.
@@ -238,5 +248,13 @@ struct Beep {
 };
 // Every MessageBeep of the machine so far, in order.
 std::vector<Beep> beeps();
+
+struct Broadcast {
+  long pid = 0;
+  UINT message = 0;
+  std::string text;  // the section text of WM_WININICHANGE, else empty
+};
+// Every message sent to HWND_BROADCAST on the machine so far, in order.
+std::vector<Broadcast> broadcasts();
 
 }  // namespace qv::platform::user32

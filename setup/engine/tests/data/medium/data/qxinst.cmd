@@ -144,3 +144,7 @@ DESCRIPTION = Status monitor files
 SOURCE = $SRC_DIR$\data\Monitor\files
 DESTINATION = $DEST_DIR$\Monitor
 COPY_SUBDIR = 1
+
+// What the network port monitor needs beside its own files.
+[COPY.NETWORK]
+FILE = $SRC_DIR$\data\readme.txt, C:\Quorvin\Network\readme.txt
