@@ -21,6 +21,13 @@ constexpr char kCommonMessages[] = "COMMON_MESSAGES";
 constexpr char kTcpIpPortPrefix[] = "IP_";
 constexpr int kAddressParts = 4;
 
+// A printer that reported no MAC address (all zero) cannot be given a new one.
+bool hasMac(const NET_PRINTER_ENTRY& entry) {
+  for (const char* c = entry.mac; *c; ++c)
+    if (*c != '0') return true;
+  return false;
+}
+
 }  // namespace
 
 std::string PageMessage(const char* key, const std::string& own) {
@@ -151,7 +158,7 @@ LRESULT CSetIpDlg::OnSearchEnd(WPARAM wParam, LPARAM) {
   list_.Init(this, network.GetNetworkCount(), FALSE, FALSE, TRUE);
   for (int i = 0; i < network.GetNetworkCount(); ++i) {
     const NET_PRINTER_ENTRY* entry = network.GetEntry(i);
-    if (!entry || !entry->network || !entry->mac[0]) continue;
+    if (!entry || !entry->network || !hasMac(*entry)) continue;
     list_.AddItem(i, entry->name, entry->address, entry->mac, kRowUnchecked);
   }
   return 0;
