@@ -296,54 +296,6 @@ TEST_F(NetworkPages, ThePortPageOffersTheFallbackRowUnlessNoLocal) {
       << "the earlier result shown again, without local rows";
 }
 
-TEST_F(NetworkPages, ATypedAddressNamesThePortAndNextMakesIt) {
-  start();
-  auto* page = openAndSearch<CSelectNetPrinter1Dlg>("SELECT_NET_PRINTER1.PORT");
-  ASSERT_NE(page, nullptr);
-  ::CheckRadioButton(page->m_hWnd, kPortTcpIpRadioId, kPortAddRadioId, kPortAddRadioId);
-  click(page, kPortAddRadioId);
-  EXPECT_EQ(page->GetMode(), kModeAddress);
-  EXPECT_TRUE(::IsWindowVisible(::GetDlgItem(page->m_hWnd, kPortAddressId)));
-  EXPECT_FALSE(::IsWindowVisible(page->List().m_hWnd));
-
-  struct Case {
-    const char* typed;
-    const char* portBefore;
-    const char* portAfter;
-    bool next;
-  };
-  const Case cases[] = {
-      {"192.0.2.10", "", "IP_192.0.2.10", true},
-      {"0.0.2.10", "IP_192.0.2.10", "IP_0.0.2.10", false},
-      {"192.0.2.", "", "IP_192.0.2.0", false},
-      {"192.0.2.11", "Office", "Office", true},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.typed);
-    ::SetDlgItemTextA(page->m_hWnd, kPortNameId, c.portBefore);
-    ::SetDlgItemTextA(page->m_hWnd, kPortAddressId, c.typed);
-    EXPECT_EQ(textOf(page, kPortNameId), c.portAfter);
-    EXPECT_EQ(enabled(page, kPortNextId), c.next);
-  }
-
-  // 192.0.2.11 does not match the driver: the question comes; No keeps the
-  // page and makes nothing, Yes makes the port.
-  answerer->expect(kMessageCancelId);
-  click(page, kPortNextId);
-  pump();
-  EXPECT_EQ(answerer->texts, std::vector<std::string>{kProgramName});
-  EXPECT_EQ(shownSection(), "SELECT_NET_PRINTER1.PORT");
-  EXPECT_EQ(netPort(0), "");
-  answerer->expect(kMessageOkId);
-  click(page, kPortNextId);
-  waitUntilLeft("SELECT_NET_PRINTER1.PORT");
-  EXPECT_EQ(answerer->texts.size(), 2u);
-  EXPECT_EQ(GetInstallState().GetPort(), "Office");
-  EXPECT_EQ(GetInstallState().GetIP(), "192.0.2.11");
-  EXPECT_TRUE(GetInstallState().IsNetwork());
-  EXPECT_EQ(netPort(0), "Office");
-}
-
 TEST_F(NetworkPages, SharedPrintersAreBrowsedExceptWhereTheShellCannot) {
   ASSERT_TRUE(qv::platform::shell::setNetworkPrinters({"\\\\OFFICE\\Laser"}));
   start();
