@@ -3,8 +3,8 @@
 // Item list of a folder (one item, then the terminator):
 //   offset  size  field
 //   0       2     cb = 3 + L + 1
-//   2       1     kind 'F' (a file-system folder)
-//   3       L+1   the Windows path, NUL-terminated
+//   2       1     kind 'F' (a file-system folder) or 'P' (a network printer)
+//   3       L+1   the Windows path or the printer's UNC name, NUL-terminated
 //   3+L+1   2     0: the end of the list
 #include "platform/shell_browse.h"
 
@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -29,12 +30,14 @@ namespace qv::platform::shell {
 namespace {
 
 constexpr BYTE kFolderKind = 'F';
+constexpr BYTE kPrinterKind = 'P';
 constexpr size_t kHeaderBytes = sizeof(WORD) + 1;
 
 struct Folder {
   std::string path;  // Windows path; a root keeps its "\"
   std::string name;  // what the tree shows
   int depth = 0;
+  bool printer = false;  // a shared printer of the network; `path` its UNC name
 };
 
 struct Browse {
@@ -76,6 +79,51 @@ std::vector<Folder> machineFolders() {
   }
   return out;
 }
+
+// "\\server\share" with neither part empty nor a further backslash.
+bool splitUnc(const std::string& unc, std::string& server, std::string& share) {
+  if (unc.size() < 5 || unc[0] != '\\' || unc[1] != '\\') return false;
+  const size_t cut = unc.find('\\', 2);
+  if (cut == std::string::npos || cut == 2 || cut + 1 >= unc.size()) return false;
+  if (unc.find('\\', cut + 1) != std::string::npos) return false;
+  server = unc.substr(2, cut - 2);
+  share = unc.substr(cut + 1);
+  return true;
+}
+
+// The network's computers in the order the file first names them, each
+// with its printers; lines that are no UNC name are passed over.
+std::vector<Folder> networkPrinters() {
+  std::vector<std::pair<std::string, std::vector<std::string>>> servers;
+  std::ifstream in(fs::path(machineRoot()) / dialogs::kNetworkPrintersFile);
+  size_t printers = 0;
+  for (std::string line; printers < dialogs::kBrowseFolders && std::getline(in, line);) {
+    while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
+    std::string server, share;
+    if (line.size() >= MAX_PATH || !splitUnc(line, server, share)) continue;
+    auto at = std::find_if(servers.begin(), servers.end(),
+                           [&](const auto& s) { return ascii::equalsIgnoreCase(s.first, server); });
+    if (at == servers.end()) at = servers.insert(servers.end(), {server, {}});
+    at->second.push_back(share);
+    ++printers;
+  }
+  std::vector<Folder> out;
+  for (const auto& [server, shares] : servers) {
+    const std::string computer = "\\\\" + server;
+    out.push_back({computer, computer, 0, false});
+    for (const std::string& share : shares) out.push_back({computer + "\\" + share, share, 1, true});
+  }
+  return out;
+}
+
+bool printerMode(const BROWSEINFOA& info) { return (info.ulFlags & BIF_BROWSEFORPRINTER) != 0; }
+
+bool choosable(const Browse& b, INT index) {
+  if (index < 0) return false;
+  return !printerMode(*b.info) || b.folders[static_cast<size_t>(index)].printer;
+}
+
+LPITEMIDLIST itemList(const Folder& f);
 
 // The folder of the path, else its nearest ancestor in the list; -1: none.
 INT findFolder(const std::vector<Folder>& folders, std::string path) {
@@ -145,9 +193,9 @@ INT_PTR browseProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
       const auto* change = reinterpret_cast<const NMTREEVIEWW*>(lParam);
       if (!b || !change || change->hdr.code != TVN_SELCHANGEDW) return FALSE;
       b->selected = change->itemNew.hItem ? static_cast<INT>(change->itemNew.lParam) : -1;
-      if (!b->info->lpfn) EnableWindow(GetDlgItem(dialog, IDOK), b->selected >= 0);
+      if (!b->info->lpfn) EnableWindow(GetDlgItem(dialog, IDOK), choosable(*b, b->selected));
       if (b->selected < 0) return TRUE;
-      LPITEMIDLIST list = ILCreateFromPathA(b->folders[static_cast<size_t>(b->selected)].path.c_str());
+      LPITEMIDLIST list = itemList(b->folders[static_cast<size_t>(b->selected)]);
       callBack(dialog, *b, BFFM_SELCHANGED, reinterpret_cast<LPARAM>(list));
       ILFree(list);
       return TRUE;
@@ -177,7 +225,7 @@ INT_PTR browseProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
 rc::DialogTemplate browseTemplate(const BROWSEINFOA& info) {
   rc::DialogTemplate t;
   t.id = dialogs::kBrowseForFolderId;
-  t.caption = u"Browse for Folder";
+  t.caption = printerMode(info) ? u"Browse for Printer" : u"Browse for Folder";
   t.cx = 200;
   t.cy = 230;
   auto control = [&](INT id, rc::ControlKind kind, std::u16string text, int16_t x, int16_t y, int16_t cx, int16_t cy) {
@@ -199,23 +247,26 @@ rc::DialogTemplate browseTemplate(const BROWSEINFOA& info) {
   return t;
 }
 
-}  // namespace
-}  // namespace qv::platform::shell
-
-LPITEMIDLIST ILCreateFromPathA(LPCSTR path) {
-  namespace sh = qv::platform::shell;
+LPITEMIDLIST makeList(BYTE kind, LPCSTR path) {
   if (!path) return nullptr;
   const size_t length = std::strlen(path);
   if (length >= MAX_PATH) return nullptr;
-  const size_t item = sh::kHeaderBytes + length + 1;
+  const size_t item = kHeaderBytes + length + 1;
   auto* bytes = static_cast<BYTE*>(std::calloc(item + sizeof(WORD), 1));
   if (!bytes) return nullptr;
   const WORD cb = static_cast<WORD>(item);
   std::memcpy(bytes, &cb, sizeof cb);
-  bytes[sizeof(WORD)] = sh::kFolderKind;
-  std::memcpy(bytes + sh::kHeaderBytes, path, length);
+  bytes[sizeof(WORD)] = kind;
+  std::memcpy(bytes + kHeaderBytes, path, length);
   return reinterpret_cast<LPITEMIDLIST>(bytes);
 }
+
+LPITEMIDLIST itemList(const Folder& f) { return makeList(f.printer ? kPrinterKind : kFolderKind, f.path.c_str()); }
+
+}  // namespace
+}  // namespace qv::platform::shell
+
+LPITEMIDLIST ILCreateFromPathA(LPCSTR path) { return qv::platform::shell::makeList(qv::platform::shell::kFolderKind, path); }
 
 void ILFree(LPITEMIDLIST list) { std::free(list); }
 
@@ -227,7 +278,8 @@ BOOL SHGetPathFromIDListA(LPCITEMIDLIST list, LPSTR path) {
   const auto* bytes = reinterpret_cast<const BYTE*>(list);
   WORD cb = 0;
   std::memcpy(&cb, bytes, sizeof cb);
-  if (cb <= sh::kHeaderBytes || bytes[sizeof(WORD)] != sh::kFolderKind) return FALSE;
+  const BYTE kind = cb > sh::kHeaderBytes ? bytes[sizeof(WORD)] : 0;
+  if (kind != sh::kFolderKind && kind != sh::kPrinterKind) return FALSE;
   const char* text = reinterpret_cast<const char*>(bytes + sh::kHeaderBytes);
   const size_t room = cb - sh::kHeaderBytes;
   const size_t length = strnlen(text, room);
@@ -245,16 +297,16 @@ LPITEMIDLIST SHBrowseForFolderA(BROWSEINFOA* info) {
   }
   sh::Browse b;
   b.info = info;
-  b.folders = sh::machineFolders();
+  b.folders = sh::printerMode(*info) ? sh::networkPrinters() : sh::machineFolders();
   bool failed = false;
   const INT_PTR result = dlg::runTemplate(sh::browseTemplate(*info), nullptr, info->hwndOwner, sh::browseProcedure,
                                           reinterpret_cast<LPARAM>(&b), &failed, true);
   if (failed) SetLastError(ERROR_CANCELLED);
-  if (failed || result != IDOK || b.selected < 0) return nullptr;
+  if (failed || result != IDOK || !sh::choosable(b, b.selected)) return nullptr;
   const sh::Folder& chosen = b.folders[static_cast<size_t>(b.selected)];
   if (info->pszDisplayName) {
     std::strncpy(info->pszDisplayName, chosen.name.c_str(), MAX_PATH - 1);
     info->pszDisplayName[MAX_PATH - 1] = '\0';
   }
-  return ILCreateFromPathA(chosen.path.c_str());
+  return sh::itemList(chosen);
 }

@@ -1,7 +1,12 @@
 // The setters of the machine's test switches.
 #include "platform/testing/switches.h"
 
+#include <filesystem>
+#include <fstream>
+
 #include "kernel32/system_modules.h"
+#include "machine/machine.h"
+#include "platform/shell_browse.h"
 #include "machine/switches.h"
 #include "mpr/connection_switches.h"
 #include "shell32/shell_switches.h"
@@ -34,6 +39,12 @@ namespace qv::platform::shell {
 void setShellExecuteResult(uintptr_t code, int calls) {
   switches::set(kShellExecuteForcedCode, static_cast<int64_t>(code));
   switches::set(kShellExecuteForcedCalls, calls > 0 ? calls : 0);
+}
+
+bool setNetworkPrinters(const std::vector<std::string>& uncNames) {
+  std::ofstream out(std::filesystem::path(machineRoot()) / dialogs::kNetworkPrintersFile, std::ios::trunc);
+  for (const std::string& name : uncNames) out << name << "\n";
+  return static_cast<bool>(out.flush());
 }
 
 }  // namespace qv::platform::shell

@@ -166,17 +166,52 @@ LRESULT notifyItem(HWND list, UINT code, INT item, INT subItem, POINT at) {
   return notify(list, code, n.hdr);
 }
 
-void setState(ListView& v, INT item, UINT state, UINT mask) {
-  auto apply = [&](Item& it) { it.state = (it.state & ~mask) | (state & mask); };
-  if (item == -1) {
-    for (Item& it : v.items) apply(it);
-    return;
+// Gives rows new states, each change first offered to the parent: a
+// nonzero LVN_ITEMCHANGING keeps the row. The parent may change the list
+// while it is asked, so rows are looked up again after each answer.
+void changeRows(HWND list, ListView& v, const std::vector<std::pair<INT, UINT>>& wanted) {
+  for (const auto& [item, state] : wanted) {
+    if (item < 0 || item >= static_cast<INT>(v.items.size())) continue;
+    const Item& it = v.items[static_cast<size_t>(item)];
+    if (it.state == state) continue;
+    NMLISTVIEW n{};
+    n.iItem = item;
+    n.uNewState = state;
+    n.uOldState = it.state;
+    n.uChanged = LVIF_STATE;
+    n.lParam = it.param;
+    if (notify(list, LVN_ITEMCHANGING, n.hdr)) continue;
+    if (item >= static_cast<INT>(v.items.size())) continue;
+    v.items[static_cast<size_t>(item)].state = state;
+    NMLISTVIEW done = n;
+    notify(list, LVN_ITEMCHANGED, done.hdr);
   }
-  if (item < 0 || item >= static_cast<INT>(v.items.size())) return;
-  // One row holds the focus; a single-selection list one selected row.
-  if (state & mask & LVIS_FOCUSED)
-    for (Item& it : v.items) it.state &= ~LVIS_FOCUSED;
-  apply(v.items[static_cast<size_t>(item)]);
+}
+
+void setState(HWND list, ListView& v, INT item, UINT state, UINT mask) {
+  const auto with = [&](INT i) { return (v.items[static_cast<size_t>(i)].state & ~mask) | (state & mask); };
+  std::vector<std::pair<INT, UINT>> wanted;
+  if (item == -1) {
+    for (INT i = 0; i < static_cast<INT>(v.items.size()); ++i) wanted.emplace_back(i, with(i));
+  } else {
+    if (item < 0 || item >= static_cast<INT>(v.items.size())) return;
+    // One row holds the focus.
+    if (state & mask & LVIS_FOCUSED)
+      for (INT i = 0; i < static_cast<INT>(v.items.size()); ++i)
+        if (i != item) wanted.emplace_back(i, v.items[static_cast<size_t>(i)].state & ~LVIS_FOCUSED);
+    wanted.emplace_back(item, with(item));
+  }
+  changeRows(list, v, wanted);
+}
+
+// The row alone selected and focused; every other row neither.
+void selectOnly(HWND list, ListView& v, INT item) {
+  std::vector<std::pair<INT, UINT>> wanted;
+  for (INT i = 0; i < static_cast<INT>(v.items.size()); ++i)
+    if (i != item) wanted.emplace_back(i, v.items[static_cast<size_t>(i)].state & ~(LVIS_SELECTED | LVIS_FOCUSED));
+  if (item >= 0 && item < static_cast<INT>(v.items.size()))
+    wanted.emplace_back(item, v.items[static_cast<size_t>(item)].state | LVIS_SELECTED | LVIS_FOCUSED);
+  changeRows(list, v, wanted);
 }
 
 void ensureVisible(HWND list, ListView& v, INT item) {
@@ -314,7 +349,7 @@ BOOL setItem(HWND list, ListView& v, const LVITEMA* in) {
   if (in->iSubItem == 0) {
     if (in->mask & LVIF_IMAGE) it.image = in->iImage;
     if (in->mask & LVIF_PARAM) it.param = in->lParam;
-    if (in->mask & LVIF_STATE) setState(v, in->iItem, in->state, in->stateMask);
+    if (in->mask & LVIF_STATE) setState(list, v, in->iItem, in->state, in->stateMask);
   }
   invalidate(list);
   return TRUE;
@@ -349,8 +384,7 @@ void click(HWND list, LPARAM lParam, UINT code) {
   const INT item = hitTest(list, *v, info, true);
   if (code != NM_CLICK && item >= 0) {
     // A press selects the row under it (and only it) and gives it the focus.
-    for (Item& it : v->items) it.state &= ~(LVIS_SELECTED | LVIS_FOCUSED);
-    v->items[static_cast<size_t>(item)].state |= LVIS_SELECTED | LVIS_FOCUSED;
+    selectOnly(list, *v, item);
     invalidate(list);
   }
   if (code == NM_CLICK || code == NM_DBLCLK) notifyItem(list, code, item, info.iSubItem, info.pt);
@@ -361,8 +395,7 @@ void moveFocus(HWND list, INT delta) {
   if (!v || v->items.empty()) return;
   const INT focused = nextItem(*v, -1, LVNI_FOCUSED);
   const INT to = std::clamp(focused < 0 ? 0 : focused + delta, 0, static_cast<INT>(v->items.size()) - 1);
-  for (Item& it : v->items) it.state &= ~(LVIS_SELECTED | LVIS_FOCUSED);
-  v->items[static_cast<size_t>(to)].state |= LVIS_SELECTED | LVIS_FOCUSED;
+  selectOnly(list, *v, to);
   ensureVisible(list, *v, to);
   invalidate(list);
 }
@@ -509,7 +542,7 @@ LRESULT listViewProcedure(HWND list, UINT message, WPARAM wParam, LPARAM lParam)
     case LVM_SETITEMSTATE: {
       const auto* in = reinterpret_cast<const LVITEMA*>(lParam);
       if (!in) return FALSE;
-      setState(v, static_cast<INT>(wParam), in->state, in->stateMask);
+      setState(list, v, static_cast<INT>(wParam), in->state, in->stateMask);
       invalidate(list);
       return TRUE;
     }

@@ -920,7 +920,7 @@ DWORD applyChange(db::Transaction& t, int64_t id, const PrinterChange& c, Printe
   return ERROR_SUCCESS;
 }
 
-DWORD deletePort(const std::u16string& name) {
+DWORD removePortStatus(const std::u16string& name) {
   return db::transact(true, [&](db::Transaction& t) -> DWORD {
     auto used = t.prepare("SELECT 1 FROM printers WHERE port = ?");
     // Printers keep the port's stored spelling.
@@ -1007,7 +1007,7 @@ BOOL XcvDataW(HANDLE xcv, LPCWSTR dataName, PBYTE input, DWORD inputSize, PBYTE,
     else if (add)
       *status = sp::addPort(*name) ? ERROR_SUCCESS : GetLastError();
     else
-      *status = sp::deletePort(*name);
+      *status = sp::removePortStatus(*name);
     SetLastError(ERROR_SUCCESS);
     return TRUE;
   });

@@ -13,7 +13,7 @@ using PageMaker = CSkinDlg* (*)(CWnd* parent);
 
 struct PageKind {
   const char* prefix;
-  PageMaker make;  // null: the class belongs to a later part of the program
+  PageMaker make;
 };
 
 std::span<const PageKind> PageKinds();

@@ -14,7 +14,10 @@
 // CDDS_SUBITEM per column, and CDRF_SKIPDEFAULT leaves the item (or
 // sub-item) to the parent. A click selects and focuses the row under the
 // mouse and sends NM_CLICK (on release); a double click sends NM_DBLCLK;
-// both as NMITEMACTIVATE. The header sends HDN_ITEMCLICKW to the list view
+// both as NMITEMACTIVATE. Before a row's state changes (a press, an arrow
+// key, LVM_SETITEMSTATE or LVM_SETITEMA) the parent gets LVN_ITEMCHANGING
+// with NMLISTVIEW, and a nonzero answer keeps the row as it was; after the
+// change LVN_ITEMCHANGED. The header sends HDN_ITEMCLICKW to the list view
 // when a column's title is clicked, and the list view LVN_COLUMNCLICK to
 // its parent.
 //
@@ -57,6 +60,8 @@ BOOL ImageList_Draw(HIMAGELIST list, INT index, HDC dc, INT x, INT y, UINT style
 constexpr UINT NM_CLICK = static_cast<UINT>(-2);
 constexpr UINT NM_DBLCLK = static_cast<UINT>(-3);
 constexpr UINT NM_CUSTOMDRAW = static_cast<UINT>(-12);
+constexpr UINT LVN_ITEMCHANGING = static_cast<UINT>(-100);
+constexpr UINT LVN_ITEMCHANGED = static_cast<UINT>(-101);
 constexpr UINT LVN_COLUMNCLICK = static_cast<UINT>(-108);
 constexpr UINT LVN_KEYDOWN = static_cast<UINT>(-155);
 constexpr UINT HDN_ITEMCLICKA = static_cast<UINT>(-302);
@@ -75,6 +80,16 @@ struct NMITEMACTIVATE {
   POINT ptAction;
   LPARAM lParam;
   UINT uKeyFlags;
+};
+struct NMLISTVIEW {
+  NMHDR hdr;
+  INT iItem;
+  INT iSubItem;
+  UINT uNewState;
+  UINT uOldState;
+  UINT uChanged;  // LVIF_STATE
+  POINT ptAction;
+  LPARAM lParam;  // the row's own value
 };
 struct NMHEADERA {
   NMHDR hdr;
@@ -210,6 +225,7 @@ constexpr UINT LVCF_WIDTH = 0x0002;
 constexpr UINT LVCF_TEXT = 0x0004;
 constexpr UINT LVCF_SUBITEM = 0x0008;
 constexpr INT LVCFMT_LEFT = 0;
+constexpr INT LVCFMT_RIGHT = 1;
 constexpr INT LVCFMT_CENTER = 2;
 // LVM_SETCOLUMNWIDTH's special widths: the widest text, or that and the title.
 constexpr INT LVSCW_AUTOSIZE = -1;

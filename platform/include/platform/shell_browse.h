@@ -6,6 +6,13 @@
 // to kBrowseDepth levels, at most kBrowseFolders in all, by name), OK and
 // Cancel. The browse flags are kept as given; every item is a file-system
 // folder, so none of them narrows the choice.
+//
+// With BIF_BROWSEFORPRINTER the tree is the network neighbourhood instead:
+// each computer ("\\SERVER") with its shared printers below it, named by
+// their shares, as the machine's network file (kNetworkPrintersFile in the
+// machine root, one UNC name "\\server\share" a line) lists them; only a
+// printer can be chosen. Its item list gives the UNC name as its path and
+// its share as the display name.
 #pragma once
 
 #include "platform/window.h"
@@ -40,6 +47,7 @@ constexpr UINT BIF_RETURNONLYFSDIRS = 0x0001;
 constexpr UINT BIF_DONTGOBELOWDOMAIN = 0x0002;
 constexpr UINT BIF_STATUSTEXT = 0x0004;
 constexpr UINT BIF_BROWSEFORCOMPUTER = 0x1000;
+constexpr UINT BIF_BROWSEFORPRINTER = 0x2000;
 
 constexpr UINT BFFM_INITIALIZED = 1;
 constexpr UINT BFFM_SELCHANGED = 2;
@@ -56,6 +64,7 @@ namespace qv::platform::dialogs {
 inline constexpr WORD kBrowseForFolderId = 0xFFFE;
 inline constexpr int kBrowseDepth = 4;
 inline constexpr size_t kBrowseFolders = 4096;
+inline constexpr char kNetworkPrintersFile[] = "network_printers.txt";
 }  // namespace qv::platform::dialogs
 
 // The chosen folder's item list (free it with ILFree), or null when the

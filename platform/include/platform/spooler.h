@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/devmode.h"
+#include "platform/lasterror.h"
 #include "platform/security.h"
 #include "platform/types.h"
 
@@ -370,9 +371,7 @@ using LPPRINTER_DEFAULTSA = PRINTER_DEFAULTSA*;
 
 constexpr ACCESS_MASK SERVER_ACCESS_ADMINISTER = 0x00000001;
 
-constexpr DWORD ERROR_BUSY = 170;
 constexpr DWORD ERROR_INVALID_SHARENAME = 1215;
-constexpr DWORD ERROR_UNKNOWN_PORT = 1796;
 constexpr DWORD ERROR_PRINTER_ALREADY_EXISTS = 1802;
 constexpr DWORD ERROR_INVALID_DATATYPE = 1804;
 

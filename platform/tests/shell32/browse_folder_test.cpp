@@ -184,6 +184,61 @@ TEST_F(BrowseForFolder, NoCallbackEnablesOkOnlyForASelection) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
+// The printer mode shows the network's computers with their shared printers
+// and lets only a printer be chosen; its list gives the UNC name.
+TEST_F(BrowseForFolder, PrinterModeOffersTheNetworksSharedPrinters) {
+  ASSERT_TRUE(qv::platform::shell::setNetworkPrinters(
+      {"\\\\OFFICE\\Laser", "not a printer", "\\\\HALL\\Colour", "\\\\office\\Photo", "\\\\X\\", "\\\\A\\b\\c"}));
+  char name[MAX_PATH] = {};
+  BROWSEINFOA info{};
+  info.pszDisplayName = name;
+  info.ulFlags = BIF_BROWSEFORPRINTER;
+  DialogScript script([](const std::string& m) { ADD_FAILURE() << m; });
+  std::vector<std::vector<std::u16string>> tree;
+  bool okOnComputer = true, okOnPrinter = false;
+  const auto choose = [&](bool computer, int printer) {
+    return Action::inspect([&, computer, printer](const DialogView& v) {
+      HWND t = GetDlgItem(v.window, kBrowseTreeId);
+      tree.clear();
+      HTREEITEM pick = nullptr;
+      for (HTREEITEM i = next(t, TVGN_ROOT); i; i = next(t, TVGN_NEXT, i)) {
+        char16_t text[MAX_PATH] = {};
+        TVITEMW item{TVIF_TEXT, i, 0, 0, text, MAX_PATH, 0, 0, 0, 0};
+        SendMessageW(t, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item));
+        tree.push_back({text});
+        int n = 0;
+        for (HTREEITEM c = next(t, TVGN_CHILD, i); c; c = next(t, TVGN_NEXT, c), ++n) {
+          TVITEMW child{TVIF_TEXT, c, 0, 0, text, MAX_PATH, 0, 0, 0, 0};
+          SendMessageW(t, TVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&child));
+          tree.back().push_back(text);
+          if (!pick && n == printer) pick = c;
+        }
+      }
+      SendMessageW(t, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(computer ? next(t, TVGN_ROOT) : pick));
+      (computer ? okOnComputer : okOnPrinter) = IsWindowEnabled(GetDlgItem(v.window, IDOK));
+    });
+  };
+  script.on(kBrowseForFolderId, {choose(true, 0), choose(false, 1), Action::press(IDOK)});
+  LPITEMIDLIST chosen = SHBrowseForFolderA(&info);
+  ASSERT_NE(chosen, nullptr);
+  EXPECT_EQ(tree, (std::vector<std::vector<std::u16string>>{{u"\\\\OFFICE", u"Laser", u"Photo"}, {u"\\\\HALL", u"Colour"}}))
+      << "computers in the order first named, malformed names left out";
+  EXPECT_FALSE(okOnComputer);
+  EXPECT_TRUE(okOnPrinter);
+  char path[MAX_PATH];
+  ASSERT_TRUE(SHGetPathFromIDListA(chosen, path));
+  EXPECT_STREQ(path, "\\\\OFFICE\\Photo");
+  EXPECT_STREQ(name, "Photo");
+  ILFree(chosen);
+
+  ASSERT_TRUE(qv::platform::shell::setNetworkPrinters({}));
+  script.on(kBrowseForFolderId, {Action::inspect([&](const DialogView& v) {
+                                   EXPECT_EQ(next(GetDlgItem(v.window, kBrowseTreeId), TVGN_ROOT), nullptr);
+                                 }),
+                                 Action::press(IDCANCEL)});
+  EXPECT_EQ(SHBrowseForFolderA(&info), nullptr) << "an empty network";
+}
+
 TEST(ItemLists, OnlyAWellFormedFolderListGivesAPath) {
   char path[MAX_PATH] = "stale";
   EXPECT_FALSE(SHGetPathFromIDListA(nullptr, path));

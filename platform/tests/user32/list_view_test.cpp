@@ -4,6 +4,7 @@
 // through their masks.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,10 @@ struct Heard {
   LRESULT answerPrePaint = CDRF_NOTIFYITEMDRAW;
   LRESULT answerItem = CDRF_NOTIFYSUBITEMDRAW;
   LRESULT answerSubItem = CDRF_DODEFAULT;
+  // Row state changes asked (item, old, new) and done; rows in `refuse` keep theirs.
+  std::vector<std::vector<UINT>> changing;
+  std::vector<INT> changed;
+  std::vector<INT> refuse;
 };
 Heard* heard = nullptr;
 
@@ -42,6 +47,15 @@ LRESULT parentProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam)
     return heard->answerSubItem;
   }
   if (h->code == NM_CLICK || h->code == NM_DBLCLK) heard->clickedItems.push_back(reinterpret_cast<const NMITEMACTIVATE*>(lParam)->iItem);
+  if (h->code == LVN_ITEMCHANGING || h->code == LVN_ITEMCHANGED) {
+    const auto* n = reinterpret_cast<const NMLISTVIEW*>(lParam);
+    if (h->code == LVN_ITEMCHANGED) {
+      heard->changed.push_back(n->iItem);
+      return 0;
+    }
+    heard->changing.push_back({static_cast<UINT>(n->iItem), n->uOldState, n->uNewState, n->uChanged});
+    return std::find(heard->refuse.begin(), heard->refuse.end(), n->iItem) != heard->refuse.end();
+  }
   if (h->code == LVN_COLUMNCLICK) heard->columns.push_back(reinterpret_cast<const NMITEMACTIVATE*>(lParam)->iSubItem);
   return 0;
 }
@@ -210,6 +224,44 @@ TEST_F(ListView, ClicksOnRowsAndTitlesReachTheParent) {
   SendMessageA(header, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(150, 3));
   SendMessageA(header, WM_LBUTTONUP, 0, MAKELPARAM(150, 3));
   EXPECT_EQ(h.columns, (std::vector<INT>{1}));
+}
+
+TEST_F(ListView, TheParentIsAskedBeforeARowChangesAndMayRefuse) {
+  for (const char* name : {"alpha", "beta", "gamma"}) addItem(name);
+  const auto press = [&](int row) {
+    const RECT r = itemRect(row, LVIR_LABEL);
+    const LPARAM at = MAKELPARAM(static_cast<WORD>(r.left + 5), static_cast<WORD>(r.top + 3));
+    SendMessageA(list, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    SendMessageA(list, WM_LBUTTONUP, 0, at);
+  };
+  const auto selected = [&] { return SendMessageA(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED); };
+  const UINT both = LVIS_SELECTED | LVIS_FOCUSED;
+  press(0);
+  EXPECT_EQ(h.changing, (std::vector<std::vector<UINT>>{{0, 0, both, LVIF_STATE}}));
+  EXPECT_EQ(h.changed, std::vector<INT>{0});
+
+  h.changing.clear();
+  h.changed.clear();
+  h.refuse = {2};
+  press(2);
+  EXPECT_EQ(h.changing, (std::vector<std::vector<UINT>>{{0, both, 0, LVIF_STATE}, {2, 0, both, LVIF_STATE}}));
+  EXPECT_EQ(h.changed, std::vector<INT>{0}) << "the refused row keeps its state, the other change stands";
+  EXPECT_EQ(selected(), -1);
+
+  h.changing.clear();
+  h.changed.clear();
+  h.refuse = {};
+  LVITEMA state{};
+  state.state = both;
+  state.stateMask = both;
+  SendMessageA(list, LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&state));
+  SendMessageA(list, LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&state));
+  EXPECT_EQ(h.changing, (std::vector<std::vector<UINT>>{{1, 0, both, LVIF_STATE}})) << "an unchanged row is not asked";
+  EXPECT_EQ(selected(), 1);
+  h.refuse = {2};
+  SendMessageA(list, WM_KEYDOWN, VK_DOWN, 0);
+  EXPECT_EQ(selected(), -1) << "the row left gave up its selection, the row moved to refused it";
+  EXPECT_EQ(SendMessageA(list, LVM_GETITEMSTATE, 2, LVIS_SELECTED), 0);
 }
 
 // The tool's window answers TTN_NEEDTEXTA with the text for the tool's id.

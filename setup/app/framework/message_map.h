@@ -137,6 +137,8 @@ LRESULT thunkNotify(CWnd* w, WPARAM, LPARAM lp) {
   (self<Fn>(w)->*Fn)(reinterpret_cast<NMHDR*>(lp), &result);
   return result;
 }
+// Marks a reflected notification that the parent handles as well.
+inline constexpr UINT kReflectPassOn = 1;
 template <auto Fn>
 LRESULT thunkNotifyRange(CWnd* w, WPARAM, LPARAM lp) {
   LRESULT result = 0;
@@ -221,6 +223,10 @@ LRESULT thunkCreate(CWnd* w, WPARAM, LPARAM lp) {
 // A WM_NOTIFY the control sent, handed back to it: void (NMHDR*, LRESULT*);
 // the parent's own entry for it is then skipped.
 #define ON_NOTIFY_REFLECT(code, fn) {WM_REFLECT_BASE + WM_NOTIFY, static_cast<UINT>(code), 0, 0, &afx::thunkNotify<fn>},
+// The same, after which the parent's own entry runs too: the control only
+// follows the notification, the parent acts on it.
+#define ON_NOTIFY_REFLECT_PASS(code, fn) \
+  {WM_REFLECT_BASE + WM_NOTIFY, static_cast<UINT>(code), afx::kReflectPassOn, 0, &afx::thunkNotify<fn>},
 // HBRUSH CtlColor(HDC, UINT ctlType); null lets the parent colour it.
 #define ON_WM_CTLCOLOR_REFLECT() \
   {WM_REFLECT_BASE + WM_CTLCOLOR, 0, 0, 0, &afx::thunkCtlColorReflect<&ThisClass::CtlColor>},

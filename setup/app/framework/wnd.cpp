@@ -308,6 +308,7 @@ BOOL CWnd::OnWndMsg(UINT message, WPARAM wParam, LPARAM lParam, LRESULT* result)
   }
   if (!entry) return FALSE;
   *result = entry->thunk(this, wParam, lParam);
+  if (message == WM_REFLECT_BASE + WM_NOTIFY && entry->idFirst == afx::kReflectPassOn) return FALSE;
   // A reflected colour or a declined one (null) leaves it to the next in line.
   if ((message >= WM_REFLECT_BASE && isCtlColor(message - WM_REFLECT_BASE)) && !*result) return FALSE;
   return TRUE;

@@ -16,3 +16,8 @@ CSkinDlg* NewCustomDlg(CWnd* parent);
 CSkinDlg* NewSetPrinterDlg(CWnd* parent);
 CSkinDlg* NewSetPrinter1Dlg(CWnd* parent);
 CSkinDlg* NewDeviceConnectDlg(CWnd* parent);
+CSkinDlg* NewSelectNetPrinterDlg(CWnd* parent);
+CSkinDlg* NewSearchAviDlg(CWnd* parent);
+CSkinDlg* NewSelectNetPrinter1Dlg(CWnd* parent);
+CSkinDlg* NewAddTcpipPortDlg(CWnd* parent);
+CSkinDlg* NewSetIpDlg(CWnd* parent);

@@ -24,7 +24,8 @@ constexpr size_t kMaxRowText = 1024;
 
 BEGIN_MESSAGE_MAP(CMyListCtrl, CWnd)
   ON_NOTIFY_REFLECT(NM_CUSTOMDRAW, &CMyListCtrl::OnCustomDraw)
-  ON_NOTIFY_REFLECT(NM_CLICK, &CMyListCtrl::OnClick)
+  // The page hears the click after the row's check mark changed.
+  ON_NOTIFY_REFLECT_PASS(NM_CLICK, &CMyListCtrl::OnClick)
   ON_NOTIFY_REFLECT(NM_DBLCLK, &CMyListCtrl::OnClick)
   ON_NOTIFY(HDN_ITEMCLICKA, 0, &CMyListCtrl::OnHeaderClick)
   ON_NOTIFY(HDN_ITEMCLICKW, 0, &CMyListCtrl::OnHeaderClick)

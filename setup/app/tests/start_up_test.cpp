@@ -331,8 +331,7 @@ TEST(PageFactory, FirstPrefixOfTheTableFoundAnywhereDecides) {
   }
   EXPECT_EQ(FindPageKind(nullptr), nullptr);
   EXPECT_EQ(PageKinds().size(), 16u);
-  // Kinds of later parts of the program make no page yet.
-  EXPECT_EQ(CreateDialogBySection("SET_IP.MAIN", nullptr), nullptr);
+  for (const PageKind& kind : PageKinds()) EXPECT_NE(kind.make, nullptr) << kind.prefix;
 }
 
 }  // namespace start_up_test

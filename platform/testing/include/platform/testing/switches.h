@@ -200,6 +200,10 @@ std::vector<Launch> launches();
 // 0 calls ends the switch.
 void setShellExecuteResult(uintptr_t code, int calls);
 
+// The shared printers of the network, as UNC names ("\\\\SERVER\\share"),
+// that the folder browser's printer mode offers; empty: none.
+bool setNetworkPrinters(const std::vector<std::string>& uncNames);
+
 }  // namespace qv::platform::shell
 
 namespace qv::platform::cursor {

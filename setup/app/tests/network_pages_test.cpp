@@ -1,0 +1,359 @@
+// The network pages in this process through the real frame, over the
+// set-IP and network-manager stand-ins (three printers on the network: one
+// that matches the driver, one whose description lacks an identifier, one
+// without MAC): what the searches list, what Next makes of a choice, the
+// typed address and the printer address page's fields.
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "engine/install_state.h"
+#include "engine/my_network.h"
+#include "engine/registry_utils.h"
+#include "engine/setup_globals.h"
+#include "page_fixture.h"
+#include "pages/select_net_printer1_dlg.h"
+#include "pages/select_net_printer_dlg.h"
+#include "pages/set_ip_dlg.h"
+#include "platform/dialogs.h"
+#include "platform/ip_address.h"
+#include "platform/machine/dialog_host.h"
+#include "platform/shell_browse.h"
+#include "platform/testing/switches.h"
+#include "platform/tree_view.h"
+#include "wizard.h"
+
+namespace network_pages_test {
+
+using page_fixture::PageTest;
+
+constexpr const char* kPages = R"(
+[SELECT_NET_PRINTER.SEARCH]
+BASE_ON = PAGE.BASE
+CAPTION = Network printers
+FIXED_CTL_LIST = LIST.NET
+FIXED_UPDATE = UPDATE.NET
+FIXED_NEXT = NEXT.NET
+SEARCH_DLG = SEARCH_AVI.WAIT
+
+[SELECT_NET_PRINTER.PLAIN]
+BASE_ON = PAGE.BASE
+FIXED_CTL_LIST = LIST.NET
+FIXED_UPDATE = UPDATE.NET
+FIXED_NEXT = NEXT.NET
+
+[SELECT_NET_PRINTER1.PORT]
+BASE_ON = PAGE.BASE
+CAPTION = Network port
+FIXED_RADIO_TCPIP = RADIO.TCPIP
+FIXED_RADIO_UNC = RADIO.UNC
+FIXED_RADIO_ADDPORT = RADIO.ADD
+FIXED_NEXT = NEXT.NET
+FIXED_UPDATE = UPDATE.NET
+FIXED_BTN_SETIP = BUTTON.SETIP
+FIXED_BTN_UNCBROWSE = BUTTON.BROWSE
+FIXED_STATIC_SELECTPORT = STATIC.A
+FIXED_STATIC_UNC = STATIC.B
+FIXED_STATIC_UNC_DESC = STATIC.C
+FIXED_EDIT_UNCNAME = EDIT.UNC
+FIXED_STATIC_INSERT_IP = STATIC.D
+FIXED_EDIT_IP = EDIT.IP
+FIXED_EDIT_PORTNAME = EDIT.PORT
+FIXED_CTL_LIST = LIST.NET
+SEARCH_DLG = SEARCH_AVI.WAIT
+
+[SET_IP.ADDRESS]
+BASE_ON = PAGE.BASE
+CAPTION = Printer address
+FIXED_CTL_LIST = LIST.SETIP
+FIXED_UPDATE = UPDATE.NET
+FIXED_EDIT_MACADDR = EDIT.MAC
+FIXED_IPADDRESS = EDIT.IP
+FIXED_SUBNET = EDIT.MASK
+FIXED_GATEWAY = EDIT.GATEWAY
+FIXED_BTN_SETIP = BUTTON.CONFIGURE
+FIXED_NEXT = NEXT.NET
+SEARCH_DLG = SEARCH_AVI.WAIT
+FIXED_SETIP_CONFIRM_MSG = Set %s mask %s gateway %s?
+
+[SEARCH_AVI.WAIT]
+CAPTION = Searching
+
+[LIST.NET]
+POSITION = 20,80
+SIZE = 420,150
+COLUMN_NAME_0 = Printer
+COLUMN_NAME_1 = Address
+
+[LIST.SETIP]
+POSITION = 20,80
+SIZE = 420,100
+COLUMN_NAME_0 = Printer
+COLUMN_NAME_1 = Address
+COLUMN_NAME_2 = MAC
+
+[UPDATE.NET]
+NAME = Update
+POSITION = 20,284
+
+[NEXT.NET]
+NAME = Next
+POSITION = 380,284
+CMD_TYPE = CT_OPEN_DLG
+CMD_PARAM1 = NORMAL.END
+CMD_PARAM2 = NORMAL.WELCOME
+
+[BUTTON.SETIP]
+NAME = Set IP
+POSITION = 100,284
+CMD_TYPE = CT_OPEN_DLG
+CMD_PARAM1 = SET_IP.ADDRESS
+
+[BUTTON.CONFIGURE]
+NAME = Set Configure
+POSITION = 200,284
+
+[RADIO.TCPIP]
+NAME = TCP/IP or Local Port
+[RADIO.UNC]
+NAME = Shared Printer Port
+[RADIO.ADD]
+NAME = Add New TCP/IP Printer Port
+[BUTTON.BROWSE]
+NAME = ...
+[STATIC.A]
+NAME = Select a port
+[STATIC.B]
+NAME = Shared printer
+[STATIC.C]
+NAME = Browse the network
+[STATIC.D]
+NAME = Printer address
+[EDIT.UNC]
+POSITION = 20,100
+[EDIT.IP]
+POSITION = 100,200
+[EDIT.PORT]
+POSITION = 100,220
+[EDIT.MAC]
+POSITION = 100,190
+[EDIT.MASK]
+POSITION = 100,210
+[EDIT.GATEWAY]
+POSITION = 100,230
+)";
+
+constexpr char kProgramName[] = "Quorvin Printer Installer Program";
+
+page_fixture::MachineSetup withSetIp() {
+  page_fixture::MachineSetup setup;
+  setup.fakes.push_back("Setip");
+  return setup;
+}
+
+class NetworkPages : public PageTest {
+ protected:
+  NetworkPages() : PageTest(withSetIp()) {}
+
+  void SetUp() override {
+    PageTest::SetUp();
+    addConfigure(kPages);
+  }
+
+  template <typename Page>
+  Page* openAndSearch(const char* section) {
+    Page* page = open<Page>(section);
+    EXPECT_NE(page, nullptr) << section;
+    if (page) handleUntil([&] { return !page->IsSearching(); });
+    pump();
+    return page;
+  }
+  static std::vector<std::pair<std::string, std::string>> rows(CMyListCtrl& list) {
+    std::vector<std::pair<std::string, std::string>> r;
+    for (int i = 0; i < list.GetItemCount(); ++i) r.emplace_back(list.GetItemText(i, 0), list.GetItemText(i, 1));
+    return r;
+  }
+  // A click on the row's label as a person makes it.
+  static void clickRow(CMyListCtrl& list, int row) {
+    RECT r{};
+    ASSERT_TRUE(list.GetItemRect(row, &r, LVIR_LABEL));
+    POINT screen{r.left + 4, r.top + 2};
+    ::ClientToScreen(list.m_hWnd, &screen);
+    SetCursorPos(screen.x, screen.y);
+    const LPARAM at = MAKELPARAM(static_cast<WORD>(r.left + 4), static_cast<WORD>(r.top + 2));
+    ::SendMessageA(list.m_hWnd, WM_LBUTTONDOWN, MK_LBUTTON, at);
+    ::SendMessageA(list.m_hWnd, WM_LBUTTONUP, 0, at);
+  }
+  static bool enabled(CSkinDlg* page, int id) { return ::IsWindowEnabled(::GetDlgItem(page->m_hWnd, id)) != FALSE; }
+  static std::string textOf(CSkinDlg* page, int id) {
+    char text[260] = {};
+    ::GetDlgItemTextA(page->m_hWnd, id, text, sizeof text);
+    return text;
+  }
+  static std::string netPort(int n) {
+    char name[260] = {};
+    CRegistry::GetValue((GetInstallingKey() + "\\Port").c_str(), ("NetPort_" + std::to_string(n)).c_str(), name,
+                        HKEY_LOCAL_MACHINE, sizeof name);
+    return name;
+  }
+};
+
+using Rows = std::vector<std::pair<std::string, std::string>>;
+
+TEST_F(NetworkPages, TheSearchListsMatchingPrintersAndNextMakesTheCheckedOnesPort) {
+  start();
+  auto* page = openAndSearch<CSelectNetPrinterDlg>("SELECT_NET_PRINTER.SEARCH");
+  ASSERT_NE(page, nullptr);
+  ASSERT_NE(page->SearchWindow(), nullptr) << "the searching window was made from its section";
+  EXPECT_FALSE(page->SearchWindow()->IsWindowVisible()) << "and hidden at the end";
+  EXPECT_TRUE(page->IsWindowEnabled());
+  EXPECT_EQ(rows(page->List()), (Rows{{"KD-Office", "192.0.2.10"}, {"KD-Lab", "192.0.2.12"}}))
+      << "the printer whose description lacks an identifier never appears";
+  EXPECT_FALSE(enabled(page, kNetNextId));
+
+  clickRow(page->List(), 0);
+  EXPECT_EQ(page->GetSelectedEntry(), 0);
+  EXPECT_TRUE(enabled(page, kNetNextId));
+  clickRow(page->List(), 0);
+  EXPECT_EQ(page->GetSelectedEntry(), -1) << "unchecked again: no choice";
+  EXPECT_FALSE(enabled(page, kNetNextId));
+  clickRow(page->List(), 0);
+  click(page, kNetNextId);
+  waitUntilLeft("SELECT_NET_PRINTER.SEARCH");
+  EXPECT_EQ(shownSection(), "NORMAL.END");
+  EXPECT_EQ(GetInstallState().GetPort(), "IP_192.0.2.10");
+}
+
+TEST_F(NetworkPages, AnEmptySearchLeavesTheListAndNextWithoutACheckPostsWithoutAPort) {
+  start();
+  auto* page = openAndSearch<CSelectNetPrinterDlg>("SELECT_NET_PRINTER.SEARCH");
+  ASSERT_NE(page, nullptr);
+  const Rows before = rows(page->List());
+  ASSERT_EQ(before.size(), 2u);
+  setHelperResult("GetNetPrinter.Count", 0);
+  click(page, kNetUpdateId);
+  handleUntil([&] { return !page->IsSearching(); });
+  EXPECT_EQ(rows(page->List()), before);
+  EXPECT_TRUE(page->IsWindowEnabled());
+
+  const std::string port = GetInstallState().GetPort();
+  click(page, kNetNextId);
+  waitUntilLeft("SELECT_NET_PRINTER.SEARCH");
+  EXPECT_EQ(shownSection(), "NORMAL.END");
+  EXPECT_EQ(GetInstallState().GetPort(), port);
+  EXPECT_EQ(netPort(0), "");
+}
+
+TEST_F(NetworkPages, WithoutASearchingWindowTheSearchRunsOnThePagesThread) {
+  start();
+  const size_t cursors = qv::platform::cursor::waitCursorsShown();
+  auto* page = open<CSelectNetPrinterDlg>("SELECT_NET_PRINTER.PLAIN");
+  ASSERT_NE(page, nullptr);
+  EXPECT_FALSE(page->IsSearching()) << "no thread was started";
+  EXPECT_GT(qv::platform::cursor::waitCursorsShown(), cursors);
+  EXPECT_EQ(page->SearchWindow(), nullptr);
+  pump();
+  EXPECT_EQ(rows(page->List()).size(), 2u) << "the end came through the queue";
+}
+
+// The application goes while the page's search runs: the search is joined
+// before the page and the network record go, so it ends whole.
+TEST_F(NetworkPages, ASearchRunningAtExitIsJoined) {
+  start();
+  auto* page = open<CSelectNetPrinterDlg>("SELECT_NET_PRINTER.SEARCH");
+  ASSERT_NE(page, nullptr);
+  app->ExitInstance();
+  exited = true;
+  const std::string text = log();
+  const size_t searched = text.rfind("Num Of Local Printer");
+  ASSERT_NE(searched, std::string::npos) << text;
+}
+
+TEST_F(NetworkPages, ThePortPageOffersTheFallbackRowUnlessNoLocal) {
+  start();
+  auto* page = openAndSearch<CSelectNetPrinter1Dlg>("SELECT_NET_PRINTER1.PORT");
+  ASSERT_NE(page, nullptr);
+  EXPECT_EQ(rows(page->List()),
+            (Rows{{"KD-Office", "192.0.2.10"}, {"KD-Lab", "192.0.2.12"}, {kProgramName, "FILE:"}}))
+      << "printers but no local port: the fallback row after them";
+  EXPECT_TRUE(enabled(page, kPortSetIpId));
+  EXPECT_EQ(page->GetMode(), kModeSearch);
+  EXPECT_FALSE(enabled(page, kPortNextId));
+
+  // The fallback row moves on with the port set at activation.
+  const std::string port = GetInstallState().GetPort();
+  clickRow(page->List(), 2);
+  EXPECT_TRUE(enabled(page, kPortNextId));
+  click(page, kPortNextId);
+  waitUntilLeft("SELECT_NET_PRINTER1.PORT");
+  EXPECT_EQ(shownSection(), "NORMAL.WELCOME") << "a row without an entry takes the second parameter";
+  EXPECT_EQ(GetInstallState().GetPort(), port);
+
+  page->Activate("x,no_local");
+  pump();
+  EXPECT_TRUE(page->IsNoLocal());
+  EXPECT_EQ(rows(page->List()), (Rows{{"KD-Office", "192.0.2.10"}, {"KD-Lab", "192.0.2.12"}}))
+      << "the earlier result shown again, without local rows";
+}
+
+TEST_F(NetworkPages, SharedPrintersAreBrowsedExceptWhereTheShellCannot) {
+  ASSERT_TRUE(qv::platform::shell::setNetworkPrinters({"\\\\OFFICE\\Laser"}));
+  start();
+  auto* page = openAndSearch<CSelectNetPrinter1Dlg>("SELECT_NET_PRINTER1.PORT");
+  ASSERT_NE(page, nullptr);
+  ::CheckRadioButton(page->m_hWnd, kPortTcpIpRadioId, kPortAddRadioId, kPortUncRadioId);
+  click(page, kPortUncRadioId);
+  EXPECT_TRUE(::IsWindowVisible(::GetDlgItem(page->m_hWnd, kPortUncDescriptionId)));
+  EXPECT_FALSE(enabled(page, kPortNextId));
+  using qv::platform::dialogs::Action;
+  qv::platform::dialogs::DialogScript script([](const std::string& m) { ADD_FAILURE() << m; });
+  script.on(qv::platform::dialogs::kBrowseForFolderId,
+            {Action::inspect([](const qv::platform::dialogs::DialogView& v) {
+               HWND tree = ::GetDlgItem(v.window, kBrowseTreeId);
+               HTREEITEM computer = reinterpret_cast<HTREEITEM>(::SendMessageW(tree, TVM_GETNEXTITEM, TVGN_ROOT, 0));
+               HTREEITEM printer = reinterpret_cast<HTREEITEM>(
+                   ::SendMessageW(tree, TVM_GETNEXTITEM, TVGN_CHILD, reinterpret_cast<LPARAM>(computer)));
+               ::SendMessageW(tree, TVM_SELECTITEM, TVGN_CARET, reinterpret_cast<LPARAM>(printer));
+             }),
+             Action::press(IDOK)});
+  click(page, kPortBrowseId);
+  EXPECT_EQ(page->GetSharedName(), "\\\\OFFICE\\Laser");
+  EXPECT_EQ(textOf(page, kPortUncNameId), "\\\\OFFICE\\Laser");
+  EXPECT_TRUE(enabled(page, kPortNextId));
+}
+
+// The page is made when first opened, so it sees the system it runs on then.
+TEST_F(NetworkPages, OnCode18NoSharedPrinterDescriptionAndNoBrowsing) {
+  start();
+  qv::platform::system::OsProfile profile;
+  profile.major = 6;
+  profile.minor = 0;
+  profile.build = 6000;
+  qv::platform::system::setOsProfile(profile);
+  auto* page = openAndSearch<CSelectNetPrinter1Dlg>("SELECT_NET_PRINTER1.PORT");
+  ASSERT_NE(page, nullptr);
+  ::CheckRadioButton(page->m_hWnd, kPortTcpIpRadioId, kPortAddRadioId, kPortUncRadioId);
+  click(page, kPortUncRadioId);
+  EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(page->m_hWnd, kPortUncDescriptionId)));
+  EXPECT_TRUE(::IsWindowVisible(::GetDlgItem(page->m_hWnd, kPortBrowseId)));
+  EXPECT_FALSE(enabled(page, kPortBrowseId));
+}
+
+TEST_F(NetworkPages, TheAddressPageListsPrintersWithMacAndFillsTheChosenOnesFields) {
+  start();
+  auto* page = openAndSearch<CSetIpDlg>("SET_IP.ADDRESS");
+  ASSERT_NE(page, nullptr);
+  const Rows listed = rows(page->List());
+  EXPECT_EQ(listed, (Rows{{"KD-Office", "192.0.2.10"}, {"ZX-Hall", "192.0.2.11"}})) << "no printer without MAC";
+  EXPECT_EQ(page->List().GetItemText(0, 2), "001B2C3D4E5F");
+  EXPECT_FALSE(enabled(page, kSetIpNextId));
+
+  clickRow(page->List(), 0);
+  EXPECT_EQ(page->GetMac(), "001B2C3D4E5F");
+  EXPECT_EQ(page->ReadAddress(kSetIpAddressId), "192.0.2.10");
+  EXPECT_EQ(page->ReadAddress(kSetIpMaskId), "255.255.255.0");
+  EXPECT_EQ(page->ReadAddress(kSetIpGatewayId), "192.0.2.1");
+  EXPECT_TRUE(enabled(page, kSetIpNextId));
+}
+
+}  // namespace network_pages_test
