@@ -209,7 +209,7 @@ BOOL CMySetPrinterCtl::AddRow(const PRINTER_DATA& record) {
   dropHeight_ = rowHeight * std::min(listed, kMaxDropRows);
   RECT portRect = c.port;
   portRect.bottom = portRect.top + rowHeight + dropHeight_;
-  auto port = makeChild("ComboBox", kPortListStyle, portRect, kPortListId);
+  auto port = makeChild("ComboBox", kPortListStyle, portRect, kGridPortListId);
   if (port) {
     for (const std::string& p : portNames_) port->SendMessage(CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(p.c_str()));
     const LRESULT exact = port->SendMessage(CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
@@ -350,7 +350,7 @@ BOOL CMySetPrinterCtl::OnCommand(WPARAM wParam, LPARAM lParam) {
   const int id = LOWORD(wParam);
   const WORD code = HIWORD(wParam);
   const int row = id & 0x0FFF;
-  if (id != kPortListId && row < kRoutedRows && row < GetRowCount()) {
+  if (id != kGridPortListId && row < kRoutedRows && row < GetRowCount()) {
     switch (id - row) {
       case kShareCheckBase:
         if (code == BN_CLICKED) {

@@ -21,7 +21,7 @@ inline constexpr int kNameEditBase = 0x1000;
 inline constexpr int kDefaultRadioBase = 0x2000;
 inline constexpr int kShareCheckBase = 0x3000;
 inline constexpr int kShareEditBase = 0x4000;
-inline constexpr int kPortListId = 0xFFFF;
+inline constexpr int kGridPortListId = 0xFFFF;
 // Rows whose controls' commands the grid handles.
 inline constexpr int kRoutedRows = 33;
 inline constexpr int kShareNameChars = 8;
