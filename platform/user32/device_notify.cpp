@@ -48,7 +48,6 @@ constexpr size_t kHeaderBytes = 22;
 constexpr size_t kAnswerBytes = 4;
 constexpr size_t kMaxSocketPath = 100;
 constexpr int kAnswerWaitMs = 30000;
-constexpr int kListenBacklog = 8;
 constexpr size_t kNameOffset = offsetof(DEV_BROADCAST_DEVICEINTERFACE_A, dbcc_name);
 
 struct Registration {
@@ -137,28 +136,7 @@ void serve(int client) {
 void listen() {
   auto path = socketPath(static_cast<long>(::getpid()));
   if (!path || registry().listening.count(*path)) return;
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return;
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::memcpy(addr.sun_path, path->c_str(), path->size() + 1);
-  ::unlink(path->c_str());
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, kListenBacklog) != 0) {
-    ::close(fd);
-    return;
-  }
-  registry().listening.insert(*path);
-  std::thread([fd] {
-    for (;;) {
-      const int client = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
-      if (client < 0) {
-        if (errno == EINTR) continue;
-        return;
-      }
-      // Each on its own thread: the send waits for the window's loop.
-      std::thread(serve, client).detach();
-    }
-  }).detach();
+  if (win::serveEachClient(*path, serve)) registry().listening.insert(*path);
 }
 
 bool alive(long pid) { return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM; }

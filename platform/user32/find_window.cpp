@@ -129,27 +129,7 @@ void serve(int client) {
 void listen() {
   auto path = socketPath(static_cast<long>(::getpid()));
   if (!path) return;
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return;
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  std::memcpy(addr.sun_path, path->c_str(), path->size() + 1);
-  ::unlink(path->c_str());
-  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, 8) != 0) {
-    ::close(fd);
-    return;
-  }
-  std::thread([fd] {
-    for (;;) {
-      const int client = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
-      if (client < 0) {
-        if (errno == EINTR) continue;
-        return;
-      }
-      // Each request on its own thread: a send may wait for the window's loop.
-      std::thread(serve, client).detach();
-    }
-  }).detach();
+  serveEachClient(*path, serve);
 }
 
 std::string utf8Of(const std::u16string& s) { return utf16ToUtf8(s).value_or(""); }

@@ -4,10 +4,15 @@
 
 #include <poll.h>
 #include <sys/socket.h>
+#include <sys/un.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <string>
+#include <thread>
 
 namespace qv::platform::win {
 
@@ -31,6 +36,35 @@ inline bool writeWhole(int fd, const uint8_t* p, size_t n) {
     p += put;
     n -= static_cast<size_t>(put);
   }
+  return true;
+}
+
+// Listens at `path` (a stale socket there replaced) and serves each client
+// on its own thread: what a client asks may wait for a window's loop.
+// False when nothing could listen there.
+inline bool serveEachClient(const std::string& path, void (*serve)(int client)) {
+  sockaddr_un addr{};
+  if (path.size() >= sizeof addr.sun_path) return false;
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return false;
+  addr.sun_family = AF_UNIX;
+  std::memcpy(addr.sun_path, path.c_str(), path.size() + 1);
+  ::unlink(path.c_str());
+  constexpr int kBacklog = 8;
+  if (::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || ::listen(fd, kBacklog) != 0) {
+    ::close(fd);
+    return false;
+  }
+  std::thread([fd, serve] {
+    for (;;) {
+      const int client = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+      if (client < 0) {
+        if (errno == EINTR) continue;
+        return;
+      }
+      std::thread(serve, client).detach();
+    }
+  }).detach();
   return true;
 }
 

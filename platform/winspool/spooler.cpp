@@ -75,11 +75,6 @@ BOOL addHandle(PrinterHandle* h, HANDLE* out) {
   return TRUE;
 }
 
-BOOL failWith(DWORD e) {
-  SetLastError(e);
-  return FALSE;
-}
-
 std::vector<uint8_t> key(std::u16string_view name) { return wide::toBytes(wide::folded(name)); }
 
 struct Printer {
@@ -310,15 +305,6 @@ BOOL deliver(size_t needed, LPBYTE buffer, DWORD size, LPDWORD neededOut, const 
   if (needed && (!buffer || size < needed)) return failWith(ERROR_INSUFFICIENT_BUFFER);
   fill();
   return TRUE;
-}
-
-template <class F>
-BOOL guarded(F&& f) {
-  try {
-    return f();
-  } catch (const std::bad_alloc&) {
-    return failWith(ERROR_NOT_ENOUGH_MEMORY);
-  }
 }
 
 // Moves a job to `position` (1 = first) by handing the printer's jobs their

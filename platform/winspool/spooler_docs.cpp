@@ -59,13 +59,8 @@ std::optional<OpenDocument> takeDocument(HANDLE printer) {
   return doc;
 }
 
-BOOL failWith(DWORD e) {
-  SetLastError(e);
-  return FALSE;
-}
-
 template <class Result, class F>
-Result guarded(Result failed, F&& f) {
+Result guardedOr(Result failed, F&& f) {
   try {
     return f();
   } catch (const std::bad_alloc&) {
@@ -96,7 +91,7 @@ BOOL jobGone(HANDLE printer) {
 }
 
 bool injectSpoolerFault(const std::u16string& printer, SpoolerFault fault, DWORD times) {
-  return guarded(false, [&] {
+  return guardedOr(false, [&] {
     const DWORD e = db::transact(true, [&](db::Transaction& t) -> DWORD {
       auto id = t.prepare("SELECT id FROM printers WHERE fold = ?");
       id.bind(1, wide::toBytes(wide::folded(printer)));
@@ -147,7 +142,7 @@ namespace db = qv::platform::db;
 namespace wide = qv::platform::wide;
 
 DWORD StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInfo) {
-  return sp::guarded(DWORD{0}, [&]() -> DWORD {
+  return sp::guardedOr(DWORD{0}, [&]() -> DWORD {
     const auto h = sp::handleInfo(printer);
     if (!h) return sp::failWith(ERROR_INVALID_HANDLE);
     if (level != 1) return sp::failWith(ERROR_INVALID_LEVEL);
@@ -195,7 +190,7 @@ DWORD StartDocPrinterW(HANDLE printer, DWORD level, LPBYTE docInfo) {
 }
 
 BOOL StartPagePrinter(HANDLE printer) {
-  return sp::guarded(BOOL{FALSE}, [&]() -> BOOL {
+  return sp::guardedOr(BOOL{FALSE}, [&]() -> BOOL {
     if (!sp::handleInfo(printer)) return sp::failWith(ERROR_INVALID_HANDLE);
     std::lock_guard lock(sp::documents().mutex);
     auto it = sp::documents().byHandle.find(printer);
@@ -206,7 +201,7 @@ BOOL StartPagePrinter(HANDLE printer) {
 }
 
 BOOL EndPagePrinter(HANDLE printer) {
-  return sp::guarded(BOOL{FALSE}, [&]() -> BOOL {
+  return sp::guardedOr(BOOL{FALSE}, [&]() -> BOOL {
     if (!sp::handleInfo(printer)) return sp::failWith(ERROR_INVALID_HANDLE);
     const auto doc = sp::openDocument(printer);
     if (!doc) return sp::failWith(ERROR_SPL_NO_STARTDOC);
@@ -217,7 +212,7 @@ BOOL EndPagePrinter(HANDLE printer) {
 }
 
 BOOL WritePrinter(HANDLE printer, LPVOID buffer, DWORD size, LPDWORD written) {
-  return sp::guarded(BOOL{FALSE}, [&]() -> BOOL {
+  return sp::guardedOr(BOOL{FALSE}, [&]() -> BOOL {
     if (written) *written = 0;
     const auto h = sp::handleInfo(printer);
     if (!h) return sp::failWith(ERROR_INVALID_HANDLE);
@@ -238,7 +233,7 @@ BOOL WritePrinter(HANDLE printer, LPVOID buffer, DWORD size, LPDWORD written) {
 }
 
 BOOL EndDocPrinter(HANDLE printer) {
-  return sp::guarded(BOOL{FALSE}, [&]() -> BOOL {
+  return sp::guardedOr(BOOL{FALSE}, [&]() -> BOOL {
     if (!sp::handleInfo(printer)) return sp::failWith(ERROR_INVALID_HANDLE);
     const std::optional<sp::OpenDocument> doc = sp::takeDocument(printer);
     if (!doc) return sp::failWith(ERROR_SPL_NO_STARTDOC);
@@ -249,7 +244,7 @@ BOOL EndDocPrinter(HANDLE printer) {
 }
 
 BOOL AbortPrinter(HANDLE printer) {
-  return sp::guarded(BOOL{FALSE}, [&]() -> BOOL {
+  return sp::guardedOr(BOOL{FALSE}, [&]() -> BOOL {
     if (!sp::handleInfo(printer)) return sp::failWith(ERROR_INVALID_HANDLE);
     const std::optional<sp::OpenDocument> doc = sp::takeDocument(printer);
     if (!doc) return sp::failWith(ERROR_SPL_NO_STARTDOC);
@@ -259,7 +254,7 @@ BOOL AbortPrinter(HANDLE printer) {
 }
 
 LONG DocumentPropertiesW(HWND, HANDLE printer, LPWSTR, PDEVMODEW out, PDEVMODEW in, DWORD mode) {
-  return sp::guarded(LONG{-1}, [&]() -> LONG {
+  return sp::guardedOr(LONG{-1}, [&]() -> LONG {
     const auto h = sp::handleInfo(printer);
     if (!h) {
       SetLastError(ERROR_INVALID_HANDLE);

@@ -3,13 +3,31 @@
 #pragma once
 
 #include <cstdint>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "platform/lasterror.h"
 #include "platform/types.h"
 
 namespace qv::platform::spooler {
+
+inline BOOL failWith(DWORD e) {
+  SetLastError(e);
+  return FALSE;
+}
+
+// A call that runs out of memory fails with its code instead of throwing
+// through the caller.
+template <class F>
+BOOL guarded(F&& f) {
+  try {
+    return f();
+  } catch (const std::bad_alloc&) {
+    return failWith(ERROR_NOT_ENOUGH_MEMORY);
+  }
+}
 
 struct HandleInfo {
   int64_t printer;

@@ -21,20 +21,6 @@ namespace {
 constexpr char16_t kDevicesKey[] = u"Software\\Microsoft\\Windows NT\\CurrentVersion\\Devices";
 constexpr size_t kMaxNameChars = 260;
 
-BOOL failWith(DWORD e) {
-  SetLastError(e);
-  return FALSE;
-}
-
-template <class F>
-BOOL guarded(F&& f) {
-  try {
-    return f();
-  } catch (const std::bad_alloc&) {
-    return failWith(ERROR_NOT_ENOUGH_MEMORY);
-  }
-}
-
 std::string ansiOf(LPCWSTR s) { return s ? ansi::narrow(std::u16string(s)) : std::string(); }
 
 std::u16string boundedWide(LPCSTR s) {

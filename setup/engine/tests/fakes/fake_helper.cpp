@@ -454,7 +454,9 @@ namespace {
 // the REG_BINARY "Setip.Printers" (65 bytes a printer) so the next search,
 // in any process of the machine, sees the change.
 constexpr size_t kRecordBytes = 65;
-constexpr size_t kNameAt = 7, kNameBytes = 40, kMacAt = 47, kAddressAt = 53, kMaskAt = 57, kGatewayAt = 61;
+// The name's width matters only to the stand-in that can leave it unterminated.
+[[maybe_unused]] constexpr size_t kNameBytes = 40;
+constexpr size_t kNameAt = 7, kMacAt = 47, kAddressAt = 53, kMaskAt = 57, kGatewayAt = 61;
 
 struct NetPrinter {
   const char* name;
