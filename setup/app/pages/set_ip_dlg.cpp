@@ -186,8 +186,11 @@ void CSetIpDlg::OnListChanging(NMHDR* header, LRESULT* result) {
 void CSetIpDlg::OnSetConfigure() {
   UpdateData(TRUE);
   const char* caption = GetProgramInfo().programName.c_str();
+  // The success and fail texts name the address, like the network's other
+  // configured messages; a blank address is named as nothing.
   if (mac_.empty() || isBlank(kSetIpAddressId) || isBlank(kSetIpMaskId) || isBlank(kSetIpGatewayId)) {
-    SetupMessageBox(m_hWnd, fail_.c_str(), caption, MB_ICONQUESTION | MB_OK);
+    const std::string typed = isBlank(kSetIpAddressId) ? std::string() : ReadAddress(kSetIpAddressId);
+    SetupMessageBox(m_hWnd, FormatConfigured(fail_, {typed}).c_str(), caption, MB_ICONQUESTION | MB_OK);
     return;
   }
   const std::string address = ReadAddress(kSetIpAddressId);
@@ -202,13 +205,13 @@ void CSetIpDlg::OnSetConfigure() {
     set = network.SetIp(mac_.c_str(), address.c_str(), mask.c_str(), gateway.c_str());
   }
   if (!set) {
-    SetupMessageBox(m_hWnd, fail_.c_str(), caption, MB_ICONWARNING | MB_OK);
+    SetupMessageBox(m_hWnd, FormatConfigured(fail_, {address}).c_str(), caption, MB_ICONWARNING | MB_OK);
     setAddress(kSetIpAddressId, keptAddress_);
     setAddress(kSetIpGatewayId, keptGateway_);
     setAddress(kSetIpMaskId, keptMask_);
     return;
   }
-  SetupMessageBox(m_hWnd, success_.c_str(), caption, MB_ICONINFORMATION | MB_OK);
+  SetupMessageBox(m_hWnd, FormatConfigured(success_, {address}).c_str(), caption, MB_ICONINFORMATION | MB_OK);
   // The search started below clears the network's matching-found flag first.
   chosenAddress_ = address;
   chosenPort_ = kTcpIpPortPrefix + address;

@@ -3,6 +3,7 @@
 // that matches the driver, one whose description lacks an identifier, one
 // without MAC): what the searches list, what Next makes of a choice, the
 // typed address and the printer address page's fields.
+#include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
@@ -190,6 +191,12 @@ class NetworkPages : public PageTest {
     ::GetDlgItemTextA(page->m_hWnd, id, text, sizeof text);
     return text;
   }
+  // Characters typed into a control as a person types them.
+  static void type(CSkinDlg* page, int id, const std::string& text) {
+    HWND control = ::GetDlgItem(page->m_hWnd, id);
+    for (char c : text) ::SendMessageA(control, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(c)), 0);
+  }
+  static std::string narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
   static std::string netPort(int n) {
     char name[260] = {};
     CRegistry::GetValue((GetInstallingKey() + "\\Port").c_str(), ("NetPort_" + std::to_string(n)).c_str(), name,
@@ -247,11 +254,15 @@ TEST_F(NetworkPages, AnEmptySearchLeavesTheListAndNextWithoutACheckPostsWithoutA
 TEST_F(NetworkPages, WithoutASearchingWindowTheSearchRunsOnThePagesThread) {
   start();
   const size_t cursors = qv::platform::cursor::waitCursorsShown();
-  auto* page = open<CSelectNetPrinterDlg>("SELECT_NET_PRINTER.PLAIN");
+  show("SELECT_NET_PRINTER.PLAIN");
+  auto* page = dynamic_cast<CSelectNetPrinterDlg*>(frame().GetCurrentDialog());
   ASSERT_NE(page, nullptr);
   EXPECT_FALSE(page->IsSearching()) << "no thread was started";
+  EXPECT_EQ(count(journal(), "GetNetPrinter|"), 2u) << "the search ended before the page was shown";
   EXPECT_GT(qv::platform::cursor::waitCursorsShown(), cursors);
   EXPECT_EQ(page->SearchWindow(), nullptr);
+  EXPECT_TRUE(page->IsWindowEnabled());
+  EXPECT_EQ(rows(page->List()).size(), 0u);
   pump();
   EXPECT_EQ(rows(page->List()).size(), 2u) << "the end came through the queue";
 }
@@ -295,6 +306,127 @@ TEST_F(NetworkPages, ThePortPageOffersTheFallbackRowUnlessNoLocal) {
   EXPECT_EQ(rows(page->List()), (Rows{{"KD-Office", "192.0.2.10"}, {"KD-Lab", "192.0.2.12"}}))
       << "the earlier result shown again, without local rows";
 }
+
+TEST_F(NetworkPages, ALocalPortTakesTheFallbackRowsPlaceAndNoLocalHidesIt) {
+  setHelperResult("GetDevicePort", 1);
+  start();
+  auto* page = openAndSearch<CSelectNetPrinter1Dlg>("SELECT_NET_PRINTER1.PORT");
+  ASSERT_NE(page, nullptr);
+  const Rows listed = rows(page->List());
+  ASSERT_EQ(listed.size(), 3u);
+  EXPECT_EQ(listed[2].second, "USB001") << "the local port after the printers, no fallback row";
+  EXPECT_NE(listed[2].first, kProgramName);
+  EXPECT_TRUE(enabled(page, kPortSetIpId));
+
+  page->Activate("NO_LOCAL");
+  pump();
+  EXPECT_EQ(rows(page->List()), (Rows{{"KD-Office", "192.0.2.10"}, {"KD-Lab", "192.0.2.12"}}));
+}
+
+TEST_F(NetworkPages, ATypedAddressNamesItsPortUnlessTheUserNamedIt) {
+  start();
+  auto* page = openAndSearch<CSelectNetPrinter1Dlg>("SELECT_NET_PRINTER1.PORT");
+  ASSERT_NE(page, nullptr);
+  ::CheckRadioButton(page->m_hWnd, kPortTcpIpRadioId, kPortAddRadioId, kPortAddRadioId);
+  click(page, kPortAddRadioId);
+  ASSERT_EQ(page->GetMode(), kModeAddress);
+  EXPECT_TRUE(::IsWindowVisible(::GetDlgItem(page->m_hWnd, kPortAddressId)));
+  EXPECT_FALSE(::IsWindowVisible(page->List().m_hWnd));
+  EXPECT_FALSE(enabled(page, kPortNextId));
+
+  struct Case {
+    const char* typed;
+    const char* portBefore;
+    const char* address;
+    const char* portAfter;
+    bool next;
+  };
+  const Case cases[] = {
+      {"192.0.2.10", "", "192.0.2.10", "IP_192.0.2.10", true},
+      {"192.0.2.11", "Office", "192.0.2.11", "Office", true},
+      {"192.0.2.12", "IP_old", "192.0.2.12", "IP_192.0.2.12", true},
+      {"0.0.2.10", "", "0.0.2.10", "IP_0.0.2.10", false},
+      {"192.0.2", "", "192.0.2.0", "IP_192.0.2.0", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    ::SendDlgItemMessageA(page->m_hWnd, kPortAddressId, IPM_CLEARADDRESS, 0, 0);
+    ::SetDlgItemTextA(page->m_hWnd, kPortNameId, c.portBefore);
+    type(page, kPortAddressId, c.typed);
+    EXPECT_EQ(page->GetTypedAddress(), c.address);
+    EXPECT_EQ(textOf(page, kPortNameId), c.portAfter);
+    EXPECT_EQ(enabled(page, kPortNextId), c.next);
+  }
+}
+
+// Next in the typed-address mode: a printer of the driver gets its port
+// unasked; one of another model only after the question, and without a
+// question when the configured text is empty.
+struct TypedCase {
+  const char* name;
+  const char* typed;
+  const char* portName;
+  bool question;  // FIXED_PRINT_NOT_MACHED configured
+  std::vector<INT> answers;
+  const char* port;  // made; nullptr: nothing made, the page stays
+};
+
+void PrintTo(const TypedCase& c, std::ostream* os) { *os << c.name; }
+
+class TypedAddressNext : public NetworkPages, public ::testing::WithParamInterface<TypedCase> {};
+
+TEST_P(TypedAddressNext, MakesThePortAsTheMatchAndTheAnswerSay) {
+  const TypedCase& c = GetParam();
+  constexpr char kQuestion[] = "FIXED_PRINT_NOT_MACHED = The printer at %s is not a KD Series printer. Use it anyway?";
+  if (!c.question) editConfigure(kQuestion, "FIXED_PRINT_NOT_MACHED =");
+  start();
+  auto* page = openAndSearch<CSelectNetPrinter1Dlg>("SELECT_NET_PRINTER1.PORT");
+  ASSERT_NE(page, nullptr);
+  const std::string defaultPort = GetInstallState().GetPort();
+  ::CheckRadioButton(page->m_hWnd, kPortTcpIpRadioId, kPortAddRadioId, kPortAddRadioId);
+  click(page, kPortAddRadioId);
+  ::SetDlgItemTextA(page->m_hWnd, kPortNameId, c.portName);
+  type(page, kPortAddressId, c.typed);
+  ASSERT_TRUE(enabled(page, kPortNextId));
+
+  using qv::platform::dialogs::ShownBox;
+  qv::platform::dialogs::ScriptedAnswers boxes(c.answers, [](const ShownBox& b) { ADD_FAILURE() << narrow(b.text); });
+  click(page, kPortNextId);
+  const std::vector<ShownBox> shown = boxes.shown();
+  ASSERT_EQ(shown.size(), c.answers.size());
+  if (!shown.empty()) {
+    EXPECT_EQ(narrow(shown[0].text),
+              "The printer at " + std::string(c.typed) + " is not a KD Series printer. Use it anyway?");
+    EXPECT_EQ(narrow(shown[0].caption), kProgramName);
+    EXPECT_EQ(shown[0].type & MB_TYPEMASK, MB_YESNO);
+    EXPECT_EQ(shown[0].type & MB_DEFBUTTON2, MB_DEFBUTTON2) << "No is the default";
+  }
+
+  if (!c.port) {
+    pump();
+    EXPECT_EQ(shownSection(), "SELECT_NET_PRINTER1.PORT");
+    EXPECT_EQ(GetInstallState().GetPort(), defaultPort);
+    EXPECT_FALSE(GetInstallState().IsNetwork());
+    EXPECT_EQ(netPort(0), "");
+    EXPECT_EQ(count(journal(), "MySetNetworkPort|"), 0u);
+    return;
+  }
+  waitUntilLeft("SELECT_NET_PRINTER1.PORT");
+  EXPECT_EQ(shownSection(), "NORMAL.END");
+  EXPECT_EQ(GetInstallState().GetPort(), c.port);
+  EXPECT_EQ(GetInstallState().GetIP(), c.typed);
+  EXPECT_TRUE(GetInstallState().IsNetwork());
+  EXPECT_EQ(netPort(0), c.port);
+  EXPECT_EQ(count(journal(), "MySetNetworkPort|" + std::string(c.port) + "|" + c.typed + "|"), 1u) << journal();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    NetworkPages, TypedAddressNext,
+    ::testing::Values(TypedCase{"Matching", "192.0.2.10", "", true, {}, "IP_192.0.2.10"},
+                      TypedCase{"OtherModelNo", "192.0.2.11", "Office", true, {IDNO}, nullptr},
+                      TypedCase{"OtherModelYes", "192.0.2.11", "Office", true, {IDYES}, "Office"},
+                      TypedCase{"OtherModelUnasked", "192.0.2.11", "", false, {}, "IP_192.0.2.11"}),
+    [](const ::testing::TestParamInfo<TypedCase>& info) { return std::string(info.param.name); });
 
 TEST_F(NetworkPages, SharedPrintersAreBrowsedExceptWhereTheShellCannot) {
   ASSERT_TRUE(qv::platform::shell::setNetworkPrinters({"\\\\OFFICE\\Laser"}));
@@ -354,6 +486,110 @@ TEST_F(NetworkPages, TheAddressPageListsPrintersWithMacAndFillsTheChosenOnesFiel
   EXPECT_EQ(page->ReadAddress(kSetIpMaskId), "255.255.255.0");
   EXPECT_EQ(page->ReadAddress(kSetIpGatewayId), "192.0.2.1");
   EXPECT_TRUE(enabled(page, kSetIpNextId));
+}
+
+// The address page's Set Configure: nothing chosen gives the fail text
+// alone; the question shows address, mask and gateway in that order; Cancel
+// sets nothing; a printer that refuses gets its earlier values back.
+TEST_F(NetworkPages, SetConfigureAsksFirstAndAFailureRestoresTheFields) {
+  start();
+  auto* page = openAndSearch<CSetIpDlg>("SET_IP.ADDRESS");
+  ASSERT_NE(page, nullptr);
+  using qv::platform::dialogs::ScriptedAnswers;
+  using qv::platform::dialogs::ShownBox;
+  const auto unexpected = [](const ShownBox& b) { ADD_FAILURE() << narrow(b.text); };
+  {
+    ScriptedAnswers boxes({IDOK}, unexpected);
+    click(page, kSetIpConfigureId);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(narrow(boxes.shown()[0].text), "The address  could not be set.");
+  }
+
+  clickRow(page->List(), 0);
+  const struct {
+    int id;
+    const char* typed;
+  } edits[] = {{kSetIpAddressId, "192.0.2.30"}, {kSetIpMaskId, "255.255.0.0"}, {kSetIpGatewayId, "192.0.2.254"}};
+  for (const auto& e : edits) {
+    ::SendDlgItemMessageA(page->m_hWnd, e.id, IPM_CLEARADDRESS, 0, 0);
+    type(page, e.id, e.typed);
+  }
+  setHelperResult("SetIP", 31);
+  {
+    ScriptedAnswers boxes({IDCANCEL}, unexpected);
+    click(page, kSetIpConfigureId);
+    ASSERT_EQ(boxes.shown().size(), 1u);
+    EXPECT_EQ(narrow(boxes.shown()[0].text), "Set 192.0.2.30 mask 255.255.0.0 gateway 192.0.2.254?");
+    EXPECT_EQ(boxes.shown()[0].type & MB_TYPEMASK, MB_OKCANCEL);
+    EXPECT_EQ(count(journal(), "SetIP|"), 0u) << "Cancel sets nothing";
+    EXPECT_EQ(page->ReadAddress(kSetIpAddressId), "192.0.2.30");
+  }
+  {
+    ScriptedAnswers boxes({IDOK, IDOK}, unexpected);
+    click(page, kSetIpConfigureId);
+    ASSERT_EQ(boxes.shown().size(), 2u);
+    EXPECT_EQ(narrow(boxes.shown()[1].text), "The address 192.0.2.30 could not be set.");
+    EXPECT_EQ(boxes.shown()[1].type & MB_ICONMASK, MB_ICONWARNING);
+  }
+  EXPECT_EQ(count(journal(), "SetIP|192.0.2.30|192.0.2.254|255.255.0.0|001B2C3D4E5F"), 1u) << journal();
+  EXPECT_EQ(page->ReadAddress(kSetIpAddressId), "192.0.2.10");
+  EXPECT_EQ(page->ReadAddress(kSetIpMaskId), "255.255.255.0");
+  EXPECT_EQ(page->ReadAddress(kSetIpGatewayId), "192.0.2.1");
+  EXPECT_EQ(page->GetMac(), "001B2C3D4E5F");
+  EXPECT_TRUE(enabled(page, kSetIpNextId));
+}
+
+TEST_F(NetworkPages, ASuccessfulSetConfigureSearchesAgainAndTheNewAddressGetsThePort) {
+  start();
+  auto* page = openAndSearch<CSetIpDlg>("SET_IP.ADDRESS");
+  ASSERT_NE(page, nullptr);
+  clickRow(page->List(), 0);
+  ::SendDlgItemMessageA(page->m_hWnd, kSetIpAddressId, IPM_CLEARADDRESS, 0, 0);
+  type(page, kSetIpAddressId, "192.0.2.20");
+  using qv::platform::dialogs::ShownBox;
+  qv::platform::dialogs::ScriptedAnswers boxes({IDOK, IDOK}, [](const ShownBox& b) { ADD_FAILURE() << narrow(b.text); });
+  click(page, kSetIpConfigureId);
+  ASSERT_EQ(boxes.shown().size(), 2u);
+  EXPECT_EQ(narrow(boxes.shown()[1].text), "The printer now has the address 192.0.2.20.");
+  EXPECT_EQ(boxes.shown()[1].type & MB_ICONMASK, MB_ICONINFORMATION);
+  EXPECT_TRUE(page->IsSearching()) << "a new search started";
+  EXPECT_FALSE(page->IsWindowEnabled());
+  handleUntil([&] { return !page->IsSearching(); });
+  EXPECT_TRUE(page->IsWindowEnabled());
+  EXPECT_EQ(rows(page->List()), (Rows{{"KD-Office", "192.0.2.20"}, {"ZX-Hall", "192.0.2.11"}}));
+  EXPECT_EQ(page->GetChosenAddress(), "192.0.2.20");
+  EXPECT_EQ(page->GetChosenPort(), "IP_192.0.2.20");
+
+  clickRow(page->List(), 0);
+  EXPECT_EQ(page->ReadAddress(kSetIpAddressId), "192.0.2.20");
+  click(page, kSetIpNextId);
+  waitUntilLeft("SET_IP.ADDRESS");
+  EXPECT_EQ(shownSection(), "NORMAL.END");
+  EXPECT_EQ(GetInstallState().GetPort(), "IP_192.0.2.20");
+  EXPECT_EQ(GetInstallState().GetIP(), "192.0.2.20");
+  EXPECT_EQ(netPort(0), "IP_192.0.2.20");
+}
+
+// A printer of another model is asked about; No keeps the page.
+TEST_F(NetworkPages, NextOnTheAddressPageAsksAboutAPrinterOfAnotherModel) {
+  start();
+  auto* page = openAndSearch<CSetIpDlg>("SET_IP.ADDRESS");
+  ASSERT_NE(page, nullptr);
+  clickRow(page->List(), 1);
+  ASSERT_EQ(page->ReadAddress(kSetIpAddressId), "192.0.2.11");
+  using qv::platform::dialogs::ShownBox;
+  qv::platform::dialogs::ScriptedAnswers boxes({IDNO, IDYES}, [](const ShownBox& b) { ADD_FAILURE() << narrow(b.text); });
+  click(page, kSetIpNextId);
+  pump();
+  ASSERT_EQ(boxes.shown().size(), 1u);
+  EXPECT_EQ(narrow(boxes.shown()[0].text), "The printer at 192.0.2.11 is not a KD Series printer. Use it anyway?");
+  EXPECT_EQ(shownSection(), "SET_IP.ADDRESS");
+  EXPECT_EQ(netPort(0), "");
+  click(page, kSetIpNextId);
+  waitUntilLeft("SET_IP.ADDRESS");
+  EXPECT_EQ(boxes.shown().size(), 2u);
+  EXPECT_EQ(GetInstallState().GetPort(), "IP_192.0.2.11");
+  EXPECT_EQ(netPort(0), "IP_192.0.2.11");
 }
 
 }  // namespace network_pages_test
