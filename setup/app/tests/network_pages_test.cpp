@@ -191,10 +191,20 @@ class NetworkPages : public PageTest {
     ::GetDlgItemTextA(page->m_hWnd, id, text, sizeof text);
     return text;
   }
+  // A mode of the port page chosen by its radio button.
+  static void chooseMode(CSkinDlg* page, int radio) {
+    ::CheckRadioButton(page->m_hWnd, kPortTcpIpRadioId, kPortAddRadioId, radio);
+    click(page, radio);
+  }
   // Characters typed into a control as a person types them.
   static void type(CSkinDlg* page, int id, const std::string& text) {
     HWND control = ::GetDlgItem(page->m_hWnd, id);
     for (char c : text) ::SendMessageA(control, WM_CHAR, static_cast<WPARAM>(static_cast<unsigned char>(c)), 0);
+  }
+  // An address control emptied and typed into again.
+  static void retypeAddress(CSkinDlg* page, int id, const std::string& text) {
+    ::SendDlgItemMessageA(page->m_hWnd, id, IPM_CLEARADDRESS, 0, 0);
+    type(page, id, text);
   }
   static std::string narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
   static std::string netPort(int n) {
@@ -327,8 +337,7 @@ TEST_F(NetworkPages, ATypedAddressNamesItsPortUnlessTheUserNamedIt) {
   start();
   auto* page = openAndSearch<CSelectNetPrinter1Dlg>("SELECT_NET_PRINTER1.PORT");
   ASSERT_NE(page, nullptr);
-  ::CheckRadioButton(page->m_hWnd, kPortTcpIpRadioId, kPortAddRadioId, kPortAddRadioId);
-  click(page, kPortAddRadioId);
+  chooseMode(page, kPortAddRadioId);
   ASSERT_EQ(page->GetMode(), kModeAddress);
   EXPECT_TRUE(::IsWindowVisible(::GetDlgItem(page->m_hWnd, kPortAddressId)));
   EXPECT_FALSE(::IsWindowVisible(page->List().m_hWnd));
@@ -350,9 +359,8 @@ TEST_F(NetworkPages, ATypedAddressNamesItsPortUnlessTheUserNamedIt) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.typed);
-    ::SendDlgItemMessageA(page->m_hWnd, kPortAddressId, IPM_CLEARADDRESS, 0, 0);
     ::SetDlgItemTextA(page->m_hWnd, kPortNameId, c.portBefore);
-    type(page, kPortAddressId, c.typed);
+    retypeAddress(page, kPortAddressId, c.typed);
     EXPECT_EQ(page->GetTypedAddress(), c.address);
     EXPECT_EQ(textOf(page, kPortNameId), c.portAfter);
     EXPECT_EQ(enabled(page, kPortNextId), c.next);
@@ -383,8 +391,7 @@ TEST_P(TypedAddressNext, MakesThePortAsTheMatchAndTheAnswerSay) {
   auto* page = openAndSearch<CSelectNetPrinter1Dlg>("SELECT_NET_PRINTER1.PORT");
   ASSERT_NE(page, nullptr);
   const std::string defaultPort = GetInstallState().GetPort();
-  ::CheckRadioButton(page->m_hWnd, kPortTcpIpRadioId, kPortAddRadioId, kPortAddRadioId);
-  click(page, kPortAddRadioId);
+  chooseMode(page, kPortAddRadioId);
   ::SetDlgItemTextA(page->m_hWnd, kPortNameId, c.portName);
   type(page, kPortAddressId, c.typed);
   ASSERT_TRUE(enabled(page, kPortNextId));
@@ -433,8 +440,7 @@ TEST_F(NetworkPages, SharedPrintersAreBrowsedExceptWhereTheShellCannot) {
   start();
   auto* page = openAndSearch<CSelectNetPrinter1Dlg>("SELECT_NET_PRINTER1.PORT");
   ASSERT_NE(page, nullptr);
-  ::CheckRadioButton(page->m_hWnd, kPortTcpIpRadioId, kPortAddRadioId, kPortUncRadioId);
-  click(page, kPortUncRadioId);
+  chooseMode(page, kPortUncRadioId);
   EXPECT_TRUE(::IsWindowVisible(::GetDlgItem(page->m_hWnd, kPortUncDescriptionId)));
   EXPECT_FALSE(enabled(page, kPortNextId));
   using qv::platform::dialogs::Action;
@@ -464,8 +470,7 @@ TEST_F(NetworkPages, OnCode18NoSharedPrinterDescriptionAndNoBrowsing) {
   qv::platform::system::setOsProfile(profile);
   auto* page = openAndSearch<CSelectNetPrinter1Dlg>("SELECT_NET_PRINTER1.PORT");
   ASSERT_NE(page, nullptr);
-  ::CheckRadioButton(page->m_hWnd, kPortTcpIpRadioId, kPortAddRadioId, kPortUncRadioId);
-  click(page, kPortUncRadioId);
+  chooseMode(page, kPortUncRadioId);
   EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(page->m_hWnd, kPortUncDescriptionId)));
   EXPECT_TRUE(::IsWindowVisible(::GetDlgItem(page->m_hWnd, kPortBrowseId)));
   EXPECT_FALSE(enabled(page, kPortBrowseId));
@@ -510,10 +515,7 @@ TEST_F(NetworkPages, SetConfigureAsksFirstAndAFailureRestoresTheFields) {
     int id;
     const char* typed;
   } edits[] = {{kSetIpAddressId, "192.0.2.30"}, {kSetIpMaskId, "255.255.0.0"}, {kSetIpGatewayId, "192.0.2.254"}};
-  for (const auto& e : edits) {
-    ::SendDlgItemMessageA(page->m_hWnd, e.id, IPM_CLEARADDRESS, 0, 0);
-    type(page, e.id, e.typed);
-  }
+  for (const auto& e : edits) retypeAddress(page, e.id, e.typed);
   setHelperResult("SetIP", 31);
   {
     ScriptedAnswers boxes({IDCANCEL}, unexpected);
@@ -544,8 +546,7 @@ TEST_F(NetworkPages, ASuccessfulSetConfigureSearchesAgainAndTheNewAddressGetsThe
   auto* page = openAndSearch<CSetIpDlg>("SET_IP.ADDRESS");
   ASSERT_NE(page, nullptr);
   clickRow(page->List(), 0);
-  ::SendDlgItemMessageA(page->m_hWnd, kSetIpAddressId, IPM_CLEARADDRESS, 0, 0);
-  type(page, kSetIpAddressId, "192.0.2.20");
+  retypeAddress(page, kSetIpAddressId, "192.0.2.20");
   using qv::platform::dialogs::ShownBox;
   qv::platform::dialogs::ScriptedAnswers boxes({IDOK, IDOK}, [](const ShownBox& b) { ADD_FAILURE() << narrow(b.text); });
   click(page, kSetIpConfigureId);
