@@ -322,10 +322,8 @@ TEST_F(NetworkPages, ALocalPortTakesTheFallbackRowsPlaceAndNoLocalHidesIt) {
   start();
   auto* page = openAndSearch<CSelectNetPrinter1Dlg>("SELECT_NET_PRINTER1.PORT");
   ASSERT_NE(page, nullptr);
-  const Rows listed = rows(page->List());
-  ASSERT_EQ(listed.size(), 3u);
-  EXPECT_EQ(listed[2].second, "USB001") << "the local port after the printers, no fallback row";
-  EXPECT_NE(listed[2].first, kProgramName);
+  EXPECT_EQ(rows(page->List()), (Rows{{"KD-Office", "192.0.2.10"}, {"KD-Lab", "192.0.2.12"}, {"Quorvin KD Series", "USB001"}}))
+      << "the local port after the printers, no fallback row";
   EXPECT_TRUE(enabled(page, kPortSetIpId));
 
   page->Activate("NO_LOCAL");
