@@ -186,11 +186,13 @@ void CSetIpDlg::OnListChanging(NMHDR* header, LRESULT* result) {
 void CSetIpDlg::OnSetConfigure() {
   UpdateData(TRUE);
   const char* caption = GetProgramInfo().programName.c_str();
-  if (mac_.empty() || isBlank(kSetIpAddressId) || isBlank(kSetIpMaskId) || isBlank(kSetIpGatewayId)) {
-    SetupMessageBox(m_hWnd, fail_.c_str(), caption, MB_ICONQUESTION | MB_OK);
+  // The success and fail texts take the address, as every configured
+  // network message takes its one string; shown raw they would read "%s".
+  const std::string address = isBlank(kSetIpAddressId) ? std::string() : ReadAddress(kSetIpAddressId);
+  if (mac_.empty() || address.empty() || isBlank(kSetIpMaskId) || isBlank(kSetIpGatewayId)) {
+    SetupMessageBox(m_hWnd, FormatConfigured(fail_, {address}).c_str(), caption, MB_ICONQUESTION | MB_OK);
     return;
   }
-  const std::string address = ReadAddress(kSetIpAddressId);
   const std::string mask = ReadAddress(kSetIpMaskId);
   const std::string gateway = ReadAddress(kSetIpGatewayId);
   const std::string question = FormatConfigured(confirm_, {address, mask, gateway});
@@ -202,13 +204,13 @@ void CSetIpDlg::OnSetConfigure() {
     set = network.SetIp(mac_.c_str(), address.c_str(), mask.c_str(), gateway.c_str());
   }
   if (!set) {
-    SetupMessageBox(m_hWnd, fail_.c_str(), caption, MB_ICONWARNING | MB_OK);
+    SetupMessageBox(m_hWnd, FormatConfigured(fail_, {address}).c_str(), caption, MB_ICONWARNING | MB_OK);
     setAddress(kSetIpAddressId, keptAddress_);
     setAddress(kSetIpGatewayId, keptGateway_);
     setAddress(kSetIpMaskId, keptMask_);
     return;
   }
-  SetupMessageBox(m_hWnd, success_.c_str(), caption, MB_ICONINFORMATION | MB_OK);
+  SetupMessageBox(m_hWnd, FormatConfigured(success_, {address}).c_str(), caption, MB_ICONINFORMATION | MB_OK);
   // The search started below clears the network's matching-found flag first.
   chosenAddress_ = address;
   chosenPort_ = kTcpIpPortPrefix + address;

@@ -84,18 +84,20 @@ inline std::optional<FrameLine> frameOf(const std::string& tree) {
   return std::nullopt;
 }
 
-// One text replaced in the medium's configure file.
+// One text replaced in a file of the medium, by default its configure file.
 struct Edit {
   const char* from;
   const char* to;
+  const char* file = "data/qxinst.ssi";
 };
 
 // What qvstoryboard left of a run.
 struct Story {
   int exit = -1;
   std::string log, helpers, machine;
-  std::vector<std::string> steps;  // the window trees, in order
-  size_t pictures = 0;             // the steps with their PNG
+  std::vector<std::string> steps;      // the window trees, in order
+  size_t pictures = 0;                 // the steps with their PNG
+  std::vector<std::string> snapshots;  // the script's snapshots of the machine, in order
   std::vector<std::string> captions() const {
     std::vector<std::string> shown;
     for (const std::string& s : steps)
@@ -169,20 +171,20 @@ class WizardProcesses : public ::testing::Test {
     return true;
   }
 
-  // qvstoryboard on a copy of the medium with the configure file edited,
-  // under the given script.
+  // qvstoryboard on a copy of the medium with its files edited, under the
+  // given script.
   Story tell(const std::string& script, const std::vector<Edit>& edits = {}, const std::string& printer = "") {
     const fs::path root = machine.root();
     const fs::path medium = root / ("medium-" + std::to_string(++stories));
     fs::copy(QV_SETUP_MEDIUM, medium, fs::copy_options::recursive);
-    const fs::path configure = medium / "data" / "qxinst.ssi";
-    std::string text = readHost(configure.string());
     for (const Edit& e : edits) {
+      const fs::path file = medium / e.file;
+      std::string text = readHost(file.string());
       const size_t at = text.find(e.from);
       EXPECT_NE(at, std::string::npos) << e.from;
       if (at != std::string::npos) text.replace(at, std::string(e.from).size(), e.to);
+      writeHostFile(file, text);
     }
-    writeHostFile(configure, text);
     const fs::path scriptFile = root / ("story-" + std::to_string(stories) + ".txt");
     writeHostFile(scriptFile, script);
     const fs::path out = root / ("story-" + std::to_string(stories));
@@ -202,6 +204,12 @@ class WizardProcesses : public ::testing::Test {
       fs::path picture = out / "steps" / name;
       picture.replace_extension(".png");
       if (fs::exists(picture) && fs::file_size(picture) > 0) ++s.pictures;
+    }
+    for (unsigned n = 1;; ++n) {
+      char name[32];
+      std::snprintf(name, sizeof name, "snapshot-%03u.txt", n);
+      if (!fs::exists(out / "steps" / name)) break;
+      s.snapshots.push_back(readHost((out / "steps" / name).string()));
     }
     return s;
   }
