@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <utility>
 
@@ -898,11 +899,14 @@ bool performOnScreen(const dialogs::Action& a, std::string* why) {
   if (a.kind == Kind::press) return dialogs::startScreenAction(dialogs::Action::click(a.control), nullptr, why);
   if (a.kind == Kind::inspect) {
     HWND active = GetActiveWindow();
-    std::lock_guard l(lock());
-    if (Window* w = find(active); w && a.look) {
-      const dialogs::DialogView v = dialogs::viewOf(*w);
-      a.look(v);
+    std::optional<dialogs::DialogView> v;
+    {
+      std::lock_guard l(lock());
+      if (Window* w = find(active)) v = dialogs::viewOf(*w);
     }
+    // The look runs outside the window table's lock: it may read the
+    // machine (a snapshot) or take the script's own locks.
+    if (v && a.look) a.look(*v);
     return true;
   }
   HWND control = dialogs::findControl(nullptr, a.control);

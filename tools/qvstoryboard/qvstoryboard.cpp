@@ -8,8 +8,8 @@
 // stand-ins in D:\data and the program as D:\Setup.exe. The program runs as
 // a process of its own, started from the medium without switches, under
 // the script (the dialog host's script syntax: wait page, wait box, wait
-// log, wait row, press, click, hover, key, close, type, snapshot), or the
-// terminal when none is given. With --printer a simulated printer of the
+// log, press, click, hover, key, close, type, snapshot), or the terminal
+// when none is given. With --printer a simulated printer of the
 // model waits on the port with its cable out, for the script's "plug PORT";
 // it is stopped when the program has ended. DIR then holds steps/ (what the
 // dialog host recorded of every step, and the script's snapshots of the
