@@ -186,13 +186,14 @@ void CSetIpDlg::OnListChanging(NMHDR* header, LRESULT* result) {
 void CSetIpDlg::OnSetConfigure() {
   UpdateData(TRUE);
   const char* caption = GetProgramInfo().programName.c_str();
-  // The success and fail texts take the address, as every configured
-  // network message takes its one string; shown raw they would read "%s".
-  const std::string address = isBlank(kSetIpAddressId) ? std::string() : ReadAddress(kSetIpAddressId);
-  if (mac_.empty() || address.empty() || isBlank(kSetIpMaskId) || isBlank(kSetIpGatewayId)) {
-    SetupMessageBox(m_hWnd, FormatConfigured(fail_, {address}).c_str(), caption, MB_ICONQUESTION | MB_OK);
+  // The success and fail texts name the address, like the network's other
+  // configured messages; a blank address is named as nothing.
+  if (mac_.empty() || isBlank(kSetIpAddressId) || isBlank(kSetIpMaskId) || isBlank(kSetIpGatewayId)) {
+    const std::string typed = isBlank(kSetIpAddressId) ? std::string() : ReadAddress(kSetIpAddressId);
+    SetupMessageBox(m_hWnd, FormatConfigured(fail_, {typed}).c_str(), caption, MB_ICONQUESTION | MB_OK);
     return;
   }
+  const std::string address = ReadAddress(kSetIpAddressId);
   const std::string mask = ReadAddress(kSetIpMaskId);
   const std::string gateway = ReadAddress(kSetIpGatewayId);
   const std::string question = FormatConfigured(confirm_, {address, mask, gateway});

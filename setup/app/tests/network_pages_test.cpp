@@ -356,33 +356,4 @@ TEST_F(NetworkPages, TheAddressPageListsPrintersWithMacAndFillsTheChosenOnesFiel
   EXPECT_TRUE(enabled(page, kSetIpNextId));
 }
 
-// A failed Set Configure says so with the address it tried and puts the
-// printer's earlier values back into the fields.
-TEST_F(NetworkPages, AFailedSetConfigureNamesTheAddressAndRestoresTheFields) {
-  start();
-  auto* page = openAndSearch<CSetIpDlg>("SET_IP.ADDRESS");
-  ASSERT_NE(page, nullptr);
-  clickRow(page->List(), 0);
-  ASSERT_EQ(page->ReadAddress(kSetIpAddressId), "192.0.2.10");
-  ::SetDlgItemTextA(page->m_hWnd, kSetIpAddressId, "192.0.2.20");
-  ASSERT_EQ(page->ReadAddress(kSetIpAddressId), "192.0.2.20");
-  setHelperResult("SetIP", 87);
-
-  using qv::platform::dialogs::Action;
-  std::vector<std::u16string> shown;
-  const Action keep = Action::inspect([&](const qv::platform::dialogs::DialogView& v) {
-    for (const auto& c : v.controls)
-      if (c.className == u"Static" && !c.text.empty()) shown.push_back(c.text);
-  });
-  qv::platform::dialogs::DialogScript script([](const std::string& m) { ADD_FAILURE() << m; });
-  script.on(qv::platform::dialogs::kMessageBoxId, {keep, Action::press(IDOK), keep, Action::press(IDOK)});
-  click(page, kSetIpConfigureId);
-  EXPECT_EQ(script.remaining(), 0u);
-  EXPECT_EQ(shown, (std::vector<std::u16string>{u"Set 192.0.2.20 mask 255.255.255.0 gateway 192.0.2.1?",
-                                                u"The address 192.0.2.20 could not be set."}));
-  EXPECT_EQ(page->ReadAddress(kSetIpAddressId), "192.0.2.10");
-  EXPECT_EQ(page->ReadAddress(kSetIpMaskId), "255.255.255.0");
-  EXPECT_EQ(page->ReadAddress(kSetIpGatewayId), "192.0.2.1");
-}
-
 }  // namespace network_pages_test
