@@ -4,6 +4,7 @@
 // whose description lacks the model, KD-Lab without MAC), the port a choice
 // makes, the printer address page and a cancel. The script's snapshots show
 // the spooler and the run's port records at the steps that change them.
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,17 @@ std::string firstStepShowing(const Story& s, const std::string& text) {
   return {};
 }
 
+// A spooler name as the machine dump shows it: its UTF-16 bytes in hex.
+std::string dumpedName(const std::string& name) {
+  std::string hex = "name=X'";
+  for (unsigned char c : name) {
+    char two[8];
+    std::snprintf(two, sizeof two, "%02X00", c);
+    hex += two;
+  }
+  return hex + "'";
+}
+
 // What a snapshot must and must not hold.
 struct Held {
   std::vector<std::string> lines;
@@ -68,7 +80,7 @@ class NetworkInstall : public WizardProcesses {
     EXPECT_EQ(count(s.log, "]  End of installation\r\n"), 1u) << s.log;
     EXPECT_EQ(count(s.log, "Installation ==>"), 0u) << s.log;
     EXPECT_EQ(count(s.helpers, "MyDelNetworkPort|" + port + "|"), 1u) << s.helpers;
-    EXPECT_EQ(s.machine.find(port), std::string::npos) << s.machine;
+    EXPECT_EQ(s.machine.find(dumpedName(port)), std::string::npos) << s.machine;
     EXPECT_EQ(s.machine.find(kProductKey), std::string::npos) << s.machine;
   }
 };
@@ -106,6 +118,7 @@ TEST_F(NetworkInstall, AChosenNetworkPrinterBecomesThePortOfTheInstall) {
   ASSERT_EQ(s.snapshots.size(), 3u);
   EXPECT_NE(s.snapshots[2].find(" port=" + port + " driver="), std::string::npos) << "the printer on it\n"
                                                                                 << s.snapshots[2];
+  EXPECT_NE(s.machine.find(dumpedName(port)), std::string::npos) << "the port stays with its printer";
 
   const std::pair<std::string, size_t> logged[] = {
       {"]  Found local port[1]  = USB001\r\n", 1},
