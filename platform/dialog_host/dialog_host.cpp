@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <optional>
 #include <sstream>
 #include <utility>
 
@@ -759,6 +760,14 @@ std::optional<std::vector<std::pair<WORD, Action>>> parseScript(std::string_view
     long control = 0, value = 0;
     std::string arg;
     auto needControl = [&]() { return (words >> arg) && number(arg, -1, 65535, &control); };
+    // The rest of the line without the blanks around it.
+    auto restOfLine = [&]() {
+      std::string rest;
+      std::getline(words, rest);
+      while (!rest.empty() && (rest.back() == '\r' || rest.back() == ' ')) rest.pop_back();
+      while (!rest.empty() && rest.front() == ' ') rest.erase(0, 1);
+      return rest;
+    };
     Action a;
     if (word == "press" || word == "check" || word == "uncheck") {
       if (!needControl()) return bad(word + " needs a control id");
@@ -783,10 +792,7 @@ std::optional<std::vector<std::pair<WORD, Action>>> parseScript(std::string_view
     } else if (word == "wait") {
       if (!(words >> arg)) return bad("wait needs milliseconds, or page, box or log and a text");
       if (arg == "page" || arg == "box" || arg == "log") {
-        std::string rest;
-        std::getline(words, rest);
-        while (!rest.empty() && (rest.back() == '\r' || rest.back() == ' ')) rest.pop_back();
-        while (!rest.empty() && rest.front() == ' ') rest.erase(0, 1);
+        std::string rest = restOfLine();
         DWORD within = kDefaultWait;
         if (const size_t at = rest.rfind(" within "); at != std::string::npos) {
           if (!number(rest.substr(at + 8), 0, 3600000, &value)) return bad("within needs milliseconds 0..3600000");
@@ -827,12 +833,17 @@ std::optional<std::vector<std::pair<WORD, Action>>> parseScript(std::string_view
       if (!(words >> arg) || arg.size() > kMaxPortName) return bad("plug needs a port name");
       a = Action::plug(arg);
     } else if (word == "log") {
-      std::string rest;
-      std::getline(words, rest);
-      while (!rest.empty() && (rest.back() == '\r' || rest.back() == ' ')) rest.pop_back();
-      while (!rest.empty() && rest.front() == ' ') rest.erase(0, 1);
+      const std::string rest = restOfLine();
       if (rest.empty()) return bad("log needs a Windows path");
       out.emplace_back(static_cast<WORD>(dialogId), Action::logFile(rest));
+      continue;
+    } else if (word == "snapshot") {
+      // A look that changes nothing: the machine as it stands at this step.
+      a = Action::inspect([key = restOfLine()](const DialogView&) {
+        std::string why;
+        if (!snapshotMachine(key, &why)) std::fprintf(stderr, "dialog host: %s\n", why.c_str());
+      });
+      out.emplace_back(static_cast<WORD>(dialogId), std::move(a));
       continue;
     } else {
       return bad("unknown action '" + word + "'");
@@ -888,11 +899,14 @@ bool performOnScreen(const dialogs::Action& a, std::string* why) {
   if (a.kind == Kind::press) return dialogs::startScreenAction(dialogs::Action::click(a.control), nullptr, why);
   if (a.kind == Kind::inspect) {
     HWND active = GetActiveWindow();
-    std::lock_guard l(lock());
-    if (Window* w = find(active); w && a.look) {
-      const dialogs::DialogView v = dialogs::viewOf(*w);
-      a.look(v);
+    std::optional<dialogs::DialogView> v;
+    {
+      std::lock_guard l(lock());
+      if (Window* w = find(active)) v = dialogs::viewOf(*w);
     }
+    // The look runs outside the window table's lock: it may read the
+    // machine (a snapshot) or take the script's own locks.
+    if (v && a.look) a.look(*v);
     return true;
   }
   HWND control = dialogs::findControl(nullptr, a.control);

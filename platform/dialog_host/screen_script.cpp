@@ -15,6 +15,7 @@
 #include <mutex>
 #include <sstream>
 
+#include "dialog_host/machine_snapshot.h"
 #include "gdi32/gdi_objects.h"
 #include "machine/machine.h"
 #include "platform/machine/clock.h"
@@ -22,6 +23,7 @@
 #include "platform/machine/port_kinds.h"
 #include "platform/machine/wide.h"
 #include "user32/composition.h"
+#include "user32/list_view_rows.h"
 #include "user32/window_table.h"
 
 namespace qv::platform::dialogs {
@@ -40,6 +42,7 @@ struct Screen {
   std::string logPath;
   bool logRead = false;
   unsigned step = 0;
+  unsigned snapshots = 0;
   // What the last step showed, so that a screen marked changed but drawn
   // the same is not a step.
   std::vector<uint32_t> lastPixels;
@@ -54,6 +57,8 @@ Screen& screen() {
   static Screen s;
   return s;
 }
+
+constexpr std::u16string_view kListViewClass = u"SysListView32";
 
 std::string utf8(const std::u16string& s) { return utf16ToUtf8(s).value_or("?"); }
 
@@ -72,6 +77,15 @@ void describe(std::ostringstream& out, HWND h, int depth) {
       << " exstyle=" << hex(w->exStyle) << " rect=" << w->rect.left << "," << w->rect.top << "," << w->rect.right << ","
       << w->rect.bottom << (w->visible ? "" : " [hidden]") << (w->enabled ? "" : " [disabled]") << " \"" << utf8(w->text)
       << "\"\n";
+  if (w->className == kListViewClass) {
+    // A list's rows are no windows; they show as lines under it.
+    for (const controls::ListRowView& row : controls::listRows(h)) {
+      out << std::string(static_cast<size_t>(depth + 1) * 2, ' ') << "row image=" << row.image
+          << (row.selected ? " [selected]" : "");
+      for (const std::u16string& t : row.texts) out << " \"" << utf8(t) << "\"";
+      out << "\n";
+    }
+  }
   for (HWND c : w->children) describe(out, c, depth + 1);
 }
 
@@ -365,6 +379,16 @@ std::optional<ScreenStep> recordStep() {
   }
   if (observer) observer(step);
   return step;
+}
+
+bool snapshotMachine(const std::string& hklmKey, std::string* why) {
+  unsigned step = 0, taken = 0;
+  {
+    std::lock_guard l(screen().m);
+    step = screen().step;
+    taken = ++screen().snapshots;
+  }
+  return writeSnapshot(recordFolder(), taken, step, hklmKey, why);
 }
 
 void setStepObserver(StepObserver observer) {

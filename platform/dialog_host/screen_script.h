@@ -30,6 +30,14 @@ void resetScreenScript();
 
 // Composes the screen and, when it differs from the last step recorded,
 // writes step-NNN.png and step-NNN.txt; none when nothing shows a change.
+// The window tree lists a list view's rows under it, one line a row:
+//   row image=<n> [selected] "<text>" "<sub-item text>" ...
 std::optional<ScreenStep> recordStep();
+
+// The script line "snapshot [<HKLM key>]": the spooler's ports and printers
+// and the key's values as they stand now, written as "snapshot-NNN.txt"
+// beside the steps (see machine_snapshot.h). False with *why when it
+// cannot be written.
+bool snapshotMachine(const std::string& hklmKey, std::string* why);
 
 }  // namespace qv::platform::dialogs

@@ -12,6 +12,7 @@
 #include "platform/list_view.h"
 #include "user32/control_drawing.h"
 #include "user32/control_state.h"
+#include "user32/list_view_rows.h"
 #include "user32/window_table.h"
 
 namespace qv::platform::controls {
@@ -617,6 +618,15 @@ LRESULT listViewProcedure(HWND list, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_ERASEBKGND: return 1;
     default: return DefWindowProcW(list, message, wParam, lParam);
   }
+}
+
+std::vector<ListRowView> listRows(HWND list) {
+  const std::shared_ptr<ListView> model = modelOf(list);
+  if (!model) return {};
+  std::vector<ListRowView> rows;
+  rows.reserve(model->items.size());
+  for (const Item& i : model->items) rows.push_back({i.texts, i.image, (i.state & LVIS_SELECTED) != 0});
+  return rows;
 }
 
 namespace {

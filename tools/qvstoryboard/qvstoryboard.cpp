@@ -8,11 +8,12 @@
 // stand-ins in D:\data and the program as D:\Setup.exe. The program runs as
 // a process of its own, started from the medium without switches, under
 // the script (the dialog host's script syntax: wait page, wait box, wait
-// log, press, click, hover, key, close, type), or the terminal when none is
-// given. With --printer a simulated printer of the model waits on the port
-// with its cable out, for the script's "plug PORT"; it is stopped when the
-// program has ended. DIR then holds steps/ (what the dialog host recorded of every
-// step), setup.log (the program's log), helpers.txt (what the helper
+// log, press, click, hover, key, close, type, snapshot), or the terminal
+// when none is given. With --printer a simulated printer of the
+// model waits on the port with its cable out, for the script's "plug PORT";
+// it is stopped when the program has ended. DIR then holds steps/ (what the
+// dialog host recorded of every step, and the script's snapshots of the
+// machine), setup.log (the program's log), helpers.txt (what the helper
 // stand-ins were asked), machine.txt (the machine after the run) and
 // exit.txt (the program's exit code, also this tool's).
 #include <signal.h>
@@ -48,7 +49,7 @@ constexpr std::pair<const char*, const char*> kStandIns[] = {
     {"qxrun.so", "D:\\data\\qxrun.dll"},     {"qxutil.so", "D:\\data\\qxutil.dll"},
     {"qxdiag.so", "D:\\data\\qxdiag.dll"},   {"qxNetMan.so", "D:\\data\\qxNetMan.dll"},
     {"qxpre.so", "D:\\data\\qxpre.dll"},     {"qxres.so", "D:\\qxres.dll"},
-    {"qxDelAll", "D:\\data\\qxDelAll.exe"},
+    {"Setip.so", "D:\\data\\Setip.dll"},     {"qxDelAll", "D:\\data\\qxDelAll.exe"},
 };
 constexpr const char* kLog = "C:\\WINDOWS\\Temp\\Setup.exe.log";
 constexpr int kUsageError = 2;

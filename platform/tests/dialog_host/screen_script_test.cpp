@@ -6,12 +6,18 @@
 #include <png.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/gdi.h"
+#include "platform/list_view.h"
 #include "platform/machine/dialog_host.h"
 #include "platform/machine/test_machine.h"
+#include "platform/registry.h"
+#include "platform/spooler.h"
 #include "platform/window.h"
 
 namespace screen_script_test {
@@ -207,6 +213,82 @@ TEST(ScreenScript, AWaitInVainFailsTheScript) {
   EXPECT_NE(faults[0].find("in vain"), std::string::npos);
 }
 
+// A list's rows are no windows: the tree shows them under the list. A
+// snapshot line writes the spooler's ports and a key's values beside the
+// steps, as they stand when the script comes to it.
+TEST(ScreenScript, TreesShowAListsRowsAndSnapshotsTheSpoolerAndAKey) {
+  ScopedMachine machine;
+  ASSERT_TRUE(spooler::addPort(u"IP_192.0.2.10"));
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExA(HKEY_LOCAL_MACHINE, "Software\\QvSnap", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  const char port[] = "IP_192.0.2.10";
+  const DWORD one = 1;
+  RegSetValueExA(key, "NetPort_0", 0, REG_SZ, reinterpret_cast<const BYTE*>(port), sizeof port);
+  RegSetValueExA(key, "NumOfNetPort", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one), sizeof one);
+  RegCloseKey(key);
+  ASSERT_NE(registerFrame("QvStory Rows"), 0);
+  std::vector<ScreenStep> steps;
+  setStepObserver([&](const ScreenStep& s) { steps.push_back(s); });
+  std::vector<std::string> faults;
+  DialogScript script([&](const std::string& m) { faults.push_back(m); });
+  std::string why;
+  const auto lines = parseScript("wait page Rows\nsnapshot Software\\QvSnap\nsnapshot Software\\QvNone\nclose\n", &why);
+  ASSERT_TRUE(lines) << why;
+  for (const auto& [id, action] : *lines) script.on(id, {action});
+  HWND frame = CreateWindowExA(0, "QvStory Rows", "Rows", WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 0, 0, 300, 200, nullptr,
+                               nullptr, nullptr, nullptr);
+  ASSERT_NE(frame, nullptr);
+  HWND list = CreateWindowExA(0, "SysListView32", "", WS_CHILD | WS_VISIBLE | LVS_REPORT, 10, 10, 260, 120, frame,
+                              reinterpret_cast<HMENU>(kLabel), nullptr, nullptr);
+  ASSERT_NE(list, nullptr);
+  for (INT column = 0; column < 2; ++column) {
+    LVCOLUMNA c{};
+    c.mask = LVCF_WIDTH;
+    c.cx = 120;
+    SendMessageA(list, LVM_INSERTCOLUMNA, static_cast<WPARAM>(column), reinterpret_cast<LPARAM>(&c));
+  }
+  const char* rows[][2] = {{"KD-Office", "192.0.2.10"}, {"KD-Lab", "192.0.2.12"}};
+  for (INT row = 0; row < 2; ++row) {
+    LVITEMA item{};
+    item.mask = LVIF_TEXT;
+    item.iItem = row;
+    item.pszText = const_cast<LPSTR>(rows[row][0]);
+    SendMessageA(list, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&item));
+    item.iSubItem = 1;
+    item.pszText = const_cast<LPSTR>(rows[row][1]);
+    SendMessageA(list, LVM_SETITEMTEXTA, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+  }
+  LVITEMA selected{};
+  selected.state = selected.stateMask = LVIS_SELECTED;
+  SendMessageA(list, LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&selected));
+  MSG m;
+  while (GetMessageA(&m, nullptr, 0, 0) > 0) DispatchMessageA(&m);
+  setStepObserver({});
+  EXPECT_TRUE(faults.empty()) << faults.front();
+  ASSERT_FALSE(steps.empty());
+  const std::string& tree = steps.front().tree;
+  EXPECT_NE(tree.find("\n  SysListView32 id=1080 "), std::string::npos) << tree;
+  EXPECT_NE(tree.find("\n    row image=-1 \"KD-Office\" \"192.0.2.10\"\n    row image=-1 [selected] \"KD-Lab\" "
+                      "\"192.0.2.12\"\n"),
+            std::string::npos)
+      << tree;
+
+  const char* folder = std::getenv("QV_DIALOG_DIR");
+  const std::string recorded = folder && *folder ? folder : machine.root() + "/dialogs";
+  const auto read = [&](const char* name) {
+    std::ifstream in(recorded + name, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  const std::string first = read("/snapshot-001.txt");
+  EXPECT_EQ(first.rfind("after step-", 0), 0u) << first;
+  for (const char* line : {"port IP_192.0.2.10\n", "value NetPort_0 = \"IP_192.0.2.10\"\n", "value NumOfNetPort = 1\n"})
+    EXPECT_NE(first.find(line), std::string::npos) << line << first;
+  EXPECT_NE(read("/snapshot-002.txt").find("no key Software\\QvNone\n"), std::string::npos);
+}
+
 TEST(ScreenScript, ScriptLinesForTheScreen) {
   struct Case {
     const char* line;
@@ -220,7 +302,9 @@ TEST(ScreenScript, ScriptLinesForTheScreen) {
                        {"hover 1079", Action::Kind::hover},
                        {"key alt+f4", Action::Kind::key},
                        {"log C:\\WINDOWS\\Temp\\Setup.exe.log", Action::Kind::logFile},
-                       {"plug USB001", Action::Kind::plug}};
+                       {"plug USB001", Action::Kind::plug},
+                       // A look that changes nothing.
+                       {"snapshot Software\\Quorvin", Action::Kind::inspect}};
   for (const Case& c : good) {
     SCOPED_TRACE(c.line);
     std::string why;
