@@ -1,8 +1,8 @@
 // What a port's waits end on: one condition that every change a waiter of
 // the port looks for is announced through (a packet filed, reading turned
-// on, the reader caught up, a flag of the job status thread, a claim let
-// go, the port closing). The waits keep their limits; they only no longer
-// sleep past what they wait for.
+// on, a flag of the job status thread, a claim let go, the port closing).
+// The waits keep their limits; they only no longer sleep past what they
+// wait for.
 #pragma once
 
 #include <condition_variable>
