@@ -113,6 +113,11 @@ RealClock::duration realMs(double milliseconds) {
       std::chrono::duration<double, std::milli>(std::max(milliseconds, 0.0)));
 }
 
+// A slice for poll(): rounded up, so that a wait never ends before its time.
+int pollMillisecondsOf(RealClock::duration slice) {
+  return static_cast<int>(std::min<int64_t>(std::chrono::ceil<std::chrono::milliseconds>(slice).count(), INT32_MAX));
+}
+
 // Days since 1970-01-01 of a civil date (proleptic Gregorian).
 int64_t daysFromCivil(int64_t y, unsigned m, unsigned d) {
   y -= m <= 2;
@@ -170,6 +175,15 @@ bool setSpeed(double factor) {
   return true;
 }
 
+RealClock::time_point deadlineAfter(DWORD milliseconds) {
+  State& s = state();
+  std::lock_guard lock(s.m);
+  readEnvironment(s);
+  SharedClock* shared = s.stopped ? nullptr : sharedClock(s);
+  const double rate = shared ? shared->read().rate : s.factor;
+  return RealClock::now() + realMs(milliseconds / rate);
+}
+
 Timeout::Timeout(DWORD milliseconds) {
   if (milliseconds == INFINITE) {
     forever_ = true;
@@ -202,8 +216,7 @@ RealClock::duration Timeout::slice() const {
 }
 
 int Timeout::pollMilliseconds() const {
-  if (forever_) return -1;
-  return static_cast<int>(std::min<int64_t>(std::chrono::ceil<std::chrono::milliseconds>(slice()).count(), INT32_MAX));
+  return forever_ ? -1 : pollMillisecondsOf(slice());
 }
 
 PeerWait::PeerWait(pid_t peer) : peer_(peer) {
@@ -234,8 +247,7 @@ RealClock::duration PeerWait::slice(const Timeout& t) const {
 }
 
 int PeerWait::pollMilliseconds(const Timeout& t) const {
-  if (!shared_) return t.pollMilliseconds();
-  return static_cast<int>(std::min<int64_t>(std::chrono::ceil<std::chrono::milliseconds>(slice(t)).count(), INT32_MAX));
+  return shared_ ? pollMillisecondsOf(slice(t)) : t.pollMilliseconds();
 }
 
 void stopClockAt(const SYSTEMTIME& localNow) {
