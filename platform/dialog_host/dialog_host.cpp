@@ -394,7 +394,7 @@ INT_PTR runLoop(HWND dialog, WORD dialogId, bool* failed) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
   record.png = folder + "/" + std::to_string(::getpid()) + "-" + std::to_string(sequence) + "-" + std::to_string(dialogId) + ".png";
-  std::optional<std::chrono::steady_clock::time_point> waitingUntil;
+  std::optional<clock::Timeout> waitingUntil;
   bool cancelling = false;
   TerminalReader reader;
   INT_PTR result = 0;
@@ -455,11 +455,11 @@ INT_PTR runLoop(HWND dialog, WORD dialogId, bool* failed) {
       continue;
     }
     if (waitingUntil) {
-      if (std::chrono::steady_clock::now() >= *waitingUntil) {
+      if (waitingUntil->expired()) {
         failAndCancel("was not closed by another thread in time");
         continue;
       }
-      sleepOnQueue(*queue, *waitingUntil);
+      sleepOnQueue(*queue, waitingUntil->sliceEnd());
       continue;
     }
     if (!script && !terminal && !relayTried) {
@@ -493,7 +493,7 @@ INT_PTR runLoop(HWND dialog, WORD dialogId, bool* failed) {
         continue;
       }
       const Action& a = parsed->front().second;
-      if (a.kind == Action::Kind::wait) waitingUntil = clock::deadlineAfter(a.milliseconds);
+      if (a.kind == Action::Kind::wait) waitingUntil.emplace(a.milliseconds);
       else if (!perform(dialog, a, record.last, &why)) {
         if (relay) failAndCancel(why);
         else std::cerr << why << "\n> " << std::flush;
@@ -517,7 +517,7 @@ INT_PTR runLoop(HWND dialog, WORD dialogId, bool* failed) {
       continue;
     }
     if (action->kind == Action::Kind::wait) {
-      waitingUntil = clock::deadlineAfter(action->milliseconds);
+      waitingUntil.emplace(action->milliseconds);
       continue;
     }
     std::string why;
@@ -970,10 +970,10 @@ bool hostIdle(ThreadQueue& q) {
     action = dialogs::takeAction(script, 0);
   }
   if (!action) {
-    static std::optional<std::chrono::steady_clock::time_point> exhaustedSince;
-    if (!exhaustedSince) exhaustedSince = clock::deadlineAfter(kExhaustedGrace);
-    if (std::chrono::steady_clock::now() < *exhaustedSince) return false;
-    exhaustedSince = clock::deadlineAfter(kExhaustedGrace);
+    static std::optional<clock::Timeout> exhaustedSince;
+    if (!exhaustedSince) exhaustedSince.emplace(kExhaustedGrace);
+    if (!exhaustedSince->expired()) return false;
+    exhaustedSince.emplace(kExhaustedGrace);
     screenFault(script, "the script is used up while the program still waits for input");
     PostQuitMessage(1);
     return true;

@@ -38,7 +38,7 @@ constexpr DWORD kLongestHoverWait = 2000;
 struct Screen {
   std::mutex m;
   std::optional<Action> wait;
-  RealClockPoint deadline{};
+  std::optional<clock::Timeout> deadline;
   std::string logPath;
   bool logRead = false;
   unsigned step = 0;
@@ -50,7 +50,7 @@ struct Screen {
   StepObserver observer;
   // A click whose press waits until the mouse's hover reports came.
   std::optional<POINT> pendingClick;
-  RealClockPoint clickDeadline{};
+  std::optional<clock::Timeout> clickDeadline;
 };
 
 Screen& screen() {
@@ -271,7 +271,7 @@ bool startScreenAction(const Action& a, HWND within, std::string* why) {
         return false;
       }
       s.wait = a;
-      s.deadline = clock::deadlineAfter(a.milliseconds);
+      s.deadline.emplace(a.milliseconds);
       return true;
     }
     case Action::Kind::key: win::pressKey(static_cast<INT>(a.state), a.alt); return true;
@@ -284,7 +284,7 @@ bool startScreenAction(const Action& a, HWND within, std::string* why) {
       if (a.kind == Action::Kind::click) {
         std::lock_guard l(s.m);
         s.pendingClick = at;
-        s.clickDeadline = clock::deadlineAfter(kLongestHoverWait);
+        s.clickDeadline.emplace(kLongestHoverWait);
       }
       return true;
     }
@@ -309,7 +309,7 @@ WaitState pollWait() {
           for (const win::Tracking& t : w->queue->tracking) hoverDue |= t.window == under && (t.flags & TME_HOVER);
         }
       }
-      if (hoverDue && std::chrono::steady_clock::now() < s.clickDeadline) return WaitState::pending;
+      if (hoverDue && s.clickDeadline && !s.clickDeadline->expired()) return WaitState::pending;
       const POINT at = *s.pendingClick;
       s.pendingClick.reset();
       win::mouseButton(at, true);
@@ -328,7 +328,7 @@ WaitState pollWait() {
     return WaitState::met;
   }
   std::lock_guard l(s.m);
-  if (std::chrono::steady_clock::now() < s.deadline) return WaitState::pending;
+  if (s.deadline && !s.deadline->expired()) return WaitState::pending;
   s.wait.reset();
   return passes ? WaitState::met : WaitState::overdue;
 }

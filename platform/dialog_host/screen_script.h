@@ -10,8 +10,6 @@
 
 namespace qv::platform::dialogs {
 
-using RealClockPoint = std::chrono::steady_clock::time_point;
-
 // Actions that act on the screen rather than on one dialog's controls.
 bool isScreenAction(const Action& a);
 // Starts one (input is posted, a wait begins); false with *why when it cannot.

@@ -378,19 +378,26 @@ bool readWithin(HANDLE pipe, void* buffer, DWORD toRead, DWORD* read, DWORD time
     SetLastError(error);
     return false;
   }
-  const auto deadline = clock::deadlineAfter(timeoutMs);
+  pid_t client = 0;
+  {
+    std::lock_guard lock(s->m);
+    client = s->clientPid;
+  }
+  clock::PeerWait peer(client);
+  const clock::Timeout end(timeoutMs);
   while (true) {
     // Polled even when the time has run out: what came meanwhile is read,
     // whether the time-out was zero or this thread had no processor.
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - Clock::now()).count();
+    const bool last = end.expired();
     pollfd pf{sock->fd, POLLIN, 0};
-    const int ready = ::poll(&pf, 1, static_cast<int>(std::max<decltype(left)>(left, 0)));
+    const int ready = ::poll(&pf, 1, last ? 0 : peer.pollMilliseconds(end));
     if (ready < 0 && errno == EINTR) continue;
-    if (ready <= 0) {
+    if (ready > 0) break;
+    if (ready < 0 || last) {
       SetLastError(ERROR_SEM_TIMEOUT);
       return false;
     }
-    break;
+    peer.look();
   }
   if (!streamRead(sock->fd, buffer, toRead, read, &error)) {
     SetLastError(error);
@@ -491,10 +498,8 @@ BOOL WaitNamedPipeW(LPCWSTR name, DWORD timeout) {
       SetLastError(ERROR_FILE_NOT_FOUND);
       return FALSE;
     }
-    std::optional<pipes::Clock::time_point> deadline;
-    const auto start = pipes::Clock::now();
-    if (timeout != NMPWAIT_WAIT_FOREVER && timeout != NMPWAIT_USE_DEFAULT_WAIT)
-      deadline = start + qv::platform::clock::realDuration(timeout);
+    std::optional<clock::Timeout> end;
+    if (timeout != NMPWAIT_WAIT_FOREVER && timeout != NMPWAIT_USE_DEFAULT_WAIT) end.emplace(timeout);
     while (true) {
       auto c = pipes::ask(*key, *path, pipewire::Kind::probe, 0);
       if (!c || c->verdict == pipewire::Verdict::wrongName) {
@@ -502,9 +507,8 @@ BOOL WaitNamedPipeW(LPCWSTR name, DWORD timeout) {
         return FALSE;
       }
       if (c->verdict == pipewire::Verdict::granted) return TRUE;
-      if (!deadline && timeout == NMPWAIT_USE_DEFAULT_WAIT)
-        deadline = start + qv::platform::clock::realDuration(c->defaultTimeOut);
-      if (deadline && pipes::Clock::now() >= *deadline) {
+      if (!end && timeout == NMPWAIT_USE_DEFAULT_WAIT) end.emplace(c->defaultTimeOut);
+      if (end && end->expired()) {
         SetLastError(ERROR_SEM_TIMEOUT);
         return FALSE;
       }

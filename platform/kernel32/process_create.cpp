@@ -180,8 +180,14 @@ DWORD ProcessHandle::wait(DWORD milliseconds) {
   std::unique_lock l(state->m);
   if (milliseconds == INFINITE) {
     state->ended.wait(l, [&] { return state->done; });
-  } else if (!state->ended.wait_until(l, clock::deadlineAfter(milliseconds), [&] { return state->done; })) {
-    return WAIT_TIMEOUT;
+  } else {
+    clock::PeerWait peer(pid);
+    const clock::Timeout end(milliseconds);
+    while (!state->done) {
+      if (end.expired()) return WAIT_TIMEOUT;
+      state->ended.wait_for(l, peer.slice(end));
+      peer.look();
+    }
   }
   return WAIT_OBJECT_0;
 }

@@ -13,6 +13,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <map>
@@ -150,15 +151,15 @@ bool markLockFile(int fd, char state) { return ::pwrite(fd, &state, 1, 0) == 1; 
 
 // Takes the file lock, polling until the deadline (none: block). Returns
 // WAIT_OBJECT_0, WAIT_ABANDONED or WAIT_TIMEOUT.
-DWORD takeFileLock(int fd, std::optional<std::chrono::steady_clock::time_point> deadline) {
-  if (!deadline) {
+DWORD takeFileLock(int fd, const clock::Timeout& end) {
+  if (end.forever()) {
     while (::flock(fd, LOCK_EX) != 0)
       if (errno != EINTR) return WAIT_FAILED;
   } else {
     while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
       if (errno != EWOULDBLOCK && errno != EINTR) return WAIT_FAILED;
-      if (std::chrono::steady_clock::now() >= *deadline) return WAIT_TIMEOUT;
-      std::this_thread::sleep_for(kPollStep);
+      if (end.expired()) return WAIT_TIMEOUT;
+      std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(kPollStep, end.slice()));
     }
   }
   char previous = kFree;
@@ -169,18 +170,19 @@ DWORD takeFileLock(int fd, std::optional<std::chrono::steady_clock::time_point> 
 
 DWORD waitMutex(MutexState& s, DWORD milliseconds) {
   const auto me = std::this_thread::get_id();
-  std::optional<std::chrono::steady_clock::time_point> deadline;
-  if (milliseconds != INFINITE) deadline = clock::deadlineAfter(milliseconds);
+  const clock::Timeout end(milliseconds);
   std::unique_lock lock(s.m);
   if (s.claimed && s.owner == me) {
     ++s.count;
     return WAIT_OBJECT_0;
   }
-  auto isFree = [&] { return !s.claimed; };
-  if (deadline) {
-    if (!s.freed.wait_until(lock, *deadline, isFree)) return WAIT_TIMEOUT;
-  } else {
-    s.freed.wait(lock, isFree);
+  while (s.claimed) {
+    if (end.forever()) {
+      s.freed.wait(lock);
+      continue;
+    }
+    if (end.expired()) return WAIT_TIMEOUT;
+    s.freed.wait_until(lock, end.sliceEnd());
   }
   s.claimed = true;
   s.owner = me;
@@ -189,7 +191,7 @@ DWORD waitMutex(MutexState& s, DWORD milliseconds) {
     return WAIT_OBJECT_0;
   }
   lock.unlock();
-  const DWORD r = takeFileLock(s.lockFd, deadline);
+  const DWORD r = takeFileLock(s.lockFd, end);
   lock.lock();
   if (r == WAIT_OBJECT_0 || r == WAIT_ABANDONED) {
     s.count = 1;

@@ -12,7 +12,8 @@ void Sleep(DWORD milliseconds) {
     std::this_thread::yield();
     return;
   }
-  std::this_thread::sleep_until(qclock::deadlineAfter(milliseconds));
+  const qclock::Timeout end(milliseconds);
+  while (!end.expired()) std::this_thread::sleep_for(end.slice());
 }
 
 DWORD GetTickCount() { return static_cast<DWORD>(static_cast<uint64_t>(qclock::ticks())); }

@@ -30,11 +30,21 @@ struct Signal {
     std::unique_lock l(m);
     if (milliseconds == INFINITE) {
       changed.wait(l, [&] { return set; });
-    } else if (!changed.wait_until(l, clock::deadlineAfter(milliseconds), [&] { return set; })) {
+    } else if (!waitOnClock(l, milliseconds)) {
       return WAIT_TIMEOUT;
     }
     if (autoReset) set = false;
     return WAIT_OBJECT_0;
+  }
+  // Until set or `milliseconds` of the clock have passed, which is looked at
+  // again at each slice: the machine's clock may change its rate meanwhile.
+  bool waitOnClock(std::unique_lock<std::mutex>& l, DWORD milliseconds) {
+    const clock::Timeout end(milliseconds);
+    while (!set) {
+      if (end.expired()) return false;
+      changed.wait_until(l, end.sliceEnd());
+    }
+    return true;
   }
   void raise() {
     std::lock_guard l(m);

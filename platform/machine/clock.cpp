@@ -1,15 +1,27 @@
-// The clock: real time scaled by one factor per process tree, which a test
-// may stop and move by hand.
+// The clock: real time scaled by one factor per process tree, shared by the
+// processes of a machine when it runs fast; a test may stop a process's
+// clock and move it by hand.
 #include "platform/machine/clock.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
 
+#include "machine/machine.h"
+#include "machine/shared_clock.h"
+
 namespace qv::platform::clock {
 namespace {
+
+// While the clock is held at real speed a waiter looks again this often,
+// so that it sees the clock speed up again without sleeping on too long.
+constexpr double kHeldSliceMs = 20.0;
+// How often a waiter looks whether its peer still works.
+constexpr auto kPeerLookInterval = std::chrono::milliseconds(10);
+constexpr auto kForeverSlice = std::chrono::hours(1);
 
 struct State {
   std::mutex m;
@@ -22,6 +34,11 @@ struct State {
   bool stopped = false;
   double stoppedTicks = 0.0;  // clock milliseconds while stopped
   int64_t stoppedLocal = 0;   // local wall time while stopped, ms since 1970
+  // No count handed out is below one handed out before, whichever clock
+  // (own or shared) gave it.
+  double lastTicks = 0.0;
+  const std::string* boundRoot = nullptr;
+  SharedClock* shared = nullptr;
 };
 
 State& state() {
@@ -53,15 +70,52 @@ void readEnvironment(State& s) {
 }
 
 // Call with the state locked.
-double runningMilliseconds(State& s) {
+double ownMilliseconds(State& s) {
   readEnvironment(s);
   return s.offset + realMilliseconds() * s.factor;
+}
+
+// The shared clock of the process's machine when the clock runs fast, bound
+// again when the machine changes; null at real speed or when there is none.
+// Call with the state locked.
+SharedClock* sharedClock(State& s) {
+  readEnvironment(s);
+  if (s.factor == 1.0) return nullptr;
+  const std::string* root = chosenMachineRoot();
+  if (!root) {
+    const char* named = std::getenv("QV_MACHINE");
+    if (!named || !*named) return nullptr;
+    root = &machineRoot();
+  }
+  if (root == s.boundRoot) return s.shared;
+  if (!s.boundRoot || *root != *s.boundRoot)
+    s.shared = SharedClock::open(*root, s.factor, std::max(ownMilliseconds(s), s.lastTicks));
+  s.boundRoot = root;
+  return s.shared;
+}
+
+// Call with the state locked.
+double runningMilliseconds(State& s) {
+  SharedClock* shared = sharedClock(s);
+  const double now = shared ? shared->read().ticks : ownMilliseconds(s);
+  s.lastTicks = std::max(s.lastTicks, now);
+  return s.lastTicks;
 }
 
 double nowMilliseconds() {
   State& s = state();
   std::lock_guard lock(s.m);
   return s.stopped ? s.stoppedTicks : runningMilliseconds(s);
+}
+
+RealClock::duration realMs(double milliseconds) {
+  return std::chrono::duration_cast<RealClock::duration>(
+      std::chrono::duration<double, std::milli>(std::max(milliseconds, 0.0)));
+}
+
+// A slice for poll(): rounded up, so that a wait never ends before its time.
+int pollMillisecondsOf(RealClock::duration slice) {
+  return static_cast<int>(std::min<int64_t>(std::chrono::ceil<std::chrono::milliseconds>(slice).count(), INT32_MAX));
 }
 
 // Days since 1970-01-01 of a civil date (proleptic Gregorian).
@@ -111,23 +165,90 @@ bool setSpeed(double factor) {
   if (!validFactor(factor)) return false;
   State& s = state();
   std::lock_guard lock(s.m);
-  readEnvironment(s);
-  const double real = realMilliseconds();
-  const double now = s.offset + real * s.factor;
+  const double now = runningMilliseconds(s);
   s.factor = factor;
-  s.offset = now - real * factor;
+  s.offset = now - realMilliseconds() * factor;
   char text[32];
   std::snprintf(text, sizeof text, "%.17g", factor);
   ::setenv("QV_CLOCK_SPEED", text, 1);
+  if (SharedClock* shared = sharedClock(s); shared && shared->read().factor != factor) shared->setFactor(factor);
   return true;
 }
 
-RealClock::duration realDuration(DWORD milliseconds) {
-  const double real = static_cast<double>(milliseconds) / speed();
-  return std::chrono::duration_cast<RealClock::duration>(std::chrono::duration<double, std::milli>(real));
+RealClock::time_point deadlineAfter(DWORD milliseconds) {
+  State& s = state();
+  std::lock_guard lock(s.m);
+  readEnvironment(s);
+  SharedClock* shared = s.stopped ? nullptr : sharedClock(s);
+  const double rate = shared ? shared->read().rate : s.factor;
+  return RealClock::now() + realMs(milliseconds / rate);
 }
 
-RealClock::time_point deadlineAfter(DWORD milliseconds) { return RealClock::now() + realDuration(milliseconds); }
+Timeout::Timeout(DWORD milliseconds) {
+  if (milliseconds == INFINITE) {
+    forever_ = true;
+    return;
+  }
+  State& s = state();
+  std::lock_guard lock(s.m);
+  readEnvironment(s);
+  if (!s.stopped) shared_ = sharedClock(s);
+  if (shared_) {
+    endTicks_ = shared_->read().ticks + milliseconds;
+  } else {
+    endReal_ = RealClock::now() + realMs(milliseconds / s.factor);
+  }
+}
+
+bool Timeout::expired() const {
+  if (forever_) return false;
+  if (shared_) return shared_->read().ticks >= endTicks_;
+  return RealClock::now() >= endReal_;
+}
+
+RealClock::duration Timeout::slice() const {
+  if (forever_) return kForeverSlice;
+  if (!shared_) return std::max(endReal_ - RealClock::now(), RealClock::duration::zero());
+  const SharedClock::Reading r = shared_->read();
+  double real = (endTicks_ - r.ticks) / r.rate;
+  if (r.rate < r.factor) real = std::min(real, kHeldSliceMs);
+  return realMs(real);
+}
+
+int Timeout::pollMilliseconds() const {
+  return forever_ ? -1 : pollMillisecondsOf(slice());
+}
+
+PeerWait::PeerWait(pid_t peer) : peer_(peer) {
+  if (peer <= 0) return;
+  {
+    State& s = state();
+    std::lock_guard lock(s.m);
+    if (!s.stopped) shared_ = sharedClock(s);
+  }
+  look();
+}
+
+PeerWait::~PeerWait() {
+  if (holding_) shared_->hold(false);
+}
+
+void PeerWait::look() {
+  if (!shared_) return;
+  const bool works = processRunnable(peer_);
+  if (works == holding_) return;
+  shared_->hold(works);
+  holding_ = works;
+}
+
+RealClock::duration PeerWait::slice(const Timeout& t) const {
+  const RealClock::duration s = t.slice();
+  return shared_ ? std::min<RealClock::duration>(s, kPeerLookInterval) : s;
+}
+
+int PeerWait::pollMilliseconds(const Timeout& t) const {
+  return shared_ ? pollMillisecondsOf(slice(t)) : t.pollMilliseconds();
+}
 
 void stopClockAt(const SYSTEMTIME& localNow) {
   State& s = state();
@@ -145,6 +266,7 @@ void runClock() {
   if (!s.stopped) return;
   readEnvironment(s);
   s.offset = s.stoppedTicks - realMilliseconds() * s.factor;
+  s.lastTicks = std::max(s.lastTicks, s.stoppedTicks);
   s.stopped = false;
 }
 

@@ -88,6 +88,8 @@ std::optional<std::string> machineRootIfChosen() {
   return std::nullopt;
 }
 
+const std::string* chosenMachineRoot() { return currentRoot.load(); }
+
 namespace {
 
 void forgetMachineRoot() {

@@ -20,6 +20,9 @@ void setMachineRoot(const std::string& root);
 
 // The root set so far, without choosing or creating one (tests restore it).
 std::optional<std::string> machineRootIfChosen();
+// The same as a reference that stays valid, or null; cheap enough for every
+// reading of the clock.
+const std::string* chosenMachineRoot();
 
 // "C:\WINDOWS" and its driver directory, as Windows names them.
 inline constexpr std::string_view kWindowsDirectory = "C:\\WINDOWS";

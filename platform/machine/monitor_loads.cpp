@@ -47,8 +47,8 @@ void loadPrinterMonitor(int64_t printer) {
       }) != ERROR_SUCCESS)
     return;
   wakeSpooler();
-  const auto deadline = clock::deadlineAfter(kServeWaitMs);
-  while (clock::RealClock::now() < deadline && spoolerRunning()) {
+  const clock::Timeout end(kServeWaitMs);
+  while (!end.expired() && spoolerRunning()) {
     bool done = false;
     db::transact(false, [&](db::Transaction& t) -> DWORD {
       auto s = t.prepare("SELECT done FROM monitor_loads WHERE id = ?");

@@ -106,7 +106,7 @@ void sleep(ThreadQueue& q) {
   auto until = std::chrono::steady_clock::now() + kLongestSleep;
   const int64_t now = clock::ticks();
   for (const Timer& t : q.timers)
-    until = std::min(until, std::chrono::steady_clock::now() + clock::realDuration(static_cast<DWORD>(std::max<int64_t>(0, t.due - now))));
+    until = std::min(until, clock::Timeout(static_cast<DWORD>(std::max<int64_t>(0, t.due - now))).sliceEnd());
   q.wake.wait_until(l, until, [&] { return !q.incoming.empty() || q.quit; });
 }
 

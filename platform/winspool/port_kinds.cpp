@@ -175,12 +175,11 @@ SpoolerWake::~SpoolerWake() {
 
 void SpoolerWake::wait(DWORD milliseconds) {
   if (clock::advance(milliseconds)) return;
-  const auto deadline = clock::deadlineAfter(milliseconds);
+  const clock::Timeout end(milliseconds);
   pollfd p{fd_, POLLIN, 0};
-  for (;;) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - clock::RealClock::now()).count();
-    const int n = ::poll(&p, 1, static_cast<int>(std::clamp<int64_t>(left, 0, INT32_MAX)));
-    if (n >= 0 || errno != EINTR) break;
+  while (!end.expired()) {
+    const int n = ::poll(&p, 1, end.pollMilliseconds());
+    if (n > 0 || (n < 0 && errno != EINTR)) break;
   }
   // Every wake-up that came is answered by the one look that follows.
   char buf[64];

@@ -51,6 +51,7 @@ constexpr DWORD kVerdictPollMs = 100;
 struct Channel {
   int fd = -1;
   bool socket = false;
+  pid_t peer = 0;  // the simulated printer's process; 0 for a file or device
   std::atomic<bool> gone{false};
   ~Channel() {
     if (fd >= 0) ::close(fd);
@@ -158,6 +159,9 @@ std::shared_ptr<Channel> connectPrinter(const std::string& path, DWORD* error) {
     return nullptr;
   }
   ::fcntl(ch->fd, F_SETFL, ::fcntl(ch->fd, F_GETFL) | O_NONBLOCK);
+  ucred cred{};
+  socklen_t credSize = sizeof cred;
+  if (::getsockopt(ch->fd, SOL_SOCKET, SO_PEERCRED, &cred, &credSize) == 0) ch->peer = cred.pid;
   return ch;
 }
 
@@ -187,32 +191,32 @@ std::shared_ptr<Channel> openFile(const std::string& path, DWORD* error) {
   return ch;
 }
 
-// Real milliseconds until `deadline` for poll(); -1 for none.
-int pollTimeout(const std::optional<clk::RealClock::time_point>& deadline) {
-  if (!deadline) return -1;
-  const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - clk::RealClock::now()).count();
-  return static_cast<int>(std::clamp<int64_t>(left, 0, INT32_MAX));
-}
-
 enum class Wait { Ready, TimedOut, Closing };
 
-Wait waitFor(const Port& port, int fd, short events, const std::optional<clk::RealClock::time_point>& deadline) {
+// Waits for `events` on `fd` (none: only for the time) until `end` on the
+// clock. Waiting for the simulated printer holds the machine's clock at real
+// speed while the printer works, so a starved printer still has its time.
+Wait waitFor(const Port& port, const Channel* ch, short events, const clk::Timeout& end) {
+  const int fd = ch ? ch->fd : -1;
+  clk::PeerWait peer(ch ? ch->peer : 0);
   for (;;) {
     if (port.closing) return Wait::Closing;
+    // Polled once more when the time is up: what came meanwhile counts.
+    const bool last = end.expired();
     pollfd fds[2] = {{port.wakeFd, POLLIN, 0}, {fd, events, 0}};
-    const int n = ::poll(fds, fd >= 0 ? 2 : 1, pollTimeout(deadline));
+    const int n = ::poll(fds, fd >= 0 ? 2 : 1, last ? 0 : peer.pollMilliseconds(end));
     if (port.closing) return Wait::Closing;
     if (n < 0 && errno == EINTR) continue;
-    if (n == 0) return Wait::TimedOut;
-    if (fd >= 0 && fds[1].revents) return Wait::Ready;
-    if (deadline && clk::RealClock::now() >= *deadline) return Wait::TimedOut;
+    if (n > 0 && fd >= 0 && fds[1].revents) return Wait::Ready;
+    if (last) return Wait::TimedOut;
+    peer.look();
   }
 }
 
-std::optional<clk::RealClock::time_point> deadlineOf(DWORD constant, DWORD multiplier, DWORD bytes) {
+// A total time-out of COMMTIMEOUTS; none when both are 0.
+clk::Timeout timeoutOf(DWORD constant, DWORD multiplier, DWORD bytes) {
   const uint64_t total = uint64_t{constant} + uint64_t{multiplier} * bytes;
-  if (total == 0) return std::nullopt;
-  return clk::deadlineAfter(static_cast<DWORD>(std::min<uint64_t>(total, UINT32_MAX)));
+  return clk::Timeout(total == 0 ? INFINITE : static_cast<DWORD>(std::min<uint64_t>(total, INFINITE - 1)));
 }
 
 void trace(const Port& port, const char* entry, DWORD bytes, DWORD done, BOOL result) {
@@ -330,7 +334,7 @@ BOOL writePort(HANDLE h, LPBYTE buffer, DWORD size, LPDWORD written) {
   }
   if (!ch || ch->gone) return done(fail(ERROR_FILE_NOT_FOUND));
   std::lock_guard lock(port->writeMutex);
-  const auto deadline = deadlineOf(t.WriteTotalTimeoutConstant, t.WriteTotalTimeoutMultiplier, size);
+  const clk::Timeout end = timeoutOf(t.WriteTotalTimeoutConstant, t.WriteTotalTimeoutMultiplier, size);
   // The bytes are offered first and waited for only when the channel has
   // no room: a printer that keeps up costs a call per write, not two.
   while (count < size) {
@@ -343,7 +347,7 @@ BOOL writePort(HANDLE h, LPBYTE buffer, DWORD size, LPDWORD written) {
     }
     if (n < 0 && errno == EINTR) continue;
     if (n < 0 && errno == EAGAIN) {
-      const Wait w = waitFor(*port, ch->fd, POLLOUT, deadline);
+      const Wait w = waitFor(*port, ch.get(), POLLOUT, end);
       if (w == Wait::Closing) return done(fail(ERROR_INVALID_HANDLE));
       if (w == Wait::TimedOut) return done(fail(ERROR_OUT_OF_PAPER));
       continue;
@@ -373,24 +377,24 @@ BOOL readPort(HANDLE h, LPBYTE buffer, DWORD size, LPDWORD read) {
     ch = port->channel;
     t = port->timeouts;
   }
-  std::optional<clk::RealClock::time_point> deadline =
-      deadlineOf(t.ReadTotalTimeoutConstant, t.ReadTotalTimeoutMultiplier, size);
-  if (!deadline) deadline = clk::deadlineAfter(kDefaultReadWaitMs);
+  const uint64_t total = uint64_t{t.ReadTotalTimeoutConstant} + uint64_t{t.ReadTotalTimeoutMultiplier} * size;
+  const clk::Timeout end = total ? timeoutOf(t.ReadTotalTimeoutConstant, t.ReadTotalTimeoutMultiplier, size)
+                                 : clk::Timeout(kDefaultReadWaitMs);
   // A file sends nothing back: the read waits its time and brings nothing.
   if (port->route.kind == sp::PortKind::File) {
-    if (waitFor(*port, -1, 0, deadline) == Wait::Closing) return done(fail(ERROR_INVALID_HANDLE));
+    if (waitFor(*port, nullptr, 0, end) == Wait::Closing) return done(fail(ERROR_INVALID_HANDLE));
     SetLastError(ERROR_SUCCESS);
     return done(TRUE);
   }
   if (!ch || ch->gone) {
-    if (waitFor(*port, -1, 0, clk::deadlineAfter(kGoneReadPauseMs)) == Wait::Closing)
+    if (waitFor(*port, nullptr, 0, clk::Timeout(kGoneReadPauseMs)) == Wait::Closing)
       return done(fail(ERROR_INVALID_HANDLE));
     return done(fail(ERROR_FILE_NOT_FOUND));
   }
   std::lock_guard lock(port->readMutex);
   if (size == 0) return done(TRUE);
   for (;;) {
-    const Wait w = waitFor(*port, ch->fd, POLLIN, deadline);
+    const Wait w = waitFor(*port, ch.get(), POLLIN, end);
     if (w == Wait::Closing) return done(fail(ERROR_INVALID_HANDLE));
     if (w == Wait::TimedOut) break;
     const ssize_t n = ch->socket ? ::recv(ch->fd, buffer, size, 0) : ::read(ch->fd, buffer, size);

@@ -24,6 +24,11 @@
 //   machine_helper device-serve         makes a window registered for USB device
 //                                       interfaces, prints "ready", runs its loop; prints
 //                                       "arrived W SIZE NAME" for each arrival until killed
+//   machine_helper clock hold           holds the machine's clock at real speed as a waiter
+//                                       on a working peer does, prints "held", waits to be killed
+//   machine_helper clock ticks          prints GetTickCount()
+//   machine_helper clock work FILE      keeps a processor busy until killed, having made FILE
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -33,6 +38,7 @@
 #include <unistd.h>
 
 #include "platform/device_notify.h"
+#include "platform/machine/clock.h"
 #include "platform/dialogs.h"
 #include "platform/window.h"
 #include "platform/files.h"
@@ -240,6 +246,31 @@ int pipeCallHex(const std::string& name, const std::string& hex) {
   return 0;
 }
 
+// The peer waited on is this process, one of whose threads works while the
+// hold is taken; the hold then stays until the process ends.
+int clockCommand(std::string_view what, const char* madeWhenWorking) {
+  if (what == "ticks") {
+    std::printf("%lu\n", static_cast<unsigned long>(GetTickCount()));
+    return 0;
+  }
+  if (what != "hold" && what != "work") return usage();
+  std::atomic<bool> working{true};
+  std::thread worker([&] {
+    while (working.load()) {
+    }
+  });
+  if (what == "work") {
+    if (madeWhenWorking) std::fclose(std::fopen(madeWhenWorking, "w"));
+    worker.join();
+  }
+  qv::platform::clock::PeerWait wait(::getpid());
+  working = false;
+  worker.join();
+  std::printf("held\n");
+  std::fflush(stdout);
+  for (;;) ::pause();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -250,6 +281,7 @@ int main(int argc, char** argv) {
   if (cmd == "reg-read") return regRead(argv[2]);
   if (cmd == "window-serve" && argc == 3) return windowServe(argv[2]);
   if (cmd == "mutex-hold") return mutexHold(argv[2]);
+  if (cmd == "clock") return clockCommand(argv[2], argc > 3 ? argv[3] : nullptr);
   if (cmd == "message-box") {
     std::printf("%d\n", MessageBoxW(nullptr, wide(argv[2]).c_str(), u"QV kd", MB_RETRYCANCEL));
     return 0;

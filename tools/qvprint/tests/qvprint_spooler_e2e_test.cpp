@@ -65,9 +65,6 @@ const Bytes kStatusQuery{0xA5, 0x00, 0x05, 0x50, 0xE0, 0x81, 0x00, 0xFF};
 // Pages on A6, a quarter of Letter, to keep each run short.
 class QvprintSpoolerRoad : public ::testing::Test {
  protected:
-  // The clock of the processes qvprint starts; one speed for the whole road.
-  std::vector<std::string> roadClock = kFastClock;
-
   void SetUp() override { image = qv::spooler::testing::writeRampImage(machine.root()); }
 
   // Runs qvprint on the page to its end; its lines of output.
@@ -110,7 +107,7 @@ class QvprintSpoolerRoad : public ::testing::Test {
   // `pages` copies of the page make one document.
   std::unique_ptr<ChildProcess> startQvprint(const std::optional<std::string>& script, const std::string& out,
                                              int pages = 1) {
-    std::vector<std::string> env = roadClock;
+    std::vector<std::string> env = kFastClock;
     if (script) {
       const std::string path = out + ".script";
       std::ofstream(path) << *script;
@@ -594,14 +591,10 @@ TEST_F(QvprintSpoolerRoad, APrinterOutOfRoomFailsTheDocumentAndPrintsTheNext) {
 // kd one): qvprint ends naming why, and the job stays in the queue in error,
 // not marked printed.
 TEST_F(QvprintSpoolerRoad, AJobThePrinterCannotDecodeEndsTheRunAndStaysInTheQueue) {
-  // On the real clock: sped up, a starved printer can miss the monitor's
-  // window for its status reply, and the communication box, which nobody
-  // answers here, then deletes the job. (The first-print prompt comes on
-  // every run, as this printer asks for the host's values; unanswered, the
-  // job goes on.)
-  roadClock = {"QV_DRIVER_DIR=" QV_DRIVER_DIR};
+  // The first-print prompt comes on every run, as this printer asks for the
+  // host's values; unanswered, the job goes on.
   ChildProcess printer(QV_QVPRINTER, {"--model", "kf", "--port", "USB001", "--quality", "draft", "--paper", "a6"},
-                       machine.root(), roadClock);
+                       machine.root(), kFastClock);
   ASSERT_TRUE(waitFor([&] { return fs::exists(printerReady()); }, 60s));
   const std::string kdId = std::to_string(qv::uiRules(qv::findModel("kd")->id).deviceId);
   ChildProcess answerAsKd(QV_QVPRINTER, {"--port", "USB001", "ctl", "set", "19", kdId}, machine.root());
