@@ -10,8 +10,14 @@ void PortSignal::notify() {
 }
 
 bool PortSignal::waitUntil(DWORD ms, const std::function<bool()>& done) {
+  // Slices, so a fast machine clock held back for a working peer is seen.
+  const platform::clock::Timeout end(ms);
   std::unique_lock l(mutex_);
-  return changed_.wait_until(l, platform::clock::deadlineAfter(ms), done);
+  while (!done()) {
+    if (end.expired()) return false;
+    changed_.wait_until(l, end.sliceEnd());
+  }
+  return true;
 }
 
 }  // namespace qv::lmon

@@ -175,15 +175,6 @@ bool setSpeed(double factor) {
   return true;
 }
 
-RealClock::time_point deadlineAfter(DWORD milliseconds) {
-  State& s = state();
-  std::lock_guard lock(s.m);
-  readEnvironment(s);
-  SharedClock* shared = s.stopped ? nullptr : sharedClock(s);
-  const double rate = shared ? shared->read().rate : s.factor;
-  return RealClock::now() + realMs(milliseconds / rate);
-}
-
 Timeout::Timeout(DWORD milliseconds) {
   if (milliseconds == INFINITE) {
     forever_ = true;

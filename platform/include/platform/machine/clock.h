@@ -41,10 +41,6 @@ double speed();
 // GetTickCount runs on without a jump.
 bool setSpeed(double factor);
 
-// The real instant `milliseconds` of the clock from now at its present rate.
-// A rate that changes later does not move it: waits use Timeout.
-RealClock::time_point deadlineAfter(DWORD milliseconds);
-
 // The end of a timed wait, `milliseconds` of the clock from its making
 // (INFINITE: none). Waiters block for slice() at most, then ask expired().
 class Timeout {
