@@ -3,49 +3,20 @@
 // it, with the story's printer, once the program has ended; the printers
 // the run made are then looked at here and printed on with qvunidrv and
 // qvspooler, which the test starts and stops by their ids.
-#include <signal.h>
-
-#include <gtest/gtest.h>
-
-#include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <functional>
 #include <memory>
-#include <optional>
-#include <string>
 #include <thread>
-#include <vector>
 
 #include "platform/machine/port_kinds.h"
-#include "platform/machine/test_machine.h"
-#include "platform/spooler.h"
-#include "platform/machine/spooler_admin.h"
-#include "support/child_process.h"
-#include "support/setup_machine.h"
+#include "wizard_processes.h"
 
 namespace printer_settings_e2e_test {
 
-namespace fs = std::filesystem;
-using qv::platform::ScopedMachine;
+using namespace wizard_processes;
 using qv::platform::testing::ChildProcess;
-using qv::setup::testing::readHost;
 
 constexpr auto kPatience = std::chrono::minutes(3);
-
-size_t count(const std::string& text, const std::string& part) {
-  size_t n = 0;
-  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-  return n;
-}
-
-// One text replaced in a file of the medium (a path below its folder).
-struct MediumEdit {
-  const char* file;
-  const char* from;
-  const char* to;
-};
-constexpr const char* kConfigure = "data/qxinst.ssi";
 constexpr const char* kData = "Setup.dat";
 
 // A printer as the spooler holds it.
@@ -76,13 +47,14 @@ std::vector<Printer> localPrinters() {
   return out;
 }
 
-DWORD jobsOf(const char* printer) {
+// The jobs in a printer's queue (~0 when it cannot be asked).
+DWORD jobsOf(std::u16string printer) {
   HANDLE h = nullptr;
-  if (!OpenPrinterA(const_cast<LPSTR>(printer), &h, nullptr)) return ~0u;
+  if (!OpenPrinterW(printer.data(), &h, nullptr)) return ~0u;
   DWORD needed = 0, returned = 0;
-  EnumJobsA(h, 0, 100, 1, nullptr, 0, &needed, &returned);
+  EnumJobsW(h, 0, 100, 1, nullptr, 0, &needed, &returned);
   std::vector<BYTE> buffer(needed ? needed : 1);
-  if (needed != 0 && !EnumJobsA(h, 0, 100, 1, buffer.data(), needed, &needed, &returned)) returned = ~0u;
+  if (needed != 0 && !EnumJobsW(h, 0, 100, 1, buffer.data(), needed, &needed, &returned)) returned = ~0u;
   ClosePrinter(h);
   return returned;
 }
@@ -101,9 +73,7 @@ class HeldStories : public ::testing::Test {
  protected:
   ScopedMachine machine;  // the test's own, the story's machine a folder in it
   std::unique_ptr<ChildProcess> storyboard, spooler;
-  std::string log, helpers;
-  std::vector<std::string> steps;
-  size_t pictures = 0;
+  Story story;
 
   std::string storyRoot() const { return machine.root() + "/story"; }
 
@@ -119,63 +89,36 @@ class HeldStories : public ::testing::Test {
 
   // qvstoryboard on a copy of the medium with the edits, under the script,
   // held once the program has ended: what it recorded is read then.
-  void tellAndHold(const std::string& script, const std::vector<MediumEdit>& edits, const std::string& printer = "") {
-    const fs::path medium = fs::path(machine.root()) / "medium";
-    fs::copy(QV_SETUP_MEDIUM, medium, fs::copy_options::recursive);
-    for (const MediumEdit& e : edits) {
-      const fs::path file = medium / e.file;
-      std::string text = readHost(file.string());
-      const size_t at = text.find(e.from);
-      ASSERT_NE(at, std::string::npos) << e.file << ": " << e.from;
-      text.replace(at, std::string(e.from).size(), e.to);
-      writeHostFile(file, text);
-    }
-    const fs::path scriptFile = fs::path(machine.root()) / "story.txt";
-    writeHostFile(scriptFile, script);
-    const fs::path out = fs::path(machine.root()) / "story-out";
+  void tellAndHold(const std::string& script, const std::vector<Edit>& edits, const std::string& printer = "") {
+    const fs::path root = machine.root();
+    copyEditedMedium(root / "medium", edits);
+    writeHostFile(root / "story.txt", script);
     ASSERT_TRUE(fs::create_directory(storyRoot()));
-    std::vector<std::string> args = {"--medium", medium.string(),   "--script", scriptFile.string(), "--out",
-                                     out.string(),    "--machine", storyRoot(),        "--hold"};
+    std::vector<std::string> args = {"--medium",  (root / "medium").string(), "--script", (root / "story.txt").string(),
+                                     "--out",     (root / "out").string(),    "--machine", storyRoot(), "--hold"};
     if (!printer.empty()) args.insert(args.end(), {"--printer", printer});
     storyboard = std::make_unique<ChildProcess>(QV_STORYBOARD, args, machine.root(),
                                                 std::vector<std::string>{"QV_DRIVER_DIR=" QV_DRIVER_DIR});
-    const std::optional<std::string> said = storyboard->readLine(kPatience);
-    log = readHost((out / "setup.log").string());
-    helpers = readHost((out / "helpers.txt").string());
-    for (unsigned n = 1;; ++n) {
-      char name[32];
-      std::snprintf(name, sizeof name, "step-%03u.txt", n);
-      if (!fs::exists(out / "steps" / name)) break;
-      steps.push_back(readHost((out / "steps" / name).string()));
-      fs::path picture = out / "steps" / name;
-      picture.replace_extension(".png");
-      if (fs::exists(picture) && fs::file_size(picture) > 0) ++pictures;
-    }
-    ASSERT_EQ(said, std::optional<std::string>("held")) << log;
-    EXPECT_EQ(readHost((out / "exit.txt").string()), "0\n") << log;
-    EXPECT_EQ(pictures, steps.size());
+    const std::optional<std::string> said = storyboard->readLine(kStoryTimeout);
+    story = readStory(root / "out");
+    ASSERT_EQ(said, std::optional<std::string>("held")) << story.log;
+    EXPECT_EQ(readHost((root / "out" / "exit.txt").string()), "0\n") << story.log;
+    EXPECT_EQ(story.pictures, story.steps.size());
   }
 
-  bool shown(const std::string& text) const { return firstShown(text) < steps.size(); }
+  bool shown(const std::string& text) const { return firstShown(text) < story.steps.size(); }
   // The first step that shows the text (the count of steps when none).
   size_t firstShown(const std::string& text) const {
     size_t n = 0;
-    while (n < steps.size() && steps[n].find(text) == std::string::npos) ++n;
+    while (n < story.steps.size() && story.steps[n].find(text) == std::string::npos) ++n;
     return n;
-  }
-
-  static void writeHostFile(const fs::path& path, const std::string& text) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
   }
 };
 
 // The device page of the local printer run: its Next finds no printer and
 // asks; the welcome page's Next opens it, it goes on into the install.
-const MediumEdit kDeviceFirst = {kConfigure, "CMD_PARAM1 = SELECT_TYPE.MAIN-x", "CMD_PARAM1 = DEVICE_CONNECT.USB"};
-const MediumEdit kDevicePage = {kConfigure, "[NORMAL.DESTINATION]\n", R"([DEVICE_CONNECT.USB]
+const Edit kDeviceFirst = {"CMD_PARAM1 = SELECT_TYPE.MAIN-x", "CMD_PARAM1 = DEVICE_CONNECT.USB"};
+const Edit kDevicePage = {"[NORMAL.DESTINATION]\n", R"([DEVICE_CONNECT.USB]
 BASE_ON = PAGE.BASE
 CAPTION = Connect the printer
 FIXED_NEXT = BUTTON.CONNECT_NEXT
@@ -198,20 +141,20 @@ CMD_PARAM2 = NORMAL.END
 TEST_F(HeldStories, APrinterPluggedInWhileTheDevicePageAsksIsInstalledThereAndPrints) {
   ASSERT_NO_FATAL_FAILURE(tellAndHold(readHost(QV_SETUP_TEST_DATA "/story_local_printer.txt"),
                                       {kDeviceFirst, kDevicePage,
-                                       {kData, "DEFAULT_PRINTER = 1\n",
-                                        "DEFAULT_PRINTER = 1\nSHARE_PRINTER = 1\nSHARE_NAME = kdshare\n"}},
+                                       {"DEFAULT_PRINTER = 1\n",
+                                        "DEFAULT_PRINTER = 1\nSHARE_PRINTER = 1\nSHARE_NAME = kdshare\n", kData}},
                                       "kd:USB001"));
   // The device page, then the install's pages.
   EXPECT_LT(firstShown("\"Willkommen\""), firstShown("\"Connect the printer\""));
   EXPECT_LT(firstShown("\"Connect the printer\""), firstShown("\"Destination Folder\""));
   EXPECT_LT(firstShown("\"Destination Folder\""), firstShown("\"Setup Complete\""));
   // Next went once, on the page's own, not on the question's answer, which was on the screen.
-  EXPECT_EQ(count(log, "]  Call Command : Type = CT_OPEN_DLG, Param1=NORMAL.DESTINATION,"), 1u) << log;
-  EXPECT_EQ(count(log, "Param1=NORMAL.END,"), 0u) << log;
+  EXPECT_EQ(count(story.log, "]  Call Command : Type = CT_OPEN_DLG, Param1=NORMAL.DESTINATION,"), 1u) << story.log;
+  EXPECT_EQ(count(story.log, "Param1=NORMAL.END,"), 0u) << story.log;
   EXPECT_TRUE(shown("Button id=1080 "));
   // Nothing was connected when Next asked; the utility library then found the printer on USB001.
-  EXPECT_GE(count(helpers, "GetDevicePort|"), 2u) << helpers;
-  EXPECT_EQ(count(log, " Installation ==> Success\r\n"), 2u) << log;
+  EXPECT_GE(count(story.helpers, "GetDevicePort|"), 2u) << story.helpers;
+  EXPECT_EQ(count(story.log, " Installation ==> Success\r\n"), 2u) << story.log;
   // The installer made it under its driver's name on the connected port;
   // the install's end shared it, renamed it and made it the default.
   const std::pair<std::string, size_t> lines[] = {
@@ -220,7 +163,7 @@ TEST_F(HeldStories, APrinterPluggedInWhileTheDevicePageAsksIsInstalledThereAndPr
       {"]  Set Default Printer (Quorvin KD Series) Success\r\n", 1},
       {"]  Set Default Printer (Quorvin KD) Success\r\n", 1},
   };
-  for (const auto& [line, times] : lines) EXPECT_EQ(count(log, line), times) << line << "\n" << log;
+  for (const auto& [line, times] : lines) EXPECT_EQ(count(story.log, line), times) << line << "\n" << story.log;
 
   ScopedMachine story(storyRoot());
   EXPECT_EQ(localPrinters(),
@@ -237,19 +180,19 @@ TEST_F(HeldStories, APrinterPluggedInWhileTheDevicePageAsksIsInstalledThereAndPr
   ASSERT_TRUE(eventually([&] { return fs::exists(printed + ".done"); })) << printed;
   EXPECT_EQ(readHost(printed + ".done").rfind("complete 1 page", 0), 0u) << readHost(printed + ".done");
   EXPECT_GT(fs::file_size(printed + ".prn"), 0u);
-  EXPECT_TRUE(eventually([] { return jobsOf("Quorvin KD") == 0; })) << jobsOf("Quorvin KD");
+  EXPECT_TRUE(eventually([] { return jobsOf(u"Quorvin KD") == 0; })) << jobsOf(u"Quorvin KD");
 }
 
 // The interactive install with the printer settings: the welcome page's
 // Next opens the destination page, whose Next writes the item records and
 // opens the settings grid before the copy; the install page goes on to the
 // printer name page before the finish page.
-const MediumEdit kSettingsPages[] = {
-    {kConfigure, "CMD_PARAM1 = SELECT_TYPE.MAIN-x", "CMD_PARAM1 = NORMAL.DESTINATION"},
-    {kConfigure, "CT_SET_SETUP_TYPE = INSTALL\nCT_OPEN_DLG = COPYFILE.RUN", "CT_SET_SETUP_TYPE = INSTALL\nCT_OPEN_DLG = SET_PRINTER.RUN"},
-    {kConfigure, "[NEXT.TO_FINISH]\nCMD_TYPE = CT_OPEN_DLG\nCMD_PARAM1 = FINISH.RUN",
+const Edit kSettingsPages[] = {
+    kInteractiveInstall,
+    {"CT_SET_SETUP_TYPE = INSTALL\nCT_OPEN_DLG = COPYFILE.RUN", "CT_SET_SETUP_TYPE = INSTALL\nCT_OPEN_DLG = SET_PRINTER.RUN"},
+    {"[NEXT.TO_FINISH]\nCMD_TYPE = CT_OPEN_DLG\nCMD_PARAM1 = FINISH.RUN",
      "[NEXT.TO_FINISH]\nCMD_TYPE = CT_OPEN_DLG\nCMD_PARAM1 = SET_PRINTER1.RUN"},
-    {kConfigure, "[NORMAL.DESTINATION]\n", R"([SET_PRINTER.RUN]
+    {"[NORMAL.DESTINATION]\n", R"([SET_PRINTER.RUN]
 BASE_ON = PAGE.BASE
 CAPTION = Printers
 FIXED_CTL_LIST = LIST.PRINTERS
@@ -319,9 +262,9 @@ CMD_PARAM1 = FINISH.RUN
 [NORMAL.DESTINATION]
 )"},
     // A second printer item of its own driver; both items name a share.
-    {kData, "PRINTER_KD\nSTATUS_MONITOR", "PRINTER_KD\nPRINTER_KDP\nSTATUS_MONITOR"},
-    {kData, "DEFAULT_PRINTER = 1\n", "DEFAULT_PRINTER = 1\nSHARE_NAME = KDSHARE\n"},
-    {kData, "// A program with its own installer", R"([PRINTER_KDP]
+    {"PRINTER_KD\nSTATUS_MONITOR", "PRINTER_KD\nPRINTER_KDP\nSTATUS_MONITOR", kData},
+    {"DEFAULT_PRINTER = 1\n", "DEFAULT_PRINTER = 1\nSHARE_NAME = KDSHARE\n", kData},
+    {"// A program with its own installer", R"([PRINTER_KDP]
 DISPLAY_NAME = Quorvin KD Photo Printer Driver
 INF_FILE = $SRC_DIR$\Driver\Win2000\qvkd.inf
 INF_FILE.WINXP = $SRC_DIR$\Driver\WinXP\qvkd.inf
@@ -332,40 +275,40 @@ UNSUPPORTED_OS = WIN98, WINME
 DEFAULT_INST_TYPE = CHK
 SILENT_INST = ALL
 
-// A program with its own installer)"},
-    {"Driver/WinXP/qvkd.inf", "[Quorvin KD Series]\n", "[Quorvin KD Photo]\nConfigFile=qvkdui.dll\n\n[Quorvin KD Series]\n"},
+// A program with its own installer)", kData},
+    {"[Quorvin KD Series]\n", "[Quorvin KD Photo]\nConfigFile=qvkdui.dll\n\n[Quorvin KD Series]\n", "Driver/WinXP/qvkd.inf"},
 };
 
 // Two printers set on the grid before the copy: a bad name and a bad share
 // name are warned about and cleaned, the second share made unique, the
-// first printer's port and the second's default chosen; after the install
+// first printer's port (the third of FILE:, LPT1:, USB001) and the second's
+// default chosen; after the install
 // the printer name page refuses the first printer's name in another case,
-// cleans the name typed next and renames the second printer. Each warning
-// is a box captioned with the program's name, its OK 1079.
+// cleans the name typed next and renames the second printer.
 constexpr const char* kSettingsStory = R"(wait page Willkommen
 press 0
 wait page Destination Folder
 press 0
 wait page Printers
 type 4096 Front!Desk
-wait box Quorvin Printer Installer Program
-press 1079
+wait box No ! , or \ in a printer name
+press 1
 check 12288
 type 16384 KD/SHARE
-wait box Quorvin Printer Installer Program
-press 1079
+wait box No , / or \ in a share name
+press 1
 check 12289
-select 65535 1
+select 65535 2
 check 8193
 press 1004
 wait page Printer name
 type 1073 frontdesk
 press 1004
-wait box Quorvin Printer Installer Program
-press 1079
+wait box That printer name is taken
+press 1
 type 1073 Photo,Desk
-wait box Quorvin Printer Installer Program
-press 1079
+wait box No ! , or \ in a printer name
+press 1
 press 1004
 wait page Setup Complete
 press 1019
@@ -373,25 +316,25 @@ press 1019
 
 TEST_F(HeldStories, TwoPrintersTakeTheNamesSharesPortAndDefaultChosenOnTheSettingsPages) {
   ASSERT_NO_FATAL_FAILURE(
-      tellAndHold(kSettingsStory, std::vector<MediumEdit>(std::begin(kSettingsPages), std::end(kSettingsPages))));
+      tellAndHold(kSettingsStory, std::vector<Edit>(std::begin(kSettingsPages), std::end(kSettingsPages))));
   // Two rows of live controls: a name edit, a port list, a default radio and a share box with its edit each.
   for (const char* control : {"Edit id=4096 ", "Edit id=4097 ", "Button id=8192 ", "Button id=8193 ",
                               "Button id=12288 ", "Button id=12289 ", "Edit id=16384 ", "Edit id=16385 "})
     EXPECT_TRUE(shown(control)) << control;
-  EXPECT_EQ(count(log, " Installation ==> Success\r\n"), 3u) << log;
+  EXPECT_EQ(count(story.log, " Installation ==> Success\r\n"), 3u) << story.log;
   const std::pair<std::string, size_t> lines[] = {
-      {"]  Set Quorvin KD Series Printer port as LPT1: successfully!\r\n", 1},
+      {"]  Set Quorvin KD Series Printer port as USB001 successfully!\r\n", 1},
       {"]  Share Quorvin KD Series Printer with KDSHARE share name successfully!\r\n", 1},
       {"]  Share Quorvin KD Photo Printer with KDSHARE1 share name successfully!\r\n", 1},
       {"]  Set Quorvin KD Series Printer name as FrontDesk successfully!\r\n", 1},
       {"]  Set Quorvin KD Photo Printer name as PhotoDesk successfully!\r\n", 1},
       {"]  Set Default Printer (PhotoDesk) Success\r\n", 1},
   };
-  for (const auto& [line, times] : lines) EXPECT_EQ(count(log, line), times) << line << "\n" << log;
+  for (const auto& [line, times] : lines) EXPECT_EQ(count(story.log, line), times) << line << "\n" << story.log;
 
   ScopedMachine story(storyRoot());
-  EXPECT_EQ(localPrinters(), (std::vector<Printer>{{"FrontDesk", "Quorvin KD Series", "LPT1:", "KDSHARE", true, false},
-                                                   {"PhotoDesk", "Quorvin KD Photo", "FILE:", "KDSHARE1", true, true}}));
+  EXPECT_EQ(localPrinters(), (std::vector<Printer>{{"FrontDesk", "Quorvin KD Series", "USB001", "KDSHARE", true, false},
+                                                   {"PhotoDesk", "Quorvin KD Photo", "LPT1:", "KDSHARE1", true, true}}));
 }
 
 }  // namespace printer_settings_e2e_test
