@@ -14,7 +14,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
-#include <mutex>
 #include <sstream>
 #include <utility>
 
@@ -923,10 +922,7 @@ bool hostIdle(ThreadQueue& q) {
   const auto script = dialogs::currentScript();
   const bool terminal = !script && dialogs::personPresent();
   if (!script && !terminal) return false;
-  // One thread drives at a time; the driving thread may come back in when
-  // an action of the script opens a modal loop (a typed name answered by a
-  // warning box), and that loop's turns carry the script on.
-  static std::recursive_mutex driving;
+  static std::mutex driving;
   std::unique_lock turn(driving, std::try_to_lock);
   if (!turn) return false;
   // A screen marked changed but drawn as before is no step: the script goes on.

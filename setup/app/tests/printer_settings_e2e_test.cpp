@@ -165,7 +165,7 @@ TEST_F(HeldStories, APrinterPluggedInWhileTheDevicePageAsksIsInstalledThereAndPr
   };
   for (const auto& [line, times] : lines) EXPECT_EQ(count(story.log, line), times) << line << "\n" << story.log;
 
-  ScopedMachine story(storyRoot());
+  ScopedMachine onStory(storyRoot());  // this process looks at the story's machine
   EXPECT_EQ(localPrinters(),
             (std::vector<Printer>{{"Quorvin KD", "Quorvin KD Series", "USB001", "kdshare", true, true}}));
   spooler = std::make_unique<ChildProcess>(QV_QVSPOOLER, std::vector<std::string>{}, storyRoot());
@@ -331,8 +331,11 @@ TEST_F(HeldStories, TwoPrintersTakeTheNamesSharesPortAndDefaultChosenOnTheSettin
       {"]  Set Default Printer (PhotoDesk) Success\r\n", 1},
   };
   for (const auto& [line, times] : lines) EXPECT_EQ(count(story.log, line), times) << line << "\n" << story.log;
+  // Next wrote the sharing into both items' records.
+  for (const char* item : {"\\Items\\PRINTER_KD : Share = 4:01000000\n", "\\Items\\PRINTER_KDP : Share = 4:01000000\n"})
+    EXPECT_EQ(count(story.machine, item), 1u) << item;
 
-  ScopedMachine story(storyRoot());
+  ScopedMachine onStory(storyRoot());  // this process looks at the story's machine
   EXPECT_EQ(localPrinters(), (std::vector<Printer>{{"FrontDesk", "Quorvin KD Series", "USB001", "KDSHARE", true, false},
                                                    {"PhotoDesk", "Quorvin KD Photo", "LPT1:", "KDSHARE1", true, true}}));
 }
