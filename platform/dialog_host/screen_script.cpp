@@ -115,12 +115,14 @@ bool captionShown(HWND h, const std::u16string& caption) {
 }
 
 // Lock held. A dialog run modally: by the dialog manager's loop, or by a
-// program's own loop over a dialog whose owner it disabled.
+// program's own loop over a dialog whose owner it disabled (the owner it
+// gave, which may be a child of the top-level owner).
 bool runsModally(const win::Window& w) {
   if (!w.isDialog) return false;
   if (w.modal) return true;
-  const win::Window* owner = win::find(w.owner);
-  return owner && !owner->enabled;
+  for (HWND h : {w.owner, w.givenOwner})
+    if (const win::Window* owner = win::find(h); owner && !owner->enabled) return true;
+  return false;
 }
 
 bool conditionMet(const Action& a, const std::string& logPath) {

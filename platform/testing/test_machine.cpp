@@ -28,13 +28,18 @@ ScopedMachine::ScopedMachine() : previous_(machineRootIfChosen()) {
   setMachineRoot(root_);
 }
 
+ScopedMachine::ScopedMachine(const std::string& callersRoot)
+    : root_(callersRoot), previous_(machineRootIfChosen()), removeRoot_(false) {
+  setMachineRoot(root_);
+}
+
 ScopedMachine::~ScopedMachine() {
   if (previous_)
     setMachineRoot(*previous_);
   else
     hooks::testHooks().forgetMachineRoot();
   std::error_code ec;
-  fs::remove_all(root_, ec);
+  if (removeRoot_) fs::remove_all(root_, ec);
 }
 
 std::string ScopedMachine::hostPath(std::string_view windowsPath) const {

@@ -73,6 +73,7 @@ HWND createDialog(const rc::DialogTemplate& t, HINSTANCE module, HWND parent, DL
     } else if (p) {
       Window* owner = topOf(p);
       d->owner = owner->handle;
+      d->givenOwner = p->handle;
       // Placed from the owner's client area, as the system places owned dialogs.
       const POINT o = clientOrigin(dialogOf(p) ? *dialogOf(p) : *owner);
       left += o.x;

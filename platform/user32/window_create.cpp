@@ -95,6 +95,7 @@ HWND createWindow(DWORD exStyle, std::u16string_view className, std::u16string_v
     } else if (p) {
       // A top-level window's owner is the top-level window of what was given.
       w->owner = topOf(p)->handle;
+      w->givenOwner = p->handle;
     }
     const INT screenWidth = GetSystemMetrics(SM_CXSCREEN), screenHeight = GetSystemMetrics(SM_CYSCREEN);
     if (x == CW_USEDEFAULT) x = 0, y = 0;

@@ -105,6 +105,7 @@ struct Window {
   HWND handle = nullptr;
   HWND parent = nullptr;  // children: their parent
   HWND owner = nullptr;   // top-level windows: their owner
+  HWND givenOwner = nullptr;  // what their creator gave as owner, a child of `owner` perhaps
   std::vector<HWND> children;  // top of the z-order first, so creation order
   bool isDialog = false;
   std::shared_ptr<const WindowClass> windowClass;

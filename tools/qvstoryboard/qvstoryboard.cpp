@@ -1,31 +1,42 @@
 // qvstoryboard: runs the setup program's wizard on a fresh machine and keeps
 // a picture and a window tree of every step.
 //
-//   qvstoryboard --medium DIR [--script FILE] [--printer MODEL:PORT] --out DIR
+//   qvstoryboard --medium DIR [--script FILE] [--printer MODEL:PORT]
+//                [--machine ROOT] [--hold] --out DIR
 //
 // The machine is the setup tests' base machine (Windows XP, German system
 // language, a CD-ROM drive D:) with the medium's files in D:, the helper
-// stand-ins in D:\data and the program as D:\Setup.exe. The program runs as
+// stand-ins in D:\data and the program as D:\Setup.exe; it is made in a
+// folder of its own and removed at the end, or made in ROOT (an empty folder
+// the caller made and removes) with --machine. The program runs as
 // a process of its own, started from the medium without switches, under
 // the script (the dialog host's script syntax: wait page, wait box, wait
 // log, press, click, hover, key, close, type, snapshot), or the terminal
-// when none is given. With --printer a simulated printer of the
-// model waits on the port with its cable out, for the script's "plug PORT";
-// it is stopped when the program has ended. DIR then holds steps/ (what the
-// dialog host recorded of every step, and the script's snapshots of the
-// machine), setup.log (the program's log), helpers.txt (what the helper
+// when none is given. With --printer a simulated printer of the model waits
+// on the port with its cable out, for the script's "plug PORT"; it is
+// stopped when the program has ended, or with --hold once this tool is told
+// to end (SIGTERM or SIGINT): after the run it writes "held" on its output
+// and keeps the machine and the printer, so that the caller can print on
+// what the program installed. DIR then holds steps/ (what the dialog host
+// recorded of every step, and the script's snapshots of the machine),
+// setup.log (the program's log), helpers.txt (what the helper
 // stand-ins were asked), machine.txt (the machine after the run) and
 // exit.txt (the program's exit code, also this tool's).
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -66,13 +77,16 @@ struct Options {
   std::string out;
   std::string printerModel;
   std::string printerPort;
+  std::string machine;
+  bool hold = false;
   std::string program = QV_SETUP_PROGRAM;
   std::string fakes = QV_SETUP_FAKES;
 };
 
 int usage(const char* why) {
   std::fprintf(stderr,
-               "qvstoryboard: %s\nusage: qvstoryboard --medium DIR [--script FILE] [--printer MODEL:PORT] --out DIR\n",
+               "qvstoryboard: %s\nusage: qvstoryboard --medium DIR [--script FILE] [--printer MODEL:PORT] "
+               "[--machine ROOT] [--hold] --out DIR\n",
                why);
   return kUsageError;
 }
@@ -126,6 +140,29 @@ class UnpluggedPrinter {
   pid_t pid_ = -1;
 };
 
+// Written by the signal handler, read by the held main thread.
+int endPipe[2] = {-1, -1};
+
+void askedToEnd(int) {
+  const char c = 1;
+  [[maybe_unused]] const ssize_t n = ::write(endPipe[1], &c, 1);
+}
+
+// Says "held" and waits until SIGTERM or SIGINT arrives, on whichever thread.
+bool holdUntilAskedToEnd() {
+  if (::pipe2(endPipe, O_CLOEXEC) != 0) return false;
+  struct sigaction action {};
+  action.sa_handler = &askedToEnd;
+  sigemptyset(&action.sa_mask);
+  if (::sigaction(SIGTERM, &action, nullptr) != 0 || ::sigaction(SIGINT, &action, nullptr) != 0) return false;
+  std::printf("held\n");
+  std::fflush(stdout);
+  pollfd p{endPipe[0], POLLIN, 0};
+  while (::poll(&p, 1, -1) < 0)
+    if (errno != EINTR) return false;
+  return true;
+}
+
 bool copyHost(qv::platform::ScopedMachine& machine, const std::string& host, const char* windowsPath) {
   std::error_code e;
   const std::string at = machine.writeFile(windowsPath, "");
@@ -152,7 +189,12 @@ int run(const Options& o) {
     return kRunError;
   }
   const std::string out = fs::absolute(o.out).string();
-  qv::platform::ScopedMachine machine;
+  std::optional<qv::platform::ScopedMachine> made;
+  if (o.machine.empty())
+    made.emplace();
+  else
+    made.emplace(o.machine);
+  qv::platform::ScopedMachine& machine = *made;
   qv::setup::testing::prepareBaseMachine({u"LPT1:", u"USB001", u"FILE:"});
   qv::setup::testing::shareBaseLocaleWithChildren();
   qv::setup::testing::copyMedium(machine, o.medium);
@@ -199,6 +241,10 @@ int run(const Options& o) {
     std::fprintf(stderr, "qvstoryboard: cannot write the results into %s\n", out.c_str());
     return kRunError;
   }
+  if (o.hold && !holdUntilAskedToEnd()) {
+    std::fprintf(stderr, "qvstoryboard: cannot hold the machine: %s\n", std::strerror(errno));
+    return kRunError;
+  }
   return static_cast<int>(code);
 }
 
@@ -208,6 +254,10 @@ int main(int argc, char** argv) {
   Options o;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
+    if (a == "--hold") {
+      o.hold = true;
+      continue;
+    }
     if (i + 1 >= argc) return usage(("missing the value of " + std::string(a)).c_str());
     const char* value = argv[++i];
     if (a == "--medium")
@@ -216,6 +266,8 @@ int main(int argc, char** argv) {
       o.script = value;
     else if (a == "--out")
       o.out = value;
+    else if (a == "--machine")
+      o.machine = value;
     else if (a == "--printer") {
       const std::string_view given = value;
       const size_t colon = given.find(':');
@@ -231,5 +283,6 @@ int main(int argc, char** argv) {
   if (!fs::is_directory(o.medium)) return usage(("no medium folder " + o.medium).c_str());
   if (!fs::exists(fs::path(o.medium) / "Setup.dat")) return usage(("no Setup.dat in " + o.medium).c_str());
   if (!o.script.empty() && !fs::is_regular_file(o.script)) return usage(("no script file " + o.script).c_str());
+  if (!o.machine.empty() && !fs::is_directory(o.machine)) return usage(("no machine folder " + o.machine).c_str());
   return run(o);
 }

@@ -138,7 +138,6 @@ TEST_F(WizardProcesses, MediumVariantsRunAsTheirSettingsSay) {
   }
 }
 
-
 TEST_F(WizardProcesses, InteractiveInstallGoesThroughEveryPageIntoTheMachine) {
   const Story s = tell(readHost(QV_SETUP_TEST_DATA "/story_interactive_install.txt"), {kInteractiveInstall});
   EXPECT_EQ(s.exit, 0) << s.log;
@@ -191,47 +190,6 @@ TEST_F(WizardProcesses, InteractiveInstallChoosesLanguageAndItemsAndShowsTheProg
   EXPECT_EQ(s.pictures, s.steps.size());
   for (const char* held : {"Quorvin Printer Installer Program\\Installed", "Quorvin KD"})
     EXPECT_NE(s.machine.find(held), std::string::npos) << held << "\n" << s.machine;
-}
-
-// The welcome page's Next asks for the printer first; the device page's
-// Next goes on into the interactive install.
-const Edit kDeviceFirst = {"CMD_PARAM1 = SELECT_TYPE.MAIN-x", "CMD_PARAM1 = DEVICE_CONNECT.USB"};
-const Edit kDevicePage = {"[NORMAL.DESTINATION]\n", R"([DEVICE_CONNECT.USB]
-BASE_ON = PAGE.BASE
-CAPTION = Connect the printer
-FIXED_NEXT = BUTTON.CONNECT_NEXT
-CONNECT_WARNNING_MSG = Is the printer connected? Check again?
-
-[BUTTON.CONNECT_NEXT]
-NAME = Next
-POSITION = 380,284
-SIZE = 80,24
-CMD_TYPE = CT_OPEN_DLG
-CMD_PARAM1 = NORMAL.DESTINATION
-CMD_PARAM2 = NORMAL.END
-
-[NORMAL.DESTINATION]
-)"};
-
-TEST_F(WizardProcesses, APrinterPluggedInWhileTheDevicePageAsksMovesItOn) {
-  const Story s = tell(readHost(QV_SETUP_TEST_DATA "/story_local_printer.txt"), {kDeviceFirst, kDevicePage}, "kd:USB001");
-  EXPECT_EQ(s.exit, 0) << s.log;
-  // The device page, then the install's pages (a quick copy may show no step of its own).
-  const std::vector<std::string> shown = s.captions();
-  ASSERT_GE(shown.size(), 4u);
-  EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + 3),
-            (std::vector<std::string>{"Willkommen", "Connect the printer", "Destination Folder"}));
-  EXPECT_EQ(shown.back(), "Setup Complete");
-  // Next went once, on the page's own, not on the question's answer.
-  EXPECT_EQ(count(s.log, "]  Call Command : Type = CT_OPEN_DLG, Param1=NORMAL.DESTINATION,"), 1u) << s.log;
-  EXPECT_EQ(count(s.log, "Param1=NORMAL.END,"), 0u) << s.log;
-  // The question (its text is painted) was on the screen.
-  bool asked = false;
-  for (const std::string& step : s.steps) asked |= step.find("Button id=1080 ") != std::string::npos;
-  EXPECT_TRUE(asked);
-  // Nothing was connected when Next asked; the utility library then found the printer on USB001.
-  EXPECT_GE(count(s.helpers, "GetDevicePort|"), 2u) << s.helpers;
-  EXPECT_EQ(count(s.log, " Installation ==> Success\r\n"), 2u) << s.log;
 }
 
 

@@ -84,12 +84,34 @@ inline std::optional<FrameLine> frameOf(const std::string& tree) {
   return std::nullopt;
 }
 
-// One text replaced in a file of the medium, by default its configure file.
+// One text replaced in a file of the medium (a path below its folder), its
+// configure file unless another is named.
 struct Edit {
   const char* from;
   const char* to;
   const char* file = "data/qxinst.ssi";
 };
+
+inline void writeHostFile(const fs::path& path, const std::string& text) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+}
+
+// The test medium copied into the folder `to`, with the edits made.
+inline void copyEditedMedium(const fs::path& to, const std::vector<Edit>& edits) {
+  fs::copy(QV_SETUP_MEDIUM, to, fs::copy_options::recursive);
+  for (const Edit& e : edits) {
+    const fs::path file = to / e.file;
+    std::string text = readHost(file.string());
+    const size_t at = text.find(e.from);
+    EXPECT_NE(at, std::string::npos) << e.file << ": " << e.from;
+    if (at == std::string::npos) continue;
+    text.replace(at, std::string(e.from).size(), e.to);
+    writeHostFile(file, text);
+  }
+}
 
 // What qvstoryboard left of a run.
 struct Story {
@@ -107,6 +129,30 @@ struct Story {
     return shown;
   }
 };
+
+// What qvstoryboard left in its output folder, its exit code apart.
+inline Story readStory(const fs::path& out) {
+  Story s;
+  s.log = readHost((out / "setup.log").string());
+  s.helpers = readHost((out / "helpers.txt").string());
+  s.machine = readHost((out / "machine.txt").string());
+  for (unsigned n = 1;; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "step-%03u.txt", n);
+    if (!fs::exists(out / "steps" / name)) break;
+    s.steps.push_back(readHost((out / "steps" / name).string()));
+    fs::path picture = out / "steps" / name;
+    picture.replace_extension(".png");
+    if (fs::exists(picture) && fs::file_size(picture) > 0) ++s.pictures;
+  }
+  for (unsigned n = 1;; ++n) {
+    char name[32];
+    std::snprintf(name, sizeof name, "snapshot-%03u.txt", n);
+    if (!fs::exists(out / "steps" / name)) break;
+    s.snapshots.push_back(readHost((out / "steps" / name).string()));
+  }
+  return s;
+}
 
 class WizardProcesses : public ::testing::Test {
  protected:
@@ -171,54 +217,21 @@ class WizardProcesses : public ::testing::Test {
     return true;
   }
 
-  // qvstoryboard on a copy of the medium with its files edited, under the
-  // given script.
+  // qvstoryboard on a copy of the medium with the edits, under the given script.
   Story tell(const std::string& script, const std::vector<Edit>& edits = {}, const std::string& printer = "") {
     const fs::path root = machine.root();
     const fs::path medium = root / ("medium-" + std::to_string(++stories));
-    fs::copy(QV_SETUP_MEDIUM, medium, fs::copy_options::recursive);
-    for (const Edit& e : edits) {
-      const fs::path file = medium / e.file;
-      std::string text = readHost(file.string());
-      const size_t at = text.find(e.from);
-      EXPECT_NE(at, std::string::npos) << e.from;
-      if (at != std::string::npos) text.replace(at, std::string(e.from).size(), e.to);
-      writeHostFile(file, text);
-    }
+    copyEditedMedium(medium, edits);
     const fs::path scriptFile = root / ("story-" + std::to_string(stories) + ".txt");
     writeHostFile(scriptFile, script);
     const fs::path out = root / ("story-" + std::to_string(stories));
     std::vector<std::string> args = {"--medium", medium.string(), "--script", scriptFile.string(), "--out", out.string()};
     if (!printer.empty()) args.insert(args.end(), {"--printer", printer});
     qv::platform::testing::ChildProcess storyboard(QV_STORYBOARD, args, machine.root());
-    Story s;
-    s.exit = storyboard.wait(kStoryTimeout);
-    s.log = readHost((out / "setup.log").string());
-    s.helpers = readHost((out / "helpers.txt").string());
-    s.machine = readHost((out / "machine.txt").string());
-    for (unsigned n = 1;; ++n) {
-      char name[32];
-      std::snprintf(name, sizeof name, "step-%03u.txt", n);
-      if (!fs::exists(out / "steps" / name)) break;
-      s.steps.push_back(readHost((out / "steps" / name).string()));
-      fs::path picture = out / "steps" / name;
-      picture.replace_extension(".png");
-      if (fs::exists(picture) && fs::file_size(picture) > 0) ++s.pictures;
-    }
-    for (unsigned n = 1;; ++n) {
-      char name[32];
-      std::snprintf(name, sizeof name, "snapshot-%03u.txt", n);
-      if (!fs::exists(out / "steps" / name)) break;
-      s.snapshots.push_back(readHost((out / "steps" / name).string()));
-    }
+    const int exit = storyboard.wait(kStoryTimeout);
+    Story s = readStory(out);
+    s.exit = exit;
     return s;
-  }
-
-  static void writeHostFile(const fs::path& path, const std::string& text) {
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr) << path;
-    std::fwrite(text.data(), 1, text.size(), f);
-    std::fclose(f);
   }
 
   std::vector<HANDLE> running;

@@ -13,6 +13,9 @@ namespace qv::platform {
 class ScopedMachine {
  public:
   ScopedMachine();  // aborts the test run if no temporary folder can be made
+  // The machine at a root the caller made and removes: made the process's
+  // machine for the object's lifetime and left in place after it.
+  explicit ScopedMachine(const std::string& callersRoot);
   ~ScopedMachine();
   ScopedMachine(const ScopedMachine&) = delete;
   ScopedMachine& operator=(const ScopedMachine&) = delete;
@@ -36,6 +39,7 @@ class ScopedMachine {
  private:
   std::string root_;
   std::optional<std::string> previous_;
+  bool removeRoot_ = true;
 };
 
 }  // namespace qv::platform

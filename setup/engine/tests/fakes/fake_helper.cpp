@@ -97,20 +97,19 @@ std::u16string wideOf(const std::string& s) { return qv::platform::utf8ToUtf16(s
 // Buffers the setup program hands over without a size: it gives 16 KB.
 [[maybe_unused]] constexpr size_t kUnsizedBuffer = 16384;
 
-// The port the model's printer is connected on, "" when none (the utility
-// library reports it, the installer puts a printer there).
-[[maybe_unused]] std::string connectedPort() {
-  return text("GetDevicePort", result("GetDevicePort", 0) ? "USB001" : "");
+constexpr int32_t kUnset = -1;
+
+// The ports a test set for the model's printer ("USB001;LPT1:", "" for
+// none), when it set them.
+[[maybe_unused]] std::optional<std::string> testSetPorts() {
+  const int32_t r = result("GetDevicePort", kUnset);
+  if (r == kUnset) return std::nullopt;
+  return text("GetDevicePort", r ? "USB001" : "");
 }
-
-}  // namespace
-
-#if defined(QX_UTILITY)
-namespace {
 
 // A simulated printer listens on the port: its ready file names a live
 // process and its socket is there (a printer told to disconnect takes it away).
-bool printerListensOn(const std::u16string& port) {
+[[maybe_unused]] bool printerListensOn(const std::u16string& port) {
   const auto ready = qv::platform::spooler::printerReadyPath(port);
   const auto socket = qv::platform::spooler::printerSocketPath(port);
   if (!ready || !socket || !std::filesystem::exists(*socket)) return false;
@@ -123,7 +122,7 @@ bool printerListensOn(const std::u16string& port) {
 }
 
 // The machine's ports a simulated printer listens on, in the spooler's order.
-std::vector<std::string> connectedPorts() {
+[[maybe_unused]] std::vector<std::string> listeningPorts() {
   DWORD needed = 0, returned = 0;
   EnumPortsA(nullptr, 1, nullptr, 0, &needed, &returned);
   std::vector<BYTE> buffer(needed);
@@ -135,8 +134,17 @@ std::vector<std::string> connectedPorts() {
   return found;
 }
 
+// The port the model's printer is connected on, "" when none: the utility
+// library reports it, the installer puts a printer there.
+[[maybe_unused]] std::string connectedPort() {
+  if (const auto set = testSetPorts()) return set->substr(0, set->find(';'));
+  const std::vector<std::string> ports = listeningPorts();
+  return ports.empty() ? std::string() : ports.front();
+}
+
 }  // namespace
 
+#if defined(QX_UTILITY)
 // A result the test set wins (the count too); else the ports a simulated
 // printer listens on.
 QX_EXPORT int32_t GetDevicePort(const char* mfg, const char* mdl, const char* vidPid, char* port, int32_t* count) {
@@ -148,17 +156,16 @@ QX_EXPORT int32_t GetDevicePort(const char* mfg, const char* mdl, const char* vi
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     journal("GetDevicePort.Released");
   }
-  constexpr int32_t kUnset = -1;
-  if (const int32_t r = result("GetDevicePort", kUnset); r != kUnset) {
-    // Several ports are given as "USB001;LPT1:" and handed over NUL-separated.
-    std::string ports = connectedPort();
-    for (char& c : ports)
+  if (auto ports = testSetPorts()) {
+    // Several ports are handed over NUL-separated.
+    for (char& c : *ports)
       if (c == ';') c = '\0';
-    fill(port, kUnsizedBuffer, ports);
-    if (count) *count = result("GetDevicePort.Count", r ? 1 : 0);
-    return r;
+    fill(port, kUnsizedBuffer, *ports);
+    const bool any = result("GetDevicePort", 0) != 0;
+    if (count) *count = result("GetDevicePort.Count", any ? 1 : 0);
+    return result("GetDevicePort", 0);
   }
-  const std::vector<std::string> ports = connectedPorts();
+  const std::vector<std::string> ports = listeningPorts();
   fill(port, kUnsizedBuffer, ports.empty() ? "" : ports.front());
   if (count) *count = result("GetDevicePort.Count", static_cast<int32_t>(ports.size()));
   return ports.empty() ? 0 : 1;
@@ -276,15 +283,23 @@ std::string parentKey(const std::string& key) {
 constexpr const char* kSharedKey = "Software\\Microsoft\\Windows\\CurrentVersion";
 
 // The driver as its INF describes it: a section named for the driver gives
-// its UI library (ConfigFile), and the driver goes in as qvadmin add-driver
-// puts it: the library and the model's data files (colour data, maintenance
-// command files) copied into place. A driver its INF does not describe is
-// only recorded.
+// its UI library (ConfigFile) and language monitor ("LanguageMonitor =
+// name,file"), and the driver goes in as qvadmin add-driver puts it: the
+// modules and the model's data files (colour data, maintenance command
+// files) copied into place. A driver its INF does not describe is only
+// recorded.
 void installDriver(const std::string& driver, const std::string& infPath) {
-  char ui[MAX_PATH] = "";
-  if (!infPath.empty())
+  char ui[MAX_PATH] = "", monitor[MAX_PATH] = "";
+  if (!infPath.empty()) {
     GetPrivateProfileStringA(driver.c_str(), "ConfigFile", "", ui, sizeof ui, infPath.c_str());
-  qv::platform::spooler::DriverSpec spec(wideOf(driver), wideOf(ui));
+    GetPrivateProfileStringA(driver.c_str(), "LanguageMonitor", "", monitor, sizeof monitor, infPath.c_str());
+  }
+  // "Quorvin Language Monitor,qvkdlmon.dll": the file after the name.
+  std::string monitorFile = monitor;
+  if (const size_t comma = monitorFile.rfind(','); comma != std::string::npos) monitorFile.erase(0, comma + 1);
+  monitorFile.erase(0, monitorFile.find_first_not_of(" \t\""));
+  monitorFile.erase(monitorFile.find_last_not_of(" \t\"") + 1);
+  qv::platform::spooler::DriverSpec spec(wideOf(driver), wideOf(ui), wideOf(monitorFile));
   if (spec.uiModule.empty()) {
     qv::platform::spooler::addPrinterDriver(spec);
     return;
@@ -295,10 +310,15 @@ void installDriver(const std::string& driver, const std::string& infPath) {
 }
 
 // What installDriver copied, taken away with the driver.
-void deleteDriverFiles(const std::u16string& uiModule) {
-  const std::string ui = qv::platform::utf16ToUtf8(uiModule).value_or("");
-  // A file name only: a driver record names no place outside the folder.
-  if (ui.empty() || ui.find_first_of("\\/:") != std::string::npos) return;
+void deleteDriverFiles(const std::u16string& uiModule, const std::u16string& monitorModule) {
+  // File names only: a driver record names no place outside the folder.
+  auto fileName = [](const std::u16string& module) {
+    const std::string name = qv::platform::utf16ToUtf8(module).value_or("");
+    return name.find_first_of("\\/:") == std::string::npos ? name : std::string();
+  };
+  const std::string ui = fileName(uiModule), monitor = fileName(monitorModule);
+  if (!monitor.empty()) DeleteFileA((std::string(qv::platform::kSystemDirectory) + "\\" + monitor).c_str());
+  if (ui.empty()) return;
   DeleteFileA((std::string(qv::platform::kSystemDirectory) + "\\" + ui).c_str());
   for (const std::string& f : qv::driverDataFilesOfUi(ui))
     DeleteFileA((std::string(qv::platform::kDriverDirectory) + "\\" + f).c_str());
@@ -352,9 +372,11 @@ QX_EXPORT int32_t MyInstall(int32_t zero, const char* installingKey, const char*
     journal("UninstCmd|" + item + "|" + regText(key, "UninstCmd") + "|" + regText(key, "UninstParam"));
     if (!driver.empty()) {
       const std::optional<std::u16string> ui = qv::platform::spooler::driverUiModule(wideOf(driver));
+      const std::optional<std::u16string> monitor = qv::platform::spooler::driverMonitorModule(wideOf(driver));
       qv::platform::spooler::deletePrinter(wideOf(printer));
       qv::platform::spooler::deletePrinter(wideOf(driver));
-      if (qv::platform::spooler::deleteDriver(wideOf(driver), 3) && ui && !ui->empty()) deleteDriverFiles(*ui);
+      if (qv::platform::spooler::deleteDriver(wideOf(driver), 3))
+        deleteDriverFiles(ui.value_or(u""), monitor.value_or(u""));
     }
     if (!valueName.empty()) regDeleteValue(uninstallInfo, valueName.c_str());
     return outcome;
