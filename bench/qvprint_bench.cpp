@@ -34,6 +34,13 @@
 //                  processor time against the core's processor time per
 //                  page ("cpu_ms_per_page" of BM_CoreOnly)
 //
+//   BM_PrinterReadsAPage
+//                  what the printer spends on its verdict of one kd page
+//                  (every unit read and checked, no dot placed), on the
+//                  core's command stream held in memory: its processor time
+//                  per page over the core's ("cpu_x_core"), the printer's
+//                  share of the 0.1 above without the sockets and copies
+//
 //   BM_OnePageAsAPersonPrintsIt
 //                  one kd page as a person prints it: qvprint without -o,
 //                  which starts the spooler and the drawing printer, waits
@@ -64,6 +71,7 @@
 #include <vector>
 
 #include "core_library.h"
+#include "decode/decoder.h"
 #include "core_print_job.h"
 #include "image_reader.h"
 #include "page_canvas.h"
@@ -71,6 +79,7 @@
 #include "platform/machine/test_machine.h"
 #include "picture/page_geometry.h"
 #include "picture/png_writer.h"
+#include "picture/preview.h"
 
 extern char** environ;
 
@@ -186,6 +195,12 @@ DWORD countBytes(void* context, const BYTE*, DWORD length) {
   return length;
 }
 
+DWORD keepBytes(void* context, const BYTE* data, DWORD length) {
+  auto& kept = *static_cast<std::vector<uint8_t>*>(context);
+  kept.insert(kept.end(), data, data + length);
+  return length;
+}
+
 void BM_CoreOnly(benchmark::State& state) {
   Inputs& in = inputs();
   qv::platform::ScopedMachine machine;
@@ -216,6 +231,52 @@ void BM_CoreOnly(benchmark::State& state) {
   gCoreCpuSecondsPerPage = cpuSeconds / static_cast<double>(state.iterations());
   state.counters["cpu_ms_per_page"] = 1000.0 * gCoreCpuSecondsPerPage;
   state.counters["out_bytes"] = double(bytes) / double(state.iterations());
+}
+
+void BM_PrinterReadsAPage(benchmark::State& state) {
+  Inputs& in = inputs();
+  qv::platform::ScopedMachine machine;
+  auto core = CoreLibrary::load(corePathFor("kd"));
+  if (!core) {
+    state.SkipWithError(core.error().c_str());
+    return;
+  }
+  const JobSettings settings{qv::picture::QualityCode::Normal, 1, 2, driverDirectory() + "/qvkdclr1.dll"};
+  std::vector<uint8_t> stream;
+  {
+    CorePrintJob job((*core)->exports(), &keepBytes, &stream);
+    bool ok = job.startDoc(settings) && job.startPage(kPage);
+    for (const std::vector<uint8_t>& line : in.lines)
+      ok = ok && job.sendScanLine(line.data(), static_cast<uint32_t>(line.size()));
+    if (!(ok && job.endDoc())) {
+      state.SkipWithError("the core refused the page");
+      return;
+    }
+  }
+  // The settings the printer decodes a qvprint job of these options with.
+  qv::picture::PreviewRequest request;
+  request.model = &qv::model(qv::ModelId::kd);
+  request.page = kPage;
+  qv::decode::DecodeSettings decode = qv::picture::decodeSettingsFor(request);
+  decode.placeDots = false;
+  double cpuSeconds = 0;
+  for (auto _ : state) {
+    const double cpuStart = threadCpuSeconds();
+    size_t pages = 0;
+    const qv::decode::DecodeResult r = qv::decode::decodeStreamPages(stream, decode, [&](qv::decode::DecodedPage&) {
+      ++pages;
+      return true;
+    });
+    cpuSeconds += threadCpuSeconds() - cpuStart;
+    if (!r || pages != 1) {
+      state.SkipWithError(("the printer could not read the page: " + r.error.message).c_str());
+      return;
+    }
+  }
+  const double perPage = cpuSeconds / static_cast<double>(state.iterations());
+  state.counters["cpu_ms_per_page"] = 1000.0 * perPage;
+  if (gCoreCpuSecondsPerPage > 0) state.counters["cpu_x_core"] = perPage / gCoreCpuSecondsPerPage;
+  state.counters["stream_bytes"] = double(stream.size());
 }
 
 // One qvprint run in a child process: its wall time, exit status and peak RSS.
@@ -505,6 +566,7 @@ void BM_OnePageAsAPersonPrintsIt(benchmark::State& state) {
 // The core first: the qvprint runs are measured against it, and each road
 // against the direct run of the same input before it.
 BENCHMARK(BM_CoreOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_PrinterReadsAPage)->Unit(benchmark::kMillisecond)->Iterations(10);
 #define QV_QVPRINT_CASE(name, ...) \
   BENCHMARK_CAPTURE(BM_Qvprint, name, Case{__VA_ARGS__})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3)
 QV_QVPRINT_CASE(kd_direct_ppm8, "kd", true, &Inputs::ppm8, "letter", "normal");
