@@ -18,7 +18,10 @@
 //                  road's over the direct run of the same input, and
 //                  "peak_rss_MB" the whole process's resident high-water
 //                  mark (the target: 64 MB on a Letter page at 600 dpi and
-//                  a Legal page at 1200 dpi where a model prints it)
+//                  a Legal page at 1200 dpi where a model prints it);
+//                  "cpu_s" its processor time, every thread, and
+//                  "cpu_x_core" that over BM_CoreOnly's processor time, for
+//                  a machine too busy for the wall times to compare
 //
 // A case whose model qvprint does not print is skipped with its message.
 //
@@ -286,6 +289,7 @@ void BM_PrinterReadsAPage(benchmark::State& state) {
 // process's high-water mark (the held scan lines) across its exec.
 struct ChildRun {
   double seconds = 0;
+  double cpuSeconds = -1;  // user and system, every thread
   int status = -1;
   long maxRssKb = -1;
 };
@@ -305,7 +309,7 @@ ChildRun runQvprintProcess(const Case& c, const std::string& image, const std::s
                            const std::string& machineRoot, const std::string& rssFile, const std::string& errFile) {
   const bool withTime = ::access(kTimeProgram, X_OK) == 0;
   std::vector<std::string> args;
-  if (withTime) args = {kTimeProgram, "-f", "%M", "-o", rssFile};
+  if (withTime) args = {kTimeProgram, "-f", "%M %U %S", "-o", rssFile};
   args.insert(args.end(),
               {QV_QVPRINT_EXE, "--model", c.model, "--quality", c.quality, "--media", "plain", "--inkset", c.inkset});
   // The direct road prints Letter only, and says so.
@@ -337,7 +341,8 @@ ChildRun runQvprintProcess(const Case& c, const std::string& image, const std::s
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (withTime) {
     std::ifstream in(rssFile);
-    in >> r.maxRssKb;
+    double user = 0, system = 0;
+    if (in >> r.maxRssKb >> user >> system) r.cpuSeconds = user + system;
   }
   return r;
 }
@@ -363,7 +368,7 @@ void BM_Qvprint(benchmark::State& state, Case c) {
     state.SkipWithError(("qvprint failed: " + firstLine(errors)).c_str());
     return;
   }
-  double seconds = 0;
+  double seconds = 0, cpuSeconds = 0;
   long peakKb = first.maxRssKb;
   for (auto _ : state) {
     const ChildRun r = runQvprintProcess(c, image, output, machine.root(), in.dir + "/rss.txt", errors);
@@ -372,6 +377,7 @@ void BM_Qvprint(benchmark::State& state, Case c) {
       return;
     }
     seconds += r.seconds;
+    cpuSeconds += r.cpuSeconds;
     peakKb = std::max(peakKb, r.maxRssKb);
     state.SetIterationTime(r.seconds);
   }
@@ -382,6 +388,12 @@ void BM_Qvprint(benchmark::State& state, Case c) {
   state.counters["input_MB"] = double(fs::file_size(image)) / (1024.0 * 1024.0);
   const bool letterNormalKd = std::string(c.model) == "kd" && std::string(c.paper) == "letter";
   if (gCoreSecondsPerPage > 0 && letterNormalKd) state.counters["x_core"] = perPage / gCoreSecondsPerPage;
+  // A busy machine stretches wall times, the core's and qvprint's alike,
+  // but not by the same factor: the processor time beside them.
+  const double cpuPerPage = cpuSeconds / static_cast<double>(state.iterations());
+  if (first.cpuSeconds >= 0) state.counters["cpu_s"] = cpuPerPage;
+  if (gCoreCpuSecondsPerPage > 0 && letterNormalKd && first.cpuSeconds >= 0)
+    state.counters["cpu_x_core"] = cpuPerPage / gCoreCpuSecondsPerPage;
   if (!c.direct && gDirectSeconds.count(key)) state.counters["x_direct"] = perPage / gDirectSeconds[key];
   state.counters["out_bytes"] = double(fs::file_size(output));
 }
