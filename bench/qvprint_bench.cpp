@@ -204,25 +204,35 @@ DWORD keepBytes(void* context, const BYTE* data, DWORD length) {
   return length;
 }
 
+// The page's scan lines through the core's exports into `write`; false when the core refused it.
+bool printPage(const CoreExports& core, const Inputs& in, OUTPUT_WRITE_FN write, void* context) {
+  CorePrintJob job(core, write, context);
+  const JobSettings kdNormal{qv::picture::QualityCode::Normal, 1, 2, driverDirectory() + "/qvkdclr1.dll"};
+  bool ok = job.startDoc(kdNormal) && job.startPage(kPage);
+  for (const std::vector<uint8_t>& line : in.lines)
+    ok = ok && job.sendScanLine(line.data(), static_cast<uint32_t>(line.size()));
+  return ok && job.endDoc();
+}
+
+// The kd core deliverable, or nothing with the benchmark skipped saying why.
+std::unique_ptr<CoreLibrary> kdCore(benchmark::State& state) {
+  auto core = CoreLibrary::load(corePathFor("kd"));
+  if (core) return std::move(*core);
+  state.SkipWithError(core.error().c_str());
+  return nullptr;
+}
+
 void BM_CoreOnly(benchmark::State& state) {
   Inputs& in = inputs();
   qv::platform::ScopedMachine machine;
-  auto core = CoreLibrary::load(corePathFor("kd"));
-  if (!core) {
-    state.SkipWithError(core.error().c_str());
-    return;
-  }
-  const JobSettings settings{qv::picture::QualityCode::Normal, 1, 2, driverDirectory() + "/qvkdclr1.dll"};
+  const std::unique_ptr<CoreLibrary> core = kdCore(state);
+  if (!core) return;
   uint64_t bytes = 0;
   double seconds = 0, cpuSeconds = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     const double cpuStart = threadCpuSeconds();
-    CorePrintJob job((*core)->exports(), &countBytes, &bytes);
-    bool ok = job.startDoc(settings) && job.startPage(kPage);
-    for (const std::vector<uint8_t>& line : in.lines)
-      ok = ok && job.sendScanLine(line.data(), static_cast<uint32_t>(line.size()));
-    ok = ok && job.endDoc();
+    const bool ok = printPage(core->exports(), in, &countBytes, &bytes);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     cpuSeconds += threadCpuSeconds() - cpuStart;
     if (!ok) {
@@ -239,22 +249,12 @@ void BM_CoreOnly(benchmark::State& state) {
 void BM_PrinterReadsAPage(benchmark::State& state) {
   Inputs& in = inputs();
   qv::platform::ScopedMachine machine;
-  auto core = CoreLibrary::load(corePathFor("kd"));
-  if (!core) {
-    state.SkipWithError(core.error().c_str());
-    return;
-  }
-  const JobSettings settings{qv::picture::QualityCode::Normal, 1, 2, driverDirectory() + "/qvkdclr1.dll"};
+  const std::unique_ptr<CoreLibrary> core = kdCore(state);
+  if (!core) return;
   std::vector<uint8_t> stream;
-  {
-    CorePrintJob job((*core)->exports(), &keepBytes, &stream);
-    bool ok = job.startDoc(settings) && job.startPage(kPage);
-    for (const std::vector<uint8_t>& line : in.lines)
-      ok = ok && job.sendScanLine(line.data(), static_cast<uint32_t>(line.size()));
-    if (!(ok && job.endDoc())) {
-      state.SkipWithError("the core refused the page");
-      return;
-    }
+  if (!printPage(core->exports(), in, &keepBytes, &stream)) {
+    state.SkipWithError("the core refused the page");
+    return;
   }
   // The settings the printer decodes a qvprint job of these options with.
   qv::picture::PreviewRequest request;
