@@ -18,7 +18,10 @@
 //                  road's over the direct run of the same input, and
 //                  "peak_rss_MB" the whole process's resident high-water
 //                  mark (the target: 64 MB on a Letter page at 600 dpi and
-//                  a Legal page at 1200 dpi where a model prints it)
+//                  a Legal page at 1200 dpi where a model prints it);
+//                  "cpu_s" its processor time, every thread, and
+//                  "cpu_x_core" that over BM_CoreOnly's processor time, for
+//                  a machine too busy for the wall times to compare
 //
 // A case whose model qvprint does not print is skipped with its message.
 //
@@ -33,6 +36,13 @@
 //                  verdict, no pictures drawn);
 //                  processor time against the core's processor time per
 //                  page ("cpu_ms_per_page" of BM_CoreOnly)
+//
+//   BM_PrinterReadsAPage
+//                  what the printer spends on its verdict of one kd page
+//                  (every unit read and checked, no dot placed), on the
+//                  core's command stream held in memory: its processor time
+//                  per page over the core's ("cpu_x_core"), the printer's
+//                  share of the 0.1 above without the sockets and copies
 //
 //   BM_OnePageAsAPersonPrintsIt
 //                  one kd page as a person prints it: qvprint without -o,
@@ -64,6 +74,7 @@
 #include <vector>
 
 #include "core_library.h"
+#include "decode/decoder.h"
 #include "core_print_job.h"
 #include "image_reader.h"
 #include "page_canvas.h"
@@ -71,6 +82,7 @@
 #include "platform/machine/test_machine.h"
 #include "picture/page_geometry.h"
 #include "picture/png_writer.h"
+#include "picture/preview.h"
 
 extern char** environ;
 
@@ -186,25 +198,41 @@ DWORD countBytes(void* context, const BYTE*, DWORD length) {
   return length;
 }
 
+DWORD keepBytes(void* context, const BYTE* data, DWORD length) {
+  auto& kept = *static_cast<std::vector<uint8_t>*>(context);
+  kept.insert(kept.end(), data, data + length);
+  return length;
+}
+
+// The page's scan lines through the core's exports into `write`; false when the core refused it.
+bool printPage(const CoreExports& core, const Inputs& in, OUTPUT_WRITE_FN write, void* context) {
+  CorePrintJob job(core, write, context);
+  const JobSettings kdNormal{qv::picture::QualityCode::Normal, 1, 2, driverDirectory() + "/qvkdclr1.dll"};
+  bool ok = job.startDoc(kdNormal) && job.startPage(kPage);
+  for (const std::vector<uint8_t>& line : in.lines)
+    ok = ok && job.sendScanLine(line.data(), static_cast<uint32_t>(line.size()));
+  return ok && job.endDoc();
+}
+
+// The kd core deliverable, or nothing with the benchmark skipped saying why.
+std::unique_ptr<CoreLibrary> kdCore(benchmark::State& state) {
+  auto core = CoreLibrary::load(corePathFor("kd"));
+  if (core) return std::move(*core);
+  state.SkipWithError(core.error().c_str());
+  return nullptr;
+}
+
 void BM_CoreOnly(benchmark::State& state) {
   Inputs& in = inputs();
   qv::platform::ScopedMachine machine;
-  auto core = CoreLibrary::load(corePathFor("kd"));
-  if (!core) {
-    state.SkipWithError(core.error().c_str());
-    return;
-  }
-  const JobSettings settings{qv::picture::QualityCode::Normal, 1, 2, driverDirectory() + "/qvkdclr1.dll"};
+  const std::unique_ptr<CoreLibrary> core = kdCore(state);
+  if (!core) return;
   uint64_t bytes = 0;
   double seconds = 0, cpuSeconds = 0;
   for (auto _ : state) {
     const auto start = std::chrono::steady_clock::now();
     const double cpuStart = threadCpuSeconds();
-    CorePrintJob job((*core)->exports(), &countBytes, &bytes);
-    bool ok = job.startDoc(settings) && job.startPage(kPage);
-    for (const std::vector<uint8_t>& line : in.lines)
-      ok = ok && job.sendScanLine(line.data(), static_cast<uint32_t>(line.size()));
-    ok = ok && job.endDoc();
+    const bool ok = printPage(core->exports(), in, &countBytes, &bytes);
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     cpuSeconds += threadCpuSeconds() - cpuStart;
     if (!ok) {
@@ -218,6 +246,42 @@ void BM_CoreOnly(benchmark::State& state) {
   state.counters["out_bytes"] = double(bytes) / double(state.iterations());
 }
 
+void BM_PrinterReadsAPage(benchmark::State& state) {
+  Inputs& in = inputs();
+  qv::platform::ScopedMachine machine;
+  const std::unique_ptr<CoreLibrary> core = kdCore(state);
+  if (!core) return;
+  std::vector<uint8_t> stream;
+  if (!printPage(core->exports(), in, &keepBytes, &stream)) {
+    state.SkipWithError("the core refused the page");
+    return;
+  }
+  // The settings the printer decodes a qvprint job of these options with.
+  qv::picture::PreviewRequest request;
+  request.model = &qv::model(qv::ModelId::kd);
+  request.page = kPage;
+  qv::decode::DecodeSettings decode = qv::picture::decodeSettingsFor(request);
+  decode.placeDots = false;
+  double cpuSeconds = 0;
+  for (auto _ : state) {
+    const double cpuStart = threadCpuSeconds();
+    size_t pages = 0;
+    const qv::decode::DecodeResult r = qv::decode::decodeStreamPages(stream, decode, [&](qv::decode::DecodedPage&) {
+      ++pages;
+      return true;
+    });
+    cpuSeconds += threadCpuSeconds() - cpuStart;
+    if (!r || pages != 1) {
+      state.SkipWithError(("the printer could not read the page: " + r.error.message).c_str());
+      return;
+    }
+  }
+  const double perPage = cpuSeconds / static_cast<double>(state.iterations());
+  state.counters["cpu_ms_per_page"] = 1000.0 * perPage;
+  if (gCoreCpuSecondsPerPage > 0) state.counters["cpu_x_core"] = perPage / gCoreCpuSecondsPerPage;
+  state.counters["stream_bytes"] = double(stream.size());
+}
+
 // One qvprint run in a child process: its wall time, exit status and peak RSS.
 //
 // The peak comes from /usr/bin/time, which forks qvprint from its own small
@@ -225,6 +289,7 @@ void BM_CoreOnly(benchmark::State& state) {
 // process's high-water mark (the held scan lines) across its exec.
 struct ChildRun {
   double seconds = 0;
+  double cpuSeconds = -1;  // user and system, every thread
   int status = -1;
   long maxRssKb = -1;
 };
@@ -244,7 +309,7 @@ ChildRun runQvprintProcess(const Case& c, const std::string& image, const std::s
                            const std::string& machineRoot, const std::string& rssFile, const std::string& errFile) {
   const bool withTime = ::access(kTimeProgram, X_OK) == 0;
   std::vector<std::string> args;
-  if (withTime) args = {kTimeProgram, "-f", "%M", "-o", rssFile};
+  if (withTime) args = {kTimeProgram, "-f", "%M %U %S", "-o", rssFile};
   args.insert(args.end(),
               {QV_QVPRINT_EXE, "--model", c.model, "--quality", c.quality, "--media", "plain", "--inkset", c.inkset});
   // The direct road prints Letter only, and says so.
@@ -276,7 +341,8 @@ ChildRun runQvprintProcess(const Case& c, const std::string& image, const std::s
   r.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   if (withTime) {
     std::ifstream in(rssFile);
-    in >> r.maxRssKb;
+    double user = 0, system = 0;
+    if (in >> r.maxRssKb >> user >> system) r.cpuSeconds = user + system;
   }
   return r;
 }
@@ -302,7 +368,7 @@ void BM_Qvprint(benchmark::State& state, Case c) {
     state.SkipWithError(("qvprint failed: " + firstLine(errors)).c_str());
     return;
   }
-  double seconds = 0;
+  double seconds = 0, cpuSeconds = 0;
   long peakKb = first.maxRssKb;
   for (auto _ : state) {
     const ChildRun r = runQvprintProcess(c, image, output, machine.root(), in.dir + "/rss.txt", errors);
@@ -311,6 +377,7 @@ void BM_Qvprint(benchmark::State& state, Case c) {
       return;
     }
     seconds += r.seconds;
+    cpuSeconds += r.cpuSeconds;
     peakKb = std::max(peakKb, r.maxRssKb);
     state.SetIterationTime(r.seconds);
   }
@@ -321,6 +388,12 @@ void BM_Qvprint(benchmark::State& state, Case c) {
   state.counters["input_MB"] = double(fs::file_size(image)) / (1024.0 * 1024.0);
   const bool letterNormalKd = std::string(c.model) == "kd" && std::string(c.paper) == "letter";
   if (gCoreSecondsPerPage > 0 && letterNormalKd) state.counters["x_core"] = perPage / gCoreSecondsPerPage;
+  // A busy machine stretches wall times, the core's and qvprint's alike,
+  // but not by the same factor: the processor time beside them.
+  const double cpuPerPage = cpuSeconds / static_cast<double>(state.iterations());
+  if (first.cpuSeconds >= 0) state.counters["cpu_s"] = cpuPerPage;
+  if (gCoreCpuSecondsPerPage > 0 && letterNormalKd && first.cpuSeconds >= 0)
+    state.counters["cpu_x_core"] = cpuPerPage / gCoreCpuSecondsPerPage;
   if (!c.direct && gDirectSeconds.count(key)) state.counters["x_direct"] = perPage / gDirectSeconds[key];
   state.counters["out_bytes"] = double(fs::file_size(output));
 }
@@ -505,6 +578,7 @@ void BM_OnePageAsAPersonPrintsIt(benchmark::State& state) {
 // The core first: the qvprint runs are measured against it, and each road
 // against the direct run of the same input before it.
 BENCHMARK(BM_CoreOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_PrinterReadsAPage)->Unit(benchmark::kMillisecond)->Iterations(10);
 #define QV_QVPRINT_CASE(name, ...) \
   BENCHMARK_CAPTURE(BM_Qvprint, name, Case{__VA_ARGS__})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3)
 QV_QVPRINT_CASE(kd_direct_ppm8, "kd", true, &Inputs::ppm8, "letter", "normal");

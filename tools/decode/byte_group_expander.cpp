@@ -3,7 +3,14 @@
 
 #include <cstring>
 
+#include "models/kernel_path.h"
 #include "protocol_a_units.h"
+
+#if defined(__x86_64__) || defined(__i386__)
+#define QV_POPCNT __attribute__((target("popcnt")))
+#else
+#define QV_POPCNT
+#endif
 
 namespace qv::decode {
 namespace {
@@ -18,20 +25,40 @@ std::string hex32(uint32_t v) {
   return s;
 }
 
-// Bits set in a flag word's low 30, counted inline: the library call the
-// compiler makes of a population count on the base instruction set costs
-// more than the rest of a group's check.
-unsigned bitCount(uint32_t v) {
-  v = v - ((v >> 1) & 0x55555555u);
-  v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
-  v = (v + (v >> 4)) & 0x0F0F0F0Fu;
-  return (v * 0x01010101u) >> 24;
+// Bits set in a flag word's low 30. Each group's flag word lies where the
+// last group's count put it, so the walk waits on every count: the
+// processor's own instruction where it has one, else counted inline (the
+// library call the compiler makes of a population count on the base
+// instruction set costs more than the rest of a group's check). Both give
+// the same count; the inline one is the reference.
+struct InlineCount {
+  static unsigned of(uint32_t v) {
+    v = v - ((v >> 1) & 0x55555555u);
+    v = (v & 0x33333333u) + ((v >> 2) & 0x33333333u);
+    v = (v + (v >> 4)) & 0x0F0F0F0Fu;
+    return (v * 0x01010101u) >> 24;
+  }
+};
+struct ProcessorCount {
+  static unsigned of(uint32_t v) { return static_cast<unsigned>(__builtin_popcount(v)); }
+};
+
+bool processorCounts() {
+  static const bool has = [] {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("popcnt") != 0;
+#else
+    return true;
+#endif
+  }();
+  return has;
 }
 
 // Walks the coded groups, writing them into `out` when kWrite; without it
 // only the flag words are read and the literals counted past.
-template <bool kWrite>
-ExpandOutcome walkGroups(std::span<const uint8_t> coded, unsigned groupBytes, size_t groupCount,
+template <bool kWrite, class Count>
+[[gnu::always_inline]] inline ExpandOutcome walkGroups(std::span<const uint8_t> coded, unsigned groupBytes, size_t groupCount,
                          std::span<uint8_t> out, bool evenLiterals) {
   ExpandOutcome r;
   auto fail = [&](size_t at, std::string message) {
@@ -68,7 +95,7 @@ ExpandOutcome walkGroups(std::span<const uint8_t> coded, unsigned groupBytes, si
                               std::to_string(groupBytes) + "-byte group cannot take from " +
                               (mode == kZeroMode ? "zero" : "repeat") + " mode");
     }
-    const size_t literals = groupBytes - bitCount(bits);
+    const size_t literals = groupBytes - Count::of(bits);
     if (coded.size() - at < literals)
       return fail(coded.size(), "coded data ends inside the literals of group " + std::to_string(g));
     if constexpr (kWrite) {
@@ -95,16 +122,32 @@ ExpandOutcome walkGroups(std::span<const uint8_t> coded, unsigned groupBytes, si
   return r;
 }
 
+// Compiled for the processor's count whatever the build's flags; called
+// only once the processor said it has it.
+template <bool kWrite>
+QV_POPCNT ExpandOutcome walkWithProcessorCount(std::span<const uint8_t> coded, unsigned groupBytes,
+                                               size_t groupCount, std::span<uint8_t> out, bool evenLiterals) {
+  return walkGroups<kWrite, ProcessorCount>(coded, groupBytes, groupCount, out, evenLiterals);
+}
+
+template <bool kWrite>
+ExpandOutcome walk(std::span<const uint8_t> coded, unsigned groupBytes, size_t groupCount, std::span<uint8_t> out,
+                   bool evenLiterals) {
+  if (!referenceKernelsForced() && processorCounts())
+    return walkWithProcessorCount<kWrite>(coded, groupBytes, groupCount, out, evenLiterals);
+  return walkGroups<kWrite, InlineCount>(coded, groupBytes, groupCount, out, evenLiterals);
+}
+
 }  // namespace
 
 ExpandOutcome expandByteGroupCoding(std::span<const uint8_t> coded, unsigned groupBytes, size_t groupCount,
                                     std::span<uint8_t> out, bool evenLiterals) {
-  return walkGroups<true>(coded, groupBytes, groupCount, out, evenLiterals);
+  return walk<true>(coded, groupBytes, groupCount, out, evenLiterals);
 }
 
 ExpandOutcome checkByteGroupCoding(std::span<const uint8_t> coded, unsigned groupBytes, size_t groupCount,
                                    bool evenLiterals) {
-  return walkGroups<false>(coded, groupBytes, groupCount, {}, evenLiterals);
+  return walk<false>(coded, groupBytes, groupCount, {}, evenLiterals);
 }
 
 }  // namespace qv::decode

@@ -22,6 +22,7 @@
 #include <thread>
 
 #include "drvcommon/pipe_client.h"
+#include "folder_watch.h"
 #include "interrupt_cleanup.h"
 #include "platform/machine/dialog_host.h"
 #include "platform/format_message.h"
@@ -30,6 +31,7 @@
 #include "platform/machine/port_kinds.h"
 #include "platform/port_monitor.h"
 #include "platform/spooler.h"
+#include "platform/machine/spool_files.h"
 #include "platform/machine/spooler_admin.h"
 #include "platform/machine/wide.h"
 
@@ -43,7 +45,9 @@ namespace sp = platform::spooler;
 namespace dlg = platform::dialogs;
 using namespace std::chrono_literals;
 
-constexpr auto kPollStep = 50ms;
+// The waits below end when the file they wait for comes; what has no file
+// to wait for (a host that ended, a job's status) is looked at this often.
+constexpr auto kLookAgain = 250ms;
 // How long a host may take to say it is ready, and the printer to start the
 // document after the job left the queue (its bytes are then on its socket).
 constexpr auto kReadyLimit = 30s;
@@ -204,12 +208,13 @@ std::string readLine(const std::string& path) {
 Expected<std::unique_ptr<StartedHost>> startReady(const char* program, const std::vector<std::string>& args,
                                                   const std::string& readyFile, const std::string& failure,
                                                   bool sharesTerminal = false) {
+  FolderWatch readyFolder(fs::path(readyFile).parent_path().string());
   Expected<std::unique_ptr<StartedHost>> started = StartedHost::start(hostProgram(program), args, sharesTerminal);
   if (!started) return started;
   const auto limit = std::chrono::steady_clock::now() + kReadyLimit;
   while (pidInFile(readyFile) != (*started)->pid()) {
     if ((*started)->exited() || std::chrono::steady_clock::now() > limit) return Error{failure};
-    std::this_thread::sleep_for(kPollStep);
+    readyFolder.wait(kLookAgain);
   }
   return started;
 }
@@ -456,6 +461,9 @@ Expected<PrintedJob> SpoolerRoad::print(DWORD jobId, const WaitReport& waiting) 
   // that ended with it still queued left it in error.
   bool cancelled = false;
   std::string statusText;
+  // The job's spool file goes when the job leaves the queue.
+  const std::optional<std::string> spoolFile = sp::spoolFilePath(jobId);
+  FolderWatch spoolFolder(spoolFile ? fs::path(*spoolFile).parent_path().string() : std::string());
   while (const std::optional<DWORD> status = jobStatus(h.printer, jobId, &statusText)) {
     // The spooler keeps a job the printer could not read in error, saying
     // why: printing it again would not help, so the road ends here.
@@ -487,7 +495,7 @@ Expected<PrintedJob> SpoolerRoad::print(DWORD jobId, const WaitReport& waiting) 
       return Error{"job " + std::to_string(jobId) + " stayed in the queue of printer " + narrow(h.printer) + " (" +
                    describeStatus(*left) + "); the spooler host ended"};
     }
-    std::this_thread::sleep_for(kPollStep);
+    spoolFolder.wait(kLookAgain);
   }
   auto cancelledJob = [&] {
     return Error{job + " was " + cancelReason(dlg::loggedSince(dialogsFrom, nullptr), newPictures(picturesBefore)) +
@@ -510,18 +518,19 @@ Expected<PrintedJob> SpoolerRoad::print(DWORD jobId, const WaitReport& waiting) 
     return pid && alive(*pid);
   };
   const auto limit = std::chrono::steady_clock::now() + kDocumentLimit;
+  FolderWatch printed(*h.folder);
   unsigned document = 0;
   while ((document = lastDocument(*h.folder)) <= h.before) {
     report("the printer on port " + out.port + " to file " + job);
     if (!printerAlive() || std::chrono::steady_clock::now() > limit)
       return Error{"the printer on port " + out.port + " received no document (was the job deleted?)"};
-    std::this_thread::sleep_for(kPollStep);
+    printed.wait(kLookAgain);
   }
   const std::string base = *h.folder + "/job-" + std::to_string(document);
   while (!fs::exists(base + ".done")) {
     report("the printer on port " + out.port + " to draw the pages of " + base + ".prn");
     if (!printerAlive()) return Error{"the printer on port " + out.port + " ended before it finished " + base + ".prn"};
-    std::this_thread::sleep_for(kPollStep);
+    printed.wait(kLookAgain);
   }
   const std::string verdict = readLine(base + ".done");
   unsigned pages = 0;

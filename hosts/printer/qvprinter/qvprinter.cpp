@@ -457,12 +457,6 @@ class FileJobOutput : public sim::JobOutput {
         verdict = "complete " + std::to_string(pages) + " pages";
       }
     }
-    {
-      // Kept apart from its file, so the host hears it even when the file
-      // could not be written.
-      std::lock_guard lock(mutex_);
-      verdicts_[f.job] = verdict;
-    }
     // The verdict is a line and stays out of the room a test leaves, so
     // that the host hears how the document ended; a verdict that cannot be
     // written whole is not put in place.
@@ -477,6 +471,13 @@ class FileJobOutput : public sim::JobOutput {
     if (!written || std::rename((done + ".tmp").c_str(), done.c_str()) != 0) {
       std::fprintf(stderr, "qvprinter: cannot write %s (%s)\n", done.c_str(), verdict.c_str());
       ::unlink((done + ".tmp").c_str());
+    }
+    {
+      // Told once its file is in place, so that whoever heard it finds the
+      // file; kept apart from the file, so the host hears it even when the
+      // file could not be written.
+      std::lock_guard lock(mutex_);
+      verdicts_[f.job] = verdict;
     }
   }
 
