@@ -42,10 +42,16 @@ Packed_Table buildPacked(Recipe_Id id) {
     if (base < 0 || base > kMaxBase || row < 0 || row >= kNoiseRows) return t;
     for (int c : {t2, t3, t4})
       if (c > kMaxCoefficient) return t;
-    const int total = t2 | t3 << kCoefficientBits | t4 << 2 * kCoefficientBits | (1 << row) << kNoiseFactorShift;
-    const int down = w.down_q2 | w.down_q3 << kCoefficientBits | w.down_q4 << 2 * kCoefficientBits;
-    t.records[v] = {static_cast<int16_t>(v == 0 ? kNeverFires : base), static_cast<int16_t>(v),
-                    static_cast<int16_t>(total), static_cast<int16_t>(down)};
+    const int coefficients = t2 | t3 << kCoefficientBits | t4 << 2 * kCoefficientBits |
+                             (w.down_q2 | w.down_q3 << kCoefficientBits | w.down_q4 << 2 * kCoefficientBits)
+                                 << kDownCoefficientsShift |
+                             (1 << row) << kNoiseFactorShift;
+    const int xTotal = 4 * t2 + 2 * t3 + t4;
+    const int xDown = 4 * w.down_q2 + 2 * w.down_q3 + w.down_q4;
+    t.records[v] = {static_cast<int16_t>(v == 0 ? kNeverFires : base),
+                    static_cast<int16_t>(v | static_cast<unsigned>(xDown) << kAmountBits),
+                    static_cast<int16_t>(coefficients), static_cast<int16_t>(kDotUnit - kDotQuantum * xTotal)};
+    t.noise_rows = t.noise_rows || row != 0;
   }
   t.usable = true;
   return t;
@@ -134,33 +140,64 @@ template <class Walk>
 void run(Seven_Ink_Halftone_Module& m, Walk& w, uint32_t line, int32_t s, int32_t n) {
   const bool both = m.Two_Pass() != 0 && m.Layout().honours_two_pass;
   const bool odd = (line & 1) != 0;
-  if (odd || both) w.template Pass<Direction::Left_To_Right>(s, n);
-  if (!odd || both) w.template Pass<Direction::Right_To_Left>(s, n);
+  const size_t q = m.Dots_Per_Pixel();
+  const size_t first = static_cast<size_t>(s) * q, end = static_cast<size_t>(s + n) * q;
+  if (odd || both) {
+    w.template Pass<Direction::Left_To_Right>(s, n);
+    Fold_Guard(m, first, first + 1);
+  }
+  if (!odd || both) {
+    w.template Pass<Direction::Right_To_Left>(s, n);
+    Fold_Guard(m, end + 1, end);
+  }
   m.Set_Noise_Position(w.Finish());
 }
 
-template <int N>
+template <int S, unsigned Used, bool Noise_Rows>
+void walk(Seven_Ink_Halftone_Module& m, const Walk_Lane (&lanes)[kErrorCellLanes], uint32_t line, int32_t s,
+          int32_t n) {
+  Seven_Ink_Walk<S, Used, Noise_Rows> w(m, lanes);
+  run(m, w, line, s, n);
+}
+
+template <unsigned Used>
+void walkLanes(Seven_Ink_Halftone_Module& m, const Walk_Lane (&lanes)[kErrorCellLanes], bool noiseRows,
+               uint32_t line, int32_t s, int32_t n) {
+  if (m.Dots_Per_Pixel() == 2) {
+    if (noiseRows) walk<2, Used, true>(m, lanes, line, s, n);
+    else walk<2, Used, false>(m, lanes, line, s, n);
+  } else {
+    if (noiseRows) walk<1, Used, true>(m, lanes, line, s, n);
+    else walk<1, Used, false>(m, lanes, line, s, n);
+  }
+}
+
+// The seven planes fill slots 0..6; the four merged rows slots 0, 2, 4, 6.
+constexpr unsigned kSevenSlots = (1u << kSevenInkSlots) - 1;
+constexpr unsigned kMergedSlots = 1u << 0 | 1u << 2 | 1u << 4 | 1u << kSingleInkSlot;
+
 bool diffuseLanes(Seven_Ink_Halftone_Module& m, const uint8_t* input, uint8_t* output, uint32_t line, int32_t s,
                   int32_t n, uint8_t* merge_scratch) {
   const Seven_Ink_Layout& layout = m.Layout();
   const size_t stride = m.Row_Stride();
-  Walk_Plane planes[N];
-  for (int k = 0; k < N; ++k) {
-    const Seven_Ink_Lane& lane = layout.lane[static_cast<size_t>(k)];
+  Walk_Lane lanes[kErrorCellLanes] = {};
+  unsigned used = 0;
+  bool noiseRows = false;
+  for (size_t k = 0; k < layout.lanes; ++k) {
+    const Seven_Ink_Lane& lane = layout.lane[k];
     const Packed_Table& table = packedTable(lane.recipe);
-    const uint8_t* in = laneInput(m, lane, static_cast<size_t>(k), input, s, n, merge_scratch);
-    if (!table.usable || !in) return false;
-    planes[k] = {in, output + lane.row * stride, m.Error_Line(lane.slot), &m.Running_Error(lane.slot),
-                 static_cast<int16_t>(1 << Lane_Shift(m, lane)), table.records.data()};
+    const uint8_t* in = laneInput(m, lane, k, input, s, n, merge_scratch);
+    if (!table.usable || !in || lane.slot >= kSevenInkSlots || (used >> lane.slot & 1u) != 0) return false;
+    lanes[lane.slot] = {in, output + lane.row * stride, static_cast<int16_t>(1 << Lane_Shift(m, lane)),
+                        table.records.data()};
+    used |= 1u << lane.slot;
+    noiseRows = noiseRows || table.noise_rows;
   }
-  if (m.Dots_Per_Pixel() == 2) {
-    Seven_Ink_Walk<N, 2> w(planes, m.Noise_Position());
-    run(m, w, line, s, n);
-  } else {
-    Seven_Ink_Walk<N, 1> w(planes, m.Noise_Position());
-    run(m, w, line, s, n);
+  switch (used) {
+    case kSevenSlots: walkLanes<kSevenSlots>(m, lanes, noiseRows, line, s, n); return true;
+    case kMergedSlots: walkLanes<kMergedSlots>(m, lanes, noiseRows, line, s, n); return true;
+    default: return false;
   }
-  return true;
 }
 
 bool diffuseChain(Seven_Ink_Halftone_Module& m, const uint8_t* input, uint8_t* output, uint32_t line, int32_t s,
@@ -170,7 +207,7 @@ bool diffuseChain(Seven_Ink_Halftone_Module& m, const uint8_t* input, uint8_t* o
   if (!table.usable || lane.merged_with != kUnused) return false;
   const Chain_Plane plane{input + lane.plane * static_cast<size_t>(m.Width()),
                           output + lane.row * m.Row_Stride(),
-                          m.Error_Line(lane.slot),
+                          &m.Error_Cell(lane.slot, 0),
                           &m.Running_Error(lane.slot),
                           Lane_Shift(m, lane),
                           table.records.data()};
@@ -211,8 +248,8 @@ void Diffuse_Fast(Seven_Ink_Halftone_Module& m, const uint8_t* input, uint8_t* o
   bool done = false;
   switch (m.Layout().lanes) {
     case 1: done = diffuseChain(m, input, output, line, s, n); break;
-    case 4: done = diffuseLanes<4>(m, input, output, line, s, n, merge_scratch); break;
-    case kSevenInkPlanes: done = diffuseLanes<kSevenInkPlanes>(m, input, output, line, s, n, merge_scratch); break;
+    case 4:
+    case kSevenInkPlanes: done = diffuseLanes(m, input, output, line, s, n, merge_scratch); break;
     default: break;
   }
   if (!done) Diffuse_Reference(m, input, output, line, s, n);

@@ -35,7 +35,7 @@ void expectSameState(const Seven_Ink_Halftone_Module& a, const Seven_Ink_Halfton
   for (int s = 0; s < kSevenInkSlots; ++s) {
     ASSERT_EQ(a.Running_Error(s), b.Running_Error(s)) << "slot " << s;
     for (size_t i = 0; i < a.Error_Line_Length(); ++i)
-      ASSERT_EQ(a.Error_Line(s)[i], b.Error_Line(s)[i]) << "slot " << s << " cell " << i;
+      ASSERT_EQ(a.Error_Cell(s, i), b.Error_Cell(s, i)) << "slot " << s << " cell " << i;
   }
 }
 
@@ -86,7 +86,7 @@ TEST(SevenInkKernels, FastMatchesReferenceFromAnyErrorState) {
       const auto carry = static_cast<int16_t>(rng());
       fast->Running_Error(s) = reference->Running_Error(s) = carry;
       for (size_t i = 0; i < fast->Error_Line_Length(); ++i)
-        fast->Error_Line(s)[i] = reference->Error_Line(s)[i] = static_cast<int16_t>(rng());
+        fast->Error_Cell(s, i) = reference->Error_Cell(s, i) = static_cast<int16_t>(rng());
     }
     std::vector<uint8_t> in(size_t{kSevenInkPlanes} * static_cast<size_t>(width));
     std::vector<uint8_t> outFast(fast->Output_Bytes()), outReference(reference->Output_Bytes());
