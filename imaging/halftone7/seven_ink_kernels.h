@@ -69,6 +69,13 @@ void Diffuse_Reference(Seven_Ink_Halftone_Module& m, const uint8_t* input, uint8
 // for the merged rows.
 void Diffuse_Fast(Seven_Ink_Halftone_Module& m, const uint8_t* input, uint8_t* output, uint32_t line, int32_t s,
                   int32_t n, uint8_t* merge_scratch);
+// The instruction sets the fast form of the diffusion is built for: every
+// x86-64 processor, and those with AVX2. Both give the same bits.
+enum class Walk_Isa : uint8_t { Baseline, Avx2 };
+// The widest this processor runs; Diffuse_Fast uses it.
+Walk_Isa Best_Walk_Isa();
+void Diffuse_Fast(Walk_Isa isa, Seven_Ink_Halftone_Module& m, const uint8_t* input, uint8_t* output, uint32_t line,
+                  int32_t s, int32_t n, uint8_t* merge_scratch);
 // Whether Diffuse_Fast has a fast form for a layout (else it runs the reference).
 bool Lanes_Serve(const Seven_Ink_Layout& layout);
 // The Bayer or cluster matrix, one dot per pixel, left to right.

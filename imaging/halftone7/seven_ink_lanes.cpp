@@ -137,7 +137,7 @@ const uint8_t* laneInput(Seven_Ink_Halftone_Module& m, const Seven_Ink_Lane& lan
 }
 
 template <class Walk>
-void run(Seven_Ink_Halftone_Module& m, Walk& w, uint32_t line, int32_t s, int32_t n) {
+[[gnu::always_inline]] inline void run(Seven_Ink_Halftone_Module& m, Walk& w, uint32_t line, int32_t s, int32_t n) {
   const bool both = m.Two_Pass() != 0 && m.Layout().honours_two_pass;
   const bool odd = (line & 1) != 0;
   const size_t q = m.Dots_Per_Pixel();
@@ -153,31 +153,43 @@ void run(Seven_Ink_Halftone_Module& m, Walk& w, uint32_t line, int32_t s, int32_
   m.Set_Noise_Position(w.Finish());
 }
 
+// One walk, compiled once for every processor and once with AVX2: the same
+// vector code in three-operand form needs about a fifth fewer instructions,
+// most of them register copies, and a loaded core runs out of those first.
+using Walk_Function = void (*)(Seven_Ink_Halftone_Module&, const Walk_Lane (&)[kErrorCellLanes], uint32_t, int32_t,
+                               int32_t);
+
 template <int S, unsigned Used, bool Noise_Rows>
-void walk(Seven_Ink_Halftone_Module& m, const Walk_Lane (&lanes)[kErrorCellLanes], uint32_t line, int32_t s,
-          int32_t n) {
+void walkBaseline(Seven_Ink_Halftone_Module& m, const Walk_Lane (&lanes)[kErrorCellLanes], uint32_t line, int32_t s,
+                  int32_t n) {
+  Seven_Ink_Walk<S, Used, Noise_Rows> w(m, lanes);
+  run(m, w, line, s, n);
+}
+
+template <int S, unsigned Used, bool Noise_Rows>
+[[gnu::target("avx2")]] void walkAvx2(Seven_Ink_Halftone_Module& m, const Walk_Lane (&lanes)[kErrorCellLanes],
+                                      uint32_t line, int32_t s, int32_t n) {
   Seven_Ink_Walk<S, Used, Noise_Rows> w(m, lanes);
   run(m, w, line, s, n);
 }
 
 template <unsigned Used>
-void walkLanes(Seven_Ink_Halftone_Module& m, const Walk_Lane (&lanes)[kErrorCellLanes], bool noiseRows,
-               uint32_t line, int32_t s, int32_t n) {
-  if (m.Dots_Per_Pixel() == 2) {
-    if (noiseRows) walk<2, Used, true>(m, lanes, line, s, n);
-    else walk<2, Used, false>(m, lanes, line, s, n);
-  } else {
-    if (noiseRows) walk<1, Used, true>(m, lanes, line, s, n);
-    else walk<1, Used, false>(m, lanes, line, s, n);
+Walk_Function walkFor(Walk_Isa isa, int dotsPerPixel, bool noiseRows) {
+  const bool avx2 = isa == Walk_Isa::Avx2;
+  if (dotsPerPixel == 2) {
+    if (noiseRows) return avx2 ? walkAvx2<2, Used, true> : walkBaseline<2, Used, true>;
+    return avx2 ? walkAvx2<2, Used, false> : walkBaseline<2, Used, false>;
   }
+  if (noiseRows) return avx2 ? walkAvx2<1, Used, true> : walkBaseline<1, Used, true>;
+  return avx2 ? walkAvx2<1, Used, false> : walkBaseline<1, Used, false>;
 }
 
 // The seven planes fill slots 0..6; the four merged rows slots 0, 2, 4, 6.
 constexpr unsigned kSevenSlots = (1u << kSevenInkSlots) - 1;
 constexpr unsigned kMergedSlots = 1u << 0 | 1u << 2 | 1u << 4 | 1u << kSingleInkSlot;
 
-bool diffuseLanes(Seven_Ink_Halftone_Module& m, const uint8_t* input, uint8_t* output, uint32_t line, int32_t s,
-                  int32_t n, uint8_t* merge_scratch) {
+bool diffuseLanes(Walk_Isa isa, Seven_Ink_Halftone_Module& m, const uint8_t* input, uint8_t* output, uint32_t line,
+                  int32_t s, int32_t n, uint8_t* merge_scratch) {
   const Seven_Ink_Layout& layout = m.Layout();
   const size_t stride = m.Row_Stride();
   Walk_Lane lanes[kErrorCellLanes] = {};
@@ -193,11 +205,14 @@ bool diffuseLanes(Seven_Ink_Halftone_Module& m, const uint8_t* input, uint8_t* o
     used |= 1u << lane.slot;
     noiseRows = noiseRows || table.noise_rows;
   }
+  Walk_Function walk = nullptr;
   switch (used) {
-    case kSevenSlots: walkLanes<kSevenSlots>(m, lanes, noiseRows, line, s, n); return true;
-    case kMergedSlots: walkLanes<kMergedSlots>(m, lanes, noiseRows, line, s, n); return true;
+    case kSevenSlots: walk = walkFor<kSevenSlots>(isa, m.Dots_Per_Pixel(), noiseRows); break;
+    case kMergedSlots: walk = walkFor<kMergedSlots>(isa, m.Dots_Per_Pixel(), noiseRows); break;
     default: return false;
   }
+  walk(m, lanes, line, s, n);
+  return true;
 }
 
 bool diffuseChain(Seven_Ink_Halftone_Module& m, const uint8_t* input, uint8_t* output, uint32_t line, int32_t s,
@@ -242,14 +257,24 @@ bool Lanes_Serve(const Seven_Ink_Layout& layout) {
   return true;
 }
 
+Walk_Isa Best_Walk_Isa() {
+  static const Walk_Isa isa = __builtin_cpu_supports("avx2") ? Walk_Isa::Avx2 : Walk_Isa::Baseline;
+  return isa;
+}
+
 void Diffuse_Fast(Seven_Ink_Halftone_Module& m, const uint8_t* input, uint8_t* output, uint32_t line, int32_t s,
                   int32_t n, uint8_t* merge_scratch) {
+  Diffuse_Fast(Best_Walk_Isa(), m, input, output, line, s, n, merge_scratch);
+}
+
+void Diffuse_Fast(Walk_Isa isa, Seven_Ink_Halftone_Module& m, const uint8_t* input, uint8_t* output, uint32_t line,
+                  int32_t s, int32_t n, uint8_t* merge_scratch) {
   if (n <= 0) return;
   bool done = false;
   switch (m.Layout().lanes) {
     case 1: done = diffuseChain(m, input, output, line, s, n); break;
     case 4:
-    case kSevenInkPlanes: done = diffuseLanes(m, input, output, line, s, n, merge_scratch); break;
+    case kSevenInkPlanes: done = diffuseLanes(isa, m, input, output, line, s, n, merge_scratch); break;
     default: break;
   }
   if (!done) Diffuse_Reference(m, input, output, line, s, n);

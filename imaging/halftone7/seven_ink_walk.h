@@ -22,9 +22,10 @@
 
 #include <emmintrin.h>  // SSE2 is part of every x86-64 processor
 
-// The step and its helpers must fold into the pass's loop: as calls, the
-// walk's state would go through memory.
-#define QV_SEVEN_STEP [[gnu::always_inline]]
+// The walk must fold into its caller: as calls, its state would go through
+// memory, and a caller built for a wider instruction set (seven_ink_lanes.cpp)
+// compiles the inlined walk for that set.
+#define QV_SEVEN_STEP [[gnu::always_inline]] inline
 
 namespace qv::imaging::seven {
 
@@ -97,7 +98,7 @@ class Seven_Ink_Walk {
   static constexpr bool used(int s) { return ((Used >> s) & 1u) != 0; }
 
  public:
-  Seven_Ink_Walk(Seven_Ink_Halftone_Module& m, const Walk_Lane (&lanes)[kErrorCellLanes])
+  QV_SEVEN_STEP Seven_Ink_Walk(Seven_Ink_Halftone_Module& m, const Walk_Lane (&lanes)[kErrorCellLanes])
       : module_(m), cells_(reinterpret_cast<__m128i*>(m.Cells())), noise_(Noise_Broadcast()),
         position_(m.Noise_Position()) {
     alignas(16) int16_t carry[kErrorCellLanes] = {};
@@ -116,7 +117,7 @@ class Seven_Ink_Walk {
 
   // One pass over pixels [x0, x0 + n); the caller folds the guard cells.
   template <Direction D>
-  void Pass(int32_t x0, int32_t n) {
+  QV_SEVEN_STEP void Pass(int32_t x0, int32_t n) {
     if (n > 0) {
       // Everything the steps read lives in locals: a store of cells or dot
       // bytes could alias members and would send them through memory at
@@ -152,7 +153,7 @@ class Seven_Ink_Walk {
   }
 
   // Carries back to the module; returns the noise position.
-  uint32_t Finish() {
+  QV_SEVEN_STEP uint32_t Finish() {
     alignas(16) int16_t carry[kErrorCellLanes];
     _mm_store_si128(reinterpret_cast<__m128i*>(carry), carry_);
 #pragma GCC unroll 8
