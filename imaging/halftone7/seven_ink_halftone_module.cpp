@@ -175,11 +175,9 @@ bool Seven_Ink_Halftone_Module::Allocate_Error_Lines() {
   const size_t w = width_ > 0 ? static_cast<size_t>(width_) : 0;
   // The 3:2 dots of a line reach about 3w/2 whatever the dot kind.
   error_line_length_ = layout_.upscales ? std::max(w * dots_per_pixel_ + 2, 2 * w + 4) : w * dots_per_pixel_ + 2;
-  for (auto& line : error_lines_) {
-    line.reset(new (std::nothrow) int16_t[error_line_length_]);
-    if (!line) return false;
-    std::fill_n(line.get(), error_line_length_, int16_t{0});
-  }
+  cells_.reset(new (std::nothrow) Seven_Ink_Cells[error_line_length_]);
+  if (!cells_) return false;
+  std::fill_n(cells_.get(), error_line_length_, Seven_Ink_Cells{});
   if (mode_ < kSevenInkModeCount && kSevenInkModes[mode_].kernel == K::Diffuse_Four_Merged) {
     merge_scratch_.reset(new (std::nothrow) uint8_t[3 * w + 1]);
     if (!merge_scratch_) return false;
@@ -194,7 +192,7 @@ bool Seven_Ink_Halftone_Module::Halftone_Line(const uint8_t* input, uint8_t* out
   noise_position_ = static_cast<uint32_t>(Noise_Table[0][line16 & (kNoiseColumns - 1)]) & (kNoiseColumns - 1);
   const bool paired = (line16 & 1) != 0 && static_cast<int32_t>(line16) - previous_line_ == 1;
   previous_line_ = line16;
-  if (mode_ >= kSevenInkModeCount || !error_lines_[0]) return true;
+  if (mode_ >= kSevenInkModeCount || !cells_) return true;
 
   const Seven_Ink_Mode& m = kSevenInkModes[mode_];
   const bool merge = m.pass == Pass_Rule::Merge_If_Paired && paired;

@@ -2,6 +2,11 @@
 // kind, the error state that runs from line to line (seven error lines with
 // guard cells, seven running errors, the previous line) and the dispatch of
 // each line to its kernel. Every mode is a row of one table (kSevenInkModes).
+//
+// The seven error lines are stored interleaved: one record per sub-dot
+// position holds that position's cell of every slot. The fast kernels step
+// all planes of a position together, so they move a position's cells with
+// one vector load and store instead of gathering them from seven lines.
 #pragma once
 
 #include <array>
@@ -21,6 +26,13 @@ constexpr int kSingleInkSlot = 6;
 constexpr uint32_t kSevenInkModeCount = 20;
 constexpr int32_t kSevenInkDotKinds = 8;
 constexpr int16_t kNoPreviousLine = -1;
+
+// The cells of one sub-dot position, one per slot; the eighth pads the
+// record to one 16-byte vector.
+constexpr int kErrorCellLanes = 8;
+struct alignas(16) Seven_Ink_Cells {
+  int16_t slot[kErrorCellLanes];
+};
 
 enum class Seven_Ink_Kernel : uint8_t {
   Diffuse_Four_Merged,
@@ -83,9 +95,8 @@ class Seven_Ink_Halftone_Module {
   Seven_Ink_Halftone_Module(const Seven_Ink_Halftone_Module&) = delete;
   Seven_Ink_Halftone_Module& operator=(const Seven_Ink_Halftone_Module&) = delete;
 
-  // Seven zeroed error lines; false when one cannot be allocated (those made
-  // so far are freed with the module). The 3:2 modes get lines long enough
-  // for their 3:2 dots whatever the dot kind.
+  // Seven zeroed error lines; false when they cannot be allocated. The 3:2
+  // modes get lines long enough for their 3:2 dots whatever the dot kind.
   [[nodiscard]] bool Allocate_Error_Lines();
 
   // Halftones pixels [start, start + count) of one line (clamped to the
@@ -117,8 +128,11 @@ class Seven_Ink_Halftone_Module {
   size_t Output_Bytes() const { return static_cast<size_t>(layout_.rows_cleared) * Row_Stride(); }
 
   size_t Error_Line_Length() const { return error_line_length_; }
-  int16_t* Error_Line(int slot) { return error_lines_[static_cast<size_t>(slot)].get(); }
-  const int16_t* Error_Line(int slot) const { return error_lines_[static_cast<size_t>(slot)].get(); }
+  // Cell i of a slot's error line (i < Error_Line_Length()).
+  int16_t& Error_Cell(int slot, size_t i) { return cells_[i].slot[slot]; }
+  int16_t Error_Cell(int slot, size_t i) const { return cells_[i].slot[slot]; }
+  // Every slot's cells, position by position.
+  Seven_Ink_Cells* Cells() { return cells_.get(); }
   int16_t& Running_Error(int slot) { return running_[static_cast<size_t>(slot)]; }
   int16_t Running_Error(int slot) const { return running_[static_cast<size_t>(slot)]; }
   void Set_Noise_Position(uint32_t p) { noise_position_ = p; }
@@ -130,7 +144,7 @@ class Seven_Ink_Halftone_Module {
   int32_t dot_kind_;
   uint32_t noise_position_ = 0;
   int16_t previous_line_ = kNoPreviousLine;
-  std::array<std::unique_ptr<int16_t[]>, kSevenInkSlots> error_lines_;
+  std::unique_ptr<Seven_Ink_Cells[]> cells_;
   std::array<int16_t, kSevenInkSlots> running_{};
   uint32_t table_selector_ = 0;
   uint16_t two_pass_ = 0;

@@ -45,7 +45,7 @@ void Diffuse_Reference(Seven_Ink_Halftone_Module& m, const uint8_t* input, uint8
       const Seven_Ink_Lane& lane = layout.lane[k];
       const unsigned v = Lane_Value(lane, input, width, x);
       if (Step(static_cast<int>(v) << Lane_Shift(m, lane), v, Recipe(lane.recipe), p, m.Running_Error(lane.slot),
-               m.Error_Line(lane.slot), d + 1, behind))
+               m.Error_Cell(lane.slot, d + 1), m.Error_Cell(lane.slot, behind)))
         setDot(output + lane.row * stride, d);
     }
     p = (p + 1) & kNoiseMask;
@@ -53,19 +53,11 @@ void Diffuse_Reference(Seven_Ink_Halftone_Module& m, const uint8_t* input, uint8
 
   if (odd || both) {
     for (size_t d = first; d < end; ++d) dot(d, d);
-    for (size_t k = 0; k < layout.lanes; ++k) {
-      int16_t* e = m.Error_Line(layout.lane[k].slot);
-      e[first + 1] = Wrap16(e[first + 1] + e[first]);
-      e[first] = 0;
-    }
+    Fold_Guard(m, first, first + 1);
   }
   if (!odd || both) {
     for (size_t d = end; d-- > first;) dot(d, d + 2);
-    for (size_t k = 0; k < layout.lanes; ++k) {
-      int16_t* e = m.Error_Line(layout.lane[k].slot);
-      e[end] = Wrap16(e[end] + e[end + 1]);
-      e[end + 1] = 0;
-    }
+    Fold_Guard(m, end + 1, end);
   }
   m.Set_Noise_Position(p);
 }
@@ -110,7 +102,8 @@ void Upscale(Seven_Ink_Halftone_Module& m, const uint8_t* input, uint8_t* output
       const Seven_Ink_Lane& lane = layout.lane[k];
       const unsigned v = Lane_Value(lane, input, width, x);
       const int add = (static_cast<int>(v) << Lane_Shift(m, lane)) / 3;
-      if (Step(add, v, Recipe(lane.recipe), p, m.Running_Error(lane.slot), m.Error_Line(lane.slot), d + 1, behind) &&
+      if (Step(add, v, Recipe(lane.recipe), p, m.Running_Error(lane.slot), m.Error_Cell(lane.slot, d + 1),
+               m.Error_Cell(lane.slot, behind)) &&
           d < capacity)
         setDot(output + lane.row * stride, d);
     }
@@ -132,11 +125,7 @@ void Upscale(Seven_Ink_Halftone_Module& m, const uint8_t* input, uint8_t* output
         ++d;
       }
     }
-    for (size_t k = 0; k < layout.lanes; ++k) {
-      int16_t* e = m.Error_Line(layout.lane[k].slot);
-      e[h + 1] = Wrap16(e[h + 1] + e[h]);
-      e[h] = 0;
-    }
+    Fold_Guard(m, h, h + 1);
   } else {
     // From the last dot of the forward pattern leftwards: two dots for the
     // pixels at an even count from the start, one for the others.
@@ -151,11 +140,7 @@ void Upscale(Seven_Ink_Halftone_Module& m, const uint8_t* input, uint8_t* output
         --d;
       }
     }
-    for (size_t k = 0; k < layout.lanes; ++k) {
-      int16_t* e = m.Error_Line(layout.lane[k].slot);
-      e[top + 1] = Wrap16(e[top + 1] + e[top + 2]);
-      e[top + 2] = 0;
-    }
+    Fold_Guard(m, top + 2, top + 1);
   }
   m.Set_Noise_Position(p);
 }

@@ -23,19 +23,30 @@ struct Recipe_Tables {
 const Recipe_Tables& Recipe(Recipe_Id id);
 
 // One dot of one plane: accumulate, decide, take 4080 for a dot, split into
-// the cell below (c) and the cell behind (b). All sums wrap at 16 bits.
-inline bool Step(int add, unsigned v, const Recipe_Tables& r, uint32_t p, int16_t& running, int16_t* cells,
-                 size_t c, size_t b) {
-  int16_t e = Wrap16(running + add + cells[c]);
+// the cell below (`here`) and the cell behind. All sums wrap at 16 bits.
+inline bool Step(int add, unsigned v, const Recipe_Tables& r, uint32_t p, int16_t& running, int16_t& here,
+                 int16_t& behind) {
+  int16_t e = Wrap16(running + add + here);
   const int32_t row = r.noise_class ? r.noise_class[v] : 0;
   const int32_t t = Noise_Table[row][p] + r.threshold[v];
   const bool dot = e > t && v != 0;
   if (dot) e = Wrap16(e - kDotUnit);
   const Error_Split s = Split_Error(e, r.rules[v]);
-  cells[c] = s.down;
-  cells[b] = Wrap16(cells[b] + s.behind);
+  here = s.down;
+  behind = Wrap16(behind + s.behind);
   running = Wrap16(e - s.down - s.behind);
   return dot;
+}
+
+// The guard fold after a pass: cell `from` of every lane's slot is added
+// into cell `into` and cleared.
+inline void Fold_Guard(Seven_Ink_Halftone_Module& m, size_t from, size_t into) {
+  const Seven_Ink_Layout& layout = m.Layout();
+  for (size_t k = 0; k < layout.lanes; ++k) {
+    const int slot = layout.lane[k].slot;
+    m.Error_Cell(slot, into) = Wrap16(m.Error_Cell(slot, into) + m.Error_Cell(slot, from));
+    m.Error_Cell(slot, from) = 0;
+  }
 }
 
 // The value a lane reads at pixel x: its plane, or 3:1 of its pair.
@@ -58,6 +69,13 @@ void Diffuse_Reference(Seven_Ink_Halftone_Module& m, const uint8_t* input, uint8
 // for the merged rows.
 void Diffuse_Fast(Seven_Ink_Halftone_Module& m, const uint8_t* input, uint8_t* output, uint32_t line, int32_t s,
                   int32_t n, uint8_t* merge_scratch);
+// The instruction sets the fast form of the diffusion is built for: every
+// x86-64 processor, and those with AVX2. Both give the same bits.
+enum class Walk_Isa : uint8_t { Baseline, Avx2 };
+// The widest this processor runs; Diffuse_Fast uses it.
+Walk_Isa Best_Walk_Isa();
+void Diffuse_Fast(Walk_Isa isa, Seven_Ink_Halftone_Module& m, const uint8_t* input, uint8_t* output, uint32_t line,
+                  int32_t s, int32_t n, uint8_t* merge_scratch);
 // Whether Diffuse_Fast has a fast form for a layout (else it runs the reference).
 bool Lanes_Serve(const Seven_Ink_Layout& layout);
 // The Bayer or cluster matrix, one dot per pixel, left to right.

@@ -42,10 +42,16 @@ Packed_Table buildPacked(Recipe_Id id) {
     if (base < 0 || base > kMaxBase || row < 0 || row >= kNoiseRows) return t;
     for (int c : {t2, t3, t4})
       if (c > kMaxCoefficient) return t;
-    const int total = t2 | t3 << kCoefficientBits | t4 << 2 * kCoefficientBits | (1 << row) << kNoiseFactorShift;
-    const int down = w.down_q2 | w.down_q3 << kCoefficientBits | w.down_q4 << 2 * kCoefficientBits;
-    t.records[v] = {static_cast<int16_t>(v == 0 ? kNeverFires : base), static_cast<int16_t>(v),
-                    static_cast<int16_t>(total), static_cast<int16_t>(down)};
+    const int coefficients = t2 | t3 << kCoefficientBits | t4 << 2 * kCoefficientBits |
+                             (w.down_q2 | w.down_q3 << kCoefficientBits | w.down_q4 << 2 * kCoefficientBits)
+                                 << kDownCoefficientsShift |
+                             (1 << row) << kNoiseFactorShift;
+    const int xTotal = 4 * t2 + 2 * t3 + t4;
+    const int xDown = 4 * w.down_q2 + 2 * w.down_q3 + w.down_q4;
+    t.records[v] = {static_cast<int16_t>(v == 0 ? kNeverFires : base),
+                    static_cast<int16_t>(v | static_cast<unsigned>(xDown) << kAmountBits),
+                    static_cast<int16_t>(coefficients), static_cast<int16_t>(kDotUnit - kDotQuantum * xTotal)};
+    t.noise_rows = t.noise_rows || row != 0;
   }
   t.usable = true;
   return t;
@@ -131,35 +137,81 @@ const uint8_t* laneInput(Seven_Ink_Halftone_Module& m, const Seven_Ink_Lane& lan
 }
 
 template <class Walk>
-void run(Seven_Ink_Halftone_Module& m, Walk& w, uint32_t line, int32_t s, int32_t n) {
+[[gnu::always_inline]] inline void run(Seven_Ink_Halftone_Module& m, Walk& w, uint32_t line, int32_t s, int32_t n) {
   const bool both = m.Two_Pass() != 0 && m.Layout().honours_two_pass;
   const bool odd = (line & 1) != 0;
-  if (odd || both) w.template Pass<Direction::Left_To_Right>(s, n);
-  if (!odd || both) w.template Pass<Direction::Right_To_Left>(s, n);
+  const size_t q = m.Dots_Per_Pixel();
+  const size_t first = static_cast<size_t>(s) * q, end = static_cast<size_t>(s + n) * q;
+  if (odd || both) {
+    w.template Pass<Direction::Left_To_Right>(s, n);
+    Fold_Guard(m, first, first + 1);
+  }
+  if (!odd || both) {
+    w.template Pass<Direction::Right_To_Left>(s, n);
+    Fold_Guard(m, end + 1, end);
+  }
   m.Set_Noise_Position(w.Finish());
 }
 
-template <int N>
-bool diffuseLanes(Seven_Ink_Halftone_Module& m, const uint8_t* input, uint8_t* output, uint32_t line, int32_t s,
-                  int32_t n, uint8_t* merge_scratch) {
+// One walk, compiled once for every processor and once with AVX2: the same
+// vector code in three-operand form needs about a fifth fewer instructions,
+// most of them register copies, and a loaded core runs out of those first.
+using Walk_Function = void (*)(Seven_Ink_Halftone_Module&, const Walk_Lane (&)[kErrorCellLanes], uint32_t, int32_t,
+                               int32_t);
+
+template <int S, unsigned Used, bool Noise_Rows>
+void walkBaseline(Seven_Ink_Halftone_Module& m, const Walk_Lane (&lanes)[kErrorCellLanes], uint32_t line, int32_t s,
+                  int32_t n) {
+  Seven_Ink_Walk<S, Used, Noise_Rows> w(m, lanes);
+  run(m, w, line, s, n);
+}
+
+template <int S, unsigned Used, bool Noise_Rows>
+[[gnu::target("avx2")]] void walkAvx2(Seven_Ink_Halftone_Module& m, const Walk_Lane (&lanes)[kErrorCellLanes],
+                                      uint32_t line, int32_t s, int32_t n) {
+  Seven_Ink_Walk<S, Used, Noise_Rows> w(m, lanes);
+  run(m, w, line, s, n);
+}
+
+template <unsigned Used>
+Walk_Function walkFor(Walk_Isa isa, int dotsPerPixel, bool noiseRows) {
+  const bool avx2 = isa == Walk_Isa::Avx2;
+  if (dotsPerPixel == 2) {
+    if (noiseRows) return avx2 ? walkAvx2<2, Used, true> : walkBaseline<2, Used, true>;
+    return avx2 ? walkAvx2<2, Used, false> : walkBaseline<2, Used, false>;
+  }
+  if (noiseRows) return avx2 ? walkAvx2<1, Used, true> : walkBaseline<1, Used, true>;
+  return avx2 ? walkAvx2<1, Used, false> : walkBaseline<1, Used, false>;
+}
+
+// The seven planes fill slots 0..6; the four merged rows slots 0, 2, 4, 6.
+constexpr unsigned kSevenSlots = (1u << kSevenInkSlots) - 1;
+constexpr unsigned kMergedSlots = 1u << 0 | 1u << 2 | 1u << 4 | 1u << kSingleInkSlot;
+
+bool diffuseLanes(Walk_Isa isa, Seven_Ink_Halftone_Module& m, const uint8_t* input, uint8_t* output, uint32_t line,
+                  int32_t s, int32_t n, uint8_t* merge_scratch) {
   const Seven_Ink_Layout& layout = m.Layout();
   const size_t stride = m.Row_Stride();
-  Walk_Plane planes[N];
-  for (int k = 0; k < N; ++k) {
-    const Seven_Ink_Lane& lane = layout.lane[static_cast<size_t>(k)];
+  Walk_Lane lanes[kErrorCellLanes] = {};
+  unsigned used = 0;
+  bool noiseRows = false;
+  for (size_t k = 0; k < layout.lanes; ++k) {
+    const Seven_Ink_Lane& lane = layout.lane[k];
     const Packed_Table& table = packedTable(lane.recipe);
-    const uint8_t* in = laneInput(m, lane, static_cast<size_t>(k), input, s, n, merge_scratch);
-    if (!table.usable || !in) return false;
-    planes[k] = {in, output + lane.row * stride, m.Error_Line(lane.slot), &m.Running_Error(lane.slot),
-                 static_cast<int16_t>(1 << Lane_Shift(m, lane)), table.records.data()};
+    const uint8_t* in = laneInput(m, lane, k, input, s, n, merge_scratch);
+    if (!table.usable || !in || lane.slot >= kSevenInkSlots || (used >> lane.slot & 1u) != 0) return false;
+    lanes[lane.slot] = {in, output + lane.row * stride, static_cast<int16_t>(1 << Lane_Shift(m, lane)),
+                        table.records.data()};
+    used |= 1u << lane.slot;
+    noiseRows = noiseRows || table.noise_rows;
   }
-  if (m.Dots_Per_Pixel() == 2) {
-    Seven_Ink_Walk<N, 2> w(planes, m.Noise_Position());
-    run(m, w, line, s, n);
-  } else {
-    Seven_Ink_Walk<N, 1> w(planes, m.Noise_Position());
-    run(m, w, line, s, n);
+  Walk_Function walk = nullptr;
+  switch (used) {
+    case kSevenSlots: walk = walkFor<kSevenSlots>(isa, m.Dots_Per_Pixel(), noiseRows); break;
+    case kMergedSlots: walk = walkFor<kMergedSlots>(isa, m.Dots_Per_Pixel(), noiseRows); break;
+    default: return false;
   }
+  walk(m, lanes, line, s, n);
   return true;
 }
 
@@ -170,7 +222,7 @@ bool diffuseChain(Seven_Ink_Halftone_Module& m, const uint8_t* input, uint8_t* o
   if (!table.usable || lane.merged_with != kUnused) return false;
   const Chain_Plane plane{input + lane.plane * static_cast<size_t>(m.Width()),
                           output + lane.row * m.Row_Stride(),
-                          m.Error_Line(lane.slot),
+                          &m.Error_Cell(lane.slot, 0),
                           &m.Running_Error(lane.slot),
                           Lane_Shift(m, lane),
                           table.records.data()};
@@ -205,14 +257,24 @@ bool Lanes_Serve(const Seven_Ink_Layout& layout) {
   return true;
 }
 
+Walk_Isa Best_Walk_Isa() {
+  static const Walk_Isa isa = __builtin_cpu_supports("avx2") ? Walk_Isa::Avx2 : Walk_Isa::Baseline;
+  return isa;
+}
+
 void Diffuse_Fast(Seven_Ink_Halftone_Module& m, const uint8_t* input, uint8_t* output, uint32_t line, int32_t s,
                   int32_t n, uint8_t* merge_scratch) {
+  Diffuse_Fast(Best_Walk_Isa(), m, input, output, line, s, n, merge_scratch);
+}
+
+void Diffuse_Fast(Walk_Isa isa, Seven_Ink_Halftone_Module& m, const uint8_t* input, uint8_t* output, uint32_t line,
+                  int32_t s, int32_t n, uint8_t* merge_scratch) {
   if (n <= 0) return;
   bool done = false;
   switch (m.Layout().lanes) {
     case 1: done = diffuseChain(m, input, output, line, s, n); break;
-    case 4: done = diffuseLanes<4>(m, input, output, line, s, n, merge_scratch); break;
-    case kSevenInkPlanes: done = diffuseLanes<kSevenInkPlanes>(m, input, output, line, s, n, merge_scratch); break;
+    case 4:
+    case kSevenInkPlanes: done = diffuseLanes(isa, m, input, output, line, s, n, merge_scratch); break;
     default: break;
   }
   if (!done) Diffuse_Reference(m, input, output, line, s, n);

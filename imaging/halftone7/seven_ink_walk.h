@@ -1,12 +1,14 @@
 // The fast forms of the seven-ink diffusion step. Several planes walk as the
-// 16-bit lanes of one vector (Seven_Ink_Walk); a single plane walks as one
-// scalar chain (Seven_Ink_Chain), since a vector would only lengthen its one
-// serial dependency. Both are the 16-bit two's-complement form of the step
-// in seven_ink_kernels.h, so they agree with it bit for bit.
+// 16-bit lanes of one vector (Seven_Ink_Walk), lane s being slot s, so a
+// sub-dot position's cells of every plane are one load and one store; a
+// single plane walks as one scalar chain (Seven_Ink_Chain), since a vector
+// would only lengthen its one serial dependency. Both are the 16-bit
+// two's-complement form of the step in seven_ink_kernels.h, so they agree
+// with it bit for bit.
 //
-// A recipe's 256 entries are packed into 8 bytes each (threshold, amount,
-// split coefficients, noise factor): the per-pixel gather of the lanes'
-// entries is the walk's largest cost, and a narrow entry halves its shuffles.
+// A recipe's 256 entries are packed into 8 bytes each: the per-pixel gather
+// of the lanes' entries is the walk's largest cost after the step, and a
+// narrow entry keeps its shuffles few.
 #pragma once
 
 #include <array>
@@ -16,12 +18,14 @@
 #include "halftone/halftone_kernel.h"
 #include "halftone/halftone_module.h"
 #include "halftone/halftone_tables.h"
+#include "halftone7/seven_ink_halftone_module.h"
 
 #include <emmintrin.h>  // SSE2 is part of every x86-64 processor
 
-// The step and its helpers must fold into the block's loop: as calls, the
-// walk's state would go through memory.
-#define QV_SEVEN_STEP [[gnu::always_inline]]
+// The walk must fold into its caller: as calls, its state would go through
+// memory, and a caller built for a wider instruction set (seven_ink_lanes.cpp)
+// compiles the inlined walk for that set.
+#define QV_SEVEN_STEP [[gnu::always_inline]] inline
 
 namespace qv::imaging::seven {
 
@@ -30,17 +34,31 @@ constexpr uint32_t kWalkNoiseMask = kNoiseColumns - 1;
 // A threshold no 16-bit sum exceeds: an amount of 0 never prints.
 constexpr int16_t kNeverFires = 32767;
 
-// One ink amount of a recipe. total and down hold the coefficients (0..3)
-// of q2, q3 and q4 in bits 0-1, 2-3 and 4-5; total also holds the factor
-// of its noise row (1, 2 or 4) from bit 8.
+// One ink amount of a recipe:
+//   base          the threshold before noise (kNeverFires for amount 0)
+//   amount        bits 0-7 the amount; from bit 8, x_down (below)
+//   coefficients  2 bits each from bit 0: the total shares of q2, q3, q4,
+//                 then the down shares of q2, q3, q4; from bit 12 the factor
+//                 of the noise row (1, 2 or 4)
+//   fired         what a dot takes from the carry beyond the shares' change
+// A dot takes 4080 = 16 x 255 from the sum, which lowers q2, q3 and q4 by
+// exactly 1020, 510 and 255. So a dot changes the total share by 255 x_total
+// and the down share by 255 x_down, with x = 4 c2 + 2 c3 + c4, and the carry
+// by fired = 4080 - 255 x_total. The step splits the sum before it knows the
+// dot and corrects after, which keeps the multiplies off the carry's wait
+// for the dot.
 struct alignas(8) Packed_Record {
-  int16_t base, amount, total, down;
+  int16_t base, amount, coefficients, fired;
 };
 constexpr int kCoefficientBits = 2;
-constexpr int kNoiseFactorShift = 8;
+constexpr int kDownCoefficientsShift = 3 * kCoefficientBits;
+constexpr int kNoiseFactorShift = 12;
+constexpr int kAmountBits = 8;
+constexpr int16_t kDotQuantum = kDotUnit / 16;  // what one unit of x is worth
 
 struct Packed_Table {
   bool usable = false;
+  bool noise_rows = false;  // some amount takes a noise row other than 0
   std::array<Packed_Record, kInkLevels> records{};
 };
 
@@ -58,237 +76,213 @@ struct Chain_Table {
 
 // Row 0 of the noise table with each entry in all eight lanes.
 const __m128i* Noise_Broadcast();
+// The entry of a lane that walks no plane: never fires, shares nothing.
+inline constexpr Packed_Record kInertRecord{kNeverFires, 0, 0, 0};
 
-// One plane's place in a walk.
-struct Walk_Plane {
+// One slot's place in a walk.
+struct Walk_Lane {
   const uint8_t* in;
   uint8_t* row;
-  int16_t* error_line;
-  int16_t* carry;
   int16_t multiplier;  // 1 << shift
   const Packed_Record* records;
 };
 
-// 8 x 8 int16 transpose (its own inverse).
-QV_SEVEN_STEP inline void Transpose_8(__m128i r[8]) {
-  const __m128i a0 = _mm_unpacklo_epi16(r[0], r[1]), a1 = _mm_unpackhi_epi16(r[0], r[1]);
-  const __m128i a2 = _mm_unpacklo_epi16(r[2], r[3]), a3 = _mm_unpackhi_epi16(r[2], r[3]);
-  const __m128i a4 = _mm_unpacklo_epi16(r[4], r[5]), a5 = _mm_unpackhi_epi16(r[4], r[5]);
-  const __m128i a6 = _mm_unpacklo_epi16(r[6], r[7]), a7 = _mm_unpackhi_epi16(r[6], r[7]);
-  const __m128i b0 = _mm_unpacklo_epi32(a0, a2), b1 = _mm_unpackhi_epi32(a0, a2);
-  const __m128i b2 = _mm_unpacklo_epi32(a1, a3), b3 = _mm_unpackhi_epi32(a1, a3);
-  const __m128i b4 = _mm_unpacklo_epi32(a4, a6), b5 = _mm_unpackhi_epi32(a4, a6);
-  const __m128i b6 = _mm_unpacklo_epi32(a5, a7), b7 = _mm_unpackhi_epi32(a5, a7);
-  r[0] = _mm_unpacklo_epi64(b0, b4), r[1] = _mm_unpackhi_epi64(b0, b4);
-  r[2] = _mm_unpacklo_epi64(b1, b5), r[3] = _mm_unpackhi_epi64(b1, b5);
-  r[4] = _mm_unpacklo_epi64(b2, b6), r[5] = _mm_unpackhi_epi64(b2, b6);
-  r[6] = _mm_unpacklo_epi64(b3, b7), r[7] = _mm_unpackhi_epi64(b3, b7);
-}
-
-// Four rows of eight to eight columns of four (lanes 0..3), and back.
-QV_SEVEN_STEP inline void Four_Rows_To_Columns(__m128i r[8]) {
-  const __m128i a = _mm_unpacklo_epi16(r[0], r[1]), b = _mm_unpackhi_epi16(r[0], r[1]);
-  const __m128i c = _mm_unpacklo_epi16(r[2], r[3]), d = _mm_unpackhi_epi16(r[2], r[3]);
-  const __m128i q[4] = {_mm_unpacklo_epi32(a, c), _mm_unpackhi_epi32(a, c), _mm_unpacklo_epi32(b, d),
-                        _mm_unpackhi_epi32(b, d)};
-#pragma GCC unroll 4
-  for (int i = 0; i < 4; ++i) {
-    r[2 * i] = q[i];
-    r[2 * i + 1] = _mm_unpackhi_epi64(q[i], q[i]);
-  }
-}
-QV_SEVEN_STEP inline void Four_Columns_To_Rows(__m128i c[8]) {
-  const __m128i q0 = _mm_unpacklo_epi64(c[0], c[1]), q1 = _mm_unpacklo_epi64(c[2], c[3]);
-  const __m128i q2 = _mm_unpacklo_epi64(c[4], c[5]), q3 = _mm_unpacklo_epi64(c[6], c[7]);
-  const __m128i a = _mm_unpacklo_epi16(q0, q1), b = _mm_unpackhi_epi16(q0, q1);
-  const __m128i c2 = _mm_unpacklo_epi16(q2, q3), d = _mm_unpackhi_epi16(q2, q3);
-  const __m128i e = _mm_unpacklo_epi16(a, b), f = _mm_unpackhi_epi16(a, b);
-  const __m128i g = _mm_unpacklo_epi16(c2, d), h = _mm_unpackhi_epi16(c2, d);
-  c[0] = _mm_unpacklo_epi64(e, g), c[1] = _mm_unpackhi_epi64(e, g);
-  c[2] = _mm_unpacklo_epi64(f, h), c[3] = _mm_unpackhi_epi64(f, h);
-}
-
-// N planes (lanes 0..N-1, N of 2 to 8) with S sub-dots per pixel. The
-// carries and the noise position live in the walk for a line.
-template <int N, int S>
+// The slots of mask Used walk, S sub-dots per pixel. Noise_Rows: some lane
+// scales the noise by its row. Slots outside Used keep their cells.
+template <int S, unsigned Used, bool Noise_Rows>
 class Seven_Ink_Walk {
-  static_assert(N >= 2 && N <= 8);
   static_assert(S == 1 || S == 2);
   static constexpr int kPixelsPerBlock = kWalkBlock / S;
+  // The pad lane holds no slot; other lanes outside Used must be kept.
+  static constexpr bool kKeeps = ((Used | (1u << kSevenInkSlots)) & 0xFFu) != 0xFFu;
+  static constexpr bool used(int s) { return ((Used >> s) & 1u) != 0; }
 
  public:
-  Seven_Ink_Walk(const Walk_Plane (&planes)[N], uint32_t position) : noise_(Noise_Broadcast()), position_(position) {
-    alignas(16) int16_t carry[8] = {};
-    alignas(16) int16_t multiplier[8] = {};
+  QV_SEVEN_STEP Seven_Ink_Walk(Seven_Ink_Halftone_Module& m, const Walk_Lane (&lanes)[kErrorCellLanes])
+      : module_(m), cells_(reinterpret_cast<__m128i*>(m.Cells())), noise_(Noise_Broadcast()),
+        position_(m.Noise_Position()) {
+    alignas(16) int16_t carry[kErrorCellLanes] = {};
+    alignas(16) int16_t multiplier[kErrorCellLanes] = {};
+    alignas(16) int16_t keep[kErrorCellLanes] = {};
 #pragma GCC unroll 8
-    for (int p = 0; p < N; ++p) {
-      planes_[p] = planes[p];
-      carry[p] = *planes[p].carry;
-      multiplier[p] = planes[p].multiplier;
+    for (int s = 0; s < kErrorCellLanes; ++s) {
+      lanes_[s] = lanes[s];
+      if (used(s)) carry[s] = m.Running_Error(s), multiplier[s] = lanes[s].multiplier;
+      else if (s < kSevenInkSlots) keep[s] = -1;
     }
     carry_ = _mm_load_si128(reinterpret_cast<const __m128i*>(carry));
     multiplier_ = _mm_load_si128(reinterpret_cast<const __m128i*>(multiplier));
+    keep_ = _mm_load_si128(reinterpret_cast<const __m128i*>(keep));
   }
 
-  // One pass over pixels [x0, x0 + n), ending with the guard folds.
+  // One pass over pixels [x0, x0 + n); the caller folds the guard cells.
   template <Direction D>
-  void Pass(int32_t x0, int32_t n) {
+  QV_SEVEN_STEP void Pass(int32_t x0, int32_t n) {
     if (n > 0) {
+      // Everything the steps read lives in locals: a store of cells or dot
+      // bytes could alias members and would send them through memory at
+      // every step.
+      State st;
+      st.cells = cells_;
+      st.noise = noise_;
+#pragma GCC unroll 8
+      for (int s = 0; s < kErrorCellLanes; ++s) st.lanes[s] = lanes_[s];
+      st.multiplier = multiplier_;
+      st.keep = keep_;
+      st.carry = carry_;
+      st.position = position_;
       const int32_t end = x0 + n;
       if constexpr (D == Direction::Left_To_Right) {
-        pending_ = Gather(Sub_Dot(x0));
+        st.pending = st.previous = st.cells[Sub_Dot(x0)];
         int32_t x = x0;
-        for (; x < end && x % kPixelsPerBlock != 0; ++x) Single<D>(x);
-        for (; x + kPixelsPerBlock <= end; x += kPixelsPerBlock) Block<D>(x);
-        for (; x < end; ++x) Single<D>(x);
-        Scatter(Sub_Dot(end), pending_);
+        for (; x < end && x % kPixelsPerBlock != 0; ++x) Single<D>(st, x);
+        for (; x + kPixelsPerBlock <= end; x += kPixelsPerBlock) Block<D>(st, x);
+        for (; x < end; ++x) Single<D>(st, x);
+        st.cells[Sub_Dot(end)] = Kept(st, st.pending, st.previous);
       } else {
-        pending_ = Gather(Sub_Dot(end) + 1);
+        st.pending = st.previous = st.cells[Sub_Dot(end) + 1];
         int32_t x = end;
-        for (; x > x0 && x % kPixelsPerBlock != 0; --x) Single<D>(x - 1);
-        for (; x - kPixelsPerBlock >= x0; x -= kPixelsPerBlock) Block<D>(x - kPixelsPerBlock);
-        for (; x > x0; --x) Single<D>(x - 1);
-        Scatter(Sub_Dot(x0) + 1, pending_);
+        for (; x > x0 && x % kPixelsPerBlock != 0; --x) Single<D>(st, x - 1);
+        for (; x - kPixelsPerBlock >= x0; x -= kPixelsPerBlock) Block<D>(st, x - kPixelsPerBlock);
+        for (; x > x0; --x) Single<D>(st, x - 1);
+        st.cells[Sub_Dot(x0) + 1] = Kept(st, st.pending, st.previous);
       }
+      carry_ = st.carry;
+      position_ = st.position;
     }
-#pragma GCC unroll 8
-    for (int p = 0; p < N; ++p) Fold_Spill<D>(planes_[p].error_line, S, x0, n);
   }
 
   // Carries back to the module; returns the noise position.
-  uint32_t Finish() const {
-    alignas(16) int16_t carry[8];
+  QV_SEVEN_STEP uint32_t Finish() {
+    alignas(16) int16_t carry[kErrorCellLanes];
     _mm_store_si128(reinterpret_cast<__m128i*>(carry), carry_);
 #pragma GCC unroll 8
-    for (int p = 0; p < N; ++p) *planes_[p].carry = carry[p];
+    for (int s = 0; s < kSevenInkSlots; ++s)
+      if (used(s)) module_.Running_Error(s) = carry[s];
     return position_;
   }
 
  private:
   struct Pixel {
-    __m128i base, factor, add, total2, total3, total4, down2, down3, down4;
+    __m128i base, factor, add, total2, total3, total4, down2, down3, down4, fired, fired_down;
+  };
+  struct State {
+    __m128i* cells;
+    const __m128i* noise;
+    Walk_Lane lanes[kErrorCellLanes];
+    __m128i multiplier, keep;
+    __m128i carry, pending, previous;  // previous: the cell the next store replaces, as it was
+    uint32_t position;
   };
 
   static size_t Sub_Dot(int32_t x) { return static_cast<size_t>(S) * static_cast<size_t>(x); }
 
+  // A store's value, with the kept lanes as they were.
+  QV_SEVEN_STEP static __m128i Kept(const State& st, __m128i value, __m128i old) {
+    if constexpr (kKeeps) return _mm_xor_si128(value, _mm_and_si128(_mm_xor_si128(value, old), st.keep));
+    else return value;
+  }
+
   // The lanes' entries, eight bytes each, to one vector per field.
-  QV_SEVEN_STEP Pixel Load(int32_t x) const {
+  QV_SEVEN_STEP static Pixel Load(const State& st, int32_t x) {
     __m128i r[8];
 #pragma GCC unroll 8
-    for (int p = 0; p < 8; ++p)
-      r[p] = p < N ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&planes_[p].records[planes_[p].in[x]]))
-                   : _mm_setzero_si128();
+    for (int s = 0; s < 8; ++s)
+      r[s] = used(s) ? _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&st.lanes[s].records[st.lanes[s].in[x]]))
+                     : _mm_loadl_epi64(reinterpret_cast<const __m128i*>(&kInertRecord));
     const __m128i a = _mm_unpacklo_epi16(r[0], r[1]), b = _mm_unpacklo_epi16(r[2], r[3]);
+    const __m128i c = _mm_unpacklo_epi16(r[4], r[5]), d = _mm_unpacklo_epi16(r[6], r[7]);
     const __m128i low = _mm_unpacklo_epi32(a, b), high = _mm_unpackhi_epi32(a, b);
-    __m128i base, amount, total, down;
-    if constexpr (N > 4) {
-      const __m128i c = _mm_unpacklo_epi16(r[4], r[5]), d = _mm_unpacklo_epi16(r[6], r[7]);
-      const __m128i low2 = _mm_unpacklo_epi32(c, d), high2 = _mm_unpackhi_epi32(c, d);
-      base = _mm_unpacklo_epi64(low, low2), amount = _mm_unpackhi_epi64(low, low2);
-      total = _mm_unpacklo_epi64(high, high2), down = _mm_unpackhi_epi64(high, high2);
-    } else {
-      base = low, amount = _mm_unpackhi_epi64(low, low);
-      total = high, down = _mm_unpackhi_epi64(high, high);
-    }
+    const __m128i low2 = _mm_unpacklo_epi32(c, d), high2 = _mm_unpackhi_epi32(c, d);
+    const __m128i base = _mm_unpacklo_epi64(low, low2), amount = _mm_unpackhi_epi64(low, low2);
+    const __m128i coefficients = _mm_unpacklo_epi64(high, high2), fired = _mm_unpackhi_epi64(high, high2);
     const __m128i two = _mm_set1_epi16((1 << kCoefficientBits) - 1);
+    auto coefficient = [&](int i) { return _mm_and_si128(_mm_srli_epi16(coefficients, kCoefficientBits * i), two); };
+    const __m128i xDown = _mm_srli_epi16(amount, kAmountBits);
     return {base,
-            _mm_srli_epi16(total, kNoiseFactorShift),
-            _mm_mullo_epi16(amount, multiplier_),
-            _mm_and_si128(total, two),
-            _mm_and_si128(_mm_srli_epi16(total, kCoefficientBits), two),
-            _mm_and_si128(_mm_srli_epi16(total, 2 * kCoefficientBits), two),
-            _mm_and_si128(down, two),
-            _mm_and_si128(_mm_srli_epi16(down, kCoefficientBits), two),
-            _mm_and_si128(_mm_srli_epi16(down, 2 * kCoefficientBits), two)};
+            Noise_Rows ? _mm_srli_epi16(coefficients, kNoiseFactorShift) : _mm_setzero_si128(),
+            _mm_mullo_epi16(_mm_and_si128(amount, _mm_set1_epi16((1 << kAmountBits) - 1)), st.multiplier),
+            _mm_and_si128(coefficients, two),
+            coefficient(1),
+            coefficient(2),
+            coefficient(3),
+            coefficient(4),
+            coefficient(5),
+            fired,
+            _mm_mullo_epi16(xDown, _mm_set1_epi16(kDotQuantum))};
   }
 
-  // The step in every lane. Returns the final value of the entry behind
-  // (its down share, held from the step before, plus this step's behind).
-  QV_SEVEN_STEP __m128i Step(const Pixel& px, __m128i here, __m128i& fire) {
-    const __m128i a0 = _mm_add_epi16(carry_, _mm_add_epi16(px.add, here));  // one add on the carry's chain
-    const __m128i noise = _mm_load_si128(noise_ + position_);
-    position_ = (position_ + 1) & kWalkNoiseMask;
-    const __m128i threshold = _mm_adds_epi16(px.base, _mm_mullo_epi16(noise, px.factor));
+  // The step in every lane: returns the final value of the entry behind
+  // (its down share, held from the step before, plus this step's behind)
+  // and the lanes that print.
+  QV_SEVEN_STEP static __m128i Step(State& st, const Pixel& px, __m128i here, __m128i& fire) {
+    const __m128i a0 = _mm_add_epi16(st.carry, _mm_add_epi16(px.add, here));  // one add on the carry's chain
+    const __m128i noise = _mm_load_si128(st.noise + st.position);
+    st.position = (st.position + 1) & kWalkNoiseMask;
+    const __m128i threshold = _mm_adds_epi16(px.base, Noise_Rows ? _mm_mullo_epi16(noise, px.factor) : noise);
     fire = _mm_cmpgt_epi16(a0, threshold);
+    const __m128i q2 = _mm_srai_epi16(a0, 2), q3 = _mm_srai_epi16(a0, 3), q4 = _mm_srai_epi16(a0, 4);
+    const __m128i carry = _mm_sub_epi16(
+        _mm_sub_epi16(_mm_sub_epi16(a0, _mm_and_si128(fire, px.fired)), _mm_mullo_epi16(q4, px.total4)),
+        _mm_add_epi16(_mm_mullo_epi16(q2, px.total2), _mm_mullo_epi16(q3, px.total3)));
+    const __m128i down = _mm_add_epi16(
+        _mm_add_epi16(_mm_mullo_epi16(q2, px.down2), _mm_mullo_epi16(q3, px.down3)),
+        _mm_sub_epi16(_mm_mullo_epi16(q4, px.down4), _mm_and_si128(fire, px.fired_down)));
     const __m128i a = _mm_sub_epi16(a0, _mm_and_si128(fire, _mm_set1_epi16(kDotUnit)));
-    const __m128i q2 = _mm_srai_epi16(a, 2), q3 = _mm_srai_epi16(a, 3), q4 = _mm_srai_epi16(a, 4);
-    const __m128i total = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(q2, px.total2), _mm_mullo_epi16(q3, px.total3)),
-                                        _mm_mullo_epi16(q4, px.total4));
-    const __m128i down = _mm_add_epi16(_mm_add_epi16(_mm_mullo_epi16(q2, px.down2), _mm_mullo_epi16(q3, px.down3)),
-                                       _mm_mullo_epi16(q4, px.down4));
-    carry_ = _mm_sub_epi16(a, total);
-    const __m128i out = _mm_add_epi16(pending_, _mm_sub_epi16(total, down));
-    pending_ = down;
-    return out;
+    const __m128i out = _mm_add_epi16(st.pending, _mm_sub_epi16(_mm_sub_epi16(a, carry), down));
+    st.carry = carry;
+    st.pending = down;
+    const __m128i stored = Kept(st, out, st.previous);
+    st.previous = here;
+    return stored;
   }
 
-  // Pixel x alone: entries and dots moved one at a time.
+  // Pixel x alone: dots set one at a time.
   template <Direction D>
-  void Single(int32_t x) {
-    const Pixel px = Load(x);
+  QV_SEVEN_STEP static void Single(State& st, int32_t x) {
+    const Pixel px = Load(st, x);
+#pragma GCC unroll 2
     for (int i = 0; i < S; ++i) {
       const size_t j = Sub_Dot(x) + static_cast<size_t>(D == Direction::Left_To_Right ? i : S - 1 - i);
       __m128i fire;
-      const __m128i out = Step(px, Gather(j + 1), fire);
-      Scatter(D == Direction::Left_To_Right ? j : j + 2, out);
+      const __m128i out = Step(st, px, st.cells[j + 1], fire);
+      st.cells[D == Direction::Left_To_Right ? j : j + 2] = out;
       const int bits = _mm_movemask_epi8(fire);
 #pragma GCC unroll 8
-      for (int p = 0; p < N; ++p) Set_Dot_If(planes_[p].row, j, ((bits >> (2 * p)) & 1) != 0);
+      for (int s = 0; s < kSevenInkSlots; ++s)
+        if (used(s)) Set_Dot_If(st.lanes[s].row, j, ((bits >> (2 * s)) & 1) != 0);
     }
   }
 
   // Pixels [x, x + 8 / S): one output byte of sub-dots, in direction D.
   template <Direction D>
-  QV_SEVEN_STEP void Block(int32_t x) {
+  QV_SEVEN_STEP static void Block(State& st, int32_t x) {
     const size_t j = Sub_Dot(x);
-    __m128i here[kWalkBlock];
-#pragma GCC unroll 8
-    for (int p = 0; p < 8; ++p)
-      here[p] = p < N ? _mm_loadu_si128(reinterpret_cast<const __m128i*>(planes_[p].error_line + j + 1))
-                      : _mm_setzero_si128();
-    if constexpr (N > 4) Transpose_8(here);
-    else Four_Rows_To_Columns(here);
-    __m128i out[kWalkBlock];
     __m128i dots = _mm_setzero_si128();
     Pixel px;
 #pragma GCC unroll 8
     for (int k = 0; k < kWalkBlock; ++k) {
       const int m = D == Direction::Left_To_Right ? k : kWalkBlock - 1 - k;  // sub-dot j + m
-      if (k % S == 0) px = Load(x + m / S);
+      if (k % S == 0) px = Load(st, x + m / S);
       __m128i fire;
-      out[m] = Step(px, here[m], fire);
+      const __m128i out = Step(st, px, st.cells[j + static_cast<size_t>(m) + 1], fire);
+      // Left to right, step m settles entry j + m; right to left, entry j + m + 2.
+      st.cells[D == Direction::Left_To_Right ? j + static_cast<size_t>(m) : j + static_cast<size_t>(m) + 2] = out;
       dots = _mm_or_si128(dots, _mm_and_si128(fire, _mm_set1_epi16(static_cast<int16_t>(0x80 >> m))));
     }
-    // Left to right, step m settles entry j + m; right to left, entry j + m + 2.
-    const size_t first = D == Direction::Left_To_Right ? j : j + 2;
-    if constexpr (N > 4) Transpose_8(out);
-    else Four_Columns_To_Rows(out);
     const auto bytes = static_cast<uint64_t>(_mm_cvtsi128_si64(_mm_packus_epi16(dots, dots)));
 #pragma GCC unroll 8
-    for (int p = 0; p < N; ++p) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(planes_[p].error_line + first), out[p]);
-      planes_[p].row[j / kWalkBlock] |= static_cast<uint8_t>(bytes >> (8 * p));  // a second pass adds to the first
-    }
+    for (int s = 0; s < kSevenInkSlots; ++s)
+      if (used(s)) st.lanes[s].row[j / kWalkBlock] |= static_cast<uint8_t>(bytes >> (8 * s));  // a second pass adds to the first
   }
 
-  QV_SEVEN_STEP __m128i Gather(size_t index) const {
-    alignas(16) int16_t v[8] = {};
-#pragma GCC unroll 8
-    for (int p = 0; p < N; ++p) v[p] = planes_[p].error_line[index];
-    return _mm_setr_epi16(v[0], v[1], v[2], v[3], v[4], v[5], v[6], v[7]);
-  }
-  QV_SEVEN_STEP void Scatter(size_t index, __m128i value) {
-    alignas(16) int16_t v[8];
-    _mm_store_si128(reinterpret_cast<__m128i*>(v), value);
-#pragma GCC unroll 8
-    for (int p = 0; p < N; ++p) planes_[p].error_line[index] = v[p];
-  }
-
-  Walk_Plane planes_[N];
+  Seven_Ink_Halftone_Module& module_;
+  __m128i* cells_;
+  Walk_Lane lanes_[kErrorCellLanes];
   const __m128i* noise_;
   __m128i multiplier_;
+  __m128i keep_;
   __m128i carry_;
-  __m128i pending_ = _mm_setzero_si128();
   uint32_t position_;
 };
 
@@ -297,7 +291,7 @@ class Seven_Ink_Walk {
 struct Chain_Plane {
   const uint8_t* in;
   uint8_t* row;
-  int16_t* error_line;
+  int16_t* error_line;  // the slot's cell 0; cell i is kErrorCellLanes * i further
   int16_t* carry;
   int shift;
   const Chain_Record* records;
@@ -320,13 +314,14 @@ class Seven_Ink_Chain {
       const uint8_t* const in = plane_.in;
       uint8_t* const row = plane_.row;
       int16_t* const line = plane_.error_line;
+      auto cell = [line](size_t i) -> int16_t& { return line[kErrorCellLanes * i]; };
       const Chain_Record* const records = plane_.records;
       const int shift = plane_.shift;
       const int32_t* const noise = Noise_Table[0];
       const size_t first = static_cast<size_t>(S) * static_cast<size_t>(x0);
       const size_t end = static_cast<size_t>(S) * static_cast<size_t>(x0 + n);
       // The entry behind the first dot, and the dots of the byte in hand.
-      int pending = line[kForward ? first : end + 1];
+      int pending = cell(kForward ? first : end + 1);
       unsigned bits = 0;
       int carry = carry_;
       uint32_t p = position_;
@@ -341,7 +336,7 @@ class Seven_Ink_Chain {
           const size_t d = static_cast<size_t>(S) * static_cast<size_t>(x) + static_cast<size_t>(kForward ? k : S - 1 - k);
           const int t = r.base + (noise[p] << r.noise_shift);
           p = (p + 1) & kWalkNoiseMask;
-          const int fed = add + line[d + 1];  // off the carry's chain
+          const int fed = add + cell(d + 1);  // off the carry's chain
           const int sum = static_cast<int16_t>(carry + fed);
           // A firing sum exceeds a threshold of at least 1, so taking the
           // dot's worth cannot leave 16 bits. A select, not a branch: dots
@@ -355,7 +350,7 @@ class Seven_Ink_Chain {
           const int behind =
               ((q2 & w.behind_q2) + (q3 & w.behind_q3)) + ((q4 & w.behind_q4) + (q4 & w.behind_q4_again));
           carry = e - (down + behind);
-          line[kForward ? d : d + 2] = static_cast<int16_t>(pending + behind);
+          cell(kForward ? d : d + 2) = static_cast<int16_t>(pending + behind);
           pending = down;
           bits |= static_cast<unsigned>(fire) << (7 - (d & 7));
           if ((d & 7) == (kForward ? 7u : 0u)) {
@@ -366,11 +361,10 @@ class Seven_Ink_Chain {
       }
       const size_t last = kForward ? end - 1 : first;
       if (bits) row[last >> 3] |= static_cast<uint8_t>(bits);
-      line[kForward ? end : first + 1] = static_cast<int16_t>(pending);
+      cell(kForward ? end : first + 1) = static_cast<int16_t>(pending);
       carry_ = static_cast<int16_t>(carry);
       position_ = p;
     }
-    Fold_Spill<D>(plane_.error_line, S, x0, n);
   }
 
   uint32_t Finish() const {

@@ -36,6 +36,12 @@ struct Line_Buffers {
   uint8_t* plane(int p, size_t width) { return in.data() + static_cast<size_t>(p) * width; }
 };
 
+std::vector<int16_t> errorLine(const Seven_Ink_Halftone_Module& m, int slot) {
+  std::vector<int16_t> e(m.Error_Line_Length());
+  for (size_t i = 0; i < e.size(); ++i) e[i] = m.Error_Cell(slot, i);
+  return e;
+}
+
 int bitsIn(const uint8_t* row, size_t bytes) {
   int n = 0;
   for (size_t i = 0; i < bytes; ++i) n += std::popcount(row[i]);
@@ -49,7 +55,7 @@ TEST(SevenInkEngine, WorkedStep) {
   ASSERT_EQ(Threshold_Table_8[100], 1835);
   int16_t running = 0;
   int16_t cells[3] = {0, 0, 0};
-  EXPECT_FALSE(seven::Step(100 << 4, 100, Recipe(Recipe_Id::R1), 0, running, cells, 1, 0));  // 1600 < 2013
+  EXPECT_FALSE(seven::Step(100 << 4, 100, Recipe(Recipe_Id::R1), 0, running, cells[1], cells[0]));  // 1600 < 2013
   EXPECT_EQ(cells[1], 400);  // below
   EXPECT_EQ(cells[0], 400);  // behind, into the guard cell
   EXPECT_EQ(running, 800);
@@ -59,13 +65,13 @@ TEST(SevenInkEngine, FullInkFiresFromZeroAndNoInkNeverFiresButSplits) {
   for (uint32_t p = 0; p < kNoiseColumns; ++p) {
     int16_t running = 0;
     int16_t cells[2] = {0, 0};
-    ASSERT_TRUE(seven::Step(255 << 4, 255, Recipe(Recipe_Id::R1), p, running, cells, 1, 0)) << p;
+    ASSERT_TRUE(seven::Step(255 << 4, 255, Recipe(Recipe_Id::R1), p, running, cells[1], cells[0])) << p;
     EXPECT_EQ(running, 0);
     EXPECT_EQ(cells[0] | cells[1], 0);
   }
   int16_t running = 30000;
   int16_t cells[2] = {0, 0};
-  EXPECT_FALSE(seven::Step(0, 0, Recipe(Recipe_Id::R1), 0, running, cells, 1, 0));
+  EXPECT_FALSE(seven::Step(0, 0, Recipe(Recipe_Id::R1), 0, running, cells[1], cells[0]));
   EXPECT_EQ(cells[1], 3750);  // rule set A at 0: e>>3 below, e>>3 behind
   EXPECT_EQ(cells[0], 3750);
   EXPECT_EQ(running, 22500);
@@ -75,13 +81,13 @@ TEST(SevenInkEngine, SumsWrapAtSixteenBits) {
   int16_t running = 32000;
   int16_t cells[2] = {0, 0};
   // 32000 + 4080 wraps to -29456, which fires nothing; a clamp would fire.
-  EXPECT_FALSE(seven::Step(255 << 4, 255, Recipe(Recipe_Id::R1), 0, running, cells, 1, 0));
+  EXPECT_FALSE(seven::Step(255 << 4, 255, Recipe(Recipe_Id::R1), 0, running, cells[1], cells[0]));
   EXPECT_EQ(cells[1], -3682);
   EXPECT_EQ(running, -29456 + 2 * 3682);
   // Negative errors keep spreading: -1 >> 3 is -1.
   running = -1;
   cells[0] = cells[1] = 0;
-  seven::Step(0, 0, Recipe(Recipe_Id::R1), 0, running, cells, 1, 0);
+  seven::Step(0, 0, Recipe(Recipe_Id::R1), 0, running, cells[1], cells[0]);
   EXPECT_EQ(cells[1], -1);
   EXPECT_EQ(cells[0], -1);
   EXPECT_EQ(running, 1);
@@ -107,7 +113,7 @@ TEST(SevenInkEngine, NoiseRowPerThresholdTable) {
     for (int above : {0, 1}) {
       int16_t running = static_cast<int16_t>(t + above);
       int16_t cells[2] = {0, 0};
-      EXPECT_EQ(seven::Step(0, c.v, Recipe(c.recipe), p, running, cells, 1, 0), above == 1);
+      EXPECT_EQ(seven::Step(0, c.v, Recipe(c.recipe), p, running, cells[1], cells[0]), above == 1);
     }
   }
 }
@@ -128,7 +134,7 @@ TEST(SevenInkEngine, GuardCellsFoldAfterEachPass) {
       m->Set_Noise_Position(0);
       if (path == KernelPath::Fast) seven::Diffuse_Fast(*m, b.in.data(), b.out.data(), line, 0, 4, nullptr);
       else seven::Diffuse_Reference(*m, b.in.data(), b.out.data(), line, 0, 4);
-      const int16_t* e = m->Error_Line(0);
+      const std::vector<int16_t> e = errorLine(*m, 0);
       EXPECT_EQ(e[forward ? 0 : 5], 0);
       EXPECT_EQ(e[forward ? 1 : 4], 900);
       EXPECT_EQ(bitsIn(b.out.data(), b.out.size()), 0);
@@ -154,7 +160,7 @@ TEST(SevenInkEngine, LineParityPicksTheDirection) {
       b.in[0] = 100;
       if (c.mode == 0) b.in[16] = 100;  // merged with plane 1: (300 + 100) / 4
       m->Halftone_Line(b.in.data(), b.out.data(), c.line, 0, 16);
-      EXPECT_EQ(m->Error_Line(c.mode >= 11 ? kSingleInkSlot : 0)[1], c.cell1);
+      EXPECT_EQ(m->Error_Cell(c.mode >= 11 ? kSingleInkSlot : 0, 1), c.cell1);
     }
 }
 
@@ -185,8 +191,8 @@ TEST(SevenInkEngine, ErrorsConserveWhatEachDotAdds) {
       // No line directly follows its even partner, so no pass merges.
       for (uint32_t line : {2u, 1u, 4u, 3u}) {
         auto total = [&] {
-          const int16_t* e = m->Error_Line(c.slot);
-          return std::accumulate(e, e + m->Error_Line_Length(), int{m->Running_Error(c.slot)});
+          const std::vector<int16_t> e = errorLine(*m, c.slot);
+          return std::accumulate(e.begin(), e.end(), int{m->Running_Error(c.slot)});
         };
         const int before = total();
         m->Halftone_Line(b.in.data(), b.out.data(), line, 0, 64);
@@ -337,8 +343,8 @@ TEST(SevenInkModule, LinesWithoutAKernelLeaveNoStaleDots) {
     EXPECT_FALSE(m->Ran_Kernel());
     EXPECT_EQ(bitsIn(b.out.data(), b.out.size()), 0);
     for (int s = 0; s < kSevenInkSlots; ++s) {
-      const int16_t* e = m->Error_Line(s);
-      EXPECT_TRUE(std::all_of(e, e + m->Error_Line_Length(), [](int16_t v) { return v == 0; })) << s;
+      const std::vector<int16_t> e = errorLine(*m, s);
+      EXPECT_TRUE(std::all_of(e.begin(), e.end(), [](int16_t v) { return v == 0; })) << s;
     }
   }
 }
@@ -437,7 +443,7 @@ TEST(SevenInkKernels, UpscaleCoversItsDots) {
     Line_Buffers b(*m);
     std::fill(b.in.begin(), b.in.end(), uint8_t{10});
     m->Halftone_Line(b.in.data(), b.out.data(), c.line, c.s, c.n);
-    const int16_t* e = m->Error_Line(kSingleInkSlot);
+    const std::vector<int16_t> e = errorLine(*m, kSingleInkSlot);
     std::vector<int> set;
     for (size_t i = 0; i < m->Error_Line_Length(); ++i)
       if (e[i] != 0) set.push_back(static_cast<int>(i));

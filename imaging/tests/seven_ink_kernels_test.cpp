@@ -35,7 +35,7 @@ void expectSameState(const Seven_Ink_Halftone_Module& a, const Seven_Ink_Halfton
   for (int s = 0; s < kSevenInkSlots; ++s) {
     ASSERT_EQ(a.Running_Error(s), b.Running_Error(s)) << "slot " << s;
     for (size_t i = 0; i < a.Error_Line_Length(); ++i)
-      ASSERT_EQ(a.Error_Line(s)[i], b.Error_Line(s)[i]) << "slot " << s << " cell " << i;
+      ASSERT_EQ(a.Error_Cell(s, i), b.Error_Cell(s, i)) << "slot " << s << " cell " << i;
   }
 }
 
@@ -86,7 +86,7 @@ TEST(SevenInkKernels, FastMatchesReferenceFromAnyErrorState) {
       const auto carry = static_cast<int16_t>(rng());
       fast->Running_Error(s) = reference->Running_Error(s) = carry;
       for (size_t i = 0; i < fast->Error_Line_Length(); ++i)
-        fast->Error_Line(s)[i] = reference->Error_Line(s)[i] = static_cast<int16_t>(rng());
+        fast->Error_Cell(s, i) = reference->Error_Cell(s, i) = static_cast<int16_t>(rng());
     }
     std::vector<uint8_t> in(size_t{kSevenInkPlanes} * static_cast<size_t>(width));
     std::vector<uint8_t> outFast(fast->Output_Bytes()), outReference(reference->Output_Bytes());
@@ -98,6 +98,47 @@ TEST(SevenInkKernels, FastMatchesReferenceFromAnyErrorState) {
       expectSameState(*fast, *reference);
     }
   }
+}
+
+// Every instruction set the fast walk is built for, called directly, against
+// the reference: random error states, spans and dots already in the rows (a
+// merge pass adds to them). The module's own path uses the widest the
+// processor runs, so the narrower builds are checked here.
+TEST(SevenInkKernels, EveryBuiltInstructionSetMatchesTheReference) {
+  std::vector<seven::Walk_Isa> isas{seven::Walk_Isa::Baseline};
+  if (seven::Best_Walk_Isa() == seven::Walk_Isa::Avx2) isas.push_back(seven::Walk_Isa::Avx2);
+  std::mt19937 rng(31);
+  for (seven::Walk_Isa isa : isas)
+    for (const Mode_Case& c : kModes)
+      for (int16_t width : {int16_t{5}, int16_t{203}}) {
+        SCOPED_TRACE(::testing::Message() << "isa " << int(isa) << " mode " << c.mode << " kind " << c.dot_kind
+                                        << " width " << width);
+        auto fast = Create_Seven_Ink_Module(0, width, c.mode, c.dot_kind, KernelPath::Fast);
+        auto reference = Create_Seven_Ink_Module(0, width, c.mode, c.dot_kind, KernelPath::Reference);
+        ASSERT_TRUE(fast && reference);
+        for (int s = 0; s < kSevenInkSlots; ++s) {
+          fast->Running_Error(s) = reference->Running_Error(s) = static_cast<int16_t>(rng());
+          for (size_t i = 0; i < fast->Error_Line_Length(); ++i)
+            fast->Error_Cell(s, i) = reference->Error_Cell(s, i) = static_cast<int16_t>(rng());
+        }
+        std::vector<uint8_t> in(size_t{kSevenInkPlanes} * static_cast<size_t>(width));
+        std::vector<uint8_t> scratch(3 * static_cast<size_t>(width) + 1);
+        std::vector<uint8_t> outFast(fast->Output_Bytes()), outReference(fast->Output_Bytes());
+        for (uint32_t line : {6u, 7u, 8u, 3u}) {
+          for (auto& v : in) v = inkValue(rng);
+          for (auto& b : outFast) b = static_cast<uint8_t>(rng() & rng());
+          outReference = outFast;
+          const auto start = static_cast<int32_t>(rng() % static_cast<uint32_t>(width));
+          const int32_t count = line == 8 ? width - start : static_cast<int32_t>(rng() % static_cast<uint32_t>(width - start + 1));
+          const uint32_t position = rng() % kNoiseColumns;
+          fast->Set_Noise_Position(position);
+          reference->Set_Noise_Position(position);
+          seven::Diffuse_Fast(isa, *fast, in.data(), outFast.data(), line, start, count, scratch.data());
+          seven::Diffuse_Reference(*reference, in.data(), outReference.data(), line, start, count);
+          ASSERT_EQ(outFast, outReference) << "line " << line;
+          expectSameState(*fast, *reference);
+        }
+      }
 }
 
 }  // namespace

@@ -144,7 +144,7 @@ TEST(SevenInkRaster, AllocationFailuresThrowTheirTexts) {
       {"output rows", kDraft, kPlain, 7 * 300, "Raster failed."},
       {"thirteen input planes", kNormal, kGlossy, 13 * 4800, "Raster failed data_byte alloc 2."},
       {"thirteen output rows", kNormal, kGlossy, 13 * 600, "Raster failed data_bit alloc 2."},
-      {"an error line", kDraft, kPlain, (2400 + 2) * sizeof(int16_t), "Raster: Halftone_Module setup failure."},
+      {"the error lines", kDraft, kPlain, (2400 + 2) * sizeof(Seven_Ink_Cells), "Raster: Halftone_Module setup failure."},
       {"the merged rows", kDraft, kPlain, 3 * 2400 + 1, "Raster: Halftone_Module setup failure."},
   };
   for (const Case& c : kCases) {
