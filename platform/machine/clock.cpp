@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
+#include <vector>
 
 #include "machine/machine.h"
 #include "machine/shared_clock.h"
@@ -39,6 +40,8 @@ struct State {
   double lastTicks = 0.0;
   const std::string* boundRoot = nullptr;
   SharedClock* shared = nullptr;
+  // Clocks of machines left behind: a wait begun on one may still read it.
+  std::vector<SharedClock*> retired;
 };
 
 State& state() {
@@ -88,8 +91,10 @@ SharedClock* sharedClock(State& s) {
     root = &machineRoot();
   }
   if (root == s.boundRoot) return s.shared;
-  if (!s.boundRoot || *root != *s.boundRoot)
+  if (!s.boundRoot || *root != *s.boundRoot) {
+    if (s.shared) s.retired.push_back(s.shared);
     s.shared = SharedClock::open(*root, s.factor, std::max(ownMilliseconds(s), s.lastTicks));
+  }
   s.boundRoot = root;
   return s.shared;
 }
