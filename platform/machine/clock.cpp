@@ -44,8 +44,10 @@ struct State {
   std::vector<SharedClock*> retired;
 };
 
+// Never destroyed: threads still waiting at exit read it, and the clocks it
+// holds stay reachable.
 State& state() {
-  static State s;
+  static State& s = *new State;
   return s;
 }
 
