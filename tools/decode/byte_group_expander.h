@@ -31,6 +31,13 @@ namespace qv::decode {
 inline constexpr unsigned kMaxCodedGroupBytes = 28;
 inline constexpr size_t kFlagWordBytes = 4;
 
+// The most coded bytes groupCount groups of groupBytes can take, filler
+// included: the outcome of a longer coding is decided within them, so a
+// reader need hold no more of it.
+inline constexpr size_t maxCodedBytes(size_t groupCount, unsigned groupBytes) {
+  return groupCount * (kFlagWordBytes + groupBytes + 1);
+}
+
 struct ExpandOutcome {
   bool ok = false;
   size_t consumed = 0;  // coded bytes read

@@ -1,7 +1,13 @@
 // Chooses the protocol reader of a model.
 #include "decode/decoder.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <array>
+#include <cerrno>
+#include <cstring>
 
 #include "protocol_reader.h"
 
@@ -22,6 +28,31 @@ constexpr std::array<ReaderRow, 4> kReaders{{
 }};
 
 }  // namespace
+
+DecodeResult decodeWindowPages(StreamWindow& stream, const DecodeSettings& settings, const PageSink& sink) {
+  DecodeResult r;
+  if (!settings.model) {
+    r.error = {0, "no model given"};
+    return r;
+  }
+  if (!sink) {
+    r.error = {0, "no page receiver given"};
+    return r;
+  }
+  for (const ReaderRow& row : kReaders) {
+    if (row.protocol != settings.model->protocol) continue;
+    r = row.make()->read(stream, settings, sink);
+    // Bytes that could not be read were read as zeros: whatever the reader
+    // made of them, the stream was not read.
+    if (stream.readFault()) {
+      r.ok = false;
+      r.error = *stream.readFault();
+    }
+    return r;
+  }
+  r.error = {0, "no reader for the command protocol of model " + std::string(settings.model->prefix)};
+  return r;
+}
 
 const char* machineEventName(MachineEventKind kind) {
   switch (kind) {
@@ -57,18 +88,23 @@ const char* inkName(Ink ink) {
 
 DecodeResult decodeStreamPages(std::span<const uint8_t> stream, const DecodeSettings& settings,
                                const PageSink& sink) {
+  StreamWindow window(stream);
+  return decodeWindowPages(window, settings, sink);
+}
+
+DecodeResult decodeFilePages(const std::string& path, const DecodeSettings& settings, const PageSink& sink) {
   DecodeResult r;
-  if (!settings.model) {
-    r.error = {0, "no model given"};
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat st {};
+  const char* why = fd < 0 || ::fstat(fd, &st) != 0 ? std::strerror(errno) : !S_ISREG(st.st_mode) ? "not a file" : nullptr;
+  if (why) {
+    r.error = {0, "cannot read " + path + ": " + why};
+    if (fd >= 0) ::close(fd);
     return r;
   }
-  if (!sink) {
-    r.error = {0, "no page receiver given"};
-    return r;
-  }
-  for (const ReaderRow& row : kReaders)
-    if (row.protocol == settings.model->protocol) return row.make()->read(stream, settings, sink);
-  r.error = {0, "no reader for the command protocol of model " + std::string(settings.model->prefix)};
+  StreamWindow window(fd, static_cast<size_t>(st.st_size));
+  r = decodeWindowPages(window, settings, sink);
+  ::close(fd);
   return r;
 }
 

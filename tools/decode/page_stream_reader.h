@@ -13,8 +13,8 @@ namespace qv::decode {
 
 class PageStreamReader : public ProtocolReader {
  protected:
-  void begin(std::span<const uint8_t> stream, const DecodeSettings& settings, const PageSink& sink) {
-    s_ = stream;
+  void begin(StreamWindow& stream, const DecodeSettings& settings, const PageSink& sink) {
+    s_ = &stream;
     set_ = settings;
     sink_ = &sink;
   }
@@ -36,8 +36,8 @@ class PageStreamReader : public ProtocolReader {
   }
   // False, with the fault, when fewer than n bytes remain at `at`.
   bool need(size_t at, size_t n, const char* what) {
-    if (at <= s_.size() && s_.size() - at >= n) return true;
-    return fail(at, std::string("stream ends inside ") + what + " (" + std::to_string(s_.size() - at) + " of " +
+    if (at <= s_->size() && s_->size() - at >= n) return true;
+    return fail(at, std::string("stream ends inside ") + what + " (" + std::to_string(s_->size() - at) + " of " +
                         std::to_string(n) + " bytes)");
   }
   // Gives the page to the sink and drops it; false when the sink wants no more.
@@ -66,7 +66,7 @@ class PageStreamReader : public ProtocolReader {
   bool sinkStopped() { return fail(at_, "the page receiver stopped the decoding after " + pageName()); }
   std::string pageName() const { return "page " + std::to_string(pagesRead_); }
 
-  std::span<const uint8_t> s_;
+  StreamWindow* s_ = nullptr;
   size_t at_ = 0;
   DecodeSettings set_;
   const PageSink* sink_ = nullptr;

@@ -85,7 +85,7 @@ std::string hex(unsigned v) {
 
 class ProtocolA2Reader final : public PageStreamReader {
  public:
-  DecodeResult read(std::span<const uint8_t> stream, const DecodeSettings& settings, const PageSink& sink) override;
+  DecodeResult read(StreamWindow& stream, const DecodeSettings& settings, const PageSink& sink) override;
 
  private:
   struct PendingSwath {
@@ -117,7 +117,7 @@ class ProtocolA2Reader final : public PageStreamReader {
   PendingSwath swath_;
 };
 
-DecodeResult ProtocolA2Reader::read(std::span<const uint8_t> stream, const DecodeSettings& settings,
+DecodeResult ProtocolA2Reader::read(StreamWindow& stream, const DecodeSettings& settings,
                                     const PageSink& sink) {
   begin(stream, settings, sink);
   grid_ = gridFor(settings.resolutionCode);
@@ -128,13 +128,13 @@ DecodeResult ProtocolA2Reader::read(std::span<const uint8_t> stream, const Decod
     return r;
   }
   bool ok = true;
-  while (ok && at_ < s_.size()) {
+  while (ok && at_ < s_->size()) {
     const size_t start = at_;
-    if (s_[at_] != kEscape) {
-      ok = fail(start, "expected an escape (0x1B), found " + hex(s_[at_]));
+    if ((*s_)[at_] != kEscape) {
+      ok = fail(start, "expected an escape (0x1B), found " + hex((*s_)[at_]));
       break;
     }
-    if (s_.size() - at_ >= 2 && s_[at_ + 1] == kHeaderSecondByte) {
+    if (s_->size() - at_ >= 2 && (*s_)[at_ + 1] == kHeaderSecondByte) {
       ok = pageHeader(start);
       continue;
     }
@@ -142,7 +142,10 @@ DecodeResult ProtocolA2Reader::read(std::span<const uint8_t> stream, const Decod
       ok = false;
       break;
     }
-    const uint8_t* u = s_.data() + at_;
+    // Copied out: what the unit reads next may move the window.
+    std::array<uint8_t, kUnitBytes> held;
+    std::memcpy(held.data(), s_->bytes(at_, kUnitBytes), kUnitBytes);
+    const uint8_t* u = held.data();
     if (unitSum(u) != u[kSumByte]) {
       ok = fail(start, "command " + hex(u[kCommandByte]) + " has checksum " + hex(u[kSumByte]) + ", expected " +
                            hex(unitSum(u)));
@@ -151,7 +154,7 @@ DecodeResult ProtocolA2Reader::read(std::span<const uint8_t> stream, const Decod
     at_ += kUnitBytes;
     ok = unit(start, u);
   }
-  if (ok && swath_.present) ok = fail(s_.size(), "print-swath unit without its raster block at the end of the stream");
+  if (ok && swath_.present) ok = fail(s_->size(), "print-swath unit without its raster block at the end of the stream");
   if (ok && !job_.sawStartOfDocument) ok = fail(0, "no start-of-document unit");
   return finish(ok);
 }
@@ -163,7 +166,7 @@ DecodeResult ProtocolA2Reader::read(std::span<const uint8_t> stream, const Decod
 //   24  vertical adj.   26 horizontal adj.   28 colour bidi   30 mono bidi
 bool ProtocolA2Reader::pageHeader(size_t at) {
   if (!need(at, kHeaderBytes, "a page header")) return false;
-  const uint8_t* h = s_.data() + at;
+  const uint8_t* h = s_->bytes(at, kHeaderBytes);
   if (std::memcmp(h, kHeaderLead, sizeof kHeaderLead) != 0 ||
       std::memcmp(h + kHeaderLetters, kModelLetters, sizeof kModelLetters) != 0 || h[kHeaderZero] != 0)
     return fail(at, "malformed page header lead");
@@ -288,7 +291,7 @@ bool ProtocolA2Reader::document(size_t at, const uint8_t* u) {
   }
   if (u[kP1] == kDocumentEnd) {
     job_.endedNormally = true;
-    if (at_ != s_.size()) return fail(at_, std::to_string(s_.size() - at_) + " bytes follow the end-of-document unit");
+    if (at_ != s_->size()) return fail(at_, std::to_string(s_->size() - at_) + " bytes follow the end-of-document unit");
     return true;
   }
   return fail(at, "document command with p1 " + hex(u[kP1]));
@@ -296,7 +299,7 @@ bool ProtocolA2Reader::document(size_t at, const uint8_t* u) {
 
 // Resident program:  1B 5F | formatter's model letters (2) | body length n (u32) | body (n) | body sum (u32)
 bool ProtocolA2Reader::residentProgram() {
-  const ProgramCheck c = checkResidentProgram(s_, at_, model(set_.model->formatterModel).prefix);
+  const ProgramCheck c = checkResidentProgram(*s_, at_, model(set_.model->formatterModel).prefix);
   if (!c.fault.empty()) return fail(c.faultAt, c.fault);
   at_ += c.bytes;
   return true;
@@ -347,7 +350,7 @@ bool ProtocolA2Reader::rasterBlock(size_t at, const uint8_t* u) {
   const uint32_t length = uint32_t{u[kP1]} << 16 | be16(u + kP2);
   const uint16_t start16 = be16(u + kP4);
   if (!need(at_, length, "a raster block's data")) return false;
-  const std::span<const uint8_t> data = s_.subspan(at_, length);
+  const size_t dataAt = at_;
   at_ += length;
 
   const uint32_t pen = (swath_.flags & kSwathColourPen) ? kPenColour : kPenBlack;
@@ -371,6 +374,7 @@ bool ProtocolA2Reader::rasterBlock(size_t at, const uint8_t* u) {
   // Groups no dot is placed from are only checked, never written out.
   std::vector<uint8_t> groups(set_.placeDots ? rawBytes : 0);
   if (swath_.compressed) {
+    const std::span<const uint8_t> data = s_->span(dataAt, std::min<size_t>(length, maxCodedBytes(groupCount, groupBytes)));
     const ExpandOutcome e = set_.placeDots ? expandByteGroupCoding(data, groupBytes, groupCount, groups)
                                            : checkByteGroupCoding(data, groupBytes, groupCount);
     if (!e.ok) return fail(at_ - length + e.failedAt, pageName() + ": compressed swath: " + e.error);
@@ -378,7 +382,7 @@ bool ProtocolA2Reader::rasterBlock(size_t at, const uint8_t* u) {
       return fail(at_ - length + e.consumed,
                   std::to_string(length - e.consumed) + " coded bytes remain after the swath's last group");
   } else if (set_.placeDots) {
-    std::copy(data.begin(), data.end(), groups.begin());
+    std::copy_n(s_->bytes(dataAt, length), length, groups.begin());
   }
   // Right to left the groups arrive last first.
   const bool leftward = swath_.direction == kRightToLeft;

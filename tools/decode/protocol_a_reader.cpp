@@ -76,7 +76,7 @@ const Grid* gridFor(int32_t res) {
 
 class ProtocolAReader final : public PageStreamReader {
  public:
-  DecodeResult read(std::span<const uint8_t> stream, const DecodeSettings& settings, const PageSink& sink) override;
+  DecodeResult read(StreamWindow& stream, const DecodeSettings& settings, const PageSink& sink) override;
 
  private:
   struct PendingSwath {
@@ -122,7 +122,7 @@ class ProtocolAReader final : public PageStreamReader {
   PendingSwath swath_;
 };
 
-DecodeResult ProtocolAReader::read(std::span<const uint8_t> stream, const DecodeSettings& settings,
+DecodeResult ProtocolAReader::read(StreamWindow& stream, const DecodeSettings& settings,
                                    const PageSink& sink) {
   begin(stream, settings, sink);
   DecodeResult r;
@@ -144,22 +144,25 @@ DecodeResult ProtocolAReader::read(std::span<const uint8_t> stream, const Decode
   }
 
   bool ok = true;
-  while (ok && at_ < s_.size()) {
+  while (ok && at_ < s_->size()) {
     const size_t start = at_;
-    if (s_[at_] != kEscape) {
-      ok = fail(start, "expected an escape (0x1B), found " + hex(s_[at_]));
+    if ((*s_)[at_] != kEscape) {
+      ok = fail(start, "expected an escape (0x1B), found " + hex((*s_)[at_]));
       break;
     }
-    if (s_.size() - at_ >= 2 && s_[at_ + 1] == kHeaderSecondByte) {
+    if (s_->size() - at_ >= 2 && (*s_)[at_ + 1] == kHeaderSecondByte) {
       ok = pageHeader(start);
       continue;
     }
-    if (s_.size() - at_ < kUnitBytes) {
-      ok = fail(start, "stream ends inside a command unit (" + std::to_string(s_.size() - at_) + " of " +
+    if (s_->size() - at_ < kUnitBytes) {
+      ok = fail(start, "stream ends inside a command unit (" + std::to_string(s_->size() - at_) + " of " +
                            std::to_string(kUnitBytes) + " bytes)");
       break;
     }
-    const uint8_t* u = s_.data() + at_;
+    // Copied out: what the unit reads next may move the window.
+    std::array<uint8_t, kUnitBytes> held;
+    std::memcpy(held.data(), s_->bytes(at_, kUnitBytes), kUnitBytes);
+    const uint8_t* u = held.data();
     if (unitSum(u) != u[kSumByte]) {
       ok = fail(start, "command " + hex(u[kCommandByte]) + " has checksum " + hex(u[kSumByte]) + ", expected " +
                            hex(unitSum(u)));
@@ -168,7 +171,7 @@ DecodeResult ProtocolAReader::read(std::span<const uint8_t> stream, const Decode
     at_ += kUnitBytes;
     ok = unit(start, u);
   }
-  if (ok && swath_.present) ok = fail(s_.size(), "print-swath unit without its raster block at the end of the stream");
+  if (ok && swath_.present) ok = fail(s_->size(), "print-swath unit without its raster block at the end of the stream");
   if (ok && !job_.sawStartOfDocument) ok = fail(0, "no start-of-document unit");
   return finish(ok);
 }
@@ -180,10 +183,10 @@ DecodeResult ProtocolAReader::read(std::span<const uint8_t> stream, const Decode
 //   18  mode byte B                20 left offset / 4    22 top offset / 2
 //   24  vertical adj.   26 horizontal adj.   28 colour bidi   30 mono bidi
 bool ProtocolAReader::pageHeader(size_t at) {
-  if (s_.size() - at < kHeaderBytes)
-    return fail(at, "stream ends inside a page header (" + std::to_string(s_.size() - at) + " of " +
+  if (s_->size() - at < kHeaderBytes)
+    return fail(at, "stream ends inside a page header (" + std::to_string(s_->size() - at) + " of " +
                         std::to_string(kHeaderBytes) + " bytes)");
-  const uint8_t* h = s_.data() + at;
+  const uint8_t* h = s_->bytes(at, kHeaderBytes);
   if (std::memcmp(h, kHeaderLead, sizeof kHeaderLead) != 0 ||
       std::memcmp(h + kHeaderLetters, kHeaderModelLetters, sizeof kHeaderModelLetters) != 0 || h[kHeaderZero] != 0)
     return fail(at, "malformed page header lead");
@@ -320,7 +323,7 @@ bool ProtocolAReader::document(size_t at, const uint8_t* u) {
   }
   if (u[kP1] == kDocumentEnd) {
     job_.endedNormally = true;
-    if (at_ != s_.size()) return fail(at_, std::to_string(s_.size() - at_) + " bytes follow the end-of-document unit");
+    if (at_ != s_->size()) return fail(at_, std::to_string(s_->size() - at_) + " bytes follow the end-of-document unit");
     return true;
   }
   return fail(at, "document command with p1 " + hex(u[kP1]));
@@ -329,7 +332,7 @@ bool ProtocolAReader::document(size_t at, const uint8_t* u) {
 // Resident program (layout in protocol_a_units.h):
 //   1B 5F | model letters (2) | body length n (u32 BE) | body (n) | body sum (u32 BE)
 bool ProtocolAReader::residentProgram() {
-  const ProgramCheck c = checkResidentProgram(s_, at_, set_.model->prefix);
+  const ProgramCheck c = checkResidentProgram(*s_, at_, set_.model->prefix);
   if (!c.fault.empty()) return fail(c.faultAt, c.fault);
   at_ += c.bytes;
   return true;
@@ -358,8 +361,8 @@ bool ProtocolAReader::pageStart(size_t at, const uint8_t* u) {
   if (n != kPageStartData && n != kPageStartBorderlessData)
     return fail(at, "page start announces " + std::to_string(n) + " data bytes, not " +
                         std::to_string(kPageStartData) + " or " + std::to_string(kPageStartBorderlessData));
-  if (s_.size() - at_ < n) return fail(at_, "stream ends inside the page-start data");
-  const uint8_t* d = s_.data() + at_;
+  if (s_->size() - at_ < n) return fail(at_, "stream ends inside the page-start data");
+  const uint8_t* d = s_->bytes(at_, n);
   at_ += n;
   const uint16_t value2 = be16(d + 2);
   const uint16_t base = k_->paperStart[static_cast<size_t>(paperStartRow(set_.mediaSizeClass, set_.mediaTypeClass))];
@@ -437,10 +440,10 @@ bool ProtocolAReader::rasterBlock(size_t at, const uint8_t* u) {
   const bool compressed = u[kP1] & kRasterCompressed;
   const uint32_t length = uint32_t(u[kP1] & kRasterLengthHigh) << 16 | be16(u + kP2);
   const uint16_t start16 = be16(u + kP4);
-  if (s_.size() - at_ < length)
-    return fail(at_, "raster block announces " + std::to_string(length) + " bytes, " + std::to_string(s_.size() - at_) +
+  if (s_->size() - at_ < length)
+    return fail(at_, "raster block announces " + std::to_string(length) + " bytes, " + std::to_string(s_->size() - at_) +
                          " remain");
-  const std::span<const uint8_t> data = s_.subspan(at_, length);
+  const size_t dataAt = at_;
   at_ += length;
 
   const uint32_t pen = runPen_ ? runPen_ : lastPen_;
@@ -466,6 +469,7 @@ bool ProtocolAReader::rasterBlock(size_t at, const uint8_t* u) {
   // Groups no dot is placed from are only checked, never written out.
   std::vector<uint8_t> groups(set_.placeDots ? rawBytes : 0);
   if (compressed) {
+    const std::span<const uint8_t> data = s_->span(dataAt, std::min<size_t>(length, maxCodedBytes(swath_.groups, groupBytes)));
     const ExpandOutcome e = set_.placeDots ? expandByteGroupCoding(data, groupBytes, swath_.groups, groups)
                                            : checkByteGroupCoding(data, groupBytes, swath_.groups);
     if (!e.ok) return fail(at_ - length + e.failedAt, "compressed swath: " + e.error);
@@ -473,7 +477,7 @@ bool ProtocolAReader::rasterBlock(size_t at, const uint8_t* u) {
       return fail(at_ - length + e.consumed,
                   std::to_string(length - e.consumed) + " coded bytes remain after the swath's last group");
   } else if (set_.placeDots) {
-    std::copy(data.begin(), data.end(), groups.begin());
+    std::copy_n(s_->bytes(dataAt, length), length, groups.begin());
   }
 
   // The carriage position of the first group to arrive, back to its column:

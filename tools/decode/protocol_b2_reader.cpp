@@ -68,7 +68,7 @@ constexpr ModeValues kModeValues[] = {{1, 1, formatter::kModeBlack},      {3, 1,
 
 class ProtocolB2Reader final : public PageStreamReader {
  public:
-  DecodeResult read(std::span<const uint8_t> stream, const DecodeSettings& settings, const PageSink& sink) override;
+  DecodeResult read(StreamWindow& stream, const DecodeSettings& settings, const PageSink& sink) override;
 
  private:
   bool command(size_t at);
@@ -90,7 +90,7 @@ class ProtocolB2Reader final : public PageStreamReader {
   int64_t paperY_ = 0;  // paper units since the page's first row
 };
 
-DecodeResult ProtocolB2Reader::read(std::span<const uint8_t> stream, const DecodeSettings& settings,
+DecodeResult ProtocolB2Reader::read(StreamWindow& stream, const DecodeSettings& settings,
                                     const PageSink& sink) {
   begin(stream, settings, sink);
   grid_ = gridFor(settings.resolutionCode);
@@ -101,17 +101,17 @@ DecodeResult ProtocolB2Reader::read(std::span<const uint8_t> stream, const Decod
     return r;
   }
   bool ok = true;
-  while (ok && at_ < s_.size()) ok = command(at_);
+  while (ok && at_ < s_->size()) ok = command(at_);
   if (ok && pagesRead_ == 0) ok = fail(0, "no page header");
   return finish(ok);
 }
 
 bool ProtocolB2Reader::command(size_t at) {
   if (!need(at, 3, "a command")) return false;
-  if (s_[at] != kEsc || s_[at + 1] != kStar)
-    return fail(at, "expected a command (1B 2A), found " + hex(s_[at]) + " " + hex(s_[at + 1]));
+  if ((*s_)[at] != kEsc || (*s_)[at + 1] != kStar)
+    return fail(at, "expected a command (1B 2A), found " + hex((*s_)[at]) + " " + hex((*s_)[at + 1]));
   if (job_.endedNormally) return fail(at, "command after the end of the document");
-  const uint8_t cls = s_[at + 2];
+  const uint8_t cls = (*s_)[at + 2];
   if (cls != kClassPageHeader && cls != kClassDocumentEnd && cls != kClassControl && !page_)
     return fail(at, "command class " + hex(cls) + " before the first page header");
   switch (cls) {
@@ -122,13 +122,13 @@ bool ProtocolB2Reader::command(size_t at) {
     case kClassSwath: return swath(at);
     case kClassDocumentEnd:
       if (!need(at, kDocumentEndBytes, "the end of the document")) return false;
-      if (std::memcmp(s_.data() + at, kDocumentEnd, kDocumentEndBytes) != 0)
+      if (std::memcmp(s_->bytes(at, kDocumentEndBytes), kDocumentEnd, kDocumentEndBytes) != 0)
         return fail(at, "malformed end of the document");
       if ((page_ && !pageEnded_) || emptyPageOpen_)
         return fail(at, pageName() + " has no end-of-page command before the document ends");
       at_ = at + kDocumentEndBytes;
       job_.endedNormally = true;
-      if (at_ != s_.size()) return fail(at_, std::to_string(s_.size() - at_) + " bytes follow the end of the document");
+      if (at_ != s_->size()) return fail(at_, std::to_string(s_->size() - at_) + " bytes follow the end of the document");
       return true;
     default: return fail(at, "unknown command class " + hex(cls));
   }
@@ -136,7 +136,7 @@ bool ProtocolB2Reader::command(size_t at) {
 
 bool ProtocolB2Reader::pageHeader(size_t at) {
   if (!need(at, kPageHeaderBytes, "a page header")) return false;
-  const uint8_t* h = s_.data() + at;
+  const uint8_t* h = s_->bytes(at, kPageHeaderBytes);
   if (std::memcmp(h, kPageHeaderLead, sizeof kPageHeaderLead) != 0 ||
       std::memcmp(h + 26, kPageHeaderTail, sizeof kPageHeaderTail) != 0)
     return fail(at, "malformed page header");
@@ -191,7 +191,7 @@ bool ProtocolB2Reader::pageHeader(size_t at) {
 
 bool ProtocolB2Reader::control(size_t at) {
   if (!need(at, 4, "a control command")) return false;
-  const uint8_t c = s_[at + 3];
+  const uint8_t c = (*s_)[at + 3];
   switch (c) {
     // A page whose set-up failed before its header still ends with 'c' and
     // 'e': a page of nothing.
@@ -220,7 +220,7 @@ bool ProtocolB2Reader::control(size_t at) {
     case 't': {
       if (!need(at, 5, "a control command")) return false;
       at_ = at + 5;
-      const uint8_t v = s_[at + 4];
+      const uint8_t v = (*s_)[at + 4];
       const bool valid = c == 'v' ? v <= 1 : c == 's' ? (v == '0' || v == '1') : v == 1;
       if (!valid) return fail(at + 4, std::string("control '") + char(c) + "' with value " + hex(v));
       if (c != 'v' && (!page_ || setUpEnded_)) return fail(at, std::string("control '") + char(c) + "' outside a page set-up");
@@ -232,7 +232,7 @@ bool ProtocolB2Reader::control(size_t at) {
 
 bool ProtocolB2Reader::media(size_t at) {
   if (!need(at, kMediaBytes, "a media set-up")) return false;
-  const uint8_t* m = s_.data() + at;
+  const uint8_t* m = s_->bytes(at, kMediaBytes);
   if (std::memcmp(m, kMediaLead, sizeof kMediaLead) != 0 || m[7] != 0x02 || m[8] != 0x00)
     return fail(at, "malformed media set-up");
   if (setUpEnded_) return fail(at, pageName() + ": media set-up after the page's set-up");
@@ -244,8 +244,8 @@ bool ProtocolB2Reader::advance(size_t at) {
   if (!need(at, kAdvanceBytes, "a paper advance")) return false;
   if (!setUpEnded_ || pageEnded_) return fail(at, pageName() + ": paper advance outside the page's printing");
   at_ = at + kAdvanceBytes;
-  paperEvent(MachineEventKind::PaperAdvance, at, be16(s_.data() + at + 3));
-  paperY_ += be16(s_.data() + at + 3);
+  paperEvent(MachineEventKind::PaperAdvance, at, be16(s_->bytes(at + 3, 2)));
+  paperY_ += be16(s_->bytes(at + 3, 2));
   return true;
 }
 
@@ -255,7 +255,7 @@ bool ProtocolB2Reader::advance(size_t at) {
 // 27..33 the next swath's pen, direction and extent.
 bool ProtocolB2Reader::swath(size_t at) {
   if (!need(at, kSwathHeaderBytes, "a swath header")) return false;
-  const uint8_t* h = s_.data() + at;
+  const uint8_t* h = s_->bytes(at, kSwathHeaderBytes);
   const uint32_t length = be32(h + 3);
   if (length < kSwathHeaderBytes)
     return fail(at + 3, "swath command length " + std::to_string(length) + " is below its 34-byte header");
@@ -279,17 +279,21 @@ bool ProtocolB2Reader::swath(size_t at) {
   if (h[12] > 1) return fail(at + 12, "swath compression flag " + std::to_string(h[12]) + " is not 0 or 1");
   const bool compressed = h[12] == 1;
   const uint16_t groups = be16(h + 13);
-  const std::span<const uint8_t> data = s_.subspan(at + kSwathHeaderBytes, length - kSwathHeaderBytes);
+  const size_t dataBytes = length - kSwathHeaderBytes;
 
   // The lengths are checked before the groups are allocated, so a damaged
   // group count cannot make a short stream claim megabytes.
   const size_t rawBytes = size_t{groups} * groupBytes;
-  if (compressed && data.size() < size_t{groups} * kFlagWordBytes)
-    return fail(at, "compressed swath of " + std::to_string(data.size()) + " bytes cannot hold the flag words of " +
+  if (compressed && dataBytes < size_t{groups} * kFlagWordBytes)
+    return fail(at, "compressed swath of " + std::to_string(dataBytes) + " bytes cannot hold the flag words of " +
                         std::to_string(groups) + " groups");
-  if (!compressed && data.size() != rawBytes)
-    return fail(at, "raw swath of " + std::to_string(data.size()) + " bytes is not " + std::to_string(groups) +
+  if (!compressed && dataBytes != rawBytes)
+    return fail(at, "raw swath of " + std::to_string(dataBytes) + " bytes is not " + std::to_string(groups) +
                         " groups of " + std::to_string(groupBytes));
+  // The header with as much of the data as decides the swath, in one piece.
+  const size_t held = compressed ? std::min(dataBytes, maxCodedBytes(groups, groupBytes)) : dataBytes;
+  h = s_->bytes(at, kSwathHeaderBytes + held);
+  const std::span<const uint8_t> data(h + kSwathHeaderBytes, held);
   // Groups no dot is placed from are only checked, never written out.
   std::vector<uint8_t> raw(set_.placeDots ? rawBytes : 0);
   if (compressed) {
@@ -297,8 +301,8 @@ bool ProtocolB2Reader::swath(size_t at) {
                                            : checkByteGroupCoding(data, groupBytes, groups, true);
     const size_t dataAt = at + kSwathHeaderBytes;
     if (!e.ok) return fail(dataAt + e.failedAt, pageName() + ": compressed swath: " + e.error);
-    if (e.consumed != data.size())
-      return fail(dataAt + e.consumed, std::to_string(data.size() - e.consumed) +
+    if (e.consumed != dataBytes)
+      return fail(dataAt + e.consumed, std::to_string(dataBytes - e.consumed) +
                                            " coded bytes remain after the swath's last group");
   } else if (set_.placeDots) {
     std::copy(data.begin(), data.end(), raw.begin());

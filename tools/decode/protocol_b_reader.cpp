@@ -108,7 +108,7 @@ struct PenPlace {
 
 class ProtocolBReader final : public ProtocolReader {
  public:
-  DecodeResult read(std::span<const uint8_t> stream, const DecodeSettings& settings, const PageSink& sink) override;
+  DecodeResult read(StreamWindow& stream, const DecodeSettings& settings, const PageSink& sink) override;
 
  private:
   struct Swath {
@@ -129,8 +129,8 @@ class ProtocolBReader final : public ProtocolReader {
     return false;
   }
   bool need(size_t at, size_t n, const char* what) {
-    if (s_.size() - at >= n) return true;
-    return fail(at, std::string("stream ends inside ") + what + " (" + std::to_string(s_.size() - at) + " of " +
+    if (s_->size() - at >= n) return true;
+    return fail(at, std::string("stream ends inside ") + what + " (" + std::to_string(s_->size() - at) + " of " +
                         std::to_string(n) + " bytes)");
   }
   bool command(size_t at);
@@ -149,7 +149,7 @@ class ProtocolBReader final : public ProtocolReader {
   bool sinkStopped() { return fail(at_, "the page receiver stopped the decoding after " + pageName()); }
   std::string pageName() const { return "page " + std::to_string(pagesRead_); }
 
-  std::span<const uint8_t> s_;
+  StreamWindow* s_ = nullptr;
   size_t at_ = 0;
   DecodeSettings set_;
   const Grid* grid_ = nullptr;
@@ -171,9 +171,9 @@ class ProtocolBReader final : public ProtocolReader {
   Swath swath_;
 };
 
-DecodeResult ProtocolBReader::read(std::span<const uint8_t> stream, const DecodeSettings& settings,
+DecodeResult ProtocolBReader::read(StreamWindow& stream, const DecodeSettings& settings,
                                    const PageSink& sink) {
-  s_ = stream;
+  s_ = &stream;
   set_ = settings;
   sink_ = &sink;
   DecodeResult r;
@@ -184,8 +184,8 @@ DecodeResult ProtocolBReader::read(std::span<const uint8_t> stream, const Decode
     return r;
   }
   bool ok = true;
-  while (ok && at_ < s_.size()) ok = command(at_);
-  if (ok && swath_.open) ok = fail(s_.size(), pageName() + ": the stream ends inside a swath");
+  while (ok && at_ < s_->size()) ok = command(at_);
+  if (ok && swath_.open) ok = fail(s_->size(), pageName() + ": the stream ends inside a swath");
   if (ok && pagesRead_ == 0) ok = fail(0, "no page header");
   // What was read of the last page goes on even after a fault; the stream's
   // own error is kept over the receiver's.
@@ -204,13 +204,13 @@ bool ProtocolBReader::handOn() {
 
 bool ProtocolBReader::command(size_t at) {
   if (!need(at, 3, "a command")) return false;
-  if (s_[at] != kEsc || s_[at + 1] != kStar)
-    return fail(at, "expected a command (1B 2A), found " + hex(s_[at]) + " " + hex(s_[at + 1]));
+  if ((*s_)[at] != kEsc || (*s_)[at + 1] != kStar)
+    return fail(at, "expected a command (1B 2A), found " + hex((*s_)[at]) + " " + hex((*s_)[at + 1]));
   if (job_.endedNormally) return fail(at, "command after the end of the document");
-  const uint8_t cls = s_[at + 2];
+  const uint8_t cls = (*s_)[at + 2];
   if (cls != kClassPageHeader && cls != kClassDocumentEnd && !page_)
     return fail(at, "command class " + hex(cls) + " before the first page header");
-  const bool inSwath = swath_.open && !(cls == kClassSwath && s_.size() - at > 3 && s_[at + 3] != kPartHeader);
+  const bool inSwath = swath_.open && !(cls == kClassSwath && s_->size() - at > 3 && (*s_)[at + 3] != kPartHeader);
   if (inSwath) return fail(at, pageName() + ": command class " + hex(cls) + " inside a swath");
   switch (cls) {
     case kClassPageHeader: return pageHeader(at);
@@ -219,20 +219,20 @@ bool ProtocolBReader::command(size_t at) {
     case kClassPositioning: return positioning(at);
     case kClassSwath: {
       if (!need(at, 4, "a swath command")) return false;
-      switch (s_[at + 3]) {
+      switch ((*s_)[at + 3]) {
         case kPartHeader: return swathHeader(at);
         case kPartBlock: return rasterBlock(at);
         case kPartEnd: return swathEnd(at);
-        default: return fail(at, "swath command with part " + hex(s_[at + 3]));
+        default: return fail(at, "swath command with part " + hex((*s_)[at + 3]));
       }
     }
     case kClassDocumentEnd:
       if (!need(at, kDocumentEndBytes, "the end of the document")) return false;
-      if (std::memcmp(s_.data() + at, kDocumentEnd, kDocumentEndBytes) != 0)
+      if (std::memcmp(s_->bytes(at, kDocumentEndBytes), kDocumentEnd, kDocumentEndBytes) != 0)
         return fail(at, "malformed end of the document");
       at_ = at + kDocumentEndBytes;
       job_.endedNormally = true;
-      if (at_ != s_.size()) return fail(at_, std::to_string(s_.size() - at_) + " bytes follow the end of the document");
+      if (at_ != s_->size()) return fail(at_, std::to_string(s_->size() - at_) + " bytes follow the end of the document");
       return true;
     default: return fail(at, "unknown command class " + hex(cls));
   }
@@ -240,7 +240,7 @@ bool ProtocolBReader::command(size_t at) {
 
 bool ProtocolBReader::pageHeader(size_t at) {
   if (!need(at, kPageHeaderBytes, "a page header")) return false;
-  const uint8_t* h = s_.data() + at;
+  const uint8_t* h = s_->bytes(at, kPageHeaderBytes);
   if (std::memcmp(h, kPageHeaderLead, sizeof kPageHeaderLead) != 0) return fail(at, "malformed page header lead");
   if (page_ && !pageEnded_) return fail(at, pageName() + " has no end-of-page command before the next page header");
   if (page_ && !handOn()) return sinkStopped();
@@ -294,7 +294,7 @@ bool ProtocolBReader::pageHeader(size_t at) {
 
 bool ProtocolBReader::control(size_t at) {
   if (!need(at, kControlBytes, "a control command")) return false;
-  const uint8_t c = s_[at + 3];
+  const uint8_t c = (*s_)[at + 3];
   size_t data = 0;
   switch (c) {
     case 0x80: data = 10; break;
@@ -304,7 +304,7 @@ bool ProtocolBReader::control(size_t at) {
     default: return fail(at, "unknown control command " + hex(c));
   }
   if (!need(at, kControlBytes + data, "a control command")) return false;
-  const uint8_t* d = s_.data() + at + kControlBytes;
+  const uint8_t* d = s_->bytes(at + kControlBytes, data);
   at_ = at + kControlBytes + data;
   if (pageEnded_ && c != 'e') return fail(at, pageName() + ": control command " + hex(c) + " after its end");
   switch (c) {
@@ -329,7 +329,7 @@ bool ProtocolBReader::continuation(size_t at) {
   if (!need(at, kContinuationBytes, "a paper advance")) return false;
   at_ = at + kContinuationBytes;
   if (firstSwath_ && !advanceStarted_) return fail(at, pageName() + ": a continued advance before the first advance");
-  pendingAdvance_ += be16(s_.data() + at + 3);
+  pendingAdvance_ += be16(s_->bytes(at + 3, 2));
   advanceStarted_ = true;
   return true;
 }
@@ -337,9 +337,9 @@ bool ProtocolBReader::continuation(size_t at) {
 // The first swath's start on the carriage; the swath header says it again.
 bool ProtocolBReader::positioning(size_t at) {
   if (!need(at, kPositioningBytes, "a swath-start positioning")) return false;
-  if (s_[at + 3] != 0x05) return fail(at, "swath-start positioning with sub-command " + hex(s_[at + 3]));
+  if ((*s_)[at + 3] != 0x05) return fail(at, "swath-start positioning with sub-command " + hex((*s_)[at + 3]));
   at_ = at + kPositioningBytes;
-  const uint8_t dir = s_[at + 6];
+  const uint8_t dir = (*s_)[at + 6];
   if (dir != kLeftToRight && dir != kRightToLeft) return fail(at + 6, "swath direction " + std::to_string(dir) + " is not 1 or 2");
   return true;
 }
@@ -403,7 +403,7 @@ PenPlace ProtocolBReader::penPlace(uint32_t pen) const {
 // 35 media-type class, 40 black dots, 44 colour dots / 2 ×3, 74 block count, 75 block tags.
 bool ProtocolBReader::swathHeader(size_t at) {
   if (!need(at, kSwathHeaderBytes, "a swath header")) return false;
-  const uint8_t* h = s_.data() + at;
+  const uint8_t* h = s_->bytes(at, kSwathHeaderBytes);
   if (std::memcmp(h, kSwathHeaderLead, sizeof kSwathHeaderLead) != 0) return fail(at, "malformed swath header lead");
   if (pageEnded_) return fail(at, pageName() + ": swath after the end of the page");
   at_ = at + kSwathHeaderBytes;
@@ -501,7 +501,7 @@ bool ProtocolBReader::swathHeader(size_t at) {
 
 bool ProtocolBReader::rasterBlock(size_t at) {
   if (!need(at, kBlockHeaderBytes, "a raster block header")) return false;
-  const uint8_t* h = s_.data() + at;
+  const uint8_t* h = s_->bytes(at, kBlockHeaderBytes);
   if (!swath_.open) return fail(at, pageName() + ": raster block outside a swath");
   static constexpr uint8_t kZeros[3] = {};
   if (h[4] || h[5] || h[8] || h[9] || std::memcmp(h + 13, kZeros, 3) != 0 || h[12] > 1)
@@ -528,7 +528,7 @@ bool ProtocolBReader::rasterBlock(size_t at) {
   if (swath_.rowsRead[plane] + rows > swath_.planeRows[plane])
     return fail(at, pageName() + ": blocks of plane " + std::to_string(plane + 1) + " carry more than its " +
                         std::to_string(swath_.planeRows[plane]) + " rows");
-  const std::span<const uint8_t> data = s_.subspan(at + kBlockHeaderBytes, length);
+  const std::span<const uint8_t> data = s_->span(at + kBlockHeaderBytes, length);
   at_ = at + kBlockHeaderBytes + length;
 
   std::vector<uint8_t> block(raw);
@@ -547,7 +547,7 @@ bool ProtocolBReader::rasterBlock(size_t at) {
 
 bool ProtocolBReader::swathEnd(size_t at) {
   if (!need(at, kSwathEndBytes, "a swath end")) return false;
-  if (std::memcmp(s_.data() + at, kSwathEnd, kSwathEndBytes) != 0) return fail(at, "malformed swath end");
+  if (std::memcmp(s_->bytes(at, kSwathEndBytes), kSwathEnd, kSwathEndBytes) != 0) return fail(at, "malformed swath end");
   if (!swath_.open) return fail(at, pageName() + ": swath end without a swath header");
   at_ = at + kSwathEndBytes;
   if (swath_.blocksRead != swath_.blocks)

@@ -3,9 +3,9 @@
 #pragma once
 
 #include <memory>
-#include <span>
 
 #include "decode/decoder.h"
+#include "stream_window.h"
 
 namespace qv::decode {
 
@@ -13,7 +13,7 @@ class ProtocolReader {
  public:
   virtual ~ProtocolReader() = default;
   // Reads the stream as decodeStreamPages does; settings.model is set.
-  virtual DecodeResult read(std::span<const uint8_t> stream, const DecodeSettings& settings, const PageSink& sink) = 0;
+  virtual DecodeResult read(StreamWindow& stream, const DecodeSettings& settings, const PageSink& sink) = 0;
 };
 
 std::unique_ptr<ProtocolReader> makeProtocolAReader();

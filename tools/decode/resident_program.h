@@ -5,9 +5,10 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <span>
 #include <string>
 #include <string_view>
+
+#include "stream_window.h"
 
 namespace qv::decode {
 
@@ -19,6 +20,6 @@ struct ProgramCheck {
 
 // Checks the block at `at` of the stream: its escape, the model letters of
 // the formatter that carries it, a body that fits the stream and its sum.
-ProgramCheck checkResidentProgram(std::span<const uint8_t> stream, size_t at, std::string_view letters);
+ProgramCheck checkResidentProgram(StreamWindow& stream, size_t at, std::string_view letters);
 
 }  // namespace qv::decode

@@ -43,7 +43,6 @@
 #include <poll.h>
 #include <signal.h>
 #include <sys/ioctl.h>
-#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -184,52 +183,6 @@ class BufferedFile {
   size_t used_ = 0;
 };
 
-// Documents into files; their pages are decoded on a thread of their own so
-// that the printer keeps answering while it draws.
-// A received stream read in place: the decoder walks it once, and at each
-// paper move and page end what it read so far is handed back to the page
-// cache (read again from the file if touched again) once it is a few
-// megabytes, so the printer holds a bounded part of the stream however long
-// the job, without tearing the mapping down at every paper move.
-class MappedFile {
- public:
-  explicit MappedFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return;
-    struct stat st {};
-    if (::fstat(fd, &st) == 0 && st.st_size > 0) {
-      void* map = ::mmap(nullptr, static_cast<size_t>(st.st_size), PROT_READ, MAP_PRIVATE, fd, 0);
-      if (map != MAP_FAILED) {
-        data_ = static_cast<const uint8_t*>(map);
-        size_ = static_cast<size_t>(st.st_size);
-        ::madvise(map, size_, MADV_SEQUENTIAL);
-      }
-    }
-    ::close(fd);
-  }
-  ~MappedFile() {
-    if (data_ != nullptr) ::munmap(const_cast<uint8_t*>(data_), size_);
-  }
-  MappedFile(const MappedFile&) = delete;
-  MappedFile& operator=(const MappedFile&) = delete;
-
-  std::span<const uint8_t> bytes() const { return {data_, size_}; }
-  // Hands back the pages wholly before `read`, the decoder having passed it.
-  void release(size_t read) {
-    static const size_t kPage = static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-    const size_t upTo = std::min(read, size_) / kPage * kPage;
-    if (data_ == nullptr || upTo < released_ + kReleaseStep) return;
-    ::madvise(const_cast<uint8_t*>(data_) + released_, upTo - released_, MADV_DONTNEED);
-    released_ = upTo;
-  }
-
- private:
-  static constexpr size_t kReleaseStep = 4u << 20;
-  const uint8_t* data_ = nullptr;
-  size_t size_ = 0;
-  size_t released_ = 0;
-};
-
 // The host's bytes of the current job (received.bin). A document's end
 // marks where the next job's bytes begin; once the next document opens, or
 // the ended one's job has left the queue, the log keeps only those. The
@@ -320,6 +273,8 @@ class ReceiveLog {
   bool failed_ = false;
 };
 
+// Documents into files; their pages are decoded on a thread of their own so
+// that the printer keeps answering while it draws.
 class FileJobOutput : public sim::JobOutput {
  public:
   FileJobOutput(std::string folder, const qv::picture::PreviewRequest& job, ReceiveLog& received, bool draw)
@@ -422,21 +377,17 @@ class FileJobOutput : public sim::JobOutput {
     } else if (!f.failure.empty()) {
       verdict = "failed: " + f.failure;
     } else {
-      MappedFile mapped(path(".prn", f.job));
-      const std::span<const uint8_t> stream = mapped.bytes();
       size_t pages = 0;
       std::string failure;
       std::ofstream log(path(".log", f.job), std::ios::trunc);
       qv::decode::DecodeSettings settings = qv::picture::decodeSettingsFor(job_);
       settings.placeDots = draw_;
-      settings.events = [&](const qv::decode::MachineEvent& e) {
-        log << qv::decode::describeEvent(e) << "\n";
-        mapped.release(e.offset);
-      };
+      settings.events = [&](const qv::decode::MachineEvent& e) { log << qv::decode::describeEvent(e) << "\n"; };
+      // Read back from its file a piece at a time: the printer holds a
+      // buffer and a page, never the job.
       const qv::decode::DecodeResult r =
-          qv::decode::decodeStreamPages(stream, settings, [&](qv::decode::DecodedPage& page) {
+          qv::decode::decodeFilePages(path(".prn", f.job), settings, [&](qv::decode::DecodedPage& page) {
             ++pages;
-            if (!page.swaths.empty()) mapped.release(page.swaths.back().offset);
             if (!draw_) return true;
             const std::string png = path("-page-" + std::to_string(pages) + ".png", f.job);
             const qv::picture::Status written =

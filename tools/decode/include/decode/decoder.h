@@ -147,6 +147,13 @@ using PageSink = std::function<bool(DecodedPage& page)>;
 [[nodiscard]] DecodeResult decodeStreamPages(std::span<const uint8_t> stream, const DecodeSettings& settings,
                                              const PageSink& sink);
 
+// Reads the stream in the file at `path` as decodeStreamPages does, with the
+// same result, taking it in pieces through one buffer that is reused, so
+// that memory stays that of one page and a unit whatever the file's length.
+// A file that cannot be opened or read gives !ok saying so.
+[[nodiscard]] DecodeResult decodeFilePages(const std::string& path, const DecodeSettings& settings,
+                                           const PageSink& sink);
+
 // Reads the whole stream and keeps every page in job.pages.
 [[nodiscard]] DecodeResult decodeStream(std::span<const uint8_t> stream, const DecodeSettings& settings);
 
