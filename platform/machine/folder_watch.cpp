@@ -1,5 +1,5 @@
 // Folder changes through inotify.
-#include "folder_watch.h"
+#include "platform/machine/folder_watch.h"
 
 #include <poll.h>
 #include <sys/inotify.h>
@@ -7,7 +7,7 @@
 
 #include <thread>
 
-namespace qv::qvprint {
+namespace qv::platform {
 
 FolderWatch::FolderWatch(const std::string& folder) {
   fd_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
@@ -35,4 +35,4 @@ void FolderWatch::wait(std::chrono::milliseconds most) {
   }
 }
 
-}  // namespace qv::qvprint
+}  // namespace qv::platform

@@ -22,9 +22,9 @@
 #include <thread>
 
 #include "drvcommon/pipe_client.h"
-#include "folder_watch.h"
 #include "interrupt_cleanup.h"
 #include "platform/machine/dialog_host.h"
+#include "platform/machine/folder_watch.h"
 #include "platform/format_message.h"
 #include "platform/lasterror.h"
 #include "platform/pipes.h"
@@ -43,6 +43,7 @@ namespace {
 namespace fs = std::filesystem;
 namespace sp = platform::spooler;
 namespace dlg = platform::dialogs;
+using platform::FolderWatch;
 using namespace std::chrono_literals;
 
 // The waits below end when the file they wait for comes; what has no file

@@ -22,6 +22,7 @@
 #include <unordered_set>
 
 #include "platform/machine/clock.h"
+#include "platform/machine/folder_watch.h"
 #include "platform/lasterror.h"
 #include "platform/machine/port_kinds.h"
 #include "platform/machine/wide.h"  // utf16ToUtf8
@@ -44,7 +45,8 @@ constexpr DWORD kGoneReadPauseMs = 100;
 constexpr mode_t kFileMode = 0600;
 // The simulated printer answers its control socket at once.
 constexpr int kControlReplyMs = 5000;
-// How often the spooler asks a printer that is still drawing a document.
+// How long the spooler waits on a printer that is still drawing a document
+// before it looks whether to wait on; the verdict's file ends the wait.
 constexpr DWORD kVerdictPollMs = 100;
 
 // One opened channel; its descriptor lives as long as any call holds it.
@@ -537,6 +539,10 @@ std::optional<std::string> PortMonitor::printerVerdict(HANDLE h, DWORD jobId,
   const std::shared_ptr<Port> port = openPortOf(this, h);
   if (!port || port->route.kind != sp::PortKind::SimulatedPrinter) return std::nullopt;
   const std::string ask = "verdict " + std::to_string(jobId);
+  // The printer puts each verdict in its printed folder as a file before it
+  // tells it: watched from before the first question, no verdict is missed.
+  const std::optional<std::string> printed = sp::printedFolder(port->name);
+  platform::FolderWatch watch(printed.value_or(std::string()));
   for (;;) {
     const std::optional<std::string> reply = printerControl(port->name, ask);
     if (!reply || reply->rfind("ok ", 0) != 0) return std::nullopt;
@@ -544,7 +550,10 @@ std::optional<std::string> PortMonitor::printerVerdict(HANDLE h, DWORD jobId,
     if (verdict == "none") return std::nullopt;
     if (verdict != "pending") return verdict;
     if (port->closing || !keepWaiting()) return std::nullopt;
-    Sleep(kVerdictPollMs);
+    if (!clk::advance(kVerdictPollMs)) {
+      const clk::Timeout slice(kVerdictPollMs);
+      watch.wait(std::chrono::milliseconds(slice.pollMilliseconds()));
+    }
   }
 }
 

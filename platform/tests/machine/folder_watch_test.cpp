@@ -1,6 +1,6 @@
-// The folder watch qvprint's waits end on: a change made before the wait
+// The folder watch the hosts' waits end on: a change made before the wait
 // ends it at once, whatever the wait's length; none lets it run its time.
-#include "folder_watch.h"
+#include "platform/machine/folder_watch.h"
 
 #include <gtest/gtest.h>
 
@@ -11,14 +11,14 @@
 
 #include "platform/machine/test_machine.h"
 
-namespace qv::qvprint {
+namespace qv::platform {
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 
 TEST(FolderWatch, AFileRenamedIntoPlaceOrRemovedEndsTheWait) {
-  platform::ScopedMachine machine;
+  ScopedMachine machine;
   const fs::path folder = fs::path(machine.root()) / "watched";
   fs::create_directories(folder);
   FolderWatch watch(folder.string());
@@ -34,10 +34,10 @@ TEST(FolderWatch, AFileRenamedIntoPlaceOrRemovedEndsTheWait) {
 }
 
 TEST(FolderWatch, AFolderThatCannotBeWatchedWaitsItsTime) {
-  platform::ScopedMachine machine;
+  ScopedMachine machine;
   FolderWatch watch((fs::path(machine.root()) / "missing").string());
   watch.wait(1ms);
 }
 
 }  // namespace
-}  // namespace qv::qvprint
+}  // namespace qv::platform

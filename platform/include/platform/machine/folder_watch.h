@@ -1,7 +1,8 @@
 // Waits for something to change in a folder (a file made, renamed into
 // place, written whole or removed), so that a wait for a host's ready file,
 // a printer's document or its verdict ends when the file comes instead of
-// at the next look. The caller checks its condition after making the watch
+// at the next look. Not a Windows interface: qvprint and the spooler host
+// wait on the machine's run/ and printed/ folders with it. The caller checks its condition after making the watch
 // and again after every wait: a watch that could not be made, or a change
 // of something else, only makes the wait last its whole time.
 #pragma once
@@ -9,7 +10,7 @@
 #include <chrono>
 #include <string>
 
-namespace qv::qvprint {
+namespace qv::platform {
 
 class FolderWatch {
  public:
@@ -26,4 +27,4 @@ class FolderWatch {
   int fd_ = -1;
 };
 
-}  // namespace qv::qvprint
+}  // namespace qv::platform
