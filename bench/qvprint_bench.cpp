@@ -1,20 +1,26 @@
 // qvprint end to end against the imaging core alone, on the same full-page
-// image and settings (model kd, Normal, plain paper, CMYK), in one run.
+// image and settings (plain paper; model kd at Normal in CMYK, model rh at
+// Normal and at Best in its seven inks), in one run.
 //
 // The inputs are made at start-up in a temporary folder: a 5100 x 6600
 // photo-like picture (a Letter sheet at 600 dpi, every row inked) as an
 // 8-bit PPM, a 16-bit PPM (twice the file for the same page) and a PNG.
 //
-//   BM_CoreOnly    the page's scan lines, made beforehand and held in
-//                  memory, through the core deliverable's exports into a
-//                  counting callback: the floor qvprint cannot go below
+//   BM_CoreOnly/<model>_<quality>
+//                  the page's scan lines through the core deliverable's
+//                  exports into a counting callback, only the core's calls
+//                  timed (the 600-dpi lines made beforehand and held in
+//                  memory, finer ones made line by line between the calls):
+//                  the floor qvprint cannot go below on that model and
+//                  quality
 //   BM_Qvprint/<model>_<road>_<input>[_<paper>[_<quality>]]
 //                  the qvprint program in a child process, from the file to
 //                  a job file with -o: "direct" the core's exports
 //                  (--direct), "road" the default road (framework host,
 //                  rendering library, spool job, the spool file copied to
-//                  -o). "x_core" is its wall time over BM_CoreOnly's (the
-//                  targets: 1.10 for PPM, 1.20 for PNG), "x_direct" the
+//                  -o). "x_core" is its wall time over BM_CoreOnly's of the
+//                  model and quality, on Letter (the targets: 1.10 for PPM,
+//                  1.20 for PNG, on kd and rh), "x_direct" the
 //                  road's over the direct run of the same input, and
 //                  "peak_rss_MB" the whole process's resident high-water
 //                  mark (the target: 64 MB on a Letter page at 600 dpi and
@@ -32,7 +38,8 @@
 //                  "printer_peak_rss_MB"; the target: 64 MB each) and CPU
 //                  per page over BM_CoreOnly's time per page
 //                  ("spooler_cpu_x_core", "printer_cpu_x_core"; the target:
-//                  0.1), the printer as it runs by default (its
+//                  0.1; the core's kd Normal page), the printer as it runs
+//                  by default (its
 //                  verdict, no pictures drawn);
 //                  processor time against the core's processor time per
 //                  page ("cpu_ms_per_page" of BM_CoreOnly)
@@ -80,6 +87,9 @@
 #include "page_canvas.h"
 #include "platform/machine/port_kinds.h"
 #include "platform/machine/test_machine.h"
+#include "models/model.h"
+#include "picture/inksets.h"
+#include "picture/job_settings.h"
 #include "picture/page_geometry.h"
 #include "picture/png_writer.h"
 #include "picture/preview.h"
@@ -181,12 +191,6 @@ struct Cleanup {
   }
 } gCleanup;
 
-double gCoreSecondsPerPage = 0;
-// The processor time of a page on the core alone: the hosts' processor time
-// per page is measured against it, not against a wall time that a busy
-// machine stretches.
-double gCoreCpuSecondsPerPage = 0;
-
 double threadCpuSeconds() {
   timespec t{};
   ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
@@ -204,55 +208,132 @@ DWORD keepBytes(void* context, const BYTE* data, DWORD length) {
   return length;
 }
 
-// The page's scan lines through the core's exports into `write`; false when the core refused it.
-bool printPage(const CoreExports& core, const Inputs& in, OUTPUT_WRITE_FN write, void* context) {
-  CorePrintJob job(core, write, context);
-  const JobSettings kdNormal{qv::picture::QualityCode::Normal, 1, 2, driverDirectory() + "/qvkdclr1.dll"};
-  bool ok = job.startDoc(kdNormal) && job.startPage(kPage);
-  for (const std::vector<uint8_t>& line : in.lines)
-    ok = ok && job.sendScanLine(line.data(), static_cast<uint32_t>(line.size()));
-  return ok && job.endDoc();
+// A page on the core alone, by qvprint's names of its settings.
+struct CoreCase {
+  const char* model;
+  const char* quality;
+  const char* inkset;
+  std::string key() const { return std::string(model) + "/" + quality; }
+};
+const CoreCase kKdNormal{"kd", "normal", "cmyk"};
+
+// The core's wall and processor time per Letter page, by CoreCase::key():
+// the qvprint runs are measured against the one of their model and quality,
+// the hosts' processor time per page against kd Normal's processor time, not
+// against a wall time that a busy machine stretches.
+std::map<std::string, double> gCoreSeconds, gCoreCpuSeconds;
+
+double found(const std::map<std::string, double>& m, const std::string& key) {
+  const auto it = m.find(key);
+  return it == m.end() ? 0.0 : it->second;
 }
 
-// The kd core deliverable, or nothing with the benchmark skipped saying why.
-std::unique_ptr<CoreLibrary> kdCore(benchmark::State& state) {
-  auto core = CoreLibrary::load(corePathFor("kd"));
+// What the case's settings come to for the core, as qvprint makes them.
+struct CoreSetup {
+  JobSettings settings;
+  qv::picture::PageGeometry page;
+};
+
+std::optional<CoreSetup> coreSetup(const CoreCase& c, std::string* error) {
+  const qv::ModelDescriptor* model = qv::findModel(c.model);
+  const auto* quality = qv::picture::findSetting(qv::picture::kQualities, c.quality);
+  uint32_t inkset = 0;
+  while (model && inkset < 4 && qv::picture::inksetName(*model, inkset) != c.inkset) ++inkset;
+  if (!model || !quality || inkset == 4) {
+    *error = "no model " + std::string(c.model) + " with quality " + c.quality + " and inkset " + c.inkset;
+    return std::nullopt;
+  }
+  return CoreSetup{{quality->value, 1, inkset, driverDirectory() + "/qv" + std::string(model->prefix) + "clr1.dll"},
+                   qv::picture::letterPage(qv::picture::renderDpi(*model, quality->value))};
+}
+
+// Wall and processor time spent in the core's calls.
+struct CoreTime {
+  double seconds = 0, cpuSeconds = 0;
+};
+
+// The page's scan lines through the core's exports into `write`, each call
+// timed into `time` (when given); false when the core refused it. The held
+// lines serve the page they were made for; another page's lines are made
+// one at a time between the calls.
+bool printPage(const CoreExports& core, const CoreSetup& setup, const Inputs& in, OUTPUT_WRITE_FN write,
+               void* context, CoreTime* time = nullptr) {
+  CorePrintJob job(core, write, context);
+  auto timed = [&](auto&& call) {
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = threadCpuSeconds();
+    const bool ok = static_cast<bool>(call());
+    if (time) {
+      time->cpuSeconds += threadCpuSeconds() - cpuStart;
+      time->seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    return ok;
+  };
+  const qv::picture::PageGeometry& page = setup.page;
+  bool ok = timed([&] { return job.startDoc(setup.settings); }) && timed([&] { return job.startPage(page); });
+  const uint32_t lineBytes = page.printableWidth * 3;
+  if (page.printableWidth == kPage.printableWidth && page.printableHeight == kPage.printableHeight) {
+    for (const std::vector<uint8_t>& line : in.lines)
+      ok = ok && timed([&] { return job.sendScanLine(line.data(), lineBytes); });
+  } else {
+    auto source = openImageFile(in.ppm8);
+    if (!source) return false;
+    PageCanvas canvas(**source, page.printableWidth, page.printableHeight);
+    std::vector<uint8_t> line(lineBytes);
+    for (uint32_t y = 0; ok && y < canvas.height(); ++y)
+      ok = canvas.render(y, line.data()) && timed([&] { return job.sendScanLine(line.data(), lineBytes); });
+  }
+  return ok && timed([&] { return job.endDoc(); });
+}
+
+// The model's core deliverable, or nothing with the benchmark skipped saying why.
+std::unique_ptr<CoreLibrary> loadCore(benchmark::State& state, const std::string& model) {
+  auto core = CoreLibrary::load(corePathFor(model));
   if (core) return std::move(*core);
   state.SkipWithError(core.error().c_str());
   return nullptr;
 }
 
-void BM_CoreOnly(benchmark::State& state) {
+void BM_CoreOnly(benchmark::State& state, CoreCase c) {
   Inputs& in = inputs();
   qv::platform::ScopedMachine machine;
-  const std::unique_ptr<CoreLibrary> core = kdCore(state);
+  std::string error;
+  const std::optional<CoreSetup> setup = coreSetup(c, &error);
+  if (!setup) {
+    state.SkipWithError(error.c_str());
+    return;
+  }
+  const std::unique_ptr<CoreLibrary> core = loadCore(state, c.model);
   if (!core) return;
   uint64_t bytes = 0;
-  double seconds = 0, cpuSeconds = 0;
+  CoreTime total;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    const double cpuStart = threadCpuSeconds();
-    const bool ok = printPage(core->exports(), in, &countBytes, &bytes);
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    cpuSeconds += threadCpuSeconds() - cpuStart;
-    if (!ok) {
+    CoreTime one;
+    if (!printPage(core->exports(), *setup, in, &countBytes, &bytes, &one)) {
       state.SkipWithError("the core refused the page");
       return;
     }
+    total.seconds += one.seconds;
+    total.cpuSeconds += one.cpuSeconds;
+    state.SetIterationTime(one.seconds);
   }
-  gCoreSecondsPerPage = seconds / static_cast<double>(state.iterations());
-  gCoreCpuSecondsPerPage = cpuSeconds / static_cast<double>(state.iterations());
-  state.counters["cpu_ms_per_page"] = 1000.0 * gCoreCpuSecondsPerPage;
-  state.counters["out_bytes"] = double(bytes) / double(state.iterations());
+  const double n = static_cast<double>(state.iterations());
+  gCoreSeconds[c.key()] = total.seconds / n;
+  gCoreCpuSeconds[c.key()] = total.cpuSeconds / n;
+  state.counters["cpu_ms_per_page"] = 1000.0 * total.cpuSeconds / n;
+  state.counters["out_bytes"] = double(bytes) / n;
 }
 
 void BM_PrinterReadsAPage(benchmark::State& state) {
   Inputs& in = inputs();
   qv::platform::ScopedMachine machine;
-  const std::unique_ptr<CoreLibrary> core = kdCore(state);
+  std::string error;
+  const std::optional<CoreSetup> setup = coreSetup(kKdNormal, &error);
+  const std::unique_ptr<CoreLibrary> core = setup ? loadCore(state, kKdNormal.model) : nullptr;
+  if (!setup) state.SkipWithError(error.c_str());
   if (!core) return;
   std::vector<uint8_t> stream;
-  if (!printPage(core->exports(), in, &keepBytes, &stream)) {
+  if (!printPage(core->exports(), *setup, in, &keepBytes, &stream)) {
     state.SkipWithError("the core refused the page");
     return;
   }
@@ -278,7 +359,8 @@ void BM_PrinterReadsAPage(benchmark::State& state) {
   }
   const double perPage = cpuSeconds / static_cast<double>(state.iterations());
   state.counters["cpu_ms_per_page"] = 1000.0 * perPage;
-  if (gCoreCpuSecondsPerPage > 0) state.counters["cpu_x_core"] = perPage / gCoreCpuSecondsPerPage;
+  if (const double core = found(gCoreCpuSeconds, kKdNormal.key()); core > 0)
+    state.counters["cpu_x_core"] = perPage / core;
   state.counters["stream_bytes"] = double(stream.size());
 }
 
@@ -386,14 +468,16 @@ void BM_Qvprint(benchmark::State& state, Case c) {
   if (c.direct) gDirectSeconds[key] = perPage;
   if (peakKb >= 0) state.counters["peak_rss_MB"] = double(peakKb) / 1024.0;
   state.counters["input_MB"] = double(fs::file_size(image)) / (1024.0 * 1024.0);
-  const bool letterNormalKd = std::string(c.model) == "kd" && std::string(c.paper) == "letter";
-  if (gCoreSecondsPerPage > 0 && letterNormalKd) state.counters["x_core"] = perPage / gCoreSecondsPerPage;
+  // The core alone was timed on Letter.
+  const bool letter = std::string(c.paper) == "letter";
+  const std::string coreKey = std::string(c.model) + "/" + c.quality;
+  if (const double core = found(gCoreSeconds, coreKey); core > 0 && letter) state.counters["x_core"] = perPage / core;
   // A busy machine stretches wall times, the core's and qvprint's alike,
   // but not by the same factor: the processor time beside them.
   const double cpuPerPage = cpuSeconds / static_cast<double>(state.iterations());
   if (first.cpuSeconds >= 0) state.counters["cpu_s"] = cpuPerPage;
-  if (gCoreCpuSecondsPerPage > 0 && letterNormalKd && first.cpuSeconds >= 0)
-    state.counters["cpu_x_core"] = cpuPerPage / gCoreCpuSecondsPerPage;
+  if (const double core = found(gCoreCpuSeconds, coreKey); core > 0 && letter && first.cpuSeconds >= 0)
+    state.counters["cpu_x_core"] = cpuPerPage / core;
   if (!c.direct && gDirectSeconds.count(key)) state.counters["x_direct"] = perPage / gDirectSeconds[key];
   state.counters["out_bytes"] = double(fs::file_size(output));
 }
@@ -525,9 +609,9 @@ void BM_SpoolerAndPrinter20Pages(benchmark::State& state) {
     state.counters["printer_peak_rss_MB"] = double(p.maxRssKb) / 1024.0;
     state.counters["spooler_cpu_ms_per_page"] = 1000.0 * s.cpuSeconds / kPages;
     state.counters["printer_cpu_ms_per_page"] = 1000.0 * p.cpuSeconds / kPages;
-    if (gCoreCpuSecondsPerPage > 0) {
-      state.counters["spooler_cpu_x_core"] = s.cpuSeconds / kPages / gCoreCpuSecondsPerPage;
-      state.counters["printer_cpu_x_core"] = p.cpuSeconds / kPages / gCoreCpuSecondsPerPage;
+    if (const double core = found(gCoreCpuSeconds, kKdNormal.key()); core > 0) {
+      state.counters["spooler_cpu_x_core"] = s.cpuSeconds / kPages / core;
+      state.counters["printer_cpu_x_core"] = p.cpuSeconds / kPages / core;
     }
   }
 }
@@ -577,7 +661,11 @@ void BM_OnePageAsAPersonPrintsIt(benchmark::State& state) {
 
 // The core first: the qvprint runs are measured against it, and each road
 // against the direct run of the same input before it.
-BENCHMARK(BM_CoreOnly)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+#define QV_CORE_CASE(name, ...) \
+  BENCHMARK_CAPTURE(BM_CoreOnly, name, CoreCase{__VA_ARGS__})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3)
+QV_CORE_CASE(kd_normal, "kd", "normal", "cmyk");
+QV_CORE_CASE(rh_normal, "rh", "normal", "seven");
+QV_CORE_CASE(rh_best, "rh", "best", "seven");
 BENCHMARK(BM_PrinterReadsAPage)->Unit(benchmark::kMillisecond)->Iterations(10);
 #define QV_QVPRINT_CASE(name, ...) \
   BENCHMARK_CAPTURE(BM_Qvprint, name, Case{__VA_ARGS__})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3)
@@ -588,8 +676,14 @@ QV_QVPRINT_CASE(kd_road_ppm16, "kd", false, &Inputs::ppm16, "letter", "normal");
 QV_QVPRINT_CASE(kd_direct_png, "kd", true, &Inputs::png, "letter", "normal");
 QV_QVPRINT_CASE(kd_road_png, "kd", false, &Inputs::png, "letter", "normal");
 QV_QVPRINT_CASE(kd_road_ppm8_legal, "kd", false, &Inputs::ppm8, "legal", "normal");
+QV_QVPRINT_CASE(rh_direct_ppm8, "rh", true, &Inputs::ppm8, "letter", "normal", "seven");
 QV_QVPRINT_CASE(rh_road_ppm8, "rh", false, &Inputs::ppm8, "letter", "normal", "seven");
+QV_QVPRINT_CASE(rh_direct_png, "rh", true, &Inputs::png, "letter", "normal", "seven");
 QV_QVPRINT_CASE(rh_road_png, "rh", false, &Inputs::png, "letter", "normal", "seven");
+QV_QVPRINT_CASE(rh_direct_ppm8_best, "rh", true, &Inputs::ppm8, "letter", "best", "seven");
+QV_QVPRINT_CASE(rh_road_ppm8_best, "rh", false, &Inputs::ppm8, "letter", "best", "seven");
+QV_QVPRINT_CASE(rh_direct_png_best, "rh", true, &Inputs::png, "letter", "best", "seven");
+QV_QVPRINT_CASE(rh_road_png_best, "rh", false, &Inputs::png, "letter", "best", "seven");
 QV_QVPRINT_CASE(rh_road_ppm8_legal_best, "rh", false, &Inputs::ppm8, "legal", "best", "seven");
 BENCHMARK(BM_SpoolerAndPrinter20Pages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_OnePageAsAPersonPrintsIt)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
