@@ -7,12 +7,10 @@
 // 8-bit PPM, a 16-bit PPM (twice the file for the same page) and a PNG.
 //
 //   BM_CoreOnly/<model>_<quality>
-//                  the page's scan lines through the core deliverable's
-//                  exports into a counting callback, only the core's calls
-//                  timed (the 600-dpi lines made beforehand and held in
-//                  memory, finer ones made line by line between the calls):
-//                  the floor qvprint cannot go below on that model and
-//                  quality
+//                  the page's scan lines, made beforehand and held in
+//                  memory, through the core deliverable's exports into a
+//                  counting callback: the floor qvprint cannot go below on
+//                  that model and quality
 //   BM_Qvprint/<model>_<road>_<input>[_<paper>[_<quality>]]
 //                  the qvprint program in a child process, from the file to
 //                  a job file with -o: "direct" the core's exports
@@ -247,43 +245,25 @@ std::optional<CoreSetup> coreSetup(const CoreCase& c, std::string* error) {
                    qv::picture::letterPage(qv::picture::renderDpi(*model, quality->value))};
 }
 
-// Wall and processor time spent in the core's calls.
-struct CoreTime {
-  double seconds = 0, cpuSeconds = 0;
-};
-
-// The page's scan lines through the core's exports into `write`, each call
-// timed into `time` (when given); false when the core refused it. The held
-// lines serve the page they were made for; another page's lines are made
-// one at a time between the calls.
-bool printPage(const CoreExports& core, const CoreSetup& setup, const Inputs& in, OUTPUT_WRITE_FN write,
-               void* context, CoreTime* time = nullptr) {
+// The page's scan lines through the core's exports into `write`; false when the core refused it.
+bool printPage(const CoreExports& core, const CoreSetup& setup, const std::vector<std::vector<uint8_t>>& lines,
+               OUTPUT_WRITE_FN write, void* context) {
   CorePrintJob job(core, write, context);
-  auto timed = [&](auto&& call) {
-    const auto start = std::chrono::steady_clock::now();
-    const double cpuStart = threadCpuSeconds();
-    const bool ok = static_cast<bool>(call());
-    if (time) {
-      time->cpuSeconds += threadCpuSeconds() - cpuStart;
-      time->seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    }
-    return ok;
-  };
-  const qv::picture::PageGeometry& page = setup.page;
-  bool ok = timed([&] { return job.startDoc(setup.settings); }) && timed([&] { return job.startPage(page); });
-  const uint32_t lineBytes = page.printableWidth * 3;
-  if (page.printableWidth == kPage.printableWidth && page.printableHeight == kPage.printableHeight) {
-    for (const std::vector<uint8_t>& line : in.lines)
-      ok = ok && timed([&] { return job.sendScanLine(line.data(), lineBytes); });
-  } else {
-    auto source = openImageFile(in.ppm8);
-    if (!source) return false;
-    PageCanvas canvas(**source, page.printableWidth, page.printableHeight);
-    std::vector<uint8_t> line(lineBytes);
-    for (uint32_t y = 0; ok && y < canvas.height(); ++y)
-      ok = canvas.render(y, line.data()) && timed([&] { return job.sendScanLine(line.data(), lineBytes); });
-  }
-  return ok && timed([&] { return job.endDoc(); });
+  bool ok = job.startDoc(setup.settings) && job.startPage(setup.page);
+  for (const std::vector<uint8_t>& line : lines)
+    ok = ok && job.sendScanLine(line.data(), static_cast<uint32_t>(line.size()));
+  return ok && job.endDoc();
+}
+
+// The scan lines of the picture on `page`, as qvprint scales it.
+bool makeLines(const Inputs& in, const qv::picture::PageGeometry& page, std::vector<std::vector<uint8_t>>* lines) {
+  auto source = openImageFile(in.ppm8);
+  if (!source) return false;
+  PageCanvas canvas(**source, page.printableWidth, page.printableHeight);
+  lines->assign(canvas.height(), std::vector<uint8_t>(size_t{canvas.width()} * 3));
+  for (uint32_t y = 0; y < canvas.height(); ++y)
+    if (!canvas.render(y, (*lines)[y].data())) return false;
+  return true;
 }
 
 // The model's core deliverable, or nothing with the benchmark skipped saying why.
@@ -305,22 +285,33 @@ void BM_CoreOnly(benchmark::State& state, CoreCase c) {
   }
   const std::unique_ptr<CoreLibrary> core = loadCore(state, c.model);
   if (!core) return;
+  // Another page than the held one (a finer grid) has its lines made here,
+  // held for this benchmark only.
+  std::vector<std::vector<uint8_t>> own;
+  const bool held = setup->page.printableWidth == kPage.printableWidth &&
+                    setup->page.printableHeight == kPage.printableHeight;
+  if (!held && !makeLines(in, setup->page, &own)) {
+    state.SkipWithError("cannot make the page's scan lines");
+    return;
+  }
+  const std::vector<std::vector<uint8_t>>& lines = held ? in.lines : own;
   uint64_t bytes = 0;
-  CoreTime total;
+  double seconds = 0, cpuSeconds = 0;
   for (auto _ : state) {
-    CoreTime one;
-    if (!printPage(core->exports(), *setup, in, &countBytes, &bytes, &one)) {
+    const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = threadCpuSeconds();
+    const bool ok = printPage(core->exports(), *setup, lines, &countBytes, &bytes);
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cpuSeconds += threadCpuSeconds() - cpuStart;
+    if (!ok) {
       state.SkipWithError("the core refused the page");
       return;
     }
-    total.seconds += one.seconds;
-    total.cpuSeconds += one.cpuSeconds;
-    state.SetIterationTime(one.seconds);
   }
   const double n = static_cast<double>(state.iterations());
-  gCoreSeconds[c.key()] = total.seconds / n;
-  gCoreCpuSeconds[c.key()] = total.cpuSeconds / n;
-  state.counters["cpu_ms_per_page"] = 1000.0 * total.cpuSeconds / n;
+  gCoreSeconds[c.key()] = seconds / n;
+  gCoreCpuSeconds[c.key()] = cpuSeconds / n;
+  state.counters["cpu_ms_per_page"] = 1000.0 * cpuSeconds / n;
   state.counters["out_bytes"] = double(bytes) / n;
 }
 
@@ -333,7 +324,7 @@ void BM_PrinterReadsAPage(benchmark::State& state) {
   if (!setup) state.SkipWithError(error.c_str());
   if (!core) return;
   std::vector<uint8_t> stream;
-  if (!printPage(core->exports(), *setup, in, &keepBytes, &stream)) {
+  if (!printPage(core->exports(), *setup, in.lines, &keepBytes, &stream)) {
     state.SkipWithError("the core refused the page");
     return;
   }
@@ -662,7 +653,7 @@ void BM_OnePageAsAPersonPrintsIt(benchmark::State& state) {
 // The core first: the qvprint runs are measured against it, and each road
 // against the direct run of the same input before it.
 #define QV_CORE_CASE(name, ...) \
-  BENCHMARK_CAPTURE(BM_CoreOnly, name, CoreCase{__VA_ARGS__})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3)
+  BENCHMARK_CAPTURE(BM_CoreOnly, name, CoreCase{__VA_ARGS__})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)
 QV_CORE_CASE(kd_normal, "kd", "normal", "cmyk");
 QV_CORE_CASE(rh_normal, "rh", "normal", "seven");
 QV_CORE_CASE(rh_best, "rh", "best", "seven");

@@ -96,7 +96,9 @@ DecodeResult decodeFilePages(const std::string& path, const DecodeSettings& sett
   DecodeResult r;
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   struct stat st {};
-  const char* why = fd < 0 || ::fstat(fd, &st) != 0 ? std::strerror(errno) : !S_ISREG(st.st_mode) ? "not a file" : nullptr;
+  const char* why = fd < 0 || ::fstat(fd, &st) != 0 ? std::strerror(errno)
+                    : !S_ISREG(st.st_mode)             ? "not a file"
+                                                       : nullptr;
   if (why) {
     r.error = {0, "cannot read " + path + ": " + why};
     if (fd >= 0) ::close(fd);

@@ -374,7 +374,8 @@ bool ProtocolA2Reader::rasterBlock(size_t at, const uint8_t* u) {
   // Groups no dot is placed from are only checked, never written out.
   std::vector<uint8_t> groups(set_.placeDots ? rawBytes : 0);
   if (swath_.compressed) {
-    const std::span<const uint8_t> data = s_->span(dataAt, std::min<size_t>(length, maxCodedBytes(groupCount, groupBytes)));
+    const std::span<const uint8_t> data =
+        s_->span(dataAt, std::min<size_t>(length, maxCodedBytes(groupCount, groupBytes)));
     const ExpandOutcome e = set_.placeDots ? expandByteGroupCoding(data, groupBytes, groupCount, groups)
                                            : checkByteGroupCoding(data, groupBytes, groupCount);
     if (!e.ok) return fail(at_ - length + e.failedAt, pageName() + ": compressed swath: " + e.error);

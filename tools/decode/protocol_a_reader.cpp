@@ -469,7 +469,8 @@ bool ProtocolAReader::rasterBlock(size_t at, const uint8_t* u) {
   // Groups no dot is placed from are only checked, never written out.
   std::vector<uint8_t> groups(set_.placeDots ? rawBytes : 0);
   if (compressed) {
-    const std::span<const uint8_t> data = s_->span(dataAt, std::min<size_t>(length, maxCodedBytes(swath_.groups, groupBytes)));
+    const std::span<const uint8_t> data =
+        s_->span(dataAt, std::min<size_t>(length, maxCodedBytes(swath_.groups, groupBytes)));
     const ExpandOutcome e = set_.placeDots ? expandByteGroupCoding(data, groupBytes, swath_.groups, groups)
                                            : checkByteGroupCoding(data, groupBytes, swath_.groups);
     if (!e.ok) return fail(at_ - length + e.failedAt, "compressed swath: " + e.error);
