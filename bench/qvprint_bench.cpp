@@ -42,12 +42,14 @@
 //                  processor time against the core's processor time per
 //                  page ("cpu_ms_per_page" of BM_CoreOnly)
 //
-//   BM_PrinterReadsAPage
+//   BM_PrinterReadsAPage/<held|from_file>
 //                  what the printer spends on its verdict of one kd page
 //                  (every unit read and checked, no dot placed), on the
-//                  core's command stream held in memory: its processor time
-//                  per page over the core's ("cpu_x_core"), the printer's
-//                  share of the 0.1 above without the sockets and copies
+//                  core's command stream held in memory, or read back from
+//                  a file a piece at a time as the printer reads its
+//                  job-N.prn: its processor time per page over the core's
+//                  ("cpu_x_core"), the printer's share of the 0.1 above
+//                  without the sockets and copies
 //
 //   BM_OnePageAsAPersonPrintsIt
 //                  one kd page as a person prints it: qvprint without -o,
@@ -315,7 +317,7 @@ void BM_CoreOnly(benchmark::State& state, CoreCase c) {
   state.counters["out_bytes"] = double(bytes) / n;
 }
 
-void BM_PrinterReadsAPage(benchmark::State& state) {
+void BM_PrinterReadsAPage(benchmark::State& state, bool fromFile) {
   Inputs& in = inputs();
   qv::platform::ScopedMachine machine;
   std::string error;
@@ -334,14 +336,25 @@ void BM_PrinterReadsAPage(benchmark::State& state) {
   request.page = kPage;
   qv::decode::DecodeSettings decode = qv::picture::decodeSettingsFor(request);
   decode.placeDots = false;
+  const std::string file = in.dir + "/page.prn";
+  if (fromFile) {
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(stream.data()), static_cast<std::streamsize>(stream.size()));
+    if (!out.flush()) {
+      state.SkipWithError(("cannot write " + file).c_str());
+      return;
+    }
+  }
   double cpuSeconds = 0;
   for (auto _ : state) {
     const double cpuStart = threadCpuSeconds();
     size_t pages = 0;
-    const qv::decode::DecodeResult r = qv::decode::decodeStreamPages(stream, decode, [&](qv::decode::DecodedPage&) {
+    const qv::decode::PageSink count = [&](qv::decode::DecodedPage&) {
       ++pages;
       return true;
-    });
+    };
+    const qv::decode::DecodeResult r = fromFile ? qv::decode::decodeFilePages(file, decode, count)
+                                                : qv::decode::decodeStreamPages(stream, decode, count);
     cpuSeconds += threadCpuSeconds() - cpuStart;
     if (!r || pages != 1) {
       state.SkipWithError(("the printer could not read the page: " + r.error.message).c_str());
@@ -657,7 +670,8 @@ void BM_OnePageAsAPersonPrintsIt(benchmark::State& state) {
 QV_CORE_CASE(kd_normal, "kd", "normal", "cmyk");
 QV_CORE_CASE(rh_normal, "rh", "normal", "seven");
 QV_CORE_CASE(rh_best, "rh", "best", "seven");
-BENCHMARK(BM_PrinterReadsAPage)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(BM_PrinterReadsAPage, held, false)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK_CAPTURE(BM_PrinterReadsAPage, from_file, true)->Unit(benchmark::kMillisecond)->Iterations(10);
 #define QV_QVPRINT_CASE(name, ...) \
   BENCHMARK_CAPTURE(BM_Qvprint, name, Case{__VA_ARGS__})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3)
 QV_QVPRINT_CASE(kd_direct_ppm8, "kd", true, &Inputs::ppm8, "letter", "normal");
