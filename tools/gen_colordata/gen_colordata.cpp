@@ -682,6 +682,8 @@ class ColourSolver {
 
   // What the solver takes amounts to look like.
   ink::Lab look(const Amounts& a) const { return lookOf(layout_, p_, a); }
+  // C, M and Y kept inside the cube and the ink limit.
+  Amounts within(const Amounts& a) const { return bounded(a); }
 
  private:
   // Share of the inks' chroma at a hue up to which colours print as they are.
@@ -869,6 +871,7 @@ std::vector<uint8_t> colourTable(Layout layout, const Params& p, std::vector<Amo
     const double was = solver.look(a).L, now = solver.look(again).L;
     if (darker ? now < was : now > was) a = again;
   };
+  const std::vector<Amounts> solved = amounts;
   for (const auto& full : kFullChannels)
     for (const bool fromWhite : {true, false}) {
       std::array<std::array<int, 3>, kGrid> at{};
@@ -888,6 +891,43 @@ std::vector<uint8_t> colourTable(Layout layout, const Params& p, std::vector<Amo
         if (!greyAt(step) && lightness(step) < lightness(step + 1) + kFall)
           resolve(nodeAt(step), lightness(step + 1) + kFall, at[step].data(), false);
     }
+  // The engine interpolates trilinearly: between two nodes of a ramp from
+  // black to a secondary colour, which runs along a face's diagonal, it mixes
+  // in, by up to half, the two nodes beside them off the diagonal. Those
+  // take the same change as the ramp's nodes beside them, or a ramp made
+  // monotone at its nodes bends back between them. (The pale tints beside
+  // the ramps from white keep their own.)
+  for (const auto& full : kFullChannels) {
+    int moving[2], n = 0, fixed = 0;
+    for (int c = 0; c < 3; ++c) {
+      if (full[c]) moving[n++ % 2] = c;
+      else fixed = c;
+    }
+    if (n != 2) continue;
+    auto diagonal = [&](int step) {
+      int i[3];
+      i[fixed] = kGrid - 1;
+      i[moving[0]] = i[moving[1]] = step;
+      return nodeOf(i[0], i[1], i[2]);
+    };
+    auto change = [&](int step) {
+      const Amounts &now = amounts[size_t(diagonal(step))], &was = solved[size_t(diagonal(step))];
+      return Amounts{now.c - was.c, now.m - was.m, now.y - was.y, now.k - was.k};
+    };
+    for (int step = 0; step + 1 < kGrid; ++step) {
+      const Amounts d0 = change(step), d1 = change(step + 1);
+      const Amounts d{(d0.c + d1.c) / 2, (d0.m + d1.m) / 2, (d0.y + d1.y) / 2, (d0.k + d1.k) / 2};
+      if (std::max({std::fabs(d.c), std::fabs(d.m), std::fabs(d.y), std::fabs(d.k)}) < 1e-9) continue;
+      for (const bool first : {true, false}) {
+        int i[3];
+        i[fixed] = kGrid - 1;
+        i[moving[0]] = first ? step : step + 1;
+        i[moving[1]] = first ? step + 1 : step;
+        Amounts& a = amounts[size_t(nodeOf(i[0], i[1], i[2]))];
+        a = solver.within({a.c + d.c, a.m + d.m, a.y + d.y, std::clamp(a.k + d.k, 0.0, 1.0)});
+      }
+    }
+  }
   *kin = amounts;
   std::vector<uint8_t> t(size_t(planes) * kPlaneBytes);
   for (int node = 0; node < kPlaneBytes; ++node) {
