@@ -862,14 +862,20 @@ std::vector<uint8_t> colourTable(Layout layout, const Params& p, std::vector<Amo
   // nodes before it are solved again for a lightness just above.
   constexpr double kFall = 0.3;
   constexpr bool kFullChannels[6][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 1, 1}, {1, 0, 1}, {1, 1, 0}};
-  // Taken only when it moves the node the way wanted.
+  // Taken only when it moves the node the way wanted. Where the inks hold
+  // no mix of the lightness with the aim's chroma, the nearest mix gives way
+  // in lightness as much as in chroma: the aim's chroma then shrinks, its hue
+  // kept, until the lightness is met.
   auto resolve = [&](int node, double L, const int i[3], bool darker) {
     Amounts& a = amounts[size_t(node)];
-    ink::Lab aim = solver.aimOf(value(i[0]), value(i[1]), value(i[2]));
-    aim.L = L;
-    const Amounts again = solver.reach(aim, a.k, a, moreBlack[size_t(node)]);
-    const double was = solver.look(a).L, now = solver.look(again).L;
-    if (darker ? now < was : now > was) a = again;
+    const ink::Lab full = solver.aimOf(value(i[0]), value(i[1]), value(i[2]));
+    for (const double chroma : {1.0, 0.8, 0.6, 0.4}) {
+      const ink::Lab aim{L, full.a * chroma, full.b * chroma};
+      const Amounts again = solver.reach(aim, a.k, a, moreBlack[size_t(node)]);
+      const double was = solver.look(a).L, now = solver.look(again).L;
+      if (darker ? now < was : now > was) a = again;
+      if (darker ? now <= L + kFall / 2 : now >= L - kFall / 2) break;
+    }
   };
   const std::vector<Amounts> solved = amounts;
   for (const auto& full : kFullChannels)
