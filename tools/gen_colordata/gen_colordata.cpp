@@ -864,12 +864,14 @@ std::vector<uint8_t> colourTable(Layout layout, const Params& p, std::vector<Amo
   constexpr bool kFullChannels[6][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 1, 1}, {1, 0, 1}, {1, 1, 0}};
   // Taken only when it moves the node the way wanted. Where the inks hold
   // no mix of the lightness with the aim's chroma, the nearest mix gives way
-  // in lightness as much as in chroma: the aim's chroma then shrinks, its hue
-  // kept, until the lightness is met.
-  auto resolve = [&](int node, double L, const int i[3], bool darker) {
+  // in lightness as much as in chroma: the aim's chroma then changes, its
+  // hue kept, until the lightness is met (less toward a grey, more where
+  // only the full colour is that dark). Pale tints keep their chroma.
+  auto resolve = [&](int node, double L, const int i[3], bool darker, bool pale) {
     Amounts& a = amounts[size_t(node)];
     const ink::Lab full = solver.aimOf(value(i[0]), value(i[1]), value(i[2]));
-    for (const double chroma : {1.0, 0.8, 0.6, 0.4}) {
+    for (const double chroma : {1.0, 0.7, 1.6, 0.4, 2.5}) {
+      if (pale && chroma != 1.0) break;
       const ink::Lab aim{L, full.a * chroma, full.b * chroma};
       const Amounts again = solver.reach(aim, a.k, a, moreBlack[size_t(node)]);
       const double was = solver.look(a).L, now = solver.look(again).L;
@@ -888,14 +890,18 @@ std::vector<uint8_t> colourTable(Layout layout, const Params& p, std::vector<Amo
       auto lightness = [&](int step) { return solver.look(amounts[size_t(nodeAt(step))]).L; };
       for (int step = 1; step < kGrid; ++step)
         if (!greyAt(step) && lightness(step) > lightness(step - 1) - kFall)
-          resolve(nodeAt(step), lightness(step - 1) - kFall, at[step].data(), true);
+          resolve(nodeAt(step), lightness(step - 1) - kFall, at[step].data(), true, fromWhite);
       // Only toward black, where the ink limit stops colours short of dark
       // (composite black is as dark as the colours go, so not without black);
-      // the full colour heading the ramp stays, as the ramp from white holds it.
+      // the full colour heading the ramp stays, as the ramp from white holds
+      // it, and no node is lifted past it: a full colour as dark as the
+      // darkest the inks reach near black (blue) leaves its ramp flat.
       if (fromWhite || layout == Layout::CMY) continue;
-      for (int step = kGrid - 2; step >= 1; --step)
-        if (!greyAt(step) && lightness(step) < lightness(step + 1) + kFall)
-          resolve(nodeAt(step), lightness(step + 1) + kFall, at[step].data(), false);
+      for (int step = kGrid - 2; step >= 1; --step) {
+        const double lift = std::min(lightness(step + 1) + kFall, lightness(0));
+        if (!greyAt(step) && lightness(step) < lift - kFall / 2)
+          resolve(nodeAt(step), lift, at[step].data(), false, fromWhite);
+      }
     }
   // The engine interpolates trilinearly: between two nodes of a ramp from
   // black to a secondary colour, which runs along a face's diagonal, it mixes
