@@ -892,11 +892,11 @@ std::vector<uint8_t> colourTable(Layout layout, const Params& p, std::vector<Amo
         if (!greyAt(step) && lightness(step) > lightness(step - 1) - kFall)
           resolve(nodeAt(step), lightness(step - 1) - kFall, at[step].data(), true, fromWhite);
       // Only toward black, where the ink limit stops colours short of dark
-      // (composite black is as dark as the colours go, so not without black);
-      // the full colour heading the ramp stays, as the ramp from white holds
-      // it, and no node is lifted past it: a full colour as dark as the
-      // darkest the inks reach near black (blue) leaves its ramp flat.
-      if (fromWhite || layout == Layout::CMY) continue;
+      // (and where a colour, blue, goes darker than the grey the inks make
+      // by it); the full colour heading the ramp stays, as the ramp from
+      // white holds it, and no node is lifted past it: a full colour as dark
+      // as the darkest the inks reach near black leaves its ramp flat.
+      if (fromWhite) continue;
       for (int step = kGrid - 2; step >= 1; --step) {
         const double lift = std::min(lightness(step + 1) + kFall, lightness(0));
         if (!greyAt(step) && lightness(step) < lift - kFall / 2)
