@@ -682,6 +682,8 @@ class ColourSolver {
 
   // What the solver takes amounts to look like.
   ink::Lab look(const Amounts& a) const { return lookOf(layout_, p_, a); }
+  // C, M and Y kept inside the cube and the ink limit.
+  Amounts within(const Amounts& a) const { return bounded(a); }
 
  private:
   // Share of the inks' chroma at a hue up to which colours print as they are.
@@ -860,15 +862,24 @@ std::vector<uint8_t> colourTable(Layout layout, const Params& p, std::vector<Amo
   // nodes before it are solved again for a lightness just above.
   constexpr double kFall = 0.3;
   constexpr bool kFullChannels[6][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 1, 1}, {1, 0, 1}, {1, 1, 0}};
-  // Taken only when it moves the node the way wanted.
-  auto resolve = [&](int node, double L, const int i[3], bool darker) {
+  // Taken only when it moves the node the way wanted. Where the inks hold
+  // no mix of the lightness with the aim's chroma, the nearest mix gives way
+  // in lightness as much as in chroma: the aim's chroma then changes, its
+  // hue kept, until the lightness is met (less toward a grey, more where
+  // only the full colour is that dark). Pale tints keep their chroma.
+  auto resolve = [&](int node, double L, const int i[3], bool darker, bool pale) {
     Amounts& a = amounts[size_t(node)];
-    ink::Lab aim = solver.aimOf(value(i[0]), value(i[1]), value(i[2]));
-    aim.L = L;
-    const Amounts again = solver.reach(aim, a.k, a, moreBlack[size_t(node)]);
-    const double was = solver.look(a).L, now = solver.look(again).L;
-    if (darker ? now < was : now > was) a = again;
+    const ink::Lab full = solver.aimOf(value(i[0]), value(i[1]), value(i[2]));
+    for (const double chroma : {1.0, 0.7, 1.6, 0.4, 2.5}) {
+      if (pale && chroma != 1.0) break;
+      const ink::Lab aim{L, full.a * chroma, full.b * chroma};
+      const Amounts again = solver.reach(aim, a.k, a, moreBlack[size_t(node)]);
+      const double was = solver.look(a).L, now = solver.look(again).L;
+      if (darker ? now < was : now > was) a = again;
+      if (darker ? now <= L + kFall / 2 : now >= L - kFall / 2) break;
+    }
   };
+  const std::vector<Amounts> solved = amounts;
   for (const auto& full : kFullChannels)
     for (const bool fromWhite : {true, false}) {
       std::array<std::array<int, 3>, kGrid> at{};
@@ -879,15 +890,56 @@ std::vector<uint8_t> colourTable(Layout layout, const Params& p, std::vector<Amo
       auto lightness = [&](int step) { return solver.look(amounts[size_t(nodeAt(step))]).L; };
       for (int step = 1; step < kGrid; ++step)
         if (!greyAt(step) && lightness(step) > lightness(step - 1) - kFall)
-          resolve(nodeAt(step), lightness(step - 1) - kFall, at[step].data(), true);
+          resolve(nodeAt(step), lightness(step - 1) - kFall, at[step].data(), true, fromWhite);
       // Only toward black, where the ink limit stops colours short of dark
-      // (composite black is as dark as the colours go, so not without black);
-      // the full colour heading the ramp stays, as the ramp from white holds it.
-      if (fromWhite || layout == Layout::CMY) continue;
-      for (int step = kGrid - 2; step >= 1; --step)
-        if (!greyAt(step) && lightness(step) < lightness(step + 1) + kFall)
-          resolve(nodeAt(step), lightness(step + 1) + kFall, at[step].data(), false);
+      // (and where a colour, blue, goes darker than the grey the inks make
+      // by it); the full colour heading the ramp stays, as the ramp from
+      // white holds it, and no node is lifted past it: a full colour as dark
+      // as the darkest the inks reach near black leaves its ramp flat.
+      if (fromWhite) continue;
+      for (int step = kGrid - 2; step >= 1; --step) {
+        const double lift = std::min(lightness(step + 1) + kFall, lightness(0));
+        if (!greyAt(step) && lightness(step) < lift - kFall / 2)
+          resolve(nodeAt(step), lift, at[step].data(), false, fromWhite);
+      }
     }
+  // The engine interpolates trilinearly: between two nodes of a ramp from
+  // black to a secondary colour, which runs along a face's diagonal, it mixes
+  // in, by up to half, the two nodes beside them off the diagonal. Those
+  // take the same change as the ramp's nodes beside them, or a ramp made
+  // monotone at its nodes bends back between them. (The pale tints beside
+  // the ramps from white keep their own.)
+  for (const auto& full : kFullChannels) {
+    int moving[2], n = 0, fixed = 0;
+    for (int c = 0; c < 3; ++c) {
+      if (full[c]) moving[n++ % 2] = c;
+      else fixed = c;
+    }
+    if (n != 2) continue;
+    auto diagonal = [&](int step) {
+      int i[3];
+      i[fixed] = kGrid - 1;
+      i[moving[0]] = i[moving[1]] = step;
+      return nodeOf(i[0], i[1], i[2]);
+    };
+    auto change = [&](int step) {
+      const Amounts &now = amounts[size_t(diagonal(step))], &was = solved[size_t(diagonal(step))];
+      return Amounts{now.c - was.c, now.m - was.m, now.y - was.y, now.k - was.k};
+    };
+    for (int step = 0; step + 1 < kGrid; ++step) {
+      const Amounts d0 = change(step), d1 = change(step + 1);
+      const Amounts d{(d0.c + d1.c) / 2, (d0.m + d1.m) / 2, (d0.y + d1.y) / 2, (d0.k + d1.k) / 2};
+      if (std::max({std::fabs(d.c), std::fabs(d.m), std::fabs(d.y), std::fabs(d.k)}) < 1e-9) continue;
+      for (const bool first : {true, false}) {
+        int i[3];
+        i[fixed] = kGrid - 1;
+        i[moving[0]] = first ? step : step + 1;
+        i[moving[1]] = first ? step + 1 : step;
+        Amounts& a = amounts[size_t(nodeOf(i[0], i[1], i[2]))];
+        a = solver.within({a.c + d.c, a.m + d.m, a.y + d.y, std::clamp(a.k + d.k, 0.0, 1.0)});
+      }
+    }
+  }
   *kin = amounts;
   std::vector<uint8_t> t(size_t(planes) * kPlaneBytes);
   for (int node = 0; node < kPlaneBytes; ++node) {
