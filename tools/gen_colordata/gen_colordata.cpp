@@ -411,6 +411,51 @@ double darkestL(Layout layout, const Params& p, double limit) {
   return hi;
 }
 
+// Cells of the 600-dpi grid in the smallest patch a reader makes out (1/150
+// in), and the L* by which one of them left bare among black dots may lift
+// that patch.
+constexpr double kViewCells = 16;
+constexpr double kGapLift = 2;
+
+double luminanceOf(double L) {
+  const double f = (L + 16) / 116;
+  return f > 6.0 / 29 ? f * f * f : 3 * (6.0 / 29) * (6.0 / 29) * (f - 4.0 / 29);
+}
+
+// The most black a dark grey of lightness L may carry. Where black alone
+// nearly makes the grey, the few cells it leaves bare are paper among the
+// darkest dots, and a bare cell more or less in a patch is coarse grain; the
+// colour inks under black fill those gaps, and the more black the lighter
+// the fill. Held so that a gap lifts a patch by at most kGapLift.
+double blackWithGapsFilled(double L) {
+  const double seen = luminanceOf(L);
+  const double gap = (luminanceOf(std::min(100.0, L + kGapLift)) - seen) * kViewCells / (1 - ink::kBlack.g);
+  if (gap >= 1) return 1;
+  return std::clamp((1 - seen / gap) / (1 - ink::kBlack.g), 0.0, 1.0);
+}
+
+// C, M and Y that make a neutral of lightness L under the black in *a,
+// within the medium's ink limit: where the fill its gaps need passes the
+// limit, black takes a larger share, up to `most`.
+bool solveUnderBlack(Layout layout, const Params& p, double targetL, double most, Amounts* a) {
+  constexpr int kSteps = 8;
+  const double least = a->k;
+  for (int step = 0; step <= kSteps; ++step) {
+    Amounts tried = *a;
+    tried.k = least + (most - least) * step / kSteps;
+    if (!solveNeutral(layout, p, targetL, &tried)) {
+      tried = {std::min(1.0, a->c + 0.1), std::min(1.0, a->m + 0.1), std::min(1.0, a->y + 0.1), tried.k};
+      if (!solveNeutral(layout, p, targetL, &tried)) continue;
+    }
+    if (inkOf(tried, p) <= p.inkLimit || step == kSteps) {
+      *a = tried;
+      return true;
+    }
+  }
+  a->k = most;
+  return solveNeutral(layout, p, targetL, a);
+}
+
 // The grey axis of a table: amounts for a fine scale of darkness 0..1.
 class GreyAxis {
  public:
@@ -437,11 +482,16 @@ class GreyAxis {
       // print black under colour as colour, so no colour goes under it.
       a.k = !black ? 0 : p.blackOnly ? 1 : blackFor(g, p.blackStart);
       if (a.k > 0) a.k = std::min(a.k, blackAmountFor(aim));
+      const double blackAlone = a.k;
+      // The darkest grey stays black alone: full black leaves no gaps.
+      if (black && !p.blackOnly && i < kSteps) a.k = std::min(a.k, blackWithGapsFilled(aim));
       if (p.blackOnly && black && a.k < 1) a.c = a.m = a.y = 0;
       if (i == 0) {
         a = {};
       } else if (p.blackOnly && black && a.k < 1) {
         // black alone is on its aim
+      } else if (a.k < blackAlone) {
+        unsolved[i] = !solveUnderBlack(layout, p, aim, blackAlone, &a);
       } else if (!solveNeutral(layout, p, aim, &a)) {
         // Newton steps can stall on the kinks of the light-ink split: start
         // afresh from other points before settling for the closest.

@@ -493,11 +493,17 @@ struct Shortfall {
 };
 bool named(const char* a, const char* b) { return std::string_view(a) == b; }
 constexpr Shortfall kShortfalls[] = {
-    // The halftone's texture more than the tables': black alone, Draft's
-    // 300-dpi dots and the black dots of the four-, six- and seven-ink sets
-    // read at 150 dpi. Held by the three-ink set at Normal and Best.
+    // The halftone's texture more than the tables': black alone and Draft's
+    // 300-dpi dots read at 150 dpi, where a bare cell among black dots is
+    // paper white. Best on plain paper with black: the ink limit leaves the
+    // darkest colours (a ramp's first step from black) too little colour
+    // under black to fill its gaps.
     {"flat patches are fine",
-     [](const Case& c) { return named(c.quality, "draft") || c.inkset != "cmy"; }},
+     [](const Case& c) {
+       const bool blackUnderColour = c.inkset != "cmy" && c.inkset != "black";
+       return named(c.quality, "draft") || c.inkset == "black" ||
+              (named(c.quality, "best") && named(c.media, "plain") && blackUnderColour);
+     }},
     // Every colour set: one to three steps of a ramp from black step back by
     // more than 2 in L* (cyan around half value, yellow at its last step).
     {"ramps move one way", [](const Case&) { return true; }},
