@@ -17,8 +17,9 @@
 // - Greys: for each input grey the inks are solved so that the mix is
 //   neutral and its L* is the input's L* scaled between paper white and the
 //   darkest neutral the inkset reaches under the medium's ink limit. Black
-//   starts at a grey that depends on quality and intent; C, M and Y make up
-//   the rest.
+//   starts at a grey that depends on quality and intent, and in the dark
+//   greys leaves colour enough under it to fill the gaps between its dots;
+//   C, M and Y make up the rest.
 // - Colours: a node keeps the black of its grey component and its C, M and Y
 //   are solved to print the input's CIELAB, black-point compensated like the
 //   greys. Colours the inks reach print as they are; colours beyond move
@@ -102,6 +103,8 @@ constexpr double kMediaInkLimit[6] = {2.8, 2.9, 3.1, 2.8, 2.8, 2.8};
 constexpr double kQualityInkScale[4] = {0.96, 0.98, 1.00, 1.00};
 constexpr double kQualityBlackShift[4] = {-0.20, -0.08, 0.0, 0.04};
 constexpr int kPlainMedia = 0;
+constexpr int kGlossyMedia = 2;
+constexpr int kDraftClass = 0;
 constexpr int kBestClass = 3;
 // Region tone preference (1..3): a gentle overall gamma.
 constexpr double kRegionTone[3] = {1.00, 0.96, 1.04};
@@ -1043,6 +1046,10 @@ int main(int argc, char** argv) {
       auto block = buildBlock([&](const int keys[5]) {
         const Layout layout = layouts[keys[0]];
         Params p = paramsOf(keys[1], keys[2], keys[3], keys[4], region);
+        // Models that print glossy colour pages one quality denser print
+        // Draft's there at 600 dpi, where black under colour prints as black:
+        // those greys need not be black alone.
+        if (m.core.glossyColourQuality && keys[1] == kGlossyMedia && keys[3] == kDraftClass) p.blackOnly = false;
         // The fine halftone of four inks at Best on plain paper lays black as
         // densely as the colours, twice the usual.
         if (m.core.fineHalftoneModes && layout == Layout::CMYK && keys[1] == kPlainMedia && keys[3] == kBestClass)

@@ -495,13 +495,16 @@ bool named(const char* a, const char* b) { return std::string_view(a) == b; }
 constexpr Shortfall kShortfalls[] = {
     // The halftone's texture more than the tables': black alone and Draft's
     // 300-dpi dots read at 150 dpi, where a bare cell among black dots is
-    // paper white. Best on plain paper with black: the ink limit leaves the
-    // darkest colours (a ramp's first step from black) too little colour
-    // under black to fill its gaps.
+    // paper white (Draft's glossy colour pages of the models that print
+    // those at 600 dpi hold). Best on plain paper with black: the ink limit
+    // leaves the darkest colours (a ramp's first step from black) too little
+    // colour under black to fill its gaps.
     {"flat patches are fine",
      [](const Case& c) {
-       const bool blackUnderColour = c.inkset != "cmy" && c.inkset != "black";
-       return named(c.quality, "draft") || c.inkset == "black" ||
+       const bool colour = c.inkset != "black";
+       const bool denserGlossy = colour && named(c.media, "glossy") && findModel(c.model)->core.glossyColourQuality;
+       const bool blackUnderColour = colour && c.inkset != "cmy";
+       return (named(c.quality, "draft") && !denserGlossy) || !colour ||
               (named(c.quality, "best") && named(c.media, "plain") && blackUnderColour);
      }},
     // Every colour set: one to three steps of a ramp from black step back by
