@@ -447,6 +447,7 @@ bool solveUnderBlack(Layout layout, const Params& p, double targetL, double most
     Amounts tried = *a;
     tried.k = least + (most - least) * step / kSteps;
     if (!solveNeutral(layout, p, targetL, &tried)) {
+      // Less black than the neighbour's wants more colour than its mix holds.
       tried = {std::min(1.0, a->c + 0.1), std::min(1.0, a->m + 0.1), std::min(1.0, a->y + 0.1), tried.k};
       if (!solveNeutral(layout, p, targetL, &tried)) continue;
     }
