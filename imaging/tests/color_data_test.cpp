@@ -229,15 +229,18 @@ TEST_P(ColorDataTest, InkLimitsAndBlackFollowMediaQualityAndIntent) {
 // colours already place. So a dark colour must not lean on black under it, and
 // the ink limit must not trade its dark inks for light ones: one grid step
 // from black towards any colour, the node still prints dark when its black
-// turns into colour.
+// turns into colour. Glossy colour pages of the models that print them one
+// quality denser are 600-dpi pages, where black prints as black.
 TEST_P(ColorDataTest, DraftDarkColoursStayDarkWhenBlackPrintsAsColour) {
   Loaded_Color_Data data(testing::Color_Data_Path(model_.prefix.data(), 1));
   ASSERT_TRUE(data.ok());
   const int step = kSteps - 2;  // one node from black (index 16) towards the colour
+  constexpr LONG kGlossyMedia = 2;
   const int colours[6][3] = {{step, 16, 16}, {16, step, 16}, {16, 16, step},
                              {step, step, 16}, {step, 16, step}, {16, step, step}};
   for (LONG k0 = 1; k0 < 4; ++k0)
-    for (LONG k1 = 0; k1 < 6; ++k1)
+    for (LONG k1 = 0; k1 < 6; ++k1) {
+      if (k1 == kGlossyMedia && model_.core.glossyColourQuality) continue;
       for (LONG k2 = 0; k2 < 2; ++k2)
         for (LONG k4 = 0; k4 < 2; ++k4) {
           SCOPED_TRACE(::testing::Message() << "keys " << k0 << k1 << k2 << 0 << k4);
@@ -253,6 +256,7 @@ TEST_P(ColorDataTest, DraftDarkColoursStayDarkWhenBlackPrintsAsColour) {
             EXPECT_LE(t.look(l, n, 1).L, 35.0);
           }
         }
+    }
 }
 
 TEST_P(ColorDataTest, LightInksTakeTheHighlights) {

@@ -17,8 +17,9 @@
 // - Greys: for each input grey the inks are solved so that the mix is
 //   neutral and its L* is the input's L* scaled between paper white and the
 //   darkest neutral the inkset reaches under the medium's ink limit. Black
-//   starts at a grey that depends on quality and intent; C, M and Y make up
-//   the rest.
+//   starts at a grey that depends on quality and intent, and in the dark
+//   greys leaves colour enough under it to fill the gaps between its dots;
+//   C, M and Y make up the rest.
 // - Colours: a node keeps the black of its grey component and its C, M and Y
 //   are solved to print the input's CIELAB, black-point compensated like the
 //   greys. Colours the inks reach print as they are; colours beyond move
@@ -102,6 +103,8 @@ constexpr double kMediaInkLimit[6] = {2.8, 2.9, 3.1, 2.8, 2.8, 2.8};
 constexpr double kQualityInkScale[4] = {0.96, 0.98, 1.00, 1.00};
 constexpr double kQualityBlackShift[4] = {-0.20, -0.08, 0.0, 0.04};
 constexpr int kPlainMedia = 0;
+constexpr int kGlossyMedia = 2;
+constexpr int kDraftClass = 0;
 constexpr int kBestClass = 3;
 // Region tone preference (1..3): a gentle overall gamma.
 constexpr double kRegionTone[3] = {1.00, 0.96, 1.04};
@@ -411,6 +414,52 @@ double darkestL(Layout layout, const Params& p, double limit) {
   return hi;
 }
 
+// Cells of the 600-dpi grid in the smallest patch a reader makes out (1/150
+// in), and the L* by which one of them left bare among black dots may lift
+// that patch.
+constexpr double kViewCells = 16;
+constexpr double kGapLift = 2;
+
+double luminanceOf(double L) {
+  const double f = (L + 16) / 116;
+  return f > 6.0 / 29 ? f * f * f : 3 * (6.0 / 29) * (6.0 / 29) * (f - 4.0 / 29);
+}
+
+// The most black a dark grey of lightness L may carry. Where black alone
+// nearly makes the grey, the few cells it leaves bare are paper among the
+// darkest dots, and a bare cell more or less in a patch is coarse grain; the
+// colour inks under black fill those gaps, and the more black the lighter
+// the fill. Held so that a gap lifts a patch by at most kGapLift.
+double blackWithGapsFilled(double L) {
+  const double seen = luminanceOf(L);
+  const double gap = (luminanceOf(std::min(100.0, L + kGapLift)) - seen) * kViewCells / (1 - ink::kBlack.g);
+  if (gap >= 1) return 1;
+  return std::clamp((1 - seen / gap) / (1 - ink::kBlack.g), 0.0, 1.0);
+}
+
+// C, M and Y that make a neutral of lightness L under the black in *a,
+// within the medium's ink limit: where the fill its gaps need passes the
+// limit, black takes a larger share, up to `most`.
+bool solveUnderBlack(Layout layout, const Params& p, double targetL, double most, Amounts* a) {
+  constexpr int kSteps = 8;
+  const double least = a->k;
+  for (int step = 0; step <= kSteps; ++step) {
+    Amounts tried = *a;
+    tried.k = least + (most - least) * step / kSteps;
+    if (!solveNeutral(layout, p, targetL, &tried)) {
+      // Less black than the neighbour's wants more colour than its mix holds.
+      tried = {std::min(1.0, a->c + 0.1), std::min(1.0, a->m + 0.1), std::min(1.0, a->y + 0.1), tried.k};
+      if (!solveNeutral(layout, p, targetL, &tried)) continue;
+    }
+    if (inkOf(tried, p) <= p.inkLimit || step == kSteps) {
+      *a = tried;
+      return true;
+    }
+  }
+  a->k = most;
+  return solveNeutral(layout, p, targetL, a);
+}
+
 // The grey axis of a table: amounts for a fine scale of darkness 0..1.
 class GreyAxis {
  public:
@@ -437,11 +486,16 @@ class GreyAxis {
       // print black under colour as colour, so no colour goes under it.
       a.k = !black ? 0 : p.blackOnly ? 1 : blackFor(g, p.blackStart);
       if (a.k > 0) a.k = std::min(a.k, blackAmountFor(aim));
+      const double blackAlone = a.k;
+      // The darkest grey stays black alone: full black leaves no gaps.
+      if (black && !p.blackOnly && i < kSteps) a.k = std::min(a.k, blackWithGapsFilled(aim));
       if (p.blackOnly && black && a.k < 1) a.c = a.m = a.y = 0;
       if (i == 0) {
         a = {};
       } else if (p.blackOnly && black && a.k < 1) {
         // black alone is on its aim
+      } else if (a.k < blackAlone) {
+        unsolved[i] = !solveUnderBlack(layout, p, aim, blackAlone, &a);
       } else if (!solveNeutral(layout, p, aim, &a)) {
         // Newton steps can stall on the kinks of the light-ink split: start
         // afresh from other points before settling for the closest.
@@ -1045,6 +1099,10 @@ int main(int argc, char** argv) {
       auto block = buildBlock([&](const int keys[5]) {
         const Layout layout = layouts[keys[0]];
         Params p = paramsOf(keys[1], keys[2], keys[3], keys[4], region);
+        // Models that print glossy colour pages one quality denser print
+        // Draft's there at 600 dpi, where black under colour prints as black:
+        // those greys need not be black alone.
+        if (m.core.glossyColourQuality && keys[1] == kGlossyMedia && keys[3] == kDraftClass) p.blackOnly = false;
         // The fine halftone of four inks at Best on plain paper lays black as
         // densely as the colours, twice the usual.
         if (m.core.fineHalftoneModes && layout == Layout::CMYK && keys[1] == kPlainMedia && keys[3] == kBestClass)

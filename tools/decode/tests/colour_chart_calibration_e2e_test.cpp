@@ -493,11 +493,20 @@ struct Shortfall {
 };
 bool named(const char* a, const char* b) { return std::string_view(a) == b; }
 constexpr Shortfall kShortfalls[] = {
-    // The halftone's texture more than the tables': black alone, Draft's
-    // 300-dpi dots and the black dots of the four-, six- and seven-ink sets
-    // read at 150 dpi. Held by the three-ink set at Normal and Best.
+    // The halftone's texture more than the tables': black alone and Draft's
+    // 300-dpi dots read at 150 dpi, where a bare cell among black dots is
+    // paper white (Draft's glossy colour pages of the models that print
+    // those at 600 dpi hold). Best on plain paper with black: the ink limit
+    // leaves the darkest colours (a ramp's first step from black) too little
+    // colour under black to fill its gaps.
     {"flat patches are fine",
-     [](const Case& c) { return named(c.quality, "draft") || c.inkset != "cmy"; }},
+     [](const Case& c) {
+       const bool colour = c.inkset != "black";
+       const bool denserGlossy = colour && named(c.media, "glossy") && findModel(c.model)->core.glossyColourQuality;
+       const bool blackUnderColour = colour && c.inkset != "cmy";
+       return (named(c.quality, "draft") && !denserGlossy) || !colour ||
+              (named(c.quality, "best") && named(c.media, "plain") && blackUnderColour);
+     }},
     // Blue from black, whose full colour is about as dark as the darkest the
     // inks reach beside black: most colour sets step back by 1.5 to 2 in L*
     // near black, and a few by up to 2.5 (three inks at Draft on plain
