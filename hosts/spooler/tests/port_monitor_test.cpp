@@ -208,6 +208,14 @@ TEST_F(PortMonitorTest, FailuresCarryTheirCodes) {
     EXPECT_EQ(GetLastError(), ERROR_OUT_OF_PAPER);
     EXPECT_GT(written, 0u);
     EXPECT_LT(written, big.size());
+    // Like a real cable, the port holds less than a cancelled job's flush
+    // (64 blocks of 2048 bytes), so such a flush always meets the stop.
+    constexpr size_t kFlushBytes = 64 * 2048;
+    size_t taken = written;
+    const Bytes block(2048, 0);
+    while (taken <= kFlushBytes && write(h, block, &written)) taken += written;
+    EXPECT_EQ(GetLastError(), ERROR_OUT_OF_PAPER);
+    EXPECT_LT(taken, kFlushBytes) << "the port took a whole flush the printer never read";
     table().pfnClosePort(h);
   }
   {
