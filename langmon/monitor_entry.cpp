@@ -76,6 +76,7 @@ BOOL removePort(MonitorPort* port, bool closeBelow) {
     m.ports.erase(it);
   }
   port->closing = true;
+  port->status->signal.notify();  // an entry waiting for the port leaves now
   while (port->users.load() > 0) std::this_thread::yield(), Sleep(kUserWaitMs);
   port->shutdown();
   BOOL result = TRUE;

@@ -287,7 +287,10 @@ PipeServer::Reply PipeServer::fetchReply(const PipeRequest& r, const platform::s
   if (port_.status->jobData.load()) return codeReply(drv::PIPE_BUSY);
   PortStatus& st = *port_.status;
   const bool enabledHere = !st.readingEnabled.exchange(true);
-  if (enabledHere) pause(kFetchSettleMs);
+  if (enabledHere) {
+    st.signal.notify();  // the reader starts at once, not at its next look
+    pause(kFetchSettleMs);
+  }
   std::array<BYTE, kLongSlotBytes> packet;
   const DWORD room = clampRoom(r.room);
   size_t n = 0;
