@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/eventfd.h>
+#include <sys/inotify.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <termios.h>
@@ -48,7 +49,8 @@ constexpr DWORD kGoneReadPauseMs = 100;
 constexpr mode_t kFileMode = 0600;
 // The simulated printer answers its control socket at once.
 constexpr int kControlReplyMs = 5000;
-// How often the spooler asks a printer that is still drawing a document.
+// How often the spooler asks a printer that is still drawing a document when
+// nothing comes in its folder meanwhile.
 constexpr DWORD kVerdictPollMs = 100;
 
 // One opened channel; its descriptor lives as long as any call holds it.
@@ -536,11 +538,61 @@ bool PortMonitor::reachAgain(HANDLE h) {
   return ensureChannel(*port, &error);
 }
 
+namespace {
+
+// Changes in the simulated printer's folder. The printer tells a verdict
+// once the document's file is in place, so the verdict is asked again as
+// soon as a file comes there instead of at the next look.
+class PrintedWatch {
+ public:
+  explicit PrintedWatch(std::u16string_view port) {
+    const std::optional<std::string> folder = sp::printedFolder(port);
+    if (!folder) return;
+    fd_ = ::inotify_init1(IN_CLOEXEC | IN_NONBLOCK);
+    if (fd_ >= 0 && ::inotify_add_watch(fd_, folder->c_str(), IN_CREATE | IN_MOVED_TO | IN_CLOSE_WRITE) < 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~PrintedWatch() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  PrintedWatch(const PrintedWatch&) = delete;
+  PrintedWatch& operator=(const PrintedWatch&) = delete;
+
+  // Returns once something came since the last wait, or after `ms` of the
+  // clock; never longer.
+  void wait(DWORD ms) {
+    if (fd_ < 0) {
+      Sleep(ms);
+      return;
+    }
+    const clk::Timeout end(ms);
+    while (!end.expired()) {
+      pollfd p{fd_, POLLIN, 0};
+      const int n = ::poll(&p, 1, end.pollMilliseconds());
+      if (n > 0) break;
+      if (n < 0 && errno != EINTR) return;
+    }
+    alignas(inotify_event) char events[4096];
+    while (::read(fd_, events, sizeof events) > 0) {
+    }
+  }
+
+ private:
+  int fd_ = -1;
+};
+
+}  // namespace
+
 std::optional<std::string> PortMonitor::printerVerdict(HANDLE h, DWORD jobId,
                                                        const std::function<bool()>& keepWaiting) {
   const std::shared_ptr<Port> port = openPortOf(this, h);
   if (!port || port->route.kind != sp::PortKind::SimulatedPrinter) return std::nullopt;
   const std::string ask = "verdict " + std::to_string(jobId);
+  // Made before the first ask, so a file that comes between an ask and the
+  // wait after it still ends that wait.
+  PrintedWatch printed(port->name);
   for (;;) {
     const std::optional<std::string> reply = printerControl(port->name, ask);
     if (!reply || reply->rfind("ok ", 0) != 0) return std::nullopt;
@@ -548,7 +600,7 @@ std::optional<std::string> PortMonitor::printerVerdict(HANDLE h, DWORD jobId,
     if (verdict == "none") return std::nullopt;
     if (verdict != "pending") return verdict;
     if (port->closing || !keepWaiting()) return std::nullopt;
-    Sleep(kVerdictPollMs);
+    printed.wait(kVerdictPollMs);
   }
 }
 
