@@ -37,7 +37,8 @@ constexpr DWORD kAfterDialogMs = 250;
 constexpr DWORD kDialogSettleMs = 3000;
 constexpr DWORD kPollGapMs = 250;
 constexpr DWORD kOtherReplyGraceMs = 500;
-constexpr DWORD kAckStepMs = 1;
+// The UI library tells no one when its dialog thread lets go of the record.
+constexpr DWORD kDialogGoneStepMs = 1;
 // Family B re-reads whether bidirectional use is on after this many passes.
 constexpr int kBidiRecheckPasses = 600;
 constexpr int kStartAttempts = 3;
@@ -60,12 +61,13 @@ void PortStatus::startStatusThread() {
   for (int attempt = 0; attempt < kStartAttempts && !port.closing.load(); ++attempt) {
     restartAcknowledged = false;
     restartRequest = true;
+    signal.notify();
     if (!statusRunning.load()) {
       if (statusThread.joinable()) statusThread.join();
       statusRunning = true;
       statusThread = std::thread([this] { jobStatusLoop(); });
     }
-    while (!restartAcknowledged.load() && statusRunning.load() && !port.closing.load()) Sleep(kAckStepMs);
+    awaitEver([&] { return restartAcknowledged.load() || !statusRunning.load(); });
     if (restartAcknowledged.load()) return;
   }
 }
@@ -82,7 +84,7 @@ void PortStatus::waitDialogThreadGone() {
   while (dialog.dialogThread.load()) {
     // A follow-up (the cancel dialog after a Cancel) may open another one.
     if (HWND w = dialog.dialogWindow.exchange(nullptr)) port.monitor.module.ui.sendMessage(w, WM_COMMAND, IDOK, 0);
-    Sleep(kAckStepMs);
+    Sleep(kDialogGoneStepMs);
   }
 }
 
@@ -159,6 +161,20 @@ int PortStatus::pollJobEnd() {
   }
 }
 
+void PortStatus::waitPass() {
+  // A pass looks at the printer's status once a second; what the pass
+  // would react to (a status packet, the document's end, a stop, a restart,
+  // cancel mode) ends its wait early. The end of the document counts only
+  // when it comes during this wait, else every pass after it would be short.
+  const bool ended = endOfDocument.load();
+  await(kPassMs, [&] {
+    if (stopRequest.load() || restartRequest.load() || cancelMode.load() || (!ended && endOfDocument.load()))
+      return true;
+    Hold h(queueLock);
+    return shortQueue.count() != 0;
+  });
+}
+
 void PortStatus::jobStatusLoop() {
   const MonitorRules& r = port.rules();
   const UiCalls& ui = port.monitor.module.ui;
@@ -181,6 +197,7 @@ void PortStatus::jobStatusLoop() {
     }
     if (restartRequest.exchange(false)) {
       restartAcknowledged = true;
+      signal.notify();
       dialog.dialogId = 0;
       noStatus = 0;
       zeroBlocks = 0;
@@ -209,7 +226,7 @@ void PortStatus::jobStatusLoop() {
       }
       port.pause(kCancelStepMs);
     } else {
-      port.pause(kPassMs);
+      waitPass();
       if (endOfDocument.load()) {
         const int done = pollJobEnd();
         if (done == 1 && !dialogOpen())
@@ -297,6 +314,7 @@ void PortStatus::jobStatusLoop() {
   stopRequest = false;
   closeStatusDialog();
   statusRunning = false;
+  signal.notify();
 }
 
 }  // namespace qv::lmon

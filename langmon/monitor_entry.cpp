@@ -19,6 +19,7 @@ namespace {
 constexpr COMMTIMEOUTS kPortTimeOuts = {0, 0, 0, 1, 10000};
 constexpr COMMTIMEOUTS kLptTimeOuts = {0, 0, 250, 1, 5};
 constexpr DWORD kUserWaitMs = 10;
+constexpr DWORD kClaimStepMs = 1000;
 // Entries past this size are not offered to the spooler: 4 bytes for
 // cbSize, 4 per entry in the 32-bit layout.
 constexpr DWORD kEntryBytes = 4;
@@ -75,6 +76,7 @@ BOOL removePort(MonitorPort* port, bool closeBelow) {
     m.ports.erase(it);
   }
   port->closing = true;
+  port->status->signal.notify();  // an entry waiting for the port leaves now
   while (port->users.load() > 0) std::this_thread::yield(), Sleep(kUserWaitMs);
   port->shutdown();
   BOOL result = TRUE;
@@ -130,8 +132,11 @@ BOOL startDocPort(HANDLE handle, LPWSTR printer, DWORD jobId, DWORD level, LPBYT
   }
   const bool claims = !port->rules().bidiFromJobSetting || drv::IsBidiUsable(printer, nullptr);
   if (claims) {
-    while (!port->claim())
-      if (!port->pause(1000)) return FALSE;
+    // The claim is looked at again once a second, or as soon as it is let go.
+    while (!port->claim()) {
+      port->status->await(kClaimStepMs, [&] { return !port->claimed(); });
+      if (port->closing.load()) return FALSE;
+    }
   }
   const BOOL ok = port->startDocCore(printer, jobId, level, docInfo, false);
   if (!ok && claims) {

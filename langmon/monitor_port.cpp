@@ -23,7 +23,6 @@ constexpr int kPassesPerWrite = 4;
 constexpr DWORD kDialogOpenPauseMs = 2000;
 constexpr DWORD kOutOfPaperPauseMs = 250;
 constexpr DWORD kCancelModeStepMs = 101;
-constexpr DWORD kPollStepMs = 10;
 constexpr DWORD kPauseSliceMs = 50;
 constexpr char16_t kCommNotAvailCanceled[] = u"CommNotAvailCanceled";
 constexpr INT kAnswerRetry = 1;
@@ -85,8 +84,25 @@ bool MonitorPort::claim() {
 }
 
 void MonitorPort::release() {
+  {
+    Hold h(docLock);
+    docFlags &= ~kDocOpen;
+  }
+  status->signal.notify();  // a start waiting for the port
+}
+
+bool MonitorPort::claimed() {
   Hold h(docLock);
-  docFlags &= ~kDocOpen;
+  return (docFlags & kDocOpen) != 0;
+}
+
+void MonitorPort::endOwnDoc() {
+  {
+    Hold h(docLock);
+    pm->pfnEndDocPort(pmHandle);
+    docFlags &= ~kDocOpen;
+  }
+  status->signal.notify();
 }
 
 std::u16string MonitorPort::currentPrinter() {
@@ -150,11 +166,7 @@ BOOL MonitorPort::writeToPrinter(const BYTE* bytes, DWORD count, DWORD* written)
     if ((error == kErrorOutOfPaper || stalled) && !status->dialogOpen()) status->showAgain(status->dialog.dialogId);
     pause(kOutOfPaperPauseMs);
   }
-  if (opened) {
-    Hold h(docLock);
-    pm->pfnEndDocPort(pmHandle);
-    docFlags &= ~kDocOpen;
-  }
+  if (opened) endOwnDoc();
   *written = total;
   SetLastError(error);
   return ok && !stalled;
@@ -294,6 +306,7 @@ BOOL MonitorPort::endDoc() {
   const bool tailDiffers = lastEight != kEndOfDocument;
   if (running && tailDiffers && !status->discard.load()) {
     status->cancelMode = true;
+    status->signal.notify();
     while (status->cancelMode.load() && pause(kCancelModeStepMs)) {
     }
   }
@@ -301,8 +314,8 @@ BOOL MonitorPort::endDoc() {
   if (ask) status->transact(kEndQuery, nullptr);
   if (running) {
     status->endOfDocument = true;
-    while (status->statusRunning.load() && pause(kPollStepMs)) {
-    }
+    status->signal.notify();
+    status->awaitEver([&] { return !status->statusRunning.load(); });
   }
   const std::u16string name = currentPrinter();
   HANDLE h = printer.load();
@@ -320,6 +333,7 @@ BOOL MonitorPort::endDoc() {
     docFlags &= ~kDocOpen;
   }
   const DWORD error = GetLastError();
+  status->signal.notify();
   if (rules().reportsSentToPrinter) setJobStatus(JOB_CONTROL_SENT_TO_PRINTER);
   setJobStatus(JOB_CONTROL_LAST_PAGE_EJECTED);
   if (HANDLE old = printer.exchange(nullptr)) ClosePrinter(old);
@@ -343,6 +357,7 @@ void MonitorPort::dropPipeServer() {
 
 void MonitorPort::shutdown() {
   closing = true;
+  if (status) status->signal.notify();
   dropPipeServer();
   if (status) {
     status->stopRequest = true;

@@ -98,6 +98,7 @@ PipeServer::PipeServer(MonitorPort& port, HANDLE pipe) : port_(port), pipe_(pipe
 
 PipeServer::~PipeServer() {
   stop_ = true;
+  port_.status->signal.notify();  // an exchange waiting for its reply
   // Closing the pipe wakes a wait for a client and a read in progress.
   CloseHandle(pipe_);
   if (thread_.joinable()) thread_.join();
@@ -175,11 +176,7 @@ PipeServer::Reply PipeServer::rawWrite(const PipeRequest& r, const platform::sec
   }
   DWORD written = 0;
   const BOOL ok = port_.writeToPrinter(r.data.data(), static_cast<DWORD>(r.data.size()), &written);
-  {
-    Hold h(port_.docLock);
-    port_.pm->pfnEndDocPort(port_.pmHandle);
-    port_.docFlags &= ~kDocOpen;
-  }
+  port_.endOwnDoc();
   return countReply(ok ? drv::PIPE_OK : drv::PIPE_FAILED, written);
 }
 
@@ -271,11 +268,12 @@ PipeServer::Reply PipeServer::transact(const PipeRequest& r, const platform::sec
       std::array<BYTE, kLongSlotBytes> packet;
       size_t n = 0;
       bool got = false;
-      pause(kFirstReplyWaitMs);
-      for (int i = 0; i < kReplySteps && !stopping(); ++i) {
-        if ((got = port_.status->dequeueReply(asked, {packet.data(), kMaxReplyRoom - kCodeBytes - 4}, &n))) break;
-        pause(kReplyStepMs);
-      }
+      // The reply is taken as soon as it is filed, within the 250 ms and
+      // the forty further 250 ms the printer is given.
+      port_.status->await(kFirstReplyWaitMs + kReplySteps * kReplyStepMs, [&] {
+        return stopping() ||
+               (got = port_.status->dequeueReply(asked, {packet.data(), kMaxReplyRoom - kCodeBytes - 4}, &n));
+      });
       reply = got ? packetReply(drv::PIPE_OK_DATA, {packet.data(), n}, r.room) : codeReply(drv::PIPE_NO_REPLY);
     }
   }
@@ -289,7 +287,10 @@ PipeServer::Reply PipeServer::fetchReply(const PipeRequest& r, const platform::s
   if (port_.status->jobData.load()) return codeReply(drv::PIPE_BUSY);
   PortStatus& st = *port_.status;
   const bool enabledHere = !st.readingEnabled.exchange(true);
-  if (enabledHere) pause(kFetchSettleMs);
+  if (enabledHere) {
+    st.signal.notify();  // the reader starts at once, not at its next look
+    pause(kFetchSettleMs);
+  }
   std::array<BYTE, kLongSlotBytes> packet;
   const DWORD room = clampRoom(r.room);
   size_t n = 0;

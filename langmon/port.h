@@ -18,6 +18,7 @@
 #include "uiplugin/status_dlg_info.h"
 #include "monitor_state.h"
 #include "packet_queue.h"
+#include "port_signal.h"
 #include "platform/machine/clock.h"
 #include "platform/port_monitor.h"
 
@@ -73,6 +74,13 @@ struct PortStatus {
   std::atomic<bool> restartRequest{false};
   std::atomic<bool> restartAcknowledged{false};
   std::atomic<bool> stopRequest{false};
+  // Ends the port's waits on what they wait for (port_signal.h).
+  PortSignal signal;
+  // true once `done` holds; false after `ms` of the clock, or at once when
+  // the port closes.
+  bool await(DWORD ms, const std::function<bool()>& done);
+  // The same without a limit: false only when the port closes.
+  bool awaitEver(const std::function<bool()>& done);
   // Family B: bidirectional communication usable for the current printer.
   std::atomic<bool> bidiUsable{false};
 
@@ -122,6 +130,7 @@ struct PortStatus {
   void deleteJob();
   void showFailure();
   void showJam();
+  void waitPass();
   void jobStatusLoop();
 };
 
@@ -166,6 +175,10 @@ struct MonitorPort {
   std::u16string currentPrinter();
   bool claim();  // sets kDocOpen when clear; true when this call set it
   void release();
+  bool claimed();
+  // Ends the document a call opened on the port monitor for itself, and
+  // lets go of the claim.
+  void endOwnDoc();
 
   BOOL writeToPrinter(const BYTE* bytes, DWORD count, DWORD* written);
   BOOL startDocCore(LPWSTR printerName, DWORD jobId, DWORD level, LPBYTE docInfo, bool suppressStart);

@@ -12,7 +12,8 @@ constexpr BYTE kStatusCommandBits = 0xF0;
 constexpr size_t kCommandAt = 4;
 constexpr size_t kClassAt = 3;
 constexpr DWORD kReplyWaitMs = 10000;
-constexpr DWORD kPollStepMs = 10;
+// The step of a wait without limit, which the port's closing also ends.
+constexpr DWORD kEverStepMs = 1000;
 constexpr DWORD kResetPauseMs = 250;
 // A printer that keeps talking would keep the queues from ever being empty.
 constexpr int kResetRounds = 8;
@@ -23,11 +24,25 @@ PortStatus::PortStatus(MonitorPort& p) : port(p), lpt(p.givenName.substr(0, 3) =
 
 void PortStatus::enqueuePacket(std::span<const BYTE> packet) {
   if (packet.size() <= kCommandAt) return;
-  Hold h(queueLock);
-  if ((packet[kCommandAt] & kStatusCommandBits) == kStatusCommandBits)
-    shortQueue.push(packet);
-  else
-    longQueue.push(packet);
+  {
+    Hold h(queueLock);
+    if ((packet[kCommandAt] & kStatusCommandBits) == kStatusCommandBits)
+      shortQueue.push(packet);
+    else
+      longQueue.push(packet);
+  }
+  // Outside the queue lock: a waiter tests the queues holding the signal's.
+  signal.notify();
+}
+
+bool PortStatus::await(DWORD ms, const std::function<bool()>& done) {
+  return signal.waitUntil(ms, [&] { return port.closing.load() || done(); }) && !port.closing.load();
+}
+
+bool PortStatus::awaitEver(const std::function<bool()>& done) {
+  while (!await(kEverStepMs, done))
+    if (port.closing.load()) return false;
+  return true;
 }
 
 bool PortStatus::dequeueShort(std::span<BYTE> out, size_t* length) {
@@ -93,6 +108,7 @@ void PortStatus::jobStartReset() {
   port.lastEight.fill(0);
   port.historyCount = 0;
   readingEnabled = true;
+  signal.notify();
   port.pause(kResetPauseMs);
   int rounds = 0;
   do {
@@ -115,14 +131,10 @@ bool PortStatus::transact(std::span<const BYTE> request, drv::BidiPacket* reply)
   if (!replyExpected) return true;
   std::array<BYTE, kLongSlotBytes> buffer{};
   while (!port.closing.load()) {
-    const DWORD start = GetTickCount();
-    while (GetTickCount() - start < kReplyWaitMs && !port.closing.load()) {
-      {
-        Hold h(queueLock);
-        if (longQueue.count()) break;
-      }
-      Sleep(kPollStepMs);
-    }
+    await(kReplyWaitMs, [&] {
+      Hold h(queueLock);
+      return longQueue.count() != 0;
+    });
     size_t n = 0;
     if (!dequeueLong(buffer, &n)) return false;
     drv::BidiPacket got;
@@ -137,8 +149,8 @@ bool PortStatus::transact(std::span<const BYTE> request, drv::BidiPacket* reply)
 
 void PortStatus::stopMonitoring() {
   stopRequest = true;
-  while (statusRunning.load() && stopRequest.load() && port.pause(kPollStepMs)) {
-  }
+  signal.notify();
+  awaitEver([&] { return !statusRunning.load() || !stopRequest.load(); });
   if (readingEnabled.exchange(false)) sendPing();
 }
 

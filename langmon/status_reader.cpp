@@ -39,13 +39,15 @@ void PortStatus::startReader() {
 
 void PortStatus::stopReader() {
   readerStop = true;
+  signal.notify();
   if (reader.joinable()) reader.join();
 }
 
 void PortStatus::readerLoop() {
   std::array<BYTE, kLongSlotBytes> packet;
   while (!readerStop.load() && !port.closing.load()) {
-    while (!readingEnabled.load() && !readerStop.load() && !port.closing.load()) Sleep(kDisabledStepMs);
+    while (!readingEnabled.load() && !readerStop.load() && !port.closing.load())
+      await(kDisabledStepMs, [&] { return readingEnabled.load() || readerStop.load(); });
     if (readerStop.load() || port.closing.load()) break;
     packet.fill(0);
     size_t n = 0;
@@ -95,11 +97,7 @@ bool PortStatus::readPacket(std::span<BYTE> out, size_t* length) {
   }
   const bool whole = have > 0 && have < out.size() && !overflow;
   *length = whole ? have : 0;
-  if (opened) {
-    Hold h(port.docLock);
-    port.pm->pfnEndDocPort(port.pmHandle);
-    port.docFlags &= ~kDocOpen;
-  }
+  if (opened) port.endOwnDoc();
   return whole;
 }
 

@@ -9,6 +9,7 @@
 #include <deque>
 #include <filesystem>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -51,6 +52,7 @@ struct FakePort {
   int failStarts = 0;        // document starts still to refuse with error 2
   bool outOfPaper = false;   // every write fails with ERROR_OUT_OF_PAPER, nothing taken
   Bytes late, lateBefore;    // replies to requests given up on, sent just before the answer to `lateBefore`
+  bool jobDone = false;      // the job-end query gets the complete reply (else its echo)
 
   void touch() {
     if (closed) ++callsAfterClose;
@@ -61,6 +63,12 @@ struct FakePort {
     if (std::equal(b, b + n, lateBefore.begin(), lateBefore.end())) {
       toRead.insert(toRead.end(), late.begin(), late.end());
       late.clear();
+    }
+    if (jobDone && b[4] == 0x05 && n > 5 && b[5] == 0x02) {
+      const Bytes complete = {0xA5, 0x00, 0x17, 0x00, 0x05, 0x02, 0x00, 0x01, 0x01, 0x00, 0x00, 0x00, 0xFF,
+                              0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF};
+      toRead.insert(toRead.end(), complete.begin(), complete.end());
+      return;
     }
     Bytes reply(b, b + n);
     reply[3] = 0x00;
@@ -620,6 +628,70 @@ TEST_F(Monitor, AnExchangeIsAnsweredByTheReplyToItsOwnRequest) {
               append(code(1006), echo(c.request)));
   }
   EXPECT_TRUE(table_->pfnClosePort(h));
+}
+
+// Whether `wire` holds each of `packets`, one after the other.
+bool sentInOrder(const Bytes& wire, const std::vector<Bytes>& packets) {
+  auto at = wire.begin();
+  for (const Bytes& p : packets) {
+    at = std::search(at, wire.end(), p.begin(), p.end());
+    if (at == wire.end()) return false;
+    at += static_cast<std::ptrdiff_t>(p.size());
+  }
+  return true;
+}
+
+// A pipe exchange and a whole job, with every wait of that road ending on
+// what it waits for. The clock is stopped, so the pauses the monitor keeps
+// (the reset at a document's start, the 3500 ms between the start and
+// report commands) take no time, and slowed a thousandfold, so a wait that
+// missed its wake-up would hold the road for a quarter of an hour at least.
+TEST_F(Monitor, TheRoadOfAJobWaitsOnlyForWhatItWaitsFor) {
+  const DWORD job = machineJob(PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI);
+  HANDLE h = open(u"USB001");
+  port_.jobDone = true;
+  const Bytes attributeQuery = {0xA5, 0x00, 0x07, 0x50, 0xE0, 0x81, 0x00, 0x02, 0x00, 0x11};
+  Bytes data(100, 0x11);
+  data.insert(data.end(), lm::kEndOfDocument.begin(), lm::kEndOfDocument.end());
+  struct HeldClock {
+    HeldClock() {
+      qv::platform::clock::setSpeed(0.001);
+      qv::platform::clock::stopClockAt(SYSTEMTIME{2026, 12, 3, 16, 6, 0, 0, 0});
+    }
+    ~HeldClock() { qv::platform::clock::runClock(); }
+  };
+  std::optional<Bytes> reply;
+  BOOL started = FALSE, ended = FALSE;
+  std::atomic<bool> done{false};
+  {
+    HeldClock held;
+    std::thread road([&] {
+      reply = pipeCall(u"USB001", append(withText(code(1003, {2048}), u"kd printer"), attributeQuery));
+      std::u16string printer(u"kd printer");
+      lm::RawDocInfo doc(u"job");
+      started = table_->pfnStartDocPort(h, printer.data(), job, 1, doc.bytes());
+      DWORD w = 0;
+      if (started && table_->pfnWritePort(h, data.data(), static_cast<DWORD>(data.size()), &w))
+        ended = table_->pfnEndDocPort(h);
+      done = true;
+    });
+    EXPECT_TRUE(eventually([&] { return done.load(); })) << "a wait missed its wake-up";
+    EXPECT_TRUE(table_->pfnClosePort(h));  // ends a wait still held
+    road.join();
+  }
+  Bytes answer = attributeQuery;
+  answer[3] = 0x00;
+  EXPECT_EQ(reply, append(code(1006), answer));
+  EXPECT_TRUE(started);
+  EXPECT_TRUE(ended);
+  const Bytes start = {0xA5, 0x00, 0x05, 0x50, 0xE0, 0x83, 0x00, 0x01};
+  const Bytes report = {0xA5, 0x00, 0x06, 0x50, 0xE0, 0x73, 0x01, 0x01, 0x10};
+  const Bytes jobEndQuery = {0xA5, 0x00, 0x08, 0x50, 0x05, 0x02, 0x00, 0x00, 0x00, 0x00, 0x01};
+  std::lock_guard l(port_.m);
+  EXPECT_TRUE(sentInOrder(port_.written, {attributeQuery, Bytes(lm::kEndQuery.begin(), lm::kEndQuery.end()),
+                                          jobEndQuery, start, report, data,
+                                          Bytes(lm::kEndQuery.begin(), lm::kEndQuery.end()), jobEndQuery,
+                                          Bytes(lm::kEndPacket.begin(), lm::kEndPacket.end())}));
 }
 
 TEST_F(Monitor, RawWriteIsBusyWhileAJobHoldsThePort) {

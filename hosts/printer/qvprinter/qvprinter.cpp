@@ -602,6 +602,9 @@ class PrinterHost {
     if (got > 0) {
       pending_.insert(pending_.end(), readBuffer_.data(), readBuffer_.data() + got);
       received_.write(readBuffer_.data(), got);
+      // Took all there was: the host waits for an answer or is done, and
+      // whoever looks at the log then finds what it sent.
+      if (got < readBuffer_.size()) received_.flush();
       if (trickle_) trickleAllowance_ -= got;
       // What came before the end is taken first; the next read sees the end again.
       return true;

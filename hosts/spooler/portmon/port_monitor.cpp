@@ -37,8 +37,12 @@ namespace clk = qv::platform::clock;
 
 // The send buffer holds a few of the monitor's pieces, so neither side wakes
 // for every piece, and is still small enough that a printer that stops
-// reading stops the writes soon, as a real one stops the cable.
-constexpr int kSendBufferBytes = 256 * 1024;
+// reading stops the writes soon, as a real one stops the cable. The kernel
+// doubles it and counts its own overhead, so the cable holds 32 to 64 KiB:
+// well under the zeros a cancelled job is flushed with, so a printer that
+// takes nothing times that flush out whatever was in flight before, instead
+// of swallowing it when the job was stopped early.
+constexpr int kSendBufferBytes = 32 * 1024;
 // A read of a port whose peer is gone pauses this long before it fails, so
 // a reader that retries at once does not spin.
 constexpr DWORD kGoneReadPauseMs = 100;

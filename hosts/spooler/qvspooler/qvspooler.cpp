@@ -8,11 +8,13 @@
 // with --once a queue without a printable job, closes every port and ends it;
 // a job in progress stops where it is and stays queued. One spooler runs
 // per machine: a second refuses, naming the first's pid (exit 1).
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <atomic>
-#include <chrono>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -25,11 +27,25 @@
 
 namespace {
 
+// Only when the wake-up pipe could not be made.
 constexpr int kStopPollMs = 20;
 
 std::atomic<bool> stopRequested{false};
+// A byte here once a stop is asked or the jobs have ended, so the main
+// thread wakes at once for either.
+int wakeFds[2] = {-1, -1};
 
-void onSignal(int) { stopRequested = true; }
+void wakeMain() {
+  const char c = 0;
+  [[maybe_unused]] const ssize_t n = ::write(wakeFds[1], &c, 1);
+}
+
+void onSignal(int) {
+  const int saved = errno;
+  stopRequested = true;
+  wakeMain();
+  errno = saved;
+}
 
 void usage() {
   std::fprintf(stderr,
@@ -82,6 +98,7 @@ int main(int argc, char** argv) {
     }
   }
 
+  if (::pipe2(wakeFds, O_CLOEXEC | O_NONBLOCK) != 0) wakeFds[0] = wakeFds[1] = -1;
   struct sigaction sa {};
   sa.sa_handler = onSignal;
   sigaction(SIGTERM, &sa, nullptr);
@@ -120,8 +137,12 @@ int main(int argc, char** argv) {
   std::thread jobs([&] {
     host.run(stopRequested);
     jobsDone = true;
+    wakeMain();
   });
-  while (!stopRequested && !jobsDone) std::this_thread::sleep_for(std::chrono::milliseconds(kStopPollMs));
+  while (!stopRequested && !jobsDone) {
+    pollfd p{wakeFds[0], POLLIN, 0};
+    ::poll(&p, 1, wakeFds[0] >= 0 ? -1 : kStopPollMs);
+  }
   host.closeAll();
   jobs.join();
   std::remove(ready->c_str());

@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstring>
 #include <fstream>
@@ -19,11 +20,13 @@
 #include <vector>
 
 #include "platform/lasterror.h"
+#include "platform/machine/clock.h"
 #include "platform/machine/port_kinds.h"
 #include "platform/port_monitor.h"
 #include "platform/spooler.h"
 #include "platform/machine/test_machine.h"
 #include "portmon/port_monitor.h"
+#include "support/spool_job.h"
 
 namespace qv::spooler {
 namespace {
@@ -208,6 +211,14 @@ TEST_F(PortMonitorTest, FailuresCarryTheirCodes) {
     EXPECT_EQ(GetLastError(), ERROR_OUT_OF_PAPER);
     EXPECT_GT(written, 0u);
     EXPECT_LT(written, big.size());
+    // Like a real cable, the port holds less than a cancelled job's flush
+    // (64 blocks of 2048 bytes), so such a flush always meets the stop.
+    constexpr size_t kFlushBytes = 64 * 2048;
+    size_t taken = written;
+    const Bytes block(2048, 0);
+    while (taken <= kFlushBytes && write(h, block, &written)) taken += written;
+    EXPECT_EQ(GetLastError(), ERROR_OUT_OF_PAPER);
+    EXPECT_LT(taken, kFlushBytes) << "the port took a whole flush the printer never read";
     table().pfnClosePort(h);
   }
   {
@@ -223,6 +234,53 @@ TEST_F(PortMonitorTest, FailuresCarryTheirCodes) {
     EXPECT_FALSE(table().pfnClosePort(closed));
     EXPECT_FALSE(table().pfnOpenPort(nullptr, name.data(), &h)) << "a foreign monitor handle";
   }
+}
+
+// The spooler asks the printer for a drawn document's verdict again as soon
+// as a file comes in the printer's folder: with the clock slowed a
+// thousandfold, a wait that missed the file would hold for minutes.
+TEST_F(PortMonitorTest, TheVerdictIsAskedAgainWhenThePrintersFileComes) {
+  Fd control = listenAt(*sp::printerControlSocketPath(u"USB001"));
+  HANDLE h = open(u"USB001");
+  const std::string folder = *sp::printedFolder(u"USB001");
+  std::vector<std::string> asked;
+  // The printer: still drawing at the first question, its file in place
+  // right after that answer, done from then on.
+  std::thread printer([&] {
+    for (bool drawn = false;;) {
+      Fd c(::accept(control.get(), nullptr, nullptr));
+      char line[64];
+      const ssize_t n = ::read(c.get(), line, sizeof line);
+      if (c.get() < 0 || n <= 0) return;
+      asked.emplace_back(line, static_cast<size_t>(n));
+      const std::string reply = drawn ? "ok complete 1 pages\n" : "ok pending\n";
+      ASSERT_EQ(::write(c.get(), reply.data(), reply.size()), static_cast<ssize_t>(reply.size()));
+      c.reset();
+      if (drawn) return;
+      drawn = true;
+      std::ofstream(folder + "/job-7.done") << "complete 1 pages\n";
+    }
+  });
+  struct SlowClock {
+    SlowClock() { qv::platform::clock::setSpeed(0.001); }
+    ~SlowClock() { qv::platform::clock::setSpeed(1.0); }
+  };
+  std::optional<std::string> verdict;
+  std::atomic<bool> done{false};
+  {
+    SlowClock slow;
+    std::thread spooler([&] {
+      verdict = pm.printerVerdict(h, 7, [] { return true; });
+      done = true;
+    });
+    EXPECT_TRUE(testing::waitFor([&] { return done.load(); }, std::chrono::seconds(30)))
+        << "the verdict waited for its next look";
+    spooler.join();
+  }
+  printer.join();
+  EXPECT_TRUE(table().pfnClosePort(h));
+  EXPECT_EQ(verdict, "complete 1 pages");
+  EXPECT_EQ(asked, std::vector<std::string>({"verdict 7\n", "verdict 7\n"}));
 }
 
 TEST_F(PortMonitorTest, ClosePortWakesReadsAndWrites) {

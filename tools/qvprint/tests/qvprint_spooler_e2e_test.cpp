@@ -698,16 +698,18 @@ TEST_F(QvprintSpoolerRoad, AsksThePrinterBeforeTheDocumentAndPrintsWithNobodyToA
   ASSERT_TRUE(waitFor([&] { return fs::exists(printerReady()); }, 60s));
   const Said run = runWith("");
   EXPECT_EQ(run.exit, 0) << run.text;
-  const Bytes got = readBytes(printed() + "/received.bin");
-  ASSERT_GE(got.size(), kStatusQuery.size()) << run.text;
-  EXPECT_TRUE(std::equal(kStatusQuery.begin(), kStatusQuery.end(), got.begin()))
-      << "the printer was not asked before the document";
   const Bytes done = readBytes(printed() + "/job-1.done");
   EXPECT_EQ(std::string(done.begin(), done.end()), "complete 1 pages\n") << run.text;
   EXPECT_FALSE(fs::exists(*sp::spoolerReadyPath())) << "the spooler qvprint started still runs";
   EXPECT_TRUE(running(printer.pid())) << "qvprint stopped a printer it did not start";
   ::kill(printer.pid(), SIGTERM);
   EXPECT_EQ(printer.wait(30s), 0);
+  // Read once the printer has ended: a running one writes its log out only
+  // when it falls idle.
+  const Bytes got = readBytes(printed() + "/received.bin");
+  ASSERT_GE(got.size(), kStatusQuery.size()) << run.text;
+  EXPECT_TRUE(std::equal(kStatusQuery.begin(), kStatusQuery.end(), got.begin()))
+      << "the printer was not asked before the document";
 }
 
 // The check stops the document: qvprint says why in words and fails; the
@@ -759,9 +761,6 @@ TEST_P(QvprintRefusedDocument, SaysWhyAndStopsWhatItStarted) {
   EXPECT_NE(run.text.find("qvprint: the document was not printed: "), std::string::npos) << run.text;
   EXPECT_NE(run.text.find(c.said), std::string::npos) << run.text;
   EXPECT_FALSE(fs::exists(printed() + "/job-1.prn")) << "the refused document reached the printer";
-  const Bytes got = readBytes(printed() + "/received.bin");
-  EXPECT_TRUE(got.size() >= kStatusQuery.size() && std::equal(kStatusQuery.begin(), kStatusQuery.end(), got.begin()))
-      << "the check did not ask the printer";
   const auto started = qv::platform::process::started();
   EXPECT_EQ(started.size(), c.setupStarted ? 1u : 0u);
   if (c.setupStarted && !started.empty()) {
@@ -776,6 +775,11 @@ TEST_P(QvprintRefusedDocument, SaysWhyAndStopsWhatItStarted) {
   } else {
     EXPECT_FALSE(fs::exists(printerReady())) << "the printer qvprint started still runs";
   }
+  // Read once the printer has ended: a running one writes its log out only
+  // when it falls idle.
+  const Bytes got = readBytes(printed() + "/received.bin");
+  EXPECT_TRUE(got.size() >= kStatusQuery.size() && std::equal(kStatusQuery.begin(), kStatusQuery.end(), got.begin()))
+      << "the check did not ask the printer";
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, QvprintRefusedDocument, ::testing::ValuesIn(kRefusals),
