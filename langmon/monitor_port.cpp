@@ -96,13 +96,15 @@ bool MonitorPort::claimed() {
   return (docFlags & kDocOpen) != 0;
 }
 
-void MonitorPort::endOwnDoc() {
+BOOL MonitorPort::endPortDoc() {
+  BOOL result;
   {
     Hold h(docLock);
-    pm->pfnEndDocPort(pmHandle);
+    result = pm->pfnEndDocPort(pmHandle);
     docFlags &= ~kDocOpen;
   }
-  status->signal.notify();
+  status->signal.notify();  // a start waiting for the port
+  return result;
 }
 
 std::u16string MonitorPort::currentPrinter() {
@@ -166,7 +168,7 @@ BOOL MonitorPort::writeToPrinter(const BYTE* bytes, DWORD count, DWORD* written)
     if ((error == kErrorOutOfPaper || stalled) && !status->dialogOpen()) status->showAgain(status->dialog.dialogId);
     pause(kOutOfPaperPauseMs);
   }
-  if (opened) endOwnDoc();
+  if (opened) endPortDoc();
   *written = total;
   SetLastError(error);
   return ok && !stalled;
@@ -326,14 +328,8 @@ BOOL MonitorPort::endDoc() {
     pm->pfnWritePort(pmHandle, const_cast<BYTE*>(kEndPacket.data()), kEndPacket.size(), &w);
   }
   status->stopMonitoring();
-  BOOL result;
-  {
-    Hold hold(docLock);
-    result = pm->pfnEndDocPort(pmHandle);
-    docFlags &= ~kDocOpen;
-  }
+  const BOOL result = endPortDoc();
   const DWORD error = GetLastError();
-  status->signal.notify();
   if (rules().reportsSentToPrinter) setJobStatus(JOB_CONTROL_SENT_TO_PRINTER);
   setJobStatus(JOB_CONTROL_LAST_PAGE_EJECTED);
   if (HANDLE old = printer.exchange(nullptr)) ClosePrinter(old);

@@ -176,7 +176,7 @@ PipeServer::Reply PipeServer::rawWrite(const PipeRequest& r, const platform::sec
   }
   DWORD written = 0;
   const BOOL ok = port_.writeToPrinter(r.data.data(), static_cast<DWORD>(r.data.size()), &written);
-  port_.endOwnDoc();
+  port_.endPortDoc();
   return countReply(ok ? drv::PIPE_OK : drv::PIPE_FAILED, written);
 }
 

@@ -176,9 +176,9 @@ struct MonitorPort {
   bool claim();  // sets kDocOpen when clear; true when this call set it
   void release();
   bool claimed();
-  // Ends the document a call opened on the port monitor for itself, and
-  // lets go of the claim.
-  void endOwnDoc();
+  // Ends the port monitor's document and lets go of the claim; the port
+  // monitor's result.
+  BOOL endPortDoc();
 
   BOOL writeToPrinter(const BYTE* bytes, DWORD count, DWORD* written);
   BOOL startDocCore(LPWSTR printerName, DWORD jobId, DWORD level, LPBYTE docInfo, bool suppressStart);

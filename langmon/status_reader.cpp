@@ -97,7 +97,7 @@ bool PortStatus::readPacket(std::span<BYTE> out, size_t* length) {
   }
   const bool whole = have > 0 && have < out.size() && !overflow;
   *length = whole ? have : 0;
-  if (opened) port.endOwnDoc();
+  if (opened) port.endPortDoc();
   return whole;
 }
 

@@ -736,8 +736,21 @@ class ColourSolver {
 
   // What the solver takes amounts to look like.
   ink::Lab look(const Amounts& a) const { return lookOf(layout_, p_, a); }
-  // C, M and Y kept inside the cube and the ink limit.
-  Amounts within(const Amounts& a) const { return bounded(a); }
+  // Keeps C, M and Y inside the cube and, lowering them alike, within the
+  // ink limit.
+  Amounts bounded(Amounts a) const {
+    a.c = std::clamp(a.c, 0.0, 1.0), a.m = std::clamp(a.m, 0.0, 1.0), a.y = std::clamp(a.y, 0.0, 1.0);
+    for (int pass = 0; pass < 3 && inkOf(a, p_) > p_.inkLimit; ++pass) {
+      double* v[3] = {&a.c, &a.m, &a.y};
+      int carrying = 0;
+      for (double* x : v) carrying += *x > 0;
+      if (carrying == 0) break;
+      const double cut = (inkOf(a, p_) - p_.inkLimit) / carrying;
+      for (double* x : v)
+        if (*x > 0) *x = std::max(0.0, *x - cut);
+    }
+    return a;
+  }
 
  private:
   // Share of the inks' chroma at a hue up to which colours print as they are.
@@ -769,21 +782,6 @@ class ColourSolver {
   double cost(const ink::Lab& aim, const Amounts& a) const {
     const auto r = miss(aim, a);
     return r[0] * r[0] + r[1] * r[1] + r[2] * r[2];
-  }
-  // Keeps C, M and Y inside the cube and, lowering them alike, within the
-  // ink limit.
-  Amounts bounded(Amounts a) const {
-    a.c = std::clamp(a.c, 0.0, 1.0), a.m = std::clamp(a.m, 0.0, 1.0), a.y = std::clamp(a.y, 0.0, 1.0);
-    for (int pass = 0; pass < 3 && inkOf(a, p_) > p_.inkLimit; ++pass) {
-      double* v[3] = {&a.c, &a.m, &a.y};
-      int carrying = 0;
-      for (double* x : v) carrying += *x > 0;
-      if (carrying == 0) break;
-      const double cut = (inkOf(a, p_) - p_.inkLimit) / carrying;
-      for (double* x : v)
-        if (*x > 0) *x = std::max(0.0, *x - cut);
-    }
-    return a;
   }
   // The mix within the cube and the ink limit nearest the aim: damped
   // Gauss-Newton steps, each kept inside the bounds and taken only when it
@@ -990,7 +988,7 @@ std::vector<uint8_t> colourTable(Layout layout, const Params& p, std::vector<Amo
         i[moving[0]] = first ? step : step + 1;
         i[moving[1]] = first ? step + 1 : step;
         Amounts& a = amounts[size_t(nodeOf(i[0], i[1], i[2]))];
-        a = solver.within({a.c + d.c, a.m + d.m, a.y + d.y, std::clamp(a.k + d.k, 0.0, 1.0)});
+        a = solver.bounded({a.c + d.c, a.m + d.m, a.y + d.y, std::clamp(a.k + d.k, 0.0, 1.0)});
       }
     }
   }
