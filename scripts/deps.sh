@@ -4,7 +4,7 @@ set -euo pipefail
 # clang-14 with its runtime libraries builds the clang and fuzz presets
 # (libFuzzer and the sanitizers' runtimes come with libclang-rt-14-dev).
 pkgs=(g++ cmake ninja-build lld libgtest-dev libgmock-dev libbenchmark-dev libpng-dev libsqlite3-dev pkg-config python3
-      libfreetype-dev fonts-dejavu-core liblcms2-dev
+      libfreetype-dev fonts-dejavu-core liblcms2-dev libisal-dev
       clang-14 libclang-rt-14-dev)
 missing=()
 for p in "${pkgs[@]}"; do

@@ -5,11 +5,19 @@
 // A plain PNG is decoded one row per readRow. An Adam7-interlaced PNG only
 // has complete rows after its last pass, so it is decoded whole on open,
 // within kMaxInterlacedImageBytes.
+//
+// A plain 8-bit RGB or RGBA PNG, a photo's layout, needs none of libpng's
+// transforms: libpng reads its header, and its image data is taken from
+// there chunk by chunk, checked, inflated by ISA-L (more than twice zlib's
+// speed, and inflating is most of a photo's decoding) and unfiltered here.
+#include <isa-l/crc.h>
+#include <isa-l/igzip_lib.h>
 #include <png.h>
 
 #include <algorithm>
 #include <array>
 #include <csetjmp>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -29,6 +37,55 @@ constexpr uint32_t kMaxChunkLength = 0x7FFFFFFF;
 
 // The IEND chunk: no data, its type, and the CRC of that type.
 constexpr std::array<uint8_t, 12> kIendChunk{0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+constexpr std::array<uint8_t, 4> kIdat{'I', 'D', 'A', 'T'}, kIend{'I', 'E', 'N', 'D'};
+// Compressed bytes read at a time: a few image data chunks as encoders write them.
+constexpr size_t kImageDataReadBytes = size_t{64} << 10;
+
+uint32_t bigEndian32(const uint8_t* p) {
+  return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
+// Undoes a row's filter in place, against the row above (zeros above the
+// first); `bpp` bytes per pixel. False for a filter type the format lacks.
+bool unfilterRow(uint8_t filter, uint8_t* row, const uint8_t* prior, size_t n, size_t bpp) {
+  switch (filter) {
+    case 0:
+      return true;
+    case 1:
+      for (size_t i = bpp; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + row[i - bpp]);
+      return true;
+    case 2:
+      for (size_t i = 0; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + prior[i]);
+      return true;
+    case 3:
+      for (size_t i = 0; i < bpp; ++i) row[i] = static_cast<uint8_t>(row[i] + (prior[i] >> 1));
+      for (size_t i = bpp; i < n; ++i) row[i] = static_cast<uint8_t>(row[i] + ((row[i - bpp] + prior[i]) >> 1));
+      return true;
+    case 4:
+      for (size_t i = 0; i < bpp; ++i) row[i] = static_cast<uint8_t>(row[i] + prior[i]);
+      for (size_t i = bpp; i < n; ++i) {
+        const int a = row[i - bpp], b = prior[i], c = prior[i - bpp];
+        const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+        const int predictor = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+        row[i] = static_cast<uint8_t>(row[i] + predictor);
+      }
+      return true;
+    default:
+      return false;
+  }
+}
+
+std::string inflateFailure(int code) {
+  switch (code) {
+    case ISAL_INVALID_BLOCK: return "invalid deflate block";
+    case ISAL_INVALID_SYMBOL: return "invalid deflate symbol";
+    case ISAL_INVALID_LOOKBACK: return "invalid distance too far back";
+    case ISAL_INVALID_WRAPPER: return "incorrect zlib header";
+    case ISAL_INCORRECT_CHECKSUM: return "incorrect data check";
+    case ISAL_NEED_DICT: return "zlib stream wants a preset dictionary";
+    default: return "inflate failed (" + std::to_string(code) + ")";
+  }
+}
 
 bool endsWithIend(ByteInput& in) {
   const uint64_t size = in.remaining();
@@ -83,6 +140,8 @@ class PngReader final : public ImageSource {
       const uint8_t* src = whole_.data() + size_t{row_} * width_ * channels_;
       if (channels_ == kRgba) rgbaOverWhite(src, rgb, width_);
       else std::memcpy(rgb, src, size_t{width_} * kRgb);
+    } else if (data_) {
+      if (!readDataRow(rgb)) return failure();
     } else if (channels_ == kRgba) {
       if (!readOneRow(rowBuffer_.data())) return failure();
       rgbaOverWhite(rowBuffer_.data(), rgb, width_);
@@ -106,6 +165,9 @@ class PngReader final : public ImageSource {
       r->error_ = r->in_->failure().empty() ? "truncated PNG: file ends inside a chunk" : r->in_->failure();
       png_longjmp(png, 1);
     }
+    // libpng reads each chunk's length and type in one piece; the last such
+    // read before the pixels is the first image data chunk's.
+    if (count == kChunkHeaderBytes) std::memcpy(r->lastChunkHeader_.data(), out, kChunkHeaderBytes);
   }
 
   Error failure() {
@@ -137,6 +199,10 @@ class PngReader final : public ImageSource {
     const bool alpha = (png_get_color_type(png_, info_) & PNG_COLOR_MASK_ALPHA) != 0 ||
                        png_get_valid(png_, info_, PNG_INFO_tRNS) != 0;
     channels_ = alpha ? kRgba : kRgb;
+    const bool ownData = png_get_bit_depth(png_, info_) == 8 &&
+                         png_get_interlace_type(png_, info_) == PNG_INTERLACE_NONE &&
+                         (png_get_color_type(png_, info_) == PNG_COLOR_TYPE_RGB_ALPHA ||
+                          (png_get_color_type(png_, info_) == PNG_COLOR_TYPE_RGB && !alpha));
     png_set_expand(png_);
     png_set_scale_16(png_);
     png_set_gray_to_rgb(png_);
@@ -158,8 +224,140 @@ class PngReader final : public ImageSource {
       return refuse(name_ + ": truncated PNG: " + std::to_string(in_->remaining()) + " bytes left cannot hold the " +
                     std::to_string(width) + "x" + std::to_string(height) + " image's " + std::to_string(storedBytes) +
                     " bytes of data");
+    if (ownData) return startData();
     if (channels_ == kRgba && !interlaced_) rowBuffer_.resize(size_t{width} * kRgba);
     return true;
+  }
+
+  // The image data from here on is ours: the input stands just past the
+  // first image data chunk's length and type.
+  bool startData() {
+    if (!std::equal(kIdat.begin(), kIdat.end(), lastChunkHeader_.begin() + 4))
+      return refuse(name_ + ": bad PNG: no image data after the header");
+    data_ = std::make_unique<ImageData>();
+    isal_inflate_init(&data_->inflate);
+    data_->inflate.crc_flag = ISAL_ZLIB;
+    data_->compressed.resize(kImageDataReadBytes);
+    data_->header = lastChunkHeader_;
+    beginChunk();
+    const size_t rowBytes = size_t{width_} * channels_ + 1;
+    data_->rows[0].assign(rowBytes, 0);
+    data_->rows[1].assign(rowBytes, 0);  // the row above the first is zeros
+    return true;
+  }
+
+  bool fail(const std::string& message) {
+    error_ = message;
+    return false;
+  }
+
+  // A chunk's length and type read, its checksum begun.
+  bool readChunkHeader() {
+    std::array<uint8_t, kChunkHeaderBytes>& header = data_->header;
+    if (in_->read(header.data(), header.size()) != header.size()) return fail(cutShort());
+    if (bigEndian32(header.data()) > kMaxChunkLength)
+      return fail("bad PNG: chunk length " + std::to_string(bigEndian32(header.data())));
+    beginChunk();
+    return true;
+  }
+  void beginChunk() {
+    data_->chunkLeft = bigEndian32(data_->header.data());
+    data_->chunkCrc = crc32_gzip_refl(0, data_->header.data() + 4, 4);
+  }
+  std::string chunkType() const { return std::string(data_->header.begin() + 4, data_->header.end()); }
+  bool chunkIs(const std::array<uint8_t, 4>& type) const {
+    return std::equal(type.begin(), type.end(), data_->header.begin() + 4);
+  }
+  std::string cutShort() const {
+    return in_->failure().empty() ? "truncated PNG: file ends inside a chunk" : in_->failure();
+  }
+
+  // `count` bytes of the current chunk, into its checksum.
+  bool readChunkData(uint8_t* out, size_t count) {
+    if (in_->read(out, count) != count) return fail(cutShort());
+    data_->chunkCrc = crc32_gzip_refl(data_->chunkCrc, out, count);
+    data_->chunkLeft -= static_cast<uint32_t>(count);
+    return true;
+  }
+
+  // The rest of the current chunk read and its checksum checked; an
+  // ancillary chunk's bad checksum only loses the chunk, as libpng has it.
+  bool endChunk() {
+    while (data_->chunkLeft > 0)
+      if (!readChunkData(data_->compressed.data(), std::min<size_t>(data_->chunkLeft, data_->compressed.size())))
+        return false;
+    std::array<uint8_t, kChunkCrcBytes> crc{};
+    if (in_->read(crc.data(), crc.size()) != crc.size()) return fail(cutShort());
+    const bool critical = (data_->header[4] & 0x20) == 0;
+    if (critical && bigEndian32(crc.data()) != data_->chunkCrc) return fail("bad PNG: " + chunkType() + ": CRC error");
+    return true;
+  }
+
+  // More compressed bytes from the image data chunks.
+  bool readCompressed() {
+    while (data_->chunkLeft == 0) {
+      if (!endChunk() || !readChunkHeader()) return false;
+      if (!chunkIs(kIdat)) return fail("bad PNG: not enough image data");
+    }
+    const size_t n = std::min<size_t>(data_->chunkLeft, data_->compressed.size());
+    if (!readChunkData(data_->compressed.data(), n)) return false;
+    data_->inflate.next_in = data_->compressed.data();
+    data_->inflate.avail_in = static_cast<uint32_t>(n);
+    return true;
+  }
+
+  bool inflateStep() {
+    const int r = isal_inflate(&data_->inflate);
+    if (r == ISAL_DECOMP_OK || r == ISAL_END_INPUT || r == ISAL_OUT_OVERFLOW) return true;
+    return fail("bad PNG: IDAT: " + inflateFailure(r));
+  }
+
+  // Exactly `count` inflated bytes into `out`.
+  bool inflateInto(uint8_t* out, size_t count) {
+    inflate_state& z = data_->inflate;
+    z.next_out = out;
+    z.avail_out = static_cast<uint32_t>(count);
+    while (z.avail_out > 0) {
+      if (z.block_state == ISAL_BLOCK_FINISH) return fail("bad PNG: not enough image data");
+      if (!inflateStep()) return false;
+      // The inflater may hold output back from input it has taken: more
+      // input only once it has given what it can.
+      if (z.avail_out > 0 && z.avail_in == 0 && z.block_state != ISAL_BLOCK_FINISH && !readCompressed()) return false;
+    }
+    return true;
+  }
+
+  bool readDataRow(uint8_t* rgb) {
+    std::vector<uint8_t>& row = data_->rows[row_ % 2];
+    const std::vector<uint8_t>& above = data_->rows[(row_ + 1) % 2];
+    if (!inflateInto(row.data(), row.size())) return false;
+    if (!unfilterRow(row[0], row.data() + 1, above.data() + 1, row.size() - 1, channels_))
+      return fail("bad PNG: bad adaptive filter value");
+    if (channels_ == kRgba) rgbaOverWhite(row.data() + 1, rgb, width_);
+    else std::memcpy(rgb, row.data() + 1, row.size() - 1);
+    return row_ + 1 < height_ || finishData();
+  }
+
+  // After the last row the stream must end, its checksum hold, and the
+  // chunks run whole to IEND: a cut or damaged trailer is as bad as a
+  // damaged row. Compressed bytes past the image, or image data chunks
+  // after the stream's end, are passed over as libpng passes them.
+  bool finishData() {
+    inflate_state& z = data_->inflate;
+    std::array<uint8_t, 4096> spill{};
+    while (z.block_state != ISAL_BLOCK_FINISH) {
+      z.next_out = spill.data();
+      z.avail_out = static_cast<uint32_t>(spill.size());
+      if (!inflateStep()) return false;
+      if (z.avail_out > 0 && z.avail_in == 0 && z.block_state != ISAL_BLOCK_FINISH && !readCompressed()) return false;
+    }
+    // Whatever follows in the chunk is passed over, as libpng does.
+    data_->inflate.avail_in = 0;
+    for (;;) {
+      if (!endChunk() || !readChunkHeader()) return false;
+      if (chunkIs(kIend)) return endChunk();
+      if ((data_->header[4] & 0x20) == 0 && !chunkIs(kIdat)) return fail("bad PNG: " + chunkType() + ": out of place");
+    }
   }
 
   bool readInterlaced() {
@@ -191,6 +389,17 @@ class PngReader final : public ImageSource {
   std::vector<uint8_t> rowBuffer_;  // one RGBA row of a plain PNG with transparency
   std::vector<uint8_t> whole_;      // an interlaced PNG, decoded
   std::vector<png_bytep> rows_;
+  // A plain 8-bit RGB or RGBA image's data, read past libpng.
+  struct ImageData {
+    inflate_state inflate;
+    std::vector<uint8_t> compressed;
+    std::array<uint8_t, kChunkHeaderBytes> header{};  // the current chunk's length and type
+    uint32_t chunkLeft = 0;                            // its data bytes not read yet
+    uint32_t chunkCrc = 0;                             // over its type and the data read
+    std::array<std::vector<uint8_t>, 2> rows;          // filter byte and pixels, this row and the one above
+  };
+  std::unique_ptr<ImageData> data_;
+  std::array<uint8_t, kChunkHeaderBytes> lastChunkHeader_{};
   std::string error_;  // a complete message when `named_`, else one to prefix with the name
   bool named_ = false;
   bool failed_ = false;
