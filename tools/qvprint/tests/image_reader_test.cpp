@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <csetjmp>
+#include <cstdlib>
 
 #include <filesystem>
 #include <fstream>
@@ -260,6 +261,165 @@ TEST(PngReader, RefusesMalformedFiles) {
   for (const BadImage& c : cases) {
     SCOPED_TRACE(c.name);
     auto r = readImage(c.bytes, "a.png");
+    ASSERT_FALSE(r);
+    EXPECT_NE(r.error().find(c.want), std::string::npos) << r.error();
+  }
+}
+
+// An 8-bit RGB or RGBA PNG put together by hand, so that its filters, its
+// image data chunks and what follows them can be chosen and damaged.
+struct HandPng {
+  uint32_t width = 9, height = 6;
+  size_t channels = 3;                    // RGB or RGBA
+  std::vector<uint8_t> filters{0};        // row y uses filters[y % size]
+  size_t idatBytes = 1u << 16;            // zlib stream bytes per data chunk
+  std::vector<uint8_t> extraData;         // inflated bytes past the last row
+  int cutRows = 0;                        // rows left out of the stream
+
+  std::vector<uint8_t> pixels() const {
+    std::vector<uint8_t> p(size_t{width} * height * channels);
+    for (size_t i = 0; i < p.size(); ++i) p[i] = static_cast<uint8_t>((i * 37 + i / 11 * 101) ^ (i >> 3));
+    return p;
+  }
+
+  // Each row behind its filter byte, filtered as the format defines it.
+  std::vector<uint8_t> filtered() const {
+    const std::vector<uint8_t> p = pixels();
+    const size_t n = size_t{width} * channels, bpp = channels;
+    std::vector<uint8_t> out;
+    std::vector<uint8_t> zero(n, 0);
+    for (uint32_t y = 0; y + cutRows < height; ++y) {
+      const uint8_t* row = p.data() + y * n;
+      const uint8_t* up = y ? row - n : zero.data();
+      const uint8_t f = filters[y % filters.size()];
+      out.push_back(f);
+      for (size_t i = 0; i < n; ++i) {
+        const int a = i >= bpp ? row[i - bpp] : 0, b = up[i], c = i >= bpp ? up[i - bpp] : 0;
+        const int pa = std::abs(b - c), pb = std::abs(a - c), pc = std::abs(a + b - 2 * c);
+        const int paeth = (pa <= pb && pa <= pc) ? a : (pb <= pc ? b : c);
+        const int predictor[] = {0, a, b, (a + b) / 2, paeth};
+        out.push_back(static_cast<uint8_t>(row[i] - (f < 5 ? predictor[f] : 0)));
+      }
+    }
+    out.insert(out.end(), extraData.begin(), extraData.end());
+    return out;
+  }
+
+  std::vector<uint8_t> zlibStream() const {
+    const std::vector<uint8_t> raw = filtered();
+    uLongf size = compressBound(static_cast<uLong>(raw.size()));
+    std::vector<uint8_t> z(size);
+    EXPECT_EQ(compress2(z.data(), &size, raw.data(), static_cast<uLong>(raw.size()), 9), Z_OK);
+    z.resize(size);
+    return z;
+  }
+
+  // The file up to its last image data chunk.
+  std::vector<uint8_t> head(const std::vector<uint8_t>& z) const {
+    std::vector<uint8_t> out{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    std::vector<uint8_t> ihdr;
+    for (uint32_t v : {width, height})
+      for (int s = 24; s >= 0; s -= 8) ihdr.push_back(static_cast<uint8_t>(v >> s));
+    for (uint8_t b : {uint8_t{8}, uint8_t(channels == 4 ? 6 : 2), uint8_t{0}, uint8_t{0}, uint8_t{0}}) ihdr.push_back(b);
+    appendChunk(out, "IHDR", ihdr);
+    for (size_t at = 0; at < z.size(); at += idatBytes)
+      appendChunk(out, "IDAT", {z.begin() + at, z.begin() + std::min(z.size(), at + idatBytes)});
+    return out;
+  }
+
+  std::vector<uint8_t> file() const {
+    std::vector<uint8_t> out = head(zlibStream());
+    appendChunk(out, "IEND", {});
+    return out;
+  }
+
+  // The same pixels as libpng's own road reads them: interlaced.
+  RgbImage expected() const {
+    picture::PngLayout layout;
+    layout.type = channels == 4 ? picture::PngLayout::Type::Rgba : picture::PngLayout::Type::Rgb;
+    layout.interlaced = true;
+    auto png = picture::encodePng(width, height, layout, pixels());
+    EXPECT_TRUE(png);
+    auto image = readImage(*png, "interlaced.png");
+    EXPECT_TRUE(image) << image.error();
+    return image ? *image : RgbImage{};
+  }
+};
+
+// Plain 8-bit RGB and RGBA, a photo's layouts, read their data past
+// libpng: every filter, alone and mixed, and the stream cut into chunks of
+// any size read as libpng reads the same pixels.
+TEST(PngReader, APhotosLayoutReadsUnderEveryFilterAndChunking) {
+  for (size_t channels : {3, 4})
+    for (const std::vector<uint8_t>& filters : std::vector<std::vector<uint8_t>>{{0}, {1}, {2}, {3}, {4}, {4, 3, 2, 1, 0}})
+      for (size_t idatBytes : {size_t{1}, size_t{7}, size_t{1} << 16}) {
+        HandPng hand;
+        hand.channels = channels;
+        hand.filters = filters;
+        hand.idatBytes = idatBytes;
+        SCOPED_TRACE(::testing::Message() << channels << " channels, filter " << int(filters[0]) << " of "
+                                          << filters.size() << ", " << idatBytes << "-byte chunks");
+        auto r = readImage(hand.file(), "hand.png");
+        ASSERT_TRUE(r) << r.error();
+        EXPECT_EQ(r->pixels, hand.expected().pixels);
+      }
+}
+
+// Damage in the image data or after it is refused with the file named, as
+// libpng would refuse it; what libpng passes over is passed over.
+TEST(PngReader, APhotosLayoutRefusesDamagedDataAndTrailers) {
+  const HandPng plain;
+  const std::vector<uint8_t> z = plain.zlibStream();
+  auto withTail = [&](const std::vector<uint8_t>& stream, auto addTail) {
+    std::vector<uint8_t> out = plain.head(stream);
+    addTail(out);
+    return out;
+  };
+  auto iend = [](std::vector<uint8_t>& out) { appendChunk(out, "IEND", {}); };
+  std::vector<uint8_t> badIdatCrc = plain.file();
+  badIdatCrc[badIdatCrc.size() - 13] ^= 0x01;  // the last byte of the data chunk's CRC
+  std::vector<uint8_t> badAdler = z;
+  badAdler.back() ^= 0x01;
+  HandPng badFilter = plain;
+  badFilter.filters = {0, 5};
+  HandPng shortStream = plain;
+  shortStream.cutRows = 1;
+  HandPng extra = plain;
+  extra.extraData.assign(40, 7);
+
+  struct Case {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    const char* want;  // part of the message, or nullptr when the file reads
+  };
+  const Case cases[] = {
+      {"data chunk's CRC wrong", badIdatCrc, "hand.png: bad PNG: IDAT: CRC error"},
+      {"stream's checksum wrong", withTail(badAdler, iend), "hand.png: bad PNG: IDAT: incorrect data check"},
+      {"stream cut off", withTail({z.begin(), z.end() - 9}, iend), "hand.png: bad PNG: not enough image data"},
+      {"stream ends a row short", shortStream.file(), "hand.png: bad PNG: not enough image data"},
+      {"filter type 5", badFilter.file(), "hand.png: bad PNG: bad adaptive filter value"},
+      {"unknown critical chunk after the data",
+       withTail(z, [&](auto& out) { appendChunk(out, "QVXX", {1, 2}), iend(out); }),
+       "hand.png: bad PNG: QVXX: out of place"},
+      {"file cut inside IEND", [&] { auto f = plain.file(); f.resize(f.size() - 2); return f; }(),
+       "hand.png: truncated PNG"},
+      {"no IEND", withTail(z, [](auto&) {}), "hand.png: truncated PNG"},
+      {"IEND's CRC wrong", [&] { auto f = plain.file(); f.back() ^= 1; return f; }(), "hand.png: bad PNG: IEND: CRC error"},
+      {"ancillary chunk with a bad CRC after the data",
+       withTail(z, [&](auto& out) { appendChunk(out, "tEXt", {'a', 0, 'b'}), out.back() ^= 1, iend(out); }), nullptr},
+      {"empty data chunk after the stream's end", withTail(z, [&](auto& out) { appendChunk(out, "IDAT", {}), iend(out); }),
+       nullptr},
+      {"bytes inflated past the last row", extra.file(), nullptr},
+  };
+  const std::vector<uint8_t> want = plain.expected().pixels;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto r = readImage(c.bytes, "hand.png");
+    if (!c.want) {
+      ASSERT_TRUE(r) << r.error();
+      EXPECT_EQ(r->pixels, want);
+      continue;
+    }
     ASSERT_FALSE(r);
     EXPECT_NE(r.error().find(c.want), std::string::npos) << r.error();
   }
