@@ -27,6 +27,12 @@
 //                  "cpu_x_core" that over BM_CoreOnly's processor time, for
 //                  a machine too busy for the wall times to compare
 //
+//   BM_ReadImage/<input>
+//                  the input's rows read and decoded on one thread, as
+//                  qvprint's reading thread reads them: "x_core" its wall
+//                  time over the kd Normal core's, below 1 when the reading
+//                  keeps up with the core
+//
 // A case whose model qvprint does not print is skipped with its message.
 //
 //   BM_SpoolerAndPrinter20Pages
@@ -368,6 +374,32 @@ void BM_PrinterReadsAPage(benchmark::State& state, bool fromFile) {
   state.counters["stream_bytes"] = double(stream.size());
 }
 
+// The application's reading side alone: every row of the input read and
+// decoded on one thread, as qvprint's reading thread does, against the kd
+// Normal core's wall time ("x_core"): under 1 it keeps up with the core.
+void BM_ReadImage(benchmark::State& state, std::string Inputs::*file) {
+  Inputs& in = inputs();
+  std::vector<uint8_t> row;
+  double seconds = 0;
+  for (auto _ : state) {
+    const auto start = std::chrono::steady_clock::now();
+    auto source = openImageFile(in.*file);
+    if (!source) {
+      state.SkipWithError(source.error().c_str());
+      return;
+    }
+    row.resize(size_t{(*source)->width()} * 3);
+    for (uint32_t y = 0; y < (*source)->height(); ++y)
+      if (Status s = (*source)->readRow(row.data()); !s) {
+        state.SkipWithError(s.error().c_str());
+        return;
+      }
+    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+  if (const double core = found(gCoreSeconds, kKdNormal.key()); core > 0)
+    state.counters["x_core"] = seconds / static_cast<double>(state.iterations()) / core;
+}
+
 // One qvprint run in a child process: its wall time, exit status and peak RSS.
 //
 // The peak comes from /usr/bin/time, which forks qvprint from its own small
@@ -670,6 +702,8 @@ void BM_OnePageAsAPersonPrintsIt(benchmark::State& state) {
 QV_CORE_CASE(kd_normal, "kd", "normal", "cmyk");
 QV_CORE_CASE(rh_normal, "rh", "normal", "seven");
 QV_CORE_CASE(rh_best, "rh", "best", "seven");
+BENCHMARK_CAPTURE(BM_ReadImage, ppm8, &Inputs::ppm8)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK_CAPTURE(BM_ReadImage, png, &Inputs::png)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK_CAPTURE(BM_PrinterReadsAPage, held, false)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK_CAPTURE(BM_PrinterReadsAPage, from_file, true)->Unit(benchmark::kMillisecond)->Iterations(10);
 #define QV_QVPRINT_CASE(name, ...) \
