@@ -13,6 +13,9 @@
 #include <isa-l/crc.h>
 #include <isa-l/igzip_lib.h>
 #include <png.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <algorithm>
 #include <array>
@@ -45,9 +48,71 @@ uint32_t bigEndian32(const uint8_t* p) {
   return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
 }
 
+#if defined(__SSE2__)
+// The average and Paeth filters predict each byte from the one a pixel to
+// its left, already unfiltered, so a row is a chain of pixels: each pixel's
+// channels are done at once in 16-bit lanes, choosing without branches
+// (photo noise makes Paeth's choices unpredictable). A pixel is loaded as 4
+// bytes, so both rows carry a byte of padding past their end; only `Bpp`
+// bytes are stored.
+inline __m128i loadPixel(const uint8_t* p) {
+  uint32_t bytes;
+  std::memcpy(&bytes, p, sizeof bytes);
+  return _mm_unpacklo_epi8(_mm_cvtsi32_si128(static_cast<int>(bytes)), _mm_setzero_si128());
+}
+
+template <size_t Bpp>
+inline void storePixel(uint8_t* p, __m128i lanes) {
+  const auto bytes = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(lanes, lanes)));
+  std::memcpy(p, &bytes, Bpp);
+}
+
+template <size_t Bpp>
+void unfilterAverage(uint8_t* row, const uint8_t* prior, size_t n) {
+  const __m128i byteMask = _mm_set1_epi16(0xFF);
+  __m128i left = _mm_setzero_si128();
+  for (size_t i = 0; i < n; i += Bpp) {
+    const __m128i up = loadPixel(prior + i), raw = loadPixel(row + i);
+    left = _mm_and_si128(_mm_add_epi16(raw, _mm_srli_epi16(_mm_add_epi16(left, up), 1)), byteMask);
+    storePixel<Bpp>(row + i, left);
+  }
+}
+
+template <size_t Bpp>
+void unfilterPaeth(uint8_t* row, const uint8_t* prior, size_t n) {
+  const __m128i zero = _mm_setzero_si128(), byteMask = _mm_set1_epi16(0xFF);
+  const auto abs16 = [&](__m128i v) { return _mm_max_epi16(v, _mm_sub_epi16(zero, v)); };
+  const auto select = [](__m128i mask, __m128i yes, __m128i no) {
+    return _mm_or_si128(_mm_and_si128(mask, yes), _mm_andnot_si128(mask, no));
+  };
+  __m128i left = zero, upLeft = zero;
+  for (size_t i = 0; i < n; i += Bpp) {
+    const __m128i up = loadPixel(prior + i), raw = loadPixel(row + i);
+    // With p = left + up - upLeft: |p - left| = |up - upLeft|, |p - up| =
+    // |left - upLeft|, |p - upLeft| the sum of those two differences.
+    const __m128i upDiff = _mm_sub_epi16(up, upLeft), leftDiff = _mm_sub_epi16(left, upLeft);
+    const __m128i pa = abs16(upDiff), pb = abs16(leftDiff), pc = abs16(_mm_add_epi16(leftDiff, upDiff));
+    const __m128i upOrUpLeft = select(_mm_cmpgt_epi16(pb, pc), upLeft, up);
+    const __m128i predictor = select(_mm_cmpgt_epi16(pa, _mm_min_epi16(pb, pc)), upOrUpLeft, left);
+    left = _mm_and_si128(_mm_add_epi16(raw, predictor), byteMask);
+    storePixel<Bpp>(row + i, left);
+    upLeft = up;
+  }
+}
+#endif
+
+// A byte past each row's end for the loads above.
+constexpr size_t kRowPadding = 1;
+
 // Undoes a row's filter in place, against the row above (zeros above the
 // first); `bpp` bytes per pixel. False for a filter type the format lacks.
 bool unfilterRow(uint8_t filter, uint8_t* row, const uint8_t* prior, size_t n, size_t bpp) {
+#if defined(__SSE2__)
+  if (filter == 3 && bpp == 3) return unfilterAverage<3>(row, prior, n), true;
+  if (filter == 3 && bpp == 4) return unfilterAverage<4>(row, prior, n), true;
+  if (filter == 4 && bpp == 3) return unfilterPaeth<3>(row, prior, n), true;
+  if (filter == 4 && bpp == 4) return unfilterPaeth<4>(row, prior, n), true;
+#endif
   switch (filter) {
     case 0:
       return true;
@@ -241,8 +306,8 @@ class PngReader final : public ImageSource {
     data_->header = lastChunkHeader_;
     beginChunk();
     const size_t rowBytes = size_t{width_} * channels_ + 1;
-    data_->rows[0].assign(rowBytes, 0);
-    data_->rows[1].assign(rowBytes, 0);  // the row above the first is zeros
+    data_->rows[0].assign(rowBytes + kRowPadding, 0);
+    data_->rows[1].assign(rowBytes + kRowPadding, 0);  // the row above the first is zeros
     return true;
   }
 
@@ -330,11 +395,12 @@ class PngReader final : public ImageSource {
   bool readDataRow(uint8_t* rgb) {
     std::vector<uint8_t>& row = data_->rows[row_ % 2];
     const std::vector<uint8_t>& above = data_->rows[(row_ + 1) % 2];
-    if (!inflateInto(row.data(), row.size())) return false;
-    if (!unfilterRow(row[0], row.data() + 1, above.data() + 1, row.size() - 1, channels_))
+    const size_t pixelBytes = size_t{width_} * channels_;
+    if (!inflateInto(row.data(), 1 + pixelBytes)) return false;
+    if (!unfilterRow(row[0], row.data() + 1, above.data() + 1, pixelBytes, channels_))
       return fail("bad PNG: bad adaptive filter value");
     if (channels_ == kRgba) rgbaOverWhite(row.data() + 1, rgb, width_);
-    else std::memcpy(rgb, row.data() + 1, row.size() - 1);
+    else std::memcpy(rgb, row.data() + 1, pixelBytes);
     return row_ + 1 < height_ || finishData();
   }
 

@@ -275,10 +275,11 @@ struct HandPng {
   size_t idatBytes = 1u << 16;            // zlib stream bytes per data chunk
   std::vector<uint8_t> extraData;         // inflated bytes past the last row
   int cutRows = 0;                        // rows left out of the stream
+  uint8_t levels = 0xFF;                  // a mask on the samples: few levels, many ties between predictors
 
   std::vector<uint8_t> pixels() const {
     std::vector<uint8_t> p(size_t{width} * height * channels);
-    for (size_t i = 0; i < p.size(); ++i) p[i] = static_cast<uint8_t>((i * 37 + i / 11 * 101) ^ (i >> 3));
+    for (size_t i = 0; i < p.size(); ++i) p[i] = static_cast<uint8_t>((i * 37 + i / 11 * 101) ^ (i >> 3)) & levels;
     return p;
   }
 
@@ -320,7 +321,8 @@ struct HandPng {
     std::vector<uint8_t> ihdr;
     for (uint32_t v : {width, height})
       for (int s = 24; s >= 0; s -= 8) ihdr.push_back(static_cast<uint8_t>(v >> s));
-    for (uint8_t b : {uint8_t{8}, uint8_t(channels == 4 ? 6 : 2), uint8_t{0}, uint8_t{0}, uint8_t{0}}) ihdr.push_back(b);
+    const uint8_t colourType = channels == 4 ? 6 : 2;
+    for (uint8_t b : {uint8_t{8}, colourType, uint8_t{0}, uint8_t{0}, uint8_t{0}}) ihdr.push_back(b);
     appendChunk(out, "IHDR", ihdr);
     for (size_t at = 0; at < z.size(); at += idatBytes)
       appendChunk(out, "IDAT", {z.begin() + at, z.begin() + std::min(z.size(), at + idatBytes)});
@@ -350,19 +352,28 @@ struct HandPng {
 // libpng: every filter, alone and mixed, and the stream cut into chunks of
 // any size read as libpng reads the same pixels.
 TEST(PngReader, APhotosLayoutReadsUnderEveryFilterAndChunking) {
+  const std::vector<std::vector<uint8_t>> filterRuns{{0}, {1}, {2}, {3}, {4}, {4, 3, 2, 1, 0}};
+  std::vector<HandPng> cases;
   for (size_t channels : {3, 4})
-    for (const std::vector<uint8_t>& filters : std::vector<std::vector<uint8_t>>{{0}, {1}, {2}, {3}, {4}, {4, 3, 2, 1, 0}})
-      for (size_t idatBytes : {size_t{1}, size_t{7}, size_t{1} << 16}) {
-        HandPng hand;
-        hand.channels = channels;
-        hand.filters = filters;
-        hand.idatBytes = idatBytes;
-        SCOPED_TRACE(::testing::Message() << channels << " channels, filter " << int(filters[0]) << " of "
-                                          << filters.size() << ", " << idatBytes << "-byte chunks");
-        auto r = readImage(hand.file(), "hand.png");
-        ASSERT_TRUE(r) << r.error();
-        EXPECT_EQ(r->pixels, hand.expected().pixels);
-      }
+    for (const std::vector<uint8_t>& filters : filterRuns)
+      for (size_t idatBytes : {size_t{1}, size_t{7}, size_t{1} << 16})
+        for (uint8_t levels : {0xFF, 0x03}) {
+          HandPng hand;
+          hand.channels = channels;
+          hand.filters = filters;
+          hand.idatBytes = idatBytes;
+          hand.levels = levels;
+          hand.width = levels == 0xFF ? 9 : 40;
+          cases.push_back(hand);
+        }
+  for (const HandPng& hand : cases) {
+    SCOPED_TRACE(::testing::Message() << hand.channels << " channels, filter " << int(hand.filters[0]) << " of "
+                                      << hand.filters.size() << ", " << hand.idatBytes << "-byte chunks, levels "
+                                      << int(hand.levels));
+    auto r = readImage(hand.file(), "hand.png");
+    ASSERT_TRUE(r) << r.error();
+    EXPECT_EQ(r->pixels, hand.expected().pixels);
+  }
 }
 
 // Damage in the image data or after it is refused with the file named, as
@@ -386,6 +397,10 @@ TEST(PngReader, APhotosLayoutRefusesDamagedDataAndTrailers) {
   shortStream.cutRows = 1;
   HandPng extra = plain;
   extra.extraData.assign(40, 7);
+  std::vector<uint8_t> badIendCrc = plain.file();
+  badIendCrc.back() ^= 1;
+  std::vector<uint8_t> cutInIend = plain.file();
+  cutInIend.resize(cutInIend.size() - 2);
 
   struct Case {
     const char* name;
@@ -398,16 +413,24 @@ TEST(PngReader, APhotosLayoutRefusesDamagedDataAndTrailers) {
       {"stream cut off", withTail({z.begin(), z.end() - 9}, iend), "hand.png: bad PNG: not enough image data"},
       {"stream ends a row short", shortStream.file(), "hand.png: bad PNG: not enough image data"},
       {"filter type 5", badFilter.file(), "hand.png: bad PNG: bad adaptive filter value"},
-      {"unknown critical chunk after the data",
-       withTail(z, [&](auto& out) { appendChunk(out, "QVXX", {1, 2}), iend(out); }),
+      {"unknown critical chunk after the data", withTail(z, [&](auto& out) {
+         appendChunk(out, "QVXX", {1, 2});
+         iend(out);
+       }),
        "hand.png: bad PNG: QVXX: out of place"},
-      {"file cut inside IEND", [&] { auto f = plain.file(); f.resize(f.size() - 2); return f; }(),
-       "hand.png: truncated PNG"},
+      {"file cut inside IEND", cutInIend, "hand.png: truncated PNG"},
       {"no IEND", withTail(z, [](auto&) {}), "hand.png: truncated PNG"},
-      {"IEND's CRC wrong", [&] { auto f = plain.file(); f.back() ^= 1; return f; }(), "hand.png: bad PNG: IEND: CRC error"},
-      {"ancillary chunk with a bad CRC after the data",
-       withTail(z, [&](auto& out) { appendChunk(out, "tEXt", {'a', 0, 'b'}), out.back() ^= 1, iend(out); }), nullptr},
-      {"empty data chunk after the stream's end", withTail(z, [&](auto& out) { appendChunk(out, "IDAT", {}), iend(out); }),
+      {"IEND's CRC wrong", badIendCrc, "hand.png: bad PNG: IEND: CRC error"},
+      {"ancillary chunk with a bad CRC after the data", withTail(z, [&](auto& out) {
+         appendChunk(out, "tEXt", {'a', 0, 'b'});
+         out.back() ^= 1;
+         iend(out);
+       }),
+       nullptr},
+      {"empty data chunk after the stream's end", withTail(z, [&](auto& out) {
+         appendChunk(out, "IDAT", {});
+         iend(out);
+       }),
        nullptr},
       {"bytes inflated past the last row", extra.file(), nullptr},
   };
