@@ -289,16 +289,16 @@ class PngReader final : public ImageSource {
       return refuse(name_ + ": truncated PNG: " + std::to_string(in_->remaining()) + " bytes left cannot hold the " +
                     std::to_string(width) + "x" + std::to_string(height) + " image's " + std::to_string(storedBytes) +
                     " bytes of data");
-    if (ownData) return startData();
+    if (ownData && startData()) return true;
     if (channels_ == kRgba && !interlaced_) rowBuffer_.resize(size_t{width} * kRgba);
     return true;
   }
 
   // The image data from here on is ours: the input stands just past the
-  // first image data chunk's length and type.
+  // first image data chunk's length and type. Should libpng not have read
+  // that header in one piece, the data stays libpng's.
   bool startData() {
-    if (!std::equal(kIdat.begin(), kIdat.end(), lastChunkHeader_.begin() + 4))
-      return refuse(name_ + ": bad PNG: no image data after the header");
+    if (!std::equal(kIdat.begin(), kIdat.end(), lastChunkHeader_.begin() + 4)) return false;
     data_ = std::make_unique<ImageData>();
     isal_inflate_init(&data_->inflate);
     data_->inflate.crc_flag = ISAL_ZLIB;
