@@ -299,8 +299,9 @@ TEST_P(ColorDataTest, DraftDarkColoursStayDarkWhenBlackPrintsAsColour) {
 picture::ink::Lab compositeLook(const Layout& l, const BYTE* planes, int stride) {
   namespace ink = picture::ink;
   const int k = planes[l.k * stride];
+  const std::pair<int, ink::Filter> colours[] = {{l.c, ink::kCyan}, {l.m, ink::kMagenta}, {l.y, ink::kYellow}};
   ink::Filter light{1, 1, 1};
-  for (const auto& [plane, f] : {std::pair{l.c, ink::kCyan}, {l.m, ink::kMagenta}, {l.y, ink::kYellow}})
+  for (const auto& [plane, f] : colours)
     light = ink::covered(light, f, std::max(k, int(planes[plane * stride])) / 255.0);
   return ink::labOfLinear(light);
 }
