@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "colour/color_table.h"
@@ -94,6 +97,18 @@ const BYTE* tableOf(const Color_Table_Resource& r, const ModelDescriptor& m, LON
                     LONG k4) {
   const LONG keys[5] = {k0, k1, k2, k3, k4};
   return Locate_Color_Table(r, keys, k0 == 0 ? kGreyTableBytes : layoutOf(m, k0).planes * kLutPlaneBytes);
+}
+
+// The tables made without black: quality class 0 of four inks on every
+// medium the model prints Draft on at 300 dpi, where black prints as
+// composite black, unless the table prints Normal's 600-dpi pages too (plain
+// paper, where Normal takes the Draft tables for documents other than
+// photographs).
+bool madeWithoutBlack(const ModelDescriptor& m, LONG k0, LONG k1, LONG k3) {
+  constexpr LONG kPlainMedia = 0, kGlossyMedia = 2;
+  if (k3 != 0 || (k1 == kGlossyMedia && m.core.glossyColourQuality)) return false;
+  if (k1 == kPlainMedia && m.colorTables.qualityRule != ColorQualityRule::ByQuality) return false;
+  return layoutOf(m, k0).planes == 4;
 }
 
 class ColorDataTest : public ::testing::TestWithParam<const char*> {
@@ -203,8 +218,14 @@ TEST_P(ColorDataTest, InkLimitsAndBlackFollowMediaQualityAndIntent) {
     const Table t{tableOf(data.resource(), model_, cmyk, media, 0, quality, 0)};
     // Black in the ink it lays, not in its table amount.
     const int blackScale = int(blackScaleOf(model_, cmyk, media, quality));
+    // Greys made without black may lay as much as composite black, which
+    // prints every black dot as all three colours, whatever the medium.
+    const bool greysAsComposite = madeWithoutBlack(model_, cmyk, media, quality);
     int m = 0;
-    for (int n = 0; n < int(kLutPlaneBytes); ++n) m = std::max(m, t.total(l, n) + (blackScale - 1) * t.at(l.k, n));
+    for (int n = 0; n < int(kLutPlaneBytes); ++n) {
+      if (greysAsComposite && n % (kSteps * kSteps + kSteps + 1) == 0) continue;
+      m = std::max(m, t.total(l, n) + (blackScale - 1) * t.at(l.k, n));
+    }
     return m;
   };
   constexpr LONG Plain = 0, Glossy = 2, Draft = 0, Best = 3;
@@ -213,12 +234,17 @@ TEST_P(ColorDataTest, InkLimitsAndBlackFollowMediaQualityAndIntent) {
   EXPECT_LE(maxTotal(Glossy, Best), 330 * 255 / 100);
   EXPECT_LE(maxTotal(Plain, Draft), 270 * 255 / 100);
 
-  auto blackAtDarkGrey = [&](LONG quality, LONG table) {
-    const Table t{tableOf(data.resource(), model_, cmyk, Plain, 0, quality, table)};
+  auto blackAtDarkGrey = [&](LONG media, LONG quality, LONG table) {
+    const Table t{tableOf(data.resource(), model_, cmyk, media, 0, quality, table)};
     return t.at(l.k, node(9, 9, 9));
   };
-  EXPECT_GT(blackAtDarkGrey(Draft, 0), blackAtDarkGrey(Best, 0)) << "draft starts black earlier";
-  EXPECT_GT(blackAtDarkGrey(Best, 1), blackAtDarkGrey(Best, 0)) << "graphics start black earlier";
+  // Where Draft's black prints as black; elsewhere its tables hold none.
+  for (const LONG media : {Plain, Glossy})
+    if (!madeWithoutBlack(model_, cmyk, media, Draft)) {
+      EXPECT_GT(blackAtDarkGrey(media, Draft, 0), blackAtDarkGrey(media, Best, 0))
+          << "draft starts black earlier, media " << media;
+    }
+  EXPECT_GT(blackAtDarkGrey(Plain, Best, 1), blackAtDarkGrey(Plain, Best, 0)) << "graphics start black earlier";
   // Photographs keep light greys free of black.
   const Table photo{tableOf(data.resource(), model_, cmyk, Glossy, 0, Best, 0)};
   EXPECT_EQ(photo.at(l.k, node(4, 4, 4)), 0);
@@ -229,8 +255,11 @@ TEST_P(ColorDataTest, InkLimitsAndBlackFollowMediaQualityAndIntent) {
 // colours already place. So a dark colour must not lean on black under it, and
 // the ink limit must not trade its dark inks for light ones: one grid step
 // from black towards any colour, the node still prints dark when its black
-// turns into colour. Glossy colour pages of the models that print them one
-// quality denser are 600-dpi pages, where black prints as black.
+// turns into colour. The four-ink tables of those pages hold no black at all:
+// the engine mixes a node's black with its neighbours' colour, and OR-ed
+// together they print as the larger, not the sum. Glossy colour pages of the
+// models that print them one quality denser are 600-dpi pages, where black
+// prints as black.
 TEST_P(ColorDataTest, DraftDarkColoursStayDarkWhenBlackPrintsAsColour) {
   Loaded_Color_Data data(testing::Color_Data_Path(model_.prefix.data(), 1));
   ASSERT_TRUE(data.ok());
@@ -247,6 +276,11 @@ TEST_P(ColorDataTest, DraftDarkColoursStayDarkWhenBlackPrintsAsColour) {
           const Layout l = layoutOf(model_, k0);
           const Table t{tableOf(data.resource(), model_, k0, k1, k2, 0, k4)};
           ASSERT_NE(t.t, nullptr);
+          if (madeWithoutBlack(model_, k0, k1, 0)) {
+            int blackNodes = 0;
+            for (int n = 0; n < int(kLutPlaneBytes); ++n) blackNodes += t.at(l.k, n) != 0;
+            EXPECT_EQ(blackNodes, 0) << "nodes with black";
+          }
           for (const auto& c : colours) {
             const int n = node(c[0], c[1], c[2]);
             SCOPED_TRACE(::testing::Message() << "node " << c[0] << "," << c[1] << "," << c[2]);
@@ -257,6 +291,75 @@ TEST_P(ColorDataTest, DraftDarkColoursStayDarkWhenBlackPrintsAsColour) {
           }
         }
     }
+}
+
+// What a pixel prints on a 300-dpi page: black goes into cyan, magenta and
+// yellow, OR-ed into their dots, and the halftone lays every ink with the
+// same noise, so each plane prints the larger of its own amount and black's.
+picture::ink::Lab compositeLook(const Layout& l, const BYTE* planes, int stride) {
+  namespace ink = picture::ink;
+  const int k = planes[l.k * stride];
+  const std::pair<int, ink::Filter> colours[] = {{l.c, ink::kCyan}, {l.m, ink::kMagenta}, {l.y, ink::kYellow}};
+  ink::Filter light{1, 1, 1};
+  for (const auto& [plane, f] : colours)
+    light = ink::covered(light, f, std::max(k, int(planes[plane * stride])) / 255.0);
+  return ink::labOfLinear(light);
+}
+
+// The dark end of every ramp from black through the engine, as the 300-dpi
+// page prints it: no step lighter than a darker input after it, and dark.
+// Between a node of black and a node of colour the engine mixes both, and
+// OR-ed together they print as the larger, not the sum: light, coarse colour.
+// QV_DARK_END_REPORT=1 prints every ramp.
+TEST_P(ColorDataTest, DraftRampsFromBlackPrintDarkThroughTheEngine) {
+  if (model_.colorTables.sevenInkLut) GTEST_SKIP() << "its four-ink tables are never looked up";
+  Loaded_Color_Data data(testing::Color_Data_Path(model_.prefix.data(), 1));
+  ASSERT_TRUE(data.ok());
+  constexpr BYTE kInputs[] = {0, 4, 8, 12, 16, 24, 32, 40, 48, 56};
+  constexpr int kInputCount = int(std::size(kInputs));
+  constexpr bool kFull[6][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 1, 1}, {1, 0, 1}, {1, 1, 0}};
+  constexpr const char* kNames[6] = {"R", "G", "B", "C", "M", "Y"};
+  std::vector<BYTE> pixels;
+  for (const auto& full : kFull)
+    for (const BYTE v : kInputs)
+      for (int ch = 0; ch < 3; ++ch) pixels.push_back(full[ch] ? v : 0);
+  const WORD count = WORD(pixels.size() / 3);
+  int judged = 0;
+  for (LONG k0 = 1; k0 < 4; ++k0)
+    for (LONG k1 = 0; k1 < 6; ++k1)
+      for (LONG k2 = 0; k2 < 2; ++k2)
+        for (LONG k4 = 0; k4 < 2; ++k4) {
+          if (!madeWithoutBlack(model_, k0, k1, 0)) continue;
+          SCOPED_TRACE(::testing::Message() << "keys " << k0 << k1 << k2 << 0 << k4);
+          const Layout l = layoutOf(model_, k0);
+          const BYTE* table = tableOf(data.resource(), model_, k0, k1, k2, 0, k4);
+          ASSERT_NE(table, nullptr);
+          std::vector<BYTE> out(size_t(l.planes) * count);
+          Convert_Reference(Lut_Converter_Set::Standard, DWORD(k0), table, pixels.data(), out.data(), count, 0, count);
+          ++judged;
+          for (int colour = 0; colour < 6; ++colour) {
+            double L[kInputCount];
+            for (int i = 0; i < kInputCount; ++i)
+              L[i] = compositeLook(l, &out[size_t(colour * kInputCount + i)], count).L;
+            if (std::getenv("QV_DARK_END_REPORT")) {
+              std::printf("%s keys %ld%ld%ld0%ld %s", model_.prefix.data(), long(k0), long(k1), long(k2), long(k4),
+                          kNames[colour]);
+              for (double x : L) std::printf(" %5.1f", x);
+              std::printf("\n");
+            }
+            for (int i = 0; i < kInputCount; ++i) {
+              SCOPED_TRACE(::testing::Message() << kNames[colour] << " input " << int(kInputs[i]));
+              if (i > 0) {
+                EXPECT_GE(L[i], L[i - 1] - 1.0) << "an input nearer black prints lighter";
+              }
+              // Within two nodes of black.
+              if (kInputs[i] <= 32) {
+                EXPECT_LE(L[i], 35.0);
+              }
+            }
+          }
+        }
+  EXPECT_GT(judged, 0);
 }
 
 TEST_P(ColorDataTest, LightInksTakeTheHighlights) {

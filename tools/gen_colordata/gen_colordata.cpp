@@ -125,6 +125,7 @@ struct Params {
   double tone;
   bool blackOnly;   // greys in black alone until black runs out
   bool noBlack;     // greys in colour alone
+  bool compositeBlack;  // black prints as cyan, magenta and yellow: the table holds none
 };
 
 Params paramsOf(int media, int colourClass, int quality, int table, int region) {
@@ -137,7 +138,31 @@ Params paramsOf(int media, int colourClass, int quality, int table, int region) 
   p.colourDensity = 1;
   p.blackOnly = quality == 0;
   p.noBlack = false;
+  p.compositeBlack = false;
   return p;
+}
+
+// Ink of composite black: full cyan, magenta and yellow.
+constexpr double kCompositeBlackInk = 3;
+
+// The 300-dpi pages of four inks (print-mode code 12) print black as
+// composite black: its rows go into the colour rows, OR-ed into the dots the
+// colours place. The halftone lays black and colour with the same noise, so
+// a pixel between a black node and a colour node prints the larger of its
+// black and colour amounts per plane, not their sum: light and grainy where
+// both are near half. Such a table is made as the three-ink one, black 0 at every
+// node, so that what is interpolated is what prints. Its greys keep black's
+// tones, as the other qualities print them; the darkest lay more than the
+// medium's limit, as much as composite black itself does at most.
+// A table that also prints Normal pages (the plain-paper one of a model whose
+// Normal takes the Draft tables there for documents other than photographs)
+// keeps its black: those are 600-dpi pages, where black prints as black.
+// (Six-ink pages print black as black.)
+void printBlackAsColour(const qv::ModelDescriptor& m, int media, Layout layout, Params* p) {
+  const bool printsNormalToo = media == kPlainMedia && m.colorTables.qualityRule != qv::ColorQualityRule::ByQuality;
+  if (!p->blackOnly || layout != Layout::CMYK || printsNormalToo) return;
+  p->compositeBlack = true;
+  p->toneLimit = kCompositeBlackInk;
 }
 
 double smoothstep(double t) {
@@ -472,7 +497,7 @@ class GreyAxis {
     const double reach = black ? blackAloneL() : darkestL(layout, p, p.toneLimit);
     // Colour standing in for the greys of a set with black keeps their tones
     // as far as colour reaches, so that colours beside greys match them.
-    const bool standsInForBlack = p.noBlack && layout != Layout::CMY;
+    const bool standsInForBlack = (p.noBlack && layout != Layout::CMY) || p.compositeBlack;
     const double dark = standsInForBlack ? blackAloneL() : reach;
     Amounts a{};
     std::array<bool, kSteps + 1> unsolved{};
@@ -873,10 +898,9 @@ std::vector<uint8_t> greyTable(const Params& p) {
   return t;
 }
 
-// `kin` holds the mixes of a table of the same layout made for nearly the
-// same condition, or nothing, and receives this table's.
-std::vector<uint8_t> colourTable(Layout layout, const Params& p, std::vector<Amounts>* kin) {
-  const int planes = planesOf(layout);
+// The mixes of every node. `kin` holds the mixes of a table of the same
+// layout made for nearly the same condition, or nothing, and receives these.
+std::vector<Amounts> colourAmounts(Layout layout, const Params& p, std::vector<Amounts>* kin) {
   const GreyAxis grey(layout, p);
   Params colourOnly = p;
   colourOnly.noBlack = true;
@@ -993,6 +1017,12 @@ std::vector<uint8_t> colourTable(Layout layout, const Params& p, std::vector<Amo
     }
   }
   *kin = amounts;
+  return amounts;
+}
+
+std::vector<uint8_t> colourTable(Layout layout, const Params& p, std::vector<Amounts>* kin) {
+  const int planes = planesOf(layout);
+  const std::vector<Amounts> amounts = colourAmounts(p.compositeBlack ? Layout::CMY : layout, p, kin);
   std::vector<uint8_t> t(size_t(planes) * kPlaneBytes);
   for (int node = 0; node < kPlaneBytes; ++node) {
     const auto inks = planesFor(layout, p, amounts[size_t(node)]);
@@ -1005,7 +1035,10 @@ std::vector<uint8_t> colourTable(Layout layout, const Params& p, std::vector<Amo
 std::vector<double> tableId(Layout layout, const Params& p) {
   if (layout == Layout::Grey) return {double(layout), p.tone, p.blackDensity};
   std::vector<double> id{double(layout), p.tone, p.inkLimit, p.toneLimit};
-  if (layout != Layout::CMY) {
+  // Made as the three-ink table: nothing of black counts.
+  if (p.compositeBlack) {
+    id.push_back(1);
+  } else if (layout != Layout::CMY) {
     id.insert(id.end(), {p.blackStart, p.blackDensity, double(p.blackOnly), double(p.noBlack)});
     if (layout == Layout::Seven) id.push_back(p.colourDensity);
   }
@@ -1101,6 +1134,7 @@ int main(int argc, char** argv) {
         // Draft's there at 600 dpi, where black under colour prints as black:
         // those greys need not be black alone.
         if (m.core.glossyColourQuality && keys[1] == kGlossyMedia && keys[3] == kDraftClass) p.blackOnly = false;
+        printBlackAsColour(m, keys[1], layout, &p);
         // The fine halftone of four inks at Best on plain paper lays black as
         // densely as the colours, twice the usual.
         if (m.core.fineHalftoneModes && layout == Layout::CMYK && keys[1] == kPlainMedia && keys[3] == kBestClass)

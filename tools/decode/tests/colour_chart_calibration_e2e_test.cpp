@@ -509,8 +509,8 @@ constexpr Shortfall kShortfalls[] = {
      }},
     // Blue from black, whose full colour is about as dark as the darkest the
     // inks reach beside black: most colour sets step back by 1.5 to 2 in L*
-    // near black, and a few by up to 2.5 (three inks at Draft on plain
-    // paper of rj and rn; six inks on glossy).
+    // near black, and a few by up to 2.5 (three and four inks at Draft on
+    // plain paper of rj and rn; six inks on glossy).
     {"ramps move one way", [](const Case&) { return true; }},
     // The first step of a ramp from black prints a little above 30 (green,
     // cyan, yellow) or within a little of the next (blue, red).
@@ -518,14 +518,6 @@ constexpr Shortfall kShortfalls[] = {
     // Three inks on glossy paper: the pale end of a ramp from white turns
     // more than 25 degrees from its full colour.
     {"ramps keep their hue", [](const Case& c) { return c.inkset == "cmy" && named(c.media, "glossy"); }},
-    // Draft on plain paper of rj and rn with four inks: the first step from
-    // black to yellow prints a little above 30, lighter than the same table
-    // prints on kd.
-    {"ramps from black start dark",
-     [](const Case& c) {
-       const bool family = named(c.model, "rj") || named(c.model, "rn");
-       return family && named(c.quality, "draft") && named(c.media, "plain") && c.inkset == "cmyk";
-     }},
 };
 bool heldYet(const Check& check, const Case& c) {
   if (std::getenv("QV_CHART_ALL_REPORT")) return false;

@@ -399,18 +399,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, QvprintHalftonedDots, ::testing::ValuesIn(cases(
 struct Lab {
   double L, a, b;
 };
-Lab labOf(double r8, double g8, double b8) {
-  auto linear = [](double v) {
-    v /= 255;
-    return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
-  };
-  const double r = linear(r8), g = linear(g8), b = linear(b8);
+double linear(double v8) {
+  const double v = v8 / 255;
+  return v <= 0.04045 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4);
+}
+// CIELAB of linear-light sRGB.
+Lab labOfLinear(double r, double g, double b) {
   const double x = (0.4124 * r + 0.3576 * g + 0.1805 * b) / 0.95047;
   const double y = 0.2126 * r + 0.7152 * g + 0.0722 * b;
   const double z = (0.0193 * r + 0.1192 * g + 0.9505 * b) / 1.08883;
   auto f = [](double t) { return t > 0.008856 ? std::cbrt(t) : 7.787 * t + 16.0 / 116; };
   return {116 * f(y) - 16, 500 * (f(x) - f(y)), 200 * (f(y) - f(z))};
 }
+Lab labOf(double r8, double g8, double b8) { return labOfLinear(linear(r8), linear(g8), linear(b8)); }
 
 struct GreyCase {
   const char* model;
@@ -423,7 +424,9 @@ class QvprintRamps : public QvprintRoad, public ::testing::WithParamInterface<Gr
 // Ten bands from 240 to 0 read back from the printed page: each at most 4
 // in CIELAB chroma, and its L* within 8 of the input's L* scaled into the
 // range between the page's black and paper white. The colour ramps below
-// keep their hue and have no seam.
+// keep their hue and have no seam. Pixels are averaged in linear light, as
+// the eye mixes the dots: an average of encoded values bends the colour of
+// a grainy mix.
 TEST_P(QvprintRamps, GreysAreNeutralAndOnToneAndHuesHold) {
   const Case c{GetParam().model, GetParam().quality, "plain", "", 1};
   const Run run = print(c, machine.root() + "/job.prn");
@@ -450,10 +453,10 @@ TEST_P(QvprintRamps, GreysAreNeutralAndOnToneAndHuesHold) {
     for (auto y = static_cast<uint32_t>(y0); y < static_cast<uint32_t>(y1) && y < page->height; ++y)
       for (auto x = static_cast<uint32_t>(x0); x < static_cast<uint32_t>(x1) && x < page->width; ++x) {
         const uint8_t* p = page->pixels.data() + (size_t{y} * page->width + x) * 3;
-        r += p[0], g += p[1], b += p[2], ++n;
+        r += linear(p[0]), g += linear(p[1]), b += linear(p[2]), ++n;
       }
     ASSERT_GT(n, 0u);
-    bands[band] = labOf(r / n, g / n, b / n);
+    bands[band] = labOfLinear(r / n, g / n, b / n);
   }
   // Each primary and secondary ramp keeps its hue from a quarter strength
   // to full, and no step between neighbouring samples jumps.
@@ -473,10 +476,10 @@ TEST_P(QvprintRamps, GreysAreNeutralAndOnToneAndHuesHold) {
       for (auto y = static_cast<uint32_t>(y0); y < static_cast<uint32_t>(y1) && y < page->height; ++y)
         for (auto x = static_cast<uint32_t>(x0); x < static_cast<uint32_t>(x1) && x < page->width; ++x) {
           const uint8_t* p = page->pixels.data() + (size_t{y} * page->width + x) * 3;
-          r += p[0], g += p[1], b += p[2], ++n;
+          r += linear(p[0]), g += linear(p[1]), b += linear(p[2]), ++n;
         }
       ASSERT_GT(n, 0u);
-      along.push_back(labOf(r / n, g / n, b / n));
+      along.push_back(labOfLinear(r / n, g / n, b / n));
     }
     const double fullHue = std::atan2(along.back().b, along.back().a) * 180 / M_PI;
     double worstTurn = 0, worstStep = 0;
