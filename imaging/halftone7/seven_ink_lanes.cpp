@@ -8,6 +8,7 @@
 
 #include "halftone7/seven_ink_kernels.h"
 #include "halftone7/seven_ink_walk.h"
+#include "halftone7/seven_ink_wide_walk.h"
 
 namespace qv::imaging::seven {
 namespace {
@@ -104,6 +105,15 @@ const Chain_Table& chainTable(Recipe_Id id) {
   return tables[static_cast<size_t>(id)];
 }
 
+const Wide_Table& wideTable(Recipe_Id id) {
+  static const std::array<Wide_Table, kRecipeCount> tables = [] {
+    std::array<Wide_Table, kRecipeCount> all;
+    for (int i = 0; i < kRecipeCount; ++i) all[static_cast<size_t>(i)] = Widen(packedTable(static_cast<Recipe_Id>(i)));
+    return all;
+  }();
+  return tables[static_cast<size_t>(id)];
+}
+
 bool laneUsable(const Seven_Ink_Lane& lane, bool single) {
   return single ? chainTable(lane.recipe).usable : packedTable(lane.recipe).usable;
 }
@@ -173,6 +183,34 @@ template <int S, unsigned Used, bool Noise_Rows>
   run(m, w, line, s, n);
 }
 
+// The seven planes with AVX2 take the wide walk.
+using Wide_Function = void (*)(Seven_Ink_Halftone_Module&, const Wide_Lane (&)[kSevenInkSlots], uint32_t, int32_t,
+                               int32_t);
+
+template <int S, bool Noise_Rows>
+[[gnu::target("avx2")]] void wideWalk(Seven_Ink_Halftone_Module& m, const Wide_Lane (&lanes)[kSevenInkSlots],
+                                      uint32_t line, int32_t s, int32_t n) {
+  // run()'s scan, spelled out: the wide walk's steps inline only into AVX2 code.
+  Seven_Ink_Wide_Walk<S, Noise_Rows> w(m, lanes);
+  const bool both = m.Two_Pass() != 0 && m.Layout().honours_two_pass;
+  const bool odd = (line & 1) != 0;
+  const auto first = static_cast<size_t>(s) * S, end = static_cast<size_t>(s + n) * S;
+  if (odd || both) {
+    w.template Pass<Direction::Left_To_Right>(s, n);
+    Fold_Guard(m, first, first + 1);
+  }
+  if (!odd || both) {
+    w.template Pass<Direction::Right_To_Left>(s, n);
+    Fold_Guard(m, end + 1, end);
+  }
+  m.Set_Noise_Position(w.Finish());
+}
+
+Wide_Function wideWalkFor(int dotsPerPixel, bool noiseRows) {
+  if (dotsPerPixel == 2) return noiseRows ? wideWalk<2, true> : wideWalk<2, false>;
+  return noiseRows ? wideWalk<1, true> : wideWalk<1, false>;
+}
+
 template <unsigned Used>
 Walk_Function walkFor(Walk_Isa isa, int dotsPerPixel, bool noiseRows) {
   const bool avx2 = isa == Walk_Isa::Avx2;
@@ -204,6 +242,16 @@ bool diffuseLanes(Walk_Isa isa, Seven_Ink_Halftone_Module& m, const uint8_t* inp
                         table.records.data()};
     used |= 1u << lane.slot;
     noiseRows = noiseRows || table.noise_rows;
+  }
+  if (isa == Walk_Isa::Avx2 && used == kSevenSlots) {
+    Wide_Lane wide[kSevenInkSlots];
+    for (size_t k = 0; k < layout.lanes; ++k) {
+      const Seven_Ink_Lane& lane = layout.lane[k];
+      const Walk_Lane& narrow = lanes[lane.slot];
+      wide[lane.slot] = {narrow.in, narrow.row, narrow.multiplier, wideTable(lane.recipe).records.data()};
+    }
+    wideWalkFor(m.Dots_Per_Pixel(), noiseRows)(m, wide, line, s, n);
+    return true;
   }
   Walk_Function walk = nullptr;
   switch (used) {
