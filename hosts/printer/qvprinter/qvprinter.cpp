@@ -13,12 +13,13 @@
 // ("complete K pages", "cancelled", "undecodable: reason" or "failed: reason"
 // when a file of the document could not be written whole); received.bin,
 // every byte the host sent for the current job, packets and padding
-// included, in order: from the end of the previous document (the printer's
-// start for the first) on. It holds one job however long the printer runs:
-// the next document replaces it, and once the spooler's port says the job
-// left its queue ("removed N") its bytes go, the file with them when
-// nothing came after (--keep-received keeps them until the next document,
-// for a look at what came). The job-N files stay. Every document
+// included, in order, but the document's print data, which job-N.prn holds:
+// from the end of the previous document (the printer's start for the
+// first) on. It holds one job however long the printer runs: the next
+// document replaces it, and once the spooler's port says the job left its
+// queue ("removed N") its bytes go, the file with them when nothing came
+// after (--keep-received keeps every byte, the documents too, until the
+// next document, for a look at what came). The job-N files stay. Every document
 // is read through for its log and verdict; only --draw places its dots,
 // which costs several times what the host spent making them.
 // --unplugged starts it with its cable out: only its control socket
