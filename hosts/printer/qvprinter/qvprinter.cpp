@@ -90,8 +90,9 @@ namespace {
 namespace sim = qv::printersim;
 namespace sp = qv::platform::spooler;
 
-// The most taken from the host per read, and so per write of the copies.
-constexpr size_t kReadChunk = 64 * 1024;
+// The most taken from the host per read, and so per write of the copies:
+// each read of a chunk the host filled wakes the host once.
+constexpr size_t kReadChunk = 256 * 1024;
 // What a trickling printer may take at once after a pause.
 constexpr size_t kTrickleBurst = 4096;
 constexpr int kLoopPollMs = 20;
@@ -289,11 +290,11 @@ class ReceiveLog {
       in.seekg(static_cast<std::streamoff>(from));
       BufferedFile copy;
       if (copy.open(next, false)) why = "cannot create " + next;
-      char buf[kReadChunk];
+      std::vector<char> buf(kReadChunk);
       while (!why && in) {
-        in.read(buf, sizeof buf);
+        in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
         const size_t got = static_cast<size_t>(in.gcount());
-        if (got) why = copy.write(buf, got);
+        if (got) why = copy.write(buf.data(), got);
         kept += got;
       }
       if (!why) why = copy.flush();
