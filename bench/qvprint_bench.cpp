@@ -47,7 +47,10 @@
 //                  run's figure swings with what the kernel pays for fresh
 //                  page-cache pages, so each iteration prints the job
 //                  kRuns times on fresh hosts and the counters are the
-//                  median run's; "..._max" the highest
+//                  median run's; "..._max" the highest.
+//                  "printer_written_MB_per_page": what the printer wrote
+//                  per page (its files and its answers), which does not
+//                  swing
 //
 //   BM_PrinterReadsAPage/<held|from_file>
 //                  what the printer spends on its verdict of one kd page
@@ -572,6 +575,17 @@ double processCpuSeconds(pid_t pid) {
   return double(utime + stime) / double(::sysconf(_SC_CLK_TCK));
 }
 
+// What a process has written so far (write calls of every kind, files and
+// sockets alike), from /proc; -1 when it cannot be read.
+double processWrittenBytes(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/io");
+  std::string key;
+  unsigned long long value = 0;
+  while (in >> key >> value)
+    if (key == "wchar:") return double(value);
+  return -1;
+}
+
 HostFigures stopTimed(const TimedProcess& p, pid_t host) {
   if (host > 0) ::kill(host, SIGTERM);
   int status = 0;
@@ -611,7 +625,7 @@ void BM_SpoolerAndPrinter20Pages(benchmark::State& state) {
   }
   constexpr int kRuns = 3;
   for (auto _ : state) {
-    std::vector<double> printerCpu, spoolerCpu;
+    std::vector<double> printerCpu, spoolerCpu, printerWritten;
     long printerKb = 0, spoolerKb = 0;
     for (int run = 0; run < kRuns; ++run) {
       // Each run's job is job 1 of an empty folder.
@@ -627,10 +641,12 @@ void BM_SpoolerAndPrinter20Pages(benchmark::State& state) {
       const pid_t spoolerPid = readyPid(*spoolerReady, std::chrono::seconds(60));
       int status = -1;
       double printerStart = -1, spoolerStart = -1, printerEnd = -1, spoolerEnd = -1;
+      double printerWrittenStart = -1, printerWrittenEnd = -1;
       if (printerPid > 0 && spoolerPid > 0) {
         std::vector<std::string> args{QV_QVPRINT_EXE, "--model", "kd", "--quality", "normal", "--inkset", "cmyk"};
         for (int i = 0; i < kPages; ++i) args.push_back(in.ppm8);
         printerStart = processCpuSeconds(printerPid);
+        printerWrittenStart = processWrittenBytes(printerPid);
         spoolerStart = processCpuSeconds(spoolerPid);
         const pid_t qvprint = spawnQuiet(args, root, errors);
         if (qvprint > 0) ::waitpid(qvprint, &status, 0);
@@ -640,6 +656,7 @@ void BM_SpoolerAndPrinter20Pages(benchmark::State& state) {
         const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(10);
         while (std::chrono::steady_clock::now() < until && !fs::exists(*printed + "/job-1.done", ec)) ::usleep(50000);
         printerEnd = processCpuSeconds(printerPid);
+        printerWrittenEnd = processWrittenBytes(printerPid);
       }
       const HostFigures s = stopTimed(spooler, spoolerPid);
       const HostFigures p = stopTimed(printer, printerPid);
@@ -652,6 +669,8 @@ void BM_SpoolerAndPrinter20Pages(benchmark::State& state) {
       spoolerKb = std::max(spoolerKb, s.maxRssKb);
       printerCpu.push_back((printerEnd - printerStart) / kPages);
       spoolerCpu.push_back((spoolerEnd - spoolerStart) / kPages);
+      if (printerWrittenStart >= 0 && printerWrittenEnd >= 0)
+        printerWritten.push_back((printerWrittenEnd - printerWrittenStart) / kPages);
     }
     std::sort(printerCpu.begin(), printerCpu.end());
     std::sort(spoolerCpu.begin(), spoolerCpu.end());
@@ -662,6 +681,10 @@ void BM_SpoolerAndPrinter20Pages(benchmark::State& state) {
     state.counters["printer_cpu_ms_per_page"] = 1000.0 * printerPage;
     state.counters["spooler_cpu_ms_per_page_max"] = 1000.0 * spoolerCpu.back();
     state.counters["printer_cpu_ms_per_page_max"] = 1000.0 * printerCpu.back();
+    // What the printer writes per page: the stream's copies, its log and answers.
+    if (!printerWritten.empty())
+      state.counters["printer_written_MB_per_page"] =
+          *std::max_element(printerWritten.begin(), printerWritten.end()) / (1024.0 * 1024.0);
     if (const double core = found(gCoreCpuSeconds, kKdNormal.key()); core > 0) {
       state.counters["spooler_cpu_x_core"] = spoolerPage / core;
       state.counters["printer_cpu_x_core"] = printerPage / core;
