@@ -46,7 +46,17 @@
 //                  by default (its
 //                  verdict, no pictures drawn);
 //                  processor time against the core's processor time per
-//                  page ("cpu_ms_per_page" of BM_CoreOnly)
+//                  page ("cpu_ms_per_page" of BM_CoreOnly). Each host's
+//                  processor time (user and system, every thread) is read
+//                  from /proc over the job alone, from qvprint's start to
+//                  the printer's verdict, its start and end left out. A
+//                  run's figure swings with what the kernel pays for fresh
+//                  page-cache pages, so each iteration prints the job
+//                  kRuns times on fresh hosts and the counters are the
+//                  median run's; "..._max" the highest.
+//                  "printer_written_MB_per_page": what the printer wrote
+//                  per page (its files and its answers), which does not
+//                  swing
 //
 //   BM_PrinterReadsAPage/<held|from_file>
 //                  what the printer spends on its verdict of one kd page
@@ -83,6 +93,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -577,6 +588,36 @@ struct HostFigures {
   double cpuSeconds = -1;
 };
 
+// A process's processor time so far, every thread, from /proc; -1 when it
+// cannot be read.
+double processCpuSeconds(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  std::string stat;
+  std::getline(in, stat);
+  // The command's name, in parentheses, may hold spaces: count from after it.
+  const size_t close = stat.rfind(')');
+  if (close == std::string::npos) return -1;
+  std::istringstream fields(stat.substr(close + 2));
+  std::string field;
+  unsigned long long utime = 0, stime = 0;
+  // Fields 3 (state) to 13, then utime and stime.
+  for (int i = 3; i <= 13 && fields >> field; ++i) {
+  }
+  if (!(fields >> utime >> stime)) return -1;
+  return double(utime + stime) / double(::sysconf(_SC_CLK_TCK));
+}
+
+// What a process has written so far (write calls of every kind, files and
+// sockets alike), from /proc; -1 when it cannot be read.
+double processWrittenBytes(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/io");
+  std::string key;
+  unsigned long long value = 0;
+  while (in >> key >> value)
+    if (key == "wchar:") return double(value);
+  return -1;
+}
+
 HostFigures stopTimed(const TimedProcess& p, pid_t host) {
   if (host > 0) ::kill(host, SIGTERM);
   int status = 0;
@@ -614,40 +655,71 @@ void BM_SpoolerAndPrinter20Pages(benchmark::State& state) {
     state.SkipWithError("no run/ or printed/ folder on the machine");
     return;
   }
+  constexpr int kRuns = 3;
   for (auto _ : state) {
-    const TimedProcess printer =
-        startTimed(bin + "/qvprinter",
-                   {"--model", "kd", "--quality", "normal", "--media", "plain", "--inkset", "cmyk", "--paper",
-                    "letter", "--port", "USB001"},
-                   root, in.dir + "/printer.time", errors);
-    const pid_t printerPid = readyPid(*printerReady, std::chrono::seconds(60));
-    const TimedProcess spooler = startTimed(bin + "/qvspooler", {}, root, in.dir + "/spooler.time", errors);
-    const pid_t spoolerPid = readyPid(*spoolerReady, std::chrono::seconds(60));
-    int status = -1;
-    if (printerPid > 0 && spoolerPid > 0) {
-      std::vector<std::string> args{QV_QVPRINT_EXE, "--model", "kd", "--quality", "normal", "--inkset", "cmyk"};
-      for (int i = 0; i < kPages; ++i) args.push_back(in.ppm8);
-      const pid_t qvprint = spawnQuiet(args, root, errors);
-      if (qvprint > 0) ::waitpid(qvprint, &status, 0);
-      // The printer draws the job's pages after it has taken the job; its
-      // ".done" file comes last.
-      const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+    std::vector<double> printerCpu, spoolerCpu, printerWritten;
+    long printerKb = 0, spoolerKb = 0;
+    for (int run = 0; run < kRuns; ++run) {
+      // Each run's job is job 1 of an empty folder.
       std::error_code ec;
-      while (std::chrono::steady_clock::now() < until && !fs::exists(*printed + "/job-1.done", ec)) ::usleep(50000);
+      for (const auto& e : fs::directory_iterator(*printed, ec)) fs::remove_all(e.path(), ec);
+      const TimedProcess printer =
+          startTimed(bin + "/qvprinter",
+                     {"--model", "kd", "--quality", "normal", "--media", "plain", "--inkset", "cmyk", "--paper",
+                      "letter", "--port", "USB001"},
+                     root, in.dir + "/printer.time", errors);
+      const pid_t printerPid = readyPid(*printerReady, std::chrono::seconds(60));
+      const TimedProcess spooler = startTimed(bin + "/qvspooler", {}, root, in.dir + "/spooler.time", errors);
+      const pid_t spoolerPid = readyPid(*spoolerReady, std::chrono::seconds(60));
+      int status = -1;
+      double printerStart = -1, spoolerStart = -1, printerEnd = -1, spoolerEnd = -1;
+      double printerWrittenStart = -1, printerWrittenEnd = -1;
+      if (printerPid > 0 && spoolerPid > 0) {
+        std::vector<std::string> args{QV_QVPRINT_EXE, "--model", "kd", "--quality", "normal", "--inkset", "cmyk"};
+        for (int i = 0; i < kPages; ++i) args.push_back(in.ppm8);
+        printerStart = processCpuSeconds(printerPid);
+        printerWrittenStart = processWrittenBytes(printerPid);
+        spoolerStart = processCpuSeconds(spoolerPid);
+        const pid_t qvprint = spawnQuiet(args, root, errors);
+        if (qvprint > 0) ::waitpid(qvprint, &status, 0);
+        spoolerEnd = processCpuSeconds(spoolerPid);
+        // The printer reads the job through for its verdict after it has
+        // taken it; its ".done" file comes last.
+        const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(10);
+        while (std::chrono::steady_clock::now() < until && !fs::exists(*printed + "/job-1.done", ec)) ::usleep(50000);
+        printerEnd = processCpuSeconds(printerPid);
+        printerWrittenEnd = processWrittenBytes(printerPid);
+      }
+      const HostFigures s = stopTimed(spooler, spoolerPid);
+      const HostFigures p = stopTimed(printer, printerPid);
+      if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || s.maxRssKb < 0 || p.maxRssKb < 0 || printerStart < 0 ||
+          spoolerStart < 0 || printerEnd < 0 || spoolerEnd < 0) {
+        state.SkipWithError(("the 20-page job did not print: " + firstLine(errors)).c_str());
+        return;
+      }
+      printerKb = std::max(printerKb, p.maxRssKb);
+      spoolerKb = std::max(spoolerKb, s.maxRssKb);
+      printerCpu.push_back((printerEnd - printerStart) / kPages);
+      spoolerCpu.push_back((spoolerEnd - spoolerStart) / kPages);
+      if (printerWrittenStart >= 0 && printerWrittenEnd >= 0)
+        printerWritten.push_back((printerWrittenEnd - printerWrittenStart) / kPages);
     }
-    const HostFigures s = stopTimed(spooler, spoolerPid);
-    const HostFigures p = stopTimed(printer, printerPid);
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0 || s.maxRssKb < 0 || p.maxRssKb < 0) {
-      state.SkipWithError(("the 20-page job did not print: " + firstLine(errors)).c_str());
-      return;
-    }
-    state.counters["spooler_peak_rss_MB"] = double(s.maxRssKb) / 1024.0;
-    state.counters["printer_peak_rss_MB"] = double(p.maxRssKb) / 1024.0;
-    state.counters["spooler_cpu_ms_per_page"] = 1000.0 * s.cpuSeconds / kPages;
-    state.counters["printer_cpu_ms_per_page"] = 1000.0 * p.cpuSeconds / kPages;
+    std::sort(printerCpu.begin(), printerCpu.end());
+    std::sort(spoolerCpu.begin(), spoolerCpu.end());
+    const double printerPage = printerCpu[kRuns / 2], spoolerPage = spoolerCpu[kRuns / 2];
+    state.counters["spooler_peak_rss_MB"] = double(spoolerKb) / 1024.0;
+    state.counters["printer_peak_rss_MB"] = double(printerKb) / 1024.0;
+    state.counters["spooler_cpu_ms_per_page"] = 1000.0 * spoolerPage;
+    state.counters["printer_cpu_ms_per_page"] = 1000.0 * printerPage;
+    state.counters["spooler_cpu_ms_per_page_max"] = 1000.0 * spoolerCpu.back();
+    state.counters["printer_cpu_ms_per_page_max"] = 1000.0 * printerCpu.back();
+    // What the printer writes per page: the stream's copies, its log and answers.
+    if (!printerWritten.empty())
+      state.counters["printer_written_MB_per_page"] =
+          *std::max_element(printerWritten.begin(), printerWritten.end()) / (1024.0 * 1024.0);
     if (const double core = found(gCoreCpuSeconds, kKdNormal.key()); core > 0) {
-      state.counters["spooler_cpu_x_core"] = s.cpuSeconds / kPages / core;
-      state.counters["printer_cpu_x_core"] = p.cpuSeconds / kPages / core;
+      state.counters["spooler_cpu_x_core"] = spoolerPage / core;
+      state.counters["printer_cpu_x_core"] = printerPage / core;
     }
   }
 }

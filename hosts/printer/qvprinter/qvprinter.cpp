@@ -13,12 +13,13 @@
 // ("complete K pages", "cancelled", "undecodable: reason" or "failed: reason"
 // when a file of the document could not be written whole); received.bin,
 // every byte the host sent for the current job, packets and padding
-// included, in order: from the end of the previous document (the printer's
-// start for the first) on. It holds one job however long the printer runs:
-// the next document replaces it, and once the spooler's port says the job
-// left its queue ("removed N") its bytes go, the file with them when
-// nothing came after (--keep-received keeps them until the next document,
-// for a look at what came). The job-N files stay. Every document
+// included, in order, but the document's print data, which job-N.prn holds:
+// from the end of the previous document (the printer's start for the
+// first) on. It holds one job however long the printer runs: the next
+// document replaces it, and once the spooler's port says the job left its
+// queue ("removed N") its bytes go, the file with them when nothing came
+// after (--keep-received keeps every byte, the documents too, until the
+// next document, for a look at what came). The job-N files stay. Every document
 // is read through for its log and verdict; only --draw places its dots,
 // which costs several times what the host spent making them.
 // --unplugged starts it with its cable out: only its control socket
@@ -89,8 +90,9 @@ namespace {
 namespace sim = qv::printersim;
 namespace sp = qv::platform::spooler;
 
-// The most taken from the host per read, and so per write of the copies.
-constexpr size_t kReadChunk = 64 * 1024;
+// The most taken from the host per read, and so per write of the copies:
+// each read of a chunk the host filled wakes the host once.
+constexpr size_t kReadChunk = 256 * 1024;
 // What a trickling printer may take at once after a pause.
 constexpr size_t kTrickleBurst = 4096;
 constexpr int kLoopPollMs = 20;
@@ -186,13 +188,16 @@ class BufferedFile {
 // The host's bytes of the current job (received.bin). A document's end
 // marks where the next job's bytes begin; once the next document opens, or
 // the ended one's job has left the queue, the log keeps only those. The
-// mark falls after the read that held the end unit, so what came with the
-// end in that read stays with the job it ends. After a failed write, said
-// on standard error, the log takes nothing more, so it is never a stream
-// with a hole.
+// mark falls after the bytes taken with the end unit, so what came with the
+// end stays with the job it ends. After a failed write, said on standard
+// error, the log takes nothing more, so it is never a stream with a hole.
+//
+// A document's print data is stored once, in its job-N.prn: the log leaves
+// it out as the printer takes it, unless it keeps everything
+// (--keep-received). Bytes the printer holds untaken go in as they came.
 class ReceiveLog {
  public:
-  ReceiveLog(std::string path, bool keepRemovedJobs) : path_(std::move(path)), keepRemoved_(keepRemovedJobs) {
+  ReceiveLog(std::string path, bool keepEverything) : path_(std::move(path)), keepEverything_(keepEverything) {
     opened_ = !out_.open(path_, false);
   }
   bool good() const { return opened_; }
@@ -206,18 +211,64 @@ class ReceiveLog {
     if (const auto why = out_.write(bytes, count)) return fail(*why);
     written_ += count;
   }
-  void documentEnded() { nextJobFrom_ = written_; }
+
+  // The printer is about to take `bytes`: print data it finds among them
+  // is told by leaveOut() and left out by writeTaken().
+  void watch(std::span<const uint8_t> bytes) {
+    watched_ = bytes;
+    leftOut_.clear();
+  }
+  void leaveOut(std::span<const uint8_t> data) {
+    if (keepEverything_ || data.empty() || data.data() < watched_.data() ||
+        data.data() + data.size() > watched_.data() + watched_.size())
+      return;
+    const size_t at = static_cast<size_t>(data.data() - watched_.data());
+    if (!leftOut_.empty() && leftOut_.back().second == at)
+      leftOut_.back().second = at + data.size();
+    else
+      leftOut_.emplace_back(at, at + data.size());
+  }
+  // The watched bytes [from, to), less the print data among them.
+  void writeTaken(size_t from, size_t to) {
+    for (const auto& [cutFrom, cutTo] : leftOut_) {
+      if (cutTo <= from) continue;
+      if (cutFrom >= to) break;
+      if (cutFrom > from) write(watched_.data() + from, cutFrom - from);
+      from = std::max(from, cutTo);
+    }
+    if (to > from) write(watched_.data() + from, to - from);
+    if (std::exchange(endSeen_, false)) nextJobFrom_ = written_;
+  }
+  void stopWatching() {
+    watched_ = {};
+    leftOut_.clear();
+    if (std::exchange(endSeen_, false)) nextJobFrom_ = written_;
+  }
+
+  void documentEnded() {
+    if (watched_.empty())
+      nextJobFrom_ = written_;
+    else
+      endSeen_ = true;  // once the bytes taken with it are in
+  }
   // What it took reaches the file.
   void flush() {
     if (failed_ || gone_) return;
     if (const auto why = out_.flush()) fail(*why);
   }
   void documentOpened() {
+    // A document that ended in the bytes being taken: they go with this one.
+    if (std::exchange(endSeen_, false)) nextJobFrom_ = written_;
     if (nextJobFrom_ && !failed_) keepNextJob();
+    // The job has a log while it lasts, also when its document is all it sent.
+    if (gone_ && !failed_) {
+      if (const auto why = out_.open(path_, false)) return fail(*why);
+      gone_ = false;
+    }
   }
   // The job of the document that ended last left the queue.
   void jobRemoved() {
-    if (!nextJobFrom_ || failed_ || keepRemoved_) return;
+    if (!nextJobFrom_ || failed_ || keepEverything_) return;
     keepNextJob();
     if (failed_ || written_ != 0) return;
     out_.close();
@@ -239,11 +290,11 @@ class ReceiveLog {
       in.seekg(static_cast<std::streamoff>(from));
       BufferedFile copy;
       if (copy.open(next, false)) why = "cannot create " + next;
-      char buf[kReadChunk];
+      std::vector<char> buf(kReadChunk);
       while (!why && in) {
-        in.read(buf, sizeof buf);
+        in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
         const size_t got = static_cast<size_t>(in.gcount());
-        if (got) why = copy.write(buf, got);
+        if (got) why = copy.write(buf.data(), got);
         kept += got;
       }
       if (!why) why = copy.flush();
@@ -264,8 +315,11 @@ class ReceiveLog {
   }
 
   std::string path_;
-  bool keepRemoved_;
+  bool keepEverything_;
   BufferedFile out_;
+  std::span<const uint8_t> watched_;
+  std::vector<std::pair<size_t, size_t>> leftOut_;  // in watched_, in order
+  bool endSeen_ = false;
   bool opened_ = false;
   bool gone_ = false;  // removed with its job; made again by the next byte
   uint64_t written_ = 0;
@@ -324,10 +378,13 @@ class FileJobOutput : public sim::JobOutput {
   }
   // Once a write fails the copy is no longer the document: the rest is
   // dropped and the document reported failed, never decoded as if whole.
+  // Print data its copy took whole is left out of the receive log.
   void data(std::span<const uint8_t> bytes) override {
     if (!failure_.empty()) return;
     if (const auto why = out_.write(bytes.data(), bytes.size()))
       fail("cannot write " + path(".prn") + ": " + *why);
+    else
+      received_.leaveOut(bytes);
   }
   void end(bool complete) override {
     received_.documentEnded();
@@ -530,7 +587,7 @@ class PrinterHost {
       const int n = ::poll(fds.data(), fds.size(), kLoopPollMs);
       if (n < 0 && errno != EINTR) break;
       // Idle: what the log took reaches its file.
-      if (n == 0) received_.flush();
+      if (n == 0) flushLog();
       if (fds[1].fd >= 0 && (fds[1].revents & POLLIN)) acceptConnection();
       if (connFd_ >= 0 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) readConnection();
       process();
@@ -556,6 +613,7 @@ class PrinterHost {
 
   void dropConnection() {
     if (connFd_ < 0) return;
+    logUntaken();
     ::close(connFd_);
     connFd_ = -1;
     state_.hostGone();
@@ -600,11 +658,12 @@ class PrinterHost {
       }
     }
     if (got > 0) {
+      // Logged once the printer took them, its documents' print data left out.
       pending_.insert(pending_.end(), readBuffer_.data(), readBuffer_.data() + got);
-      received_.write(readBuffer_.data(), got);
+      unlogged_ += got;
       // Took all there was: the host waits for an answer or is done, and
       // whoever looks at the log then finds what it sent.
-      if (got < readBuffer_.size()) received_.flush();
+      tookAll_ = got < readBuffer_.size();
       if (trickle_) trickleAllowance_ -= got;
       // What came before the end is taken first; the next read sees the end again.
       return true;
@@ -615,9 +674,17 @@ class PrinterHost {
 
   void process() {
     if (!pending_.empty()) {
+      received_.watch(pending_);
       const size_t used = state_.take(pending_);
+      const size_t loggedTo = pending_.size() - unlogged_;
+      if (used > loggedTo) {
+        received_.writeTaken(loggedTo, used);
+        unlogged_ = pending_.size() - used;
+      }
+      received_.stopWatching();
       pending_.erase(pending_.begin(), pending_.begin() + static_cast<std::ptrdiff_t>(used));
     }
+    if (std::exchange(tookAll_, false)) flushLog();
     // A tag is given only once what came before it was taken (a printer
     // holding data, out of paper, gives it later, or never to a document
     // that opened meanwhile: that job then has no verdict).
@@ -642,9 +709,24 @@ class PrinterHost {
     }
   }
 
+  // Bytes the printer holds untaken go into the log as they came.
+  void logUntaken() {
+    if (unlogged_ == 0) return;
+    received_.write(pending_.data() + pending_.size() - unlogged_, unlogged_);
+    unlogged_ = 0;
+  }
+  void flushLog() {
+    logUntaken();
+    received_.flush();
+  }
+
+ public:
+  void finish() { flushLog(); }
+
+ private:
   std::string command(const std::string& line) {
     // Whoever asks sees the log whole up to here.
-    received_.flush();
+    flushLog();
     const size_t space = line.find(' ');
     const std::string verb = line.substr(0, space);
     const std::string arg = space == std::string::npos ? "" : line.substr(space + 1);
@@ -724,6 +806,8 @@ class PrinterHost {
   std::string socketPath_, controlPath_;
   int listenFd_ = -1, controlFd_ = -1, connFd_ = -1;
   std::vector<uint8_t> pending_, outgoing_, readBuffer_;
+  size_t unlogged_ = 0;  // the last bytes of pending_, not in the log yet
+  bool tookAll_ = false;  // the last read took all the host had sent
   ReceiveLog& received_;
   uint32_t deferredTag_ = 0;  // a job's tag waiting for earlier bytes to be taken
   uint32_t trickle_ = 0;
@@ -861,7 +945,7 @@ int main(int argc, char** argv) {
   }
   std::rename((*ready + ".tmp").c_str(), ready->c_str());
   host.run();
-  received.flush();
+  host.finish();
   ::unlink(socketPath->c_str());
   ::unlink(controlPath->c_str());
   ::unlink(ready->c_str());

@@ -575,30 +575,69 @@ TEST_F(SpoolE2eTest, ReceiveLogHoldsTheCurrentJobOnly) {
 
 // The printer's receive log goes with its job, its job-N files stay: once
 // the job printed, and, for a job the printer could not decode, kept while
-// the job stays in the queue, once it is cancelled.
+// the job stays in the queue, once it is cancelled. The log holds the job's
+// packets (none through this monitor); its document's print data is in
+// job-N.prn alone.
 TEST_F(SpoolE2eTest, TheReceiveLogGoesWithItsJob) {
   const std::string log = printed + "/received.bin";
-  auto holdsADocument = [&] { return fs::exists(log) && !cut(readFile(log)).document.empty(); };
+  auto holdsAJob = [&] {
+    if (!fs::exists(log)) return false;
+    EXPECT_TRUE(cut(readFile(log)).document.empty()) << "the log holds a document beside its job-N.prn";
+    return true;
+  };
   queueJob();
   auto printer = startPrinter();
   EXPECT_EQ(startSpooler({"--once"})->wait(120s), 0);
   expectPrintedWhole(1);
   EXPECT_EQ(jobsQueued(), 0u);
-  EXPECT_FALSE(holdsADocument()) << "the printed job's bytes stayed";
+  EXPECT_FALSE(holdsAJob()) << "the printed job's bytes stayed";
 
   const Bytes notAStream{'n', 'o', ' ', 's', 't', 'r', 'e', 'a', 'm', 0x1B, 0x2A, 0x82, 0x00, 0x00, 0x00, 0x00, 0xAC};
   const std::optional<DWORD> bad = qv::spooler::testing::queueSpoolJob(u"Test Printer", notAStream);
   ASSERT_TRUE(bad);
   auto spooler = startSpooler();
   ASSERT_TRUE(waitFor([&] { return jobsQueued() == 1 && (lastStatus & JOB_STATUS_ERROR); }, 120s));
-  EXPECT_TRUE(holdsADocument()) << "the bytes of a job still queued went";
+  EXPECT_TRUE(holdsAJob()) << "the bytes of a job still queued went";
   ChildProcess cancel(QV_QVADMIN, {"cancel", std::to_string(*bad)}, machine.root());
   EXPECT_EQ(cancel.wait(30s), 0);
-  EXPECT_TRUE(waitFor([&] { return !holdsADocument(); }, 120s)) << "the cancelled job's bytes stayed";
+  EXPECT_TRUE(waitFor([&] { return !holdsAJob(); }, 120s)) << "the cancelled job's bytes stayed";
   EXPECT_TRUE(readFile(printed + "/job-2.prn") == notAStream);
   EXPECT_EQ(readText(printed + "/job-1.done"), "complete 1 pages\n");
   EXPECT_EQ(terminate(*spooler), 0);
   EXPECT_EQ(terminate(*printer), 0);
+}
+
+// The document's print data is stored once, in job-N.prn: the receive log
+// holds the packets around it, and everything only when asked to keep it.
+TEST_F(SpoolE2eTest, TheReceiveLogLeavesTheDocumentToItsCopyUnlessKeepingEverything) {
+  const Bytes document{'n', 'o', 't', ' ', 'a', ' ', 's', 't', 'r', 'e', 'a', 'm', 0x1B, 0x2A, 0x82, 0x00, 0x00, 0x00, 0x00, 0xAC};
+  Bytes job = kEndPacket;
+  job.insert(job.end(), document.begin(), document.end());
+  job.insert(job.end(), kEndPacket.begin(), kEndPacket.end());
+  Bytes packets = kEndPacket;
+  packets.insert(packets.end(), kEndPacket.begin(), kEndPacket.end());
+  struct Case {
+    bool keep;
+    const Bytes* log;
+  };
+  for (const Case c : {Case{false, &packets}, Case{true, &job}}) {
+    SCOPED_TRACE(c.keep ? "--keep-received" : "by default");
+    std::error_code ec;
+    fs::remove_all(printed, ec);
+    fs::create_directories(printed, ec);
+    auto printer = startPrinter(c.keep ? std::vector<std::string>{"--keep-received"} : std::vector<std::string>{});
+    const std::optional<DWORD> id = qv::spooler::testing::queueSpoolJob(u"Test Printer", job);
+    ASSERT_TRUE(id);
+    auto spooler = startSpooler();
+    // Undecodable, the job stays queued, and its bytes in the log.
+    ASSERT_TRUE(waitFor([&] { return jobsQueued() == 1 && (lastStatus & JOB_STATUS_ERROR); }, 120s));
+    EXPECT_TRUE(readFile(printed + "/job-1.prn") == document);
+    EXPECT_TRUE(readFile(printed + "/received.bin") == *c.log);
+    EXPECT_EQ(terminate(*spooler), 0);
+    EXPECT_EQ(terminate(*printer), 0);
+    ChildProcess cancel(QV_QVADMIN, {"cancel", std::to_string(*id)}, machine.root());
+    EXPECT_EQ(cancel.wait(30s), 0);
+  }
 }
 
 // A job the printer cannot read stays in the queue in error, the queue
