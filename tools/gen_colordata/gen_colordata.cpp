@@ -760,11 +760,27 @@ class ColourSolver {
   static constexpr double kInside = 0.9;
   // Share of its distance from black in L* that a colour keeps when moved.
   static constexpr double kKeptFromBlack = 0.5;
+  // Input L* below which a saturated colour's lightness follows the input's
+  // toe rather than the compensated scale.
+  static constexpr double kToe = 30;
 
   ink::Lab aimOfValues(double r, double g, double b) const {
     const ink::Lab in = spaces().ofEncoded(r, g, b);
     const double s = (100 - blackL_) / 100;
-    return {blackL_ + s * in.L, s * in.a, s * in.b};
+    double L = in.L;
+    // Black-point compensation scales L*, which lifts the darkest saturated
+    // colours by nearly the whole of the printer's black: the first steps of
+    // a ramp from black would print above the black they leave, well above
+    // it for the light hues. Below a toe the darkest colours keep the input's
+    // own climb instead, in proportion to their saturation, so that greys
+    // keep their tones.
+    const double most = std::max({r, g, b});
+    if (most > 0) {
+      const double saturation = (most - std::min({r, g, b})) / most;
+      const double u = std::clamp(in.L / kToe, 0.0, 1.0);
+      L *= 1 - saturation * (1 - u) * (1 - u);
+    }
+    return {blackL_ + s * L, s * in.a, s * in.b};
   }
 
   bool solves(const ink::Lab& target, Amounts* a) const { return solveCmy(layout_, p_, target, p_.inkLimit, a); }

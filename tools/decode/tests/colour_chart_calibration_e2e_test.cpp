@@ -508,13 +508,28 @@ constexpr Shortfall kShortfalls[] = {
               (named(c.quality, "best") && named(c.media, "plain") && blackUnderColour);
      }},
     // Blue from black, whose full colour is about as dark as the darkest the
-    // inks reach beside black: most colour sets step back by 1.5 to 2 in L*
-    // near black, and a few by up to 2.5 (three inks at Draft on plain
-    // paper of rj and rn; six inks on glossy).
-    {"ramps move one way", [](const Case&) { return true; }},
-    // The first step of a ramp from black prints a little above 30 (green,
-    // cyan, yellow) or within a little of the next (blue, red).
-    {"ramps from black start darkest", [](const Case&) { return true; }},
+    // inks reach beside black, steps back by 2.5 in L* near black with three
+    // inks at Draft on plain paper of rj and rn.
+    {"ramps move one way",
+     [](const Case& c) {
+       const bool family = named(c.model, "rj") || named(c.model, "rn");
+       return family && named(c.quality, "draft") && named(c.media, "plain") && c.inkset == "cmy";
+     }},
+    // With black under the darkest colours, blue's first step from black
+    // prints up to 1 L* lighter than its second (red's ties on glossy paper
+    // of rj and rn): the two lie within 0.5 L* of each other in the ink
+    // model, and the halftone lays colour under black's dots more than in
+    // its gaps, so the blacker first step prints lighter than the model
+    // says. On glossy paper, and on plain with six inks at Normal. Draft of
+    // rj and rn (300-dpi dots): first steps a little above 30 or within a
+    // little of the next.
+    {"ramps from black start darkest",
+     [](const Case& c) {
+       const bool family = named(c.model, "rj") || named(c.model, "rn");
+       const bool withBlack = c.inkset != "cmy" && c.inkset != "black";
+       if (named(c.quality, "draft")) return family;
+       return withBlack && (named(c.media, "glossy") || (named(c.quality, "normal") && c.inkset == "cmykcm"));
+     }},
     // Three inks on glossy paper: the pale end of a ramp from white turns
     // more than 25 degrees from its full colour.
     {"ramps keep their hue", [](const Case& c) { return c.inkset == "cmy" && named(c.media, "glossy"); }},
