@@ -22,7 +22,9 @@
 //   C, M and Y make up the rest.
 // - Colours: a node keeps the black of its grey component and its C, M and Y
 //   are solved to print the input's CIELAB, black-point compensated like the
-//   greys. Colours the inks reach print as they are; colours beyond move
+//   greys, the darkest saturated colours keeping the input's toe. Ramps from
+//   black climb from it by a margin the halftone's print of black under
+//   colour needs. Colours the inks reach print as they are; colours beyond move
 //   toward the lightness of the inks' most colourful mix of their hue, and
 //   print as the mix within the ink limit nearest them, keeping the hue
 //   before lightness and chroma.
@@ -929,6 +931,12 @@ std::vector<uint8_t> colourTable(Layout layout, const Params& p, std::vector<Amo
   // lightness just below; where the inks cannot go darker toward black, the
   // nodes before it are solved again for a lightness just above.
   constexpr double kFall = 0.3;
+  // Where black lies under a colour the halftone lays the colour's dots
+  // more on black's own than in its gaps, and the print of the darkest
+  // mixes comes out up to about 1 L* lighter than the ink model says: a ramp
+  // from black climbs from it by more than that from node to node, or its
+  // first step prints lighter than its second.
+  constexpr double kFallUnderBlack = 1.5;
   constexpr bool kFullChannels[6][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 1, 1}, {1, 0, 1}, {1, 1, 0}};
   // Taken only when it moves the node the way wanted. Where the inks hold
   // no mix of the lightness with the aim's chroma, the nearest mix gives way
@@ -944,7 +952,17 @@ std::vector<uint8_t> colourTable(Layout layout, const Params& p, std::vector<Amo
       const Amounts again = solver.reach(aim, a.k, a, moreBlack[size_t(node)]);
       const double was = solver.look(a).L, now = solver.look(again).L;
       if (darker ? now < was : now > was) a = again;
-      if (darker ? now <= L + kFall / 2 : now >= L - kFall / 2) break;
+      if (darker ? now <= L + kFall / 2 : now >= L - kFall / 2) return;
+    }
+    // Black the node took from its grey component can hold it darker than
+    // the lift: it gives up black for colour.
+    if (darker || pale || a.k <= 0) return;
+    for (const double share : {0.8, 0.6, 0.4, 0.2, 0.0}) {
+      const ink::Lab aim{L, full.a, full.b};
+      const Amounts again = solver.reach(aim, a.k * share, a, false);
+      const double was = solver.look(a).L, now = solver.look(again).L;
+      if (now > was) a = again;
+      if (now >= L - kFall / 2) return;
     }
   };
   const std::vector<Amounts> solved = amounts;
@@ -966,7 +984,8 @@ std::vector<uint8_t> colourTable(Layout layout, const Params& p, std::vector<Amo
       // as the darkest the inks reach near black leaves its ramp flat.
       if (fromWhite) continue;
       for (int step = kGrid - 2; step >= 1; --step) {
-        const double lift = std::min(lightness(step + 1) + kFall, lightness(0));
+        const double fall = amounts[size_t(nodeAt(step))].k > 0 ? kFallUnderBlack : kFall;
+        const double lift = std::min(lightness(step + 1) + fall, lightness(0));
         if (!greyAt(step) && lightness(step) < lift - kFall / 2)
           resolve(nodeAt(step), lift, at[step].data(), false, fromWhite);
       }

@@ -515,20 +515,13 @@ constexpr Shortfall kShortfalls[] = {
        const bool family = named(c.model, "rj") || named(c.model, "rn");
        return family && named(c.quality, "draft") && named(c.media, "plain") && c.inkset == "cmy";
      }},
-    // With black under the darkest colours, blue's first step from black
-    // prints up to 1 L* lighter than its second (red's ties on glossy paper
-    // of rj and rn): the two lie within 0.5 L* of each other in the ink
-    // model, and the halftone lays colour under black's dots more than in
-    // its gaps, so the blacker first step prints lighter than the model
-    // says. On glossy paper, and on plain with six inks at Normal. Draft of
-    // rj and rn (300-dpi dots): first steps a little above 30 or within a
-    // little of the next.
+    // Draft of rj and rn (300-dpi dots): the first step of a ramp from black
+    // to yellow prints a little above 30, and blue's, red's or magenta's
+    // first step no darker than its second.
     {"ramps from black start darkest",
      [](const Case& c) {
        const bool family = named(c.model, "rj") || named(c.model, "rn");
-       const bool withBlack = c.inkset != "cmy" && c.inkset != "black";
-       if (named(c.quality, "draft")) return family;
-       return withBlack && (named(c.media, "glossy") || (named(c.quality, "normal") && c.inkset == "cmykcm"));
+       return family && named(c.quality, "draft");
      }},
     // Three inks on glossy paper: the pale end of a ramp from white turns
     // more than 25 degrees from its full colour.
