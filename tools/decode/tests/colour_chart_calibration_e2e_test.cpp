@@ -409,7 +409,7 @@ void rampsKeepTheirHue(const Chart& chart) {
     for (const bool fromBlackRow : {true, false}) {
       const auto& ramp = chart[fromBlackRow ? colour : kRampColours + colour];
       SCOPED_TRACE(::testing::Message() << kRampNames[colour] << (fromBlackRow ? " from black" : " from white"));
-      const Patch& full = ramp[fromBlackRow ? kRampSteps - 1 : 0];
+      const Patch& full = ramp[kRampSteps - 1];  // a ramp from white ends at it too
       for (int step = 0; step < kRampSteps; ++step)
         if (chromaOf(ramp[step].lab) > 12) {
           EXPECT_LE(hueDistance(ramp[step].lab, full.lab), 25.0) << "hue at step " << step;
@@ -523,9 +523,6 @@ constexpr Shortfall kShortfalls[] = {
        const bool family = named(c.model, "rj") || named(c.model, "rn");
        return family && named(c.quality, "draft");
      }},
-    // Three inks on glossy paper: the pale end of a ramp from white turns
-    // more than 25 degrees from its full colour.
-    {"ramps keep their hue", [](const Case& c) { return c.inkset == "cmy" && named(c.media, "glossy"); }},
     // Draft on plain paper of rj and rn with four inks: the first step from
     // black to yellow prints a little above 30, lighter than the same table
     // prints on kd.
