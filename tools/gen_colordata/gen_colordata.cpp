@@ -22,12 +22,13 @@
 //   C, M and Y make up the rest.
 // - Colours: a node keeps the black of its grey component and its C, M and Y
 //   are solved to print the input's CIELAB, black-point compensated like the
-//   greys, the darkest saturated colours keeping the input's toe. Ramps from
-//   black climb from it by a margin the halftone's print of black under
-//   colour needs. Colours the inks reach print as they are; colours beyond move
-//   toward the lightness of the inks' most colourful mix of their hue, and
-//   print as the mix within the ink limit nearest them, keeping the hue
-//   before lightness and chroma.
+//   greys, the darkest saturated colours of three inks keeping the input's
+//   toe; a ramp from black with black under it climbs from black by more
+//   than the halftone's print of such mixes strays from the ink model.
+//   Colours the inks reach print as they are; colours beyond move toward
+//   the lightness of the inks' most colourful mix of their hue, and print
+//   as the mix within the ink limit nearest them, keeping the hue before
+//   lightness and chroma.
 // - Six inks: an ink amount is split into the light ink in the highlights
 //   handing over to the dark ink by the mid-tones.
 // - Seven inks: the head prints each pair of planes with one ink, so a pair
@@ -771,13 +772,14 @@ class ColourSolver {
     const double s = (100 - blackL_) / 100;
     double L = in.L;
     // Black-point compensation scales L*, which lifts the darkest saturated
-    // colours by nearly the whole of the printer's black: the first steps of
-    // a ramp from black would print above the black they leave, well above
-    // it for the light hues. Below a toe the darkest colours keep the input's
-    // own climb instead, in proportion to their saturation, so that greys
-    // keep their tones.
+    // colours by nearly the whole of the printer's black: with three inks,
+    // whose black is light, the first steps of a ramp from black to a light
+    // hue would print above L* 30. Below a toe the darkest colours keep the
+    // input's own climb instead, in proportion to their saturation, so that
+    // greys keep their tones. (With black ink the scale starts low enough,
+    // and pulling the darks toward black would lay coarser black dots.)
     const double most = std::max({r, g, b});
-    if (most > 0) {
+    if (most > 0 && layout_ == Layout::CMY) {
       const double saturation = (most - std::min({r, g, b})) / most;
       const double u = std::clamp(in.L / kToe, 0.0, 1.0);
       L *= 1 - saturation * (1 - u) * (1 - u);
