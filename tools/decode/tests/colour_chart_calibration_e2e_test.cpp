@@ -516,7 +516,7 @@ constexpr Shortfall kShortfalls[] = {
        return family && named(c.quality, "draft") && named(c.media, "plain") && c.inkset == "cmy";
      }},
     // Draft of rj and rn (300-dpi dots): the first step of a ramp from black
-    // to yellow prints a little above 30, and blue's, red's or magenta's
+    // to yellow prints a little above 30, and blue's or red's
     // first step no darker than its second.
     {"ramps from black start darkest",
      [](const Case& c) {
