@@ -22,10 +22,13 @@
 //   C, M and Y make up the rest.
 // - Colours: a node keeps the black of its grey component and its C, M and Y
 //   are solved to print the input's CIELAB, black-point compensated like the
-//   greys. Colours the inks reach print as they are; colours beyond move
-//   toward the lightness of the inks' most colourful mix of their hue, and
-//   print as the mix within the ink limit nearest them, keeping the hue
-//   before lightness and chroma.
+//   greys, the darkest saturated colours of three inks keeping the input's
+//   toe; a ramp from black with black under it climbs from black by more
+//   than the halftone's print of such mixes strays from the ink model.
+//   Colours the inks reach print as they are; colours beyond move toward
+//   the lightness of the inks' most colourful mix of their hue, and print
+//   as the mix within the ink limit nearest them, keeping the hue before
+//   lightness and chroma.
 // - Six inks: an ink amount is split into the light ink in the highlights
 //   handing over to the dark ink by the mid-tones.
 // - Seven inks: the head prints each pair of planes with one ink, so a pair
@@ -785,11 +788,28 @@ class ColourSolver {
   static constexpr double kInside = 0.9;
   // Share of its distance from black in L* that a colour keeps when moved.
   static constexpr double kKeptFromBlack = 0.5;
+  // Input L* below which a saturated colour's lightness follows the input's
+  // toe rather than the compensated scale.
+  static constexpr double kToe = 30;
 
   ink::Lab aimOfValues(double r, double g, double b) const {
     const ink::Lab in = spaces().ofEncoded(r, g, b);
     const double s = (100 - blackL_) / 100;
-    return {blackL_ + s * in.L, s * in.a, s * in.b};
+    double L = in.L;
+    // Black-point compensation scales L*, which lifts the darkest saturated
+    // colours by nearly the whole of the printer's black: with three inks,
+    // whose black is light, the first steps of a ramp from black to a light
+    // hue would print above L* 30. Below a toe the darkest colours keep the
+    // input's own climb instead, in proportion to their saturation, so that
+    // greys keep their tones. (With black ink the scale starts low enough,
+    // and pulling the darks toward black would lay coarser black dots.)
+    const double most = std::max({r, g, b});
+    if (most > 0 && layout_ == Layout::CMY) {
+      const double saturation = (most - std::min({r, g, b})) / most;
+      const double u = std::clamp(in.L / kToe, 0.0, 1.0);
+      L *= 1 - saturation * (1 - u) * (1 - u);
+    }
+    return {blackL_ + s * L, s * in.a, s * in.b};
   }
 
   bool solves(const ink::Lab& target, Amounts* a) const { return solveCmy(layout_, p_, target, p_.inkLimit, a); }
@@ -937,6 +957,12 @@ std::vector<Amounts> colourAmounts(Layout layout, const Params& p, std::vector<A
   // lightness just below; where the inks cannot go darker toward black, the
   // nodes before it are solved again for a lightness just above.
   constexpr double kFall = 0.3;
+  // Where black lies under a colour the halftone lays the colour's dots
+  // more on black's own than in its gaps, and the print of the darkest
+  // mixes comes out up to about 1 L* lighter than the ink model says: a ramp
+  // from black climbs from it by more than that from node to node, or its
+  // first step prints lighter than its second.
+  constexpr double kFallUnderBlack = 1.5;
   constexpr bool kFullChannels[6][3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 1, 1}, {1, 0, 1}, {1, 1, 0}};
   // Taken only when it moves the node the way wanted. Where the inks hold
   // no mix of the lightness with the aim's chroma, the nearest mix gives way
@@ -952,7 +978,17 @@ std::vector<Amounts> colourAmounts(Layout layout, const Params& p, std::vector<A
       const Amounts again = solver.reach(aim, a.k, a, moreBlack[size_t(node)]);
       const double was = solver.look(a).L, now = solver.look(again).L;
       if (darker ? now < was : now > was) a = again;
-      if (darker ? now <= L + kFall / 2 : now >= L - kFall / 2) break;
+      if (darker ? now <= L + kFall / 2 : now >= L - kFall / 2) return;
+    }
+    // Black the node took from its grey component can hold it darker than
+    // the lift: it gives up black for colour.
+    if (darker || pale || a.k <= 0) return;
+    for (const double share : {0.8, 0.6, 0.4, 0.2, 0.0}) {
+      const ink::Lab aim{L, full.a, full.b};
+      const Amounts again = solver.reach(aim, a.k * share, a, false);
+      const double was = solver.look(a).L, now = solver.look(again).L;
+      if (now > was) a = again;
+      if (now >= L - kFall / 2) return;
     }
   };
   const std::vector<Amounts> solved = amounts;
@@ -974,7 +1010,8 @@ std::vector<Amounts> colourAmounts(Layout layout, const Params& p, std::vector<A
       // as the darkest the inks reach near black leaves its ramp flat.
       if (fromWhite) continue;
       for (int step = kGrid - 2; step >= 1; --step) {
-        const double lift = std::min(lightness(step + 1) + kFall, lightness(0));
+        const double fall = amounts[size_t(nodeAt(step))].k > 0 ? kFallUnderBlack : kFall;
+        const double lift = std::min(lightness(step + 1) + fall, lightness(0));
         if (!greyAt(step) && lightness(step) < lift - kFall / 2)
           resolve(nodeAt(step), lift, at[step].data(), false, fromWhite);
       }

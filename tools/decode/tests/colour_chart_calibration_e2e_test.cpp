@@ -409,7 +409,7 @@ void rampsKeepTheirHue(const Chart& chart) {
     for (const bool fromBlackRow : {true, false}) {
       const auto& ramp = chart[fromBlackRow ? colour : kRampColours + colour];
       SCOPED_TRACE(::testing::Message() << kRampNames[colour] << (fromBlackRow ? " from black" : " from white"));
-      const Patch& full = ramp[fromBlackRow ? kRampSteps - 1 : 0];
+      const Patch& full = ramp[kRampSteps - 1];  // a ramp from white ends at it too
       for (int step = 0; step < kRampSteps; ++step)
         if (chromaOf(ramp[step].lab) > 12) {
           EXPECT_LE(hueDistance(ramp[step].lab, full.lab), 25.0) << "hue at step " << step;
@@ -508,16 +508,21 @@ constexpr Shortfall kShortfalls[] = {
               (named(c.quality, "best") && named(c.media, "plain") && blackUnderColour);
      }},
     // Blue from black, whose full colour is about as dark as the darkest the
-    // inks reach beside black: most colour sets step back by 1.5 to 2 in L*
-    // near black, and a few by up to 2.5 (three and four inks at Draft on
-    // plain paper of rj and rn; six inks on glossy).
-    {"ramps move one way", [](const Case&) { return true; }},
-    // The first step of a ramp from black prints a little above 30 (green,
-    // cyan, yellow) or within a little of the next (blue, red).
-    {"ramps from black start darkest", [](const Case&) { return true; }},
-    // Three inks on glossy paper: the pale end of a ramp from white turns
-    // more than 25 degrees from its full colour.
-    {"ramps keep their hue", [](const Case& c) { return c.inkset == "cmy" && named(c.media, "glossy"); }},
+    // inks reach beside black, steps back by up to 2.5 in L* near black at
+    // Draft on plain paper of rj and rn.
+    {"ramps move one way",
+     [](const Case& c) {
+       const bool family = named(c.model, "rj") || named(c.model, "rn");
+       return family && named(c.quality, "draft") && named(c.media, "plain");
+     }},
+    // Draft of rj and rn (300-dpi dots): the first step of a ramp from black
+    // to yellow prints a little above 30, and blue's or red's
+    // first step no darker than its second.
+    {"ramps from black start darkest",
+     [](const Case& c) {
+       const bool family = named(c.model, "rj") || named(c.model, "rn");
+       return family && named(c.quality, "draft");
+     }},
 };
 bool heldYet(const Check& check, const Case& c) {
   if (std::getenv("QV_CHART_ALL_REPORT")) return false;
