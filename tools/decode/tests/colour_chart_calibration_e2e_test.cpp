@@ -507,21 +507,29 @@ constexpr Shortfall kShortfalls[] = {
        return (named(c.quality, "draft") && !denserGlossy) || !colour ||
               (named(c.quality, "best") && named(c.media, "plain") && blackUnderColour);
      }},
-    // Blue from black, whose full colour is about as dark as the darkest the
-    // inks reach beside black, steps back by up to 2.5 in L* near black at
-    // Draft on plain paper of rj and rn.
+    // The halftone's, not the tables': the 300-dpi Draft of rj and rn
+    // prints the darkest mixes of three inks 1 to 5 L* lighter than the ink
+    // model, unevenly from patch to patch (1.0 to 3.5 along blue's flat
+    // ramp), where kd prints the same three-ink table within 1 of it and
+    // within 0.5 from patch to patch. Blue from black, whose full colour the
+    // inks make barely lighter than their black (1 L* on plain paper, 6 with
+    // composite black), has no climb to outrun that: its ramp steps back by
+    // up to 2.5 on plain paper. (Six inks hold.)
     {"ramps move one way",
      [](const Case& c) {
        const bool family = named(c.model, "rj") || named(c.model, "rn");
-       return family && named(c.quality, "draft") && named(c.media, "plain");
+       const bool threeOrFourInks = c.inkset == "cmy" || c.inkset == "cmyk";
+       return family && threeOrFourInks && named(c.quality, "draft") && named(c.media, "plain");
      }},
-    // Draft of rj and rn (300-dpi dots): the first step of a ramp from black
-    // to yellow prints a little above 30, and blue's or red's
-    // first step no darker than its second.
+    // The same lift and scatter: yellow's first step from black, which the
+    // tables lay at 29.8 (three inks) and 27.8 (four), prints at 31.4 and
+    // 30.2; blue's, red's or magenta's first step, which they lay 0.4 to 3
+    // below the second, prints no darker than it. (Six inks hold.)
     {"ramps from black start darkest",
      [](const Case& c) {
        const bool family = named(c.model, "rj") || named(c.model, "rn");
-       return family && named(c.quality, "draft");
+       const bool threeOrFourInks = c.inkset == "cmy" || c.inkset == "cmyk";
+       return family && threeOrFourInks && named(c.quality, "draft");
      }},
 };
 bool heldYet(const Check& check, const Case& c) {
