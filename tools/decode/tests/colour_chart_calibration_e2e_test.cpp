@@ -507,14 +507,15 @@ constexpr Shortfall kShortfalls[] = {
        return (named(c.quality, "draft") && !denserGlossy) || !colour ||
               (named(c.quality, "best") && named(c.media, "plain") && blackUnderColour);
      }},
-    // The halftone's, not the tables': the 300-dpi Draft of rj and rn
-    // prints the darkest mixes of three inks 1 to 5 L* lighter than the ink
-    // model, unevenly from patch to patch (1.0 to 3.5 along blue's flat
-    // ramp), where kd prints the same three-ink table within 1 of it and
-    // within 0.5 from patch to patch. Blue from black, whose full colour the
-    // inks make barely lighter than their black (1 L* on plain paper, 6 with
-    // composite black), has no climb to outrun that: its ramp steps back by
-    // up to 2.5 on plain paper. (Six inks hold.)
+    // The halftone's texture, not the tables': from the same three-ink
+    // table the 300-dpi Draft of rj and rn lays as many dots as kd's (within
+    // 0.4%), in the same print mode, yet its darkest mixes read lighter: a
+    // large flat patch 1.1 to 1.4 L*, the chart's patches 1 to 5 over the
+    // ink model and unevenly (1.0 to 3.5 along blue's flat ramp), where kd's
+    // lie within 1 of it and 0.5 of one another. Blue from black, whose full
+    // colour the inks make barely lighter than their black (1 L* on plain
+    // paper, 6 with composite black), has no climb to outrun that: its ramp
+    // steps back by up to 2.5 on plain paper. (Six inks hold.)
     {"ramps move one way",
      [](const Case& c) {
        const bool family = named(c.model, "rj") || named(c.model, "rn");
