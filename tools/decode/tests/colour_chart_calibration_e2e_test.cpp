@@ -507,7 +507,7 @@ constexpr Shortfall kShortfalls[] = {
        return (named(c.quality, "draft") && !denserGlossy) || !colour ||
               (named(c.quality, "best") && named(c.media, "plain") && blackUnderColour);
      }},
-    // The halftone's texture, not the tables': from the same three-ink
+    // Where the page lays its dots, not the tables': from the same three-ink
     // table the 300-dpi Draft of rj and rn lays as many dots as kd's (within
     // 0.4%), in the same print mode, yet its darkest mixes read lighter: a
     // large flat patch 1.1 to 1.4 L*, the chart's patches 1 to 5 over the
