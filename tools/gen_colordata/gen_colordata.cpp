@@ -509,6 +509,16 @@ class GreyAxis {
       // Aim: the input grey's L* between the darkest neutral and paper white.
       const double input = std::pow(1 - g, p.tone);
       const double aim = std::max(dark + (100 - dark) * inputLightness(input) / 100, reach + kReachMargin);
+      // Where the halftone lays black more densely than the usual, the
+      // darkest grey is black alone at full: aimed at the solver's margin
+      // above black it would fall a hair short, which the table holds at a
+      // fraction of the amount and rounds a step below full (127 of 128
+      // twice as densely), so that the halftone leaves a bare cell every few
+      // 1/150 in of black, a coarse grain.
+      if (black && i == kSteps && p.blackDensity > 1) {
+        axis_[i] = {0, 0, 0, 1};
+        continue;
+      }
       // Black alone must not pass the aim: hold it back where it would.
       // Draft greys are black alone as far as black reaches: 300-dpi pages
       // print black under colour as colour, so no colour goes under it.

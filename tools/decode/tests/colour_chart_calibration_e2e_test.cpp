@@ -498,7 +498,8 @@ constexpr Shortfall kShortfalls[] = {
     // paper white (Draft's glossy colour pages of the models that print
     // those at 600 dpi hold). Best on plain paper with black: the ink limit
     // leaves the darkest colours (a ramp's first step from black) too little
-    // colour under black to fill its gaps.
+    // colour under black to fill its gaps, and full black alone prints a
+    // little coarse with six and seven inks.
     {"flat patches are fine",
      [](const Case& c) {
        const bool colour = c.inkset != "black";
