@@ -12,7 +12,8 @@
 // quality in this process in turn with its own runs (core, it, core, it,
 // ..., as many of each), and "x_core" is the median of the pairs' ratios,
 // "x_core_min" its fastest run over the fastest core page, with each side's
-// times beside them ("core_ms", "core_min_ms", "<it>_min_ms").
+// times beside them ("core_ms", "core_min_ms", "<it>_min_ms"). A busy
+// machine only slows runs down, so of the two "x_core_min" holds steadier.
 //
 //   BM_CoreOnly/<model>_<quality>
 //                  the page's scan lines, made beforehand and held in
@@ -889,7 +890,6 @@ void BM_OnePageAsAPersonPrintsIt(benchmark::State& state) {
   state.counters["wall_beyond_cpu_s"] = (walls - cpus) / n;
 }
 
-// Each road after the direct run of the same input, which it is measured against.
 #define QV_CORE_CASE(name, ...) \
   BENCHMARK_CAPTURE(BM_CoreOnly, name, CoreCase{__VA_ARGS__})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)
 QV_CORE_CASE(kd_normal, "kd", "normal", "cmyk");
@@ -901,9 +901,13 @@ BENCHMARK_CAPTURE(BM_PrinterReadsAPage, held, false)->Unit(benchmark::kMilliseco
 BENCHMARK_CAPTURE(BM_PrinterReadsAPage, from_file, true)->Unit(benchmark::kMillisecond)->Iterations(10);
 // Seven pairs on a Normal page, whose median a few runs the machine slowed
 // cannot move; three on a Best page, some ten seconds a pair. A Legal case
-// has no core page: three runs.
-#define QV_QVPRINT_CASE(name, pairs, ...) \
-  BENCHMARK_CAPTURE(BM_Qvprint, name, Case{__VA_ARGS__})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(pairs)
+// has no core page: three runs. Each road comes after the direct run of the
+// same input, which it is measured against.
+#define QV_QVPRINT_CASE(name, pairs, ...)                 \
+  BENCHMARK_CAPTURE(BM_Qvprint, name, Case{__VA_ARGS__}) \
+      ->Unit(benchmark::kMillisecond)                    \
+      ->UseManualTime()                                  \
+      ->Iterations(pairs)
 QV_QVPRINT_CASE(kd_direct_ppm8, 7, "kd", true, &Inputs::ppm8, "letter", "normal");
 QV_QVPRINT_CASE(kd_road_ppm8, 7, "kd", false, &Inputs::ppm8, "letter", "normal");
 QV_QVPRINT_CASE(kd_direct_ppm16, 7, "kd", true, &Inputs::ppm16, "letter", "normal");
