@@ -6,6 +6,15 @@
 // photo-like picture (a Letter sheet at 600 dpi, every row inked) as an
 // 8-bit PPM, a 16-bit PPM (twice the file for the same page) and a PNG.
 //
+// A shared machine's speed swings by up to twice over tens of seconds, so no
+// ratio divides one case's time by another's taken earlier: each case that
+// is measured against the core prints the core's page of its model and
+// quality in this process in turn with its own runs (core, it, core, it,
+// ..., as many of each), and "x_core" is the median of the pairs' ratios,
+// "x_core_min" its fastest run over the fastest core page, with each side's
+// times beside them ("core_ms", "core_min_ms", "<it>_min_ms"). A busy
+// machine only slows runs down, so of the two "x_core_min" holds steadier.
+//
 //   BM_CoreOnly/<model>_<quality>
 //                  the page's scan lines, made beforehand and held in
 //                  memory, through the core deliverable's exports into a
@@ -16,16 +25,17 @@
 //                  a job file with -o: "direct" the core's exports
 //                  (--direct), "road" the default road (framework host,
 //                  rendering library, spool job, the spool file copied to
-//                  -o). "x_core" is its wall time over BM_CoreOnly's of the
-//                  model and quality, on Letter (the targets: 1.10 for PPM,
-//                  1.20 for PNG, on kd and rh), "x_direct" the
-//                  road's over the direct run of the same input, and
+//                  -o). "x_core" its wall time over the core's on the model
+//                  and quality, on Letter (the targets: 1.10 for PPM, 1.20
+//                  for PNG, on kd and rh), "x_direct" the road's "x_core"
+//                  over the direct run's of the same input, and
 //                  "peak_rss_MB" the whole process's resident high-water
 //                  mark (the target: 64 MB on a Letter page at 600 dpi and
 //                  a Legal page at 1200 dpi where a model prints it);
 //                  "cpu_s" its processor time, every thread, and
-//                  "cpu_x_core" that over BM_CoreOnly's processor time, for
-//                  a machine too busy for the wall times to compare
+//                  "cpu_x_core" the median pair's ratio of that to the
+//                  core's processor time, for a machine too busy for the
+//                  wall times to compare. A Legal case has no core page.
 //
 //   BM_ReadImage/<input>
 //                  the input's rows read and decoded on one thread, as
@@ -39,14 +49,13 @@
 //                  a 20-page kd job printed by qvprint (no -o) through a
 //                  qvspooler and a qvprinter started beforehand as processes
 //                  of their own: each one's peak RSS ("spooler_peak_rss_MB",
-//                  "printer_peak_rss_MB"; the target: 64 MB each) and CPU
-//                  per page over BM_CoreOnly's time per page
-//                  ("spooler_cpu_x_core", "printer_cpu_x_core"; the target:
-//                  0.1; the core's kd Normal page), the printer as it runs
-//                  by default (its
-//                  verdict, no pictures drawn);
-//                  processor time against the core's processor time per
-//                  page ("cpu_ms_per_page" of BM_CoreOnly). Each host's
+//                  "printer_peak_rss_MB"; the target: 64 MB each) and
+//                  processor time per page over the core's processor time
+//                  on a kd Normal page, printed before each run
+//                  ("spooler_cpu_x_core", "printer_cpu_x_core", the median
+//                  run's; the target: 0.1; "core_cpu_ms" the core's page),
+//                  the printer as it runs by default (its verdict, no
+//                  pictures drawn). Each host's
 //                  processor time (user and system, every thread) is read
 //                  from /proc over the job alone, from qvprint's start to
 //                  the printer's verdict, its start and end left out. A
@@ -64,8 +73,9 @@
 //                  core's command stream held in memory, or read back from
 //                  a file a piece at a time as the printer reads its
 //                  job-N.prn: its processor time per page over the core's
-//                  ("cpu_x_core"), the printer's share of the 0.1 above
-//                  without the sockets and copies
+//                  ("cpu_x_core", the median pair's; "core_cpu_ms"), the
+//                  printer's share of the 0.1 above without the sockets and
+//                  copies
 //
 //   BM_OnePageAsAPersonPrintsIt
 //                  one kd page as a person prints it: qvprint without -o,
@@ -230,20 +240,8 @@ struct CoreCase {
   const char* model;
   const char* quality;
   const char* inkset;
-  std::string key() const { return std::string(model) + "/" + quality; }
 };
 const CoreCase kKdNormal{"kd", "normal", "cmyk"};
-
-// The core's wall and processor time per Letter page, by CoreCase::key():
-// the qvprint runs are measured against the one of their model and quality,
-// the hosts' processor time per page against kd Normal's processor time, not
-// against a wall time that a busy machine stretches.
-std::map<std::string, double> gCoreSeconds, gCoreCpuSeconds;
-
-double found(const std::map<std::string, double>& m, const std::string& key) {
-  const auto it = m.find(key);
-  return it == m.end() ? 0.0 : it->second;
-}
 
 // What the case's settings come to for the core, as qvprint makes them.
 struct CoreSetup {
@@ -285,6 +283,23 @@ bool makeLines(const Inputs& in, const qv::picture::PageGeometry& page, std::vec
   return true;
 }
 
+// The page's scan lines for the core: the held ones, or another page's (a
+// finer grid), made once and held for the rest of the run; nothing when they
+// cannot be made.
+const std::vector<std::vector<uint8_t>>* linesFor(const qv::picture::PageGeometry& page) {
+  Inputs& in = inputs();
+  if (page.printableWidth == kPage.printableWidth && page.printableHeight == kPage.printableHeight) return &in.lines;
+  static std::map<std::pair<uint32_t, uint32_t>, std::vector<std::vector<uint8_t>>> made;
+  const auto size = std::make_pair(page.printableWidth, page.printableHeight);
+  auto it = made.find(size);
+  if (it == made.end()) {
+    std::vector<std::vector<uint8_t>> lines;
+    if (!makeLines(in, page, &lines)) return nullptr;
+    it = made.emplace(size, std::move(lines)).first;
+  }
+  return &it->second;
+}
+
 // The model's core deliverable, or nothing with the benchmark skipped saying why.
 std::unique_ptr<CoreLibrary> loadCore(benchmark::State& state, const std::string& model) {
   auto core = CoreLibrary::load(corePathFor(model));
@@ -293,43 +308,121 @@ std::unique_ptr<CoreLibrary> loadCore(benchmark::State& state, const std::string
   return nullptr;
 }
 
-void BM_CoreOnly(benchmark::State& state, CoreCase c) {
-  Inputs& in = inputs();
-  qv::platform::ScopedMachine machine;
-  std::string error;
-  const std::optional<CoreSetup> setup = coreSetup(c, &error);
-  if (!setup) {
-    state.SkipWithError(error.c_str());
-    return;
+// Wall and processor time of one run of something measured.
+struct Times {
+  double wall = 0;
+  double cpu = 0;
+};
+
+// A Letter page of a model and quality on the core alone, in this process,
+// ready to be printed again and again: the floor qvprint cannot go below.
+class CorePage {
+ public:
+  // Nothing, with the benchmark skipped saying why, when the page cannot be printed.
+  static std::unique_ptr<CorePage> open(benchmark::State& state, const CoreCase& c) {
+    std::string error;
+    std::optional<CoreSetup> setup = coreSetup(c, &error);
+    if (!setup) {
+      state.SkipWithError(error.c_str());
+      return nullptr;
+    }
+    std::unique_ptr<CoreLibrary> core = loadCore(state, c.model);
+    if (!core) return nullptr;
+    const std::vector<std::vector<uint8_t>>* lines = linesFor(setup->page);
+    if (!lines) {
+      state.SkipWithError("cannot make the page's scan lines");
+      return nullptr;
+    }
+    return std::unique_ptr<CorePage>(new CorePage(std::move(*setup), std::move(core), *lines));
   }
-  const std::unique_ptr<CoreLibrary> core = loadCore(state, c.model);
-  if (!core) return;
-  // Another page than the held one (a finer grid) has its lines made here,
-  // held for this benchmark only.
-  std::vector<std::vector<uint8_t>> own;
-  const bool held = setup->page.printableWidth == kPage.printableWidth &&
-                    setup->page.printableHeight == kPage.printableHeight;
-  if (!held && !makeLines(in, setup->page, &own)) {
-    state.SkipWithError("cannot make the page's scan lines");
-    return;
+
+  // One page into a counting callback, timed; nothing, with the benchmark
+  // skipped, when the core refused it.
+  std::optional<Times> print(benchmark::State& state, uint64_t* bytes) const {
+    return print(state, &countBytes, bytes);
   }
-  const std::vector<std::vector<uint8_t>>& lines = held ? in.lines : own;
-  uint64_t bytes = 0;
-  double seconds = 0, cpuSeconds = 0;
-  for (auto _ : state) {
+  // The same into `write`.
+  std::optional<Times> print(benchmark::State& state, OUTPUT_WRITE_FN write, void* context) const {
     const auto start = std::chrono::steady_clock::now();
     const double cpuStart = threadCpuSeconds();
-    const bool ok = printPage(core->exports(), *setup, lines, &countBytes, &bytes);
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    cpuSeconds += threadCpuSeconds() - cpuStart;
-    if (!ok) {
-      state.SkipWithError("the core refused the page");
-      return;
-    }
+    const bool ok = printPage(core_->exports(), setup_, lines_, write, context);
+    const Times t{std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+                  threadCpuSeconds() - cpuStart};
+    if (ok) return t;
+    state.SkipWithError("the core refused the page");
+    return std::nullopt;
+  }
+
+ private:
+  CorePage(CoreSetup setup, std::unique_ptr<CoreLibrary> core, const std::vector<std::vector<uint8_t>>& lines)
+      : setup_(std::move(setup)), core_(std::move(core)), lines_(lines) {}
+  CoreSetup setup_;
+  std::unique_ptr<CoreLibrary> core_;
+  const std::vector<std::vector<uint8_t>>& lines_;
+};
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n == 0 ? 0.0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Runs of the core's page and of what is measured against it, taken in
+// turn (core, it, core, it, ...): the machine's speed swings by up to twice
+// over tens of seconds, so a ratio is only read within a pair, where both
+// sides saw about the same machine.
+struct Pairs {
+  std::vector<Times> core, it;
+
+  void add(const Times& c, const Times& i) {
+    core.push_back(c);
+    it.push_back(i);
+  }
+  // The median of the pairs' ratios of one side of Times.
+  double ratio(double Times::*side) const {
+    std::vector<double> r;
+    for (size_t k = 0; k < core.size(); ++k)
+      if (core[k].*side > 0) r.push_back(it[k].*side / core[k].*side);
+    return median(r);
+  }
+  // The fastest run over the fastest core page: the two at their least disturbed.
+  double minRatio(double Times::*side) const {
+    const double c = least(core, side);
+    return c > 0 ? least(it, side) / c : 0.0;
+  }
+  static double least(const std::vector<Times>& v, double Times::*side) {
+    double m = 0;
+    for (size_t k = 0; k < v.size(); ++k) m = k == 0 ? v[k].*side : std::min(m, v[k].*side);
+    return m;
+  }
+  static double mean(const std::vector<Times>& v, double Times::*side) {
+    double s = 0;
+    for (const Times& t : v) s += t.*side;
+    return v.empty() ? 0.0 : s / double(v.size());
+  }
+  // "x_core" (the median pair's wall-time ratio), "x_core_min" and each
+  // side's times, the measured one's named by `it`.
+  void wallCounters(benchmark::State& state, const std::string& itName) const {
+    state.counters["x_core"] = ratio(&Times::wall);
+    state.counters["x_core_min"] = minRatio(&Times::wall);
+    state.counters["core_ms"] = 1000.0 * mean(core, &Times::wall);
+    state.counters["core_min_ms"] = 1000.0 * least(core, &Times::wall);
+    state.counters[itName + "_min_ms"] = 1000.0 * least(it, &Times::wall);
+  }
+};
+
+void BM_CoreOnly(benchmark::State& state, CoreCase c) {
+  qv::platform::ScopedMachine machine;
+  const std::unique_ptr<CorePage> page = CorePage::open(state, c);
+  if (!page) return;
+  uint64_t bytes = 0;
+  double cpuSeconds = 0;
+  for (auto _ : state) {
+    const std::optional<Times> t = page->print(state, &bytes);
+    if (!t) return;
+    cpuSeconds += t->cpu;
   }
   const double n = static_cast<double>(state.iterations());
-  gCoreSeconds[c.key()] = seconds / n;
-  gCoreCpuSeconds[c.key()] = cpuSeconds / n;
   state.counters["cpu_ms_per_page"] = 1000.0 * cpuSeconds / n;
   state.counters["out_bytes"] = double(bytes) / n;
 }
@@ -337,16 +430,10 @@ void BM_CoreOnly(benchmark::State& state, CoreCase c) {
 void BM_PrinterReadsAPage(benchmark::State& state, bool fromFile) {
   Inputs& in = inputs();
   qv::platform::ScopedMachine machine;
-  std::string error;
-  const std::optional<CoreSetup> setup = coreSetup(kKdNormal, &error);
-  const std::unique_ptr<CoreLibrary> core = setup ? loadCore(state, kKdNormal.model) : nullptr;
-  if (!setup) state.SkipWithError(error.c_str());
-  if (!core) return;
+  const std::unique_ptr<CorePage> page = CorePage::open(state, kKdNormal);
+  if (!page) return;
   std::vector<uint8_t> stream;
-  if (!printPage(core->exports(), *setup, in.lines, &keepBytes, &stream)) {
-    state.SkipWithError("the core refused the page");
-    return;
-  }
+  if (!page->print(state, &keepBytes, &stream)) return;
   // The settings the printer decodes a qvprint job of these options with.
   qv::picture::PreviewRequest request;
   request.model = &qv::model(qv::ModelId::kd);
@@ -362,8 +449,13 @@ void BM_PrinterReadsAPage(benchmark::State& state, bool fromFile) {
       return;
     }
   }
-  double cpuSeconds = 0;
+  Pairs pairs;
+  uint64_t coreBytes = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    const std::optional<Times> core = page->print(state, &coreBytes);
+    state.ResumeTiming();
+    if (!core) return;
     const double cpuStart = threadCpuSeconds();
     size_t pages = 0;
     const qv::decode::PageSink count = [&](qv::decode::DecodedPage&) {
@@ -372,16 +464,16 @@ void BM_PrinterReadsAPage(benchmark::State& state, bool fromFile) {
     };
     const qv::decode::DecodeResult r = fromFile ? qv::decode::decodeFilePages(file, decode, count)
                                                 : qv::decode::decodeStreamPages(stream, decode, count);
-    cpuSeconds += threadCpuSeconds() - cpuStart;
+    const double cpu = threadCpuSeconds() - cpuStart;
     if (!r || pages != 1) {
       state.SkipWithError(("the printer could not read the page: " + r.error.message).c_str());
       return;
     }
+    pairs.add(*core, Times{0, cpu});
   }
-  const double perPage = cpuSeconds / static_cast<double>(state.iterations());
-  state.counters["cpu_ms_per_page"] = 1000.0 * perPage;
-  if (const double core = found(gCoreCpuSeconds, kKdNormal.key()); core > 0)
-    state.counters["cpu_x_core"] = perPage / core;
+  state.counters["cpu_ms_per_page"] = 1000.0 * Pairs::mean(pairs.it, &Times::cpu);
+  state.counters["cpu_x_core"] = pairs.ratio(&Times::cpu);
+  state.counters["core_cpu_ms"] = 1000.0 * Pairs::mean(pairs.core, &Times::cpu);
   state.counters["stream_bytes"] = double(stream.size());
 }
 
@@ -390,9 +482,17 @@ void BM_PrinterReadsAPage(benchmark::State& state, bool fromFile) {
 // Normal core's wall time ("x_core"): under 1 it keeps up with the core.
 void BM_ReadImage(benchmark::State& state, std::string Inputs::*file) {
   Inputs& in = inputs();
+  qv::platform::ScopedMachine machine;
+  const std::unique_ptr<CorePage> page = CorePage::open(state, kKdNormal);
+  if (!page) return;
   std::vector<uint8_t> row;
-  double seconds = 0;
+  Pairs pairs;
+  uint64_t coreBytes = 0;
   for (auto _ : state) {
+    state.PauseTiming();
+    const std::optional<Times> core = page->print(state, &coreBytes);
+    state.ResumeTiming();
+    if (!core) return;
     const auto start = std::chrono::steady_clock::now();
     auto source = openImageFile(in.*file);
     if (!source) {
@@ -405,10 +505,9 @@ void BM_ReadImage(benchmark::State& state, std::string Inputs::*file) {
         state.SkipWithError(s.error().c_str());
         return;
       }
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    pairs.add(*core, Times{std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0});
   }
-  if (const double core = found(gCoreSeconds, kKdNormal.key()); core > 0)
-    state.counters["x_core"] = seconds / static_cast<double>(state.iterations()) / core;
+  pairs.wallCounters(state, "read");
 }
 
 // One qvprint run in a child process: its wall time, exit status and peak RSS.
@@ -476,8 +575,13 @@ ChildRun runQvprintProcess(const Case& c, const std::string& image, const std::s
   return r;
 }
 
-// Seconds a page of the direct road took, by input, for the road's ratio.
-std::map<std::string, double> gDirectSeconds;
+// The direct road's "x_core", by model, paper, quality and input, for the road's "x_direct".
+std::map<std::string, double> gDirectXCore;
+
+double found(const std::map<std::string, double>& m, const std::string& key) {
+  const auto it = m.find(key);
+  return it == m.end() ? 0.0 : it->second;
+}
 
 std::string firstLine(const std::string& path) {
   std::ifstream in(path);
@@ -491,41 +595,50 @@ void BM_Qvprint(benchmark::State& state, Case c) {
   qv::platform::ScopedMachine machine;
   const std::string output = in.dir + "/job.prn", errors = in.dir + "/qvprint.err";
   const std::string image = in.*c.file;
+  // The core alone is timed on Letter only.
+  const bool letter = std::string(c.paper) == "letter";
+  std::unique_ptr<CorePage> page;
+  if (letter && !(page = CorePage::open(state, CoreCase{c.model, c.quality, c.inkset}))) return;
   // One run first, untimed: the printer is added to the machine on first use.
   const ChildRun first = runQvprintProcess(c, image, output, machine.root(), in.dir + "/rss.txt", errors);
   if (!WIFEXITED(first.status) || WEXITSTATUS(first.status) != 0) {
     state.SkipWithError(("qvprint failed: " + firstLine(errors)).c_str());
     return;
   }
-  double seconds = 0, cpuSeconds = 0;
+  Pairs pairs;
+  uint64_t coreBytes = 0;
   long peakKb = first.maxRssKb;
   for (auto _ : state) {
+    state.PauseTiming();
+    const std::optional<Times> core = page ? page->print(state, &coreBytes) : Times{};
+    state.ResumeTiming();
+    if (!core) return;
     const ChildRun r = runQvprintProcess(c, image, output, machine.root(), in.dir + "/rss.txt", errors);
     if (!WIFEXITED(r.status) || WEXITSTATUS(r.status) != 0) {
       state.SkipWithError(("qvprint failed: " + firstLine(errors)).c_str());
       return;
     }
-    seconds += r.seconds;
-    cpuSeconds += r.cpuSeconds;
+    pairs.add(*core, Times{r.seconds, r.cpuSeconds});
     peakKb = std::max(peakKb, r.maxRssKb);
     state.SetIterationTime(r.seconds);
   }
-  const double perPage = seconds / static_cast<double>(state.iterations());
-  const std::string key = std::string(c.model) + c.paper + c.quality + image;
-  if (c.direct) gDirectSeconds[key] = perPage;
   if (peakKb >= 0) state.counters["peak_rss_MB"] = double(peakKb) / 1024.0;
   state.counters["input_MB"] = double(fs::file_size(image)) / (1024.0 * 1024.0);
-  // The core alone was timed on Letter.
-  const bool letter = std::string(c.paper) == "letter";
-  const std::string coreKey = std::string(c.model) + "/" + c.quality;
-  if (const double core = found(gCoreSeconds, coreKey); core > 0 && letter) state.counters["x_core"] = perPage / core;
-  // A busy machine stretches wall times, the core's and qvprint's alike,
-  // but not by the same factor: the processor time beside them.
-  const double cpuPerPage = cpuSeconds / static_cast<double>(state.iterations());
-  if (first.cpuSeconds >= 0) state.counters["cpu_s"] = cpuPerPage;
-  if (const double core = found(gCoreCpuSeconds, coreKey); core > 0 && letter && first.cpuSeconds >= 0)
-    state.counters["cpu_x_core"] = cpuPerPage / core;
-  if (!c.direct && gDirectSeconds.count(key)) state.counters["x_direct"] = perPage / gDirectSeconds[key];
+  // Processor time is stretched by a busy machine too, if less: it is read
+  // beside the wall time, by pairs alike.
+  if (first.cpuSeconds >= 0) state.counters["cpu_s"] = Pairs::mean(pairs.it, &Times::cpu);
+  if (page) {
+    pairs.wallCounters(state, "qvprint");
+    if (first.cpuSeconds >= 0) state.counters["cpu_x_core"] = pairs.ratio(&Times::cpu);
+    // The road against the direct run of the same input, through the core
+    // each was paired with: two runs of cases apart saw different machines.
+    const std::string key = std::string(c.model) + c.paper + c.quality + image;
+    const double xCore = pairs.ratio(&Times::wall);
+    if (c.direct)
+      gDirectXCore[key] = xCore;
+    else if (const double direct = found(gDirectXCore, key); direct > 0)
+      state.counters["x_direct"] = xCore / direct;
+  }
   state.counters["out_bytes"] = double(fs::file_size(output));
 }
 
@@ -655,11 +768,20 @@ void BM_SpoolerAndPrinter20Pages(benchmark::State& state) {
     state.SkipWithError("no run/ or printed/ folder on the machine");
     return;
   }
+  const std::unique_ptr<CorePage> page = CorePage::open(state, kKdNormal);
+  if (!page) return;
+  uint64_t coreBytes = 0;
   constexpr int kRuns = 3;
   for (auto _ : state) {
     std::vector<double> printerCpu, spoolerCpu, printerWritten;
+    Pairs spoolerPairs, printerPairs;
     long printerKb = 0, spoolerKb = 0;
     for (int run = 0; run < kRuns; ++run) {
+      // A core page before each run, the job's pages measured against it.
+      state.PauseTiming();
+      const std::optional<Times> core = page->print(state, &coreBytes);
+      state.ResumeTiming();
+      if (!core) return;
       // Each run's job is job 1 of an empty folder.
       std::error_code ec;
       for (const auto& e : fs::directory_iterator(*printed, ec)) fs::remove_all(e.path(), ec);
@@ -701,6 +823,8 @@ void BM_SpoolerAndPrinter20Pages(benchmark::State& state) {
       spoolerKb = std::max(spoolerKb, s.maxRssKb);
       printerCpu.push_back((printerEnd - printerStart) / kPages);
       spoolerCpu.push_back((spoolerEnd - spoolerStart) / kPages);
+      printerPairs.add(*core, Times{0, printerCpu.back()});
+      spoolerPairs.add(*core, Times{0, spoolerCpu.back()});
       if (printerWrittenStart >= 0 && printerWrittenEnd >= 0)
         printerWritten.push_back((printerWrittenEnd - printerWrittenStart) / kPages);
     }
@@ -717,10 +841,9 @@ void BM_SpoolerAndPrinter20Pages(benchmark::State& state) {
     if (!printerWritten.empty())
       state.counters["printer_written_MB_per_page"] =
           *std::max_element(printerWritten.begin(), printerWritten.end()) / (1024.0 * 1024.0);
-    if (const double core = found(gCoreCpuSeconds, kKdNormal.key()); core > 0) {
-      state.counters["spooler_cpu_x_core"] = spoolerPage / core;
-      state.counters["printer_cpu_x_core"] = printerPage / core;
-    }
+    state.counters["spooler_cpu_x_core"] = spoolerPairs.ratio(&Times::cpu);
+    state.counters["printer_cpu_x_core"] = printerPairs.ratio(&Times::cpu);
+    state.counters["core_cpu_ms"] = 1000.0 * Pairs::mean(spoolerPairs.core, &Times::cpu);
   }
 }
 
@@ -767,8 +890,6 @@ void BM_OnePageAsAPersonPrintsIt(benchmark::State& state) {
   state.counters["wall_beyond_cpu_s"] = (walls - cpus) / n;
 }
 
-// The core first: the qvprint runs are measured against it, and each road
-// against the direct run of the same input before it.
 #define QV_CORE_CASE(name, ...) \
   BENCHMARK_CAPTURE(BM_CoreOnly, name, CoreCase{__VA_ARGS__})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3)
 QV_CORE_CASE(kd_normal, "kd", "normal", "cmyk");
@@ -778,24 +899,31 @@ BENCHMARK_CAPTURE(BM_ReadImage, ppm8, &Inputs::ppm8)->Unit(benchmark::kMilliseco
 BENCHMARK_CAPTURE(BM_ReadImage, png, &Inputs::png)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 BENCHMARK_CAPTURE(BM_PrinterReadsAPage, held, false)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK_CAPTURE(BM_PrinterReadsAPage, from_file, true)->Unit(benchmark::kMillisecond)->Iterations(10);
-#define QV_QVPRINT_CASE(name, ...) \
-  BENCHMARK_CAPTURE(BM_Qvprint, name, Case{__VA_ARGS__})->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3)
-QV_QVPRINT_CASE(kd_direct_ppm8, "kd", true, &Inputs::ppm8, "letter", "normal");
-QV_QVPRINT_CASE(kd_road_ppm8, "kd", false, &Inputs::ppm8, "letter", "normal");
-QV_QVPRINT_CASE(kd_direct_ppm16, "kd", true, &Inputs::ppm16, "letter", "normal");
-QV_QVPRINT_CASE(kd_road_ppm16, "kd", false, &Inputs::ppm16, "letter", "normal");
-QV_QVPRINT_CASE(kd_direct_png, "kd", true, &Inputs::png, "letter", "normal");
-QV_QVPRINT_CASE(kd_road_png, "kd", false, &Inputs::png, "letter", "normal");
-QV_QVPRINT_CASE(kd_road_ppm8_legal, "kd", false, &Inputs::ppm8, "legal", "normal");
-QV_QVPRINT_CASE(rh_direct_ppm8, "rh", true, &Inputs::ppm8, "letter", "normal", "seven");
-QV_QVPRINT_CASE(rh_road_ppm8, "rh", false, &Inputs::ppm8, "letter", "normal", "seven");
-QV_QVPRINT_CASE(rh_direct_png, "rh", true, &Inputs::png, "letter", "normal", "seven");
-QV_QVPRINT_CASE(rh_road_png, "rh", false, &Inputs::png, "letter", "normal", "seven");
-QV_QVPRINT_CASE(rh_direct_ppm8_best, "rh", true, &Inputs::ppm8, "letter", "best", "seven");
-QV_QVPRINT_CASE(rh_road_ppm8_best, "rh", false, &Inputs::ppm8, "letter", "best", "seven");
-QV_QVPRINT_CASE(rh_direct_png_best, "rh", true, &Inputs::png, "letter", "best", "seven");
-QV_QVPRINT_CASE(rh_road_png_best, "rh", false, &Inputs::png, "letter", "best", "seven");
-QV_QVPRINT_CASE(rh_road_ppm8_legal_best, "rh", false, &Inputs::ppm8, "legal", "best", "seven");
+// Seven pairs on a Normal page, whose median a few runs the machine slowed
+// cannot move; three on a Best page, some ten seconds a pair. A Legal case
+// has no core page: three runs. Each road comes after the direct run of the
+// same input, which it is measured against.
+#define QV_QVPRINT_CASE(name, pairs, ...)                 \
+  BENCHMARK_CAPTURE(BM_Qvprint, name, Case{__VA_ARGS__}) \
+      ->Unit(benchmark::kMillisecond)                    \
+      ->UseManualTime()                                  \
+      ->Iterations(pairs)
+QV_QVPRINT_CASE(kd_direct_ppm8, 7, "kd", true, &Inputs::ppm8, "letter", "normal");
+QV_QVPRINT_CASE(kd_road_ppm8, 7, "kd", false, &Inputs::ppm8, "letter", "normal");
+QV_QVPRINT_CASE(kd_direct_ppm16, 7, "kd", true, &Inputs::ppm16, "letter", "normal");
+QV_QVPRINT_CASE(kd_road_ppm16, 7, "kd", false, &Inputs::ppm16, "letter", "normal");
+QV_QVPRINT_CASE(kd_direct_png, 7, "kd", true, &Inputs::png, "letter", "normal");
+QV_QVPRINT_CASE(kd_road_png, 7, "kd", false, &Inputs::png, "letter", "normal");
+QV_QVPRINT_CASE(kd_road_ppm8_legal, 3, "kd", false, &Inputs::ppm8, "legal", "normal");
+QV_QVPRINT_CASE(rh_direct_ppm8, 7, "rh", true, &Inputs::ppm8, "letter", "normal", "seven");
+QV_QVPRINT_CASE(rh_road_ppm8, 7, "rh", false, &Inputs::ppm8, "letter", "normal", "seven");
+QV_QVPRINT_CASE(rh_direct_png, 7, "rh", true, &Inputs::png, "letter", "normal", "seven");
+QV_QVPRINT_CASE(rh_road_png, 7, "rh", false, &Inputs::png, "letter", "normal", "seven");
+QV_QVPRINT_CASE(rh_direct_ppm8_best, 3, "rh", true, &Inputs::ppm8, "letter", "best", "seven");
+QV_QVPRINT_CASE(rh_road_ppm8_best, 3, "rh", false, &Inputs::ppm8, "letter", "best", "seven");
+QV_QVPRINT_CASE(rh_direct_png_best, 3, "rh", true, &Inputs::png, "letter", "best", "seven");
+QV_QVPRINT_CASE(rh_road_png_best, 3, "rh", false, &Inputs::png, "letter", "best", "seven");
+QV_QVPRINT_CASE(rh_road_ppm8_legal_best, 3, "rh", false, &Inputs::ppm8, "legal", "best", "seven");
 BENCHMARK(BM_SpoolerAndPrinter20Pages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_OnePageAsAPersonPrintsIt)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 
