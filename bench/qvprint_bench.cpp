@@ -302,7 +302,7 @@ const std::vector<std::vector<uint8_t>>* linesFor(const qv::picture::PageGeometr
 
 // The model's core deliverable, or nothing with the benchmark skipped saying why.
 std::unique_ptr<CoreLibrary> loadCore(benchmark::State& state, const std::string& model) {
-  auto core = CoreLibrary::load(corePathFor(model));
+  auto core = CoreLibrary::load(corePathFor(model), qv::findModel(model)->coreRecord);
   if (core) return std::move(*core);
   state.SkipWithError(core.error().c_str());
   return nullptr;

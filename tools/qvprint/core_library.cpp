@@ -18,12 +18,13 @@ void resolve(HMODULE module, const char* name, Fn& out, std::string& missing) {
 
 }  // namespace
 
-Expected<std::unique_ptr<CoreLibrary>> CoreLibrary::load(const std::string& path) {
+Expected<std::unique_ptr<CoreLibrary>> CoreLibrary::load(const std::string& path, CoreRecord record) {
   std::unique_ptr<CoreLibrary> lib(new CoreLibrary);
   const std::u16string wide = platform::utf8ToUtf16(path);
   lib->module_ = LoadLibraryW(wide.c_str());
   if (!lib->module_) return Error{"cannot load the imaging core " + path + ": " + platform::moduleLoadError(GetLastError())};
   CoreExports& e = lib->exports_;
+  e.familyRecord = record == CoreRecord::IPC_Block_B;
   std::string missing;
   resolve(lib->module_, "IPCcreate_printer", e.createPrinter, missing);
   resolve(lib->module_, "IPCdestroy_printer", e.destroyPrinter, missing);

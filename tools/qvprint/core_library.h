@@ -8,10 +8,14 @@
 
 #include "expected.h"
 #include "imaging/ipc_block.h"
+#include "models/model.h"
 #include "platform/types.h"
 
 namespace qv::qvprint {
 
+// The core's exports, typed for family A's job record. A core built for
+// family B's record takes the same calls with IPC_Block_B, which lacks the
+// printer id: `familyRecord` says so, and CorePrintJob hands it that record.
 struct CoreExports {
   BYTE (*createPrinter)(IPC_Block*) = nullptr;
   void (*destroyPrinter)(IPC_Block*) = nullptr;
@@ -20,13 +24,15 @@ struct CoreExports {
   BYTE (*endPage)(IPC_Block*) = nullptr;
   BYTE (*createJob)(IPC_Block*) = nullptr;
   BYTE (*startPage)(IPC_Block*) = nullptr;
+  bool familyRecord = false;
 };
 
 class CoreLibrary {
  public:
   // Loads the module at `path` ("<dir>/qv<m>core.dll", which the loader maps
-  // to the deliverable "qv<m>core.so") and resolves every export above.
-  static Expected<std::unique_ptr<CoreLibrary>> load(const std::string& path);
+  // to the deliverable "qv<m>core.so") and resolves every export above;
+  // `record` is the job record the model's core takes.
+  static Expected<std::unique_ptr<CoreLibrary>> load(const std::string& path, CoreRecord record);
   ~CoreLibrary();
   CoreLibrary(const CoreLibrary&) = delete;
   CoreLibrary& operator=(const CoreLibrary&) = delete;

@@ -1,6 +1,9 @@
 #include "core_print_job.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <cstring>
+#include <type_traits>
 
 namespace qv::qvprint {
 namespace {
@@ -9,14 +12,50 @@ namespace {
 constexpr DWORD kPrinterId = 1;         // what the plug-in passes for every printer
 constexpr DWORD kPaperCustom = 29;      // every paper class but banner and envelope
 constexpr DWORD kSourceAuto = 1;        // the automatic bin's source code
-constexpr DWORD kDraftHalftone = 2;     // halftone code the plug-in sets at Draft
+constexpr DWORD kDraftHalftone = 2;     // halftone code the plug-in sets at Draft on family A's record
 constexpr uint8_t kBlankByte = 0xFF;    // 24-bit white
 
 bool isBlankLine(const uint8_t* rgb, uint32_t bytes) {
   return std::all_of(rgb, rgb + bytes, [](uint8_t b) { return b == kBlankByte; });
 }
 
+// The two records share every field but family A's printer id; the shared
+// head lies at the same offsets in both, the ink fields after it do not.
+constexpr size_t kHeadBytes = offsetof(IPC_Block, dwPrinterId);
+static_assert(offsetof(IPC_Block_B, dwInkCyan) == kHeadBytes);
+
+template <class From, class To>
+void copyFields(const From& from, To* to) {
+  std::memcpy(static_cast<void*>(to), &from, kHeadBytes);
+  to->dwInkCyan = from.dwInkCyan;
+  to->dwInkMagenta = from.dwInkMagenta;
+  to->dwInkYellow = from.dwInkYellow;
+  to->dwInkBlack = from.dwInkBlack;
+  to->dwInkSixth = from.dwInkSixth;
+  to->dwInkFifth = from.dwInkFifth;
+  to->pAlignmentValues = from.pAlignmentValues;
+  to->pColorDataPath = from.pColorDataPath;
+  to->dwAbortJob = from.dwAbortJob;
+  to->bEdgeDetect = from.bEdgeDetect;
+}
+
 }  // namespace
+
+template <class R>
+R CorePrintJob::call(R (*fn)(IPC_Block*)) {
+  if (!core_.familyRecord) return fn(&block_);
+  // The export's own type, which CoreLibrary stored under family A's.
+  const auto own = reinterpret_cast<R (*)(IPC_Block_B*)>(fn);
+  copyFields(block_, &familyBlock_);
+  if constexpr (std::is_void_v<R>) {
+    own(&familyBlock_);
+    copyFields(familyBlock_, &block_);
+  } else {
+    const R r = own(&familyBlock_);
+    copyFields(familyBlock_, &block_);
+    return r;
+  }
+}
 
 CorePrintJob::CorePrintJob(const CoreExports& core, OUTPUT_WRITE_FN write, void* context) : core_(core) {
   callback_.pfnWrite = write;
@@ -28,9 +67,9 @@ CorePrintJob::~CorePrintJob() { abandon(); }
 void CorePrintJob::abandon() {
   if (!open_) return;
   open_ = false;
-  (void)core_.endPage(&block_);
-  (void)core_.endJob(&block_);
-  core_.destroyPrinter(&block_);
+  (void)call(core_.endPage);
+  (void)call(core_.endJob);
+  call(core_.destroyPrinter);
 }
 
 Status CorePrintJob::startDoc(const JobSettings& s) {
@@ -47,11 +86,11 @@ Status CorePrintJob::startDoc(const JobSettings& s) {
   block_.dwPrinterId = kPrinterId;
   block_.pOutputCallback = &callback_;
   block_.dwQuality = static_cast<DWORD>(s.quality);
-  if (s.quality == picture::QualityCode::Draft) block_.dwHalftone = kDraftHalftone;
+  if (s.quality == picture::QualityCode::Draft && !core_.familyRecord) block_.dwHalftone = kDraftHalftone;
   block_.dwInkset = s.inkset;
   settings_ = s;
   open_ = true;
-  if (core_.createPrinter(&block_) != 1)
+  if (call(core_.createPrinter) != 1)
     return Error{"the imaging core could not create the printer (IPCcreate_printer failed); is " +
                  s.colorDataPath + " a colour-data file with a colour table?"};
   return {};
@@ -71,12 +110,12 @@ Status CorePrintJob::startPage(const picture::PageGeometry& page) {
   block_.dwLeftMargin = page.offsetX;
   block_.dwBottomMargin = page.printableHeight;
   block_.dwRightMargin = page.physicalWidth;
-  if (block_.dwJobId == 0 && core_.createJob(&block_) != 1)
+  if (block_.dwJobId == 0 && call(core_.createJob) != 1)
     return Error{"the imaging core refused to start the job (IPCcreate_job failed)"};
   // Ends the page before; on the first page there is none and the core says so.
-  if (core_.endPage(&block_) != 1 && pages_ > 0)
+  if (call(core_.endPage) != 1 && pages_ > 0)
     return Error{"the imaging core could not end page " + std::to_string(pages_) + " (IPCend_page failed)"};
-  if (core_.startPage(&block_) != 1)
+  if (call(core_.startPage) != 1)
     return Error{"the imaging core refused to start page " + std::to_string(pages_ + 1) +
                  " (IPCstart_page failed)"};
   ++pages_;
@@ -92,7 +131,7 @@ Status CorePrintJob::sendScanLine(const uint8_t* rgb, uint32_t bytes) {
     block_.dwBandRowBytes = bytes;
     block_.dwBandLength = bytes / 3;
     block_.pBandData = rgb;
-    if (core_.sendRgbImage(&block_) != 1)
+    if (call(core_.sendRgbImage) != 1)
       return Error{"the imaging core refused scan line " + std::to_string(y) + " of page " + std::to_string(pages_) +
                    " (IPCsend_rgb_image failed)"};
   }
@@ -103,9 +142,9 @@ Status CorePrintJob::sendScanLine(const uint8_t* rgb, uint32_t bytes) {
 Status CorePrintJob::endDoc() {
   if (!open_) return Error{"no document is open"};
   open_ = false;
-  const bool pageEnded = pages_ == 0 || core_.endPage(&block_) == 1;
-  const bool jobEnded = core_.endJob(&block_) == 1 || pages_ == 0;
-  core_.destroyPrinter(&block_);
+  const bool pageEnded = pages_ == 0 || call(core_.endPage) == 1;
+  const bool jobEnded = call(core_.endJob) == 1 || pages_ == 0;
+  call(core_.destroyPrinter);
   if (!pageEnded) return Error{"the imaging core could not end page " + std::to_string(pages_) + " (IPCend_page failed)"};
   if (!jobEnded) return Error{"the imaging core could not end the job (IPCend_job failed)"};
   return {};

@@ -54,10 +54,14 @@ class CorePrintJob {
 
  private:
   void abandon();
+  // One call of the core with the record it takes.
+  template <class R>
+  R call(R (*fn)(IPC_Block*));
 
   const CoreExports& core_;
   JobSettings settings_;
   IPC_Block block_{};
+  IPC_Block_B familyBlock_{};  // what a core of family B's record is handed, kept for its whole job
   std::array<BYTE, kAlignmentValueCount> alignment_{};
   std::array<char, kColorDataPathBytes> colorPath_{};
   Output_Callback callback_{};

@@ -233,7 +233,7 @@ int runQvprint(std::span<const std::string> args, std::ostream& out, std::ostrea
   if (o.direct) {
     Expected<DriverFiles> files = findDriverFiles(*o.model);
     if (!files) return fail(err, files.error());
-    Expected<std::unique_ptr<CoreLibrary>> core = CoreLibrary::load(files->core);
+    Expected<std::unique_ptr<CoreLibrary>> core = CoreLibrary::load(files->core, o.model->coreRecord);
     if (!core) return fail(err, core.error());
     ProgressMeter progress(err, context.showProgress, static_cast<uint32_t>(o.images.size()));
     CorePrintJob job((*core)->exports(), &writeToOutput, &sinks);

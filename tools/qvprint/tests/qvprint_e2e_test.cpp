@@ -3,6 +3,7 @@
 // stream decodes back into dots; every failure leaves no output behind.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
@@ -88,7 +89,7 @@ std::vector<uint8_t> fileBytes(const std::string& path) {
 std::vector<uint8_t> printThroughExports(const char* model, picture::QualityCode quality, uint32_t media,
                                          uint32_t inkset, int pages,
                                          std::vector<IPC_Block>* recordsAfterPages = nullptr) {
-  auto lib = CoreLibrary::load(corePath(model));
+  auto lib = CoreLibrary::load(corePath(model), findModel(model)->coreRecord);
   EXPECT_TRUE(lib) << lib.error();
   if (!lib) return {};
   Captured out;
@@ -188,6 +189,28 @@ TEST(CoreDeliverable, StreamsDecodeBackIntoTheirDots) {
                                (j.inkset == 3 ? uint64_t{r.dwInkFifth} + r.dwInkSixth : 0);
       EXPECT_GE(counted, dots);
     }
+  }
+}
+
+// A core of family B takes its own record, which has no printer id, so its
+// ink counters lie elsewhere: each ink's count comes back in that ink's field.
+TEST(CoreDeliverable, FamilyBCoresCountEachInkInItsOwnField) {
+  platform::ScopedMachine machine;
+  for (const char* model : {"rj", "rn"}) {
+    SCOPED_TRACE(model);
+    std::vector<IPC_Block> records;
+    const std::vector<uint8_t> stream = printThroughExports(model, picture::QualityCode::Normal, 1, 1, 1, &records);
+    picture::PreviewRequest request{findModel(model), picture::QualityCode::Normal, 1, 1,
+                                    picture::letterPage(picture::renderDpi(*findModel(model), picture::QualityCode::Normal)),
+                                    "", ""};
+    const decode::DecodeResult decoded = decode::decodeStream(stream, picture::decodeSettingsFor(request));
+    ASSERT_TRUE(decoded) << "offset " << decoded.error.offset << ": " << decoded.error.message;
+    ASSERT_EQ(decoded.job.pages.size(), 1u);
+    ASSERT_EQ(records.size(), 1u);
+    const IPC_Block& r = records[0];
+    const DWORD perInk[] = {r.dwInkCyan, r.dwInkMagenta, r.dwInkYellow, r.dwInkBlack};
+    for (size_t i = 0; i < std::size(perInk); ++i)
+      EXPECT_EQ(perInk[i] > 0, decoded.job.pages[0].planes[i].count() > 0) << decode::inkName(decode::Ink(i));
   }
 }
 
@@ -425,6 +448,9 @@ TEST(QvprintDevmode, QualityMediaAndInksetMapToTheDirectRoadsCodes) {
   ASSERT_TRUE(picture::writePngFile(chart(), a));
   struct Case {
     std::vector<std::string> options;
+    // Dot for dot, where the printer's store gives the road no alignment
+    // the direct road lacks.
+    bool sameDots = true;
   };
   // Without --inkset the road prints with the printer's cartridges, which
   // for a new printer are the UI's first ones: black and colour.
@@ -433,6 +459,10 @@ TEST(QvprintDevmode, QualityMediaAndInksetMapToTheDirectRoadsCodes) {
       {{"--model", "kf", "--quality", "presentation", "--media", "glossy", "--inkset", "cmy"}},
       {{"--model", "kd", "--quality", "best", "--media", "card", "--inkset", "black"}},
       {{"--model", "kd", "--quality", "draft", "--media", "transparency", "--inkset", "cmyk"}},
+      // Family B's plug-in leaves the halftone to the core at Draft, and
+      // its core takes the record without a printer id.
+      {{"--model", "rj", "--quality", "draft", "--inkset", "cmy"}},
+      {{"--model", "rh", "--quality", "draft"}, false},
   };
   for (const Case& c : cases) {
     std::string name;
@@ -461,6 +491,17 @@ TEST(QvprintDevmode, QualityMediaAndInksetMapToTheDirectRoadsCodes) {
     EXPECT_EQ(road.job.pages[0].printModeCode, direct.job.pages[0].printModeCode);
     EXPECT_EQ(road.job.pages[0].rowsDownPerInch, direct.job.pages[0].rowsDownPerInch);
     EXPECT_EQ(road.job.pages[0].dotsAcrossPerInch, direct.job.pages[0].dotsAcrossPerInch);
+    for (size_t i = 0; c.sameDots && i < decode::kInkCount; ++i) {
+      const decode::DotPlane& r = road.job.pages[0].planes[i];
+      const decode::DotPlane& d = direct.job.pages[0].planes[i];
+      EXPECT_EQ(r.count(), d.count()) << decode::inkName(decode::Ink(i));
+      size_t differing = 0;
+      for (uint32_t y = 0; y < std::min(r.rows(), d.rows()); ++y) {
+        const auto a = r.rowBits(y), b = d.rowBits(y);
+        if (!std::equal(a.begin(), a.end(), b.begin(), b.end())) ++differing;
+      }
+      EXPECT_EQ(differing, 0u) << decode::inkName(decode::Ink(i)) << ": rows whose dots differ";
+    }
   }
 }
 

@@ -54,7 +54,7 @@ inline PatchPage printPatchPage(const PatchPageJob& c,
   PatchPage out;
   const ModelDescriptor& model = *findModel(c.model);
   const std::string dir = qvprint::driverDirectory();
-  auto lib = qvprint::CoreLibrary::load(dir + "/qv" + c.model + "core.so");
+  auto lib = qvprint::CoreLibrary::load(dir + "/qv" + c.model + "core.so", model.coreRecord);
   EXPECT_TRUE(lib) << lib.error();
   if (!lib) return out;
 
