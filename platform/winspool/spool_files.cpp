@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -90,8 +91,7 @@ bool holdSpoolFile(DWORD jobId) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return false;
   }
-  // A file left by an earlier job of the same number is not this job's.
-  const int fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  int fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) {
     SetLastError(errno == ENOSPC ? ERROR_DISK_FULL : ERROR_ACCESS_DENIED);
     return false;
@@ -100,6 +100,24 @@ bool holdSpoolFile(DWORD jobId) {
     ::close(fd);
     SetLastError(ERROR_SHARING_VIOLATION);
     return false;
+  }
+  // A file left by an earlier job of the same number is not this job's. It
+  // is replaced, never truncated: its data may live on under another name
+  // (a job's output linked out of it).
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || st.st_size != 0 || st.st_nlink != 1) {
+    ::close(fd);
+    ::unlink(path->c_str());
+    fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0) {
+      SetLastError(errno == ENOSPC ? ERROR_DISK_FULL : errno == EEXIST ? ERROR_SHARING_VIOLATION : ERROR_ACCESS_DENIED);
+      return false;
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      ::close(fd);
+      SetLastError(ERROR_SHARING_VIOLATION);
+      return false;
+    }
   }
   HeldFiles& h = heldFiles();
   std::lock_guard lock(h.mutex);

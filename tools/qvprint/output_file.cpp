@@ -196,6 +196,30 @@ bool OutputFile::copyFrom(const std::string& source) {
   }
 }
 
+bool OutputFile::linkFrom(const std::string& source) {
+  if (kind_ != Kind::File || !failure_.empty() || fd_ < 0 || written_ != 0 || buffered_ != 0) return false;
+  struct stat partial {};
+  if (::fstat(fd_, &partial) != 0) return false;
+  // Linked beside the partial file, then renamed over it: the partial
+  // name always holds a file, and an interrupt removes either name.
+  const std::string linked = partial_ + ".link";
+  RemoveOnInterrupt watch(linked);
+  if (::link(source.c_str(), linked.c_str()) != 0) return false;
+  const int fd = ::open(linked.c_str(), O_WRONLY | O_APPEND | O_CLOEXEC | O_NOFOLLOW);
+  struct stat st {};
+  // The output keeps the mode a new file gets, not the source's.
+  if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fchmod(fd, partial.st_mode & 07777) != 0 ||
+      ::rename(linked.c_str(), partial_.c_str()) != 0) {
+    if (fd >= 0) ::close(fd);
+    ::unlink(linked.c_str());
+    return false;
+  }
+  ::close(fd_);
+  fd_ = fd;
+  written_ = static_cast<uint64_t>(st.st_size);
+  return true;
+}
+
 Status OutputFile::flush() {
   if (failure_.empty() && fd_ >= 0) drain();
   if (!failure_.empty()) return Error{failure_};

@@ -42,6 +42,12 @@ class OutputFile {
   // through the write buffer: never the whole file in memory. A source that
   // cannot be read fails this output as a write does.
   bool copyFrom(const std::string& source);
+  // Makes the whole file at `source` this output, before anything is
+  // written, by a second link to it in place of a copy; the caller must
+  // neither change `source` nor keep it but remove it. False, with this
+  // output as it was, where that cannot be done (not a regular file,
+  // another file system, bytes already written): then copyFrom().
+  bool linkFrom(const std::string& source);
   // Everything written so far reaches the file.
   Status flush();
   // Flushes, closes and, for a regular file, renames into place.

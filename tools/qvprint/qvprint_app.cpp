@@ -248,6 +248,9 @@ int runQvprint(std::span<const std::string> args, std::ostream& out, std::ostrea
     FrameworkJob how;
     if (toOutput)
       how.takeSpool = [&](const std::string& spoolFile) -> Status {
+        // A job not left queued has its spool file removed next: it becomes
+        // the output itself. A queued one is the spooler's, so it is copied.
+        if (!o.spooler && !sinks.copy && sinks.output->linkFrom(spoolFile)) return {};
         if (sinks.output->copyFrom(spoolFile) && (!sinks.copy || sinks.copy->copyFrom(spoolFile))) return {};
         if (!sinks.output->failure().empty()) return Error{sinks.output->failure()};
         if (sinks.copy != nullptr && !sinks.copy->failure().empty()) return Error{sinks.copy->failure()};

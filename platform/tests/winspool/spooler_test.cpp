@@ -1,6 +1,7 @@
 // The spooler's database: printers and their level-2 records, printer data,
 // jobs walked by position and controlled, the driver directory.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <filesystem>
@@ -290,6 +291,26 @@ TEST_F(Spooler, SpoolFileIsReadOnceCompleteAndGoesWithItsJob) {
   EXPECT_FALSE(sp::readSpoolFile(id));
   EXPECT_FALSE(sp::appendSpoolData(id, first, sizeof first)) << "the job is gone";
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+}
+
+TEST_F(Spooler, ASpoolFileLeftUnderAJobsNumberIsReplacedNotTruncated) {
+  const DWORD id = *sp::addJob(kPrinter, jobSpec(JOB_STATUS_SPOOLING));
+  const uint8_t data[] = {0xA5, 0x00, 0x05};
+  ASSERT_TRUE(sp::appendSpoolData(id, data, sizeof data));
+  ASSERT_TRUE(sp::completeSpoolJob(id));
+  const std::string path = *sp::spoolFilePath(id);
+  const std::string kept = path + ".kept";
+  ASSERT_EQ(::link(path.c_str(), kept.c_str()), 0);
+
+  // The same number taken again (a machine whose store was made anew).
+  ASSERT_TRUE(sp::holdSpoolFile(id));
+  EXPECT_EQ(std::filesystem::file_size(path), 0u);
+  EXPECT_EQ(std::filesystem::file_size(kept), sizeof data) << "the other name's data is untouched";
+  ASSERT_TRUE(sp::appendSpoolData(id, data, 1));
+  EXPECT_EQ(std::filesystem::file_size(path), 1u);
+  EXPECT_EQ(std::filesystem::file_size(kept), sizeof data);
+  ASSERT_TRUE(sp::completeSpoolJob(id));
+  std::filesystem::remove(kept);
 }
 
 TEST_F(Spooler, DriverDirectoryIsTheLocalOneAndExists) {

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -110,6 +111,60 @@ TEST(OutputFile, CopiesAFileInAfterItsWrites) {
   }
   reader.join();
   EXPECT_EQ(received, "x" + big);
+}
+
+// A spool file about to be removed becomes the output itself; where it
+// cannot, the output is as it was and a copy follows.
+TEST(OutputFile, LinksInAWholeFileOnlyWhenNothingIsWritten) {
+  test::TempDir dir;
+  const std::string source = dir.file("job.spl");
+  std::ofstream(source, std::ios::binary) << "stream";
+  ASSERT_EQ(::chmod(source.c_str(), 0600), 0);
+  const std::string path = dir.file("job.prn");
+  const std::string fresh = dir.file("fresh.prn");
+  mode_t freshMode = 0;
+  {
+    auto made = OutputFile::create(fresh);
+    ASSERT_TRUE(made) << made.error();
+    ASSERT_TRUE((*made)->commit());
+    struct stat st {};
+    ASSERT_EQ(::stat(fresh.c_str(), &st), 0);
+    freshMode = st.st_mode & 07777;
+  }
+  {
+    auto out = OutputFile::create(path);
+    ASSERT_TRUE(out) << out.error();
+    ASSERT_TRUE((*out)->linkFrom(source));
+    std::filesystem::remove(source);
+    ASSERT_TRUE((*out)->commit());
+    EXPECT_EQ((*out)->bytesWritten(), 6u);
+  }
+  EXPECT_EQ(contents(path), "stream");
+  struct stat st {};
+  ASSERT_EQ(::stat(path.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, freshMode) << "the mode of a new output, not the spool file's";
+  EXPECT_EQ(st.st_nlink, 1u);
+
+  std::ofstream(source, std::ios::binary) << "stream";
+  for (const auto& [name, what] : std::vector<std::pair<std::string, std::string>>{
+           {"written first", source}, {"no such file", dir.file("absent.spl")}, {"a directory", dir.path()}}) {
+    SCOPED_TRACE(name);
+    auto out = OutputFile::create(dir.file("other.prn"));
+    ASSERT_TRUE(out) << out.error();
+    if (name == "written first") {
+      ASSERT_TRUE((*out)->write("head", 4));
+    }
+    EXPECT_FALSE((*out)->linkFrom(what));
+    EXPECT_TRUE((*out)->failure().empty()) << (*out)->failure();
+    ASSERT_TRUE((*out)->write("!", 1));
+    ASSERT_TRUE((*out)->commit());
+    EXPECT_EQ(contents(dir.file("other.prn")), name == "written first" ? "head!" : "!");
+    std::filesystem::remove(dir.file("other.prn"));
+  }
+  EXPECT_EQ(contents(source), "stream") << "a refused source is left as it was";
+  auto entries = dir.entries();
+  std::sort(entries.begin(), entries.end());
+  EXPECT_EQ(entries, (std::vector<std::string>{"fresh.prn", "job.prn", "job.spl"})) << "no link left behind";
 }
 
 TEST(OutputFile, ASourceThatCannotBeReadFailsTheOutput) {
