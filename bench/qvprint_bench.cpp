@@ -341,6 +341,13 @@ class CorePage {
   std::optional<Times> print(benchmark::State& state, uint64_t* bytes) const {
     return print(state, &countBytes, bytes);
   }
+  // A pair's core page, outside the measured case's own timing.
+  std::optional<Times> printBeside(benchmark::State& state, uint64_t* bytes) const {
+    state.PauseTiming();
+    const std::optional<Times> t = print(state, bytes);
+    state.ResumeTiming();
+    return t;
+  }
   // The same into `write`.
   std::optional<Times> print(benchmark::State& state, OUTPUT_WRITE_FN write, void* context) const {
     const auto start = std::chrono::steady_clock::now();
@@ -452,9 +459,7 @@ void BM_PrinterReadsAPage(benchmark::State& state, bool fromFile) {
   Pairs pairs;
   uint64_t coreBytes = 0;
   for (auto _ : state) {
-    state.PauseTiming();
-    const std::optional<Times> core = page->print(state, &coreBytes);
-    state.ResumeTiming();
+    const std::optional<Times> core = page->printBeside(state, &coreBytes);
     if (!core) return;
     const double cpuStart = threadCpuSeconds();
     size_t pages = 0;
@@ -489,9 +494,7 @@ void BM_ReadImage(benchmark::State& state, std::string Inputs::*file) {
   Pairs pairs;
   uint64_t coreBytes = 0;
   for (auto _ : state) {
-    state.PauseTiming();
-    const std::optional<Times> core = page->print(state, &coreBytes);
-    state.ResumeTiming();
+    const std::optional<Times> core = page->printBeside(state, &coreBytes);
     if (!core) return;
     const auto start = std::chrono::steady_clock::now();
     auto source = openImageFile(in.*file);
@@ -609,9 +612,7 @@ void BM_Qvprint(benchmark::State& state, Case c) {
   uint64_t coreBytes = 0;
   long peakKb = first.maxRssKb;
   for (auto _ : state) {
-    state.PauseTiming();
-    const std::optional<Times> core = page ? page->print(state, &coreBytes) : Times{};
-    state.ResumeTiming();
+    const std::optional<Times> core = page ? page->printBeside(state, &coreBytes) : Times{};
     if (!core) return;
     const ChildRun r = runQvprintProcess(c, image, output, machine.root(), in.dir + "/rss.txt", errors);
     if (!WIFEXITED(r.status) || WEXITSTATUS(r.status) != 0) {
@@ -778,9 +779,7 @@ void BM_SpoolerAndPrinter20Pages(benchmark::State& state) {
     long printerKb = 0, spoolerKb = 0;
     for (int run = 0; run < kRuns; ++run) {
       // A core page before each run, the job's pages measured against it.
-      state.PauseTiming();
-      const std::optional<Times> core = page->print(state, &coreBytes);
-      state.ResumeTiming();
+      const std::optional<Times> core = page->printBeside(state, &coreBytes);
       if (!core) return;
       // Each run's job is job 1 of an empty folder.
       std::error_code ec;

@@ -79,6 +79,22 @@ size_t roomFor(std::string_view key, size_t size) {
   return fits;
 }
 
+// A spool file opened for writing and locked as one writer's; -1, the
+// error set, when it cannot be made or another writer holds it.
+int openHeld(const char* path, int flags) {
+  const int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0600);
+  if (fd < 0) {
+    SetLastError(errno == ENOSPC ? ERROR_DISK_FULL : errno == EEXIST ? ERROR_SHARING_VIOLATION : ERROR_ACCESS_DENIED);
+    return -1;
+  }
+  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    ::close(fd);
+    SetLastError(ERROR_SHARING_VIOLATION);
+    return -1;
+  }
+  return fd;
+}
+
 }  // namespace
 
 std::optional<std::string> spoolFilePath(DWORD jobId) { return spoolPath(jobId); }
@@ -91,16 +107,8 @@ bool holdSpoolFile(DWORD jobId) {
     SetLastError(ERROR_PATH_NOT_FOUND);
     return false;
   }
-  int fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    SetLastError(errno == ENOSPC ? ERROR_DISK_FULL : ERROR_ACCESS_DENIED);
-    return false;
-  }
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(fd);
-    SetLastError(ERROR_SHARING_VIOLATION);
-    return false;
-  }
+  int fd = openHeld(path->c_str(), 0);
+  if (fd < 0) return false;
   // A file left by an earlier job of the same number is not this job's. It
   // is replaced, never truncated: its data may live on under another name
   // (a job's output linked out of it).
@@ -108,16 +116,8 @@ bool holdSpoolFile(DWORD jobId) {
   if (::fstat(fd, &st) != 0 || st.st_size != 0 || st.st_nlink != 1) {
     ::close(fd);
     ::unlink(path->c_str());
-    fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    if (fd < 0) {
-      SetLastError(errno == ENOSPC ? ERROR_DISK_FULL : errno == EEXIST ? ERROR_SHARING_VIOLATION : ERROR_ACCESS_DENIED);
-      return false;
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-      ::close(fd);
-      SetLastError(ERROR_SHARING_VIOLATION);
-      return false;
-    }
+    fd = openHeld(path->c_str(), O_EXCL);
+    if (fd < 0) return false;
   }
   HeldFiles& h = heldFiles();
   std::lock_guard lock(h.mutex);

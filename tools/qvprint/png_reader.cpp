@@ -498,8 +498,7 @@ Status checkPngFileComplete(const std::string& path) {
   for (;;) {
     std::array<uint8_t, kChunkHeaderBytes> header{};
     if (in.read(header.data(), header.size()) != header.size()) return cut();
-    const uint32_t length = (uint32_t{header[0]} << 24) | (uint32_t{header[1]} << 16) | (uint32_t{header[2]} << 8) |
-                            header[3];
+    const uint32_t length = bigEndian32(header.data());
     const std::string type(header.begin() + 4, header.end());
     if (length > kMaxChunkLength)
       return Error{path + ": bad PNG: chunk length " + std::to_string(length) + " at byte " + std::to_string(at)};

@@ -203,11 +203,7 @@ class ReceiveLog {
   bool good() const { return opened_; }
 
   void write(const uint8_t* bytes, size_t count) {
-    if (failed_) return;
-    if (gone_) {
-      if (const auto why = out_.open(path_, false)) return fail(*why);
-      gone_ = false;
-    }
+    if (failed_ || !madeAgain()) return;
     if (const auto why = out_.write(bytes, count)) return fail(*why);
     written_ += count;
   }
@@ -237,12 +233,12 @@ class ReceiveLog {
       from = std::max(from, cutTo);
     }
     if (to > from) write(watched_.data() + from, to - from);
-    if (std::exchange(endSeen_, false)) nextJobFrom_ = written_;
+    markSeenEnd();
   }
   void stopWatching() {
     watched_ = {};
     leftOut_.clear();
-    if (std::exchange(endSeen_, false)) nextJobFrom_ = written_;
+    markSeenEnd();
   }
 
   void documentEnded() {
@@ -258,13 +254,10 @@ class ReceiveLog {
   }
   void documentOpened() {
     // A document that ended in the bytes being taken: they go with this one.
-    if (std::exchange(endSeen_, false)) nextJobFrom_ = written_;
+    markSeenEnd();
     if (nextJobFrom_ && !failed_) keepNextJob();
     // The job has a log while it lasts, also when its document is all it sent.
-    if (gone_ && !failed_) {
-      if (const auto why = out_.open(path_, false)) return fail(*why);
-      gone_ = false;
-    }
+    if (!failed_) madeAgain();
   }
   // The job of the document that ended last left the queue.
   void jobRemoved() {
@@ -277,6 +270,22 @@ class ReceiveLog {
   }
 
  private:
+  // The next job starts after what is written, once an end seen in the
+  // bytes being taken has them all.
+  void markSeenEnd() {
+    if (std::exchange(endSeen_, false)) nextJobFrom_ = written_;
+  }
+  // The log made again after it went with its job; false once that failed.
+  bool madeAgain() {
+    if (!gone_) return true;
+    if (const auto why = out_.open(path_, false)) {
+      fail(*why);
+      return false;
+    }
+    gone_ = false;
+    return true;
+  }
+
   // Drops the bytes before the mark.
   void keepNextJob() {
     const uint64_t from = *std::exchange(nextJobFrom_, std::nullopt);
