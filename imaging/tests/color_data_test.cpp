@@ -68,7 +68,7 @@ struct Table {
     namespace ink = picture::ink;
     ink::Filter light{1, 1, 1};
     auto lay = [&](int plane, const ink::Filter& f, double scale = 1) {
-      if (plane >= 0) light = ink::covered(light, f, std::min(1.0, scale * at(plane, n) / 255.0));
+      if (plane >= 0) light = ink::covered(light, f, ink::coverageOf(scale * at(plane, n) / 255.0));
     };
     lay(l.c, ink::kCyan, colourScale), lay(l.m, ink::kMagenta, colourScale), lay(l.y, ink::kYellow, colourScale);
     lay(l.k, ink::kBlack, blackScale);
@@ -229,10 +229,13 @@ TEST_P(ColorDataTest, InkLimitsAndBlackFollowMediaQualityAndIntent) {
     return m;
   };
   constexpr LONG Plain = 0, Glossy = 2, Draft = 0, Best = 3;
-  EXPECT_LT(maxTotal(Plain, Draft), maxTotal(Plain, Best));
-  EXPECT_LE(maxTotal(Plain, Best), maxTotal(Glossy, Best));
+  // Each medium and quality caps its own ink. Drops wet the paper beside
+  // them, so Best's darkest mixes need less than Best's limits allow; Draft's
+  // black-free darks still reach theirs.
   EXPECT_LE(maxTotal(Glossy, Best), 330 * 255 / 100);
+  EXPECT_LE(maxTotal(Plain, Best), 300 * 255 / 100);
   EXPECT_LE(maxTotal(Plain, Draft), 270 * 255 / 100);
+  EXPECT_GE(maxTotal(Plain, Draft), 260 * 255 / 100);
 
   auto blackAtDarkGrey = [&](LONG media, LONG quality, LONG table) {
     const Table t{tableOf(data.resource(), model_, cmyk, media, 0, quality, table)};
@@ -302,7 +305,7 @@ picture::ink::Lab compositeLook(const Layout& l, const BYTE* planes, int stride)
   const std::pair<int, ink::Filter> colours[] = {{l.c, ink::kCyan}, {l.m, ink::kMagenta}, {l.y, ink::kYellow}};
   ink::Filter light{1, 1, 1};
   for (const auto& [plane, f] : colours)
-    light = ink::covered(light, f, std::max(k, int(planes[plane * stride])) / 255.0);
+    light = ink::covered(light, f, ink::coverageOf(std::max(k, int(planes[plane * stride])) / 255.0));
   return ink::labOfLinear(light);
 }
 

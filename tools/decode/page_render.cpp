@@ -53,8 +53,10 @@ PictureFrame ownFrame(const DecodedPage& page) {
 }
 
 // Each picture pixel covers a block of dot cells. Every ink covers the share
-// of the block that its drops cover (never more than all of it), and within
-// a pixel the inks fall on one another at random, so the light let through is
+// of the block that its drops fill (never more than all of it), and its drops
+// wet the bare rest of the block as densely as they fall around it, in the
+// four pixels beside it (ink::coverageOf's relation, pixel by pixel). Within a
+// pixel the inks fall on one another at random, so the light let through is
 // the product over inks of (1 - coverage x absorption); the pixel is that in
 // linear light, written as sRGB.
 picture::RgbImage renderPage(const DecodedPage& page, const PictureFrame& frame) {
@@ -81,12 +83,13 @@ picture::RgbImage renderPage(const DecodedPage& page, const PictureFrame& frame)
   for (uint32_t x = 0; x < planeColumns; ++x)
     columnOfDot[x] = static_cast<uint32_t>(std::min<uint64_t>((x + frame.left) * ppi / across, pic.width));
 
-  const auto& encode = encodeTable();
+  // The share of each pixel of row py that each ink's drops fill; false for
+  // a row without ink.
   std::vector<float> area(size_t{pic.width} * kInkCount);  // drop area per pixel and ink, in cells
-  for (uint32_t py = 0; py < pic.height; ++py) {
+  auto fillShares = [&](uint32_t py, std::vector<float>& share) {
     const uint64_t row0 = cellStart(py, down);
     const uint64_t row1 = std::max(row0 + 1, cellStart(py + 1, down));
-    if (row1 <= frame.top || row0 >= frame.top + planeRows) continue;
+    if (row1 <= frame.top || row0 >= frame.top + planeRows) return false;
     std::fill(area.begin(), area.end(), 0.0f);
     bool any = false;
     for (uint64_t sr = std::max(row0, frame.top); sr < row1 && sr - frame.top < planeRows; ++sr) {
@@ -112,9 +115,8 @@ picture::RgbImage renderPage(const DecodedPage& page, const PictureFrame& frame)
         }
       }
     }
-    if (!any) continue;
+    if (!any) return false;
     const float rows = static_cast<float>(row1 - row0);
-    uint8_t* out = pic.pixels.data() + size_t{py} * pic.width * 3;
     // Ink beyond what covers a pixel wets its neighbour, up to half of it:
     // halftoning never lays full ink evenly in every pixel, and a pixel short
     // of a dot next to one with a dot too many is still covered on paper.
@@ -123,16 +125,48 @@ picture::RgbImage renderPage(const DecodedPage& page, const PictureFrame& frame)
       const uint64_t col0 = cellStart(px, across);
       const uint64_t col1 = std::max(col0 + 1, cellStart(px + 1, across));
       const float cells = rows * static_cast<float>(col1 - col0);
-      ink::Filter t{1, 1, 1};
       for (size_t i = 0; i < kInkCount; ++i) {
         const float a = area[size_t{px} * kInkCount + i] + spill[i];
         spill[i] = std::clamp(a - cells, 0.0f, cells / 2);
-        if (a > 0) t = ink::covered(t, ink::kInks[i], std::min(1.0f, a / cells));
+        share[size_t{px} * kInkCount + i] = std::min(1.0f, a / cells);
       }
-      const double light[3] = {t.r, t.g, t.b};
-      for (int c = 0; c < 3; ++c)
-        out[px * 3 + c] = encode[static_cast<size_t>(std::clamp(light[c], 0.0, 1.0) * kEncodeSteps + 0.5)];
     }
+    return true;
+  };
+
+  const auto& encode = encodeTable();
+  const size_t rowFloats = size_t{pic.width} * kInkCount;
+  std::vector<float> above(rowFloats), here(rowFloats), below(rowFloats);
+  bool inkAbove = false, inkHere = fillShares(0, here), inkBelow = false;
+  const auto wet = static_cast<float>(ink::kWetBeyondCell / 4);
+  for (uint32_t py = 0; py < pic.height; ++py) {
+    inkBelow = py + 1 < pic.height && fillShares(py + 1, below);
+    if (inkAbove || inkHere || inkBelow) {
+      uint8_t* out = pic.pixels.data() + size_t{py} * pic.width * 3;
+      for (uint32_t px = 0; px < pic.width; ++px) {
+        ink::Filter t{1, 1, 1};
+        bool inked = false;
+        for (size_t i = 0; i < kInkCount; ++i) {
+          const size_t at = size_t{px} * kInkCount + i;
+          const float own = inkHere ? here[at] : 0.0f;
+          float around = (inkAbove ? above[at] : 0.0f) + (inkBelow ? below[at] : 0.0f);
+          if (inkHere) around += (px > 0 ? here[at - kInkCount] : 0.0f) + (px + 1 < pic.width ? here[at + kInkCount] : 0.0f);
+          const float coverage = own + wet * around * (1 - own);
+          if (coverage > 0) {
+            t = ink::covered(t, ink::kInks[i], std::min(1.0f, coverage));
+            inked = true;
+          }
+        }
+        if (!inked) continue;
+        const double light[3] = {t.r, t.g, t.b};
+        for (int c = 0; c < 3; ++c)
+          out[px * 3 + c] = encode[static_cast<size_t>(std::clamp(light[c], 0.0, 1.0) * kEncodeSteps + 0.5)];
+      }
+    }
+    std::swap(above, here);
+    std::swap(here, below);
+    inkAbove = inkHere;
+    inkHere = inkBelow;
   }
   return pic;
 }

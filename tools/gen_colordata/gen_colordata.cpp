@@ -9,10 +9,11 @@
 // the pictures are drawn with (picture/ink_model.h) says what every mix of ink
 // amounts looks like, LittleCMS gives the colour spaces, and each node is
 // inverted to the input's colour. Every halftoning mode lays ink in proportion
-// to the table's amount, so a table amount is a share of the paper the ink
-// covers (times the density at which a mode lays an ink, which the model
-// table's halftone rules give), and the inks filter the light one after
-// another.
+// to the table's amount, so a table amount is a share of the cells the ink's
+// drops fill (times the density at which a mode lays an ink, which the model
+// table's halftone rules give); with what the drops wet beside them it
+// covers the share of the paper ink::coverageOf gives, and the inks filter
+// the light one after another.
 //
 // - Greys: for each input grey the inks are solved so that the mix is
 //   neutral and its L* is the input's L* scaled between paper white and the
@@ -177,19 +178,23 @@ double smoothstep(double t) {
 double blackFor(double g, double start) { return smoothstep((g - start) / (1 - start)); }
 
 // Splits an amount into a dark ink and its light partner: the light ink alone
-// up to the amount it matches at full cover, then handing over to the dark ink,
+// up to the cover it matches at full cover, then handing over to the dark ink,
 // gone by the time the dark ink reaches half (where two-bit halftoning stops
-// laying light ink under dark).
-constexpr double kLightAlone = ink::kLightStrength;
+// laying light ink under dark). Shared out in cover, not in amounts: drops
+// wet the paper around them, so cover does not grow in step with the amount.
+const double kLightAlone = ink::amountFor(ink::kLightStrength);
 constexpr double kLightGone = 0.5;
 void splitLight(double v, double* dark, double* light) {
   v = std::clamp(v, 0.0, 1.0);
+  const double cover = ink::coverageOf(v);
   if (v <= kLightAlone) {
-    *light = v / kLightAlone;
+    *light = ink::amountFor(cover / ink::kLightStrength);
     *dark = 0;
   } else if (v < kLightGone) {
     *light = 1 - (v - kLightAlone) / (kLightGone - kLightAlone);
-    *dark = v - ink::kLightStrength * *light;
+    // Under the light ink, the dark ink lets through what the amount's cover
+    // alone would, in the channel the ink absorbs.
+    *dark = ink::amountFor(1 - (1 - cover) / (1 - ink::kLightStrength * ink::coverageOf(*light)));
   } else {
     *light = 0;
     *dark = v;
@@ -307,7 +312,7 @@ const ColourSpaces& spaces() {
 // What the planes look like on paper.
 ink::Lab look(Layout layout, const std::array<double, 7>& pl, const Params& p) {
   ink::Filter t{1, 1, 1};
-  auto lay = [&](const ink::Filter& f, double v) { t = ink::covered(t, f, std::clamp(v, 0.0, 1.0)); };
+  auto lay = [&](const ink::Filter& f, double v) { t = ink::covered(t, f, ink::coverageOf(v)); };
   switch (layout) {
     case Layout::Grey: lay(ink::kBlack, pl[0]); break;
     case Layout::CMY: lay(ink::kCyan, pl[0]), lay(ink::kMagenta, pl[1]), lay(ink::kYellow, pl[2]); break;
@@ -416,7 +421,7 @@ double blackAmountFor(double targetL) {
   double lo = 0, hi = 1;
   for (int i = 0; i < 50; ++i) {
     const double mid = (lo + hi) / 2;
-    (ink::labOfLinear(ink::covered({1, 1, 1}, ink::kBlack, mid)).L > targetL ? lo : hi) = mid;
+    (ink::labOfLinear(ink::covered({1, 1, 1}, ink::kBlack, ink::coverageOf(mid))).L > targetL ? lo : hi) = mid;
   }
   return (lo + hi) / 2;
 }
@@ -457,10 +462,12 @@ double luminanceOf(double L) {
 // nearly makes the grey, the few cells it leaves bare are paper among the
 // darkest dots, and a bare cell more or less in a patch is coarse grain; the
 // colour inks under black fill those gaps, and the more black the lighter
-// the fill. Held so that a gap lifts a patch by at most kGapLift.
+// the fill. Held so that a gap lifts a patch by at most kGapLift; the drops
+// around a gap wet part of it, so only the rest shows.
 double blackWithGapsFilled(double L) {
   const double seen = luminanceOf(L);
-  const double gap = (luminanceOf(std::min(100.0, L + kGapLift)) - seen) * kViewCells / (1 - ink::kBlack.g);
+  const double gap = (luminanceOf(std::min(100.0, L + kGapLift)) - seen) * kViewCells / (1 - ink::kBlack.g) /
+                     (1 - ink::kWetBeyondCell);
   if (gap >= 1) return 1;
   return std::clamp((1 - seen / gap) / (1 - ink::kBlack.g), 0.0, 1.0);
 }

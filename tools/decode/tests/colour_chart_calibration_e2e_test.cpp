@@ -204,9 +204,9 @@ class InkGamut {
         for (int y = 0; y <= kSteps; ++y) {
           if (amount(c) + amount(m) + amount(y) > kInkTotal) continue;
           ink::Filter t{1, 1, 1};
-          t = ink::covered(t, ink::kCyan, amount(c));
-          t = ink::covered(t, ink::kMagenta, amount(m));
-          t = ink::covered(t, ink::kYellow, amount(y));
+          t = ink::covered(t, ink::kCyan, ink::coverageOf(amount(c)));
+          t = ink::covered(t, ink::kMagenta, ink::coverageOf(amount(m)));
+          t = ink::covered(t, ink::kYellow, ink::coverageOf(amount(y)));
           const cmsCIELab l = colorimetry().ofLinear(t);
           double& most = chroma_[binL(l.L)][binHue(hueOf(l))];
           most = std::max(most, chromaOf(l));
@@ -493,40 +493,27 @@ struct Shortfall {
 };
 bool named(const char* a, const char* b) { return std::string_view(a) == b; }
 constexpr Shortfall kShortfalls[] = {
-    // The halftone's texture more than the tables': black alone and Draft's
-    // 300-dpi dots read at 150 dpi, where a bare cell among black dots is
-    // paper white (Draft's glossy colour pages of the models that print
-    // those at 600 dpi hold). Best on plain paper with black: the ink limit
-    // leaves the darkest colours (a ramp's first step from black) too little
-    // colour under black to fill its gaps, and full black alone prints a
-    // little coarse with six and seven inks.
+    // The halftone's texture more than the tables': Draft's 300-dpi dots read
+    // at 150 dpi, a pixel of 2 x 4 cells (black alone up to 13.7 in the mid
+    // greys, four to seven inks up to 13.3, three inks up to 9.9 in the
+    // darkest colours and greys; Draft's glossy colour pages of the models
+    // that print those at 600 dpi hold), and black alone at Best, whose
+    // larger drops are laid sparsely (dark greys up to 7.3, rh on plain
+    // paper 11.1). Best on plain paper with seven inks: the first step of
+    // every ramp from black and the darkest greys, 6.1 to 8.1.
     {"flat patches are fine",
      [](const Case& c) {
        const bool colour = c.inkset != "black";
        const bool denserGlossy = colour && named(c.media, "glossy") && findModel(c.model)->core.glossyColourQuality;
-       const bool blackUnderColour = colour && c.inkset != "cmy";
-       return (named(c.quality, "draft") && !denserGlossy) || !colour ||
-              (named(c.quality, "best") && named(c.media, "plain") && blackUnderColour);
+       if (named(c.quality, "draft")) return !denserGlossy;
+       return named(c.quality, "best") && (!colour || (named(c.media, "plain") && c.inkset == "seven"));
      }},
     // Where the page lays its dots, not the tables': from the same three-ink
-    // table the 300-dpi Draft of rj and rn lays as many dots as kd's (within
-    // 0.4%), in the same print mode, yet its darkest mixes read lighter: a
-    // large flat patch 1.1 to 1.4 L*, the chart's patches 1 to 5 over the
-    // ink model and unevenly (1.0 to 3.5 along blue's flat ramp), where kd's
-    // lie within 1 of it and 0.5 of one another. Blue from black, whose full
-    // colour the inks make barely lighter than their black (1 L* on plain
-    // paper, 6 with composite black), has no climb to outrun that: its ramp
-    // steps back by up to 2.5 on plain paper. (Six inks hold.)
-    {"ramps move one way",
-     [](const Case& c) {
-       const bool family = named(c.model, "rj") || named(c.model, "rn");
-       const bool threeOrFourInks = c.inkset == "cmy" || c.inkset == "cmyk";
-       return family && threeOrFourInks && named(c.quality, "draft") && named(c.media, "plain");
-     }},
-    // The same lift and scatter: yellow's first step from black, which the
-    // tables lay at 29.8 (three inks) and 27.8 (four), prints at 31.4 and
-    // 30.2; blue's, red's or magenta's first step, which they lay 0.4 to 3
-    // below the second, prints no darker than it. (Six inks hold.)
+    // table the 300-dpi Draft of rj and rn lays as many dots as kd's, in the
+    // same print mode, yet its darkest mixes read lighter. Blue from black,
+    // whose full colour the inks make barely lighter than their black, has
+    // no climb to outrun that: its first step prints 0.04 to 0.3 L* lighter
+    // than its second. (Six inks hold.)
     {"ramps from black start darkest",
      [](const Case& c) {
        const bool family = named(c.model, "rj") || named(c.model, "rn");

@@ -6,8 +6,9 @@
 // Full cyan, magenta and yellow together make a neutral near-black, as the
 // composite black of 300-dpi pages needs. Inks are filters: a drop lets through, per linear-light channel (sRGB
 // primaries, D65 white), the fraction given below; drops that overlap
-// multiply. A full drop covers its dot cell; the small drop of the two-bit
-// modes covers part of it. Light inks are their dark partners diluted.
+// multiply. A full drop covers its dot cell and wets the cells beside it; the
+// small drop of the two-bit modes covers part of its cell. Light inks are
+// their dark partners diluted.
 //
 // Header only, so that the generator needs no decoder library.
 #pragma once
@@ -60,6 +61,31 @@ constexpr double dropCells(unsigned dotsAcross, bool colourPen, bool sixInks) {
 // filling in below an amount of 128, large dots replacing them above) as even
 // as the one-bit ramp.
 inline constexpr double kSmallDropArea = 0.5;
+
+// A drop is round. To cover its cell at full ink it must reach the cell's
+// corners: on a square grid a disc sqrt(2) pitches across (on a grid of
+// oblong cells the ellipse of the cell's shape, which shares out the same).
+// Beyond its cell it wets pi/2 - 1 of a cell, a quarter of that in each of
+// the four cells beside it, and only touches the diagonal ones. The one
+// assumption of dot gain here; drops of other sizes (the small drop, the
+// larger drops of the finer grids) wet in proportion to the area they fill.
+inline constexpr double kWetBeyondCell = 3.14159265358979323846 / 2 - 1;
+
+// Share of the paper an ink covers where a halftone lays it at `amount` (the
+// share of cells its drops would fill were they square): the cells they
+// fill, and of the bare rest the share the drops beside it wet, each bare
+// cell's neighbours holding drops as often as the paper around it does.
+constexpr double coverageOf(double amount) {
+  const double a = std::clamp(amount, 0.0, 1.0);
+  return a + kWetBeyondCell * a * (1 - a);
+}
+
+// The amount that covers `coverage`: coverageOf's inverse.
+inline double amountFor(double coverage) {
+  const double c = std::clamp(coverage, 0.0, 1.0);
+  constexpr double g = kWetBeyondCell;
+  return ((1 + g) - std::sqrt((1 + g) * (1 + g) - 4 * g * c)) / (2 * g);
+}
 
 // What a cell lets through when an ink covers `coverage` of it.
 constexpr Filter covered(const Filter& light, const Filter& ink, double coverage) {

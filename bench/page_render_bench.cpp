@@ -1,0 +1,50 @@
+// The picture of a printed page, as the preview and the simulated printer
+// draw it: a Letter page at 600 dpi, four inks in a dispersed pattern at
+// about a third of the cells each (a dense photograph), read into the
+// 150-dpi preview.
+//
+//   BM_RenderLetterPage  renderPage over the whole sheet
+#include <benchmark/benchmark.h>
+
+#include <cstdint>
+#include <random>
+
+#include "decode/decoder.h"
+#include "decode/page_render.h"
+
+namespace {
+
+using qv::decode::DecodedPage;
+
+constexpr uint32_t kDpi = 600, kWidth = 8 * kDpi + kDpi / 2, kHeight = 11 * kDpi;
+constexpr size_t kInks = 4;
+
+const DecodedPage& letterPage() {
+  static const DecodedPage page = [] {
+    DecodedPage p;
+    p.dotsAcrossPerInch = kDpi;
+    p.rowsDownPerInch = kDpi;
+    p.sheetColumns = kWidth;
+    p.sheetRows = kHeight;
+    std::mt19937 noise(7);
+    std::uniform_int_distribution<uint32_t> third(0, 2);
+    for (uint32_t r = 0; r < kHeight; ++r)
+      for (uint32_t c = 0; c < kWidth; ++c)
+        for (size_t i = 0; i < kInks; ++i)
+          if (third(noise) == 0) p.planes[i].set(r, c);
+    return p;
+  }();
+  return page;
+}
+
+void BM_RenderLetterPage(benchmark::State& state) {
+  const DecodedPage& page = letterPage();
+  qv::decode::PictureFrame frame = qv::decode::ownFrame(page);
+  frame.pixelsPerInch = 150;
+  frame.width = kWidth / 4;
+  frame.height = kHeight / 4;
+  for (auto _ : state) benchmark::DoNotOptimize(qv::decode::renderPage(page, frame));
+}
+BENCHMARK(BM_RenderLetterPage)->Unit(benchmark::kMillisecond);
+
+}  // namespace
