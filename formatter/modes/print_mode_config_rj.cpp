@@ -118,6 +118,13 @@ void PrintModeConfigRj::SetVerticalAdjustment(uint8_t value) {
   verticalAdjustment_ = value > kVerticalMax ? kVerticalCentre : value;
 }
 
+// As in family A, a six-colour two-bit swath folds only when the colour pen
+// printed it: the photo pen's three planes are three inks, not bit pairs, and
+// folding them would report light cyan and light magenta as one channel.
+bool PrintModeConfigRj::FoldsSwathCounters(int32_t penKind) const {
+  return printModeCode_ != kModeSixColour2Bit || penKind == kPenColour;
+}
+
 int32_t PrintModeConfigRj::ChooseDirection(int32_t penKind) {
   const int32_t mode = penKind == kPenColour                         ? colourDirection_
                        : penKind == kPenPhotoB && tables_.photoPen ? photoDirection_

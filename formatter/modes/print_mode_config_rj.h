@@ -59,6 +59,7 @@ class PrintModeConfigRj : public PrintModeConfig {
   void GetPens(PenDescriptor* out[2]) const override;
   uint16_t GetPlaneIndex(const PenDescriptor& pen, uint32_t line, uint8_t colour) const override;
   uint32_t GetPageLines() const override { return pageLines_; }
+  bool FoldsSwathCounters(int32_t penKind) const override;
   PassMask* CreateMask(uint16_t maskCode) const override;
 
   // Mode tables by resolution code.

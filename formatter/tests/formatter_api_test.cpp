@@ -352,10 +352,10 @@ TEST_F(Exports, TwoBitCmyFoldsItsCountersOnce) {
   }
 }
 
-// Code 20: only colour-pen swaths have their counters folded, in both models,
-// so a photo swath reports its three planes as they are.
+// Code 20: only colour-pen swaths have their counters folded, in every model
+// with a photo pen, so a photo swath reports its three planes as they are.
 TEST_F(Exports, PhotoSwathsOfTheSixColourTwoBitModeAreNotFolded) {
-  for (const ModelDescriptor* m : {&kd(), &kf()}) {
+  for (const ModelDescriptor* m : {&kd(), &kf(), &model(ModelId::rj)}) {
     SCOPED_TRACE(m->prefix);
     Capture local;
     CaptureScope inner(local);
@@ -374,7 +374,7 @@ TEST_F(Exports, PhotoSwathsOfTheSixColourTwoBitModeAreNotFolded) {
     FCEndPage(*m, &rec);
     DWORD photo[3] = {};
     for (const auto& s : local.swaths) {
-      if (s.descriptor.dwPen != kPenPhoto) continue;
+      if (s.descriptor.dwPen != (m->id == ModelId::rj ? DWORD{kPenPhotoB} : DWORD{kPenPhoto})) continue;
       for (int i = 0; i < 3; ++i) photo[i] += s.descriptor.dwDots[i];
     }
     EXPECT_EQ(photo[0], 64u * 1);

@@ -136,6 +136,14 @@ struct Job {
   uint32_t media, inkset;
 };
 
+// The dots a swath command reports for a channel that fires `dots`: rj's
+// swath command counts in 64s and rh's halves its colour counts, both
+// truncating; protocol A counts one by one.
+uint64_t reportedFor(Protocol protocol, size_t channel, uint64_t dots) {
+  const uint64_t unit = protocol == Protocol::B2 ? 64 : protocol == Protocol::B && channel != 3 ? 2 : 1;
+  return dots / unit * unit;
+}
+
 // The decoder must read back every page qvprint makes, with the settings
 // qvprint tells it: every dot inside the page, and each swath carrying
 // exactly the dots the stream says it fires.
@@ -147,6 +155,12 @@ TEST(CoreDeliverable, StreamsDecodeBackIntoTheirDots) {
       {"kd", picture::QualityCode::Normal, 3, 2},       {"kd", picture::QualityCode::Best, 3, 3},
       {"kf", picture::QualityCode::Normal, 1, 3},       {"kf", picture::QualityCode::Draft, 3, 0},
       {"kf", picture::QualityCode::Presentation, 2, 2},
+      {"rj", picture::QualityCode::Draft, 1, 2},        {"rj", picture::QualityCode::Normal, 1, 1},
+      {"rj", picture::QualityCode::Normal, 1, 3},       {"rj", picture::QualityCode::Presentation, 3, 3},
+      {"rj", picture::QualityCode::Best, 2, 0},         {"rn", picture::QualityCode::Draft, 1, 0},
+      {"rn", picture::QualityCode::Normal, 1, 2},       {"rn", picture::QualityCode::Best, 3, 1},
+      {"rh", picture::QualityCode::Draft, 1, 2},        {"rh", picture::QualityCode::Normal, 1, 2},
+      {"rh", picture::QualityCode::Presentation, 2, 2}, {"rh", picture::QualityCode::Best, 1, 0},
   };
   for (const Job& j : jobs) {
     SCOPED_TRACE(::testing::Message() << j.model << " quality " << static_cast<int>(j.quality) << " media " << j.media
@@ -173,7 +187,11 @@ TEST(CoreDeliverable, StreamsDecodeBackIntoTheirDots) {
       uint64_t dots = 0;
       for (const auto& plane : page.planes) dots += plane.count();
       EXPECT_GT(dots, 0u);
-      for (const decode::SwathRecord& swath : page.swaths) EXPECT_EQ(swath.reportedDots, swath.decodedDots);
+      const Protocol protocol = findModel(j.model)->protocol;
+      for (const decode::SwathRecord& swath : page.swaths)
+        for (size_t ch = 0; ch < swath.reportedDots.size(); ++ch)
+          EXPECT_EQ(swath.reportedDots[ch], reportedFor(protocol, ch, swath.decodedDots[ch]))
+              << "swath at " << swath.offset << ", pen " << swath.pen << ", channel " << ch + 1;
       // The chart lands where it was laid: fitted to the inch-high area, so
       // 0.8 in wide and centred, its right edge at 4.4 in, its foot at 1 in.
       uint32_t rows = 0, columns = 0;
