@@ -10,24 +10,34 @@
 //                  the model, the page drawn band by band from its rows and
 //                  filtered line by line, the bytes landing in a spooler
 //                  job's spool file, taken at once as qvprint -o takes it
-//                  (not made durable for a spooler); "x_core" is its time over
-//                  BM_CoreDirect's for the model (the road's target is 1.10);
-//                  /1 enables and disables the device around every
-//                  document, /0 enables it once, so only the documents are
-//                  timed
+//                  (not made durable for a spooler); /1 enables and
+//                  disables the device around every document, /0 enables it
+//                  once, so only the documents are timed
+//
+// A shared machine's speed swings by up to twice over tens of seconds, so the
+// road is never divided by a core time taken earlier: each road iteration
+// prints the core's page of its model first, outside the timing, then its
+// own (core, road, core, road, ...). "x_core" is the median of the pairs'
+// ratios, "x_core_min" the fastest road page over the fastest core page (the
+// two at their least disturbed, the steadier of the two; the road's target
+// is 1.10), with "core_ms" (the median core page), "core_min_ms" and
+// "road_min_ms" beside them; "cpu_x_core" the median pair's ratio of the
+// calling thread's processor time, for a machine too busy for wall times.
 //
 // The page's rows cycle through a few hundred made beforehand, so neither
 // road spends its time making pixels. Both run in one process on one
-// private machine, each model's core first.
+// private machine.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
-#include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -134,8 +144,6 @@ Fn exported(HMODULE module, const char* name) {
   return reinterpret_cast<Fn>(reinterpret_cast<void (*)()>(GetProcAddress(module, name)));
 }
 
-std::map<qv::ModelId, double> gCoreSecondsPerPage;
-
 // One page through the core's exports, with the job record the model's
 // plug-in fills (family A carries a printer id).
 template <class Block>
@@ -182,43 +190,114 @@ bool corePage(HMODULE core, HMODULE ui, const Road& r, const PageRows& rows, uin
   return ok;
 }
 
+double threadCpuSeconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Wall and processor time of one page, in seconds.
+struct Times {
+  double wall = 0;
+  double cpu = 0;
+};
+
+// Both clocks from its making.
+struct Clock {
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  double cpuStart = threadCpuSeconds();
+  Times elapsed() const {
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+            threadCpuSeconds() - cpuStart};
+  }
+};
+
+// The model's core and UI libraries, loaded for the core's page.
+struct CoreLibraries {
+  HMODULE core = nullptr;
+  HMODULE ui = nullptr;
+  explicit CoreLibraries(const Road& r) {
+    const std::string prefix = std::string("qv") + r.prefix;
+    core = LoadLibraryW(qv::platform::utf8ToUtf16(prefix + "core.dll").c_str());
+    ui = LoadLibraryW(qv::platform::utf8ToUtf16(prefix + "ui.dll").c_str());
+  }
+  ~CoreLibraries() {
+    if (ui != nullptr) FreeLibrary(ui);
+    if (core != nullptr) FreeLibrary(core);
+  }
+  CoreLibraries(const CoreLibraries&) = delete;
+  CoreLibraries& operator=(const CoreLibraries&) = delete;
+  bool loaded() const { return core != nullptr && ui != nullptr; }
+
+  // One core page's wall and processor time; nothing when the core refused it.
+  std::optional<Times> timePage(const Road& r, const PageRows& rows, uint64_t& bytes) const {
+    const Clock clock;
+    const bool ok = r.recordWithPrinterId ? corePage<IPC_Block>(core, ui, r, rows, bytes)
+                                          : corePage<IPC_Block_B>(core, ui, r, rows, bytes);
+    return ok ? std::optional<Times>(clock.elapsed()) : std::nullopt;
+  }
+};
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const size_t n = v.size();
+  return n == 0 ? 0.0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Core and road pages taken in turn; a ratio is read within a pair, where
+// both sides saw about the same machine.
+struct Pairs {
+  std::vector<Times> core, road;
+
+  static std::vector<double> side(const std::vector<Times>& v, double Times::*of) {
+    std::vector<double> out;
+    for (const Times& t : v) out.push_back(t.*of);
+    return out;
+  }
+  static double least(const std::vector<Times>& v, double Times::*of) {
+    const std::vector<double> s = side(v, of);
+    return s.empty() ? 0.0 : *std::min_element(s.begin(), s.end());
+  }
+  double ratio(double Times::*of) const {
+    std::vector<double> r;
+    for (size_t k = 0; k < core.size(); ++k)
+      if (core[k].*of > 0) r.push_back(road[k].*of / core[k].*of);
+    return median(r);
+  }
+  double minRatio(double Times::*of) const {
+    const double c = least(core, of);
+    return c > 0 ? least(road, of) / c : 0.0;
+  }
+};
+
 void BM_CoreDirect(benchmark::State& state, Road r) {
   const PageRows rows(r);
   Machine m(r);
-  const std::string prefix = std::string("qv") + r.prefix;
-  HMODULE core = LoadLibraryW(qv::platform::utf8ToUtf16(prefix + "core.dll").c_str());
-  HMODULE ui = LoadLibraryW(qv::platform::utf8ToUtf16(prefix + "ui.dll").c_str());
-  if (!m.ready || core == nullptr || ui == nullptr) {
+  const CoreLibraries libraries(r);
+  if (!m.ready || !libraries.loaded()) {
     state.SkipWithError(("no printer, core or UI library: " + m.error).c_str());
     return;
   }
   uint64_t bytes = 0;
-  double seconds = 0;
-  bool ok = true;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
-    ok = r.recordWithPrinterId ? corePage<IPC_Block>(core, ui, r, rows, bytes) : corePage<IPC_Block_B>(core, ui, r, rows, bytes);
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!ok) break;
+    if (!libraries.timePage(r, rows, bytes)) {
+      state.SkipWithError("the core refused the page");
+      return;
+    }
   }
-  FreeLibrary(ui);
-  FreeLibrary(core);
-  if (!ok) {
-    state.SkipWithError("the core refused the page");
-    return;
-  }
-  gCoreSecondsPerPage[r.model] = seconds / static_cast<double>(state.iterations());
   state.counters["out_bytes"] = double(bytes) / double(state.iterations());
 }
 
 void BM_RenderRoad(benchmark::State& state, Road r) {
   const PageRows rows(r);
   Machine m(r);
+  const CoreLibraries libraries(r);
   std::string error;
-  auto host = m.ready ? RenderHost::load(qv::platform::utf8ToUtf16(std::string("qv") + r.prefix + "rend.dll"), &error)
-                      : nullptr;
+  auto host = m.ready && libraries.loaded()
+                  ? RenderHost::load(qv::platform::utf8ToUtf16(std::string("qv") + r.prefix + "rend.dll"), &error)
+                  : nullptr;
   if (host == nullptr) {
-    state.SkipWithError(("no printer or rendering library: " + m.error + error).c_str());
+    state.SkipWithError(("no printer, core, UI or rendering library: " + m.error + error).c_str());
     return;
   }
   DeviceSetup setup;
@@ -245,31 +324,46 @@ void BM_RenderRoad(benchmark::State& state, Road r) {
     state.SkipWithError(error.c_str());
     return;
   }
-  double seconds = 0;
-  uint64_t bytes = 0;
+  Pairs pairs;
+  uint64_t bytes = 0, coreBytes = 0;
   for (auto _ : state) {
-    const auto start = std::chrono::steady_clock::now();
+    state.PauseTiming();
+    const std::optional<Times> core = libraries.timePage(r, rows, coreBytes);
+    state.ResumeTiming();
+    if (!core) {
+      state.SkipWithError("the core refused the page");
+      return;
+    }
+    const Clock clock;
     const bool ok = (!enableEach || host->enable(setup, &error)) && host->startDoc(u"bench", &error) &&
                     host->printPage(rows.width, rows.height, source, {}, &error) &&
                     host->endDoc(&error, /*queued=*/false);
     if (enableEach) host->disable();
-    seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const Times road = clock.elapsed();
     if (!ok) {
       state.SkipWithError(error.c_str());
       return;
     }
+    pairs.core.push_back(*core);
+    pairs.road.push_back(road);
     std::error_code ec;
     const auto spool = sp::spoolFilePath(host->jobId());
     bytes += spool ? std::filesystem::file_size(*spool, ec) : 0;
   }
   if (!enableEach) host->disable();
-  const double perPage = seconds / static_cast<double>(state.iterations());
   state.counters["out_bytes"] = double(bytes) / double(state.iterations());
-  if (gCoreSecondsPerPage[r.model] > 0) state.counters["x_core"] = perPage / gCoreSecondsPerPage[r.model];
+  state.counters["x_core"] = pairs.ratio(&Times::wall);
+  state.counters["x_core_min"] = pairs.minRatio(&Times::wall);
+  state.counters["cpu_x_core"] = pairs.ratio(&Times::cpu);
+  state.counters["core_ms"] = 1000.0 * median(Pairs::side(pairs.core, &Times::wall));
+  state.counters["core_min_ms"] = 1000.0 * Pairs::least(pairs.core, &Times::wall);
+  state.counters["road_min_ms"] = 1000.0 * Pairs::least(pairs.road, &Times::wall);
 }
 
+// Five pairs on a kd page, half a second a side; three on an rh Best page,
+// some seconds a side.
 BENCHMARK_CAPTURE(BM_CoreDirect, kd, kRoads[0])->Unit(benchmark::kMillisecond)->Iterations(3);
-BENCHMARK_CAPTURE(BM_RenderRoad, kd, kRoads[0])->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK_CAPTURE(BM_RenderRoad, kd, kRoads[0])->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK_CAPTURE(BM_CoreDirect, rh_best_seven_ink, kRoads[1])->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK_CAPTURE(BM_RenderRoad, rh_best_seven_ink, kRoads[1])
     ->Arg(1)

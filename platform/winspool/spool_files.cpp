@@ -82,7 +82,7 @@ size_t roomFor(std::string_view key, size_t size) {
 // A spool file opened for writing and locked as one writer's; -1, the
 // error set, when it cannot be made or another writer holds it.
 int openHeld(const char* path, int flags) {
-  const int fd = ::open(path, O_WRONLY | O_CREAT | O_CLOEXEC | flags, 0600);
+  const int fd = ::open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | flags, 0600);
   if (fd < 0) {
     SetLastError(errno == ENOSPC ? ERROR_DISK_FULL : errno == EEXIST ? ERROR_SHARING_VIOLATION : ERROR_ACCESS_DENIED);
     return -1;
@@ -136,8 +136,52 @@ bool spoolWriterGone(DWORD jobId) {
   return gone;
 }
 
+namespace {
+
+// Writes as much of `size` bytes as the test room allows; 0 or the errno
+// that stopped it.
+int writeAll(int fd, const uint8_t* bytes, size_t size) {
+  const size_t fits = roomFor(kSpoolRoom, size);
+  size_t done = 0;
+  while (done < fits) {
+    const ssize_t n = ::write(fd, bytes + done, fits - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return n < 0 ? errno : ENOSPC;
+    done += static_cast<size_t>(n);
+  }
+  return fits < size ? ENOSPC : 0;
+}
+
+bool failedWrite(int error) {
+  SetLastError(error == ENOSPC || error == EDQUOT ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
+  return false;
+}
+
+}  // namespace
+
 bool appendSpoolData(DWORD jobId, const void* data, size_t size) {
-  if (!jobStatus(jobId) || (data == nullptr && size != 0)) {
+  if (data == nullptr && size != 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return false;
+  }
+  const auto* bytes = static_cast<const uint8_t*>(data);
+  {
+    // The writer holding the file appends through its own descriptor, with
+    // no store transaction: a job deleted since is one whose file was
+    // released (here) or unlinked (by another process).
+    HeldFiles& h = heldFiles();
+    std::lock_guard lock(h.mutex);
+    if (const auto it = h.fds.find(jobId); it != h.fds.end()) {
+      struct stat st {};
+      if (::fstat(it->second, &st) != 0 || st.st_nlink == 0) {
+        SetLastError(ERROR_INVALID_PARAMETER);
+        return false;
+      }
+      const int error = writeAll(it->second, bytes, size);
+      return error == 0 || failedWrite(error);
+    }
+  }
+  if (!jobStatus(jobId)) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }
@@ -151,25 +195,9 @@ bool appendSpoolData(DWORD jobId, const void* data, size_t size) {
     SetLastError(ERROR_ACCESS_DENIED);
     return false;
   }
-  const auto* bytes = static_cast<const uint8_t*>(data);
-  const size_t fits = roomFor(kSpoolRoom, size);
-  size_t done = 0;
-  int error = fits < size ? ENOSPC : 0;
-  while (done < fits) {
-    const ssize_t n = ::write(fd, bytes + done, fits - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) {
-      error = n < 0 ? errno : ENOSPC;
-      break;
-    }
-    done += static_cast<size_t>(n);
-  }
+  int error = writeAll(fd, bytes, size);
   if (::close(fd) != 0 && !error) error = errno;
-  if (done < size || error) {
-    SetLastError(error == ENOSPC || error == EDQUOT ? ERROR_DISK_FULL : ERROR_WRITE_FAULT);
-    return false;
-  }
-  return true;
+  return error == 0 || failedWrite(error);
 }
 
 bool syncSpoolFile(DWORD jobId) {

@@ -184,12 +184,14 @@ struct DdiAccess {
     const LONG rows = std::min(source->sizlBitmap.cy, bottom - top);
     const LONG columns = std::min(source->sizlBitmap.cx, right - left);
     if (rows <= 0 || columns <= 0) return TRUE;
-    for (LONG y = 0; y < rows; ++y) {
-      std::memcpy(static_cast<uint8_t*>(target->pvScan0) + static_cast<ptrdiff_t>(top + y) * target->lDelta +
-                      3 * static_cast<ptrdiff_t>(left),
-                  static_cast<const uint8_t*>(source->pvScan0) + static_cast<ptrdiff_t>(y) * source->lDelta,
-                  3u * static_cast<size_t>(columns));
-    }
+    auto* to = static_cast<uint8_t*>(target->pvScan0) + static_cast<ptrdiff_t>(top) * target->lDelta +
+               3 * static_cast<ptrdiff_t>(left);
+    const auto* from = static_cast<const uint8_t*>(source->pvScan0);
+    // Rows drawn straight into the band are already where they go.
+    if (from == to && source->lDelta == target->lDelta) return TRUE;
+    for (LONG y = 0; y < rows; ++y)
+      std::memmove(to + static_cast<ptrdiff_t>(y) * target->lDelta, from + static_cast<ptrdiff_t>(y) * source->lDelta,
+                   3u * static_cast<size_t>(columns));
     return TRUE;
   }
   // Every scan line of the band goes to FilterGraphics, top down. A
@@ -746,20 +748,28 @@ bool RenderHost::printPage(LONG width, LONG height, const RowSource& rows, const
     return fail(error, "a band of " + std::to_string(width) + " x " + std::to_string(kBandRows) + " pixels needs " +
                            std::to_string(bandBytes) + " bytes, more than the framework's surface limit of " +
                            std::to_string(kMaxSurfaceBytes) + " bytes");
-  rowBand_.resize(static_cast<size_t>(bandBytes));
-  if (device_ != nullptr && device_->landscape) return printLandscapePage(width, height, rows, callbacks, error);
+  if (device_ != nullptr && device_->landscape) {
+    rowBand_.resize(static_cast<size_t>(bandBytes));
+    return printLandscapePage(width, height, rows, callbacks, error);
+  }
   // The application draws each band's rows as the band comes; rows below
-  // the printable area are not drawn.
+  // the printable area are not drawn. Rows as wide as the band are drawn
+  // into it in place, so a page's pixels are copied once on their way to
+  // FilterGraphics, not twice.
   return drawAndSend(callbacks, {width, height}, error, [&](Device& d, PFN_DrvBitBlt bitBlt, std::string* why) {
     const LONG end = std::min(height, d.bandTop + d.surface.sizlBitmap.cy);
     const LONG columns = std::min(width, d.surface.sizlBitmap.cx);
+    const bool inPlace = width == d.surface.sizlBitmap.cx && d.surface.lDelta == 3 * width;
     for (LONG first = d.bandTop; width > 0 && first < end; first += kBandRows) {
       const LONG count = std::min(kBandRows, end - first);
-      if (!rows(first, count, rowBand_.data())) {
+      const size_t rowBytes = 3 * static_cast<size_t>(width);
+      if (!inPlace) rowBand_.resize(rowBytes * static_cast<size_t>(kBandRows));
+      uint8_t* drawn = inPlace ? d.bits.data() + static_cast<size_t>(first - d.bandTop) * rowBytes : rowBand_.data();
+      if (!rows(first, count, drawn)) {
         *why = "the page's rows could not be drawn";
         return false;
       }
-      SURFOBJ source = sourceOf(width, count, rowBand_.data(), rowBand_.size());
+      SURFOBJ source = sourceOf(width, count, drawn, rowBytes * static_cast<size_t>(count));
       RECTL target{0, first - d.bandTop, columns, first - d.bandTop + count};
       POINTL origin{0, 0};
       if (!bitBlt(&d.surface, &source, nullptr, nullptr, nullptr, &target, &origin, nullptr, nullptr, nullptr,

@@ -293,6 +293,23 @@ TEST_F(Spooler, SpoolFileIsReadOnceCompleteAndGoesWithItsJob) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
+TEST_F(Spooler, AppendsStopOnceAnotherProcessRemovedTheHeldSpoolFile) {
+  const DWORD id = *sp::addJob(kPrinter, jobSpec(JOB_STATUS_SPOOLING));
+  const uint8_t data[] = {0xA5, 0x00, 0x05};
+  ASSERT_TRUE(sp::appendSpoolData(id, data, sizeof data));
+  ASSERT_TRUE(sp::appendSpoolData(id, data, 1));
+  const std::string path = *sp::spoolFilePath(id);
+  EXPECT_EQ(std::filesystem::file_size(path), sizeof data + 1) << "appended, not overwritten";
+
+  // What a deletion by another process leaves this one: the file unlinked
+  // while it is still held here.
+  ASSERT_TRUE(std::filesystem::remove(path));
+  EXPECT_FALSE(sp::appendSpoolData(id, data, sizeof data)) << "the job is gone";
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_FALSE(std::filesystem::exists(path)) << "no file made anew for a deleted job";
+  EXPECT_TRUE(SetJobW(printer, id, 0, nullptr, JOB_CONTROL_DELETE));
+}
+
 TEST_F(Spooler, ASpoolFileLeftUnderAJobsNumberIsReplacedNotTruncated) {
   const DWORD id = *sp::addJob(kPrinter, jobSpec(JOB_STATUS_SPOOLING));
   const uint8_t data[] = {0xA5, 0x00, 0x05};

@@ -3,6 +3,7 @@
 // reset between devices, refusals, and the host's own DDI table.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -236,6 +237,48 @@ TEST_F(RenderHostTest, TallPagesGoOutBandByBand) {
       EXPECT_EQ(c.value, DWORD(kRows));
     }
   }
+}
+
+// Rows as wide as the band are drawn straight into it: the lines and the
+// plug-in's DrvBitBlt calls are those of the same page drawn from an image,
+// whose rows are copied into the band.
+TEST_F(RenderHostTest, FullWidthRowsGoOutAsTheSameImageDoes) {
+  constexpr LONG kWidth = 3, kRows = 2 * RenderHost::kBandRows + 5;
+  DeviceSetup setup = smallPage();
+  setup.physical = {kWidth, kRows};
+  setup.printable = {kWidth, kRows};
+  PageImage image;
+  image.width = kWidth;
+  image.height = kRows;
+  for (LONG y = 0; y < kRows; ++y)
+    for (LONG x = 0; x < kWidth; ++x)
+      for (int c = 0; c < 3; ++c) image.rgb.push_back(y % 7 == 6 ? 0xFF : static_cast<uint8_t>(y + x + c));
+
+  ASSERT_TRUE(host->enable(setup, &error)) << error;
+  ASSERT_TRUE(host->startDoc(u"image", &error)) << error;
+  ASSERT_TRUE(host->printPage(image, &error)) << error;
+  ASSERT_TRUE(host->endDoc(&error)) << error;
+  const std::vector<uint8_t> fromImage = spoolFile();
+  const size_t blits = count("DrvBitBlt");
+  EXPECT_EQ(blits, 3u) << "one a band";
+  host->clearCalls();
+
+  ASSERT_TRUE(host->startDoc(u"rows", &error)) << error;
+  ASSERT_TRUE(host->printPage(
+      kWidth, kRows,
+      [&](LONG first, LONG count, uint8_t* rgb) {
+        std::memcpy(rgb, image.rgb.data() + 3 * size_t(first) * kWidth, 3 * size_t(count) * kWidth);
+        return true;
+      },
+      {}, &error))
+      << error;
+  ASSERT_TRUE(host->endDoc(&error)) << error;
+  std::vector<uint8_t> fromRows = spoolFile();
+  ASSERT_GE(fromRows.size(), 5u);
+  ASSERT_GE(fromImage.size(), 5u);
+  EXPECT_TRUE(std::equal(fromRows.begin() + 5, fromRows.end(), fromImage.begin() + 5, fromImage.end()))
+      << "the same lines after the document's start";
+  EXPECT_EQ(count("DrvBitBlt"), blits);
 }
 
 // A drawing that fails part way still sends the whole page, the rest white.

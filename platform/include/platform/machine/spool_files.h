@@ -14,7 +14,8 @@
 namespace qv::platform::spooler {
 
 // Appends `size` bytes to the job's spool file (made on first use), in one
-// write where the system takes it whole. False
+// write where the system takes it whole; the process holding the file
+// writes through its held descriptor, without a store transaction. False
 // with ERROR_INVALID_PARAMETER for a job the machine does not hold; a file
 // that cannot be opened gives ERROR_ACCESS_DENIED, one the disk has no room
 // for ERROR_DISK_FULL, any other failed write ERROR_WRITE_FAULT.
