@@ -2,15 +2,18 @@
 // and transactions.
 #include "machine/machine_db.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <iterator>
 #include <map>
 #include <mutex>
 
 #include "machine/machine.h"
+#include "platform/machine/database_exit.h"
 #include "platform/lasterror.h"
 #include "platform/machine/wide.h"
 #include "machine/wide_text.h"
@@ -224,13 +227,35 @@ struct Connection {
   pid_t pid = 0;
 };
 
+// Makes what the connection committed durable without a checkpoint: its
+// log reaches the disk and stays for the next open to read. False when it
+// could not be synced, and the caller checkpoints as usual.
+// The log's own folder entry was synced by whoever wrote its first frame,
+// so the log's data is all there is to sync. SQLite locks the database
+// and its index file, never the log, so a descriptor of our own closes
+// without letting go of any of its locks.
+bool syncLogAndKeepIt(sqlite3* db) {
+  const char* log = sqlite3_filename_wal(sqlite3_db_filename(db, "main"));
+  if (log == nullptr || *log == '\0') return false;
+  const int fd = ::open(log, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+  if (fd < 0) return errno == ENOENT;  // nothing written, nothing to keep
+  const bool synced = ::fdatasync(fd) == 0;
+  ::close(fd);
+  int kept = 0;
+  return synced && sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, &kept) == SQLITE_OK && kept == 1;
+}
+
 struct Connections {
   std::mutex mutex;  // one transaction at a time per process: calls share the connection
   std::map<std::string, Connection> byRoot;
+  bool keepLog = false;
   // At exit; a connection inherited over fork() is the parent's to close.
   ~Connections() {
-    for (auto& [root, c] : byRoot)
-      if (c.db && c.pid == ::getpid()) sqlite3_close_v2(c.db);
+    for (auto& [root, c] : byRoot) {
+      if (!c.db || c.pid != ::getpid()) continue;
+      if (keepLog) syncLogAndKeepIt(c.db);
+      sqlite3_close_v2(c.db);
+    }
   }
 };
 
@@ -291,6 +316,11 @@ sqlite3* connectionFor(const std::string& root) {
 }
 
 }  // namespace
+
+void keepLogAtExit() {
+  std::lock_guard lock(connections().mutex);
+  connections().keepLog = true;
+}
 
 Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
   check(db_, sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr), "prepare");

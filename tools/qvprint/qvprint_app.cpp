@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -271,15 +272,29 @@ int runQvprint(std::span<const std::string> args, std::ostream& out, std::ostrea
       return watch.refusal(*o.model, unidrv::defaultPrinterName(*o.model), road ? road->port() : std::string(),
                            lastError, detail);
     };
+    auto openPage = [&](size_t number) -> Expected<std::unique_ptr<PageRows>> {
+      Expected<std::unique_ptr<ImageSource>> source = openImageFile(o.images[number - 1]);
+      if (!source) return Error{source.error()};
+      return std::unique_ptr<PageRows>(
+          new ImagePageRows(std::move(*source), pageFor(o), static_cast<uint32_t>(number), progress));
+    };
+    // The first page's rows are read and scaled while the printer, its
+    // libraries and the document come up, so its first band finds them
+    // waiting; a failure to open it is told when the page is due, as any
+    // other page's is.
+    std::optional<Expected<std::unique_ptr<PageRows>>> firstPage(openPage(1));
     Expected<FrameworkResult> job = printThroughFramework(
         o,
         [&](size_t number) -> Expected<std::unique_ptr<PageRows>> {
-          Expected<std::unique_ptr<ImageSource>> source = openImageFile(o.images[number - 1]);
-          if (!source) return Error{source.error()};
-          return std::unique_ptr<PageRows>(
-              new ImagePageRows(std::move(*source), pageFor(o), static_cast<uint32_t>(number), progress));
+          if (number == 1 && firstPage) {
+            Expected<std::unique_ptr<PageRows>> rows = std::move(*firstPage);
+            firstPage.reset();
+            return rows;
+          }
+          return openPage(number);
         },
         how);
+    firstPage.reset();
     progress.finish();
     if (!job) {
       const int failed = fail(err, job.error());

@@ -3,6 +3,9 @@
 //
 //   machine_helper reg-add TIMES LOCK   add 1 to Software\QvTest "Total" TIMES
 //                                       times, under the named mutex when LOCK is 1
+//   machine_helper reg-add-keeping-log TIMES
+//                                       the same without the mutex, keeping the database's
+//                                       log at its end (db::keepLogAtExit)
 //   machine_helper reg-read NAME        prints the DWORD value or "missing"
 //   machine_helper mutex-hold NAME      takes the mutex, prints "held", waits to be killed
 //   machine_helper pipe-serve NAME COUNT SDDL
@@ -39,6 +42,7 @@
 
 #include "platform/device_notify.h"
 #include "platform/machine/clock.h"
+#include "platform/machine/database_exit.h"
 #include "platform/dialogs.h"
 #include "platform/window.h"
 #include "platform/files.h"
@@ -278,6 +282,10 @@ int main(int argc, char** argv) {
   if (argc < 3) return usage();
   const std::string_view cmd = argv[1];
   if (cmd == "reg-add" && argc == 4) return regAdd(std::atoi(argv[2]), std::string_view(argv[3]) == "1");
+  if (cmd == "reg-add-keeping-log") {
+    qv::platform::db::keepLogAtExit();
+    return regAdd(std::atoi(argv[2]), false);
+  }
   if (cmd == "reg-read") return regRead(argv[2]);
   if (cmd == "window-serve" && argc == 3) return windowServe(argv[2]);
   if (cmd == "mutex-hold") return mutexHold(argv[2]);

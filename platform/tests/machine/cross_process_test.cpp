@@ -3,6 +3,7 @@
 // mutex freed when its holder dies.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -43,6 +44,37 @@ TEST_F(CrossProcess, AnotherProcessReadsWhatThisOneWrote) {
   ASSERT_EQ(RegSetValueExW(key, u"Total", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&v), sizeof v), 0);
   RegCloseKey(key);
   EXPECT_EQ(helper({"reg-read", "TOTAL"})->readLine(), "1234");
+}
+
+// Each on a machine of its own, which this process never opens: an open
+// connection here would keep any writer from checkpointing at its end.
+TEST_F(CrossProcess, WritesOfAProcessThatKeepsItsLogOutliveItInTheLog) {
+  namespace fs = std::filesystem;
+  for (const bool keep : {true, false}) {
+    SCOPED_TRACE(keep ? "log kept" : "checkpointed");
+    const std::string root = machine.root() + (keep ? "/kept" : "/checkpointed");
+    ASSERT_TRUE(fs::create_directory(root));
+    auto run = [&](std::vector<std::string> args) {
+      return std::make_unique<ChildProcess>(QV_MACHINE_HELPER, args, root);
+    };
+    EXPECT_EQ(run(keep ? std::vector<std::string>{"reg-add-keeping-log", "3"}
+                       : std::vector<std::string>{"reg-add", "3", "0"})
+                  ->wait(),
+              0);
+    std::error_code ec;
+    const auto logSize = fs::file_size(root + "/machine.db-wal", ec);
+    if (keep) {
+      ASSERT_FALSE(ec) << "the log stays beside the database";
+      EXPECT_GT(logSize, 0u);
+      // As after a crash: the log's index is made again from the log.
+      fs::remove(root + "/machine.db-shm", ec);
+    } else {
+      EXPECT_TRUE(ec) << "a process that does not keep it copies the log into the database and removes it";
+    }
+    EXPECT_EQ(run({"reg-read", "Total"})->readLine(), "3");
+    EXPECT_EQ(run({"reg-add-keeping-log", "2"})->wait(), 0);
+    EXPECT_EQ(run({"reg-read", "Total"})->readLine(), "5") << "a kept log is written on by the next process";
+  }
 }
 
 TEST_F(CrossProcess, NamedMutexKeepsReadModifyWriteWholeAcrossProcesses) {
