@@ -239,6 +239,9 @@ BOOL EndDocPrinter(HANDLE printer) {
     if (!doc) return sp::failWith(ERROR_SPL_NO_STARTDOC);
     if (!sp::updateJob(doc->jobId, "UPDATE jobs SET size = ? WHERE id = ?", doc->bytes))
       return sp::failWith(ERROR_SPL_NO_STARTDOC);
+    // A queued job must survive a crash, its bytes with it; one that cannot
+    // be made durable stays spooling, its writer's to give up.
+    if (!sp::syncSpoolFile(doc->jobId)) return FALSE;
     return sp::completeSpoolJob(doc->jobId) ? TRUE : FALSE;
   });
 }
