@@ -17,6 +17,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include "halftone/halftone_kernel.h"
 #include "halftone/halftone_module.h"
@@ -105,6 +107,15 @@ class Seven_Ink_Wide_Walk {
     }
     carry_ = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(carry)));
     multiplier_ = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(multiplier)));
+    const uint8_t none[kSevenInkSlots] = {};
+    const Pixel blank = Fields(lanes_, multiplier_, none);
+    blank_.add = _mm256_castsi256_si128(blank.add);
+    blank_.total2 = _mm256_castsi256_si128(blank.share2);
+    blank_.total3 = _mm256_castsi256_si128(blank.share3);
+    blank_.total4 = _mm256_castsi256_si128(blank.share4);
+    blank_.down2 = _mm256_extracti128_si256(blank.share2, 1);
+    blank_.down3 = _mm256_extracti128_si256(blank.share3, 1);
+    blank_.down4 = _mm256_extracti128_si256(blank.share4, 1);
   }
 
   // One pass over pixels [x0, x0 + n); the caller folds the guard cells.
@@ -119,19 +130,30 @@ class Seven_Ink_Wide_Walk {
       st.multiplier = multiplier_;
       st.carry = carry_;
       st.position = position_;
+      st.blank = blank_;
       const int32_t end = x0 + n;
       if constexpr (D == Direction::Left_To_Right) {
         st.pending = Both(st.cells + Sub_Dot(x0));
         int32_t x = x0;
         for (; x < end && x % kPixelsPerBlock != 0; ++x) Single<D>(st, x);
-        for (; x + kPixelsPerBlock <= end; x += kPixelsPerBlock) Block<D>(st, x);
+        for (; x + kPixelsPerBlock <= end; x += kPixelsPerBlock) {
+          if (Blank(st, x))
+            Blank_Block<D>(st, x);
+          else
+            Block<D>(st, x);
+        }
         for (; x < end; ++x) Single<D>(st, x);
         Store_High(st.cells + Sub_Dot(end), st.pending);
       } else {
         st.pending = Both(st.cells + Sub_Dot(end) + 1);
         int32_t x = end;
         for (; x > x0 && x % kPixelsPerBlock != 0; --x) Single<D>(st, x - 1);
-        for (; x - kPixelsPerBlock >= x0; x -= kPixelsPerBlock) Block<D>(st, x - kPixelsPerBlock);
+        for (; x - kPixelsPerBlock >= x0; x -= kPixelsPerBlock) {
+          if (Blank(st, x - kPixelsPerBlock))
+            Blank_Block<D>(st, x - kPixelsPerBlock);
+          else
+            Block<D>(st, x - kPixelsPerBlock);
+        }
         for (; x > x0; --x) Single<D>(st, x - 1);
         Store_High(st.cells + Sub_Dot(x0) + 1, st.pending);
       }
@@ -152,6 +174,11 @@ class Seven_Ink_Wide_Walk {
   struct Pixel {
     __m256i base, factor, add, share2, share3, share4, fired;
   };
+  // The fields of a pixel whose every lane holds no ink: it never prints,
+  // so only the shares are left, of the total and of the down share.
+  struct Blank_Pixel {
+    __m128i add, total2, total3, total4, down2, down3, down4;
+  };
   struct State {
     __m128i* cells;
     const __m128i* noise;
@@ -160,6 +187,7 @@ class Seven_Ink_Wide_Walk {
     __m256i carry;    // the carry in both halves
     __m256i pending;  // high half: the down share of the step before
     uint32_t position;
+    Blank_Pixel blank;
   };
 
   static size_t Sub_Dot(int32_t x) { return static_cast<size_t>(S) * static_cast<size_t>(x); }
@@ -167,12 +195,21 @@ class Seven_Ink_Wide_Walk {
   QV_WIDE_STEP static __m256i Both(const __m128i* p) { return _mm256_broadcastsi128_si256(_mm_load_si128(p)); }
   QV_WIDE_STEP static void Store_High(__m128i* p, __m256i v) { _mm_store_si128(p, _mm256_extracti128_si256(v, 1)); }
 
-  // The lanes' entries to one vector per field.
+  // The lanes' entries for pixel x to one vector per field.
   QV_WIDE_STEP static Pixel Load(const State& st, int32_t x) {
+    uint8_t values[kSevenInkSlots];
+#pragma GCC unroll 7
+    for (int s = 0; s < kSevenInkSlots; ++s) values[s] = st.lanes[s].in[x];
+    return Fields(st.lanes, st.multiplier, values);
+  }
+
+  // The lanes' entries for these values to one vector per field.
+  QV_WIDE_STEP static Pixel Fields(const Wide_Lane (&lanes)[kSevenInkSlots], __m256i multiplier,
+                                   const uint8_t (&values)[kSevenInkSlots]) {
     __m256i r[8];
 #pragma GCC unroll 7
     for (int s = 0; s < kSevenInkSlots; ++s)
-      r[s] = _mm256_load_si256(reinterpret_cast<const __m256i*>(&st.lanes[s].records[st.lanes[s].in[x]]));
+      r[s] = _mm256_load_si256(reinterpret_cast<const __m256i*>(&lanes[s].records[values[s]]));
     r[7] = _mm256_load_si256(reinterpret_cast<const __m256i*>(&kInertWideRecord));
     const __m256i a01 = _mm256_unpacklo_epi16(r[0], r[1]), a23 = _mm256_unpacklo_epi16(r[2], r[3]);
     const __m256i a45 = _mm256_unpacklo_epi16(r[4], r[5]), a67 = _mm256_unpacklo_epi16(r[6], r[7]);
@@ -185,7 +222,7 @@ class Seven_Ink_Wide_Walk {
     const __m256i f67 = _mm256_unpackhi_epi32(b01, b23), f67b = _mm256_unpackhi_epi32(b45, b67);
     Pixel px;
     px.base = _mm256_unpacklo_epi64(f01, f01b);
-    px.add = _mm256_mullo_epi16(_mm256_unpackhi_epi64(f01, f01b), st.multiplier);
+    px.add = _mm256_mullo_epi16(_mm256_unpackhi_epi64(f01, f01b), multiplier);
     px.share2 = _mm256_unpacklo_epi64(f23, f23b);
     px.share3 = _mm256_unpackhi_epi64(f23, f23b);
     px.share4 = _mm256_unpacklo_epi64(f45, f45b);
@@ -259,6 +296,52 @@ class Seven_Ink_Wide_Walk {
       st.lanes[s].row[j / kWalkBlock] |= static_cast<uint8_t>(bytes >> (8 * s));  // a second pass adds to the first
   }
 
+  // Whether pixels [x, x + 8 / S) hold no ink in any lane.
+  QV_WIDE_STEP static bool Blank(const State& st, int32_t x) {
+    using Word = std::conditional_t<S == 1, uint64_t, uint32_t>;
+    static_assert(sizeof(Word) == kPixelsPerBlock);
+    Word any = 0;
+#pragma GCC unroll 7
+    for (int s = 0; s < kSevenInkSlots; ++s) {
+      Word w;
+      std::memcpy(&w, st.lanes[s].in + x, sizeof w);
+      any |= w;
+    }
+    return any == 0;
+  }
+
+  // Pixels [x, x + 8 / S) with no ink: no lane can print (an amount of 0
+  // never fires), so the step is the split alone. Its carry is worked out
+  // on its own in the low half, which takes the lane move off its chain;
+  // the rest is the full step's with no dot.
+  template <Direction D>
+  QV_WIDE_STEP static void Blank_Block(State& st, int32_t x) {
+    const size_t j = Sub_Dot(x);
+    const Blank_Pixel& px = st.blank;
+    __m128i carry = _mm256_castsi256_si128(st.carry);
+    __m128i pending = _mm256_extracti128_si256(st.pending, 1);
+#pragma GCC unroll 8
+    for (int k = 0; k < kWalkBlock; ++k) {
+      const int m = D == Direction::Left_To_Right ? k : kWalkBlock - 1 - k;  // sub-dot j + m
+      __m128i fed = _mm_add_epi16(px.add, _mm_load_si128(st.cells + j + static_cast<size_t>(m) + 1));
+      asm("" : "+x"(fed));
+      const __m128i a0 = _mm_add_epi16(carry, fed);
+      const __m128i q2 = _mm_srai_epi16(a0, 2), q3 = _mm_srai_epi16(a0, 3), q4 = _mm_srai_epi16(a0, 4);
+      const __m128i next = _mm_add_epi16(_mm_add_epi16(a0, _mm_mullo_epi16(q4, px.total4)),
+                                         _mm_add_epi16(_mm_mullo_epi16(q2, px.total2), _mm_mullo_epi16(q3, px.total3)));
+      const __m128i rest = _mm_add_epi16(_mm_add_epi16(a0, _mm_mullo_epi16(q4, px.down4)),
+                                         _mm_add_epi16(_mm_mullo_epi16(q2, px.down2), _mm_mullo_epi16(q3, px.down3)));
+      _mm_store_si128(
+          st.cells + (D == Direction::Left_To_Right ? j + static_cast<size_t>(m) : j + static_cast<size_t>(m) + 2),
+          _mm_add_epi16(pending, _mm_sub_epi16(rest, next)));
+      pending = _mm_sub_epi16(a0, rest);
+      carry = next;
+    }
+    st.position = (st.position + kWalkBlock) & kWalkNoiseMask;
+    st.carry = _mm256_broadcastsi128_si256(carry);
+    st.pending = _mm256_broadcastsi128_si256(pending);
+  }
+
   Seven_Ink_Halftone_Module& module_;
   __m128i* cells_;
   Wide_Lane lanes_[kSevenInkSlots];
@@ -266,6 +349,7 @@ class Seven_Ink_Wide_Walk {
   __m256i multiplier_;
   __m256i carry_;
   uint32_t position_;
+  Blank_Pixel blank_;
 };
 
 }  // namespace qv::imaging::seven
