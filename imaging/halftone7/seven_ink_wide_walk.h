@@ -12,6 +12,10 @@
 // The recipe's entries are 32 bytes, one 16-byte half per vector half, with
 // the shares already negated, so a pixel's fields come from one transpose
 // and need no unpacking of bits. Bit for bit the same as the narrow walk.
+//
+// Paper white (no ink in any plane) is most of a page's dot positions on
+// text and margins; there no dot can print, and the recipes split with one
+// quotient, so a block of white steps on a much shorter chain.
 #pragma once
 
 #include <array>
@@ -108,14 +112,7 @@ class Seven_Ink_Wide_Walk {
     carry_ = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(carry)));
     multiplier_ = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(multiplier)));
     const uint8_t none[kSevenInkSlots] = {};
-    const Pixel blank = Fields(lanes_, multiplier_, none);
-    blank_.add = _mm256_castsi256_si128(blank.add);
-    blank_.total2 = _mm256_castsi256_si128(blank.share2);
-    blank_.total3 = _mm256_castsi256_si128(blank.share3);
-    blank_.total4 = _mm256_castsi256_si128(blank.share4);
-    blank_.down2 = _mm256_extracti128_si256(blank.share2, 1);
-    blank_.down3 = _mm256_extracti128_si256(blank.share3, 1);
-    blank_.down4 = _mm256_extracti128_si256(blank.share4, 1);
+    blank_ = Blank_Fields(Fields(lanes_, multiplier_, none));
   }
 
   // One pass over pixels [x0, x0 + n); the caller folds the guard cells.
@@ -138,7 +135,7 @@ class Seven_Ink_Wide_Walk {
         for (; x < end && x % kPixelsPerBlock != 0; ++x) Single<D>(st, x);
         for (; x + kPixelsPerBlock <= end; x += kPixelsPerBlock) {
           if (Blank(st, x))
-            Blank_Block<D>(st, x);
+            Any_Blank_Block<D>(st, x);
           else
             Block<D>(st, x);
         }
@@ -150,7 +147,7 @@ class Seven_Ink_Wide_Walk {
         for (; x > x0 && x % kPixelsPerBlock != 0; --x) Single<D>(st, x - 1);
         for (; x - kPixelsPerBlock >= x0; x -= kPixelsPerBlock) {
           if (Blank(st, x - kPixelsPerBlock))
-            Blank_Block<D>(st, x - kPixelsPerBlock);
+            Any_Blank_Block<D>(st, x - kPixelsPerBlock);
           else
             Block<D>(st, x - kPixelsPerBlock);
         }
@@ -174,11 +171,45 @@ class Seven_Ink_Wide_Walk {
   struct Pixel {
     __m256i base, factor, add, share2, share3, share4, fired;
   };
-  // The fields of a pixel whose every lane holds no ink: it never prints,
-  // so only the shares are left, of the total and of the down share.
+  // The fields of a pixel whose every lane holds no ink: it never prints
+  // (an amount of 0 never fires), so a step is the split alone. Where every
+  // lane's shares take one quotient q = a >> shift, c x q is worked out as
+  // (q & once) + (2q & twice), 2q being a >> (shift - 1) with its lowest
+  // bit cleared; shift 0: they take more, and blank blocks step as any.
   struct Blank_Pixel {
-    __m128i add, total2, total3, total4, down2, down3, down4;
+    __m128i add, total_once, total_twice, down_once, down_twice;
+    int shift;
   };
+
+  QV_WIDE_STEP static Blank_Pixel Blank_Fields(const Pixel& px) {
+    Blank_Pixel b{};
+    b.add = _mm256_castsi256_si128(px.add);
+    alignas(32) int16_t share[3][2][kErrorCellLanes];  // minus the coefficients of q2, q3, q4: total, down
+    _mm256_store_si256(reinterpret_cast<__m256i*>(share[0]), px.share2);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(share[1]), px.share3);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(share[2]), px.share4);
+    unsigned used = 0;
+    for (int q = 0; q < 3; ++q)
+      for (int l = 0; l < 2 * kErrorCellLanes; ++l)
+        if (share[q][l / kErrorCellLanes][l % kErrorCellLanes] != 0) used |= 1u << q;
+    if ((used & (used - 1)) != 0) return b;
+    const int q = used != 0 ? __builtin_ctz(used) : 2;
+    alignas(16) int16_t masks[2][2][kErrorCellLanes];  // total, down: once, twice
+    for (int h = 0; h < 2; ++h)
+      for (int l = 0; l < kErrorCellLanes; ++l) {
+        const int c = -share[q][h][l];
+        if (c < 0 || c > 3) return b;
+        masks[h][0][l] = (c & 1) != 0 ? int16_t{-1} : int16_t{0};
+        masks[h][1][l] = (c & 2) != 0 ? static_cast<int16_t>(0xFFFE) : int16_t{0};
+      }
+    b.total_once = _mm_load_si128(reinterpret_cast<const __m128i*>(masks[0][0]));
+    b.total_twice = _mm_load_si128(reinterpret_cast<const __m128i*>(masks[0][1]));
+    b.down_once = _mm_load_si128(reinterpret_cast<const __m128i*>(masks[1][0]));
+    b.down_twice = _mm_load_si128(reinterpret_cast<const __m128i*>(masks[1][1]));
+    b.shift = q + 2;
+    return b;
+  }
+
   struct State {
     __m128i* cells;
     const __m128i* noise;
@@ -310,12 +341,12 @@ class Seven_Ink_Wide_Walk {
     return any == 0;
   }
 
-  // Pixels [x, x + 8 / S) with no ink: no lane can print (an amount of 0
-  // never fires), so the step is the split alone. Its carry is worked out
-  // on its own in the low half, which takes the lane move off its chain;
-  // the rest is the full step's with no dot.
-  template <Direction D>
-  QV_WIDE_STEP static void Blank_Block(State& st, int32_t x) {
+  // Pixels [x, x + 8 / S) with no ink, their shares taking one quotient.
+  // The carry is worked out on its own in the low half, so its chain holds
+  // no lane move and no multiply: an add, a shift, a mask, an add and a
+  // subtract.
+  template <Direction D, int Shift>
+  QV_WIDE_STEP static void Single_Quotient_Block(State& st, int32_t x) {
     const size_t j = Sub_Dot(x);
     const Blank_Pixel& px = st.blank;
     __m128i carry = _mm256_castsi256_si128(st.carry);
@@ -326,20 +357,29 @@ class Seven_Ink_Wide_Walk {
       __m128i fed = _mm_add_epi16(px.add, _mm_load_si128(st.cells + j + static_cast<size_t>(m) + 1));
       asm("" : "+x"(fed));
       const __m128i a0 = _mm_add_epi16(carry, fed);
-      const __m128i q2 = _mm_srai_epi16(a0, 2), q3 = _mm_srai_epi16(a0, 3), q4 = _mm_srai_epi16(a0, 4);
-      const __m128i next = _mm_add_epi16(_mm_add_epi16(a0, _mm_mullo_epi16(q4, px.total4)),
-                                         _mm_add_epi16(_mm_mullo_epi16(q2, px.total2), _mm_mullo_epi16(q3, px.total3)));
-      const __m128i rest = _mm_add_epi16(_mm_add_epi16(a0, _mm_mullo_epi16(q4, px.down4)),
-                                         _mm_add_epi16(_mm_mullo_epi16(q2, px.down2), _mm_mullo_epi16(q3, px.down3)));
+      const __m128i q = _mm_srai_epi16(a0, Shift), twice = _mm_srai_epi16(a0, Shift - 1);
+      const __m128i total = _mm_add_epi16(_mm_and_si128(q, px.total_once), _mm_and_si128(twice, px.total_twice));
+      const __m128i down = _mm_add_epi16(_mm_and_si128(q, px.down_once), _mm_and_si128(twice, px.down_twice));
+      // Behind: the total share less the down share, onto the down share before.
       _mm_store_si128(
           st.cells + (D == Direction::Left_To_Right ? j + static_cast<size_t>(m) : j + static_cast<size_t>(m) + 2),
-          _mm_add_epi16(pending, _mm_sub_epi16(rest, next)));
-      pending = _mm_sub_epi16(a0, rest);
-      carry = next;
+          _mm_add_epi16(pending, _mm_sub_epi16(total, down)));
+      pending = down;
+      carry = _mm_sub_epi16(a0, total);
     }
     st.position = (st.position + kWalkBlock) & kWalkNoiseMask;
     st.carry = _mm256_broadcastsi128_si256(carry);
     st.pending = _mm256_broadcastsi128_si256(pending);
+  }
+
+  template <Direction D>
+  QV_WIDE_STEP static void Any_Blank_Block(State& st, int32_t x) {
+    switch (st.blank.shift) {
+      case 2: Single_Quotient_Block<D, 2>(st, x); break;
+      case 3: Single_Quotient_Block<D, 3>(st, x); break;
+      case 4: Single_Quotient_Block<D, 4>(st, x); break;
+      default: Block<D>(st, x); break;
+    }
   }
 
   Seven_Ink_Halftone_Module& module_;
