@@ -343,20 +343,22 @@ class Seven_Ink_Wide_Walk {
 
   // Pixels [x, x + 8 / S) with no ink, their shares taking one quotient.
   // The carry is worked out on its own in the low half, so its chain holds
-  // no lane move and no multiply: an add, a shift, a mask, an add and a
-  // subtract.
+  // no lane move and no multiply; and since the next sum is this one less
+  // its total share plus what the next cell brings, that addition runs
+  // beside the split: the chain is a shift, a mask, an add and a subtract.
   template <Direction D, int Shift>
   QV_WIDE_STEP static void Single_Quotient_Block(State& st, int32_t x) {
     const size_t j = Sub_Dot(x);
     const Blank_Pixel& px = st.blank;
-    __m128i carry = _mm256_castsi256_si128(st.carry);
+    auto fedAt = [&](int k) {
+      const int m = D == Direction::Left_To_Right ? k : kWalkBlock - 1 - k;  // sub-dot j + m
+      return _mm_add_epi16(px.add, _mm_load_si128(st.cells + j + static_cast<size_t>(m) + 1));
+    };
     __m128i pending = _mm256_extracti128_si256(st.pending, 1);
+    __m128i a0 = _mm_add_epi16(_mm256_castsi256_si128(st.carry), fedAt(0));
 #pragma GCC unroll 8
     for (int k = 0; k < kWalkBlock; ++k) {
-      const int m = D == Direction::Left_To_Right ? k : kWalkBlock - 1 - k;  // sub-dot j + m
-      __m128i fed = _mm_add_epi16(px.add, _mm_load_si128(st.cells + j + static_cast<size_t>(m) + 1));
-      asm("" : "+x"(fed));
-      const __m128i a0 = _mm_add_epi16(carry, fed);
+      const int m = D == Direction::Left_To_Right ? k : kWalkBlock - 1 - k;
       const __m128i q = _mm_srai_epi16(a0, Shift), twice = _mm_srai_epi16(a0, Shift - 1);
       const __m128i total = _mm_add_epi16(_mm_and_si128(q, px.total_once), _mm_and_si128(twice, px.total_twice));
       const __m128i down = _mm_add_epi16(_mm_and_si128(q, px.down_once), _mm_and_si128(twice, px.down_twice));
@@ -365,10 +367,16 @@ class Seven_Ink_Wide_Walk {
           st.cells + (D == Direction::Left_To_Right ? j + static_cast<size_t>(m) : j + static_cast<size_t>(m) + 2),
           _mm_add_epi16(pending, _mm_sub_epi16(total, down)));
       pending = down;
-      carry = _mm_sub_epi16(a0, total);
+      if (k + 1 < kWalkBlock) {
+        // The next cell's load and add wait on nothing the chain computes.
+        __m128i ahead = _mm_add_epi16(a0, fedAt(k + 1));
+        asm("" : "+x"(ahead));
+        a0 = _mm_sub_epi16(ahead, total);
+      } else {
+        st.carry = _mm256_broadcastsi128_si256(_mm_sub_epi16(a0, total));
+      }
     }
     st.position = (st.position + kWalkBlock) & kWalkNoiseMask;
-    st.carry = _mm256_broadcastsi128_si256(carry);
     st.pending = _mm256_broadcastsi128_si256(pending);
   }
 
