@@ -95,6 +95,9 @@ QV_LUT_AVX2 inline uint64_t sumOfEight(const float* node, const float (&weight)[
   constexpr int corner[8] = {0, 1, kStep1, kStep1 + 1, kStep0, kStep0 + 1, kStep0 + kStep1, kStep0 + kStep1 + 1};
   __m256 s0 = _mm256_mul_ps(_mm256_load_ps(node + corner[0] * F), _mm256_broadcast_ss(&weight[0][j]));
   __m256 s1 = _mm256_mul_ps(_mm256_load_ps(node + corner[1] * F), _mm256_broadcast_ss(&weight[1][j]));
+  // Unrolled, so the corners' offsets are constants of the loads rather
+  // than a table read per corner.
+#pragma GCC unroll 3
   for (int c = 2; c < 8; c += 2) {
     s0 = _mm256_fmadd_ps(_mm256_load_ps(node + corner[c] * F), _mm256_broadcast_ss(&weight[c][j]), s0);
     s1 = _mm256_fmadd_ps(_mm256_load_ps(node + corner[c + 1] * F), _mm256_broadcast_ss(&weight[c + 1][j]), s1);
