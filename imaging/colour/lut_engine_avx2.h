@@ -133,13 +133,17 @@ QV_LUT_AVX2 inline void writeEight(const uint64_t* words, BYTE* out, size_t stri
   } else {
     // Two pixels a register; interleave each pair's bytes, then widen.
     const __m128i pairs = _mm_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
+    // Both loops unrolled: left as loops, the registers went through the
+    // stack and each plane's store took a branch.
     __m128i q[4];
+#pragma GCC unroll 4
     for (int i = 0; i < 4; ++i)
       q[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(words + 2 * i)), pairs);
     const __m128i lo01 = _mm_unpacklo_epi16(q[0], q[1]), hi01 = _mm_unpackhi_epi16(q[0], q[1]);
     const __m128i lo23 = _mm_unpacklo_epi16(q[2], q[3]), hi23 = _mm_unpackhi_epi16(q[2], q[3]);
     const __m128i plane[4] = {_mm_unpacklo_epi32(lo01, lo23), _mm_unpackhi_epi32(lo01, lo23),
                               _mm_unpacklo_epi32(hi01, hi23), _mm_unpackhi_epi32(hi01, hi23)};
+#pragma GCC unroll 8
     for (int p = 0; p < Planes; ++p) {
       if (p % 2 == 0)
         storeLow(out + p * stride, plane[p / 2]);
