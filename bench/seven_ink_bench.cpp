@@ -4,6 +4,7 @@
 // with the generated colour data and a formatter that only counts strips.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdlib>
@@ -44,14 +45,22 @@ double dotStepsPerLine(const im::Seven_Ink_Halftone_Module& m) {
   return double(l.lanes) * m.Width() * m.Dots_Per_Pixel() * passes;
 }
 
-void BM_Kernel(benchmark::State& state, uint32_t mode, int32_t kind, int16_t width, qv::KernelPath path) {
+// `blank`: the line's right half holds no ink in any plane, as beside a
+// picture narrower than the paper.
+void BM_Kernel(benchmark::State& state, uint32_t mode, int32_t kind, int16_t width, qv::KernelPath path,
+               bool blank = false) {
   auto m = im::Create_Seven_Ink_Module(0, width, mode, kind, path);
   if (!m) {
     state.SkipWithError("no module");
     return;
   }
   std::vector<std::vector<uint8_t>> lines;
-  for (uint32_t y = 0; y < 16; ++y) lines.push_back(inputLine(width, y));
+  for (uint32_t y = 0; y < 16; ++y) {
+    lines.push_back(inputLine(width, y));
+    if (blank)
+      for (int p = 0; p < im::kSevenInkPlanes; ++p)
+        std::fill_n(lines.back().begin() + p * width + width / 2, width - width / 2, uint8_t{0});
+  }
   std::vector<uint8_t> out(m->Output_Bytes() + 1);
   uint32_t line = 0;
   for (auto _ : state) {
@@ -71,6 +80,8 @@ void BM_Kernel(benchmark::State& state, uint32_t mode, int32_t kind, int16_t wid
 QV_KERNEL(seven_planes_mode2_normal, 2, 1, 4800);
 QV_KERNEL(seven_planes_mode5_presentation, 5, 2, 4800);
 QV_KERNEL(seven_planes_mode9_best, 9, 6, 9600);
+BENCHMARK_CAPTURE(BM_Kernel, seven_planes_mode9_best_half_blank_fast, 9, 6, 9600, qv::KernelPath::Fast, true);
+BENCHMARK_CAPTURE(BM_Kernel, seven_planes_mode2_normal_half_blank_fast, 2, 1, 4800, qv::KernelPath::Fast, true);
 QV_KERNEL(four_merged_mode0_draft, 0, 0, 2400);
 QV_KERNEL(thirteen_rows_mode3, 3, 1, 4800);
 QV_KERNEL(single_plane_mode12, 12, 1, 4800);

@@ -95,6 +95,9 @@ QV_LUT_AVX2 inline uint64_t sumOfEight(const float* node, const float (&weight)[
   constexpr int corner[8] = {0, 1, kStep1, kStep1 + 1, kStep0, kStep0 + 1, kStep0 + kStep1, kStep0 + kStep1 + 1};
   __m256 s0 = _mm256_mul_ps(_mm256_load_ps(node + corner[0] * F), _mm256_broadcast_ss(&weight[0][j]));
   __m256 s1 = _mm256_mul_ps(_mm256_load_ps(node + corner[1] * F), _mm256_broadcast_ss(&weight[1][j]));
+  // Unrolled, so the corners' offsets are constants of the loads rather
+  // than a table read per corner.
+#pragma GCC unroll 3
   for (int c = 2; c < 8; c += 2) {
     s0 = _mm256_fmadd_ps(_mm256_load_ps(node + corner[c] * F), _mm256_broadcast_ss(&weight[c][j]), s0);
     s1 = _mm256_fmadd_ps(_mm256_load_ps(node + corner[c + 1] * F), _mm256_broadcast_ss(&weight[c + 1][j]), s1);
@@ -130,13 +133,17 @@ QV_LUT_AVX2 inline void writeEight(const uint64_t* words, BYTE* out, size_t stri
   } else {
     // Two pixels a register; interleave each pair's bytes, then widen.
     const __m128i pairs = _mm_setr_epi8(0, 8, 1, 9, 2, 10, 3, 11, 4, 12, 5, 13, 6, 14, 7, 15);
+    // Both loops unrolled: left as loops, the registers went through the
+    // stack and each plane's store took a branch.
     __m128i q[4];
+#pragma GCC unroll 4
     for (int i = 0; i < 4; ++i)
       q[i] = _mm_shuffle_epi8(_mm_loadu_si128(reinterpret_cast<const __m128i*>(words + 2 * i)), pairs);
     const __m128i lo01 = _mm_unpacklo_epi16(q[0], q[1]), hi01 = _mm_unpackhi_epi16(q[0], q[1]);
     const __m128i lo23 = _mm_unpacklo_epi16(q[2], q[3]), hi23 = _mm_unpackhi_epi16(q[2], q[3]);
     const __m128i plane[4] = {_mm_unpacklo_epi32(lo01, lo23), _mm_unpackhi_epi32(lo01, lo23),
                               _mm_unpacklo_epi32(hi01, hi23), _mm_unpackhi_epi32(hi01, hi23)};
+#pragma GCC unroll 8
     for (int p = 0; p < Planes; ++p) {
       if (p % 2 == 0)
         storeLow(out + p * stride, plane[p / 2]);

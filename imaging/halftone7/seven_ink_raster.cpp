@@ -124,13 +124,26 @@ void Seven_Ink_Raster::Find_Dot_Span() {
       if (output_[plane_offsets_[p] + column] != 0) return true;
     return false;
   };
+  // Eight columns at a time over the blank stretches that open and close
+  // most lines (a word is nonzero where one of its columns holds a dot).
+  auto anyDots8 = [&](size_t column) {
+    uint64_t any = 0;
+    for (size_t p = 0; p < plane_count_; ++p) {
+      uint64_t w;
+      std::memcpy(&w, &output_[plane_offsets_[p] + column], sizeof w);
+      any |= w;
+    }
+    return any != 0;
+  };
   size_t first = 0;
+  while (first + 8 <= row_bytes_ && !anyDots8(first)) first += 8;
   while (first < row_bytes_ && !hasDots(first)) ++first;
   if (first == row_bytes_) return;
-  size_t last = row_bytes_ - 1u;
-  while (last > first && !hasDots(last)) --last;
+  size_t end = row_bytes_;  // one past the last column with dots
+  while (end >= first + 8 && !anyDots8(end - 8)) end -= 8;
+  while (end - 1 > first && !hasDots(end - 1)) --end;
   first_byte_ = static_cast<uint16_t>(first);
-  end_byte_ = static_cast<uint16_t>(last + 1);
+  end_byte_ = static_cast<uint16_t>(end);
 }
 
 int Seven_Ink_Raster::Halftone_Row(const uint8_t** line_buffer, uint32_t line) {

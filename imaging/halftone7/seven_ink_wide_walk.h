@@ -12,11 +12,17 @@
 // The recipe's entries are 32 bytes, one 16-byte half per vector half, with
 // the shares already negated, so a pixel's fields come from one transpose
 // and need no unpacking of bits. Bit for bit the same as the narrow walk.
+//
+// Paper white (no ink in any plane) is most of a page's dot positions on
+// text and margins; there no dot can print, and the recipes split with one
+// quotient, so a block of white steps on a much shorter chain.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <type_traits>
 
 #include "halftone/halftone_kernel.h"
 #include "halftone/halftone_module.h"
@@ -105,6 +111,8 @@ class Seven_Ink_Wide_Walk {
     }
     carry_ = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(carry)));
     multiplier_ = _mm256_broadcastsi128_si256(_mm_load_si128(reinterpret_cast<const __m128i*>(multiplier)));
+    const uint8_t none[kSevenInkSlots] = {};
+    blank_ = Blank_Fields(Fields(lanes_, multiplier_, none));
   }
 
   // One pass over pixels [x0, x0 + n); the caller folds the guard cells.
@@ -119,19 +127,30 @@ class Seven_Ink_Wide_Walk {
       st.multiplier = multiplier_;
       st.carry = carry_;
       st.position = position_;
+      st.blank = blank_;
       const int32_t end = x0 + n;
       if constexpr (D == Direction::Left_To_Right) {
         st.pending = Both(st.cells + Sub_Dot(x0));
         int32_t x = x0;
         for (; x < end && x % kPixelsPerBlock != 0; ++x) Single<D>(st, x);
-        for (; x + kPixelsPerBlock <= end; x += kPixelsPerBlock) Block<D>(st, x);
+        for (; x + kPixelsPerBlock <= end; x += kPixelsPerBlock) {
+          if (Blank(st, x))
+            Any_Blank_Block<D>(st, x);
+          else
+            Block<D>(st, x);
+        }
         for (; x < end; ++x) Single<D>(st, x);
         Store_High(st.cells + Sub_Dot(end), st.pending);
       } else {
         st.pending = Both(st.cells + Sub_Dot(end) + 1);
         int32_t x = end;
         for (; x > x0 && x % kPixelsPerBlock != 0; --x) Single<D>(st, x - 1);
-        for (; x - kPixelsPerBlock >= x0; x -= kPixelsPerBlock) Block<D>(st, x - kPixelsPerBlock);
+        for (; x - kPixelsPerBlock >= x0; x -= kPixelsPerBlock) {
+          if (Blank(st, x - kPixelsPerBlock))
+            Any_Blank_Block<D>(st, x - kPixelsPerBlock);
+          else
+            Block<D>(st, x - kPixelsPerBlock);
+        }
         for (; x > x0; --x) Single<D>(st, x - 1);
         Store_High(st.cells + Sub_Dot(x0) + 1, st.pending);
       }
@@ -152,6 +171,45 @@ class Seven_Ink_Wide_Walk {
   struct Pixel {
     __m256i base, factor, add, share2, share3, share4, fired;
   };
+  // The fields of a pixel whose every lane holds no ink: it never prints
+  // (an amount of 0 never fires), so a step is the split alone. Where every
+  // lane's shares take one quotient q = a >> shift, c x q is worked out as
+  // (q & once) + (2q & twice), 2q being a >> (shift - 1) with its lowest
+  // bit cleared; shift 0: they take more, and blank blocks step as any.
+  struct Blank_Pixel {
+    __m128i add, total_once, total_twice, down_once, down_twice;
+    int shift;
+  };
+
+  QV_WIDE_STEP static Blank_Pixel Blank_Fields(const Pixel& px) {
+    Blank_Pixel b{};
+    b.add = _mm256_castsi256_si128(px.add);
+    alignas(32) int16_t share[3][2][kErrorCellLanes];  // minus the coefficients of q2, q3, q4: total, down
+    _mm256_store_si256(reinterpret_cast<__m256i*>(share[0]), px.share2);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(share[1]), px.share3);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(share[2]), px.share4);
+    unsigned used = 0;
+    for (int q = 0; q < 3; ++q)
+      for (int l = 0; l < 2 * kErrorCellLanes; ++l)
+        if (share[q][l / kErrorCellLanes][l % kErrorCellLanes] != 0) used |= 1u << q;
+    if ((used & (used - 1)) != 0) return b;
+    const int q = used != 0 ? __builtin_ctz(used) : 2;
+    alignas(16) int16_t masks[2][2][kErrorCellLanes];  // total, down: once, twice
+    for (int h = 0; h < 2; ++h)
+      for (int l = 0; l < kErrorCellLanes; ++l) {
+        const int c = -share[q][h][l];
+        if (c < 0 || c > 3) return b;
+        masks[h][0][l] = (c & 1) != 0 ? int16_t{-1} : int16_t{0};
+        masks[h][1][l] = (c & 2) != 0 ? static_cast<int16_t>(0xFFFE) : int16_t{0};
+      }
+    b.total_once = _mm_load_si128(reinterpret_cast<const __m128i*>(masks[0][0]));
+    b.total_twice = _mm_load_si128(reinterpret_cast<const __m128i*>(masks[0][1]));
+    b.down_once = _mm_load_si128(reinterpret_cast<const __m128i*>(masks[1][0]));
+    b.down_twice = _mm_load_si128(reinterpret_cast<const __m128i*>(masks[1][1]));
+    b.shift = q + 2;
+    return b;
+  }
+
   struct State {
     __m128i* cells;
     const __m128i* noise;
@@ -160,6 +218,7 @@ class Seven_Ink_Wide_Walk {
     __m256i carry;    // the carry in both halves
     __m256i pending;  // high half: the down share of the step before
     uint32_t position;
+    Blank_Pixel blank;
   };
 
   static size_t Sub_Dot(int32_t x) { return static_cast<size_t>(S) * static_cast<size_t>(x); }
@@ -167,12 +226,21 @@ class Seven_Ink_Wide_Walk {
   QV_WIDE_STEP static __m256i Both(const __m128i* p) { return _mm256_broadcastsi128_si256(_mm_load_si128(p)); }
   QV_WIDE_STEP static void Store_High(__m128i* p, __m256i v) { _mm_store_si128(p, _mm256_extracti128_si256(v, 1)); }
 
-  // The lanes' entries to one vector per field.
+  // The lanes' entries for pixel x to one vector per field.
   QV_WIDE_STEP static Pixel Load(const State& st, int32_t x) {
+    uint8_t values[kSevenInkSlots];
+#pragma GCC unroll 7
+    for (int s = 0; s < kSevenInkSlots; ++s) values[s] = st.lanes[s].in[x];
+    return Fields(st.lanes, st.multiplier, values);
+  }
+
+  // The lanes' entries for these values to one vector per field.
+  QV_WIDE_STEP static Pixel Fields(const Wide_Lane (&lanes)[kSevenInkSlots], __m256i multiplier,
+                                   const uint8_t (&values)[kSevenInkSlots]) {
     __m256i r[8];
 #pragma GCC unroll 7
     for (int s = 0; s < kSevenInkSlots; ++s)
-      r[s] = _mm256_load_si256(reinterpret_cast<const __m256i*>(&st.lanes[s].records[st.lanes[s].in[x]]));
+      r[s] = _mm256_load_si256(reinterpret_cast<const __m256i*>(&lanes[s].records[values[s]]));
     r[7] = _mm256_load_si256(reinterpret_cast<const __m256i*>(&kInertWideRecord));
     const __m256i a01 = _mm256_unpacklo_epi16(r[0], r[1]), a23 = _mm256_unpacklo_epi16(r[2], r[3]);
     const __m256i a45 = _mm256_unpacklo_epi16(r[4], r[5]), a67 = _mm256_unpacklo_epi16(r[6], r[7]);
@@ -185,7 +253,7 @@ class Seven_Ink_Wide_Walk {
     const __m256i f67 = _mm256_unpackhi_epi32(b01, b23), f67b = _mm256_unpackhi_epi32(b45, b67);
     Pixel px;
     px.base = _mm256_unpacklo_epi64(f01, f01b);
-    px.add = _mm256_mullo_epi16(_mm256_unpackhi_epi64(f01, f01b), st.multiplier);
+    px.add = _mm256_mullo_epi16(_mm256_unpackhi_epi64(f01, f01b), multiplier);
     px.share2 = _mm256_unpacklo_epi64(f23, f23b);
     px.share3 = _mm256_unpackhi_epi64(f23, f23b);
     px.share4 = _mm256_unpacklo_epi64(f45, f45b);
@@ -259,6 +327,69 @@ class Seven_Ink_Wide_Walk {
       st.lanes[s].row[j / kWalkBlock] |= static_cast<uint8_t>(bytes >> (8 * s));  // a second pass adds to the first
   }
 
+  // Whether pixels [x, x + 8 / S) hold no ink in any lane.
+  QV_WIDE_STEP static bool Blank(const State& st, int32_t x) {
+    using Word = std::conditional_t<S == 1, uint64_t, uint32_t>;
+    static_assert(sizeof(Word) == kPixelsPerBlock);
+    Word any = 0;
+#pragma GCC unroll 7
+    for (int s = 0; s < kSevenInkSlots; ++s) {
+      Word w;
+      std::memcpy(&w, st.lanes[s].in + x, sizeof w);
+      any |= w;
+    }
+    return any == 0;
+  }
+
+  // Pixels [x, x + 8 / S) with no ink, their shares taking one quotient.
+  // The carry is worked out on its own in the low half, so its chain holds
+  // no lane move and no multiply; and since the next sum is this one less
+  // its total share plus what the next cell brings, that addition runs
+  // beside the split: the chain is a shift, a mask, an add and a subtract.
+  template <Direction D, int Shift>
+  QV_WIDE_STEP static void Single_Quotient_Block(State& st, int32_t x) {
+    const size_t j = Sub_Dot(x);
+    const Blank_Pixel& px = st.blank;
+    auto fedAt = [&](int k) {
+      const int m = D == Direction::Left_To_Right ? k : kWalkBlock - 1 - k;  // sub-dot j + m
+      return _mm_add_epi16(px.add, _mm_load_si128(st.cells + j + static_cast<size_t>(m) + 1));
+    };
+    __m128i pending = _mm256_extracti128_si256(st.pending, 1);
+    __m128i a0 = _mm_add_epi16(_mm256_castsi256_si128(st.carry), fedAt(0));
+#pragma GCC unroll 8
+    for (int k = 0; k < kWalkBlock; ++k) {
+      const int m = D == Direction::Left_To_Right ? k : kWalkBlock - 1 - k;
+      const __m128i q = _mm_srai_epi16(a0, Shift), twice = _mm_srai_epi16(a0, Shift - 1);
+      const __m128i total = _mm_add_epi16(_mm_and_si128(q, px.total_once), _mm_and_si128(twice, px.total_twice));
+      const __m128i down = _mm_add_epi16(_mm_and_si128(q, px.down_once), _mm_and_si128(twice, px.down_twice));
+      // Behind: the total share less the down share, onto the down share before.
+      _mm_store_si128(
+          st.cells + (D == Direction::Left_To_Right ? j + static_cast<size_t>(m) : j + static_cast<size_t>(m) + 2),
+          _mm_add_epi16(pending, _mm_sub_epi16(total, down)));
+      pending = down;
+      if (k + 1 < kWalkBlock) {
+        // The next cell's load and add wait on nothing the chain computes.
+        __m128i ahead = _mm_add_epi16(a0, fedAt(k + 1));
+        asm("" : "+x"(ahead));
+        a0 = _mm_sub_epi16(ahead, total);
+      } else {
+        st.carry = _mm256_broadcastsi128_si256(_mm_sub_epi16(a0, total));
+      }
+    }
+    st.position = (st.position + kWalkBlock) & kWalkNoiseMask;
+    st.pending = _mm256_broadcastsi128_si256(pending);
+  }
+
+  template <Direction D>
+  QV_WIDE_STEP static void Any_Blank_Block(State& st, int32_t x) {
+    switch (st.blank.shift) {
+      case 2: Single_Quotient_Block<D, 2>(st, x); break;
+      case 3: Single_Quotient_Block<D, 3>(st, x); break;
+      case 4: Single_Quotient_Block<D, 4>(st, x); break;
+      default: Block<D>(st, x); break;
+    }
+  }
+
   Seven_Ink_Halftone_Module& module_;
   __m128i* cells_;
   Wide_Lane lanes_[kSevenInkSlots];
@@ -266,6 +397,7 @@ class Seven_Ink_Wide_Walk {
   __m256i multiplier_;
   __m256i carry_;
   uint32_t position_;
+  Blank_Pixel blank_;
 };
 
 }  // namespace qv::imaging::seven

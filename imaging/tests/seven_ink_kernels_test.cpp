@@ -4,6 +4,7 @@
 // errors and noise positions must all agree.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <vector>
 
@@ -98,6 +99,47 @@ TEST(SevenInkKernels, FastMatchesReferenceFromAnyErrorState) {
       expectSameState(*fast, *reference);
     }
   }
+}
+
+// Stretches of paper white, where no plane holds ink, between inked ones:
+// blank stretches of every length from one pixel to many blocks, from any
+// error state (the carry a stretch starts with is wherever ink left it),
+// and spans that start or end inside a stretch.
+TEST(SevenInkKernels, FastMatchesReferenceAcrossPaperWhite) {
+  std::mt19937 rng(404);
+  for (const Mode_Case& c : kModes)
+    for (int16_t width : {int16_t{61}, int16_t{1203}}) {
+      SCOPED_TRACE(::testing::Message() << "mode " << c.mode << " kind " << c.dot_kind << " width " << width);
+      auto fast = Create_Seven_Ink_Module(0, width, c.mode, c.dot_kind, KernelPath::Fast);
+      auto reference = Create_Seven_Ink_Module(0, width, c.mode, c.dot_kind, KernelPath::Reference);
+      ASSERT_TRUE(fast && reference);
+      for (int s = 0; s < kSevenInkSlots; ++s) {
+        fast->Running_Error(s) = reference->Running_Error(s) = static_cast<int16_t>(rng());
+        for (size_t i = 0; i < fast->Error_Line_Length(); ++i)
+          fast->Error_Cell(s, i) = reference->Error_Cell(s, i) = static_cast<int16_t>(rng());
+      }
+      const auto w = static_cast<size_t>(width);
+      std::vector<uint8_t> in(size_t{kSevenInkPlanes} * w);
+      std::vector<uint8_t> outFast(fast->Output_Bytes()), outReference(reference->Output_Bytes());
+      for (uint32_t line : {6u, 7u, 8u, 9u, 10u}) {
+        for (size_t x = 0; x < w;) {
+          const size_t run = std::min<size_t>(w - x, 1 + rng() % (line % 2 ? 9u : 70u));
+          const bool blank = rng() % 3 != 0;
+          for (size_t k = x; k < x + run; ++k)
+            for (size_t p = 0; p < size_t{kSevenInkPlanes}; ++p) in[p * w + k] = blank ? 0 : inkValue(rng);
+          x += run;
+        }
+        int32_t start = 0, count = width;
+        if (line >= 9) {
+          start = static_cast<int32_t>(rng() % w);
+          count = static_cast<int32_t>(rng() % (w - static_cast<size_t>(start) + 1));
+        }
+        fast->Halftone_Line(in.data(), outFast.data(), line, start, count);
+        reference->Halftone_Line(in.data(), outReference.data(), line, start, count);
+        ASSERT_EQ(outFast, outReference) << "line " << line;
+        expectSameState(*fast, *reference);
+      }
+    }
 }
 
 // Every instruction set the fast walk is built for, called directly, against

@@ -205,6 +205,45 @@ TEST(SevenInkRaster, SpansClearAndMerge) {
   }
 }
 
+// A line's span is exactly the columns from the first to the last that
+// hold a dot in any row: ink in one plane at the line's ends, on either
+// side of an eight-column boundary, alone or across the line, and in the
+// thirteen rows of the glossy Normal mode.
+TEST(SevenInkRaster, SpanIsTheFirstToTheLastColumnWithADot) {
+  struct Ink {
+    uint32_t quality, media;
+    size_t plane;
+    uint32_t first, count;
+  };
+  const Ink cases[] = {{kBest, kPlain, 0, 0, 1},     {kBest, kPlain, 6, 255, 1},   {kBest, kPlain, 3, 31, 2},
+                       {kBest, kPlain, 1, 32, 1},    {kBest, kPlain, 5, 3, 61},    {kBest, kPlain, 2, 0, 256},
+                       {kNormal, kGlossy, 4, 63, 2}, {kNormal, kGlossy, 6, 200, 9}, {kNormal, kPlain, 0, 127, 1}};
+  for (const Ink& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "plane " << c.plane << " pixels " << c.first << " + " << c.count);
+    // Rows as long as the mode's: two dots a pixel at Best, one at Normal.
+    Seven_Ink_Raster r(kSeven, 256, c.quality == kBest ? 512 : 256, 256, 0, kPhoto, c.media, c.quality,
+                       KernelPath::Reference);
+    ASSERT_EQ(r.Row_Bytes(), r.Module()->Row_Stride());
+    std::vector<std::vector<uint8_t>> planes(7, std::vector<uint8_t>(c.count, 0));
+    planes[c.plane].assign(c.count, 255);
+    const uint8_t* rows[7];
+    for (size_t p = 0; p < 7; ++p) rows[p] = planes[p].data();
+    ASSERT_EQ(r.Store_Planes(c.first, c.count, std::span<const uint8_t* const>(rows, 7)), kStorePlanesStored);
+    const uint8_t* line = nullptr;
+    ASSERT_EQ(r.Halftone_Row(&line, 0), kHalftoneRowDone);
+    size_t first = r.Row_Bytes(), end = 0;
+    for (size_t p = 0; p < r.Plane_Count(); ++p)
+      for (size_t b = 0; b < r.Row_Bytes(); ++b)
+        if (line[r.Plane_Offset(p) + b] != 0) {
+          first = std::min(first, b);
+          end = std::max(end, b + 1);
+        }
+    ASSERT_LT(first, end) << "the ink printed no dot";
+    EXPECT_EQ(r.First_Byte(), first);
+    EXPECT_EQ(r.End_Byte(), end);
+  }
+}
+
 }  // namespace
 }  // namespace qv::imaging
 
