@@ -1,6 +1,7 @@
 #include "output_file.h"
 
 #include <fcntl.h>
+#include <stdio.h>
 #include <sys/sendfile.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -40,6 +41,19 @@ std::string randomSuffix() {
 }
 
 std::string errnoText() { return std::strerror(errno); }
+
+// Puts `from` in the place of `to`, whether or not `to` exists. Renamed over
+// a file, a new file's data is written out at once on some file systems
+// (ext4 spares a crash an empty file that way): tens of milliseconds for a
+// page's stream, and an output is no job whose state must survive a crash.
+// Exchanged with the old file, whose name then goes, it is not.
+int replaceFile(const std::string& from, const std::string& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
+    ::unlink(from.c_str());  // the old file, now under the new one's name
+    return 0;
+  }
+  return ::rename(from.c_str(), to.c_str());
+}
 
 // A listening Unix-domain socket takes the stream as a client's.
 int connectSocket(const std::string& path) {
@@ -209,7 +223,7 @@ bool OutputFile::linkFrom(const std::string& source) {
   struct stat st {};
   // The output keeps the mode a new file gets, not the source's.
   if (fd < 0 || ::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || ::fchmod(fd, partial.st_mode & 07777) != 0 ||
-      ::rename(linked.c_str(), partial_.c_str()) != 0) {
+      replaceFile(linked, partial_) != 0) {
     if (fd >= 0) ::close(fd);
     ::unlink(linked.c_str());
     return false;
@@ -237,9 +251,8 @@ Status OutputFile::commit() {
   fd_ = -1;
   if (!failure_.empty()) return Error{failure_};
   if (kind_ == Kind::File) {
-    std::error_code ec;
-    fs::rename(partial_, path_, ec);
-    if (ec) return Error{path_ + ": cannot move " + partial_ + " into place: " + ec.message()};
+    if (replaceFile(partial_, path_) != 0)
+      return Error{path_ + ": cannot move " + partial_ + " into place: " + errnoText()};
   }
   committed_ = true;
   cleanup_.reset();

@@ -51,6 +51,31 @@ TEST(OutputFile, AnUncommittedFileLeavesNothingAndKeepsAnOldOne) {
   EXPECT_EQ(contents(path), "previous");
 }
 
+// An old output is put aside whole, never written over: another name of
+// the old file, or the file an old symbolic link names, keeps its bytes.
+TEST(OutputFile, ReplacesAnOldOutputAndLeavesNothingBeside) {
+  for (const bool symbolic : {false, true}) {
+    SCOPED_TRACE(symbolic ? "symbolic link" : "second name");
+    test::TempDir dir;
+    const std::string path = dir.file("job.prn"), other = dir.file("kept.prn");
+    std::ofstream(other) << "previous";
+    if (symbolic)
+      std::filesystem::create_symlink(other, path);
+    else
+      std::filesystem::create_hard_link(other, path);
+    {
+      auto out = OutputFile::create(path);
+      ASSERT_TRUE(out) << out.error();
+      ASSERT_TRUE((*out)->write("new", 3));
+      ASSERT_TRUE((*out)->commit());
+    }
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"job.prn", "kept.prn"}));
+    EXPECT_FALSE(std::filesystem::is_symlink(path));
+    EXPECT_EQ(contents(path), "new");
+    EXPECT_EQ(contents(other), "previous");
+  }
+}
+
 TEST(OutputFile, RefusesPlacesItCannotWrite) {
   test::TempDir dir;
   for (const auto& [path, want] : std::vector<std::pair<std::string, std::string>>{
