@@ -141,9 +141,15 @@ TEST_F(WizardProcesses, MediumVariantsRunAsTheirSettingsSay) {
 TEST_F(WizardProcesses, InteractiveInstallGoesThroughEveryPageIntoTheMachine) {
   const Story s = tell(readHost(QV_SETUP_TEST_DATA "/story_interactive_install.txt"), {kInteractiveInstall});
   EXPECT_EQ(s.exit, 0) << s.log;
-  EXPECT_EQ(s.captions(), (std::vector<std::string>{"Willkommen", "Destination Folder", "Copying Files", "Installing",
-                                                    "Setup Complete"}));
+  // The pages the script waits for are pictured; the copy and install pages
+  // in between show as long as their work takes, which may be less than a
+  // step, so the log says they opened.
+  std::vector<std::string> captions = s.captions();
+  std::erase_if(captions, [](const std::string& c) { return c == "Copying Files" || c == "Installing"; });
+  EXPECT_EQ(captions, (std::vector<std::string>{"Willkommen", "Destination Folder", "Setup Complete"}));
   const std::pair<std::string, size_t> lines[] = {
+      {"]  Call Command : Type = CT_OPEN_DLG, Param1=COPYFILE.RUN,", 1},
+      {"]  Call Command : Type = CT_OPEN_DLG, Param1=INSTALL.RUN,", 1},
       {"]  Change Destination directory ==> C:\\Quorvin Software\r\n", 1},
       {" Installation ==> Success\r\n", 2},
       {"]  Call Command : Type = CT_INSTALL_UPDATE,", 1},
