@@ -120,6 +120,7 @@
 #include "picture/page_geometry.h"
 #include "picture/png_writer.h"
 #include "picture/preview.h"
+#include "bench_pairs.h"
 
 extern char** environ;
 
@@ -127,6 +128,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace qv::qvprint;
+using qv::bench::Pairs;
+using qv::bench::Times;
 
 constexpr uint32_t kWidth = 5100, kHeight = 6600;
 
@@ -309,10 +312,6 @@ std::unique_ptr<CoreLibrary> loadCore(benchmark::State& state, const std::string
 }
 
 // Wall and processor time of one run of something measured.
-struct Times {
-  double wall = 0;
-  double cpu = 0;
-};
 
 // A Letter page of a model and quality on the core alone, in this process,
 // ready to be printed again and again: the floor qvprint cannot go below.
@@ -368,55 +367,6 @@ class CorePage {
   const std::vector<std::vector<uint8_t>>& lines_;
 };
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n == 0 ? 0.0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-// Runs of the core's page and of what is measured against it, taken in
-// turn (core, it, core, it, ...): the machine's speed swings by up to twice
-// over tens of seconds, so a ratio is only read within a pair, where both
-// sides saw about the same machine.
-struct Pairs {
-  std::vector<Times> core, it;
-
-  void add(const Times& c, const Times& i) {
-    core.push_back(c);
-    it.push_back(i);
-  }
-  // The median of the pairs' ratios of one side of Times.
-  double ratio(double Times::*side) const {
-    std::vector<double> r;
-    for (size_t k = 0; k < core.size(); ++k)
-      if (core[k].*side > 0) r.push_back(it[k].*side / core[k].*side);
-    return median(r);
-  }
-  // The fastest run over the fastest core page: the two at their least disturbed.
-  double minRatio(double Times::*side) const {
-    const double c = least(core, side);
-    return c > 0 ? least(it, side) / c : 0.0;
-  }
-  static double least(const std::vector<Times>& v, double Times::*side) {
-    double m = 0;
-    for (size_t k = 0; k < v.size(); ++k) m = k == 0 ? v[k].*side : std::min(m, v[k].*side);
-    return m;
-  }
-  static double mean(const std::vector<Times>& v, double Times::*side) {
-    double s = 0;
-    for (const Times& t : v) s += t.*side;
-    return v.empty() ? 0.0 : s / double(v.size());
-  }
-  // "x_core" (the median pair's wall-time ratio), "x_core_min" and each
-  // side's times, the measured one's named by `it`.
-  void wallCounters(benchmark::State& state, const std::string& itName) const {
-    state.counters["x_core"] = ratio(&Times::wall);
-    state.counters["x_core_min"] = minRatio(&Times::wall);
-    state.counters["core_ms"] = 1000.0 * mean(core, &Times::wall);
-    state.counters["core_min_ms"] = 1000.0 * least(core, &Times::wall);
-    state.counters[itName + "_min_ms"] = 1000.0 * least(it, &Times::wall);
-  }
-};
 
 void BM_CoreOnly(benchmark::State& state, CoreCase c) {
   qv::platform::ScopedMachine machine;

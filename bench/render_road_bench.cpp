@@ -20,7 +20,7 @@
 // own (core, road, core, road, ...). "x_core" is the median of the pairs'
 // ratios, "x_core_min" the fastest road page over the fastest core page (the
 // two at their least disturbed, the steadier of the two; the road's target
-// is 1.10), with "core_ms" (the median core page), "core_min_ms" and
+// is 1.10), with "core_ms" (the mean core page), "core_min_ms" and
 // "road_min_ms" beside them; "cpu_x_core" the median pair's ratio of the
 // calling thread's processor time, for a machine too busy for wall times.
 //
@@ -52,10 +52,13 @@
 #include "platform/machine/wide.h"
 #include "unidrv/model_printer.h"
 #include "unidrv/render_host.h"
+#include "bench_pairs.h"
 
 namespace {
 
 namespace sp = qv::platform::spooler;
+using qv::bench::Pairs;
+using qv::bench::Times;
 using qv::unidrv::DeviceSetup;
 using qv::unidrv::RenderHost;
 
@@ -197,10 +200,6 @@ double threadCpuSeconds() {
 }
 
 // Wall and processor time of one page, in seconds.
-struct Times {
-  double wall = 0;
-  double cpu = 0;
-};
 
 // Both clocks from its making.
 struct Clock {
@@ -238,37 +237,6 @@ struct CoreLibraries {
   }
 };
 
-double median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  const size_t n = v.size();
-  return n == 0 ? 0.0 : n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
-}
-
-// Core and road pages taken in turn; a ratio is read within a pair, where
-// both sides saw about the same machine.
-struct Pairs {
-  std::vector<Times> core, road;
-
-  static std::vector<double> side(const std::vector<Times>& v, double Times::*of) {
-    std::vector<double> out;
-    for (const Times& t : v) out.push_back(t.*of);
-    return out;
-  }
-  static double least(const std::vector<Times>& v, double Times::*of) {
-    const std::vector<double> s = side(v, of);
-    return s.empty() ? 0.0 : *std::min_element(s.begin(), s.end());
-  }
-  double ratio(double Times::*of) const {
-    std::vector<double> r;
-    for (size_t k = 0; k < core.size(); ++k)
-      if (core[k].*of > 0) r.push_back(road[k].*of / core[k].*of);
-    return median(r);
-  }
-  double minRatio(double Times::*of) const {
-    const double c = least(core, of);
-    return c > 0 ? least(road, of) / c : 0.0;
-  }
-};
 
 void BM_CoreDirect(benchmark::State& state, Road r) {
   const PageRows rows(r);
@@ -344,20 +312,15 @@ void BM_RenderRoad(benchmark::State& state, Road r) {
       state.SkipWithError(error.c_str());
       return;
     }
-    pairs.core.push_back(*core);
-    pairs.road.push_back(road);
+    pairs.add(*core, road);
     std::error_code ec;
     const auto spool = sp::spoolFilePath(host->jobId());
     bytes += spool ? std::filesystem::file_size(*spool, ec) : 0;
   }
   if (!enableEach) host->disable();
   state.counters["out_bytes"] = double(bytes) / double(state.iterations());
-  state.counters["x_core"] = pairs.ratio(&Times::wall);
-  state.counters["x_core_min"] = pairs.minRatio(&Times::wall);
+  pairs.wallCounters(state, "road");
   state.counters["cpu_x_core"] = pairs.ratio(&Times::cpu);
-  state.counters["core_ms"] = 1000.0 * median(Pairs::side(pairs.core, &Times::wall));
-  state.counters["core_min_ms"] = 1000.0 * Pairs::least(pairs.core, &Times::wall);
-  state.counters["road_min_ms"] = 1000.0 * Pairs::least(pairs.road, &Times::wall);
 }
 
 // Five pairs on a kd page, half a second a side; three on an rh Best page,

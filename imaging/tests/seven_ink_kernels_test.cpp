@@ -40,6 +40,15 @@ void expectSameState(const Seven_Ink_Halftone_Module& a, const Seven_Ink_Halfton
   }
 }
 
+// The same random error state in both modules, as any page leaves it.
+void randomErrors(Seven_Ink_Halftone_Module& a, Seven_Ink_Halftone_Module& b, std::mt19937& rng) {
+  for (int s = 0; s < kSevenInkSlots; ++s) {
+    a.Running_Error(s) = b.Running_Error(s) = static_cast<int16_t>(rng());
+    for (size_t i = 0; i < a.Error_Line_Length(); ++i)
+      a.Error_Cell(s, i) = b.Error_Cell(s, i) = static_cast<int16_t>(rng());
+  }
+}
+
 TEST(SevenInkKernels, EveryDiffusionModeHasAFastForm) {
   for (const Mode_Case& c : kModes) EXPECT_TRUE(seven::Lanes_Serve(Layout_For_Mode(c.mode))) << c.mode;
 }
@@ -113,11 +122,7 @@ TEST(SevenInkKernels, FastMatchesReferenceAcrossPaperWhite) {
       auto fast = Create_Seven_Ink_Module(0, width, c.mode, c.dot_kind, KernelPath::Fast);
       auto reference = Create_Seven_Ink_Module(0, width, c.mode, c.dot_kind, KernelPath::Reference);
       ASSERT_TRUE(fast && reference);
-      for (int s = 0; s < kSevenInkSlots; ++s) {
-        fast->Running_Error(s) = reference->Running_Error(s) = static_cast<int16_t>(rng());
-        for (size_t i = 0; i < fast->Error_Line_Length(); ++i)
-          fast->Error_Cell(s, i) = reference->Error_Cell(s, i) = static_cast<int16_t>(rng());
-      }
+      randomErrors(*fast, *reference, rng);
       const auto w = static_cast<size_t>(width);
       std::vector<uint8_t> in(size_t{kSevenInkPlanes} * w);
       std::vector<uint8_t> outFast(fast->Output_Bytes()), outReference(reference->Output_Bytes());
@@ -158,11 +163,7 @@ TEST(SevenInkKernels, EveryBuiltInstructionSetMatchesTheReference) {
         auto fast = Create_Seven_Ink_Module(0, width, c.mode, c.dot_kind, KernelPath::Fast);
         auto reference = Create_Seven_Ink_Module(0, width, c.mode, c.dot_kind, KernelPath::Reference);
         ASSERT_TRUE(fast && reference);
-        for (int s = 0; s < kSevenInkSlots; ++s) {
-          fast->Running_Error(s) = reference->Running_Error(s) = static_cast<int16_t>(rng());
-          for (size_t i = 0; i < fast->Error_Line_Length(); ++i)
-            fast->Error_Cell(s, i) = reference->Error_Cell(s, i) = static_cast<int16_t>(rng());
-        }
+        randomErrors(*fast, *reference, rng);
         std::vector<uint8_t> in(size_t{kSevenInkPlanes} * static_cast<size_t>(width));
         std::vector<uint8_t> scratch(3 * static_cast<size_t>(width) + 1);
         std::vector<uint8_t> outFast(fast->Output_Bytes()), outReference(fast->Output_Bytes());
