@@ -134,7 +134,7 @@ class Seven_Ink_Wide_Walk {
         int32_t x = x0;
         for (; x < end && x % kPixelsPerBlock != 0; ++x) Single<D>(st, x);
         for (; x + kPixelsPerBlock <= end; x += kPixelsPerBlock) {
-          if (Blank(st, x))
+          if (st.blank.shift != 0 && Blank(st, x))
             Any_Blank_Block<D>(st, x);
           else
             Block<D>(st, x);
@@ -146,7 +146,7 @@ class Seven_Ink_Wide_Walk {
         int32_t x = end;
         for (; x > x0 && x % kPixelsPerBlock != 0; --x) Single<D>(st, x - 1);
         for (; x - kPixelsPerBlock >= x0; x -= kPixelsPerBlock) {
-          if (Blank(st, x - kPixelsPerBlock))
+          if (st.blank.shift != 0 && Blank(st, x - kPixelsPerBlock))
             Any_Blank_Block<D>(st, x - kPixelsPerBlock);
           else
             Block<D>(st, x - kPixelsPerBlock);

@@ -49,8 +49,10 @@ std::string errnoText() { return std::strerror(errno); }
 // Exchanged with the old file, whose name then goes, it is not.
 int replaceFile(const std::string& from, const std::string& to) {
   if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE) == 0) {
-    ::unlink(from.c_str());  // the old file, now under the new one's name
-    return 0;
+    if (::unlink(from.c_str()) == 0) return 0;  // the old file, now under the new one's name
+    // Not a file to remove (a folder made there since): both go back, and
+    // the rename says why it cannot be replaced.
+    ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_EXCHANGE);
   }
   return ::rename(from.c_str(), to.c_str());
 }

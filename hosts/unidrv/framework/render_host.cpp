@@ -760,10 +760,10 @@ bool RenderHost::printPage(LONG width, LONG height, const RowSource& rows, const
     const LONG end = std::min(height, d.bandTop + d.surface.sizlBitmap.cy);
     const LONG columns = std::min(width, d.surface.sizlBitmap.cx);
     const bool inPlace = width == d.surface.sizlBitmap.cx && d.surface.lDelta == 3 * width;
+    const size_t rowBytes = 3 * static_cast<size_t>(width);
+    if (!inPlace) rowBand_.resize(rowBytes * static_cast<size_t>(kBandRows));
     for (LONG first = d.bandTop; width > 0 && first < end; first += kBandRows) {
       const LONG count = std::min(kBandRows, end - first);
-      const size_t rowBytes = 3 * static_cast<size_t>(width);
-      if (!inPlace) rowBand_.resize(rowBytes * static_cast<size_t>(kBandRows));
       uint8_t* drawn = inPlace ? d.bits.data() + static_cast<size_t>(first - d.bandTop) * rowBytes : rowBand_.data();
       if (!rows(first, count, drawn)) {
         *why = "the page's rows could not be drawn";

@@ -102,6 +102,20 @@ TEST(OutputFile, AFailedRenameIsReportedAndLeavesNoFile) {
   EXPECT_TRUE(dir.entries().empty());
 }
 
+// A folder made at the output's name since it was opened is left where it
+// is: the output is not moved over it.
+TEST(OutputFile, AFolderMadeAtTheNameMeanwhileStaysAndTheCommitFails) {
+  test::TempDir dir;
+  const std::string path = dir.file("job.prn");
+  auto out = OutputFile::create(path);
+  ASSERT_TRUE(out) << out.error();
+  ASSERT_TRUE((*out)->write("abc", 3));
+  std::filesystem::create_directory(path);
+  EXPECT_FALSE((*out)->commit());
+  EXPECT_TRUE(std::filesystem::is_directory(path));
+  EXPECT_TRUE(std::filesystem::exists((*out)->partialPath()));
+}
+
 // A file copied in follows what was written before it, whatever carries
 // the bytes: the kernel into a regular file or a FIFO, or the buffer.
 TEST(OutputFile, CopiesAFileInAfterItsWrites) {
