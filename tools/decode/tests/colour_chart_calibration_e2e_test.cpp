@@ -256,8 +256,20 @@ struct Patch {
 };
 using Chart = std::array<std::array<Patch, kColumns>, kRows>;
 
+// A patch is read over whole repeats of the coarsest texture a page lays: the
+// ordered matrix of the 300-dpi pages repeats every 16 dots, 8 pixels of the
+// preview. A window that cut a repeat would read the texture at the patch's
+// own phase, up to 0.7 L* off its colour. The window keeps clear of the
+// patch's edges, where the scaled chart and the ink beside it blend in.
+constexpr double kTextureRepeat = 8, kPatchEdge = 2;
+double windowOf(double patchPixels) {
+  const double repeats = std::floor((patchPixels - 2 * kPatchEdge) / kTextureRepeat);
+  EXPECT_GE(repeats, 1) << "a patch of " << patchPixels << " preview pixels holds no whole repeat";
+  return std::max(1.0, repeats) * kTextureRepeat;
+}
+
 // Prints the chart with qvprint on the case's printer in `machineRoot` and
-// measures the middle half of every patch in the preview qvprint draws.
+// measures every patch in the preview qvprint draws.
 Chart printChart(const Case& c, const std::string& machineRoot) {
   Chart chart{};
   const std::string chartPath = machineRoot + "/chart.png", previewPath = machineRoot + "/chart-page.png";
@@ -291,9 +303,10 @@ Chart printChart(const Case& c, const std::string& machineRoot) {
       Patch& p = chart[row][column];
       if (!patchAt(row, column, &p.input)) continue;
       p.present = true;
-      const double x0 = (sheet.offsetX + canvas.imageLeft() + (column + 0.25) * patchW) * toPreview;
-      const double y0 = (sheet.offsetY + canvas.imageTop() + (row + 0.25) * patchH) * toPreview;
-      const double x1 = x0 + 0.5 * patchW * toPreview, y1 = y0 + 0.5 * patchH * toPreview;
+      const double cx = (sheet.offsetX + canvas.imageLeft() + (column + 0.5) * patchW) * toPreview;
+      const double cy = (sheet.offsetY + canvas.imageTop() + (row + 0.5) * patchH) * toPreview;
+      const double w = windowOf(patchW * toPreview), h = windowOf(patchH * toPreview);
+      const double x0 = std::round(cx - w / 2), y0 = std::round(cy - h / 2), x1 = x0 + w, y1 = y0 + h;
       ink::Filter sum{0, 0, 0};
       std::vector<double> lightness;
       for (auto y = static_cast<uint32_t>(y0); y < static_cast<uint32_t>(y1) && y < page->height; ++y)
@@ -507,18 +520,6 @@ constexpr Shortfall kShortfalls[] = {
        const bool denserGlossy = colour && named(c.media, "glossy") && findModel(c.model)->core.glossyColourQuality;
        if (named(c.quality, "draft")) return !denserGlossy;
        return named(c.quality, "best") && (!colour || (named(c.media, "plain") && c.inkset == "seven"));
-     }},
-    // Where the page lays its dots, not the tables': from the same three-ink
-    // table the 300-dpi Draft of rj and rn lays as many dots as kd's, in the
-    // same print mode, yet its darkest mixes read lighter. Blue from black,
-    // whose full colour the inks make barely lighter than their black, has
-    // no climb to outrun that: its first step prints 0.04 to 0.3 L* lighter
-    // than its second. (Six inks hold.)
-    {"ramps from black start darkest",
-     [](const Case& c) {
-       const bool family = named(c.model, "rj") || named(c.model, "rn");
-       const bool threeOrFourInks = c.inkset == "cmy" || c.inkset == "cmyk";
-       return family && threeOrFourInks && named(c.quality, "draft");
      }},
 };
 bool heldYet(const Check& check, const Case& c) {
