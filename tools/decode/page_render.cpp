@@ -136,7 +136,11 @@ picture::RgbImage renderPage(const DecodedPage& page, const PictureFrame& frame)
 
   // The share of each pixel of row py that each ink's drops fill; false for
   // a row without ink.
-  std::vector<float> area(size_t{pic.width} * kInkCount);  // drop area per pixel and ink, in cells
+  // Drop area per pixel and ink, in cells; spare pixels past the picture's
+  // right edge take what the larger drops lay beyond it.
+  uint32_t spare = 0;
+  for (const Footprint& f : footprints) spare = std::max(spare, f.span);
+  std::vector<float> area(size_t{pic.width + spare} * kInkCount);
   auto fillShares = [&](uint32_t py, std::vector<float>& share) {
     const uint64_t row0 = cellStart(py, down);
     const uint64_t row1 = std::max(row0 + 1, cellStart(py + 1, down));
@@ -186,6 +190,21 @@ picture::RgbImage renderPage(const DecodedPage& page, const PictureFrame& frame)
           }
           continue;
         }
+        if (!sized) {
+          // Every drop of this ink lays its share in each of the pixels from
+          // the first it touches.
+          const Footprint& f = footprints[large];
+          const float amount = laid[large];
+          for (size_t j = 0; j < bits.size(); ++j)
+            for (unsigned v = bits[j]; v != 0; v &= v - 1) {
+              const size_t x = j * 8 + 7 - static_cast<size_t>(std::countr_zero(v));
+              const float* part = f.across.data() + x * f.span;
+              float* at = inkArea + size_t{f.first[x]} * kInkCount;
+              for (uint32_t k = 0; k < f.span; ++k) at[k * kInkCount] += amount * part[k];
+              any = true;
+            }
+          continue;
+        }
         for (size_t j = 0; j < bits.size(); ++j) {
           if (!bits[j]) continue;
           for (int b = 0; b < 8; ++b) {
@@ -201,8 +220,8 @@ picture::RgbImage renderPage(const DecodedPage& page, const PictureFrame& frame)
               continue;
             }
             const float* part = f.across.data() + x * f.span;
-            for (uint32_t k = 0, px = f.first[x]; k < f.span && px < pic.width; ++k, ++px)
-              inkArea[size_t{px} * kInkCount] += laid[kind] * part[k];
+            float* at = inkArea + size_t{f.first[x]} * kInkCount;
+            for (uint32_t k = 0; k < f.span; ++k) at[k * kInkCount] += laid[kind] * part[k];
           }
         }
       }
