@@ -134,13 +134,13 @@ picture::RgbImage renderPage(const DecodedPage& page, const PictureFrame& frame)
   // A row more where pixel rows do not start on a row.
   const auto reachRows = static_cast<uint64_t>(std::ceil(reach)) + (reach > 0 && down % ppi != 0 ? 1 : 0);
 
-  // The share of each pixel of row py that each ink's drops fill; false for
-  // a row without ink.
   // Drop area per pixel and ink, in cells; spare pixels past the picture's
   // right edge take what the larger drops lay beyond it.
   uint32_t spare = 0;
   for (const Footprint& f : footprints) spare = std::max(spare, f.span);
   std::vector<float> area(size_t{pic.width + spare} * kInkCount);
+  // The share of each pixel of row py that each ink's drops fill; false for
+  // a row without ink.
   auto fillShares = [&](uint32_t py, std::vector<float>& share) {
     const uint64_t row0 = cellStart(py, down);
     const uint64_t row1 = std::max(row0 + 1, cellStart(py + 1, down));

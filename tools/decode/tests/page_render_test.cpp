@@ -16,7 +16,7 @@ constexpr uint32_t kPreviewDpi = 150;
 struct Drawn {
   uint8_t own, right, below;
 };
-Drawn drawOneDrop(uint16_t across, uint16_t down, uint32_t column, uint32_t row) {
+Drawn drawOneDrop(uint16_t across, uint16_t down, uint32_t column, uint32_t row, bool atCorner = false) {
   DecodedPage page;
   page.dotsAcrossPerInch = across;
   page.rowsDownPerInch = down;
@@ -29,6 +29,7 @@ Drawn drawOneDrop(uint16_t across, uint16_t down, uint32_t column, uint32_t row)
   const picture::RgbImage pic = renderPage(page, frame);
   auto red = [&](uint32_t x, uint32_t y) { return pic.pixels[(size_t{y} * pic.width + x) * 3]; };
   const uint32_t x = column * kPreviewDpi / across, y = row * kPreviewDpi / down;
+  if (atCorner) return {red(x, y), 255, 255};
   return {red(x, y), red(x + 1, y), red(x, y + 1)};
 }
 
@@ -68,6 +69,9 @@ TEST(PageRender, LargeDropsLayTheirInkWhereTheyLand) {
       EXPECT_GT(edge.own, middle.own) << "the ink laid beyond is missing from its own pixel";
     }
   }
+  // Fired by the picture's last column and row: what lands beyond is off the picture.
+  const Drawn corner = drawOneDrop(2400, 1200, 4 * 16 - 1, 4 * 8 - 1, /*atCorner=*/true);
+  EXPECT_LT(corner.own, 255);
 }
 
 }  // namespace
