@@ -3,7 +3,10 @@
 // about a third of the cells each (a dense photograph), read into the
 // 150-dpi preview.
 //
-//   BM_RenderLetterPage  renderPage over the whole sheet
+//   BM_RenderLetterPage    renderPage over the whole sheet
+//   BM_RenderFineGridPatch a 2 x 2 in patch of a 2400 x 1200 page (seven-ink
+//                          Best on glossy), whose drops are larger than
+//                          their cells and land partly in the next pixel
 #include <benchmark/benchmark.h>
 
 #include <cstdint>
@@ -46,5 +49,35 @@ void BM_RenderLetterPage(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(qv::decode::renderPage(page, frame));
 }
 BENCHMARK(BM_RenderLetterPage)->Unit(benchmark::kMillisecond);
+
+constexpr uint32_t kFineAcross = 2400, kFineDown = 1200, kFineInches = 2;
+
+const DecodedPage& fineGridPatch() {
+  static const DecodedPage page = [] {
+    DecodedPage p;
+    p.dotsAcrossPerInch = kFineAcross;
+    p.rowsDownPerInch = kFineDown;
+    p.sheetColumns = kFineInches * kFineAcross;
+    p.sheetRows = kFineInches * kFineDown;
+    // The sparse dots of the larger drops: about one cell in eight each.
+    std::mt19937 noise(11);
+    std::uniform_int_distribution<uint32_t> eighth(0, 7);
+    for (uint32_t r = 0; r < p.sheetRows; ++r)
+      for (uint32_t c = 0; c < p.sheetColumns; ++c)
+        for (size_t i = 0; i < kInks; ++i)
+          if (eighth(noise) == 0) p.planes[i].set(r, c);
+    return p;
+  }();
+  return page;
+}
+
+void BM_RenderFineGridPatch(benchmark::State& state) {
+  const DecodedPage& page = fineGridPatch();
+  qv::decode::PictureFrame frame;
+  frame.pixelsPerInch = 150;
+  frame.width = frame.height = kFineInches * 150;
+  for (auto _ : state) benchmark::DoNotOptimize(qv::decode::renderPage(page, frame));
+}
+BENCHMARK(BM_RenderFineGridPatch)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -382,6 +382,32 @@ TEST_P(ColorDataTest, LightInksTakeTheHighlights) {
   EXPECT_GT(t.at(l.m, fullMagenta), t.at(l.lm, fullMagenta));
 }
 
+// Draft's six-ink greys on plain paper: black prints as black beside colour
+// on six-ink pages, but a black dot takes nearly all the light where a colour
+// dot takes about a third, so at 300 dpi the greys print finer in colour
+// alone; only the darkest, where black leaves next to no gaps, and black
+// itself keep black alone.
+TEST_P(ColorDataTest, DraftSixInkGreysPrintInColourAloneButBlack) {
+  if (model_.colorTables.sevenInkLut) GTEST_SKIP() << "no six-ink tables";
+  Loaded_Color_Data data(testing::Color_Data_Path(model_.prefix.data(), 1));
+  ASSERT_TRUE(data.ok());
+  const LONG six = 3, plain = 0, draft = 0;
+  const Layout l = layoutOf(model_, six);
+  for (LONG table = 0; table < 2; ++table) {
+    SCOPED_TRACE(::testing::Message() << "table " << table);
+    const Table t{tableOf(data.resource(), model_, six, plain, 0, draft, table)};
+    ASSERT_NE(t.t, nullptr);
+    for (int i = 1; i < kSteps - 1; ++i) {
+      SCOPED_TRACE(::testing::Message() << "grey node " << i);
+      EXPECT_EQ(t.at(l.k, node(i, i, i)), 0);
+      EXPECT_GT(t.effective(l.c, l.lc, node(i, i, i)), 0);
+    }
+    const int black = node(kSteps - 1, kSteps - 1, kSteps - 1);
+    EXPECT_GE(t.at(l.k, black), 254);
+    EXPECT_EQ(t.total(l, black), t.at(l.k, black)) << "black alone";
+  }
+}
+
 // The seven-ink head prints each pair of planes with one ink, merged 3:1 at
 // Draft and laid over one another otherwise: only equal amounts in a pair
 // print the same colour in every mode, so every node of every seven-plane

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cmath>
 #include <span>
 
 #include "picture/ink_model.h"
@@ -53,12 +55,13 @@ PictureFrame ownFrame(const DecodedPage& page) {
 }
 
 // Each picture pixel covers a block of dot cells. Every ink covers the share
-// of the block that its drops fill (never more than all of it), and its drops
-// wet the bare rest of the block as densely as they fall around it, in the
-// four pixels beside it (ink::coverageOf's relation, pixel by pixel). Within a
-// pixel the inks fall on one another at random, so the light let through is
-// the product over inks of (1 - coverage x absorption); the pixel is that in
-// linear light, written as sRGB.
+// of the block that its drops fill (never more than all of it; a drop larger
+// than its cell fills where it lands, near a pixel's edge partly the pixel
+// beyond), and its drops wet the bare rest of the block as densely as they
+// fall around it, in the four pixels beside it (ink::coverageOf's relation,
+// pixel by pixel). Within a pixel the inks fall on one another at random, so
+// the light let through is the product over inks of (1 - coverage x
+// absorption); the pixel is that in linear light, written as sRGB.
 picture::RgbImage renderPage(const DecodedPage& page, const PictureFrame& frame) {
   picture::RgbImage pic;
   pic.width = frame.width;
@@ -83,34 +86,142 @@ picture::RgbImage renderPage(const DecodedPage& page, const PictureFrame& frame)
   for (uint32_t x = 0; x < planeColumns; ++x)
     columnOfDot[x] = static_cast<uint32_t>(std::min<uint64_t>((x + frame.left) * ppi / across, pic.width));
 
+  // A drop fills the area of dropCells cells: a block of the cell's shape,
+  // sqrt(dropCells) cells and rows on a side, centred on the cell it was
+  // fired at. One larger than its cell lays its ink where that block lands,
+  // part of it in the next pixel when it is fired near the pixel's edge;
+  // one no larger stays in its cell, as it always did.
+  struct Footprint {
+    float cells = 1;                // its area, in cells
+    double half = 0.5;              // half its side, in cells across and in rows
+    bool spreads = false;           // reaches beyond its own cell
+    uint32_t span = 1;              // pixels across it can touch
+    std::vector<uint32_t> first;    // per plane column: the leftmost pixel it touches
+    std::vector<float> across;      // per plane column: its share in each of `span` pixels from there
+  };
+  const double cellsPerPixel = static_cast<double>(across) / static_cast<double>(ppi);
+  const double rowsPerPixel = static_cast<double>(down) / static_cast<double>(ppi);
+  auto footprint = [&](float cells) {
+    Footprint f;
+    f.cells = cells;
+    f.half = std::sqrt(static_cast<double>(cells)) / 2;
+    f.spreads = f.half > 0.5;
+    if (!f.spreads) return f;
+    f.span = static_cast<uint32_t>(std::ceil(2 * f.half / cellsPerPixel)) + 1;
+    f.first.resize(planeColumns);
+    f.across.assign(size_t{planeColumns} * f.span, 0.0f);
+    for (uint32_t x = 0; x < planeColumns; ++x) {
+      const double centre = static_cast<double>(x + frame.left) + 0.5;
+      const double from = centre - f.half, to = centre + f.half;
+      const auto px0 = static_cast<uint64_t>(std::max(0.0, std::floor(from / cellsPerPixel)));
+      f.first[x] = static_cast<uint32_t>(std::min<uint64_t>(px0, pic.width));
+      for (uint32_t k = 0; k < f.span; ++k) {
+        const double lo = static_cast<double>(px0 + k) * cellsPerPixel, hi = lo + cellsPerPixel;
+        const double in = std::min(to, hi) - std::max(from, lo);
+        if (in > 0) f.across[size_t{x} * f.span + k] = static_cast<float>(in / (2 * f.half));
+      }
+    }
+    return f;
+  };
+  // Large colour drops, small colour drops, the other pens' drops.
+  enum Kind { kLarge, kSmall, kOther, kKinds };
+  const std::array<Footprint, kKinds> footprints{footprint(colourDrop),
+                                                 footprint(colourDrop * static_cast<float>(ink::kSmallDropArea)),
+                                                 footprint(otherDrop)};
+  double reach = 0;  // rows beyond a pixel row's own whose drops land in it
+  for (const Footprint& f : footprints)
+    if (f.spreads) reach = std::max(reach, f.half - 0.5);
+  // A row more where pixel rows do not start on a row.
+  const auto reachRows = static_cast<uint64_t>(std::ceil(reach)) + (reach > 0 && down % ppi != 0 ? 1 : 0);
+
+  // Drop area per pixel and ink, in cells; spare pixels past the picture's
+  // right edge take what the larger drops lay beyond it.
+  uint32_t spare = 0;
+  for (const Footprint& f : footprints) spare = std::max(spare, f.span);
+  std::vector<float> area(size_t{pic.width + spare} * kInkCount);
   // The share of each pixel of row py that each ink's drops fill; false for
   // a row without ink.
-  std::vector<float> area(size_t{pic.width} * kInkCount);  // drop area per pixel and ink, in cells
   auto fillShares = [&](uint32_t py, std::vector<float>& share) {
     const uint64_t row0 = cellStart(py, down);
     const uint64_t row1 = std::max(row0 + 1, cellStart(py + 1, down));
-    if (row1 <= frame.top || row0 >= frame.top + planeRows) return false;
+    const uint64_t first = row0 > reachRows ? row0 - reachRows : 0, last = row1 + reachRows;
+    if (last <= frame.top || first >= frame.top + planeRows) return false;
     std::fill(area.begin(), area.end(), 0.0f);
     bool any = false;
-    for (uint64_t sr = std::max(row0, frame.top); sr < row1 && sr - frame.top < planeRows; ++sr) {
+    const double top = static_cast<double>(py) * rowsPerPixel, bottom = top + rowsPerPixel;
+    for (uint64_t sr = std::max(first, frame.top); sr < last && sr - frame.top < planeRows; ++sr) {
+      // The area each kind of drop fired on this row lays in this pixel row.
+      std::array<float, kKinds> laid{};
+      bool lays = false;
+      for (size_t k = 0; k < kKinds; ++k) {
+        const Footprint& f = footprints[k];
+        float vertical = sr >= row0 && sr < row1 ? 1.0f : 0.0f;
+        if (f.spreads) {
+          const double centre = static_cast<double>(sr) + 0.5;
+          const double in = std::min(centre + f.half, bottom) - std::max(centre - f.half, top);
+          vertical = in > 0 ? static_cast<float>(in / (2 * f.half)) : 0.0f;
+        }
+        laid[k] = f.cells * vertical;
+        lays = lays || laid[k] > 0;
+      }
+      if (!lays) continue;
       const auto r = static_cast<uint32_t>(sr - frame.top);
       for (size_t i = 0; i < kInkCount; ++i) {
+        const bool colourPen = i < kColourPenInks;
+        const bool sized = twoSizes && colourPen;
+        const Kind large = colourPen ? kLarge : kOther;
+        if (laid[large] <= 0 && !(sized && laid[kSmall] > 0)) continue;
         const std::span<const uint8_t> bits = page.planes[i].rowBits(r);
         const std::span<const uint8_t> again = page.planes[i].repeatedBits(r);
-        const bool colourPen = i < kColourPenInks;
-        const float drop = colourPen ? colourDrop : otherDrop;
-        const float smallDrop = drop * static_cast<float>(ink::kSmallDropArea);
-        const bool sized = twoSizes && colourPen;
+        float* const inkArea = area.data() + i;
+        if (!sized && !footprints[large].spreads) {
+          // Every drop of this ink stays in its cell's pixel.
+          const float amount = laid[large];
+          const uint32_t* const column = columnOfDot.data();
+          for (size_t j = 0; j < bits.size(); ++j) {
+            // The set bits one by one, lowest first; the sums come out the
+            // same in any order, every drop here laying the same area.
+            for (unsigned v = bits[j]; v != 0; v &= v - 1) {
+              const uint32_t px = column[j * 8 + 7 - static_cast<size_t>(std::countr_zero(v))];
+              if (px >= pic.width) continue;
+              inkArea[size_t{px} * kInkCount] += amount;
+              any = true;
+            }
+          }
+          continue;
+        }
+        if (!sized) {
+          // Every drop of this ink lays its share in each of the pixels from
+          // the first it touches.
+          const Footprint& f = footprints[large];
+          const float amount = laid[large];
+          for (size_t j = 0; j < bits.size(); ++j)
+            for (unsigned v = bits[j]; v != 0; v &= v - 1) {
+              const size_t x = j * 8 + 7 - static_cast<size_t>(std::countr_zero(v));
+              const float* part = f.across.data() + x * f.span;
+              float* at = inkArea + size_t{f.first[x]} * kInkCount;
+              for (uint32_t k = 0; k < f.span; ++k) at[k * kInkCount] += amount * part[k];
+              any = true;
+            }
+          continue;
+        }
         for (size_t j = 0; j < bits.size(); ++j) {
           if (!bits[j]) continue;
           for (int b = 0; b < 8; ++b) {
             const uint8_t bit = static_cast<uint8_t>(0x80 >> b);
             if (!(bits[j] & bit)) continue;
-            const uint32_t px = columnOfDot[j * 8 + static_cast<size_t>(b)];
-            if (px >= pic.width) continue;
-            const bool small = sized && !(bitAt(again, j) & bit);
-            area[size_t{px} * kInkCount + i] += small ? smallDrop : drop;
+            const size_t x = j * 8 + static_cast<size_t>(b);
+            const Kind kind = sized && !(bitAt(again, j) & bit) ? kSmall : large;
+            const Footprint& f = footprints[kind];
             any = true;
+            if (!f.spreads) {
+              const uint32_t px = columnOfDot[x];
+              if (px < pic.width) inkArea[size_t{px} * kInkCount] += laid[kind];
+              continue;
+            }
+            const float* part = f.across.data() + x * f.span;
+            float* at = inkArea + size_t{f.first[x]} * kInkCount;
+            for (uint32_t k = 0; k < f.span; ++k) at[k * kInkCount] += laid[kind] * part[k];
           }
         }
       }

@@ -20,7 +20,9 @@
 //   darkest neutral the inkset reaches under the medium's ink limit. Black
 //   starts at a grey that depends on quality and intent, and in the dark
 //   greys leaves colour enough under it to fill the gaps between its dots;
-//   C, M and Y make up the rest.
+//   C, M and Y make up the rest. Draft's greys are black alone or colour
+//   alone, never both; on six-ink pages colour alone wherever it reads
+//   finer.
 // - Colours: a node keeps the black of its grey component and its C, M and Y
 //   are solved to print the input's CIELAB, black-point compensated like the
 //   greys, the darkest saturated colours of three inks keeping the input's
@@ -495,6 +497,27 @@ bool solveUnderBlack(Layout layout, const Params& p, double targetL, double most
   return solveNeutral(layout, p, targetL, a);
 }
 
+// How coarse a mix's halftone reads: the spread of L* over small patches
+// were each ink's dots laid at random at its amount, per ink the spread of a
+// cell holding a dot or not, a(1 - a), times the square of what the ink moves
+// L* by. A black dot takes nearly all the light where a colour dot takes
+// about a third, so a grey of black alone reads coarser than one of colour
+// alone at the same L*, except near full black, where black leaves few gaps.
+double textureOf(Layout layout, const Params& p, const Amounts& a) {
+  const double L = lookOf(layout, p, a).L;
+  double spread = 0;
+  for (double Amounts::*ink : {&Amounts::c, &Amounts::m, &Amounts::y, &Amounts::k}) {
+    const double v = a.*ink;
+    if (v <= 0 || v >= 1) continue;
+    Amounts more = a;
+    const double h = v < 0.5 ? 1e-4 : -1e-4;
+    more.*ink = v + h;
+    const double slope = (lookOf(layout, p, more).L - L) / h;
+    spread += v * (1 - v) * slope * slope;
+  }
+  return std::sqrt(spread);
+}
+
 // The grey axis of a table: amounts for a fine scale of darkness 0..1.
 class GreyAxis {
  public:
@@ -570,6 +593,20 @@ class GreyAxis {
       i = j;
     }
   }
+  // Greys of black alone (Draft's) print as colour alone instead wherever
+  // colour makes the same neutral within the ink limit with the finer
+  // texture (textureOf). Full black stays: it leaves no gaps.
+  void takeFinerOf(const GreyAxis& colourAlone, Layout layout, const Params& p) {
+    Params colourOnly = p;
+    colourOnly.noBlack = true;
+    for (int i = 1; i < kSteps; ++i) {
+      const Amounts &black = axis_[i], &colour = colourAlone.axis_[i];
+      if (black.c + black.m + black.y > 0 || inkOf(colour, p) > p.inkLimit) continue;
+      const ink::Lab want = lookOf(layout, p, black), got = lookOf(layout, colourOnly, colour);
+      if (std::fabs(got.L - want.L) > kSameGrey || got.chroma() > kSameGrey) continue;
+      if (textureOf(layout, colourOnly, colour) < textureOf(layout, p, black)) axis_[i] = colour;
+    }
+  }
   Amounts at(double g) const {
     const double pos = std::clamp(g, 0.0, 1.0) * kSteps;
     const int i = std::min(int(pos), kSteps - 1);
@@ -579,6 +616,7 @@ class GreyAxis {
   }
 
  private:
+  static constexpr double kSameGrey = 0.5;  // L* and chroma by which two greys print alike
   static double inputLightness(double value) {
     const double y = ink::srgbDecode(value);
     return ink::labOfLinear({y, y, y}).L;
@@ -938,11 +976,16 @@ std::vector<uint8_t> greyTable(const Params& p) {
 // The mixes of every node. `kin` holds the mixes of a table of the same
 // layout made for nearly the same condition, or nothing, and receives these.
 std::vector<Amounts> colourAmounts(Layout layout, const Params& p, std::vector<Amounts>* kin) {
-  const GreyAxis grey(layout, p);
+  GreyAxis grey(layout, p);
   Params colourOnly = p;
   colourOnly.noBlack = true;
   const bool stainable = p.blackOnly && layout != Layout::CMY;
   const std::unique_ptr<GreyAxis> colourGrey = stainable ? std::make_unique<GreyAxis>(layout, colourOnly) : nullptr;
+  // Six-ink pages print black as black beside colour; the 300-dpi pages of
+  // four and seven inks fold a row's black into its colours wherever the
+  // row holds all three, so greys of colour there would turn the page's black
+  // darker than the black the greys are toned to.
+  if (colourGrey && layout == Layout::Six) grey.takeFinerOf(*colourGrey, layout, p);
   const ColourSolver solver(layout, p, lookOf(layout, p, grey.at(1)).L);
   std::vector<Amounts> amounts(kPlaneBytes);
   std::vector<char> moreBlack(kPlaneBytes);

@@ -507,19 +507,21 @@ struct Shortfall {
 bool named(const char* a, const char* b) { return std::string_view(a) == b; }
 constexpr Shortfall kShortfalls[] = {
     // The halftone's texture more than the tables': Draft's 300-dpi dots read
-    // at 150 dpi, a pixel of 2 x 4 cells (black alone up to 13.7 in the mid
-    // greys, four to seven inks up to 13.3, three inks up to 9.9 in the
-    // darkest colours and greys; Draft's glossy colour pages of the models
-    // that print those at 600 dpi hold), and black alone at Best, whose
-    // larger drops are laid sparsely (dark greys up to 7.3, rh on plain
-    // paper 11.1). Best on plain paper with seven inks: the first step of
-    // every ramp from black and the darkest greys, 6.1 to 8.1.
+    // at 150 dpi, a pixel of 2 x 2 cells. Black alone up to 13.7 in the mid
+    // greys; four and seven inks up to 13.3 in their greys of black alone,
+    // which those pages cannot print in colour (they fold a row's black into
+    // its colours); six inks up to 7.9 and three up to 9.9 in the darkest
+    // colours, three inks also in the darkest greys. Draft's glossy colour
+    // pages of the models that print those at 600 dpi hold. Black alone at
+    // Best on plain paper on rh, whose paired rows lay half as many drops as
+    // its other media, each twice the size: two dark greys of the colour
+    // rows, 6.1 and 6.4.
     {"flat patches are fine",
      [](const Case& c) {
        const bool colour = c.inkset != "black";
        const bool denserGlossy = colour && named(c.media, "glossy") && findModel(c.model)->core.glossyColourQuality;
        if (named(c.quality, "draft")) return !denserGlossy;
-       return named(c.quality, "best") && (!colour || (named(c.media, "plain") && c.inkset == "seven"));
+       return named(c.quality, "best") && !colour && named(c.model, "rh") && named(c.media, "plain");
      }},
 };
 bool heldYet(const Check& check, const Case& c) {
