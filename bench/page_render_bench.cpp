@@ -22,21 +22,26 @@ using qv::decode::DecodedPage;
 constexpr uint32_t kDpi = 600, kWidth = 8 * kDpi + kDpi / 2, kHeight = 11 * kDpi;
 constexpr size_t kInks = 4;
 
+// A page of `across` x `down` dpi whose every ink holds a dot in about one
+// cell in `oneIn`, at random.
+DecodedPage randomPage(uint32_t across, uint32_t down, uint32_t columns, uint32_t rows, uint32_t oneIn,
+                       uint32_t seed) {
+  DecodedPage p;
+  p.dotsAcrossPerInch = across;
+  p.rowsDownPerInch = down;
+  p.sheetColumns = columns;
+  p.sheetRows = rows;
+  std::mt19937 noise(seed);
+  std::uniform_int_distribution<uint32_t> pick(0, oneIn - 1);
+  for (uint32_t r = 0; r < rows; ++r)
+    for (uint32_t c = 0; c < columns; ++c)
+      for (size_t i = 0; i < kInks; ++i)
+        if (pick(noise) == 0) p.planes[i].set(r, c);
+  return p;
+}
+
 const DecodedPage& letterPage() {
-  static const DecodedPage page = [] {
-    DecodedPage p;
-    p.dotsAcrossPerInch = kDpi;
-    p.rowsDownPerInch = kDpi;
-    p.sheetColumns = kWidth;
-    p.sheetRows = kHeight;
-    std::mt19937 noise(7);
-    std::uniform_int_distribution<uint32_t> third(0, 2);
-    for (uint32_t r = 0; r < kHeight; ++r)
-      for (uint32_t c = 0; c < kWidth; ++c)
-        for (size_t i = 0; i < kInks; ++i)
-          if (third(noise) == 0) p.planes[i].set(r, c);
-    return p;
-  }();
+  static const DecodedPage page = randomPage(kDpi, kDpi, kWidth, kHeight, 3, 7);
   return page;
 }
 
@@ -52,22 +57,10 @@ BENCHMARK(BM_RenderLetterPage)->Unit(benchmark::kMillisecond);
 
 constexpr uint32_t kFineAcross = 2400, kFineDown = 1200, kFineInches = 2;
 
+// The sparse dots of the larger drops: about one cell in eight each.
 const DecodedPage& fineGridPatch() {
-  static const DecodedPage page = [] {
-    DecodedPage p;
-    p.dotsAcrossPerInch = kFineAcross;
-    p.rowsDownPerInch = kFineDown;
-    p.sheetColumns = kFineInches * kFineAcross;
-    p.sheetRows = kFineInches * kFineDown;
-    // The sparse dots of the larger drops: about one cell in eight each.
-    std::mt19937 noise(11);
-    std::uniform_int_distribution<uint32_t> eighth(0, 7);
-    for (uint32_t r = 0; r < p.sheetRows; ++r)
-      for (uint32_t c = 0; c < p.sheetColumns; ++c)
-        for (size_t i = 0; i < kInks; ++i)
-          if (eighth(noise) == 0) p.planes[i].set(r, c);
-    return p;
-  }();
+  static const DecodedPage page =
+      randomPage(kFineAcross, kFineDown, kFineInches * kFineAcross, kFineInches * kFineDown, 8, 11);
   return page;
 }
 
