@@ -14,6 +14,7 @@
 #include "platform/spooler.h"
 #include "platform/machine/wide.h"
 #include "page_record.h"
+#include "spool_writer.h"
 
 namespace qv::unidrv {
 
@@ -631,19 +632,22 @@ bool RenderHost::enable(const DeviceSetup& setup, std::string* error) {
   return device_ != nullptr;
 }
 
-// The core writes its stream in small blocks; each append to the spool file
-// is a transaction of the machine's store, so they are gathered first.
+// The core writes its stream in small blocks; they are gathered into a
+// buffer, and a full buffer goes to the spool file on the writer's thread
+// while the plug-in fills the next, so the rendering thread never waits for
+// the file. A failed append fails the next write after it.
 bool RenderHost::spool(const void* data, DWORD size) {
   if (spoolFailed_) return false;
   if (data == nullptr && size != 0) return false;
   const auto* bytes = static_cast<const uint8_t*>(data);
-  if (spoolBuffer_.size() + size > kSpoolFlushBytes && !flushSpool()) return false;
+  if (spoolBuffer_.size() + size > kSpoolFlushBytes && !handSpool()) return false;
   if (size < kSpoolFlushBytes) {
     spoolBuffer_.insert(spoolBuffer_.end(), bytes, bytes + size);
     return true;
   }
-  // A block as large as the buffer goes straight to the file: the buffer
-  // never grows past its bound.
+  // A block as large as the buffer goes straight to the file, after what
+  // was handed over before it: the buffer never grows past its bound.
+  if (!flushSpool()) return false;
   if (!platform::spooler::appendSpoolData(jobId_, data, size)) {
     spoolFailed_ = true;
     spoolError_ = GetLastError();
@@ -651,14 +655,25 @@ bool RenderHost::spool(const void* data, DWORD size) {
   return !spoolFailed_;
 }
 
-bool RenderHost::flushSpool() {
+bool RenderHost::handSpool() {
   if (spoolFailed_) return false;
-  if (!spoolBuffer_.empty() &&
-      !platform::spooler::appendSpoolData(jobId_, spoolBuffer_.data(), spoolBuffer_.size())) {
+  if (spoolBuffer_.empty()) return true;
+  if (!spoolWriter_->hand(&spoolBuffer_)) {
     spoolFailed_ = true;
-    spoolError_ = GetLastError();
+    spoolError_ = spoolWriter_->error();
+    return false;
   }
-  spoolBuffer_.clear();
+  // The buffer given back is the one written before, or a new one.
+  spoolBuffer_.reserve(kSpoolFlushBytes);
+  return true;
+}
+
+bool RenderHost::flushSpool() {
+  if (!handSpool()) return false;
+  if (!spoolWriter_->drain()) {
+    spoolFailed_ = true;
+    spoolError_ = spoolWriter_->error();
+  }
   return !spoolFailed_;
 }
 
@@ -686,6 +701,8 @@ bool RenderHost::startDoc(const std::u16string& document, std::string* error,
   spoolBuffer_.clear();
   spoolBuffer_.reserve(kSpoolFlushBytes);
   spoolFailed_ = false;
+  spoolWriter_.reset();
+  spoolWriter_ = std::make_unique<SpoolWriter>(jobId_);
   if (!startDocOn(*device_, document, error)) {
     // The caller sees the plug-in's reason, not that of the clean-up.
     const DWORD reason = GetLastError();
@@ -905,8 +922,10 @@ void RenderHost::disable() {
   spareBits_ = std::move(device_->bits);
   device_.reset();
   if (inDoc_) {
-    // A document left open is not a finished job.
+    // A document left open is not a finished job; what was handed over is
+    // written before the job and its file go.
     spoolBuffer_.clear();
+    if (spoolWriter_ != nullptr) spoolWriter_->drain();
     SetJobW(printer_, jobId_, 0, nullptr, JOB_CONTROL_DELETE);
     inDoc_ = false;
   }

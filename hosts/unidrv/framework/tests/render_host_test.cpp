@@ -281,6 +281,49 @@ TEST_F(RenderHostTest, FullWidthRowsGoOutAsTheSameImageDoes) {
   EXPECT_EQ(count("DrvBitBlt"), blits);
 }
 
+// A document of many megabytes reaches its spool file whole and in order,
+// though its bytes go to the file on another thread while the next ones
+// are made; a disk that fills part way fails the document at its end, and
+// the job it leaves is no finished one.
+TEST_F(RenderHostTest, ManyMegabytesReachTheFileInOrderAndAFullDiskFailsTheDocument) {
+  constexpr LONG kWidth = 30000, kRows = 2 * RenderHost::kBandRows + 5;
+  DeviceSetup setup = smallPage();
+  setup.physical = {kWidth, kRows};
+  setup.printable = {kWidth, kRows};
+  auto pixel = [](LONG y, size_t i) { return static_cast<uint8_t>((y * 7 + i) % 251); };
+  const RenderHost::RowSource rows = [&](LONG first, LONG count, uint8_t* rgb) {
+    for (LONG y = first; y < first + count; ++y)
+      for (size_t i = 0; i < 3 * size_t(kWidth); ++i) *rgb++ = pixel(y, i);
+    return true;
+  };
+  std::vector<uint8_t> page{'P'};
+  for (LONG y = 0; y < kRows; ++y) {
+    page.insert(page.end(), {'L', uint8_t(y), uint8_t(y >> 8)});
+    for (size_t i = 0; i < 3 * size_t(kWidth); ++i) page.push_back(pixel(y, i));
+  }
+  ASSERT_GT(page.size(), size_t{8} << 20);
+
+  ASSERT_TRUE(host->enable(setup, &error)) << error;
+  ASSERT_TRUE(host->startDoc(u"large", &error)) << error;
+  ASSERT_TRUE(host->printPage(kWidth, kRows, rows, {}, &error)) << error;
+  ASSERT_TRUE(host->printPage(kWidth, kRows, rows, {}, &error)) << error;
+  ASSERT_TRUE(host->endDoc(&error)) << error;
+  std::vector<uint8_t> want = docStart(host->jobId());
+  want.insert(want.end(), page.begin(), page.end());
+  want.insert(want.end(), page.begin(), page.end());
+  want.push_back('E');
+  EXPECT_TRUE(spoolFile() == want) << "the spool file differs from the document's bytes in order";
+
+  platform::spooler::limitSpoolRoom(uint64_t{3} << 20);
+  ASSERT_TRUE(host->startDoc(u"full", &error)) << error;
+  const DWORD id = host->jobId();
+  host->printPage(kWidth, kRows, rows, {}, &error);
+  EXPECT_FALSE(host->endDoc(&error));
+  platform::spooler::limitSpoolRoom(std::nullopt);
+  EXPECT_EQ(error.rfind("the spool file could not be written (error 112", 0), 0u) << error;
+  EXPECT_FALSE(sp::readSpoolFile(id)) << "a job cut short is not complete";
+}
+
 // A drawing that fails part way still sends the whole page, the rest white.
 TEST_F(RenderHostTest, RowsThatFailLeaveTheRestOfThePageWhite) {
   constexpr LONG kRows = RenderHost::kBandRows + 10;

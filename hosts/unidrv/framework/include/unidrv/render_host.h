@@ -15,6 +15,8 @@
 
 namespace qv::unidrv {
 
+class SpoolWriter;
+
 // The 29 DDI functions the framework offers a plug-in, in its table order.
 inline constexpr ULONG kDdiCount = 29;
 extern const ULONG kDdiIndexes[kDdiCount];
@@ -95,9 +97,10 @@ class RenderHost {
   static constexpr LONG kBandRows = 64;
   bool printPage(LONG width, LONG height, const RowSource& rows, const std::vector<DWORD>& callbacks,
                  std::string* error);
-  // DrvEndDoc; the job's spool file becomes readable. The plug-in's writes
-  // reach the file in blocks: one that fails fails every later write and
-  // the end of the document. A job left `queued` for a spooler has its
+  // DrvEndDoc; the job's spool file becomes readable once every block the
+  // plug-in wrote is in it. The writes reach the file in blocks, on a thread
+  // of the host's own: one that fails fails every later write and the end
+  // of the document. A job left `queued` for a spooler has its
   // spool file made durable first, so the queued job survives a crash; one
   // its caller takes at once need not wait for the disk.
   bool endDoc(std::string* error, bool queued = true);
@@ -120,6 +123,8 @@ class RenderHost {
   void record(std::string name, DWORD value = 0) { calls_.push_back({std::move(name), value}); }
   // Appends to the job's spool file through a buffer; false once a write failed.
   bool spool(const void* data, DWORD size);
+  // The buffer to the spool writer, which gives back an empty one.
+  bool handSpool();
   // DrvStartPage (the page's callbacks sent), then for each band `draw`
   // and DrvNextBand. `drawn` is the part of the page the drawing covers: the
   // band is made white only around it.
@@ -127,6 +132,7 @@ class RenderHost {
                           std::string* error);
   template <class Draw>
   bool drawAndSend(const std::vector<DWORD>& callbacks, SIZEL drawn, std::string* error, Draw draw);
+  // Everything spooled so far in the file.
   bool flushSpool();
   static constexpr size_t kSpoolFlushBytes = size_t{1} << 20;
 
@@ -147,6 +153,7 @@ class RenderHost {
   DWORD jobId_ = 0;
   bool inDoc_ = false;
   std::vector<uint8_t> spoolBuffer_;
+  std::unique_ptr<SpoolWriter> spoolWriter_;  // the open document's
   std::vector<uint8_t> spareBits_;  // a disabled device's surface memory
   std::vector<uint8_t> rowBand_;    // an application's rows for one band
   bool spoolFailed_ = false;
