@@ -97,6 +97,7 @@ struct RenderHost::Device {
   // is left, at most bandColumns x bandRows, made white where the drawing
   // will not cover it.
   void startBand(LONG left, LONG top) {
+    ownSurface();
     bandLeft = left;
     bandTop = top;
     const LONG rows = std::min(bandRows, pageRows - top);
@@ -112,6 +113,16 @@ struct RenderHost::Device {
                     3 * static_cast<size_t>(width - drawnColumns));
     std::memset(row + static_cast<size_t>(drawnRows) * rowBytes, 0xFF,
                 static_cast<size_t>(rows - drawnRows) * rowBytes);
+  }
+  // The band is read from an application's rows, as wide as the band and
+  // as many, where they lie, until the next band starts.
+  void showRows(const uint8_t* rows) {
+    surface.pvScan0 = const_cast<uint8_t*>(rows);
+    surface.pvBits = surface.pvScan0;
+  }
+  void ownSurface() {
+    surface.pvScan0 = bits.data();
+    surface.pvBits = surface.pvScan0;
   }
   // The band after this one, false past the page's last.
   bool startNextBand() {
@@ -203,9 +214,10 @@ struct DdiAccess {
     SURFOBJ& surface = d.surface;
     const DWORD rowBytes = static_cast<DWORD>(surface.lDelta);
     IPrintOemUni* plugin = d.host->plugin_;
+    auto* bits = static_cast<uint8_t*>(surface.pvScan0);
     if (!d.landscape) {
       for (LONG y = 0; y < surface.sizlBitmap.cy; ++y)
-        plugin->FilterGraphics(&d.devobj, d.bits.data() + static_cast<size_t>(y) * rowBytes, rowBytes);
+        plugin->FilterGraphics(&d.devobj, bits + static_cast<size_t>(y) * rowBytes, rowBytes);
       d.pageLines += static_cast<DWORD>(surface.sizlBitmap.cy);
       return;
     }
@@ -213,7 +225,7 @@ struct DdiAccess {
     const DWORD lineBytes = 3u * static_cast<DWORD>(height);
     d.line.resize(lineBytes);
     for (LONG x = 0; x < surface.sizlBitmap.cx; ++x) {
-      const uint8_t* column = d.bits.data() + 3 * static_cast<size_t>(x);
+      const uint8_t* column = bits + 3 * static_cast<size_t>(x);
       uint8_t* out = d.line.data();
       for (LONG y = height - 1; y >= 0; --y, out += 3) std::memcpy(out, column + static_cast<size_t>(y) * rowBytes, 3);
       plugin->FilterGraphics(&d.devobj, d.line.data(), lineBytes);
@@ -757,16 +769,21 @@ bool RenderHost::printPage(const PageImage& page, std::string* error) {
                      });
 }
 
-bool RenderHost::printPage(LONG width, LONG height, const RowSource& rows, const std::vector<DWORD>& callbacks,
-                           std::string* error) {
+bool RenderHost::rowsFit(LONG width, LONG height, std::string* error) {
   if (width < 0 || height < 0) return fail(error, "the page size is negative");
   const uint64_t bandBytes = 3 * static_cast<uint64_t>(width) * static_cast<uint64_t>(kBandRows);
   if (bandBytes > kMaxSurfaceBytes)
     return fail(error, "a band of " + std::to_string(width) + " x " + std::to_string(kBandRows) + " pixels needs " +
                            std::to_string(bandBytes) + " bytes, more than the framework's surface limit of " +
                            std::to_string(kMaxSurfaceBytes) + " bytes");
+  return true;
+}
+
+bool RenderHost::printPage(LONG width, LONG height, const RowSource& rows, const std::vector<DWORD>& callbacks,
+                           std::string* error) {
+  if (!rowsFit(width, height, error)) return false;
   if (device_ != nullptr && device_->landscape) {
-    rowBand_.resize(static_cast<size_t>(bandBytes));
+    rowBand_.resize(3 * static_cast<size_t>(width) * kBandRows);
     return printLandscapePage(width, height, rows, callbacks, error);
   }
   // The application draws each band's rows as the band comes; rows below
@@ -787,6 +804,48 @@ bool RenderHost::printPage(LONG width, LONG height, const RowSource& rows, const
         return false;
       }
       SURFOBJ source = sourceOf(width, count, drawn, rowBytes * static_cast<size_t>(count));
+      RECTL target{0, first - d.bandTop, columns, first - d.bandTop + count};
+      POINTL origin{0, 0};
+      if (!bitBlt(&d.surface, &source, nullptr, nullptr, nullptr, &target, &origin, nullptr, nullptr, nullptr,
+                  0xCCCC)) {
+        *why = "DrvBitBlt did not draw the page";
+        return false;
+      }
+    }
+    return true;
+  });
+}
+
+bool RenderHost::printPage(LONG width, LONG height, const RowLender& lend, const std::vector<DWORD>& callbacks,
+                           std::string* error) {
+  if (!rowsFit(width, height, error)) return false;
+  const size_t rowBytes = 3 * static_cast<size_t>(width);
+  if (device_ != nullptr && device_->landscape) {
+    // The rows go into the page's record: lent ones are copied there.
+    rowBand_.resize(rowBytes * kBandRows);
+    const RowSource copy = [&](LONG first, LONG count, uint8_t* rgb) {
+      const uint8_t* lent = lend(first, count);
+      if (lent != nullptr) std::memcpy(rgb, lent, rowBytes * static_cast<size_t>(count));
+      return lent != nullptr;
+    };
+    return printLandscapePage(width, height, copy, callbacks, error);
+  }
+  // Lent rows that fill the whole band become its surface: FilterGraphics
+  // reads the application's pixels where they lie, and a page's pixels are
+  // not copied on their way. Other rows are drawn into the band.
+  return drawAndSend(callbacks, {width, height}, error, [&](Device& d, PFN_DrvBitBlt bitBlt, std::string* why) {
+    const LONG end = std::min(height, d.bandTop + d.surface.sizlBitmap.cy);
+    const LONG columns = std::min(width, d.surface.sizlBitmap.cx);
+    const bool wholeRows = width == d.surface.sizlBitmap.cx && d.surface.lDelta == static_cast<LONG>(rowBytes);
+    for (LONG first = d.bandTop; width > 0 && first < end; first += kBandRows) {
+      const LONG count = std::min(kBandRows, end - first);
+      const uint8_t* lent = lend(first, count);
+      if (lent == nullptr) {
+        *why = "the page's rows could not be drawn";
+        return false;
+      }
+      if (wholeRows && first == d.bandTop && count == d.surface.sizlBitmap.cy) d.showRows(lent);
+      SURFOBJ source = sourceOf(width, count, lent, rowBytes * static_cast<size_t>(count));
       RECTL target{0, first - d.bandTop, columns, first - d.bandTop + count};
       POINTL origin{0, 0};
       if (!bitBlt(&d.surface, &source, nullptr, nullptr, nullptr, &target, &origin, nullptr, nullptr, nullptr,
@@ -875,6 +934,8 @@ bool RenderHost::drawAndSend(const std::vector<DWORD>& callbacks, SIZEL drawn, s
     if (!nextBand(&d.surface, &origin)) return fail(error, "DrvNextBand refused the band at row " +
                                                               std::to_string(d.bandTop));
   }
+  // Lent rows are the application's again.
+  d.ownSurface();
   if (!drawing) return fail(error, why);
   return true;
 }

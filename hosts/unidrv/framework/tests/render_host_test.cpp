@@ -324,6 +324,71 @@ TEST_F(RenderHostTest, ManyMegabytesReachTheFileInOrderAndAFullDiskFailsTheDocum
   EXPECT_FALSE(sp::readSpoolFile(id)) << "a job cut short is not complete";
 }
 
+// Rows an application lends are read where they lie: a page of lent rows
+// goes out as the same page drawn from an image, whether its rows fill the
+// band (read in place), are narrower (drawn into it) or make a landscape
+// page (recorded). A lent band is not read once the next is asked for or
+// the page is over, and a lender that fails stops the page there.
+TEST_F(RenderHostTest, LentRowsGoOutAsTheSameImageDoes) {
+  // Rows of 12 bytes: the band's rows need no padding, so whole rows fill it.
+  constexpr LONG kWidth = 4, kRows = 2 * RenderHost::kBandRows + 5;
+  struct Case {
+    const char* name;
+    LONG imageWidth;
+    bool landscape;
+  };
+  for (const Case c : {Case{"as wide as the band", kWidth, false}, Case{"narrower than the band", kWidth - 2, false},
+                       Case{"landscape", kWidth, true}}) {
+    SCOPED_TRACE(c.name);
+    PageImage image;
+    image.width = c.imageWidth;
+    image.height = kRows;
+    for (LONG y = 0; y < kRows; ++y)
+      for (LONG x = 0; x < c.imageWidth; ++x)
+        for (int k = 0; k < 3; ++k) image.rgb.push_back(y % 9 == 4 ? 0xFF : uint8_t((y * 3 + x + k) % 200));
+    DeviceSetup setup = smallPage();
+    setup.physical = {kWidth, kRows};
+    setup.printable = {kWidth, kRows};
+    if (c.landscape) setup.devmode = landscapeDevmode();
+    host->disable();
+    ASSERT_TRUE(host->enable(setup, &error)) << error;
+    ASSERT_TRUE(host->startDoc(u"image", &error)) << error;
+    ASSERT_TRUE(host->printPage(image, &error)) << error;
+    ASSERT_TRUE(host->printPage(image, &error)) << error;
+    ASSERT_TRUE(host->endDoc(&error)) << error;
+    const std::vector<uint8_t> fromImage = spoolFile();
+
+    // Two buffers in turn; the one lent before is scribbled on as soon as
+    // the next band is asked for, both once the page is over.
+    std::vector<uint8_t> buffers[2];
+    int turn = 0;
+    const size_t rowBytes = 3 * size_t(c.imageWidth);
+    const RenderHost::RowLender lend = [&](LONG first, LONG count) -> const uint8_t* {
+      std::vector<uint8_t>& lent = buffers[turn];
+      turn ^= 1;
+      std::fill(buffers[turn].begin(), buffers[turn].end(), 0x5A);
+      lent.assign(image.rgb.begin() + ptrdiff_t(rowBytes * first), image.rgb.begin() + ptrdiff_t(rowBytes * (first + count)));
+      return lent.data();
+    };
+    ASSERT_TRUE(host->startDoc(u"lent", &error)) << error;
+    ASSERT_TRUE(host->printPage(c.imageWidth, kRows, lend, {}, &error)) << error;
+    for (std::vector<uint8_t>& b : buffers) std::fill(b.begin(), b.end(), 0x5A);
+    ASSERT_TRUE(host->printPage(image, &error)) << error;
+    ASSERT_TRUE(host->endDoc(&error)) << error;
+    const std::vector<uint8_t> fromLent = spoolFile();
+    ASSERT_GE(fromImage.size(), 5u);
+    ASSERT_GE(fromLent.size(), 5u);
+    EXPECT_TRUE(std::equal(fromLent.begin() + 5, fromLent.end(), fromImage.begin() + 5, fromImage.end()))
+        << "the same lines after the document's start";
+  }
+
+  ASSERT_TRUE(host->startDoc(u"fails", &error)) << error;
+  const std::vector<uint8_t> grey(3 * size_t(kWidth) * RenderHost::kBandRows, 0x11);
+  EXPECT_FALSE(host->printPage(
+      kWidth, kRows, [&](LONG first, LONG) { return first == 0 ? grey.data() : nullptr; }, {}, &error));
+  EXPECT_EQ(error, "the page's rows could not be drawn");
+}
+
 // A drawing that fails part way still sends the whole page, the rest white.
 TEST_F(RenderHostTest, RowsThatFailLeaveTheRestOfThePageWhite) {
   constexpr LONG kRows = RenderHost::kBandRows + 10;

@@ -97,6 +97,14 @@ class RenderHost {
   static constexpr LONG kBandRows = 64;
   bool printPage(LONG width, LONG height, const RowSource& rows, const std::vector<DWORD>& callbacks,
                  std::string* error);
+  // The same for a page whose rows the application lends where they lie:
+  // `lend(first, count)` answers `count` rows of `width` pixels, packed,
+  // which stay put and unchanged until it is asked again or the page ends,
+  // or null to stop the page. Rows that fill a band are read in place, not
+  // copied into the surface.
+  using RowLender = std::function<const uint8_t*(LONG first, LONG count)>;
+  bool printPage(LONG width, LONG height, const RowLender& lend, const std::vector<DWORD>& callbacks,
+                 std::string* error);
   // DrvEndDoc; the job's spool file becomes readable once every block the
   // plug-in wrote is in it. The writes reach the file in blocks, on a thread
   // of the host's own: one that fails fails every later write and the end
@@ -119,6 +127,8 @@ class RenderHost {
   RenderHost() = default;
   std::unique_ptr<Device> makeDevice(std::string* error);
   PFN hooked(ULONG index) const;
+  // False, with the message, for a page whose band would be too large.
+  static bool rowsFit(LONG width, LONG height, std::string* error);
   bool startDocOn(Device& device, const std::u16string& document, std::string* error);
   void record(std::string name, DWORD value = 0) { calls_.push_back({std::move(name), value}); }
   // Appends to the job's spool file through a buffer; false once a write failed.
