@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -160,7 +161,7 @@ struct DdiAccess {
   static DWORD writeSpool(DEVOBJ* devobj, PVOID buffer, DWORD size) {
     RenderHost::Device* d = device(devobj);
     if (d == nullptr || d->host->jobId_ == 0) return 0;
-    d->host->record("DrvWriteSpoolBuf", size);
+    d->host->recordSpoolWrite(size);
     return d->host->spool(buffer, size) ? size : 0;
   }
   static DWORD writeAbort(DEVOBJ* devobj, PVOID buffer, DWORD size, DWORD waitMs) {
@@ -665,6 +666,16 @@ bool RenderHost::spool(const void* data, DWORD size) {
     spoolError_ = GetLastError();
   }
   return !spoolFailed_;
+}
+
+void RenderHost::recordSpoolWrite(DWORD size) {
+  static const std::string kName = "DrvWriteSpoolBuf";
+  if (!calls_.empty() && calls_.back().name == kName) {
+    DWORD& bytes = calls_.back().value;
+    bytes = size > UINT32_MAX - bytes ? UINT32_MAX : bytes + size;
+    return;
+  }
+  record(kName, size);
 }
 
 bool RenderHost::handSpool() {

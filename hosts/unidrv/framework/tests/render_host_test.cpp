@@ -313,6 +313,13 @@ TEST_F(RenderHostTest, ManyMegabytesReachTheFileInOrderAndAFullDiskFailsTheDocum
   want.insert(want.end(), page.begin(), page.end());
   want.push_back('E');
   EXPECT_TRUE(spoolFile() == want) << "the spool file differs from the document's bytes in order";
+  // A run of writes is one record of its bytes, never one a write: one
+  // for the document's start, one for each page's start and band. The end
+  // mark goes through the abort buffer.
+  uint64_t recorded = 0;
+  EXPECT_EQ(count("DrvWriteSpoolBuf"), 1 + count("DrvStartPage") + count("DrvNextBand"));
+  for (const CallRecord& c : host->calls()) recorded += c.name == "DrvWriteSpoolBuf" ? c.value : 0;
+  EXPECT_EQ(recorded, want.size() - 1);
 
   platform::spooler::limitSpoolRoom(uint64_t{3} << 20);
   ASSERT_TRUE(host->startDoc(u"full", &error)) << error;

@@ -54,7 +54,7 @@ inline constexpr uint64_t kMaxSurfaceBytes = uint64_t{512} << 20;
 // the waits of abort-buffer writes.
 struct CallRecord {
   std::string name;
-  DWORD value = 0;  // bytes written, wait, command id or line count
+  DWORD value = 0;  // bytes written (by a run of spool writes), wait, command id or line count
 };
 
 class RenderHost {
@@ -131,6 +131,9 @@ class RenderHost {
   static bool rowsFit(LONG width, LONG height, std::string* error);
   bool startDocOn(Device& device, const std::u16string& document, std::string* error);
   void record(std::string name, DWORD value = 0) { calls_.push_back({std::move(name), value}); }
+  // A run of spool writes is one record of their bytes: the thousands of
+  // small writes of a page take no memory for as long as the host lives.
+  void recordSpoolWrite(DWORD size);
   // Appends to the job's spool file through a buffer; false once a write failed.
   bool spool(const void* data, DWORD size);
   // The buffer to the spool writer, which gives back an empty one.
