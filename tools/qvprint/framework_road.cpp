@@ -155,14 +155,12 @@ Expected<FrameworkResult> printThroughFramework(const Options& o, const PageOpen
     Expected<std::unique_ptr<PageRows>> rows = open(n);
     if (!rows) return Error{rows.error()};
     std::string failure;
-    const bool printed = host->printPage(
-        setup.printable.cx, setup.printable.cy,
-        [&](LONG first, LONG count, uint8_t* rgb) {
-          Status s = (*rows)->fill(static_cast<uint32_t>(first), static_cast<uint32_t>(count), rgb);
-          if (!s) failure = s.error();
-          return static_cast<bool>(s);
-        },
-        noCallbacks, &error);
+    const unidrv::RenderHost::RowLender lend = [&](LONG first, LONG count) -> const uint8_t* {
+      Expected<const uint8_t*> lent = (*rows)->lend(static_cast<uint32_t>(first), static_cast<uint32_t>(count));
+      if (!lent) failure = lent.error();
+      return lent ? *lent : nullptr;
+    };
+    const bool printed = host->printPage(setup.printable.cx, setup.printable.cy, lend, noCallbacks, &error);
     if (!failure.empty()) return Error{failure};
     if (!printed) return Error{"page " + std::to_string(n) + ": " + error};
   }

@@ -60,8 +60,10 @@ struct FrameworkJob {
 class PageRows {
  public:
   virtual ~PageRows() = default;
-  // `count` rows of the printable width from row `first`, 3 bytes a pixel.
-  virtual Status fill(uint32_t first, uint32_t count, uint8_t* rgb) = 0;
+  // `count` rows of the printable width from row `first`, 3 bytes a pixel,
+  // packed, where they lie: they stay until the next call. Asked in order,
+  // a band of the framework's at a time.
+  virtual Expected<const uint8_t*> lend(uint32_t first, uint32_t count) = 0;
 };
 // Opens page n (1-based).
 using PageOpener = std::function<Expected<std::unique_ptr<PageRows>>(size_t page)>;

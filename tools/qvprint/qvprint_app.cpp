@@ -1,6 +1,6 @@
 #include "qvprint_app.h"
 
-#include <cstring>
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <ostream>
@@ -26,6 +26,7 @@
 #include "row_pipeline.h"
 #include "spooler_road.h"
 #include "unidrv/model_printer.h"
+#include "unidrv/render_host.h"
 
 namespace qv::qvprint {
 namespace {
@@ -61,8 +62,17 @@ Expected<DriverFiles> findDriverFiles(const ModelDescriptor& model) {
 
 picture::PageGeometry pageFor(const Options& o) { return applicationPage(o); }
 
+// The lines a page's ring holds: whole bands of the framework's, at least
+// three (one lent, the next ones made meanwhile), about as many as a ring
+// of the line's size holds.
+uint32_t bandRingLines(size_t lineBytes) {
+  constexpr uint32_t band = unidrv::RenderHost::kBandRows;
+  return band * std::max<uint32_t>(3, pipelineLinesFor(lineBytes) / band);
+}
+
 // Page n's image scaled into the printable area, row by row: read, scaled
-// and handed over in three stages at once.
+// and handed over in three stages at once. The scaled lines are made into
+// a ring of whole bands, each lent to the framework where it lies.
 class ImagePageRows final : public PageRows {
  public:
   ImagePageRows(std::unique_ptr<ImageSource> source, const picture::PageGeometry& page, uint32_t number,
@@ -70,19 +80,18 @@ class ImagePageRows final : public PageRows {
       : source_(std::move(source)),
         prefetched_(*source_),
         canvas_(prefetched_, page.printableWidth, page.printableHeight),
-        lines_(canvas_),
-        lineBytes_(size_t{page.printableWidth} * 3),
+        lines_(canvas_, bandRingLines(size_t{page.printableWidth} * 3)),
         number_(number),
         progress_(progress) {}
 
-  Status fill(uint32_t first, uint32_t count, uint8_t* rgb) override {
-    for (uint32_t y = first; y < first + count; ++y, rgb += lineBytes_) {
-      Expected<const uint8_t*> line = lines_.next();
-      if (!line) return Error{line.error()};
-      std::memcpy(rgb, *line, lineBytes_);
-      progress_.update(number_, y + 1, canvas_.height());
-    }
-    return {};
+  Expected<const uint8_t*> lend(uint32_t first, uint32_t count) override {
+    if (first != next_)
+      return Error{"row " + std::to_string(first) + " was asked for before row " + std::to_string(next_)};
+    Expected<const uint8_t*> band = lines_.next(count);
+    if (!band) return band;
+    for (const uint32_t end = std::min(first + count, canvas_.height()); next_ < end;)
+      progress_.update(number_, ++next_, canvas_.height());
+    return band;
   }
 
  private:
@@ -90,7 +99,7 @@ class ImagePageRows final : public PageRows {
   PrefetchedSource prefetched_;
   PageCanvas canvas_;
   RowPipeline lines_;
-  size_t lineBytes_;
+  uint32_t next_ = 0;  // the row the next band starts at
   uint32_t number_;
   ProgressMeter& progress_;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string>
 
 namespace qv::qvprint {
 
@@ -58,28 +59,33 @@ void RowPipeline::work() {
       } else {
         ++made_;
       }
-      wake = wake || readerWaiting_;
+      wake = wake || (readerWaiting_ && made_ >= wanted_);
     }
     if (wake) changed_.notify_all();
     if (failed) return;
   }
 }
 
-Expected<const uint8_t*> RowPipeline::next() {
+Expected<const uint8_t*> RowPipeline::next(uint32_t count) {
   std::unique_lock lock(mutex_);
-  if (handedOut_) {
-    ++released_;
-    handedOut_ = false;
+  if (handedOut_ != 0) {
+    released_ += handedOut_;
+    handedOut_ = 0;
     if (workerWaiting_ && made_ - released_ <= resumeAt_) changed_.notify_all();
   }
   if (released_ >= lines_) return Error{"no lines left"};
-  if (made_ == released_ && failure_) {
+  count = std::min(count, lines_ - released_);
+  if (count == 0 || released_ % ringLines_ + count > ringLines_)
+    return Error{"lines " + std::to_string(released_) + " to " + std::to_string(released_ + count - 1) +
+                 " do not lie together in a ring of " + std::to_string(ringLines_)};
+  wanted_ = released_ + count;
+  if (made_ < wanted_ && failure_) {
     readerWaiting_ = true;
-    changed_.wait(lock, [&] { return made_ > released_ || !failure_; });
+    changed_.wait(lock, [&] { return made_ >= wanted_ || !failure_; });
     readerWaiting_ = false;
   }
-  if (made_ > released_) {
-    handedOut_ = true;
+  if (made_ >= wanted_) {
+    handedOut_ = count;
     return slot(released_);
   }
   return Error{failure_.error()};

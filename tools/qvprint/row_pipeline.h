@@ -47,7 +47,12 @@ class RowPipeline {
 
   // The next line, valid until the next call; the failure of the line that
   // could not be made; an error past the last line.
-  Expected<const uint8_t*> next();
+  Expected<const uint8_t*> next() { return next(1); }
+  // The next `count` lines (fewer at the end), packed one after another and
+  // valid until the next call; the failure of one that could not be made.
+  // They must lie together in the ring: a ring of a whole number of runs of
+  // `count`, taken a run at a time, always has them so.
+  Expected<const uint8_t*> next(uint32_t count);
 
  private:
   void work();
@@ -66,7 +71,8 @@ class RowPipeline {
   uint32_t resumeAt_;      // lines held at most when the worker resumes
   uint32_t made_ = 0;      // lines finished by the worker
   uint32_t released_ = 0;  // lines the caller is done with
-  bool handedOut_ = false;
+  uint32_t handedOut_ = 0;  // lines the caller holds from released_ on
+  uint32_t wanted_ = 0;     // made_ the waiting caller waits for
   bool workerWaiting_ = false;
   bool readerWaiting_ = false;
   bool stop_ = false;

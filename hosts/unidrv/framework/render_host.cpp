@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -14,6 +15,7 @@
 #include "platform/spooler.h"
 #include "platform/machine/wide.h"
 #include "page_record.h"
+#include "spool_writer.h"
 
 namespace qv::unidrv {
 
@@ -96,6 +98,7 @@ struct RenderHost::Device {
   // is left, at most bandColumns x bandRows, made white where the drawing
   // will not cover it.
   void startBand(LONG left, LONG top) {
+    ownSurface();
     bandLeft = left;
     bandTop = top;
     const LONG rows = std::min(bandRows, pageRows - top);
@@ -111,6 +114,16 @@ struct RenderHost::Device {
                     3 * static_cast<size_t>(width - drawnColumns));
     std::memset(row + static_cast<size_t>(drawnRows) * rowBytes, 0xFF,
                 static_cast<size_t>(rows - drawnRows) * rowBytes);
+  }
+  // The band is read from an application's rows, as wide as the band and
+  // as many, where they lie, until the next band starts.
+  void showRows(const uint8_t* rows) {
+    surface.pvScan0 = const_cast<uint8_t*>(rows);
+    surface.pvBits = surface.pvScan0;
+  }
+  void ownSurface() {
+    surface.pvScan0 = bits.data();
+    surface.pvBits = surface.pvScan0;
   }
   // The band after this one, false past the page's last.
   bool startNextBand() {
@@ -148,7 +161,7 @@ struct DdiAccess {
   static DWORD writeSpool(DEVOBJ* devobj, PVOID buffer, DWORD size) {
     RenderHost::Device* d = device(devobj);
     if (d == nullptr || d->host->jobId_ == 0) return 0;
-    d->host->record("DrvWriteSpoolBuf", size);
+    d->host->recordSpoolWrite(size);
     return d->host->spool(buffer, size) ? size : 0;
   }
   static DWORD writeAbort(DEVOBJ* devobj, PVOID buffer, DWORD size, DWORD waitMs) {
@@ -202,9 +215,10 @@ struct DdiAccess {
     SURFOBJ& surface = d.surface;
     const DWORD rowBytes = static_cast<DWORD>(surface.lDelta);
     IPrintOemUni* plugin = d.host->plugin_;
+    auto* bits = static_cast<uint8_t*>(surface.pvScan0);
     if (!d.landscape) {
       for (LONG y = 0; y < surface.sizlBitmap.cy; ++y)
-        plugin->FilterGraphics(&d.devobj, d.bits.data() + static_cast<size_t>(y) * rowBytes, rowBytes);
+        plugin->FilterGraphics(&d.devobj, bits + static_cast<size_t>(y) * rowBytes, rowBytes);
       d.pageLines += static_cast<DWORD>(surface.sizlBitmap.cy);
       return;
     }
@@ -212,7 +226,7 @@ struct DdiAccess {
     const DWORD lineBytes = 3u * static_cast<DWORD>(height);
     d.line.resize(lineBytes);
     for (LONG x = 0; x < surface.sizlBitmap.cx; ++x) {
-      const uint8_t* column = d.bits.data() + 3 * static_cast<size_t>(x);
+      const uint8_t* column = bits + 3 * static_cast<size_t>(x);
       uint8_t* out = d.line.data();
       for (LONG y = height - 1; y >= 0; --y, out += 3) std::memcpy(out, column + static_cast<size_t>(y) * rowBytes, 3);
       plugin->FilterGraphics(&d.devobj, d.line.data(), lineBytes);
@@ -631,19 +645,22 @@ bool RenderHost::enable(const DeviceSetup& setup, std::string* error) {
   return device_ != nullptr;
 }
 
-// The core writes its stream in small blocks; each append to the spool file
-// is a transaction of the machine's store, so they are gathered first.
+// The core writes its stream in small blocks; they are gathered into a
+// buffer, and a full buffer goes to the spool file on the writer's thread
+// while the plug-in fills the next, so the rendering thread never waits for
+// the file. A failed append fails the next write after it.
 bool RenderHost::spool(const void* data, DWORD size) {
   if (spoolFailed_) return false;
   if (data == nullptr && size != 0) return false;
   const auto* bytes = static_cast<const uint8_t*>(data);
-  if (spoolBuffer_.size() + size > kSpoolFlushBytes && !flushSpool()) return false;
+  if (spoolBuffer_.size() + size > kSpoolFlushBytes && !handSpool()) return false;
   if (size < kSpoolFlushBytes) {
     spoolBuffer_.insert(spoolBuffer_.end(), bytes, bytes + size);
     return true;
   }
-  // A block as large as the buffer goes straight to the file: the buffer
-  // never grows past its bound.
+  // A block as large as the buffer goes straight to the file, after what
+  // was handed over before it: the buffer never grows past its bound.
+  if (!flushSpool()) return false;
   if (!platform::spooler::appendSpoolData(jobId_, data, size)) {
     spoolFailed_ = true;
     spoolError_ = GetLastError();
@@ -651,14 +668,35 @@ bool RenderHost::spool(const void* data, DWORD size) {
   return !spoolFailed_;
 }
 
-bool RenderHost::flushSpool() {
-  if (spoolFailed_) return false;
-  if (!spoolBuffer_.empty() &&
-      !platform::spooler::appendSpoolData(jobId_, spoolBuffer_.data(), spoolBuffer_.size())) {
-    spoolFailed_ = true;
-    spoolError_ = GetLastError();
+void RenderHost::recordSpoolWrite(DWORD size) {
+  static const std::string kName = "DrvWriteSpoolBuf";
+  if (!calls_.empty() && calls_.back().name == kName) {
+    DWORD& bytes = calls_.back().value;
+    bytes = size > UINT32_MAX - bytes ? UINT32_MAX : bytes + size;
+    return;
   }
-  spoolBuffer_.clear();
+  record(kName, size);
+}
+
+bool RenderHost::handSpool() {
+  if (spoolFailed_) return false;
+  if (spoolBuffer_.empty()) return true;
+  if (!spoolWriter_->hand(&spoolBuffer_)) {
+    spoolFailed_ = true;
+    spoolError_ = spoolWriter_->error();
+    return false;
+  }
+  // The buffer given back is the one written before, or a new one.
+  spoolBuffer_.reserve(kSpoolFlushBytes);
+  return true;
+}
+
+bool RenderHost::flushSpool() {
+  if (!handSpool()) return false;
+  if (!spoolWriter_->drain()) {
+    spoolFailed_ = true;
+    spoolError_ = spoolWriter_->error();
+  }
   return !spoolFailed_;
 }
 
@@ -686,6 +724,8 @@ bool RenderHost::startDoc(const std::u16string& document, std::string* error,
   spoolBuffer_.clear();
   spoolBuffer_.reserve(kSpoolFlushBytes);
   spoolFailed_ = false;
+  spoolWriter_.reset();
+  spoolWriter_ = std::make_unique<SpoolWriter>(jobId_);
   if (!startDocOn(*device_, document, error)) {
     // The caller sees the plug-in's reason, not that of the clean-up.
     const DWORD reason = GetLastError();
@@ -740,16 +780,21 @@ bool RenderHost::printPage(const PageImage& page, std::string* error) {
                      });
 }
 
-bool RenderHost::printPage(LONG width, LONG height, const RowSource& rows, const std::vector<DWORD>& callbacks,
-                           std::string* error) {
+bool RenderHost::rowsFit(LONG width, LONG height, std::string* error) {
   if (width < 0 || height < 0) return fail(error, "the page size is negative");
   const uint64_t bandBytes = 3 * static_cast<uint64_t>(width) * static_cast<uint64_t>(kBandRows);
   if (bandBytes > kMaxSurfaceBytes)
     return fail(error, "a band of " + std::to_string(width) + " x " + std::to_string(kBandRows) + " pixels needs " +
                            std::to_string(bandBytes) + " bytes, more than the framework's surface limit of " +
                            std::to_string(kMaxSurfaceBytes) + " bytes");
+  return true;
+}
+
+bool RenderHost::printPage(LONG width, LONG height, const RowSource& rows, const std::vector<DWORD>& callbacks,
+                           std::string* error) {
+  if (!rowsFit(width, height, error)) return false;
   if (device_ != nullptr && device_->landscape) {
-    rowBand_.resize(static_cast<size_t>(bandBytes));
+    rowBand_.resize(3 * static_cast<size_t>(width) * kBandRows);
     return printLandscapePage(width, height, rows, callbacks, error);
   }
   // The application draws each band's rows as the band comes; rows below
@@ -770,6 +815,48 @@ bool RenderHost::printPage(LONG width, LONG height, const RowSource& rows, const
         return false;
       }
       SURFOBJ source = sourceOf(width, count, drawn, rowBytes * static_cast<size_t>(count));
+      RECTL target{0, first - d.bandTop, columns, first - d.bandTop + count};
+      POINTL origin{0, 0};
+      if (!bitBlt(&d.surface, &source, nullptr, nullptr, nullptr, &target, &origin, nullptr, nullptr, nullptr,
+                  0xCCCC)) {
+        *why = "DrvBitBlt did not draw the page";
+        return false;
+      }
+    }
+    return true;
+  });
+}
+
+bool RenderHost::printPage(LONG width, LONG height, const RowLender& lend, const std::vector<DWORD>& callbacks,
+                           std::string* error) {
+  if (!rowsFit(width, height, error)) return false;
+  const size_t rowBytes = 3 * static_cast<size_t>(width);
+  if (device_ != nullptr && device_->landscape) {
+    // The rows go into the page's record: lent ones are copied there.
+    rowBand_.resize(rowBytes * kBandRows);
+    const RowSource copy = [&](LONG first, LONG count, uint8_t* rgb) {
+      const uint8_t* lent = lend(first, count);
+      if (lent != nullptr) std::memcpy(rgb, lent, rowBytes * static_cast<size_t>(count));
+      return lent != nullptr;
+    };
+    return printLandscapePage(width, height, copy, callbacks, error);
+  }
+  // Lent rows that fill the whole band become its surface: FilterGraphics
+  // reads the application's pixels where they lie, and a page's pixels are
+  // not copied on their way. Other rows are drawn into the band.
+  return drawAndSend(callbacks, {width, height}, error, [&](Device& d, PFN_DrvBitBlt bitBlt, std::string* why) {
+    const LONG end = std::min(height, d.bandTop + d.surface.sizlBitmap.cy);
+    const LONG columns = std::min(width, d.surface.sizlBitmap.cx);
+    const bool wholeRows = width == d.surface.sizlBitmap.cx && d.surface.lDelta == static_cast<LONG>(rowBytes);
+    for (LONG first = d.bandTop; width > 0 && first < end; first += kBandRows) {
+      const LONG count = std::min(kBandRows, end - first);
+      const uint8_t* lent = lend(first, count);
+      if (lent == nullptr) {
+        *why = "the page's rows could not be drawn";
+        return false;
+      }
+      if (wholeRows && first == d.bandTop && count == d.surface.sizlBitmap.cy) d.showRows(lent);
+      SURFOBJ source = sourceOf(width, count, lent, rowBytes * static_cast<size_t>(count));
       RECTL target{0, first - d.bandTop, columns, first - d.bandTop + count};
       POINTL origin{0, 0};
       if (!bitBlt(&d.surface, &source, nullptr, nullptr, nullptr, &target, &origin, nullptr, nullptr, nullptr,
@@ -858,6 +945,8 @@ bool RenderHost::drawAndSend(const std::vector<DWORD>& callbacks, SIZEL drawn, s
     if (!nextBand(&d.surface, &origin)) return fail(error, "DrvNextBand refused the band at row " +
                                                               std::to_string(d.bandTop));
   }
+  // Lent rows are the application's again.
+  d.ownSurface();
   if (!drawing) return fail(error, why);
   return true;
 }
@@ -905,8 +994,10 @@ void RenderHost::disable() {
   spareBits_ = std::move(device_->bits);
   device_.reset();
   if (inDoc_) {
-    // A document left open is not a finished job.
+    // A document left open is not a finished job; what was handed over is
+    // written before the job and its file go.
     spoolBuffer_.clear();
+    if (spoolWriter_ != nullptr) spoolWriter_->drain();
     SetJobW(printer_, jobId_, 0, nullptr, JOB_CONTROL_DELETE);
     inDoc_ = false;
   }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace qv::qvprint {
@@ -56,6 +57,39 @@ TEST(RowPipeline, DeliversTheCanvasLinesInOrder) {
   }
 }
 
+// Runs of lines come packed where they lie, the last one short; a run that
+// would wrap round the ring is refused, not torn.
+TEST(RowPipeline, RunsOfLinesLieTogetherInARingOfWholeRuns) {
+  const RgbImage img = pattern(13, 40);
+  const size_t lineBytes = 21 * 3;
+  struct Case {
+    uint32_t ring, run;
+  };
+  for (const Case c : {Case{8, 4}, Case{12, 4}, Case{8, 8}, Case{4, 1}, Case{64, 16}}) {
+    SCOPED_TRACE(std::to_string(c.ring) + " lines, runs of " + std::to_string(c.run));
+    PageCanvas reference(img, 21, 50);
+    PageCanvas canvas(img, 21, 50);
+    RowPipeline lines(canvas, c.ring);
+    std::vector<uint8_t> want(lineBytes);
+    for (uint32_t first = 0; first < 50; first += c.run) {
+      Expected<const uint8_t*> run = lines.next(c.run);
+      ASSERT_TRUE(run) << run.error();
+      for (uint32_t y = first; y < std::min(first + c.run, 50u); ++y) {
+        reference.renderRow(y, want.data());
+        ASSERT_TRUE(std::equal(want.begin(), want.end(), *run + (y - first) * lineBytes)) << "line " << y;
+      }
+    }
+    EXPECT_FALSE(lines.next(c.run));
+  }
+  PageCanvas canvas(img, 21, 50);
+  RowPipeline lines(canvas, 8);
+  ASSERT_TRUE(lines.next(3));
+  ASSERT_TRUE(lines.next(3));
+  Expected<const uint8_t*> torn = lines.next(3);
+  ASSERT_FALSE(torn);
+  EXPECT_EQ(torn.error(), "lines 6 to 8 do not lie together in a ring of 8");
+}
+
 TEST(RowPipeline, AFailedLineArrivesAfterTheLinesBeforeIt) {
   const RgbImage img = pattern(13, 40);
   FailingSource source(img, 20);
@@ -63,6 +97,16 @@ TEST(RowPipeline, AFailedLineArrivesAfterTheLinesBeforeIt) {
   RowPipeline lines(canvas, 4);
   for (uint32_t y = 0; y < 20; ++y) ASSERT_TRUE(lines.next()) << y;
   Expected<const uint8_t*> failed = lines.next();
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(failed.error(), "row 20 is damaged");
+
+  // A run with the failed line in it is the failure, after the runs before it.
+  FailingSource again(img, 20);
+  PageCanvas runs(again, 13, 40);
+  RowPipeline byRuns(runs, 16);
+  ASSERT_TRUE(byRuns.next(8));
+  ASSERT_TRUE(byRuns.next(8));
+  failed = byRuns.next(8);
   ASSERT_FALSE(failed);
   EXPECT_EQ(failed.error(), "row 20 is damaged");
 }

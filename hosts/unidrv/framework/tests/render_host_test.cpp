@@ -281,6 +281,121 @@ TEST_F(RenderHostTest, FullWidthRowsGoOutAsTheSameImageDoes) {
   EXPECT_EQ(count("DrvBitBlt"), blits);
 }
 
+// A document of many megabytes reaches its spool file whole and in order,
+// though its bytes go to the file on another thread while the next ones
+// are made; a disk that fills part way fails the document at its end, and
+// the job it leaves is no finished one.
+TEST_F(RenderHostTest, ManyMegabytesReachTheFileInOrderAndAFullDiskFailsTheDocument) {
+  constexpr LONG kWidth = 30000, kRows = 2 * RenderHost::kBandRows + 5;
+  DeviceSetup setup = smallPage();
+  setup.physical = {kWidth, kRows};
+  setup.printable = {kWidth, kRows};
+  auto pixel = [](LONG y, size_t i) { return static_cast<uint8_t>((y * 7 + i) % 251); };
+  const RenderHost::RowSource rows = [&](LONG first, LONG count, uint8_t* rgb) {
+    for (LONG y = first; y < first + count; ++y)
+      for (size_t i = 0; i < 3 * size_t(kWidth); ++i) *rgb++ = pixel(y, i);
+    return true;
+  };
+  std::vector<uint8_t> page{'P'};
+  for (LONG y = 0; y < kRows; ++y) {
+    page.insert(page.end(), {'L', uint8_t(y), uint8_t(y >> 8)});
+    for (size_t i = 0; i < 3 * size_t(kWidth); ++i) page.push_back(pixel(y, i));
+  }
+  ASSERT_GT(page.size(), size_t{8} << 20);
+
+  ASSERT_TRUE(host->enable(setup, &error)) << error;
+  ASSERT_TRUE(host->startDoc(u"large", &error)) << error;
+  ASSERT_TRUE(host->printPage(kWidth, kRows, rows, {}, &error)) << error;
+  ASSERT_TRUE(host->printPage(kWidth, kRows, rows, {}, &error)) << error;
+  ASSERT_TRUE(host->endDoc(&error)) << error;
+  std::vector<uint8_t> want = docStart(host->jobId());
+  want.insert(want.end(), page.begin(), page.end());
+  want.insert(want.end(), page.begin(), page.end());
+  want.push_back('E');
+  EXPECT_TRUE(spoolFile() == want) << "the spool file differs from the document's bytes in order";
+  // A run of writes is one record of its bytes, never one a write: one
+  // for the document's start, one for each page's start and band. The end
+  // mark goes through the abort buffer.
+  uint64_t recorded = 0;
+  EXPECT_EQ(count("DrvWriteSpoolBuf"), 1 + count("DrvStartPage") + count("DrvNextBand"));
+  for (const CallRecord& c : host->calls()) recorded += c.name == "DrvWriteSpoolBuf" ? c.value : 0;
+  EXPECT_EQ(recorded, want.size() - 1);
+
+  platform::spooler::limitSpoolRoom(uint64_t{3} << 20);
+  ASSERT_TRUE(host->startDoc(u"full", &error)) << error;
+  const DWORD id = host->jobId();
+  host->printPage(kWidth, kRows, rows, {}, &error);
+  EXPECT_FALSE(host->endDoc(&error));
+  platform::spooler::limitSpoolRoom(std::nullopt);
+  EXPECT_EQ(error.rfind("the spool file could not be written (error 112", 0), 0u) << error;
+  EXPECT_FALSE(sp::readSpoolFile(id)) << "a job cut short is not complete";
+}
+
+// Rows an application lends are read where they lie: a page of lent rows
+// goes out as the same page drawn from an image, whether its rows fill the
+// band (read in place), are narrower (drawn into it) or make a landscape
+// page (recorded). A lent band is not read once the next is asked for or
+// the page is over, and a lender that fails stops the page there.
+TEST_F(RenderHostTest, LentRowsGoOutAsTheSameImageDoes) {
+  // Rows of 12 bytes: the band's rows need no padding, so whole rows fill it.
+  constexpr LONG kWidth = 4, kRows = 2 * RenderHost::kBandRows + 5;
+  struct Case {
+    const char* name;
+    LONG imageWidth;
+    bool landscape;
+  };
+  for (const Case c : {Case{"as wide as the band", kWidth, false}, Case{"narrower than the band", kWidth - 2, false},
+                       Case{"landscape", kWidth, true}}) {
+    SCOPED_TRACE(c.name);
+    PageImage image;
+    image.width = c.imageWidth;
+    image.height = kRows;
+    for (LONG y = 0; y < kRows; ++y)
+      for (LONG x = 0; x < c.imageWidth; ++x)
+        for (int k = 0; k < 3; ++k) image.rgb.push_back(y % 9 == 4 ? 0xFF : uint8_t((y * 3 + x + k) % 200));
+    DeviceSetup setup = smallPage();
+    setup.physical = {kWidth, kRows};
+    setup.printable = {kWidth, kRows};
+    if (c.landscape) setup.devmode = landscapeDevmode();
+    host->disable();
+    ASSERT_TRUE(host->enable(setup, &error)) << error;
+    ASSERT_TRUE(host->startDoc(u"image", &error)) << error;
+    ASSERT_TRUE(host->printPage(image, &error)) << error;
+    ASSERT_TRUE(host->printPage(image, &error)) << error;
+    ASSERT_TRUE(host->endDoc(&error)) << error;
+    const std::vector<uint8_t> fromImage = spoolFile();
+
+    // Two buffers in turn; the one lent before is scribbled on as soon as
+    // the next band is asked for, both once the page is over.
+    std::vector<uint8_t> buffers[2];
+    int turn = 0;
+    const size_t rowBytes = 3 * size_t(c.imageWidth);
+    const RenderHost::RowLender lend = [&](LONG first, LONG count) -> const uint8_t* {
+      std::vector<uint8_t>& lent = buffers[turn];
+      turn ^= 1;
+      std::fill(buffers[turn].begin(), buffers[turn].end(), 0x5A);
+      lent.assign(image.rgb.begin() + ptrdiff_t(rowBytes * first), image.rgb.begin() + ptrdiff_t(rowBytes * (first + count)));
+      return lent.data();
+    };
+    ASSERT_TRUE(host->startDoc(u"lent", &error)) << error;
+    ASSERT_TRUE(host->printPage(c.imageWidth, kRows, lend, {}, &error)) << error;
+    for (std::vector<uint8_t>& b : buffers) std::fill(b.begin(), b.end(), 0x5A);
+    ASSERT_TRUE(host->printPage(image, &error)) << error;
+    ASSERT_TRUE(host->endDoc(&error)) << error;
+    const std::vector<uint8_t> fromLent = spoolFile();
+    ASSERT_GE(fromImage.size(), 5u);
+    ASSERT_GE(fromLent.size(), 5u);
+    EXPECT_TRUE(std::equal(fromLent.begin() + 5, fromLent.end(), fromImage.begin() + 5, fromImage.end()))
+        << "the same lines after the document's start";
+  }
+
+  ASSERT_TRUE(host->startDoc(u"fails", &error)) << error;
+  const std::vector<uint8_t> grey(3 * size_t(kWidth) * RenderHost::kBandRows, 0x11);
+  EXPECT_FALSE(host->printPage(
+      kWidth, kRows, [&](LONG first, LONG) { return first == 0 ? grey.data() : nullptr; }, {}, &error));
+  EXPECT_EQ(error, "the page's rows could not be drawn");
+}
+
 // A drawing that fails part way still sends the whole page, the rest white.
 TEST_F(RenderHostTest, RowsThatFailLeaveTheRestOfThePageWhite) {
   constexpr LONG kRows = RenderHost::kBandRows + 10;

@@ -15,6 +15,8 @@
 
 namespace qv::unidrv {
 
+class SpoolWriter;
+
 // The 29 DDI functions the framework offers a plug-in, in its table order.
 inline constexpr ULONG kDdiCount = 29;
 extern const ULONG kDdiIndexes[kDdiCount];
@@ -52,7 +54,7 @@ inline constexpr uint64_t kMaxSurfaceBytes = uint64_t{512} << 20;
 // the waits of abort-buffer writes.
 struct CallRecord {
   std::string name;
-  DWORD value = 0;  // bytes written, wait, command id or line count
+  DWORD value = 0;  // bytes written (by a run of spool writes), wait, command id or line count
 };
 
 class RenderHost {
@@ -95,9 +97,18 @@ class RenderHost {
   static constexpr LONG kBandRows = 64;
   bool printPage(LONG width, LONG height, const RowSource& rows, const std::vector<DWORD>& callbacks,
                  std::string* error);
-  // DrvEndDoc; the job's spool file becomes readable. The plug-in's writes
-  // reach the file in blocks: one that fails fails every later write and
-  // the end of the document. A job left `queued` for a spooler has its
+  // The same for a page whose rows the application lends where they lie:
+  // `lend(first, count)` answers `count` rows of `width` pixels, packed,
+  // which stay put and unchanged until it is asked again or the page ends,
+  // or null to stop the page. Rows that fill a band are read in place, not
+  // copied into the surface.
+  using RowLender = std::function<const uint8_t*(LONG first, LONG count)>;
+  bool printPage(LONG width, LONG height, const RowLender& lend, const std::vector<DWORD>& callbacks,
+                 std::string* error);
+  // DrvEndDoc; the job's spool file becomes readable once every block the
+  // plug-in wrote is in it. The writes reach the file in blocks, on a thread
+  // of the host's own: one that fails fails every later write and the end
+  // of the document. A job left `queued` for a spooler has its
   // spool file made durable first, so the queued job survives a crash; one
   // its caller takes at once need not wait for the disk.
   bool endDoc(std::string* error, bool queued = true);
@@ -116,10 +127,17 @@ class RenderHost {
   RenderHost() = default;
   std::unique_ptr<Device> makeDevice(std::string* error);
   PFN hooked(ULONG index) const;
+  // False, with the message, for a page whose band would be too large.
+  static bool rowsFit(LONG width, LONG height, std::string* error);
   bool startDocOn(Device& device, const std::u16string& document, std::string* error);
   void record(std::string name, DWORD value = 0) { calls_.push_back({std::move(name), value}); }
+  // A run of spool writes is one record of their bytes: the thousands of
+  // small writes of a page take no memory for as long as the host lives.
+  void recordSpoolWrite(DWORD size);
   // Appends to the job's spool file through a buffer; false once a write failed.
   bool spool(const void* data, DWORD size);
+  // The buffer to the spool writer, which gives back an empty one.
+  bool handSpool();
   // DrvStartPage (the page's callbacks sent), then for each band `draw`
   // and DrvNextBand. `drawn` is the part of the page the drawing covers: the
   // band is made white only around it.
@@ -127,6 +145,7 @@ class RenderHost {
                           std::string* error);
   template <class Draw>
   bool drawAndSend(const std::vector<DWORD>& callbacks, SIZEL drawn, std::string* error, Draw draw);
+  // Everything spooled so far in the file.
   bool flushSpool();
   static constexpr size_t kSpoolFlushBytes = size_t{1} << 20;
 
@@ -147,6 +166,7 @@ class RenderHost {
   DWORD jobId_ = 0;
   bool inDoc_ = false;
   std::vector<uint8_t> spoolBuffer_;
+  std::unique_ptr<SpoolWriter> spoolWriter_;  // the open document's
   std::vector<uint8_t> spareBits_;  // a disabled device's surface memory
   std::vector<uint8_t> rowBand_;    // an application's rows for one band
   bool spoolFailed_ = false;
