@@ -753,6 +753,19 @@ SURFOBJ sourceOf(LONG width, LONG rows, const uint8_t* rgb, size_t bytes, LONG s
   return source;
 }
 
+// Draws `count` packed rows of `width` pixels, the page's from row `first`,
+// into the band `surface`, which starts at page row `bandTop`.
+bool drawRows(SURFOBJ* surface, PFN_DrvBitBlt bitBlt, LONG bandTop, LONG first, LONG count, LONG width,
+              const uint8_t* rows, std::string* why) {
+  SURFOBJ source = sourceOf(width, count, rows, 3 * static_cast<size_t>(width) * static_cast<size_t>(count));
+  RECTL target{0, first - bandTop, std::min(width, surface->sizlBitmap.cx), first - bandTop + count};
+  POINTL origin{0, 0};
+  if (bitBlt(surface, &source, nullptr, nullptr, nullptr, &target, &origin, nullptr, nullptr, nullptr, 0xCCCC))
+    return true;
+  *why = "DrvBitBlt did not draw the page";
+  return false;
+}
+
 }  // namespace
 
 bool RenderHost::printPage(const PageImage& page, std::string* error) {
@@ -803,7 +816,6 @@ bool RenderHost::printPage(LONG width, LONG height, const RowSource& rows, const
   // FilterGraphics, not twice.
   return drawAndSend(callbacks, {width, height}, error, [&](Device& d, PFN_DrvBitBlt bitBlt, std::string* why) {
     const LONG end = std::min(height, d.bandTop + d.surface.sizlBitmap.cy);
-    const LONG columns = std::min(width, d.surface.sizlBitmap.cx);
     const bool inPlace = width == d.surface.sizlBitmap.cx && d.surface.lDelta == 3 * width;
     const size_t rowBytes = 3 * static_cast<size_t>(width);
     if (!inPlace) rowBand_.resize(rowBytes * static_cast<size_t>(kBandRows));
@@ -814,14 +826,7 @@ bool RenderHost::printPage(LONG width, LONG height, const RowSource& rows, const
         *why = "the page's rows could not be drawn";
         return false;
       }
-      SURFOBJ source = sourceOf(width, count, drawn, rowBytes * static_cast<size_t>(count));
-      RECTL target{0, first - d.bandTop, columns, first - d.bandTop + count};
-      POINTL origin{0, 0};
-      if (!bitBlt(&d.surface, &source, nullptr, nullptr, nullptr, &target, &origin, nullptr, nullptr, nullptr,
-                  0xCCCC)) {
-        *why = "DrvBitBlt did not draw the page";
-        return false;
-      }
+      if (!drawRows(&d.surface, bitBlt, d.bandTop, first, count, width, drawn, why)) return false;
     }
     return true;
   });
@@ -846,7 +851,6 @@ bool RenderHost::printPage(LONG width, LONG height, const RowLender& lend, const
   // not copied on their way. Other rows are drawn into the band.
   return drawAndSend(callbacks, {width, height}, error, [&](Device& d, PFN_DrvBitBlt bitBlt, std::string* why) {
     const LONG end = std::min(height, d.bandTop + d.surface.sizlBitmap.cy);
-    const LONG columns = std::min(width, d.surface.sizlBitmap.cx);
     const bool wholeRows = width == d.surface.sizlBitmap.cx && d.surface.lDelta == static_cast<LONG>(rowBytes);
     for (LONG first = d.bandTop; width > 0 && first < end; first += kBandRows) {
       const LONG count = std::min(kBandRows, end - first);
@@ -856,14 +860,7 @@ bool RenderHost::printPage(LONG width, LONG height, const RowLender& lend, const
         return false;
       }
       if (wholeRows && first == d.bandTop && count == d.surface.sizlBitmap.cy) d.showRows(lent);
-      SURFOBJ source = sourceOf(width, count, lent, rowBytes * static_cast<size_t>(count));
-      RECTL target{0, first - d.bandTop, columns, first - d.bandTop + count};
-      POINTL origin{0, 0};
-      if (!bitBlt(&d.surface, &source, nullptr, nullptr, nullptr, &target, &origin, nullptr, nullptr, nullptr,
-                  0xCCCC)) {
-        *why = "DrvBitBlt did not draw the page";
-        return false;
-      }
+      if (!drawRows(&d.surface, bitBlt, d.bandTop, first, count, width, lent, why)) return false;
     }
     return true;
   });
