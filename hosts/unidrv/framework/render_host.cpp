@@ -939,8 +939,10 @@ bool RenderHost::drawAndSend(const std::vector<DWORD>& callbacks, SIZEL drawn, s
         d.startBand(d.bandLeft, d.bandTop);
       }
     }
-    if (!nextBand(&d.surface, &origin)) return fail(error, "DrvNextBand refused the band at row " +
-                                                              std::to_string(d.bandTop));
+    if (!nextBand(&d.surface, &origin)) {
+      d.ownSurface();
+      return fail(error, "DrvNextBand refused the band at row " + std::to_string(d.bandTop));
+    }
   }
   // Lent rows are the application's again.
   d.ownSurface();
