@@ -507,7 +507,7 @@ struct Shortfall {
 bool named(const char* a, const char* b) { return std::string_view(a) == b; }
 constexpr Shortfall kShortfalls[] = {
     // The halftone's texture more than the tables': Draft's 300-dpi dots read
-    // at 150 dpi, a pixel of 2 x 2 cells. Black alone up to 13.7 in the mid
+    // at 150 dpi, four dots a pixel. Black alone up to 13.7 in the mid
     // greys; four and seven inks up to 13.3 in their greys of black alone,
     // which those pages cannot print in colour (they fold a row's black into
     // its colours); six inks up to 7.9 and three up to 9.9 in the darkest
