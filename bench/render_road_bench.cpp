@@ -7,8 +7,9 @@
 //                  into a counting callback
 //   BM_RenderRoad  the same page through the framework host: the rendering
 //                  library loaded by name, a device enabled on a printer of
-//                  the model, the page drawn band by band from its rows and
-//                  filtered line by line, the bytes landing in a spooler
+//                  the model, the page's rows lent band by band where they
+//                  lie (as qvprint lends them) and filtered line by line,
+//                  the bytes landing in a spooler
 //                  job's spool file, taken at once as qvprint -o takes it
 //                  (not made durable for a spooler); /1 enables and
 //                  disables the device around every document, /0 enables it
@@ -282,11 +283,10 @@ void BM_RenderRoad(benchmark::State& state, Road r) {
   setup.physical = {r.physicalWidth(), r.physicalHeight()};
   setup.offset = {r.offsetX(), r.offsetY()};
   setup.printable = {r.width(), r.height()};
-  const size_t rowBytes = size_t(rows.width) * 3;
-  const RenderHost::RowSource source = [&](LONG first, LONG count, uint8_t* rgb) {
-    for (LONG y = first; y < first + count; ++y, rgb += rowBytes) std::memcpy(rgb, rows.row(y), rowBytes);
-    return true;
-  };
+  // Lent where they lie, as qvprint lends its ring of bands: a band's rows
+  // are whole patterns in a row, the host asking whole bands from row 0.
+  static_assert(kPatterns % RenderHost::kBandRows == 0);
+  const RenderHost::RowLender lend = [&](LONG first, LONG) { return rows.row(first); };
   const bool enableEach = state.range(0) != 0;
   if (!enableEach && !host->enable(setup, &error)) {
     state.SkipWithError(error.c_str());
@@ -304,7 +304,7 @@ void BM_RenderRoad(benchmark::State& state, Road r) {
     }
     const Clock clock;
     const bool ok = (!enableEach || host->enable(setup, &error)) && host->startDoc(u"bench", &error) &&
-                    host->printPage(rows.width, rows.height, source, {}, &error) &&
+                    host->printPage(rows.width, rows.height, lend, {}, &error) &&
                     host->endDoc(&error, /*queued=*/false);
     if (enableEach) host->disable();
     const Times road = clock.elapsed();
