@@ -7,7 +7,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
 #include <algorithm>
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -17,6 +20,23 @@ namespace qv::bench {
 struct Times {
   double wall = 0;
   double cpu = 0;
+};
+
+// Processor seconds the calling thread has used.
+inline double threadCpuSeconds() {
+  timespec t{};
+  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+// Wall and the calling thread's processor time from its making.
+struct Clock {
+  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
+  double cpuStart = threadCpuSeconds();
+  Times elapsed() const {
+    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
+            threadCpuSeconds() - cpuStart};
+  }
 };
 
 inline double median(std::vector<double> v) {

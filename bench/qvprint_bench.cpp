@@ -97,7 +97,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -128,6 +127,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace qv::qvprint;
+using qv::bench::Clock;
 using qv::bench::Pairs;
 using qv::bench::Times;
 
@@ -220,12 +220,6 @@ struct Cleanup {
     fs::remove_all(fs::temp_directory_path() / ("qvprint-bench-" + std::to_string(::getpid())), ec);
   }
 } gCleanup;
-
-double threadCpuSeconds() {
-  timespec t{};
-  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
 
 DWORD countBytes(void* context, const BYTE*, DWORD length) {
   *static_cast<uint64_t*>(context) += length;
@@ -349,11 +343,9 @@ class CorePage {
   }
   // The same into `write`.
   std::optional<Times> print(benchmark::State& state, OUTPUT_WRITE_FN write, void* context) const {
-    const auto start = std::chrono::steady_clock::now();
-    const double cpuStart = threadCpuSeconds();
+    const Clock clock;
     const bool ok = printPage(core_->exports(), setup_, lines_, write, context);
-    const Times t{std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-                  threadCpuSeconds() - cpuStart};
+    const Times t = clock.elapsed();
     if (ok) return t;
     state.SkipWithError("the core refused the page");
     return std::nullopt;
@@ -411,7 +403,7 @@ void BM_PrinterReadsAPage(benchmark::State& state, bool fromFile) {
   for (auto _ : state) {
     const std::optional<Times> core = page->printBeside(state, &coreBytes);
     if (!core) return;
-    const double cpuStart = threadCpuSeconds();
+    const Clock clock;
     size_t pages = 0;
     const qv::decode::PageSink count = [&](qv::decode::DecodedPage&) {
       ++pages;
@@ -419,7 +411,7 @@ void BM_PrinterReadsAPage(benchmark::State& state, bool fromFile) {
     };
     const qv::decode::DecodeResult r = fromFile ? qv::decode::decodeFilePages(file, decode, count)
                                                 : qv::decode::decodeStreamPages(stream, decode, count);
-    const double cpu = threadCpuSeconds() - cpuStart;
+    const double cpu = clock.elapsed().cpu;
     if (!r || pages != 1) {
       state.SkipWithError(("the printer could not read the page: " + r.error.message).c_str());
       return;
@@ -446,7 +438,7 @@ void BM_ReadImage(benchmark::State& state, std::string Inputs::*file) {
   for (auto _ : state) {
     const std::optional<Times> core = page->printBeside(state, &coreBytes);
     if (!core) return;
-    const auto start = std::chrono::steady_clock::now();
+    const Clock clock;
     auto source = openImageFile(in.*file);
     if (!source) {
       state.SkipWithError(source.error().c_str());
@@ -458,7 +450,7 @@ void BM_ReadImage(benchmark::State& state, std::string Inputs::*file) {
         state.SkipWithError(s.error().c_str());
         return;
       }
-    pairs.add(*core, Times{std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 0});
+    pairs.add(*core, Times{clock.elapsed().wall, 0});
   }
   pairs.wallCounters(state, "read");
 }

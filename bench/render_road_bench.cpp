@@ -9,11 +9,11 @@
 //                  library loaded by name, a device enabled on a printer of
 //                  the model, the page's rows lent band by band where they
 //                  lie (as qvprint lends them) and filtered line by line,
-//                  the bytes landing in a spooler
-//                  job's spool file, taken at once as qvprint -o takes it
-//                  (not made durable for a spooler); /1 enables and
-//                  disables the device around every document, /0 enables it
-//                  once, so only the documents are timed
+//                  the bytes landing in a spooler job's spool file, taken
+//                  at once as qvprint -o takes it (not made durable for a
+//                  spooler); /1 enables and disables the device around
+//                  every document, /0 enables it once, so only the
+//                  documents are timed
 //
 // A shared machine's speed swings by up to twice over tens of seconds, so the
 // road is never divided by a core time taken earlier: each road iteration
@@ -34,8 +34,6 @@
 #include <array>
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
-#include <ctime>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -58,6 +56,7 @@
 namespace {
 
 namespace sp = qv::platform::spooler;
+using qv::bench::Clock;
 using qv::bench::Pairs;
 using qv::bench::Times;
 using qv::unidrv::DeviceSetup;
@@ -194,24 +193,6 @@ bool corePage(HMODULE core, HMODULE ui, const Road& r, const PageRows& rows, uin
   return ok;
 }
 
-double threadCpuSeconds() {
-  timespec t{};
-  ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
-}
-
-// Wall and processor time of one page, in seconds.
-
-// Both clocks from its making.
-struct Clock {
-  std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
-  double cpuStart = threadCpuSeconds();
-  Times elapsed() const {
-    return {std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(),
-            threadCpuSeconds() - cpuStart};
-  }
-};
-
 // The model's core and UI libraries, loaded for the core's page.
 struct CoreLibraries {
   HMODULE core = nullptr;
@@ -237,7 +218,6 @@ struct CoreLibraries {
     return ok ? std::optional<Times>(clock.elapsed()) : std::nullopt;
   }
 };
-
 
 void BM_CoreDirect(benchmark::State& state, Road r) {
   const PageRows rows(r);
