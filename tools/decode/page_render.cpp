@@ -174,6 +174,13 @@ picture::RgbImage renderPage(const DecodedPage& page, const PictureFrame& frame)
         const std::span<const uint8_t> bits = page.planes[i].rowBits(r);
         const std::span<const uint8_t> again = page.planes[i].repeatedBits(r);
         float* const inkArea = area.data() + i;
+        // A drop that reaches beyond its cell lays its share in each of the
+        // pixels from the first it touches.
+        auto spread = [&](const Footprint& f, size_t x, float amount) {
+          const float* part = f.across.data() + x * f.span;
+          float* at = inkArea + size_t{f.first[x]} * kInkCount;
+          for (uint32_t k = 0; k < f.span; ++k) at[k * kInkCount] += amount * part[k];
+        };
         if (!sized && !footprints[large].spreads) {
           // Every drop of this ink stays in its cell's pixel.
           const float amount = laid[large];
@@ -191,16 +198,10 @@ picture::RgbImage renderPage(const DecodedPage& page, const PictureFrame& frame)
           continue;
         }
         if (!sized) {
-          // Every drop of this ink lays its share in each of the pixels from
-          // the first it touches.
-          const Footprint& f = footprints[large];
-          const float amount = laid[large];
+          // Every drop of this ink reaches beyond its cell.
           for (size_t j = 0; j < bits.size(); ++j)
             for (unsigned v = bits[j]; v != 0; v &= v - 1) {
-              const size_t x = j * 8 + 7 - static_cast<size_t>(std::countr_zero(v));
-              const float* part = f.across.data() + x * f.span;
-              float* at = inkArea + size_t{f.first[x]} * kInkCount;
-              for (uint32_t k = 0; k < f.span; ++k) at[k * kInkCount] += amount * part[k];
+              spread(footprints[large], j * 8 + 7 - static_cast<size_t>(std::countr_zero(v)), laid[large]);
               any = true;
             }
           continue;
@@ -211,7 +212,7 @@ picture::RgbImage renderPage(const DecodedPage& page, const PictureFrame& frame)
             const uint8_t bit = static_cast<uint8_t>(0x80 >> b);
             if (!(bits[j] & bit)) continue;
             const size_t x = j * 8 + static_cast<size_t>(b);
-            const Kind kind = sized && !(bitAt(again, j) & bit) ? kSmall : large;
+            const Kind kind = !(bitAt(again, j) & bit) ? kSmall : large;
             const Footprint& f = footprints[kind];
             any = true;
             if (!f.spreads) {
@@ -219,9 +220,7 @@ picture::RgbImage renderPage(const DecodedPage& page, const PictureFrame& frame)
               if (px < pic.width) inkArea[size_t{px} * kInkCount] += laid[kind];
               continue;
             }
-            const float* part = f.across.data() + x * f.span;
-            float* at = inkArea + size_t{f.first[x]} * kInkCount;
-            for (uint32_t k = 0; k < f.span; ++k) at[k * kInkCount] += laid[kind] * part[k];
+            spread(f, x, laid[kind]);
           }
         }
       }
