@@ -460,8 +460,16 @@ LONG RegSetValueExW(HKEY key, LPCWSTR name, DWORD reserved, DWORD type, const BY
     const std::vector<uint8_t> bytes(data, data + size);
     return code(db::transact(true, [&](db::Transaction& t) -> DWORD {
       if (!keyRow(t, k.id)) return ERROR_KEY_DELETED;
+      const std::vector<uint8_t> stored = wide::toBytes(value), fold = wide::toBytes(wide::folded(value));
+      // A driver writes back its whole store after every job, most of it
+      // unchanged: a value already as asked is left alone, so the database
+      // (and its log, which every process reads at its start) takes only
+      // what changed.
+      auto same = t.prepare("SELECT 1 FROM reg_values WHERE key = ? AND fold = ? AND name = ? AND type = ? AND data = ?");
+      same.bind(1, k.id).bind(2, fold).bind(3, stored).bind(4, int64_t{type}).bind(5, bytes);
+      if (same.step()) return ERROR_SUCCESS;
       auto s = t.prepare("INSERT OR REPLACE INTO reg_values(key, name, fold, type, data) VALUES(?, ?, ?, ?, ?)");
-      s.bind(1, k.id).bind(2, wide::toBytes(value)).bind(3, wide::toBytes(wide::folded(value)));
+      s.bind(1, k.id).bind(2, stored).bind(3, fold);
       s.bind(4, int64_t{type}).bind(5, bytes);
       s.run();
       return ERROR_SUCCESS;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -157,6 +158,53 @@ TEST_F(Registry, ValuesKeepTheirTypeAndExactSize) {
   EXPECT_EQ(RegDeleteValueW(key, u"IDS"), 0);
   EXPECT_EQ(RegDeleteValueW(key, u"Ids"), static_cast<LONG>(ERROR_FILE_NOT_FOUND));
   EXPECT_EQ(RegQueryValueExW(key, u"Ids", nullptr, nullptr, nullptr, &size), static_cast<LONG>(ERROR_FILE_NOT_FOUND));
+  EXPECT_EQ(RegCloseKey(key), 0);
+}
+
+// A driver writes its whole store back after every job: what is set as it
+// already is must not grow the machine's log, which every process's start
+// reads back; anything that differs, even the name's case, is written.
+TEST_F(Registry, AValueSetAsItIsWritesNothingAndAnyDifferenceIsWritten) {
+  createStore(nullptr);
+  HKEY key = nullptr;
+  ASSERT_EQ(open(KEY_ALL_ACCESS, &key), 0);
+  const std::string log = machine.root() + "/machine.db-wal";
+  auto logBytes = [&] {
+    std::error_code ec;
+    const auto n = std::filesystem::file_size(log, ec);
+    return ec ? uintmax_t{0} : n;
+  };
+  struct Case {
+    const char* what;
+    const char16_t* name;
+    DWORD type;
+    std::vector<uint8_t> bytes;
+    bool written;
+  };
+  const Case kCases[] = {
+      {"first set", u"Level", REG_DWORD, {5, 0, 0, 0}, true},
+      {"the same again", u"Level", REG_DWORD, {5, 0, 0, 0}, false},
+      {"other data", u"Level", REG_DWORD, {6, 0, 0, 0}, true},
+      {"another type", u"Level", REG_BINARY, {6, 0, 0, 0}, true},
+      {"the name in other case", u"LEVEL", REG_BINARY, {6, 0, 0, 0}, true},
+      {"that name again", u"LEVEL", REG_BINARY, {6, 0, 0, 0}, false},
+      {"empty data", u"LEVEL", REG_BINARY, {}, true},
+      {"empty data again", u"LEVEL", REG_BINARY, {}, false},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const uintmax_t before = logBytes();
+    ASSERT_EQ(RegSetValueExW(key, c.name, 0, c.type, c.bytes.data(), static_cast<DWORD>(c.bytes.size())), 0);
+    EXPECT_EQ(logBytes() > before, c.written);
+    char16_t name[16] = {};
+    DWORD nameChars = 16, type = 0;
+    std::vector<uint8_t> data(8, 0xEE);
+    DWORD dataBytes = static_cast<DWORD>(data.size());
+    ASSERT_EQ(RegEnumValueW(key, 0, name, &nameChars, nullptr, &type, data.data(), &dataBytes), 0);
+    EXPECT_EQ(std::u16string(name, nameChars), c.name);
+    EXPECT_EQ(type, c.type);
+    EXPECT_EQ(std::vector<uint8_t>(data.begin(), data.begin() + dataBytes), c.bytes);
+  }
   EXPECT_EQ(RegCloseKey(key), 0);
 }
 
