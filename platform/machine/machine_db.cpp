@@ -14,6 +14,7 @@
 
 #include "machine/machine.h"
 #include "platform/machine/database_exit.h"
+#include "platform/machine/database_open.h"
 #include "platform/lasterror.h"
 #include "platform/machine/wide.h"
 #include "machine/wide_text.h"
@@ -227,9 +228,17 @@ struct Connection {
   pid_t pid = 0;
 };
 
+// A kept log past this size is copied into the database at the end after
+// all: each process's first call reads the whole log back, some 5 us a
+// page, so a log left to grow to SQLite's own checkpoint at a thousand
+// pages makes starts slower by up to 4 ms. A print job's run adds some
+// ten pages to it.
+constexpr off_t kKeptLogBytes = off_t{256} << 10;
+
 // Makes what the connection committed durable without a checkpoint: its
 // log reaches the disk and stays for the next open to read. False when it
-// could not be synced, and the caller checkpoints as usual.
+// could not be synced or has grown past kKeptLogBytes, and the caller
+// checkpoints as usual.
 // The log's own folder entry was synced by whoever wrote its first frame,
 // so the log's data is all there is to sync. SQLite locks the database
 // and its index file, never the log, so a descriptor of our own closes
@@ -240,9 +249,12 @@ bool syncLogAndKeepIt(sqlite3* db) {
   const int fd = ::open(log, O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
   if (fd < 0) return errno == ENOENT;  // nothing written, nothing to keep
   const bool synced = ::fdatasync(fd) == 0;
+  struct stat st {};
+  const bool small = ::fstat(fd, &st) == 0 && st.st_size <= kKeptLogBytes;
   ::close(fd);
   int kept = 0;
-  return synced && sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, &kept) == SQLITE_OK && kept == 1;
+  return synced && small && sqlite3_db_config(db, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, &kept) == SQLITE_OK &&
+         kept == 1;
 }
 
 struct Connections {
@@ -316,6 +328,12 @@ sqlite3* connectionFor(const std::string& root) {
 }
 
 }  // namespace
+
+bool openNow() {
+  const std::string& root = machineRoot();
+  std::lock_guard lock(connections().mutex);
+  return connectionFor(root) != nullptr;
+}
 
 void keepLogAtExit() {
   std::lock_guard lock(connections().mutex);

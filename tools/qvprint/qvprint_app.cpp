@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <ostream>
+#include <thread>
 #include <vector>
 
 #include "check_outcome.h"
@@ -20,6 +21,7 @@
 #include "picture/job_settings.h"
 #include "platform/process.h"
 #include "platform/sync.h"
+#include "platform/machine/database_open.h"
 #include "platform/machine/wide.h"
 #include "preview_files.h"
 #include "progress_meter.h"
@@ -211,6 +213,11 @@ int runQvprint(std::span<const std::string> args, std::ostream& out, std::ostrea
   // The stream owns standard output when it goes there.
   std::ostream& info = o.output == kStandardOutputName ? err : out;
   if (Status s = checkBeforePrinting(o); !s) return fail(err, s.error());
+  // The framework's road starts on the machine's database, whose opening
+  // reads back the log the last process kept: it opens on a thread of its
+  // own while the output is made and the first page opened.
+  std::jthread openingDatabase;
+  if (!o.direct) openingDatabase = std::jthread([] { platform::db::openNow(); });
   const bool toOutput = !o.output.empty();
   std::unique_ptr<OutputFile> output;
   if (toOutput) {
@@ -254,6 +261,17 @@ int runQvprint(std::span<const std::string> args, std::ostream& out, std::ostrea
     if (!printed) return fail(err, printed.error());
   } else {
     ProgressMeter progress(err, context.showProgress, static_cast<uint32_t>(o.images.size()));
+    auto openPage = [&](size_t number) -> Expected<std::unique_ptr<PageRows>> {
+      Expected<std::unique_ptr<ImageSource>> source = openImageFile(o.images[number - 1]);
+      if (!source) return Error{source.error()};
+      return std::unique_ptr<PageRows>(
+          new ImagePageRows(std::move(*source), pageFor(o), static_cast<uint32_t>(number), progress));
+    };
+    // The first page's rows are read and scaled while the database, the
+    // printer, its libraries and the document come up, so its first band
+    // finds them waiting; a failure to open it is told when the page is
+    // due, as any other page's is.
+    std::optional<Expected<std::unique_ptr<PageRows>>> firstPage(openPage(1));
     CheckWatch watch;
     FrameworkJob how;
     if (toOutput)
@@ -281,17 +299,6 @@ int runQvprint(std::span<const std::string> args, std::ostream& out, std::ostrea
       return watch.refusal(*o.model, unidrv::defaultPrinterName(*o.model), road ? road->port() : std::string(),
                            lastError, detail);
     };
-    auto openPage = [&](size_t number) -> Expected<std::unique_ptr<PageRows>> {
-      Expected<std::unique_ptr<ImageSource>> source = openImageFile(o.images[number - 1]);
-      if (!source) return Error{source.error()};
-      return std::unique_ptr<PageRows>(
-          new ImagePageRows(std::move(*source), pageFor(o), static_cast<uint32_t>(number), progress));
-    };
-    // The first page's rows are read and scaled while the printer, its
-    // libraries and the document come up, so its first band finds them
-    // waiting; a failure to open it is told when the page is due, as any
-    // other page's is.
-    std::optional<Expected<std::unique_ptr<PageRows>>> firstPage(openPage(1));
     Expected<FrameworkResult> job = printThroughFramework(
         o,
         [&](size_t number) -> Expected<std::unique_ptr<PageRows>> {

@@ -77,6 +77,27 @@ TEST_F(CrossProcess, WritesOfAProcessThatKeepsItsLogOutliveItInTheLog) {
   }
 }
 
+// Every start reads a kept log back whole: one grown past a few dozen pages
+// goes into the database at the end of the process that grew it.
+TEST_F(CrossProcess, ALogKeptUntilItGrowsLargeIsThenCopiedIntoTheDatabase) {
+  namespace fs = std::filesystem;
+  const std::string root = machine.root() + "/growing";
+  ASSERT_TRUE(fs::create_directory(root));
+  auto run = [&](std::vector<std::string> args) {
+    return std::make_unique<ChildProcess>(QV_MACHINE_HELPER, args, root);
+  };
+  const std::string log = root + "/machine.db-wal";
+  EXPECT_EQ(run({"reg-add-keeping-log", "2"})->wait(), 0);
+  ASSERT_TRUE(fs::exists(log)) << "a small log is kept";
+  // Each addition is a transaction of its own: a few pages of log each.
+  EXPECT_EQ(run({"reg-add-keeping-log", "200"})->wait(), 0);
+  EXPECT_FALSE(fs::exists(log)) << "a large one is copied into the database and removed";
+  EXPECT_EQ(run({"reg-read", "Total"})->readLine(), "202");
+  EXPECT_EQ(run({"reg-add-keeping-log", "1"})->wait(), 0);
+  EXPECT_TRUE(fs::exists(log)) << "the next process keeps its log again";
+  EXPECT_EQ(run({"reg-read", "Total"})->readLine(), "203");
+}
+
 TEST_F(CrossProcess, NamedMutexKeepsReadModifyWriteWholeAcrossProcesses) {
   constexpr int kProcesses = 4, kTimes = 40;
   std::vector<std::unique_ptr<ChildProcess>> writers;

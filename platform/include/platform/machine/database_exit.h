@@ -9,8 +9,9 @@ namespace qv::platform::db {
 // one sync instead of four (the copy's two, and the log made anew by the
 // next writer with its header's and its folder's). What this process
 // committed survives a crash after its end either way. For a short-lived
-// process that runs again and again; the log never grows past SQLite's
-// automatic checkpoint, which any writer runs.
+// process that runs again and again; a log grown past a few dozen pages is
+// copied into the database as usual, since every process's start reads the
+// whole log back.
 void keepLogAtExit();
 
 }  // namespace qv::platform::db
