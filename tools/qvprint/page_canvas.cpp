@@ -68,25 +68,30 @@ PageCanvas::Taps PageCanvas::taps(uint32_t sourceSize, uint32_t destSize) {
   t.first.resize(destSize);
   t.count.resize(destSize);
   const uint64_t s = sourceSize, d = destSize;
-  std::vector<std::vector<uint32_t>> each(destSize);
+  // The taps are counted first, so the weights are laid out once, without a
+  // list per pixel: a page's columns and rows are some ten thousand.
   for (uint64_t i = 0; i < d; ++i) {
     const uint64_t lo = i * s, hi = (i + 1) * s;
-    t.first[i] = static_cast<uint32_t>(lo / d);
-    std::vector<uint32_t>& w = each[i];
-    uint32_t sum = 0;
-    size_t largest = 0;
-    for (uint64_t j = t.first[i]; j < s && j * d < hi; ++j) {
-      const uint64_t overlap = std::min(hi, (j + 1) * d) - std::max(lo, j * d);
-      w.push_back(static_cast<uint32_t>((overlap << kWeightBits) / s));
-      if (w.back() > w[largest]) largest = w.size() - 1;
-      sum += w.back();
-    }
-    w[largest] += kWeightOne - sum;
-    t.count[i] = static_cast<uint32_t>(w.size());
+    const uint64_t first = lo / d, end = std::min(s, (hi + d - 1) / d);  // sources j with j * D < hi
+    t.first[i] = static_cast<uint32_t>(first);
+    t.count[i] = static_cast<uint32_t>(end - first);
     t.width = std::max(t.width, t.count[i]);
   }
   t.weights.assign(size_t{destSize} * t.width, 0);
-  for (size_t i = 0; i < destSize; ++i) std::copy(each[i].begin(), each[i].end(), t.weights.begin() + i * t.width);
+  for (uint64_t i = 0; i < d; ++i) {
+    const uint64_t lo = i * s, hi = (i + 1) * s;
+    uint32_t* w = t.weights.data() + i * t.width;
+    uint32_t sum = 0;
+    uint32_t largest = 0;
+    for (uint32_t k = 0; k < t.count[i]; ++k) {
+      const uint64_t j = t.first[i] + k;
+      const uint64_t overlap = std::min(hi, (j + 1) * d) - std::max(lo, j * d);
+      w[k] = static_cast<uint32_t>((overlap << kWeightBits) / s);
+      if (w[k] > w[largest]) largest = k;
+      sum += w[k];
+    }
+    w[largest] += kWeightOne - sum;
+  }
   return t;
 }
 
