@@ -11,6 +11,10 @@
 #include <iterator>
 #include <map>
 #include <mutex>
+#include <new>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "machine/machine.h"
 #include "platform/machine/database_exit.h"
@@ -228,6 +232,25 @@ struct Connection {
   pid_t pid = 0;
 };
 
+// Statements stay prepared on their connection, by their text: a print
+// job's run makes some five hundred of a few dozen texts, and preparing
+// each anew took it milliseconds. Used, like the connections, only with
+// connections() locked.
+using IdleStatements = std::unordered_map<std::string, std::vector<sqlite3_stmt*>>;
+std::unordered_map<sqlite3*, IdleStatements>& preparedStatements() {
+  static auto* kept = new std::unordered_map<sqlite3*, IdleStatements>;  // outlives every connection's close
+  return *kept;
+}
+
+// Before the connection closes: a statement left unfinalized keeps it open.
+void finalizeStatements(sqlite3* db) {
+  const auto it = preparedStatements().find(db);
+  if (it == preparedStatements().end()) return;
+  for (auto& [sql, statements] : it->second)
+    for (sqlite3_stmt* s : statements) sqlite3_finalize(s);
+  preparedStatements().erase(it);
+}
+
 // A kept log past this size is copied into the database at the end after
 // all: each process's first call reads the whole log back, some 5 us a
 // page, so a log left to grow to SQLite's own checkpoint at a thousand
@@ -265,6 +288,7 @@ struct Connections {
   ~Connections() {
     for (auto& [root, c] : byRoot) {
       if (!c.db || c.pid != ::getpid()) continue;
+      finalizeStatements(c.db);
       if (keepLog) syncLogAndKeepIt(c.db);
       sqlite3_close_v2(c.db);
     }
@@ -287,6 +311,7 @@ sqlite3* connectionFor(const std::string& root) {
   // Tests switch roots often; a connection to a root no longer in use goes.
   for (auto it = connections().byRoot.begin(); it != connections().byRoot.end();) {
     if (it->first != root && it->second.pid == ::getpid()) {
+      finalizeStatements(it->second.db);
       sqlite3_close(it->second.db);
       it = connections().byRoot.erase(it);
     } else {
@@ -341,10 +366,30 @@ void keepLogAtExit() {
 }
 
 Statement::Statement(sqlite3* db, std::string_view sql) : db_(db) {
-  check(db_, sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &stmt_, nullptr), "prepare");
+  std::vector<sqlite3_stmt*>& idle = preparedStatements()[db][std::string(sql)];
+  if (!idle.empty()) {
+    stmt_ = idle.back();
+    idle.pop_back();
+  } else {
+    check(db_,
+          sqlite3_prepare_v3(db_, sql.data(), static_cast<int>(sql.size()), SQLITE_PREPARE_PERSISTENT, &stmt_,
+                             nullptr),
+          "prepare");
+  }
+  idle_ = &idle;  // a map's elements stay where they are while it grows
 }
 
-Statement::~Statement() { sqlite3_finalize(stmt_); }
+Statement::~Statement() {
+  if (stmt_ == nullptr) return;
+  // Done with: no row held, no value bound, for the next to use.
+  sqlite3_reset(stmt_);
+  sqlite3_clear_bindings(stmt_);
+  try {
+    idle_->push_back(stmt_);
+  } catch (const std::bad_alloc&) {
+    sqlite3_finalize(stmt_);
+  }
+}
 
 Statement& Statement::bind(int index, int64_t value) {
   check(db_, sqlite3_bind_int64(stmt_, index, value), "bind");
@@ -411,17 +456,17 @@ DWORD transact(bool write, const std::function<DWORD(Transaction&)>& body) {
   if (!db) return ERROR_BADDB;
   Transaction t(db);
   try {
-    t.exec(write ? "BEGIN IMMEDIATE;" : "BEGIN;");
+    t.prepare(write ? "BEGIN IMMEDIATE;" : "BEGIN;").run();
   } catch (const Failure&) {
     return ERROR_BADDB;
   }
   try {
     const DWORD result = body(t);
     if (result != ERROR_SUCCESS) {
-      t.exec("ROLLBACK;");
+      t.prepare("ROLLBACK;").run();
       return result;
     }
-    t.exec("COMMIT;");
+    t.prepare("COMMIT;").run();
     return ERROR_SUCCESS;
   } catch (const Failure&) {
   } catch (const std::bad_alloc&) {

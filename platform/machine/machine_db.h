@@ -52,6 +52,8 @@ class Statement {
  private:
   sqlite3* db_;
   sqlite3_stmt* stmt_ = nullptr;
+  // Where the statement goes back to, prepared, when this one is done.
+  std::vector<sqlite3_stmt*>* idle_ = nullptr;
 };
 
 class Transaction {

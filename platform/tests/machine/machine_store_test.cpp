@@ -4,6 +4,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -102,6 +103,43 @@ TEST(MachineStore, AMachineOfANewerVersionIsRefusedUntouched) {
   EXPECT_FALSE(EnumPrinterDriversA(nullptr, nullptr, 3, nullptr, 0, &needed, &count));
   EXPECT_EQ(GetLastError(), ERROR_BADDB);
   EXPECT_EQ(userVersion(machine), newer);
+}
+
+// Calls keep their statements prepared on the process's connection; going
+// to another machine still closes the first one's connection (its log then
+// goes into its database, as the last connection's does), and coming back
+// prepares them anew.
+TEST(MachineStore, LeavingAMachineClosesItsConnectionAndComingBackWorks) {
+  ScopedMachine first;
+  const std::string log = first.root() + "/machine.db-wal";
+  auto setLevel = [](DWORD level) {
+    HKEY key = nullptr;
+    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Quorvin", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                              nullptr),
+              0);
+    EXPECT_EQ(RegSetValueExW(key, u"Level", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&level), sizeof level), 0);
+    RegCloseKey(key);
+  };
+  auto level = [] {
+    HKEY key = nullptr;
+    DWORD value = 0, size = sizeof value;
+    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Quorvin", 0, KEY_READ, &key) != ERROR_SUCCESS) return DWORD{0};
+    RegQueryValueExW(key, u"Level", nullptr, nullptr, reinterpret_cast<LPBYTE>(&value), &size);
+    RegCloseKey(key);
+    return value;
+  };
+  for (DWORD round = 1; round <= 3; ++round) {
+    SCOPED_TRACE(round);
+    setLevel(round);
+    EXPECT_EQ(level(), round);
+    ASSERT_TRUE(std::filesystem::exists(log));
+    {
+      ScopedMachine second(first.root() + "/other-" + std::to_string(round));
+      EXPECT_EQ(level(), 0u) << "the other machine has no such value";
+      EXPECT_FALSE(std::filesystem::exists(log)) << "the first machine's connection is closed";
+    }
+    EXPECT_EQ(level(), round);
+  }
 }
 
 }  // namespace
