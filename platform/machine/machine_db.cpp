@@ -436,15 +436,6 @@ std::string Statement::text(int column) const {
 
 bool Statement::isNull(int column) const { return sqlite3_column_type(stmt_, column) == SQLITE_NULL; }
 
-void Transaction::exec(std::string_view sql) {
-  char* err = nullptr;
-  const std::string s(sql);
-  const int rc = sqlite3_exec(db_, s.c_str(), nullptr, nullptr, &err);
-  std::string why = err ? err : "";
-  sqlite3_free(err);
-  if (rc != SQLITE_OK) throw Failure{why};
-}
-
 int64_t Transaction::lastInsertId() const { return sqlite3_last_insert_rowid(db_); }
 
 int Transaction::changes() const { return sqlite3_changes(db_); }

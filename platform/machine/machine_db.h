@@ -60,7 +60,6 @@ class Transaction {
  public:
   explicit Transaction(sqlite3* db) : db_(db) {}
   Statement prepare(std::string_view sql) { return Statement(db_, sql); }
-  void exec(std::string_view sql);
   int64_t lastInsertId() const;
   int changes() const;
 

@@ -72,7 +72,7 @@ PageCanvas::Taps PageCanvas::taps(uint32_t sourceSize, uint32_t destSize) {
   // list per pixel: a page's columns and rows are some ten thousand.
   for (uint64_t i = 0; i < d; ++i) {
     const uint64_t lo = i * s, hi = (i + 1) * s;
-    const uint64_t first = lo / d, end = std::min(s, (hi + d - 1) / d);  // sources j with j * D < hi
+    const uint64_t first = lo / d, end = std::min(s, (hi + d - 1) / d);  // sources j with j * d < hi
     t.first[i] = static_cast<uint32_t>(first);
     t.count[i] = static_cast<uint32_t>(end - first);
     t.width = std::max(t.width, t.count[i]);
