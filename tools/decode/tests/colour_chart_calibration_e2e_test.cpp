@@ -458,14 +458,15 @@ void rampsFromBlackStartDarkest(const Chart& chart) {
 }
 
 // No coarse grain: the L* standard deviation inside every flat patch of the
-// preview at most 6.
-void flatPatchesAreFine(const Chart& chart) {
+// preview at most `most`; 6 where it holds.
+void flatPatchesAreFineTo(const Chart& chart, double most) {
   for (const auto& row : chart)
     for (const Patch& p : row)
       if (p.present) {
-        EXPECT_LE(p.grain, 6.0) << "grain of " << patchName(p);
+        EXPECT_LE(p.grain, most) << "grain of " << patchName(p);
       }
 }
+void flatPatchesAreFine(const Chart& chart) { flatPatchesAreFineTo(chart, 6.0); }
 
 // Every model with a core x Draft, Normal and Best x plain and glossy x each
 // ink set the model prints with.
@@ -499,36 +500,49 @@ constexpr Check kChecks[] = {
 };
 
 // Where a check does not hold yet, and why; its figures still print with
-// QV_CHART_REPORT.
+// QV_CHART_REPORT. Grain where it does not hold is still held to the most it
+// reads there now, so that a table or picture that coarsens it fails.
 struct Shortfall {
   const char* check;
   bool (*where)(const Case&);
+  double (*ceiling)(const Case&);  // grain no patch may pass meanwhile
 };
 bool named(const char* a, const char* b) { return std::string_view(a) == b; }
 constexpr Shortfall kShortfalls[] = {
     // The halftone's texture more than the tables': Draft's 300-dpi dots read
-    // at 150 dpi, four dots a pixel. Black alone up to 13.7 in the mid
-    // greys; four and seven inks up to 13.3 in their greys of black alone,
-    // which those pages cannot print in colour (they fold a row's black into
-    // its colours); six inks up to 7.9 and three up to 9.9 in the darkest
-    // colours, three inks also in the darkest greys. Draft's glossy colour
-    // pages of the models that print those at 600 dpi hold. Black alone at
-    // Best on plain paper on rh, whose paired rows lay half as many drops as
-    // its other media, each twice the size: two dark greys of the colour
-    // rows, 6.1 and 6.4.
+    // at 150 dpi, four dots a pixel. A pixel one black dot short of full
+    // reads L* 42.7 at the darkest beside 17.9 for a full one, so a grey of
+    // black alone between L* 21 and 42 spreads by more than 6 whatever the
+    // halftone. Black alone up to 13.6 in the mid greys; four and seven inks
+    // up to 13.3 in their greys of black alone, which those pages cannot
+    // print in colour (they fold a row's black into its colours); six inks
+    // up to 7.9 and three up to 9.9 in the darkest colours, three inks also
+    // in the darkest greys. Draft's glossy colour pages of the models that
+    // print those at 600 dpi hold. Black alone at Best on plain paper on rh,
+    // whose paired rows lay half as many drops as its other media, each
+    // twice the size: two dark greys of the colour rows, 6.1 and 6.2.
     {"flat patches are fine",
      [](const Case& c) {
        const bool colour = c.inkset != "black";
        const bool denserGlossy = colour && named(c.media, "glossy") && findModel(c.model)->core.glossyColourQuality;
        if (named(c.quality, "draft")) return !denserGlossy;
        return named(c.quality, "best") && !colour && named(c.model, "rh") && named(c.media, "plain");
+     },
+     [](const Case& c) {
+       // Greys of one kind of dot (black alone, and the black of four and
+       // seven inks) read coarsest; three and six inks only in the darkest
+       // colours.
+       if (!named(c.quality, "draft")) return 6.5;
+       return c.inkset == "cmy" || c.inkset == "cmykcm" ? 10.5 : 14.0;
      }},
 };
-bool heldYet(const Check& check, const Case& c) {
-  if (std::getenv("QV_CHART_ALL_REPORT")) return false;
+const Shortfall* shortfallOf(const Check& check, const Case& c) {
   for (const Shortfall& s : kShortfalls)
-    if (named(s.check, check.name) && s.where(c)) return false;
-  return true;
+    if (named(s.check, check.name) && s.where(c)) return &s;
+  return nullptr;
+}
+bool heldYet(const Check& check, const Case& c) {
+  return !std::getenv("QV_CHART_ALL_REPORT") && !shortfallOf(check, c);
 }
 
 class ColourChart : public ::testing::TestWithParam<Case> {
@@ -554,6 +568,7 @@ TEST_P(ColourChart, PrintsAsThePicture) {
             ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &found);
         check.judge(chart);
       }
+      if (const Shortfall* s = shortfallOf(check, c); s && s->ceiling) flatPatchesAreFineTo(chart, s->ceiling(c));
       if (found.size() > 0) std::printf("%s: %s: %d findings, not held yet\n", caseName(c).c_str(), check.name, found.size());
       if (std::getenv("QV_CHART_ALL_REPORT"))
         for (int i = 0; i < found.size() && i < 4; ++i) {
