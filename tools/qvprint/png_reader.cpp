@@ -148,6 +148,7 @@ std::string inflateFailure(int code) {
     case ISAL_INVALID_WRAPPER: return "incorrect zlib header";
     case ISAL_INCORRECT_CHECKSUM: return "incorrect data check";
     case ISAL_NEED_DICT: return "zlib stream wants a preset dictionary";
+    case ISAL_UNSUPPORTED_METHOD: return "unknown compression method";
     default: return "inflate failed (" + std::to_string(code) + ")";
   }
 }
