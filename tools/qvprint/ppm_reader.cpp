@@ -115,7 +115,9 @@ class PpmReader final : public ImageSource {
     uint64_t v = 0;
     int digits = 0;
     for (int c = first; isDigit(c); c = in_->peek()) {
-      if (++digits > kMaxDigits) return fail(std::string("bad PPM: ") + what + " has too many digits");
+      // Leading zeros add nothing to the value, however many there are.
+      if ((v != 0 || c != '0') && ++digits > kMaxDigits)
+        return fail(std::string("bad PPM: ") + what + " has too many digits");
       v = v * 10 + static_cast<uint64_t>(in_->get() - '0');
     }
     return v;

@@ -46,9 +46,10 @@ TEST(PpmReader, ReadsBinaryAndPlainImages) {
   EXPECT_EQ(binary->height, 2u);
   EXPECT_EQ(binary->pixels, img.pixels);
 
-  // Comments wherever netpbm allows them: one straight after the maxval
-  // ends the header with its line, so the raster starts past it.
-  for (const char* header : {"P6 3#w\n2 255\n", "P6 3 2 255# comment\n", "P6 3 2 255#\r"}) {
+  // Comments wherever netpbm allows them (one straight after the maxval
+  // ends the header with its line), and numbers with leading zeros.
+  for (const char* header :
+       {"P6 3#w\n2 255\n", "P6 3 2 255# comment\n", "P6 3 2 255#\r", "P6 0000000000003 002 000000000255\n"}) {
     SCOPED_TRACE(header);
     std::vector<uint8_t> bytes = bytesOf(header);
     bytes.insert(bytes.end(), img.pixels.begin(), img.pixels.end());
