@@ -140,8 +140,10 @@ Status checkBeforePrinting(const Options& o) {
     const std::optional<FileIdentity> id = identityOf(previewPath);
     if (const std::string* image = clash(id))
       return Error{previewPath + ": the preview is the image " + *image + "; refusing to overwrite it"};
-    if (id && output && *id == *output)
-      return Error{previewPath + ": the preview would overwrite the output " + o.output};
+    // A new output file is not there yet to be known by its identity.
+    const bool overOutput =
+        toStandardOutput ? id && output && *id == *output : !o.output.empty() && samePlace(previewPath, o.output);
+    if (overOutput) return Error{previewPath + ": the preview would overwrite the output " + o.output};
   }
   return {};
 }

@@ -197,6 +197,38 @@ TEST_F(QvprintOutput, RefusesToWriteOverAnImage) {
   EXPECT_TRUE(fileBytes(image) == original);
 }
 
+// A preview page that would land on the output, whether that file is there
+// yet or not, is refused before the first page: the job is not lost under a
+// picture, and an old output stays.
+TEST_F(QvprintOutput, RefusesAPreviewPageOverTheOutput) {
+  ASSERT_EQ(::mkdir(dir.file("sub").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink(dir.path().c_str(), side.file("again").c_str()), 0);
+  struct Case {
+    const char* name;
+    std::vector<std::string> tail;
+    bool oldOutput;  // the output is there from an earlier run
+  };
+  const Case cases[] = {
+      {"second page over a new output", {image, "-o", dir.file("p-2.png"), "--preview", dir.file("p.png")}, false},
+      {"second page over an old output", {image, "-o", dir.file("p-2.png"), "--preview", dir.file("p.png")}, true},
+      {"new output by another spelling",
+       {image, "-o", dir.path() + "/sub/../p-2.png", "--preview", side.file("again") + "/p.png"}, false},
+      {"first page over a new output by another spelling",
+       {"-o", dir.file("p.png"), "--preview", dir.path() + "/./p.png"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.oldOutput) std::ofstream(dir.file("p-2.png")) << "old job";
+    EXPECT_EQ(run(job(c.tail)), kExitFailed);
+    EXPECT_NE(err.str().find("the preview would overwrite the output"), std::string::npos) << err.str();
+    if (c.oldOutput) {
+      EXPECT_EQ(fileText(dir.file("p-2.png")), "old job");
+      fs::remove(dir.file("p-2.png"));
+    }
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.png", "sub"}));
+  }
+}
+
 // Whatever can be known wrong is found before the first page: nothing
 // reaches standard output, and no file appears.
 TEST_F(QvprintOutput, ChecksEveryImageAndThePreviewFolderBeforeTheFirstPage) {
