@@ -170,6 +170,23 @@ TEST_F(QvprintOutput, StandardOutputAndAFifoGetTheSameStreamAsAFile) {
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.png", "job.prn", "page.png", "printer.fifo"}));
 }
 
+// A name of the file standard output is open on (/dev/stdout is one, a
+// link to /proc/self/fd/1) is standard output: written in place, the link
+// never replaced, the summary on standard error.
+TEST_F(QvprintOutput, ANameOfStandardOutputIsStandardOutput) {
+  ASSERT_EQ(run(job({"-o", dir.file("job.prn")})), kExitOk) << err.str();
+  const std::vector<uint8_t> reference = fileBytes(dir.file("job.prn"));
+  fs::remove(dir.file("job.prn"));
+  ASSERT_EQ(::symlink("/proc/self/fd/1", dir.file("stdout").c_str()), 0);
+  ASSERT_EQ(runChild(job({"-o", dir.file("stdout")})), kExitOk) << fileText(stderrPath);
+  EXPECT_TRUE(fs::is_symlink(dir.file("stdout")));
+  EXPECT_TRUE(fileBytes(stdoutPath) == reference);
+  EXPECT_NE(fileText(stderrPath).find("bytes of spool file in " + dir.file("stdout")), std::string::npos)
+      << fileText(stderrPath);
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.png", "stdout"}));
+  EXPECT_EQ(side.entries(), (std::vector<std::string>{"stderr", "stdout"}));
+}
+
 // The output and the preview are judged by the file they reach, not by
 // their spelling: a link or another path to an image is still the image.
 TEST_F(QvprintOutput, RefusesToWriteOverAnImage) {
