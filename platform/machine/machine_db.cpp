@@ -26,6 +26,9 @@
 namespace qv::platform::db {
 namespace {
 
+// The database holds the machine's every setting: its owner's alone.
+constexpr mode_t kDatabaseFileMode = 0600;
+
 // Keys and values: names kept as given (UTF-16LE bytes) beside their folded
 // form, which is what lookups and uniqueness use. Row 1 is
 // HKEY_LOCAL_MACHINE; more roots take more fixed rows. A key's descriptor is
@@ -323,10 +326,12 @@ sqlite3* connectionFor(const std::string& root) {
   c.db = nullptr;
   const std::string path = root + "/machine.db";
   sqlite3* db = nullptr;
-  const mode_t old = ::umask(077);
+  // Made private before sqlite opens it, whose journal files take its mode.
+  // The process's umask stays as it is: other threads create files meanwhile
+  // (qvprint its output while the database opens).
+  if (const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kDatabaseFileMode); fd >= 0) ::close(fd);
   const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                                  nullptr);
-  ::umask(old);
   if (rc != SQLITE_OK) {
     sqlite3_close(db);
     return nullptr;

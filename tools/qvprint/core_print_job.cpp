@@ -14,6 +14,7 @@ constexpr DWORD kPaperCustom = 29;      // every paper class but banner and enve
 constexpr DWORD kSourceAuto = 1;        // the automatic bin's source code
 constexpr DWORD kDraftHalftone = 2;     // halftone code the plug-in sets at Draft on family A's record
 constexpr uint8_t kBlankByte = 0xFF;    // 24-bit white
+constexpr uint32_t kIronOnMedia = 5;    // job-record media the plug-in mirrors (devmode media 258)
 
 bool isBlankLine(const uint8_t* rgb, uint32_t bytes) {
   return std::all_of(rgb, rgb + bytes, [](uint8_t b) { return b == kBlankByte; });
@@ -131,6 +132,14 @@ Status CorePrintJob::sendScanLine(const uint8_t* rgb, uint32_t bytes) {
     block_.dwBandRowBytes = bytes;
     block_.dwBandLength = bytes / 3;
     block_.pBandData = rgb;
+    if (settings_.mediaType == kIronOnMedia) {
+      // Pixels in reverse order, each pixel's bytes as they are.
+      mirror_.resize(bytes);
+      const uint32_t pixels = bytes / 3;
+      for (uint32_t i = 0; i < pixels; ++i)
+        std::memcpy(mirror_.data() + 3 * size_t{pixels - 1 - i}, rgb + 3 * size_t{i}, 3);
+      block_.pBandData = mirror_.data();
+    }
     if (call(core_.sendRgbImage) != 1)
       return Error{"the imaging core refused scan line " + std::to_string(y) + " of page " + std::to_string(pages_) +
                    " (IPCsend_rgb_image failed)"};

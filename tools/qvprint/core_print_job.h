@@ -9,7 +9,8 @@
 //              IPCcreate_job on the first page, IPCend_page of the page
 //              before, IPCstart_page
 //   scan line  a blank line only advances dwBandY; any other goes to
-//              IPCsend_rgb_image as a band of one row
+//              IPCsend_rgb_image as a band of one row, mirrored on iron-on
+//              media
 //   endDoc     IPCend_page, IPCend_job, IPCdestroy_printer
 //
 // Only the core's command stream is written: the plug-in's status packets and
@@ -18,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
 #include "core_library.h"
 #include "expected.h"
@@ -65,6 +67,7 @@ class CorePrintJob {
   std::array<BYTE, kAlignmentValueCount> alignment_{};
   std::array<char, kColorDataPathBytes> colorPath_{};
   Output_Callback callback_{};
+  std::vector<uint8_t> mirror_;  // an iron-on page's scan line, mirrored
   bool open_ = false;
   uint32_t pages_ = 0;
   // Unidrv's band flag (command callbacks 70/71); nothing here changes it.

@@ -28,6 +28,18 @@ std::optional<FileIdentity> identityOfStandardOutput() {
   return identity(st);
 }
 
+bool samePlace(const std::string& a, const std::string& b) {
+  const std::optional<FileIdentity> fileA = identityOf(a), fileB = identityOf(b);
+  if (fileA || fileB) return fileA == fileB;
+  const std::filesystem::path pathA(a), pathB(b);
+  if (pathA.filename() != pathB.filename()) return false;
+  auto folder = [](const std::filesystem::path& p) {
+    return p.parent_path().empty() ? std::string(".") : p.parent_path().string();
+  };
+  const std::optional<FileIdentity> folderA = identityOf(folder(pathA)), folderB = identityOf(folder(pathB));
+  return folderA && folderA == folderB;
+}
+
 bool folderOfExists(const std::string& path) {
   const std::filesystem::path parent = std::filesystem::path(path).parent_path();
   std::error_code ec;

@@ -19,6 +19,10 @@ std::optional<FileIdentity> identityOf(const std::string& path);
 // The file standard output is open on.
 std::optional<FileIdentity> identityOfStandardOutput();
 
+// Whether two paths name one file, made or not: an existing file by its
+// identity, one not made yet by its folder's identity and its name.
+bool samePlace(const std::string& a, const std::string& b);
+
 // Whether the folder a file would be created in exists.
 bool folderOfExists(const std::string& path);
 

@@ -41,6 +41,9 @@ constexpr uint32_t kMaxChunkLength = 0x7FFFFFFF;
 // The IEND chunk: no data, its type, and the CRC of that type.
 constexpr std::array<uint8_t, 12> kIendChunk{0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
 constexpr std::array<uint8_t, 4> kIdat{'I', 'D', 'A', 'T'}, kIend{'I', 'E', 'N', 'D'};
+// Ancillary chunks libpng would read into memory, each name ending in a zero.
+constexpr png_byte kUnusedChunks[] = "tEXt\0zTXt\0iTXt\0iCCP\0sPLT\0eXIf\0pCAL\0sCAL";
+constexpr int kUnusedChunkCount = sizeof kUnusedChunks / 5;
 // Compressed bytes read at a time: a few image data chunks as encoders write them.
 constexpr size_t kImageDataReadBytes = size_t{64} << 10;
 
@@ -148,6 +151,7 @@ std::string inflateFailure(int code) {
     case ISAL_INVALID_WRAPPER: return "incorrect zlib header";
     case ISAL_INCORRECT_CHECKSUM: return "incorrect data check";
     case ISAL_NEED_DICT: return "zlib stream wants a preset dictionary";
+    case ISAL_UNSUPPORTED_METHOD: return "unknown compression method";
     default: return "inflate failed (" + std::to_string(code) + ")";
   }
 }
@@ -254,6 +258,9 @@ class PngReader final : public ImageSource {
     // stream's own checksum over the same bytes again is a twentieth of
     // the decoding thread's time on a photo.
     png_set_option(png_, PNG_IGNORE_ADLER32, PNG_OPTION_ON);
+    // Text, profiles, suggested palettes and the like go unused by a print,
+    // and libpng would hold each whole, up to 2 GiB a chunk: passed over.
+    png_set_keep_unknown_chunks(png_, PNG_HANDLE_CHUNK_NEVER, kUnusedChunks, kUnusedChunkCount);
     png_read_info(png_, info_);  // up to the first image data; no pixel memory yet
     const png_uint_32 width = png_get_image_width(png_, info_);
     const png_uint_32 height = png_get_image_height(png_, info_);

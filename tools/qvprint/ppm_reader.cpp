@@ -3,8 +3,9 @@
 //   "P6" | whitespace | width | ws | height | ws | maxval | one ws byte | raster
 //   "P3" | whitespace | width | ws | height | ws | maxval | ws | samples as decimal text
 //
-// Comments run from '#' to the end of the line between header fields. maxval
-// is 1..65535; above 255 a binary sample is two bytes, most significant first.
+// Comments run from '#' to the end of the line between header fields and
+// straight after a P6 maxval. maxval is 1..65535; above 255 a binary sample
+// is two bytes, most significant first.
 // Samples are scaled to 0..255 through a table made once per image.
 #include <algorithm>
 #include <cstddef>
@@ -53,7 +54,13 @@ class PpmReader final : public ImageSource {
         return fail("truncated PPM: " + std::to_string(in_->remaining()) + " bytes of pixel text, at least " +
                     std::to_string(least) + " needed for " + dims());
     } else {
-      if (in_->get() < 0) return fail("truncated PPM: no pixel data");  // the one byte that ends the header
+      // One byte ends the header; a comment straight after the maxval runs
+      // to its line's end, which is that byte, as netpbm reads it.
+      int c = in_->get();
+      if (c == '#')
+        while ((c = in_->get()) >= 0 && c != '\n' && c != '\r') {
+        }
+      if (c < 0) return fail("truncated PPM: no pixel data");
       sampleBytes_ = maxval_ > kPlainMaxval8 ? 2 : 1;
       const uint64_t need = samples * sampleBytes_;
       if (in_->remaining() < need)
@@ -108,7 +115,9 @@ class PpmReader final : public ImageSource {
     uint64_t v = 0;
     int digits = 0;
     for (int c = first; isDigit(c); c = in_->peek()) {
-      if (++digits > kMaxDigits) return fail(std::string("bad PPM: ") + what + " has too many digits");
+      // Leading zeros add nothing to the value, however many there are.
+      if ((v != 0 || c != '0') && ++digits > kMaxDigits)
+        return fail(std::string("bad PPM: ") + what + " has too many digits");
       v = v * 10 + static_cast<uint64_t>(in_->get() - '0');
     }
     return v;

@@ -140,8 +140,10 @@ Status checkBeforePrinting(const Options& o) {
     const std::optional<FileIdentity> id = identityOf(previewPath);
     if (const std::string* image = clash(id))
       return Error{previewPath + ": the preview is the image " + *image + "; refusing to overwrite it"};
-    if (id && output && *id == *output)
-      return Error{previewPath + ": the preview would overwrite the output " + o.output};
+    // A new output file is not there yet to be known by its identity.
+    const bool overOutput =
+        toStandardOutput ? id && output && *id == *output : !o.output.empty() && samePlace(previewPath, o.output);
+    if (overOutput) return Error{previewPath + ": the preview would overwrite the output " + o.output};
   }
   return {};
 }
@@ -210,8 +212,13 @@ int runQvprint(std::span<const std::string> args, std::ostream& out, std::ostrea
     out << usage();
     return kExitOk;
   }
-  // The stream owns standard output when it goes there.
-  std::ostream& info = o.output == kStandardOutputName ? err : out;
+  // The stream owns standard output when it goes there, by "-" or by a
+  // name of the file standard output is open on (/dev/stdout), which is
+  // written as "-" is: in place, never replaced by a file of its own.
+  const std::optional<FileIdentity> outputFile = o.output.empty() ? std::nullopt : identityOf(o.output);
+  const bool streamOnStandardOutput =
+      o.output == kStandardOutputName || (outputFile && outputFile == identityOfStandardOutput());
+  std::ostream& info = streamOnStandardOutput ? err : out;
   if (Status s = checkBeforePrinting(o); !s) return fail(err, s.error());
   // The framework's road starts on the machine's database, whose opening
   // reads back the log the last process kept: it opens on a thread of its
@@ -221,7 +228,8 @@ int runQvprint(std::span<const std::string> args, std::ostream& out, std::ostrea
   const bool toOutput = !o.output.empty();
   std::unique_ptr<OutputFile> output;
   if (toOutput) {
-    Expected<std::unique_ptr<OutputFile>> created = OutputFile::create(o.output);
+    Expected<std::unique_ptr<OutputFile>> created =
+        OutputFile::create(streamOnStandardOutput ? kStandardOutputName : o.output);
     if (!created) return fail(err, created.error());
     output = std::move(*created);
   }

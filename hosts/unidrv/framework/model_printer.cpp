@@ -4,7 +4,9 @@
 #include <sys/file.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -30,6 +32,8 @@
 namespace qv::unidrv {
 namespace {
 
+// USB001..USB099; past them a new printer shares the last.
+constexpr unsigned kMaxModelPrinterPorts = 99;
 constexpr char kDriverFilesDir[] = "C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3";
 
 bool fail(std::string* error, std::string message) {
@@ -124,6 +128,34 @@ bool isDriverOf(const ModelDescriptor& model, const std::u16string& driver) {
   return ui && sameName(*ui, uiLibrary(model));
 }
 
+// The port for a new printer of the model: the first USB port no printer of
+// another model holds, as each printer plugged in gets a port of its own. A
+// port is opened through one language monitor, so on a shared one the
+// other model's monitor would answer for this printer.
+std::u16string portForNewPrinter(const ModelDescriptor& model) {
+  DWORD needed = 0, returned = 0;
+  EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &returned);
+  std::vector<uint8_t> buffer(std::max<DWORD>(needed, sizeof(PRINTER_INFO_2A)));
+  if (!EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, buffer.data(), static_cast<DWORD>(buffer.size()), &needed,
+                     &returned))
+    returned = 0;
+  const auto* infos = reinterpret_cast<const PRINTER_INFO_2A*>(buffer.data());
+  auto heldByAnother = [&](const std::u16string& port) {
+    for (DWORD i = 0; i < returned; ++i)
+      if (infos[i].pPortName != nullptr && sameName(wide(infos[i].pPortName), port) &&
+          !isDriverOf(model, wide(infos[i].pDriverName ? infos[i].pDriverName : "")))
+        return true;
+    return false;
+  };
+  std::u16string port = kModelPrinterPort;
+  for (unsigned n = 2; heldByAnother(port) && n <= kMaxModelPrinterPorts; ++n) {
+    char name[16];
+    std::snprintf(name, sizeof name, "USB%03u", n);
+    port = wide(name);
+  }
+  return port;
+}
+
 // The machine's turn at setting up a model printer: processes that set up
 // the same printer at once take it one after the other, so the later one
 // finds the driver files whole and the printer added. The system lets go of
@@ -184,7 +216,8 @@ bool ensureModelPrinter(const ModelDescriptor& model, const std::u16string& prin
                              ", not " + platform::utf16ToUtf8(driver).value_or("?"));
     return true;
   }
-  if (!sp::addPort(kModelPrinterPort) && GetLastError() != ERROR_ALREADY_EXISTS)
+  const std::u16string port = portForNewPrinter(model);
+  if (!sp::addPort(port) && GetLastError() != ERROR_ALREADY_EXISTS)
     return fail(error, "cannot add the port" + errorText());
   if (!sp::driverUiModule(driver)) {
     const std::u16string ui = uiLibrary(model);
@@ -193,7 +226,7 @@ bool ensureModelPrinter(const ModelDescriptor& model, const std::u16string& prin
   }
   sp::PrinterSpec spec;
   spec.name = printer;
-  spec.port = kModelPrinterPort;
+  spec.port = port;
   spec.driver = driver;
   if (sp::addPrinter(spec)) return true;
   // A process outside the turn may have added it meanwhile: the same

@@ -46,6 +46,18 @@ TEST(PpmReader, ReadsBinaryAndPlainImages) {
   EXPECT_EQ(binary->height, 2u);
   EXPECT_EQ(binary->pixels, img.pixels);
 
+  // Comments wherever netpbm allows them (one straight after the maxval
+  // ends the header with its line), and numbers with leading zeros.
+  for (const char* header :
+       {"P6 3#w\n2 255\n", "P6 3 2 255# comment\n", "P6 3 2 255#\r", "P6 0000000000003 002 000000000255\n"}) {
+    SCOPED_TRACE(header);
+    std::vector<uint8_t> bytes = bytesOf(header);
+    bytes.insert(bytes.end(), img.pixels.begin(), img.pixels.end());
+    auto read = readImage(bytes, "c.ppm");
+    ASSERT_TRUE(read) << read.error();
+    EXPECT_EQ(read->pixels, img.pixels);
+  }
+
   std::string plain = "P3 3 2 255\n";
   for (uint8_t v : img.pixels) plain += std::to_string(v) + (v % 3 ? " " : "\n");
   auto text = readImage(bytesOf(plain), "a.ppm");
@@ -87,6 +99,7 @@ std::vector<BadImage> badPpms() {
       {"absurd digits", bytesOf("P6 99999999999 1 255\n"), "too many digits"},
       {"raster truncated", truncated, "17 bytes of pixel data, 18 expected for 3x2"},
       {"no raster", bytesOf("P6 1 1 255"), "no pixel data"},
+      {"comment after the maxval, no raster", bytesOf("P6 1 1 255# to the end"), "no pixel data"},
       {"plain sample above maxval", bytesOf("P3 1 1 7 1 2 8"), "sample 8 exceeds maxval 7"},
       {"plain samples missing", bytesOf("P3 1 1 255 1 2"), "truncated PPM"},
       {"binary sample above maxval", bytesOf("P6 1 1 7\n\x01\x02\x08"), "sample 8 exceeds maxval 7"},
@@ -391,6 +404,9 @@ TEST(PngReader, APhotosLayoutRefusesDamagedDataAndTrailers) {
   badIdatCrc[badIdatCrc.size() - 13] ^= 0x01;  // the last byte of the data chunk's CRC
   std::vector<uint8_t> badAdler = z;
   badAdler.back() ^= 0x01;
+  std::vector<uint8_t> otherMethod = z;
+  otherMethod[0] = 0x77;  // method 7, a 32 KiB window; 0x09 keeps the header check
+  otherMethod[1] = 0x09;
   HandPng badFilter = plain;
   badFilter.filters = {0, 5};
   HandPng shortStream = plain;
@@ -410,6 +426,8 @@ TEST(PngReader, APhotosLayoutRefusesDamagedDataAndTrailers) {
   const Case cases[] = {
       {"data chunk's CRC wrong", badIdatCrc, "hand.png: bad PNG: IDAT: CRC error"},
       {"stream's checksum wrong", withTail(badAdler, iend), "hand.png: bad PNG: IDAT: incorrect data check"},
+      {"stream of another compression method", withTail(otherMethod, iend),
+       "hand.png: bad PNG: IDAT: unknown compression method"},
       {"stream cut off", withTail({z.begin(), z.end() - 9}, iend), "hand.png: bad PNG: not enough image data"},
       {"stream ends a row short", shortStream.file(), "hand.png: bad PNG: not enough image data"},
       {"filter type 5", badFilter.file(), "hand.png: bad PNG: bad adaptive filter value"},

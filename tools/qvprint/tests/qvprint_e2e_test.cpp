@@ -477,6 +477,8 @@ TEST(QvprintDevmode, QualityMediaAndInksetMapToTheDirectRoadsCodes) {
       {{"--model", "kf", "--quality", "presentation", "--media", "glossy", "--inkset", "cmy"}},
       {{"--model", "kd", "--quality", "best", "--media", "card", "--inkset", "black"}},
       {{"--model", "kd", "--quality", "draft", "--media", "transparency", "--inkset", "cmyk"}},
+      // Iron-on media prints mirrored on both roads.
+      {{"--model", "rn", "--quality", "normal", "--media", "iron-on", "--inkset", "cmyk"}},
       // Family B's plug-in leaves the halftone to the core at Draft, and
       // its core takes the record without a printer id.
       {{"--model", "rj", "--quality", "draft", "--inkset", "cmy"}},

@@ -52,11 +52,14 @@ picture::RgbImage gradient(uint32_t w, uint32_t h) {
 }
 
 // The qvprint program in a child process, its standard output and error in
-// files; standard output opened with `outFlags` (append keeps what is there).
+// files; standard output opened with `outFlags` (append keeps what is there);
+// started by `launcher` (a program and its arguments, qvprint's path and
+// arguments after them) when one is given.
 class Child {
  public:
   Child(const std::vector<std::string>& args, const std::string& outPath, const std::string& errPath,
-        const std::string& machineRoot, int outFlags = O_WRONLY | O_CREAT | O_TRUNC) {
+        const std::string& machineRoot, int outFlags = O_WRONLY | O_CREAT | O_TRUNC,
+        const std::vector<std::string>& launcher = {}) {
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
     posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, outPath.c_str(), outFlags, 0644);
@@ -65,12 +68,14 @@ class Child {
     for (char** e = environ; *e; ++e)
       if (std::string(*e).rfind("QV_MACHINE=", 0) != 0) env.emplace_back(*e);
     env.push_back("QV_MACHINE=" + machineRoot);
-    std::vector<char*> argv{const_cast<char*>(QV_QVPRINT_EXE)}, envp;
+    std::vector<char*> argv, envp;
+    for (const std::string& a : launcher) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(const_cast<char*>(QV_QVPRINT_EXE));
     for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
     for (std::string& e : env) envp.push_back(e.data());
     envp.push_back(nullptr);
-    spawned_ = posix_spawn(&pid_, QV_QVPRINT_EXE, &actions, nullptr, argv.data(), envp.data()) == 0;
+    spawned_ = posix_spawn(&pid_, argv[0], &actions, nullptr, argv.data(), envp.data()) == 0;
     posix_spawn_file_actions_destroy(&actions);
   }
   ~Child() {
@@ -115,8 +120,8 @@ class QvprintOutput : public ::testing::Test {
   // Runs the program; its standard output goes to `stdoutPath` unless another
   // target is given, its standard error to `stderrPath`, both outside `dir`.
   int runChild(const std::vector<std::string>& args, const std::string& outTarget = {},
-               int outFlags = O_WRONLY | O_CREAT | O_TRUNC) {
-    Child child(args, outTarget.empty() ? stdoutPath : outTarget, stderrPath, machine.root(), outFlags);
+               int outFlags = O_WRONLY | O_CREAT | O_TRUNC, const std::vector<std::string>& launcher = {}) {
+    Child child(args, outTarget.empty() ? stdoutPath : outTarget, stderrPath, machine.root(), outFlags, launcher);
     EXPECT_TRUE(child.spawned());
     return child.exitCode();
   }
@@ -165,6 +170,23 @@ TEST_F(QvprintOutput, StandardOutputAndAFifoGetTheSameStreamAsAFile) {
   EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.png", "job.prn", "page.png", "printer.fifo"}));
 }
 
+// A name of the file standard output is open on (/dev/stdout is one, a
+// link to /proc/self/fd/1) is standard output: written in place, the link
+// never replaced, the summary on standard error.
+TEST_F(QvprintOutput, ANameOfStandardOutputIsStandardOutput) {
+  ASSERT_EQ(run(job({"-o", dir.file("job.prn")})), kExitOk) << err.str();
+  const std::vector<uint8_t> reference = fileBytes(dir.file("job.prn"));
+  fs::remove(dir.file("job.prn"));
+  ASSERT_EQ(::symlink("/proc/self/fd/1", dir.file("stdout").c_str()), 0);
+  ASSERT_EQ(runChild(job({"-o", dir.file("stdout")})), kExitOk) << fileText(stderrPath);
+  EXPECT_TRUE(fs::is_symlink(dir.file("stdout")));
+  EXPECT_TRUE(fileBytes(stdoutPath) == reference);
+  EXPECT_NE(fileText(stderrPath).find("bytes of spool file in " + dir.file("stdout")), std::string::npos)
+      << fileText(stderrPath);
+  EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.png", "stdout"}));
+  EXPECT_EQ(side.entries(), (std::vector<std::string>{"stderr", "stdout"}));
+}
+
 // The output and the preview are judged by the file they reach, not by
 // their spelling: a link or another path to an image is still the image.
 TEST_F(QvprintOutput, RefusesToWriteOverAnImage) {
@@ -195,6 +217,77 @@ TEST_F(QvprintOutput, RefusesToWriteOverAnImage) {
   EXPECT_NE(fileText(stderrPath).find("standard output: the output is the image"), std::string::npos)
       << fileText(stderrPath);
   EXPECT_TRUE(fileBytes(image) == original);
+}
+
+// A preview page that would land on the output, whether that file is there
+// yet or not, is refused before the first page: the job is not lost under a
+// picture, and an old output stays.
+TEST_F(QvprintOutput, RefusesAPreviewPageOverTheOutput) {
+  ASSERT_EQ(::mkdir(dir.file("sub").c_str(), 0755), 0);
+  ASSERT_EQ(::symlink(dir.path().c_str(), side.file("again").c_str()), 0);
+  struct Case {
+    const char* name;
+    std::vector<std::string> tail;
+    bool oldOutput;  // the output is there from an earlier run
+  };
+  const Case cases[] = {
+      {"second page over a new output", {image, "-o", dir.file("p-2.png"), "--preview", dir.file("p.png")}, false},
+      {"second page over an old output", {image, "-o", dir.file("p-2.png"), "--preview", dir.file("p.png")}, true},
+      {"new output by another spelling",
+       {image, "-o", dir.path() + "/sub/../p-2.png", "--preview", side.file("again") + "/p.png"}, false},
+      {"first page over a new output by another spelling",
+       {"-o", dir.file("p.png"), "--preview", dir.path() + "/./p.png"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    if (c.oldOutput) std::ofstream(dir.file("p-2.png")) << "old job";
+    EXPECT_EQ(run(job(c.tail)), kExitFailed);
+    EXPECT_NE(err.str().find("the preview would overwrite the output"), std::string::npos) << err.str();
+    if (c.oldOutput) {
+      EXPECT_EQ(fileText(dir.file("p-2.png")), "old job");
+      fs::remove(dir.file("p-2.png"));
+    }
+    EXPECT_EQ(dir.entries(), (std::vector<std::string>{"a.png", "sub"}));
+  }
+}
+
+// Text, colour profiles and the like, each up to 2 GiB a chunk, are of no
+// use to a print: they are passed over, not held, so a page with a chunk
+// larger than all the memory qvprint may have prints. The file is sparse.
+TEST_F(QvprintOutput, PassesOverLargeChunksAPrintHasNoUseFor) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the address sanitizer's shadow needs an address space without a limit";
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+  GTEST_SKIP() << "the address sanitizer's shadow needs an address space without a limit";
+#endif
+#endif
+  constexpr uint32_t kChunkBytes = 512u << 20;
+  // Some 200 MiB of address space print a page; the chunk needs more.
+  const std::vector<std::string> limited{"/bin/sh", "-c", "ulimit -v 327680 && exec \"$0\" \"$@\""};
+  const std::vector<uint8_t> png = fileBytes(image);
+  constexpr size_t kAfterHeader = 8 + 25;  // the signature and the header chunk
+  for (const char* type : {"tEXt", "iCCP"}) {
+    SCOPED_TRACE(type);
+    const std::string big = dir.file("big.png");
+    {
+      std::ofstream f(big, std::ios::binary);
+      f.write(reinterpret_cast<const char*>(png.data()), kAfterHeader);
+      const uint8_t head[] = {kChunkBytes >> 24, 0, 0, 0, uint8_t(type[0]), uint8_t(type[1]), uint8_t(type[2]),
+                              uint8_t(type[3])};
+      f.write(reinterpret_cast<const char*>(head), sizeof head);
+      f.seekp(static_cast<std::streamoff>(kAfterHeader + sizeof head + kChunkBytes + 4));  // a hole, then a CRC
+      f.write(reinterpret_cast<const char*>(png.data() + kAfterHeader),
+              static_cast<std::streamsize>(png.size() - kAfterHeader));
+    }
+    ASSERT_EQ(runChild({"--model", "kd", "--quality", "draft", big, "-o", dir.file("job.prn")}, {},
+                       O_WRONLY | O_CREAT | O_TRUNC, limited),
+              kExitOk)
+        << fileText(stderrPath);
+    EXPECT_TRUE(fs::exists(dir.file("job.prn")));
+    fs::remove(big);
+    fs::remove(dir.file("job.prn"));
+  }
 }
 
 // Whatever can be known wrong is found before the first page: nothing

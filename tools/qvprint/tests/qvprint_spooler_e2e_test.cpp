@@ -614,6 +614,25 @@ TEST_F(QvprintSpoolerRoad, AJobThePrinterCannotDecodeEndsTheRunAndStaysInTheQueu
   EXPECT_EQ(printer.wait(30s), 0);
 }
 
+// Printers of two models on one machine: the second model's printer gets a
+// port of its own, so each model's jobs reach its own monitor and printer,
+// in turn and back again.
+TEST_F(QvprintSpoolerRoad, PrintersOfTwoModelsPrintEachOnItsOwnPort) {
+  const struct {
+    const char* model;
+    const char16_t* port;
+  } turns[] = {{"rj", u"USB001"}, {"kd", u"USB002"}, {"rj", u"USB001"}};
+  for (const auto& turn : turns) {
+    model = turn.model;
+    SCOPED_TRACE(model);
+    const std::vector<std::string> said = run({});
+    const std::string stream = "qvprint: command stream in " + *sp::printedFolder(turn.port) + "/job-";
+    EXPECT_NE(std::find_if(said.begin(), said.end(), [&](const std::string& l) { return l.rfind(stream, 0) == 0; }),
+              said.end())
+        << ::testing::PrintToString(said);
+  }
+}
+
 // Written to a file and printed: the printer's copy is the stream inside the
 // spool file, its page the spool file's preview.
 TEST_F(QvprintSpoolerRoad, PrintsTheSpoolFilesStreamAndStopsWhatItStarted) {

@@ -12,6 +12,8 @@
 
 namespace qv::unidrv {
 
+// The port of a model's printer, unless a printer of another model holds it
+// (the next free USB port then).
 inline constexpr char16_t kModelPrinterPort[] = u"USB001";
 
 // "QV kd": the printer a command uses for a model when none is named.
