@@ -73,8 +73,10 @@ picture::RgbImage renderPage(const DecodedPage& page, const PictureFrame& frame)
   const uint64_t down = std::max<uint32_t>(1, page.rowsDownPerInch);
   const bool twoSizes = hasTwoDropSizes(page.printModeCode);
   const bool six = hasSixInks(page.printModeCode);
-  const auto colourDrop = static_cast<float>(ink::dropCells(page.dotsAcrossPerInch, true, six));
-  const auto otherDrop = static_cast<float>(ink::dropCells(page.dotsAcrossPerInch, false, six));
+  const float colourDrop =
+      page.dropCells > 0 ? page.dropCells : static_cast<float>(ink::dropCells(page.dotsAcrossPerInch, true, six));
+  const float otherDrop =
+      page.dropCells > 0 ? page.dropCells : static_cast<float>(ink::dropCells(page.dotsAcrossPerInch, false, six));
 
   auto cellStart = [&](uint64_t p, uint64_t perInch) { return p * perInch / ppi; };
   uint32_t planeColumns = 0, planeRows = 0;

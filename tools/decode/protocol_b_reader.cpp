@@ -75,14 +75,17 @@ uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1])
 uint32_t be32(const uint8_t* p) { return uint32_t{be16(p)} << 16 | be16(p + 2); }
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
-// The page grid of a resolution code of model rh.
+// The page grid of a resolution code of model rh. On the 1200-dpi grids the
+// halftone lays at most one drop of each ink in a 600-dpi pixel, and the head
+// fires there the drops it fires at 600 dpi, which fill that pixel.
 struct Grid {
   int32_t code;
   uint16_t across, rowsDown, nozzleRes;
   uint8_t rowsPerLine;
+  float dropCells = 0;  // 0: ink::dropCells of the grid
 };
-constexpr Grid kGrids[] = {{0, 300, 600, 300, 2},  {1, 600, 600, 600, 1},  {2, 1200, 1200, 600, 1},
-                           {3, 1200, 600, 600, 1}, {7, 2400, 600, 600, 1}, {8, 2400, 1200, 600, 1}};
+constexpr Grid kGrids[] = {{0, 300, 600, 300, 2},     {1, 600, 600, 600, 1},  {2, 1200, 1200, 600, 1, 4},
+                           {3, 1200, 600, 600, 1, 2}, {7, 2400, 600, 600, 1}, {8, 2400, 1200, 600, 1}};
 const Grid* gridFor(int32_t code) {
   for (const Grid& g : kGrids)
     if (g.code == code) return &g;
@@ -257,6 +260,7 @@ bool ProtocolBReader::pageHeader(size_t at) {
   p.dotsAcrossPerInch = grid_->across;
   p.rowsDownPerInch = grid_->rowsDown;
   p.rowsPerLine = grid_->rowsPerLine;
+  p.dropCells = grid_->dropCells;
   // The sheet: the raster line across, the page-length limit (the last line
   // accepted; 0 = no limit) down.
   const uint64_t columns = uint64_t{p.lineBytes} * 8;

@@ -503,7 +503,7 @@ constexpr Check kChecks[] = {
 // QV_CHART_REPORT. Grain where it does not hold is still held to the most it
 // reads there now, so that a table or picture that coarsens it fails.
 struct Shortfall {
-  const char* check;  // nothing: every check
+  const char* check;
   bool (*where)(const Case&);
   double (*ceiling)(const Case&);  // grain no patch may pass meanwhile
 };
@@ -526,27 +526,19 @@ constexpr Shortfall kShortfalls[] = {
        const bool colour = c.inkset != "black";
        const bool denserGlossy = colour && named(c.media, "glossy") && findModel(c.model)->core.glossyColourQuality;
        if (named(c.quality, "draft")) return !denserGlossy;
-       if (named(c.quality, "presentation")) return named(c.model, "rh");
        return named(c.quality, "best") && !colour && named(c.model, "rh") && named(c.media, "plain");
      },
      [](const Case& c) {
        // Greys of one kind of dot (black alone, and the black of four and
        // seven inks) read coarsest; three and six inks only in the darkest
        // colours.
-       if (named(c.quality, "presentation")) return 7.0;
        if (!named(c.quality, "draft")) return 6.5;
        return c.inkset == "cmy" || c.inkset == "cmykcm" ? 10.5 : 14.0;
      }},
-    // rh at Presentation lays one colour dot in each 600-dpi pixel of its
-    // 1200 x 1200 grid on media other than plain, where the pictures draw a
-    // drop of 1200 dpi at half that pixel: those pages show washed out. On
-    // plain paper's 1200 x 600 grid they draw a black drop at twice the
-    // pixel, and greys of black alone run to full black by the mid-tones.
-    {nullptr, [](const Case& c) { return named(c.model, "rh") && named(c.quality, "presentation"); }, nullptr},
 };
 const Shortfall* shortfallOf(const Check& check, const Case& c) {
   for (const Shortfall& s : kShortfalls)
-    if ((!s.check || named(s.check, check.name)) && s.where(c)) return &s;
+    if (named(s.check, check.name) && s.where(c)) return &s;
   return nullptr;
 }
 bool heldYet(const Check& check, const Case& c) {

@@ -96,6 +96,9 @@ struct DecodedPage {
   uint16_t dotsAcrossPerInch = 0;  // columns of the planes
   uint16_t rowsDownPerInch = 0;    // rows of the planes
   uint16_t rowsPerLine = 1;        // rows that one raster line of the page spans
+  // Cells one drop fills where the head's drops on this grid are not those
+  // ink::dropCells gives (0: they are).
+  float dropCells = 0;
   // The sheet the page header describes, in plane columns and rows (its
   // raster line across, its sheet length down): every dot lies on it (a dot
   // beyond it is an error), so it bounds the planes.

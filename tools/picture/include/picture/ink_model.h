@@ -49,7 +49,8 @@ inline constexpr std::array<Filter, 6> kInks{kCyan, kMagenta, kYellow, kBlack, k
 // 16/3 cells at full ink; at 4800 the six-ink halftoning lays them more
 // sparsely, one in 8, and the drops are larger). Black and the light inks ride the black and photo
 // pens, whose drops on the finer grids are larger and laid more sparsely: 4
-// cells at 1200, 8 at 2400 and 16 at 4800.
+// cells at 1200, 8 at 2400 and 16 at 4800. (A head that lays its drops
+// otherwise on a grid says so in its decoded page.)
 constexpr double dropCells(unsigned dotsAcross, bool colourPen, bool sixInks) {
   if (dotsAcross <= 600) return 1;
   if (dotsAcross >= 4800) return colourPen ? (sixInks ? 8 : 16.0 / 3) : 16;
