@@ -78,12 +78,11 @@ struct Table {
 };
 
 // At Best on plain paper the fine halftone of four inks lays black twice as
-// densely as the others do, and the seven-ink halftone four times with the
-// colours and twice on its own; their tables give black that share of the
-// amount.
+// densely as the others do, and so does the seven-ink halftone with the
+// colours; their tables give black that share of the amount.
 double blackScaleOf(const ModelDescriptor& m, LONG k0, LONG k1, LONG k3) {
   if (k1 != 0 || k3 != 3) return 1;
-  if (m.core.sevenInkRaster) return k0 == 0 ? 2 : m.colorTables.sevenInkLut && k0 == 1 ? 4 : 1;
+  if (m.core.sevenInkRaster) return m.colorTables.sevenInkLut && k0 == 1 ? 2 : 1;
   return m.core.fineHalftoneModes && k0 == 2 ? 2 : 1;
 }
 

@@ -75,9 +75,11 @@ uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1])
 uint32_t be32(const uint8_t* p) { return uint32_t{be16(p)} << 16 | be16(p + 2); }
 uint16_t le16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | p[1] << 8); }
 
-// The page grid of a resolution code of model rh. On the 1200-dpi grids the
-// halftone lays at most one drop of each ink in a 600-dpi pixel, and the head
-// fires there the drops it fires at 600 dpi, which fill that pixel.
+// The page grid of a resolution code of model rh. On the 1200-dpi grids and
+// plain paper's 2400 x 600 its halftones lay one drop of an ink in a 600-dpi
+// pixel at full ink, as at 600 dpi (black among the seven inks on 2400 x 600
+// twice, which its table allows for), and the head fires drops that fill that
+// pixel.
 struct Grid {
   int32_t code;
   uint16_t across, rowsDown, nozzleRes;
@@ -85,7 +87,7 @@ struct Grid {
   float dropCells = 0;  // 0: ink::dropCells of the grid
 };
 constexpr Grid kGrids[] = {{0, 300, 600, 300, 2},     {1, 600, 600, 600, 1},  {2, 1200, 1200, 600, 1, 4},
-                           {3, 1200, 600, 600, 1, 2}, {7, 2400, 600, 600, 1}, {8, 2400, 1200, 600, 1}};
+                           {3, 1200, 600, 600, 1, 2}, {7, 2400, 600, 600, 1, 4}, {8, 2400, 1200, 600, 1}};
 const Grid* gridFor(int32_t code) {
   for (const Grid& g : kGrids)
     if (g.code == code) return &g;

@@ -1236,14 +1236,14 @@ int main(int argc, char** argv) {
         // densely as the colours, twice the usual.
         if (m.core.fineHalftoneModes && layout == Layout::CMYK && keys[1] == kPlainMedia && keys[3] == kBestClass)
           p.blackDensity = 2;
-        // The seven-ink halftone at Best on plain paper lays black four times
-        // as densely as the usual with the colours and twice on its own; on
-        // the other media it lays the colours twice as densely. (The model's
-        // four- and six-ink tables are never looked up.)
-        if (m.core.sevenInkRaster && keys[3] == kBestClass && (layout == Layout::Seven || layout == Layout::Grey)) {
+        // The seven-ink halftone at Best on plain paper lays black twice as
+        // densely as the usual with the colours; on the other media it lays
+        // the colours twice as densely. (The model's four- and six-ink tables
+        // are never looked up.)
+        if (m.core.sevenInkRaster && keys[3] == kBestClass && layout == Layout::Seven) {
           if (keys[1] == kPlainMedia)
-            p.blackDensity = layout == Layout::Seven ? 4 : 2;
-          else if (layout == Layout::Seven)
+            p.blackDensity = 2;
+          else
             p.colourDensity = 2;
         }
         const std::vector<double> id = tableId(layout, p);

@@ -518,21 +518,17 @@ constexpr Shortfall kShortfalls[] = {
     // print in colour (they fold a row's black into its colours); six inks
     // up to 7.9 and three up to 9.9 in the darkest colours, three inks also
     // in the darkest greys. Draft's glossy colour pages of the models that
-    // print those at 600 dpi hold. Black alone at Best on plain paper on rh,
-    // whose paired rows lay half as many drops as its other media, each
-    // twice the size: two dark greys of the colour rows, 6.1 and 6.2.
+    // print those at 600 dpi hold.
     {"flat patches are fine",
      [](const Case& c) {
        const bool colour = c.inkset != "black";
        const bool denserGlossy = colour && named(c.media, "glossy") && findModel(c.model)->core.glossyColourQuality;
-       if (named(c.quality, "draft")) return !denserGlossy;
-       return named(c.quality, "best") && !colour && named(c.model, "rh") && named(c.media, "plain");
+       return named(c.quality, "draft") && !denserGlossy;
      },
      [](const Case& c) {
        // Greys of one kind of dot (black alone, and the black of four and
        // seven inks) read coarsest; three and six inks only in the darkest
        // colours.
-       if (!named(c.quality, "draft")) return 6.5;
        return c.inkset == "cmy" || c.inkset == "cmykcm" ? 10.5 : 14.0;
      }},
 };
