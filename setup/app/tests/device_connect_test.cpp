@@ -2,7 +2,6 @@
 // arrival while the question is open, the wait for the device installs and
 // its limit, Yes without a printer, the parallel-port poll, the driver
 // database of Windows 9x and the page's threads joined when it goes.
-#include <atomic>
 #include <chrono>
 #include <string>
 #include <thread>
@@ -188,17 +187,15 @@ TEST_F(DevicePage, TheProgramWaitsForThePollBeforeThePageGoes) {
   CDeviceConnnectDlg* page = openPage(false);
   ASSERT_NE(page, nullptr);
   ASSERT_TRUE(page->IsLptPolling());
-  // Released once the poll is inside the utility library; the page goes
-  // meanwhile and must wait for it.
-  std::atomic<bool> inside{false};
-  std::thread releaser([&] {
-    inside = journalShows("GetDevicePort|");
-    setHelperResult("GetDevicePort.Hold", 0);
-  });
+  // The poll inside the utility library first: a page that went before its
+  // poll's first call would stop it short of the call, and there would be
+  // nothing to wait for.
+  ASSERT_TRUE(journalShows("GetDevicePort|"));
+  // Released while the page goes, which must wait for it.
+  std::thread releaser([&] { setHelperResult("GetDevicePort.Hold", 0); });
   app->ExitInstance();
   exited = true;
   releaser.join();
-  EXPECT_TRUE(inside);
   const std::string after = journal();
   const size_t released = after.rfind("GetDevicePort.Released\n");
   ASSERT_NE(released, std::string::npos) << after;
