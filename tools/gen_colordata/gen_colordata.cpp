@@ -968,7 +968,7 @@ std::vector<uint8_t> greyTable(const Params& p) {
     const double value = std::pow(1 - i / 255.0, p.tone);
     const double y = ink::srgbDecode(value);
     const double aim = dark + (100 - dark) * ink::labOfLinear({y, y, y}).L / 100;
-    t[i] = i == 0 ? 0 : quantise(blackAmountFor(aim) / p.blackDensity);
+    t[i] = i == 0 ? 0 : quantise(blackAmountFor(aim));
   }
   return t;
 }
@@ -1130,7 +1130,7 @@ std::vector<uint8_t> colourTable(Layout layout, const Params& p, std::vector<Amo
 
 // What makes a table of the layout different from another.
 std::vector<double> tableId(Layout layout, const Params& p) {
-  if (layout == Layout::Grey) return {double(layout), p.tone, p.blackDensity};
+  if (layout == Layout::Grey) return {double(layout), p.tone};
   std::vector<double> id{double(layout), p.tone, p.inkLimit, p.toneLimit};
   // Made as the three-ink table: nothing of black counts.
   if (p.compositeBlack) {
