@@ -196,7 +196,13 @@ std::unique_ptr<OptionSheet> OptionSheet::open(const SheetSetup& setup, CommonUI
   }
   sheet->record(before, ItemChange::kBuildReason);
   sheet->callback(CPSUICB_REASON_SETACTIVE, 0, 0);
+  sheet->keepChoices();
   return sheet;
+}
+
+void OptionSheet::keepChoices() {
+  kept_.resize(count_);
+  for (size_t i = 0; i < count_; ++i) kept_[i] = {items_[i].Sel, items_[i].Flags & OPTIF_ECB_CHECKED};
 }
 
 std::vector<OptionSheet::Snapshot> OptionSheet::snapshot() const {
@@ -390,9 +396,22 @@ std::optional<LONG> OptionSheet::push(size_t index, std::string* error) {
   return action;
 }
 
-LONG OptionSheet::apply() { return callback(CPSUICB_REASON_APPLYNOW, focused_.value_or(0), 0); }
+LONG OptionSheet::apply() {
+  const LONG action = callback(CPSUICB_REASON_APPLYNOW, focused_.value_or(0), 0);
+  keepChoices();
+  return action;
+}
 
-LONG OptionSheet::revert() { return callback(CPSUICB_REASON_ITEMS_REVERTED, focused_.value_or(0), 0); }
+LONG OptionSheet::revert() {
+  auto before = snapshot();
+  for (size_t i = 0; i < count_; ++i) {
+    // An edit box's selection is its text, which a person cannot type here.
+    if (!isEditBox(items_[i])) items_[i].Sel = kept_[i].selection;
+    items_[i].Flags = (items_[i].Flags & ~OPTIF_ECB_CHECKED) | kept_[i].checked;
+  }
+  record(before, CPSUICB_REASON_ITEMS_REVERTED);
+  return callback(CPSUICB_REASON_ITEMS_REVERTED, focused_.value_or(0), 0);
+}
 
 std::string flagNames(DWORD flags) {
   static const std::pair<DWORD, const char*> kNames[] = {

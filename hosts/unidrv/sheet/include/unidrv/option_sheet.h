@@ -96,6 +96,8 @@ class OptionSheet {
   std::optional<LONG> select(size_t index, LONG selection, std::string* error);
   std::optional<LONG> check(size_t index, bool checked, std::string* error);
   std::optional<LONG> push(size_t index, std::string* error);
+  // Apply keeps the items' choices; revert puts the choices kept last (at
+  // the sheet's opening, else at the last apply) back before it calls back.
   LONG apply();
   LONG revert();
 
@@ -112,6 +114,13 @@ class OptionSheet {
   LONG callback(WORD reason, size_t item, LONG oldSel);
   std::vector<Snapshot> snapshot() const;
   void record(const std::vector<Snapshot>& before, int reason);
+  void keepChoices();
+
+  // What a person can change on an item: its selection and its check box.
+  struct Choice {
+    LONG selection = 0;
+    DWORD checked = 0;
+  };
 
   SheetSetup setup_;
   HANDLE heap_ = nullptr;
@@ -123,6 +132,7 @@ class OptionSheet {
   std::optional<size_t> focused_;
   std::vector<ItemChange> changes_;
   std::vector<CallbackCall> calls_;
+  std::vector<Choice> kept_;
 };
 
 // The text of a flag set: "COLLAPSE|CALLBACK", "-" for none.
