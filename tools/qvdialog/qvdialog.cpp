@@ -228,7 +228,9 @@ int main(int argc, char** argv) {
   });
   if (!o.type.empty()) {
     long result = -1;
+    SetLastError(ERROR_SUCCESS);
     const bool ran = runType(module, library, o.type, o.printer, &result);
+    const DWORD error = GetLastError();
     dlg::setObserver({});
     FreeLibrary(module);
     if (!ran) return 1;
@@ -236,9 +238,14 @@ int main(int argc, char** argv) {
     // the others −1 when theirs could not.
     const DialogExport* e = exportNamed(o.type);
     const bool failed = e && e->call == Call::threaded ? result == 0 : result == -1;
+    if (failed && error == ERROR_SUCCESS) {
+      // The dispatcher answers a type it has no dialog for without a reason.
+      std::fprintf(stderr, "qvdialog: %s has no dialog of type %s\n", library.c_str(), o.type.c_str());
+      return 1;
+    }
     if (failed) {
       std::fprintf(stderr, "qvdialog: %s could not show %s (%s)\n", library.c_str(), o.type.c_str(),
-                   qv::platform::errorText(GetLastError()).c_str());
+                   qv::platform::errorText(error).c_str());
       return 1;
     }
     std::printf("%s ended with %ld\n", o.type.c_str(), result);

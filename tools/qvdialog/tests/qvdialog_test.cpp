@@ -122,6 +122,33 @@ TEST(Qvdialog, RefusesWhatItCannotOpen) {
   }
 }
 
+// A type the library has no dialog for, or one whose template it lacks, is
+// named with its reason: never "error 0", never a bare number.
+TEST(Qvdialog, SaysWhyATypeShowsNothing) {
+  ScopedMachine machine;
+  addPrinter(u"QV rh");
+  struct Case {
+    const char* model;
+    const char* type;
+    const char* message;
+  };
+  const Case cases[] = {
+      {"kf", "4", "qvdialog: qvkfui.dll has no dialog of type 4\n"},
+      {"rh", "19", "qvdialog: qvrhui.dll has no dialog of type 19\n"},
+      {"rh", "15", "(error 1814: The module has no resource of that name.)"},
+  };
+  const std::string err = machine.root() + "/err.txt";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.type);
+    const std::string cmd = "QV_MACHINE=" + machine.root() + " " + kDrivers + " " + QV_QVDIALOG + " --model " +
+                            c.model + " --printer 'QV rh' --out " + machine.root() + "/pictures " + c.type +
+                            " </dev/null >/dev/null 2>" + err;
+    const int status = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_NE(slurp(err).find(c.message), std::string::npos) << slurp(err);
+  }
+}
+
 TEST(DialogResources, BitmapsLoadAsDibSections) {
   HMODULE module = LoadLibraryA(QV_DIALOG_MODULE);
   ASSERT_NE(module, nullptr);
