@@ -200,9 +200,13 @@ std::unique_ptr<OptionSheet> OptionSheet::open(const SheetSetup& setup, CommonUI
   return sheet;
 }
 
+// The flags revert puts back with the choices: an item greyed or hidden
+// for a choice comes back as it was with that choice.
+constexpr DWORD kKeptFlags = OPTIF_ECB_CHECKED | OPTIF_DISABLED | OPTIF_HIDE;
+
 void OptionSheet::keepChoices() {
   kept_.resize(count_);
-  for (size_t i = 0; i < count_; ++i) kept_[i] = {items_[i].Sel, items_[i].Flags & OPTIF_ECB_CHECKED};
+  for (size_t i = 0; i < count_; ++i) kept_[i] = {items_[i].Sel, items_[i].Flags & kKeptFlags};
 }
 
 std::vector<OptionSheet::Snapshot> OptionSheet::snapshot() const {
@@ -407,7 +411,7 @@ LONG OptionSheet::revert() {
   for (size_t i = 0; i < count_; ++i) {
     // An edit box's selection is its text, which a person cannot type here.
     if (!isEditBox(items_[i])) items_[i].Sel = kept_[i].selection;
-    items_[i].Flags = (items_[i].Flags & ~OPTIF_ECB_CHECKED) | kept_[i].checked;
+    items_[i].Flags = (items_[i].Flags & ~kKeptFlags) | kept_[i].flags;
   }
   record(before, CPSUICB_REASON_ITEMS_REVERTED);
   return callback(CPSUICB_REASON_ITEMS_REVERTED, focused_.value_or(0), 0);

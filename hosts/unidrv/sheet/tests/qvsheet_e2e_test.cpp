@@ -95,6 +95,7 @@ TEST_F(Qvsheet, ApplyStoresWhatTheSheetShowsAndRevertPutsTheLastApplyBack) {
     const char* ui;
     std::vector<std::string> choices;
     std::vector<const char*> lines;
+    int exitCode = 0;
   };
   const Case cases[] = {
       // A new media type puts the quality back to Normal on the item too.
@@ -116,6 +117,11 @@ TEST_F(Qvsheet, ApplyStoresWhatTheSheetShowsAndRevertPutsTheLastApplyBack) {
        {"item 15 (position 6) flags CHANGED -> CHANGED|ECB_CHECKED [revert]",
         "item 15 (position 6) selection \"0\" -> \"1\" [revert]",
         "Private devmode: dwQuality 1, dwPrintQuality 0, dwUseQualityItem 0, dwQualityShown 1, dwPrintQualityShown 0"}},
+      // The print-quality item greys again with its check box.
+      {"qvrhui.dll",
+       {"check", "15", "on", "revert", "select", "5", "3"},
+       {"item 5 (position 1) flags CHANGED -> CHANGED|DISABLED [revert]", "qvsheet: item 5 is disabled"},
+       1},
       {"qvrnui.dll",
        {"select", "15", "0", "apply", "select", "15", "2", "revert"},
        {"item 15 (position 6) selection \"2\" -> \"0\" [revert]",
@@ -125,7 +131,7 @@ TEST_F(Qvsheet, ApplyStoresWhatTheSheetShowsAndRevertPutsTheLastApplyBack) {
     std::vector<std::string> args = {"--ui", c.ui, "QV Printer"};
     args.insert(args.end(), c.choices.begin(), c.choices.end());
     CommandRun run = qvsheet(args);
-    EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
     for (const char* line : c.lines) EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
   }
 }

@@ -116,10 +116,11 @@ class OptionSheet {
   void record(const std::vector<Snapshot>& before, int reason);
   void keepChoices();
 
-  // What a person can change on an item: its selection and its check box.
+  // What a person's choices change on an item: its selection, its check
+  // box, and whether it is greyed or hidden.
   struct Choice {
     LONG selection = 0;
-    DWORD checked = 0;
+    DWORD flags = 0;
   };
 
   SheetSetup setup_;
