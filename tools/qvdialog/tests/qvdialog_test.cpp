@@ -122,26 +122,33 @@ TEST(Qvdialog, RefusesWhatItCannotOpen) {
   }
 }
 
-// A type the library has no dialog for, or one whose template it lacks, is
-// named with its reason: never "error 0", never a bare number.
+// A type the library has no dialog for, one whose template it lacks, and a
+// printer the machine does not have are named with the reason, before any
+// dialog shows: never "error 0", never a bare number, never a wizard for
+// nobody.
 TEST(Qvdialog, SaysWhyATypeShowsNothing) {
   ScopedMachine machine;
   addPrinter(u"QV rh");
   struct Case {
     const char* model;
     const char* type;
+    const char* printer;  // empty: none named, and the machine has no default
     const char* message;
   };
   const Case cases[] = {
-      {"kf", "4", "qvdialog: qvkfui.dll has no dialog of type 4\n"},
-      {"rh", "19", "qvdialog: qvrhui.dll has no dialog of type 19\n"},
-      {"rh", "15", "(error 1814: The module has no resource of that name.)"},
+      {"kf", "4", "QV rh", "qvdialog: qvkfui.dll has no dialog of type 4\n"},
+      {"rh", "19", "QV rh", "qvdialog: qvrhui.dll has no dialog of type 19\n"},
+      {"rh", "15", "QV rh", "(error 1814: The module has no resource of that name.)"},
+      {"kf", "0", "Nobody", "qvdialog: there is no printer \"Nobody\" on this machine\n"},
+      {"rh", "ShowPaperOutDlg", "Nobody", "qvdialog: there is no printer \"Nobody\" on this machine\n"},
+      {"kf", "0", "", "qvdialog: the machine has no default printer; name one with --printer\n"},
   };
   const std::string err = machine.root() + "/err.txt";
   for (const Case& c : cases) {
-    SCOPED_TRACE(c.type);
+    SCOPED_TRACE(std::string(c.type) + " " + c.printer);
+    const std::string printer = *c.printer ? std::string(" --printer '") + c.printer + "'" : "";
     const std::string cmd = "QV_MACHINE=" + machine.root() + " " + kDrivers + " " + QV_QVDIALOG + " --model " +
-                            c.model + " --printer 'QV rh' --out " + machine.root() + "/pictures " + c.type +
+                            c.model + printer + " --out " + machine.root() + "/pictures " + c.type +
                             " </dev/null >/dev/null 2>" + err;
     const int status = std::system(cmd.c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
