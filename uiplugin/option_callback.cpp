@@ -75,20 +75,24 @@ bool changeFlags(OPTITEM* item, DWORD set, DWORD clear) {
 
 // --- quality rules, the same in every model ---
 
-LONG qualityChanged(Sheet& s, bool byColour) {
-  if (s.dm == nullptr) return CPSUICB_ACTION_OPTIF_CHANGED;
-  if (byColour && !s.boxChecked()) s.dm->dwPrintQualityShown = 2;
-  s.dm->dwQualityShown = selectionOf(s.quality);
-  s.dm->dwPrintQualityShown = printQualityOf(s.dm->dwQualityShown);
-  return CPSUICB_ACTION_OPTIF_CHANGED;
-}
-
 // Puts an item's selection to `selection`; true when it changed.
 bool showSelection(OPTITEM* item, LONG selection) {
   if (item == nullptr || item->Sel == selection) return false;
   item->Sel = selection;
   item->Flags |= OPTIF_CHANGED;
   return true;
+}
+
+// The quality choice carries the print quality with it; the print-quality
+// item shows that at once, since apply stores the copy when its check box
+// is checked.
+LONG qualityChanged(Sheet& s, bool byColour) {
+  if (s.dm == nullptr) return CPSUICB_ACTION_OPTIF_CHANGED;
+  if (byColour && !s.boxChecked()) s.dm->dwPrintQualityShown = 2;
+  s.dm->dwQualityShown = selectionOf(s.quality);
+  s.dm->dwPrintQualityShown = printQualityOf(s.dm->dwQualityShown);
+  showSelection(s.printQuality, static_cast<LONG>(s.dm->dwPrintQualityShown));
+  return CPSUICB_ACTION_OPTIF_CHANGED;
 }
 
 // A new media type puts the quality back to Normal. The items show it at

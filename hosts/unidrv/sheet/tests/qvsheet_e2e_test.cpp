@@ -107,6 +107,13 @@ TEST_F(Qvsheet, ApplyStoresWhatTheSheetShowsAndRevertPutsTheLastApplyBack) {
        {"select", "15", "2", "select", "12", "3", "apply"},
        {"item 15 (position 6) selection \"2\" -> \"1\" [change]",
         "Private devmode: dwQuality 1, dwPrintQuality 2, dwUseQualityItem 1, dwQualityShown 1"}},
+      // The print quality a quality choice carries shows on its item, which
+      // decides once its check box is checked.
+      {"qvkfui.dll",
+       {"check", "15", "on", "select", "5", "3", "select", "15", "0", "apply"},
+       {"item 5 (position 1) selection \"3\" -> \"0\" [change]",
+        "5 Print Quality [LISTBOX] = 0 \"Draft\"",
+        "Private devmode: dwQuality 0, dwPrintQuality 0, dwUseQualityItem 0"}},
       // Nothing applied: revert goes back to the sheet as it opened.
       {"qvkfui.dll",
        {"select", "15", "2", "revert"},
