@@ -331,6 +331,8 @@ std::optional<LONG> OptionSheet::select(size_t index, LONG selection, std::strin
     return std::nullopt;
   }
   const LONG old = item.Sel;
+  // Choosing the value an item shows changes nothing: a sheet calls no one.
+  if (selection == old) return CPSUICB_ACTION_NONE;
   auto before = snapshot();
   item.Sel = selection;
   record(before, ItemChange::kPersonReason);

@@ -96,6 +96,7 @@ TEST_F(Qvsheet, ApplyStoresWhatTheSheetShowsAndRevertPutsTheLastApplyBack) {
     std::vector<std::string> choices;
     std::vector<const char*> lines;
     int exitCode = 0;
+    const char* absent = nullptr;  // a line the run must not print
   };
   const Case cases[] = {
       // A new media type puts the quality back to Normal on the item too.
@@ -114,6 +115,9 @@ TEST_F(Qvsheet, ApplyStoresWhatTheSheetShowsAndRevertPutsTheLastApplyBack) {
        {"item 5 (position 1) selection \"3\" -> \"0\" [change]",
         "5 Print Quality [LISTBOX] = 0 \"Draft\"",
         "Private devmode: dwQuality 0, dwPrintQuality 0, dwUseQualityItem 0"}},
+      // Choosing what an item already shows calls nobody back: the media
+      // type stays automatic without a second look at the link.
+      {"qvrhui.dll", {"select", "12", "0", "apply"}, {"> select 12 0"}, 0, "callback change on item 12"},
       // Nothing applied: revert goes back to the sheet as it opened.
       {"qvkfui.dll",
        {"select", "15", "2", "revert"},
@@ -140,6 +144,9 @@ TEST_F(Qvsheet, ApplyStoresWhatTheSheetShowsAndRevertPutsTheLastApplyBack) {
     CommandRun run = qvsheet(args);
     EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
     for (const char* line : c.lines) EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+    if (c.absent) {
+      EXPECT_EQ(run.output.find(c.absent), std::string::npos) << c.absent << "\n" << run.output;
+    }
   }
 }
 
