@@ -75,18 +75,35 @@ bool changeFlags(OPTITEM* item, DWORD set, DWORD clear) {
 
 // --- quality rules, the same in every model ---
 
+// Puts an item's selection to `selection`; true when it changed.
+bool showSelection(OPTITEM* item, LONG selection) {
+  if (item == nullptr || item->Sel == selection) return false;
+  item->Sel = selection;
+  item->Flags |= OPTIF_CHANGED;
+  return true;
+}
+
+// The quality choice carries the print quality with it; the print-quality
+// item shows that at once, since apply stores the copy when its check box
+// is checked.
 LONG qualityChanged(Sheet& s, bool byColour) {
   if (s.dm == nullptr) return CPSUICB_ACTION_OPTIF_CHANGED;
   if (byColour && !s.boxChecked()) s.dm->dwPrintQualityShown = 2;
   s.dm->dwQualityShown = selectionOf(s.quality);
   s.dm->dwPrintQualityShown = printQualityOf(s.dm->dwQualityShown);
+  showSelection(s.printQuality, static_cast<LONG>(s.dm->dwPrintQualityShown));
   return CPSUICB_ACTION_OPTIF_CHANGED;
 }
 
-void mediaResetsQuality(Sheet& s) {
-  if (s.dm == nullptr || s.boxChecked()) return;
+// A new media type puts the quality back to Normal. The items show it at
+// once: apply stores the copies, and the sheet must not show another choice.
+bool mediaResetsQuality(Sheet& s) {
+  if (s.dm == nullptr || s.boxChecked()) return false;
   s.dm->dwPrintQualityShown = 2;
   s.dm->dwQualityShown = 1;
+  const bool quality = showSelection(s.quality, static_cast<LONG>(s.dm->dwQualityShown));
+  const bool printQuality = showSelection(s.printQuality, static_cast<LONG>(s.dm->dwPrintQualityShown));
+  return quality || printQuality;
 }
 
 LONG checkBoxChanged(Sheet& s) {
@@ -192,9 +209,9 @@ struct FeatureItems {
 };
 
 LONG featureMediaChanged(Sheet& s) {
-  mediaResetsQuality(s);
+  const bool reset = mediaResetsQuality(s);
   FeatureItems f(s);
-  if (f.media1 == nullptr && f.media2 == nullptr) return CPSUICB_ACTION_NONE;
+  if (f.media1 == nullptr && f.media2 == nullptr) return reset ? CPSUICB_ACTION_OPTIF_CHANGED : CPSUICB_ACTION_NONE;
   if (s.mediaAutomatic() && !s.usable) {
     s.tellUser(kStringBidiOff);
     s.media->Sel = s.cb.OldSel;
@@ -205,7 +222,7 @@ LONG featureMediaChanged(Sheet& s) {
   const DWORD clear = s.mediaAutomatic() ? OPTIF_HIDE : 0;
   const bool first = changeFlags(f.media1, set, clear);
   const bool second = changeFlags(f.media2, set, clear);
-  return first || second ? CPSUICB_ACTION_OPTIF_CHANGED : CPSUICB_ACTION_NONE;
+  return reset || first || second ? CPSUICB_ACTION_OPTIF_CHANGED : CPSUICB_ACTION_NONE;
 }
 
 LONG featureSourceChanged(Sheet& s) {
@@ -297,10 +314,10 @@ bool jobBidiOn(const Sheet& s) {
 }
 
 LONG bidiMediaChanged(Sheet& s) {
-  mediaResetsQuality(s);
+  const bool reset = mediaResetsQuality(s);
   BidiItems b(s);
-  if (!s.mediaAutomatic()) return changeFlags(b.paperType, OPTIF_HIDE, 0) ? 1 : 0;
-  if (b.bidiOn()) return changeFlags(b.paperType, 0, OPTIF_HIDE) ? 1 : 0;
+  if (!s.mediaAutomatic()) return changeFlags(b.paperType, OPTIF_HIDE, 0) || reset ? 1 : 0;
+  if (b.bidiOn()) return changeFlags(b.paperType, 0, OPTIF_HIDE) || reset ? 1 : 0;
   s.tellUser(kStringBidiOff);
   s.media->Sel = s.cb.OldSel;
   return CPSUICB_ACTION_NO_APPLY_EXIT;

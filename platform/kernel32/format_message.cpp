@@ -56,6 +56,8 @@ constexpr Text kTexts[] = {
     {1797, "The printer driver is not installed."},
     {1801, "The printer name is not valid."},
     {1802, "The printer already exists."},
+    {1813, "The module has no resource of that type."},
+    {1814, "The module has no resource of that name."},
     {3001, "The printer driver is in use."},
     {3003, "The job has no document started."},
     {3012, "The printer does not exist."},

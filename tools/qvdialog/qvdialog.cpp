@@ -8,7 +8,8 @@
 // or the name of one of its dialog exports (ShowPaperOutDlg, CoverOpenDialog,
 // PopupManualDialog ...); the library runs the dialog as it does for its
 // callers, with NAME (else the machine's default printer) as the printer
-// and a status record naming no job. --dialog ID shows a bare template.
+// and a status record naming no job; a printer the machine does not have is
+// refused. --dialog ID shows a bare template.
 //
 // The UI library is qv<M>ui.so, found by name as the system finds it
 // (--module names another file holding dialog resources). Without --script
@@ -30,6 +31,7 @@
 #include "platform/format_message.h"
 #include "platform/lasterror.h"
 #include "platform/modules.h"
+#include "platform/spooler.h"
 #include "platform/machine/spooler_admin.h"
 #include "platform/sync.h"
 #include "platform/machine/wide.h"
@@ -216,6 +218,23 @@ int main(int argc, char** argv) {
     DWORD chars = static_cast<DWORD>(name.size());
     if (GetDefaultPrinterW(name.data(), &chars)) o.printer = name.data();
   }
+  // The library's dialogs act on the printer (its store, its jobs): one the
+  // machine does not have is refused before any dialog shows.
+  if (!o.type.empty()) {
+    HANDLE handle = nullptr;
+    if (o.printer.empty()) {
+      std::fprintf(stderr, "qvdialog: the machine has no default printer; name one with --printer\n");
+      FreeLibrary(module);
+      return 1;
+    }
+    if (!OpenPrinterW(o.printer.data(), &handle, nullptr)) {
+      std::fprintf(stderr, "qvdialog: there is no printer \"%s\" on this machine\n",
+                   qv::platform::utf16ToUtf8(o.printer).value_or("?").c_str());
+      FreeLibrary(module);
+      return 1;
+    }
+    ClosePrinter(handle);
+  }
   captionFor = o.printer;
   std::atomic<unsigned> pictures{0};
   dlg::setObserver([&](const dlg::DialogView& view, const std::vector<uint8_t>& png) {
@@ -228,7 +247,9 @@ int main(int argc, char** argv) {
   });
   if (!o.type.empty()) {
     long result = -1;
+    SetLastError(ERROR_SUCCESS);
     const bool ran = runType(module, library, o.type, o.printer, &result);
+    const DWORD error = GetLastError();
     dlg::setObserver({});
     FreeLibrary(module);
     if (!ran) return 1;
@@ -236,9 +257,14 @@ int main(int argc, char** argv) {
     // the others −1 when theirs could not.
     const DialogExport* e = exportNamed(o.type);
     const bool failed = e && e->call == Call::threaded ? result == 0 : result == -1;
+    if (failed && error == ERROR_SUCCESS) {
+      // The dispatcher answers a type it has no dialog for without a reason.
+      std::fprintf(stderr, "qvdialog: %s has no dialog of type %s\n", library.c_str(), o.type.c_str());
+      return 1;
+    }
     if (failed) {
       std::fprintf(stderr, "qvdialog: %s could not show %s (%s)\n", library.c_str(), o.type.c_str(),
-                   qv::platform::errorText(GetLastError()).c_str());
+                   qv::platform::errorText(error).c_str());
       return 1;
     }
     std::printf("%s ended with %ld\n", o.type.c_str(), result);

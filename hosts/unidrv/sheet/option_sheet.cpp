@@ -196,7 +196,17 @@ std::unique_ptr<OptionSheet> OptionSheet::open(const SheetSetup& setup, CommonUI
   }
   sheet->record(before, ItemChange::kBuildReason);
   sheet->callback(CPSUICB_REASON_SETACTIVE, 0, 0);
+  sheet->keepChoices();
   return sheet;
+}
+
+// The flags revert puts back with the choices: an item greyed or hidden
+// for a choice comes back as it was with that choice.
+constexpr DWORD kKeptFlags = OPTIF_ECB_CHECKED | OPTIF_DISABLED | OPTIF_HIDE;
+
+void OptionSheet::keepChoices() {
+  kept_.resize(count_);
+  for (size_t i = 0; i < count_; ++i) kept_[i] = {items_[i].Sel, items_[i].Flags & kKeptFlags};
 }
 
 std::vector<OptionSheet::Snapshot> OptionSheet::snapshot() const {
@@ -321,6 +331,8 @@ std::optional<LONG> OptionSheet::select(size_t index, LONG selection, std::strin
     return std::nullopt;
   }
   const LONG old = item.Sel;
+  // Choosing the value an item shows changes nothing: a sheet calls no one.
+  if (selection == old) return CPSUICB_ACTION_NONE;
   auto before = snapshot();
   item.Sel = selection;
   record(before, ItemChange::kPersonReason);
@@ -390,9 +402,22 @@ std::optional<LONG> OptionSheet::push(size_t index, std::string* error) {
   return action;
 }
 
-LONG OptionSheet::apply() { return callback(CPSUICB_REASON_APPLYNOW, focused_.value_or(0), 0); }
+LONG OptionSheet::apply() {
+  const LONG action = callback(CPSUICB_REASON_APPLYNOW, focused_.value_or(0), 0);
+  keepChoices();
+  return action;
+}
 
-LONG OptionSheet::revert() { return callback(CPSUICB_REASON_ITEMS_REVERTED, focused_.value_or(0), 0); }
+LONG OptionSheet::revert() {
+  auto before = snapshot();
+  for (size_t i = 0; i < count_; ++i) {
+    // An edit box's selection is its text, which a person cannot type here.
+    if (!isEditBox(items_[i])) items_[i].Sel = kept_[i].selection;
+    items_[i].Flags = (items_[i].Flags & ~kKeptFlags) | kept_[i].flags;
+  }
+  record(before, CPSUICB_REASON_ITEMS_REVERTED);
+  return callback(CPSUICB_REASON_ITEMS_REVERTED, focused_.value_or(0), 0);
+}
 
 std::string flagNames(DWORD flags) {
   static const std::pair<DWORD, const char*> kNames[] = {

@@ -122,6 +122,40 @@ TEST(Qvdialog, RefusesWhatItCannotOpen) {
   }
 }
 
+// A type the library has no dialog for, one whose template it lacks, and a
+// printer the machine does not have are named with the reason, before any
+// dialog shows: never "error 0", never a bare number, never a wizard for
+// nobody.
+TEST(Qvdialog, SaysWhyATypeShowsNothing) {
+  ScopedMachine machine;
+  addPrinter(u"QV rh");
+  struct Case {
+    const char* model;
+    const char* type;
+    const char* printer;  // empty: none named, and the machine has no default
+    const char* message;
+  };
+  const Case cases[] = {
+      {"kf", "4", "QV rh", "qvdialog: qvkfui.dll has no dialog of type 4\n"},
+      {"rh", "19", "QV rh", "qvdialog: qvrhui.dll has no dialog of type 19\n"},
+      {"rh", "15", "QV rh", "(error 1814: The module has no resource of that name.)"},
+      {"kf", "0", "Nobody", "qvdialog: there is no printer \"Nobody\" on this machine\n"},
+      {"rh", "ShowPaperOutDlg", "Nobody", "qvdialog: there is no printer \"Nobody\" on this machine\n"},
+      {"kf", "0", "", "qvdialog: the machine has no default printer; name one with --printer\n"},
+  };
+  const std::string err = machine.root() + "/err.txt";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + " " + c.printer);
+    const std::string printer = *c.printer ? std::string(" --printer '") + c.printer + "'" : "";
+    const std::string cmd = "QV_MACHINE=" + machine.root() + " " + kDrivers + " " + QV_QVDIALOG + " --model " +
+                            c.model + printer + " --out " + machine.root() + "/pictures " + c.type +
+                            " </dev/null >/dev/null 2>" + err;
+    const int status = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_NE(slurp(err).find(c.message), std::string::npos) << slurp(err);
+  }
+}
+
 TEST(DialogResources, BitmapsLoadAsDibSections) {
   HMODULE module = LoadLibraryA(QV_DIALOG_MODULE);
   ASSERT_NE(module, nullptr);

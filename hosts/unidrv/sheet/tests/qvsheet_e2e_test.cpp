@@ -88,6 +88,68 @@ TEST_F(Qvsheet, ShowsTheTreeTakesChoicesAndPrintsTheDevmode) {
   for (const char* line : expected) EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
 }
 
+// What apply stores is what the sheet shows, and revert puts back the
+// choices of the last apply (or of the opening), in both families.
+TEST_F(Qvsheet, ApplyStoresWhatTheSheetShowsAndRevertPutsTheLastApplyBack) {
+  struct Case {
+    const char* ui;
+    std::vector<std::string> choices;
+    std::vector<const char*> lines;
+    int exitCode = 0;
+    const char* absent = nullptr;  // a line the run must not print
+  };
+  const Case cases[] = {
+      // A new media type puts the quality back to Normal on the item too.
+      {"qvkfui.dll",
+       {"select", "15", "0", "select", "12", "2", "apply"},
+       {"item 15 (position 6) selection \"0\" -> \"1\" [change]",
+        "Private devmode: dwQuality 1, dwPrintQuality 2, dwUseQualityItem 1, dwQualityShown 1"}},
+      {"qvrhui.dll",
+       {"select", "15", "2", "select", "12", "3", "apply"},
+       {"item 15 (position 6) selection \"2\" -> \"1\" [change]",
+        "Private devmode: dwQuality 1, dwPrintQuality 2, dwUseQualityItem 1, dwQualityShown 1"}},
+      // The print quality a quality choice carries shows on its item, which
+      // decides once its check box is checked.
+      {"qvkfui.dll",
+       {"check", "15", "on", "select", "5", "3", "select", "15", "0", "apply"},
+       {"item 5 (position 1) selection \"3\" -> \"0\" [change]",
+        "5 Print Quality [LISTBOX] = 0 \"Draft\"",
+        "Private devmode: dwQuality 0, dwPrintQuality 0, dwUseQualityItem 0"}},
+      // Choosing what an item already shows calls nobody back: the media
+      // type stays automatic without a second look at the link.
+      {"qvrhui.dll", {"select", "12", "0", "apply"}, {"> select 12 0"}, 0, "callback change on item 12"},
+      // Nothing applied: revert goes back to the sheet as it opened.
+      {"qvkfui.dll",
+       {"select", "15", "2", "revert"},
+       {"item 15 (position 6) selection \"2\" -> \"1\" [revert]",
+        "Private devmode: dwQuality 1, dwPrintQuality 2, dwUseQualityItem 1, dwQualityShown 1, dwPrintQualityShown 2"}},
+      {"qvkdui.dll",
+       {"check", "15", "on", "select", "5", "0", "apply", "check", "15", "off", "select", "15", "0", "revert"},
+       {"item 15 (position 6) flags CHANGED -> CHANGED|ECB_CHECKED [revert]",
+        "item 15 (position 6) selection \"0\" -> \"1\" [revert]",
+        "Private devmode: dwQuality 1, dwPrintQuality 0, dwUseQualityItem 0, dwQualityShown 1, dwPrintQualityShown 0"}},
+      // The print-quality item greys again with its check box.
+      {"qvrhui.dll",
+       {"check", "15", "on", "revert", "select", "5", "3"},
+       {"item 5 (position 1) flags CHANGED -> CHANGED|DISABLED [revert]", "qvsheet: item 5 is disabled"},
+       1},
+      {"qvrnui.dll",
+       {"select", "15", "0", "apply", "select", "15", "2", "revert"},
+       {"item 15 (position 6) selection \"2\" -> \"0\" [revert]",
+        "Private devmode: dwQuality 0, dwPrintQuality 0, dwUseQualityItem 1, dwQualityShown 0, dwPrintQualityShown 0"}},
+  };
+  for (const Case& c : cases) {
+    std::vector<std::string> args = {"--ui", c.ui, "QV Printer"};
+    args.insert(args.end(), c.choices.begin(), c.choices.end());
+    CommandRun run = qvsheet(args);
+    EXPECT_EQ(run.exitCode, c.exitCode) << run.output;
+    for (const char* line : c.lines) EXPECT_NE(run.output.find(line), std::string::npos) << line << "\n" << run.output;
+    if (c.absent) {
+      EXPECT_EQ(run.output.find(c.absent), std::string::npos) << c.absent << "\n" << run.output;
+    }
+  }
+}
+
 TEST_F(Qvsheet, LoadsTheUiLibraryOfThePrintersDriver) {
   setenv("QV_DRIVER_DIR", QV_DRIVER_DIR, 1);
   ASSERT_TRUE(platform::spooler::addDriver({u"QV Inkjet RH", u"qvrhui.dll", u""})) << GetLastError();

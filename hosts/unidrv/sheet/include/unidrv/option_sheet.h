@@ -96,6 +96,8 @@ class OptionSheet {
   std::optional<LONG> select(size_t index, LONG selection, std::string* error);
   std::optional<LONG> check(size_t index, bool checked, std::string* error);
   std::optional<LONG> push(size_t index, std::string* error);
+  // Apply keeps the items' choices; revert puts the choices kept last (at
+  // the sheet's opening, else at the last apply) back before it calls back.
   LONG apply();
   LONG revert();
 
@@ -112,6 +114,14 @@ class OptionSheet {
   LONG callback(WORD reason, size_t item, LONG oldSel);
   std::vector<Snapshot> snapshot() const;
   void record(const std::vector<Snapshot>& before, int reason);
+  void keepChoices();
+
+  // What a person's choices change on an item: its selection, its check
+  // box, and whether it is greyed or hidden.
+  struct Choice {
+    LONG selection = 0;
+    DWORD flags = 0;
+  };
 
   SheetSetup setup_;
   HANDLE heap_ = nullptr;
@@ -123,6 +133,7 @@ class OptionSheet {
   std::optional<size_t> focused_;
   std::vector<ItemChange> changes_;
   std::vector<CallbackCall> calls_;
+  std::vector<Choice> kept_;
 };
 
 // The text of a flag set: "COLLAPSE|CALLBACK", "-" for none.
