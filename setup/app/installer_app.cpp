@@ -382,8 +382,7 @@ bool CInstallerApp::InitWizard() {
       return false;
     }
     if (mode == kModeInstall && items.GetItemCount() == 0) {
-      std::string message;
-      GetDataProfile().GetString("SYSTEM_REQUIREMENT", "MSG_NOT_SUPPORTED_OS", message);
+      const std::string message = CSystemRequirement::NotSupportedText();
       SetupMessageBox(nullptr, message.c_str(), GetProgramInfo().programName.c_str(), MB_OK);
       log.Write("There is no valid item!!!");
       return false;
