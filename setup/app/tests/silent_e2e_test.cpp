@@ -236,6 +236,26 @@ TEST_F(SilentRuns, AnUninstallTakesOnlyWhatTheInstallMade) {
       << uninstallLog;
 }
 
+// A destination the system cannot make as a folder (a name over 255
+// characters, a path that leaves no room for a file) is refused: the
+// install goes to the default destination and records that one.
+TEST_F(SilentRuns, ADestinationTheSystemCannotMakeIsRefused) {
+  const std::string tooLongName = "C:\\" + std::string(256, 'n');
+  const std::string tooLongPath = "C:\\Printer\\" + std::string(200, 'p') + "\\" + std::string(40, 'q');
+  int runs = 0;
+  for (const std::string& destination : {tooLongName, tooLongPath}) {
+    SCOPED_TRACE(destination.size());
+    run(("/S /A\"" + destination + "\"").c_str());
+    const std::string installLog = log(runs++);
+    EXPECT_NE(installLog.find("]  Destination [" + destination + "] refused\r\n"), std::string::npos) << installLog;
+    EXPECT_EQ(text(kInstalled, "Dest_Dir"), kDestination);
+    EXPECT_TRUE(fs::exists(machine.hostPath(std::string(kDestination) + "\\Monitor\\help\\qxsm.hlp")));
+    EXPECT_FALSE(fs::exists(machine.hostPath("C:\\Printer")));
+    run("/S /U");
+    ++runs;
+  }
+}
+
 // With DEVICE_INSTALL on and the printer on USB001, the install ends by
 // refreshing the devices and waiting for Plug and Play, keeping the
 // system's new-hardware dialog in front after each further wait. A silent
