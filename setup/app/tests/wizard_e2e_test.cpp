@@ -78,6 +78,25 @@ TEST_F(WizardProcesses, StoryboardRecordsEveryStepOfARun) {
   EXPECT_EQ(s.machine.find(kProductKey), std::string::npos) << s.machine;
 }
 
+// Stories told one after another on one machine: the second starts the
+// program with switches on what the first installed, and its record (the
+// log, the helpers' calls) is its own, not the first run's.
+TEST_F(WizardProcesses, StoryboardRunsAgainOnTheMachineAnEarlierRunLeft) {
+  const std::string root = machine.root() + "/kept-machine";
+  ASSERT_TRUE(fs::create_directory(root));
+  const Story install = tell("", {}, "", {"--machine", root, "--args", "/S"});
+  EXPECT_EQ(install.exit, 0) << install.log;
+  EXPECT_NE(install.machine.find(kProductKey), std::string::npos);
+  const Story uninstall = tell("", {}, "", {"--machine", root, "--args", "/S /U"});
+  EXPECT_EQ(uninstall.exit, 0) << uninstall.log;
+  EXPECT_EQ(count(uninstall.log, "]  Parameter : /S /U\r\n"), 1u) << uninstall.log;
+  EXPECT_EQ(count(uninstall.log, "]  Parameter : "), 1u) << uninstall.log;
+  EXPECT_EQ(count(uninstall.log, "]  Call Command : Type = CT_DELETE_ALL,"), 1u) << uninstall.log;
+  EXPECT_EQ(count(uninstall.helpers, "Items\\PRINTER_KD|0\n"), 0u) << uninstall.helpers;
+  EXPECT_EQ(count(uninstall.helpers, "Items\\PRINTER_KD|1\n"), 1u) << uninstall.helpers;
+  EXPECT_EQ(uninstall.machine.find(kProductKey), std::string::npos) << uninstall.machine;
+}
+
 // Runs of the medium with one setting changed, each through qvstoryboard.
 TEST_F(WizardProcesses, MediumVariantsRunAsTheirSettingsSay) {
   struct Case {
