@@ -256,6 +256,21 @@ TEST_F(SilentRuns, ADestinationTheSystemCannotMakeIsRefused) {
   }
 }
 
+// A line of the data file too long for the model (a description of 5000
+// characters) is left out alone: the items after it install as before.
+TEST_F(SilentRuns, AnOverlongLineLosesNoItemAfterIt) {
+  edit("D:\\Setup.dat", "DESCRIPTION = The printer driver\n",
+       "DESCRIPTION = The printer driver\nTOOLTIP = " + std::string(5000, 't') + "\n");
+  run("/S");
+  const std::string installLog = log(0);
+  for (const char* name : {"Quorvin KD Printer Driver", "Status Monitor", "User Manual"})
+    EXPECT_NE(installLog.find(std::string("]   ") + name + " Installation/ReInstallation/Uninstallation ==> Success"),
+              std::string::npos)
+        << name << "\n" << installLog;
+  EXPECT_EQ(installLog.find("is invalid because"), std::string::npos) << installLog;
+  EXPECT_EQ(text(kInstalled, "Dest_Dir"), kDestination);
+}
+
 // With DEVICE_INSTALL on and the printer on USB001, the install ends by
 // refreshing the devices and waiting for Plug and Play, keeping the
 // system's new-hardware dialog in front after each further wait. A silent
