@@ -271,6 +271,25 @@ TEST_F(SilentRuns, AnOverlongLineLosesNoItemAfterIt) {
   EXPECT_EQ(text(kInstalled, "Dest_Dir"), kDestination);
 }
 
+// A file of the copy list that cannot be copied (a folder of its name is in
+// the way) is named in the log; the other files are copied all the same.
+TEST_F(SilentRuns, AFileThatCannotBeCopiedIsNamedInTheLog) {
+  const std::string blocked = std::string(kDestination) + "\\Monitor\\qxsm.exe";
+  ASSERT_TRUE(fs::create_directories(machine.hostPath(blocked + "\\in the way")));
+  run("/S");
+  const std::string installLog = log(0);
+  size_t failed = 0;
+  for (size_t at = installLog.find("]  Copy file fail ("); at != std::string::npos;
+       at = installLog.find("]  Copy file fail (", at + 1))
+    ++failed;
+  EXPECT_EQ(failed, 1u) << installLog;
+  EXPECT_NE(installLog.find("]  Copy file fail (D:\\data\\Monitor\\files\\qxsm.exe ==> " + blocked + ")\r\n"),
+            std::string::npos)
+      << installLog;
+  EXPECT_TRUE(fs::is_directory(machine.hostPath(blocked + "\\in the way")));
+  EXPECT_TRUE(fs::exists(machine.hostPath(std::string(kDestination) + "\\Monitor\\help\\qxsm.hlp")));
+}
+
 // With DEVICE_INSTALL on and the printer on USB001, the install ends by
 // refreshing the devices and waiting for Plug and Play, keeping the
 // system's new-hardware dialog in front after each further wait. A silent
