@@ -8,6 +8,8 @@
 #include "engine/cmd_operator.h"
 #include "engine/copy_file.h"
 #include "engine/external_fnt.h"
+#include "engine/history.h"
+#include "engine/install_history.h"
 #include "engine/item.h"
 #include "engine/log.h"
 #include "engine/my_network.h"
@@ -197,6 +199,8 @@ BOOL CInstallerApp::InitInstance() {
         failed_ = !SilentInstall(true);
         break;
       default:
+        // Nothing to do: the folders the start made go again.
+        undoStartUp();
         break;
     }
     return FALSE;
@@ -514,6 +518,8 @@ void CInstallerApp::logItemResult(const char* displayName, int32_t result) {
                  displayName);
 }
 
+void CInstallerApp::undoStartUp() { CUtl().Uninstall(GetInstallingHistoryKey().c_str()); }
+
 bool CInstallerApp::SilentInstall(bool reinstall) {
   if (!loadSilentItems()) return false;
   CItem& items = GetItems();
@@ -542,6 +548,9 @@ bool CInstallerApp::SilentInstall(bool reinstall) {
 
 bool CInstallerApp::SilentUninstall() {
   if (!loadSilentItems()) return false;
+  // The destination folders the start made are this run's own: an uninstall,
+  // also one with nothing installed, leaves none of them behind.
+  undoStartUp();
   CItem& items = GetItems();
   const std::string installing = GetInstallingKey();
   CRegistry::SetValue(installing.c_str(), "Setup_Type", kModeUninstall, kRoot);

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -322,6 +323,9 @@ struct Variant {
   bool installedAfter;
   bool installingAfter;  // runs that end early leave the variables start-up wrote
   DWORD exitCode;        // 1: the run did not do what it was asked
+  // Whether the destination folder is there after the run, where it matters:
+  // a run that installs nothing takes away the folders its start made.
+  std::optional<bool> destinationAfter = std::nullopt;
 };
 
 const Variant kVariants[] = {
@@ -330,9 +334,9 @@ const Variant kVariants[] = {
      {"]   Status Monitor Installation/ReInstallation/Uninstallation ==> Fail",
       "]   User Manual Installation/ReInstallation/Uninstallation ==> Success"},
      {"Type = CT_DELETE_ALL"},
-     true, false, 1},
+     true, false, 1, true},
     {"UninstallOfNothingDeletesAll", false, nullptr, "/S /U", {"Call Command : Type = CT_DELETE_ALL"},
-     {"Call MyInstall("}, false, false, 0},
+     {"Call MyInstall("}, false, false, 0, false},
     {"ReinstallWithoutCopyList", false,
      [](SilentRuns& t) {
        t.edit("D:\\Setup.dat", "COPY_FILE = MONITOR_FILES\n", "");
@@ -340,7 +344,7 @@ const Variant kVariants[] = {
      },
      "/S /R", {"]  Copy file Initial fail!!"}, {"Call MyInstall("}, false, true, 1},
     {"DeleteAllDoesNothing", false, nullptr, "/S /D", {"]  Parameter : /S /D"}, {"Call Command", "MyInstall"},
-     false, true, 0},
+     false, true, 0, false},
     {"AnotherCopyHoldsTheMutex", false,
      [](SilentRuns& t) { t.heldMutex = CreateMutexA(nullptr, TRUE, kMutexName); }, "/S",
      {"]  There is a previous running instance of this application, so it is terminated."}, {"Call MyInstall("},
@@ -379,6 +383,10 @@ TEST_P(SilentVariants, EndAsTheirModeSays) {
   for (const char* line : c.notLogged) EXPECT_EQ(l.find(line), std::string::npos) << line << "\n" << l;
   EXPECT_EQ(keyExists(kInstalled), c.installedAfter);
   EXPECT_EQ(keyExists(kInstalling), c.installingAfter);
+  if (c.destinationAfter) {
+    EXPECT_EQ(fs::exists(machine.hostPath(kDestination)), *c.destinationAfter);
+    EXPECT_EQ(fs::exists(machine.hostPath("C:\\Program Files\\Quorvin")), *c.destinationAfter);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SilentVariants, ::testing::ValuesIn(kVariants),
