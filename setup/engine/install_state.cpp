@@ -43,6 +43,9 @@ bool CInstallState::IsAcceptableDestination(const std::string& path) {
   if (path.size() < 3 || path[1] != ':' || path[2] != '\\') return false;
   for (unsigned char c : path)
     if (c == '"' || c < 0x20 || c == 0x7F) return false;
+  // Nor what no Windows name holds: a wildcard would make the folder walks
+  // of the uninstall match other folders.
+  if (path.find_first_of("<>|?*", 0) != std::string::npos || path.find(':', 2) != std::string::npos) return false;
   // The system makes no folder whose path leaves no room for a file's 8.3
   // name, nor one of a name over 255 characters: such a destination would be
   // recorded while nothing could be copied into it.
