@@ -218,6 +218,24 @@ TEST_F(WizardProcesses, InteractiveInstallChoosesLanguageAndItemsAndShowsTheProg
 }
 
 
+// Next on the item selection with nothing checked goes on and installs
+// nothing; the run's end takes away what the install's close made, the
+// system's uninstall entry with the rest.
+TEST_F(WizardProcesses, AnInstallOfNothingLeavesNoUninstallEntry) {
+  const Story s = tell(
+      "wait page Willkommen\npress 1\nwait page Welcome\npress 0\nwait page Choose the components\n"
+      "click 392 334\nclick 392 352\npress 1004\nwait page Setup Complete\npress 1019\n",
+      {{"CMD_PARAM1 = SELECT_TYPE.MAIN-x", "CMD_PARAM1 = CUSTOM.RUN"},
+       {"[NEXT.TO_INSTALL]\nCMD_TYPE = CT_OPEN_DLG\nCMD_PARAM1 = INSTALL.RUN",
+        "[NEXT.TO_INSTALL]\nCMD_TYPE = CT_OPEN_DLG\nCMD_PARAM1 = INSTALL1.RUN"}});
+  EXPECT_EQ(s.exit, 0) << s.log;
+  EXPECT_EQ(count(s.log, " item is checked!!"), 0u) << s.log;
+  EXPECT_EQ(count(s.log, "]  Save Installed Registry Key\r\n"), 1u) << s.log;
+  EXPECT_EQ(count(s.helpers, "MyInstall|"), 0u) << s.helpers;
+  for (const char* gone : {"CurrentVersion\\Uninstall\\Quorvin KD Series", kProductKey, "Install\\Setup.exe"})
+    EXPECT_EQ(s.machine.find(gone), std::string::npos) << gone << "\n" << s.machine;
+}
+
 TEST_F(InteractiveRuns, AnInteractiveUninstallLeavesTheMachineAsBeforeTheInstall) {
   // The uninstall takes the driver and its files, not what the system had.
   ASSERT_NO_FATAL_FAILURE(qv::setup::testing::addSystemLeftovers(machine));
