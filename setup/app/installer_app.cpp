@@ -523,6 +523,14 @@ void CInstallerApp::undoStartUp() { CUtl().Uninstall(GetInstallingHistoryKey().c
 bool CInstallerApp::SilentInstall(bool reinstall) {
   if (!loadSilentItems()) return false;
   CItem& items = GetItems();
+  // As the wizard's start does: with no item to install there is no
+  // product, and no shortcuts or uninstall entry are made for one.
+  if (items.GetItemCount() == 0) {
+    tell(CSystemRequirement::NotSupportedText());
+    GetLog().Write("There is no valid item!!!");
+    undoStartUp();
+    return false;
+  }
   items.SetPrinterData(GetMyPrinter(), false);
   wizard_->ExecuteCommand("CT_WRITE_ITEM_INFO");
   const std::string installing = GetInstallingKey();

@@ -343,6 +343,14 @@ const Variant kVariants[] = {
        t.edit("D:\\data\\qxinst.cmd", "[COPY_FILE_INFO]", "[NO_COPY_FILE_INFO]");
      },
      "/S /R", {"]  Copy file Initial fail!!"}, {"Call MyInstall("}, false, true, 1},
+    // Every item excluded on this system: nothing is made for a product
+    // that has no item, as the wizard's start ends such a run.
+    {"NoValidItemInstallsNothing", false,
+     [](SilentRuns& t) {
+       t.edit("D:\\Setup.dat", "[ITEM_INFO]\nPRINTER_KD\nSTATUS_MONITOR\nUSER_MANUAL\n", "[ITEM_INFO]\n");
+     },
+     "/S", {"This Windows version is not supported.", "]  There is no valid item!!!"},
+     {"Call MyInstall(", "CT_INSTALL_UPDATE", "Create Shorcut"}, false, true, 1, false},
     {"DeleteAllDoesNothing", false, nullptr, "/S /D", {"]  Parameter : /S /D"}, {"Call Command", "MyInstall"},
      false, true, 0, false},
     {"AnotherCopyHoldsTheMutex", false,
