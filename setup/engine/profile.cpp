@@ -323,6 +323,9 @@ DWORD CProfile::GetAllKey(const char* section, char* buffer, DWORD size, bool va
     } else {
       continue;
     }
+    // An empty entry would read as the list's end and hide every line after
+    // it (a stray "=" among the items).
+    if (entry.empty()) continue;
     if (pos + entry.size() + 1 >= size) return ERROR_OUTOFMEMORY;
     std::memcpy(buffer + pos, entry.c_str(), entry.size() + 1);
     pos += entry.size() + 1;

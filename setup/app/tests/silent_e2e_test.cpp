@@ -351,6 +351,12 @@ const Variant kVariants[] = {
      },
      "/S", {"This Windows version is not supported.", "]  There is no valid item!!!"},
      {"Call MyInstall(", "CT_INSTALL_UPDATE", "Create Shorcut"}, false, true, 1, false},
+    // A stray "=" among the items is no item, and hides none after it.
+    {"AStrayLineAmongTheItemsHidesNone", false,
+     [](SilentRuns& t) { t.edit("D:\\Setup.dat", "[ITEM_INFO]\n", "[ITEM_INFO]\n=\n"); }, "/S",
+     {"]   Quorvin KD Printer Driver Installation/ReInstallation/Uninstallation ==> Success",
+      "]   User Manual Installation/ReInstallation/Uninstallation ==> Success"},
+     {"There is no valid item"}, true, false, 0},
     {"DeleteAllDoesNothing", false, nullptr, "/S /D", {"]  Parameter : /S /D"}, {"Call Command", "MyInstall"},
      false, true, 0, false},
     {"AnotherCopyHoldsTheMutex", false,
