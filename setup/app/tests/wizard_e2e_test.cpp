@@ -87,6 +87,10 @@ TEST_F(WizardProcesses, StoryboardRunsAgainOnTheMachineAnEarlierRunLeft) {
   const Story install = tell("", {}, "", {"--machine", root, "--args", "/S"});
   EXPECT_EQ(install.exit, 0) << install.log;
   EXPECT_NE(install.machine.find(kProductKey), std::string::npos);
+  // Every item's file, the first's too on a machine without a system folder yet.
+  for (const char* item : {"PRINTER_KD", "STATUS_MONITOR", "USER_MANUAL"})
+    EXPECT_NE(install.machine.find(std::string("file C:\\WINDOWS\\system32\\qx") + item + ".dll "), std::string::npos)
+        << item;
   const Story uninstall = tell("", {}, "", {"--machine", root, "--args", "/S /U"});
   EXPECT_EQ(uninstall.exit, 0) << uninstall.log;
   EXPECT_EQ(count(uninstall.log, "]  Parameter : /S /U\r\n"), 1u) << uninstall.log;
@@ -95,6 +99,7 @@ TEST_F(WizardProcesses, StoryboardRunsAgainOnTheMachineAnEarlierRunLeft) {
   EXPECT_EQ(count(uninstall.helpers, "Items\\PRINTER_KD|0\n"), 0u) << uninstall.helpers;
   EXPECT_EQ(count(uninstall.helpers, "Items\\PRINTER_KD|1\n"), 1u) << uninstall.helpers;
   EXPECT_EQ(uninstall.machine.find(kProductKey), std::string::npos) << uninstall.machine;
+  EXPECT_EQ(uninstall.machine.find("system32\\qx"), std::string::npos) << uninstall.machine;
 }
 
 // Runs of the medium with one setting changed, each through qvstoryboard.
