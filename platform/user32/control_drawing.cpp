@@ -120,6 +120,29 @@ void labelLine(Canvas& c, RECT clip, LONG x, LONG y, const Label& l, size_t from
   }
 }
 
+namespace {
+
+// The length of the line's first row: up to the last blank that lets the
+// row fit, else as many characters as fit, at least one. Found from the
+// start, so a long text costs the measures of one row, not of the whole
+// text once per word.
+size_t fittingPrefix(std::u16string_view line, const LOGFONTW& font, LONG width) {
+  const auto fits = [&](size_t n) { return textWidth(line.substr(0, n), font) <= width; };
+  size_t fit = 0;
+  for (size_t next = 0; next < line.size();) {
+    size_t blank = line.find(u' ', next + 1);
+    if (blank == std::u16string_view::npos) blank = line.size();
+    if (!fits(blank)) break;
+    fit = blank;
+    next = blank;
+  }
+  if (fit > 0) return fit;
+  while (fit < line.size() && fits(fit + 1)) ++fit;
+  return std::max<size_t>(fit, 1);
+}
+
+}  // namespace
+
 void wrappedText(Canvas& c, RECT r, const Label& l, COLORREF colour, UINT align) {
   const std::u16string_view t(l.shown);
   const LONG height = lineHeight(c.font);
@@ -129,16 +152,10 @@ void wrappedText(Canvas& c, RECT r, const Label& l, COLORREF colour, UINT align)
     size_t end = t.find(u'\n', start);
     if (end == std::u16string_view::npos) end = t.size();
     size_t at = start;
-    while (at < end) {
-      const std::u16string_view line = t.substr(at, end - at);
-      size_t fit = line.size();
-      while (fit > 0 && textWidth(line.substr(0, fit), c.font) > r.right - r.left) {
-        const size_t blank = line.rfind(u' ', fit - 1);
-        fit = (blank == std::u16string_view::npos || blank == 0) ? fit - 1 : blank;
-      }
-      if (fit == 0) fit = 1;
+    while (at < end && y < r.bottom) {
+      const size_t fit = fittingPrefix(t.substr(at, end - at), c.font, r.right - r.left);
       LONG x = r.left;
-      const LONG w = textWidth(line.substr(0, fit), c.font);
+      const LONG w = textWidth(t.substr(at, fit), c.font);
       if (align == SS_CENTER) x += (r.right - r.left - w) / 2;
       else if (align == SS_RIGHT) x = r.right - w;
       labelLine(c, r, x, y, l, at, at + fit, colour);

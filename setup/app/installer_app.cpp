@@ -8,6 +8,8 @@
 #include "engine/cmd_operator.h"
 #include "engine/copy_file.h"
 #include "engine/external_fnt.h"
+#include "engine/history.h"
+#include "engine/install_history.h"
 #include "engine/item.h"
 #include "engine/log.h"
 #include "engine/my_network.h"
@@ -197,6 +199,8 @@ BOOL CInstallerApp::InitInstance() {
         failed_ = !SilentInstall(true);
         break;
       default:
+        // Nothing to do: the folders the start made go again.
+        undoStartUp();
         break;
     }
     return FALSE;
@@ -382,8 +386,7 @@ bool CInstallerApp::InitWizard() {
       return false;
     }
     if (mode == kModeInstall && items.GetItemCount() == 0) {
-      std::string message;
-      GetDataProfile().GetString("SYSTEM_REQUIREMENT", "MSG_NOT_SUPPORTED_OS", message);
+      const std::string message = CSystemRequirement::NotSupportedText();
       SetupMessageBox(nullptr, message.c_str(), GetProgramInfo().programName.c_str(), MB_OK);
       log.Write("There is no valid item!!!");
       return false;
@@ -515,9 +518,19 @@ void CInstallerApp::logItemResult(const char* displayName, int32_t result) {
                  displayName);
 }
 
+void CInstallerApp::undoStartUp() { CUtl().Uninstall(GetInstallingHistoryKey().c_str()); }
+
 bool CInstallerApp::SilentInstall(bool reinstall) {
   if (!loadSilentItems()) return false;
   CItem& items = GetItems();
+  // As the wizard's start does: with no item to install there is no
+  // product, and no shortcuts or uninstall entry are made for one.
+  if (items.GetItemCount() == 0) {
+    tell(CSystemRequirement::NotSupportedText());
+    GetLog().Write("There is no valid item!!!");
+    undoStartUp();
+    return false;
+  }
   items.SetPrinterData(GetMyPrinter(), false);
   wizard_->ExecuteCommand("CT_WRITE_ITEM_INFO");
   const std::string installing = GetInstallingKey();
@@ -543,6 +556,9 @@ bool CInstallerApp::SilentInstall(bool reinstall) {
 
 bool CInstallerApp::SilentUninstall() {
   if (!loadSilentItems()) return false;
+  // The destination folders the start made are this run's own: an uninstall,
+  // also one with nothing installed, leaves none of them behind.
+  undoStartUp();
   CItem& items = GetItems();
   const std::string installing = GetInstallingKey();
   CRegistry::SetValue(installing.c_str(), "Setup_Type", kModeUninstall, kRoot);

@@ -70,6 +70,9 @@ class CInstallerApp : public CWinApp {
 
  private:
   bool loadSilentItems();
+  // Undoes what the start-up recorded in the Installing history (the
+  // destination folders it made).
+  void undoStartUp();
   void logItemResult(const char* displayName, int32_t result);
   // Shows a start-up message, or logs it in a silent run, which has no windows.
   void tell(const std::string& text);

@@ -104,6 +104,11 @@ bool CSystemRequirement::CheckFreeSpace(const char* path, bool showMessage) {
   return false;
 }
 
+std::string CSystemRequirement::NotSupportedText() {
+  const std::string configured = textOr(GetDataProfile(), "MSG_NOT_SUPPORTED_OS", "");
+  return configured.empty() ? kDefaultNotSupported : configured;
+}
+
 std::string CSystemRequirement::MessageText(int requirement) const {
   switch (requirement) {
     case kFreeSpace: {

@@ -28,6 +28,9 @@ class CSystemRequirement {
 
   // The message text ShowMessage shows for the requirement.
   std::string MessageText(int requirement) const;
+  // The data file's text for an unsupported system, or the built-in one when
+  // the file has none: a box without text tells the person nothing.
+  static std::string NotSupportedText();
   bool sectionPresent() const { return present_ != 0; }
 
  private:

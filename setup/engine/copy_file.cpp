@@ -164,7 +164,11 @@ const CopyListEntry* CCopyFile::GetEntry(int index) const {
 
 bool CCopyFile::CopyEntry(int index) {
   const CopyListEntry* e = GetEntry(index);
-  return e && CopyOneFile(e->source.c_str(), e->destination.c_str(), e->record);
+  if (!e) return false;
+  if (CopyOneFile(e->source.c_str(), e->destination.c_str(), e->record)) return true;
+  // The run goes on without the file; the log says which one is missing.
+  GetLog().WriteError(GetLastError(), "Copy file fail (%s ==> %s)", e->source.c_str(), e->destination.c_str());
+  return false;
 }
 
 bool CCopyFile::DeleteEntry(int index) {

@@ -132,6 +132,9 @@ bool CCmdOperator::AppTerminate(bool removeNetworkPorts) {
   if (!items || !items->IsAnyItemInstalled()) {
     if (removeNetworkPorts && GetOptions().network && deleteNetworkPorts) deleteNetworkPorts();
     CUtl().Uninstall(keys.GetInstalledHistoryKey().c_str());
+    // The system's uninstall entry names the program the undo just removed;
+    // a run that installed nothing (no item checked) had made it.
+    if (items) items->DeleteUninstallEntry();
     CRegistry::DeleteKey(keys.GetInstalledKey().c_str(), false, HKEY_LOCAL_MACHINE);
   }
   CRegistry::DeleteKey(keys.GetInstallingKey().c_str(), false, HKEY_LOCAL_MACHINE);

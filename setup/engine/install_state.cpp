@@ -27,6 +27,8 @@ namespace {
 constexpr const char* kOsDefine = "OS_DEFINE";
 constexpr size_t kIdentityChars = 259;
 constexpr DWORD kRegistryTextBytes = 4096;
+constexpr size_t kMaxFolderPath = MAX_PATH - 12;
+constexpr size_t kMaxNameChars = 255;
 
 std::string withoutTrailingBackslash(std::string s) {
   if (!s.empty() && s.back() == '\\') s.pop_back();
@@ -41,6 +43,19 @@ bool CInstallState::IsAcceptableDestination(const std::string& path) {
   if (path.size() < 3 || path[1] != ':' || path[2] != '\\') return false;
   for (unsigned char c : path)
     if (c == '"' || c < 0x20 || c == 0x7F) return false;
+  // Nor what no Windows name holds: a wildcard would make the folder walks
+  // of the uninstall match other folders.
+  if (path.find_first_of("<>|?*", 0) != std::string::npos || path.find(':', 2) != std::string::npos) return false;
+  // The system makes no folder whose path leaves no room for a file's 8.3
+  // name, nor one of a name over 255 characters: such a destination would be
+  // recorded while nothing could be copied into it.
+  if (path.size() >= kMaxFolderPath) return false;
+  for (size_t start = 3; start < path.size();) {
+    size_t end = path.find('\\', start);
+    if (end == std::string::npos) end = path.size();
+    if (end - start > kMaxNameChars) return false;
+    start = end + 1;
+  }
   return GetDriveTypeA(path.substr(0, 3).c_str()) == DRIVE_FIXED;
 }
 

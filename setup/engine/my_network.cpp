@@ -391,6 +391,9 @@ bool CMyNetwork::CreateTcpIpPort(const char* portName, const char* address, cons
   CopyMonitorFiles();
   const std::string fileName = monitorFileName();
   DeleteNetPorts();
+  // A port the machine had before (a local port given as the name, or one
+  // an earlier install made) is not this run's: a cancel must not delete it.
+  const bool existed = PortExists(portName);
   CExternalFnt& helpers = GetExternalFnt();
   int32_t made = 0;
   if (GetOptions().useIpx) {
@@ -406,7 +409,10 @@ bool CMyNetwork::CreateTcpIpPort(const char* portName, const char* address, cons
                                     noMonitorFile_);
   }
   if (made) {
-    AddNetPortRecord(portName, address);
+    if (existed)
+      GetLog().Write("Port %s was there before: kept when the setup is cancelled", portName);
+    else
+      AddNetPortRecord(portName, address);
     return true;
   }
   warn(NetMessage::kMonitorError, portName);

@@ -209,7 +209,17 @@ void CProfile::Parsing(const std::string& processed, CSectionList& target) {
   SECTION_LIST* current = nullptr;
   std::string line;
   size_t consumed = 0;
-  while (ReadOneLine(p, line, consumed) == ERROR_SUCCESS) {
+  for (;;) {
+    const DWORD read = ReadOneLine(p, line, consumed);
+    if (read == ERROR_OUTOFMEMORY) {
+      // A line longer than a value can hold is left out alone: stopping
+      // there lost every section after it, and with them items and pages.
+      const char* next = std::strchr(p, '\n');
+      if (!next) break;
+      p = next + 1;
+      continue;
+    }
+    if (read != ERROR_SUCCESS) break;
     p += consumed;
     if (line.empty()) continue;
     if (IsSection(line)) {
@@ -313,6 +323,9 @@ DWORD CProfile::GetAllKey(const char* section, char* buffer, DWORD size, bool va
     } else {
       continue;
     }
+    // An empty entry would read as the list's end and hide every line after
+    // it (a stray "=" among the items).
+    if (entry.empty()) continue;
     if (pos + entry.size() + 1 >= size) return ERROR_OUTOFMEMORY;
     std::memcpy(buffer + pos, entry.c_str(), entry.size() + 1);
     pos += entry.size() + 1;

@@ -2,14 +2,17 @@
 // a picture and a window tree of every step.
 //
 //   qvstoryboard --medium DIR [--script FILE] [--printer MODEL:PORT]
-//                [--machine ROOT] [--hold] --out DIR
+//                [--machine ROOT] [--hold] [--args TEXT] --out DIR
 //
 // The machine is the setup tests' base machine (Windows XP, German system
 // language, a CD-ROM drive D:) with the medium's files in D:, the helper
 // stand-ins in D:\data and the program as D:\Setup.exe; it is made in a
-// folder of its own and removed at the end, or made in ROOT (an empty folder
-// the caller made and removes) with --machine. The program runs as
-// a process of its own, started from the medium without switches, under
+// folder of its own and removed at the end, or made in ROOT (a folder the
+// caller made and removes) with --machine; a ROOT that a run used before is
+// taken as that run left it, to run the program again on what it installed
+// (a reinstall, an uninstall). The program runs as
+// a process of its own, started from the medium with the switches of --args
+// (none without it), under
 // the script (the dialog host's script syntax: wait page, wait box, wait
 // log, press, click, hover, key, close, type, snapshot), or the terminal
 // when none is given. With --printer a simulated printer of the model waits
@@ -19,9 +22,8 @@
 // and keeps the machine and the printer, so that the caller can print on
 // what the program installed. DIR then holds steps/ (what the dialog host
 // recorded of every step, and the script's snapshots of the machine),
-// setup.log (the program's log), helpers.txt (what the helper
-// stand-ins were asked), machine.txt (the machine after the run) and
-// exit.txt (the program's exit code, also this tool's).
+// setup.log (this run's log), helpers.txt (what the helper stand-ins were
+// asked in this run), machine.txt (the machine after the run) and exit.txt (the program's exit code, also this tool's).
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -37,6 +39,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,7 +65,7 @@ constexpr std::pair<const char*, const char*> kStandIns[] = {
     {"qxpre.so", "D:\\data\\qxpre.dll"},     {"qxres.so", "D:\\qxres.dll"},
     {"Setip.so", "D:\\data\\Setip.dll"},     {"qxDelAll", "D:\\data\\qxDelAll.exe"},
 };
-constexpr const char* kLog = "C:\\WINDOWS\\Temp\\Setup.exe.log";
+constexpr const char* kTemp = "C:\\WINDOWS\\Temp\\";
 constexpr int kUsageError = 2;
 constexpr int kRunError = 3;
 
@@ -78,6 +81,7 @@ struct Options {
   std::string printerModel;
   std::string printerPort;
   std::string machine;
+  std::string arguments;
   bool hold = false;
   std::string program = QV_SETUP_PROGRAM;
   std::string fakes = QV_SETUP_FAKES;
@@ -86,7 +90,7 @@ struct Options {
 int usage(const char* why) {
   std::fprintf(stderr,
                "qvstoryboard: %s\nusage: qvstoryboard --medium DIR [--script FILE] [--printer MODEL:PORT] "
-               "[--machine ROOT] [--hold] --out DIR\n",
+               "[--machine ROOT] [--hold] [--args TEXT] --out DIR\n",
                why);
   return kUsageError;
 }
@@ -163,6 +167,17 @@ bool holdUntilAskedToEnd() {
   return true;
 }
 
+// The log the program's next run writes: the first of Setup.exe.log,
+// Setup.exe0.log ... that is not there yet. A machine that ran the program
+// before holds the earlier runs' logs, which are not this run's.
+std::string nextLog(qv::platform::ScopedMachine& machine) {
+  for (int n = -1;; ++n) {
+    const std::string name =
+        std::string(kTemp) + "Setup.exe" + (n < 0 ? std::string() : std::to_string(n)) + ".log";
+    if (!fs::exists(machine.hostPath(name))) return name;
+  }
+}
+
 bool copyHost(qv::platform::ScopedMachine& machine, const std::string& host, const char* windowsPath) {
   std::error_code e;
   const std::string at = machine.writeFile(windowsPath, "");
@@ -210,12 +225,17 @@ int run(const Options& o) {
   // The program's dialog host reads these; an empty script leaves it to the terminal.
   if (!o.script.empty()) setenv("QV_DIALOG_SCRIPT", fs::absolute(o.script).c_str(), 1);
   setenv("QV_DIALOG_DIR", (out + "/steps").c_str(), 1);
+  // What the stand-ins were asked in earlier runs on the machine is not this run's.
+  const fs::path journal = fs::path(machine.root()) / "helper_journal.txt";
+  const uintmax_t journalBefore = fs::exists(journal) ? fs::file_size(journal) : 0;
   // A script's "wait log" lines read the program's log.
-  setenv("QV_SCRIPT_LOG", kLog, 1);
+  const std::string log = nextLog(machine);
+  setenv("QV_SCRIPT_LOG", log.c_str(), 1);
   SHELLEXECUTEINFOA info{};
   info.cbSize = sizeof info;
   info.fMask = SEE_MASK_NOCLOSEPROCESS;
   info.lpFile = "D:\\Setup.exe";
+  info.lpParameters = o.arguments.c_str();
   if (!ShellExecuteExA(&info) || !info.hProcess) {
     std::fprintf(stderr, "qvstoryboard: cannot start the setup program (error %u)\n",
                  static_cast<unsigned>(GetLastError()));
@@ -227,12 +247,16 @@ int run(const Options& o) {
   CloseHandle(info.hProcess);
 
   bool written = true;
-  if (fs::exists(machine.hostPath(kLog)))
-    fs::copy_file(machine.hostPath(kLog), fs::path(out) / "setup.log", fs::copy_options::overwrite_existing, e);
+  if (fs::exists(machine.hostPath(log)))
+    fs::copy_file(machine.hostPath(log), fs::path(out) / "setup.log", fs::copy_options::overwrite_existing, e);
   written = written && !e;
-  if (const fs::path journal = fs::path(machine.root()) / "helper_journal.txt"; fs::exists(journal))
-    fs::copy_file(journal, fs::path(out) / "helpers.txt", fs::copy_options::overwrite_existing, e);
-  written = written && !e;
+  if (fs::exists(journal)) {
+    std::ifstream in(journal, std::ios::binary);
+    in.seekg(static_cast<std::streamoff>(journalBefore));
+    std::ostringstream asked;
+    asked << in.rdbuf();
+    written = written && writeText(fs::path(out) / "helpers.txt", asked.str());
+  }
   qv::platform::testing::DumpOptions dump;
   dump.skipFolders = {qv::platform::testing::kTempFolder};
   written = written && writeText(fs::path(out) / "machine.txt", qv::platform::testing::dumpMachine(dump));
@@ -268,6 +292,8 @@ int main(int argc, char** argv) {
       o.out = value;
     else if (a == "--machine")
       o.machine = value;
+    else if (a == "--args")
+      o.arguments = value;
     else if (a == "--printer") {
       const std::string_view given = value;
       const size_t colon = given.find(':');

@@ -21,6 +21,7 @@
 #include "platform/machine/resource_container.h"
 #include "platform/sync.h"
 #include "platform/machine/test_machine.h"
+#include "platform/machine/wide.h"
 #include "platform/threads.h"
 #include "platform/window.h"
 
@@ -544,6 +545,41 @@ TEST_F(DialogModule, LabelsGroupBoxesAndRadioButtonsDrawAsOnTheSystem) {
       EXPECT_EQ(a.at(x + cx, y + cy), kEdge) << "ring " << cx << "," << cy;
     EXPECT_EQ(a.at(x + 6, y + 6), centre);
     EXPECT_EQ(a.at(x + 6, y + 3), RGB(255, 255, 255));
+  }
+}
+
+// A label's long text breaks into rows at its blanks, a word wider than the
+// label at a character; only the rows within the label are drawn.
+TEST_F(DialogModule, ALongLabelWrapsAtItsBlanksAndDrawsOnlyTheRowsItShows) {
+  std::u16string words;
+  for (int i = 0; i < 400; ++i) words += u"abcdefg ";
+  for (const std::u16string& label : {words, std::u16string(3000, u'w')}) {
+    const bool blanks = label.find(u' ') != std::u16string::npos;
+    SCOPED_TRACE(blanks ? "words" : "one word");
+    Labels labels{u"Order", label.c_str()};
+    DialogScript script([](const std::string& m) { ADD_FAILURE() << m; });
+    script.on(400, {Action::press(IDOK)});
+    EXPECT_EQ(run(400, labelsProc, reinterpret_cast<LPARAM>(&labels)), IDOK);
+    const ShownDialog d = script.shown().back();
+    const ControlView* control = d.last.control(4002);
+    ASSERT_NE(control, nullptr);
+    const LONG width = control->rect.right - control->rect.left;
+    std::vector<DrawnText> rows;
+    for (const DrawnText& t : d.last.texts)
+      if (t.controlId == 4002) rows.push_back(t);
+    ASSERT_FALSE(rows.empty());
+    // Picture coordinates: the window's frame and caption lie above the client area.
+    for (const DrawnText& row : rows) EXPECT_LT(row.y, control->rect.bottom + 24);
+    const std::u16string& first = rows.front().text;
+    ASSERT_FALSE(first.empty());
+    EXPECT_EQ(label.compare(0, first.size(), first), 0);
+    EXPECT_LE(textWidth(first), width);
+    // The row is the longest that fits: its next word, or character, does not.
+    const std::u16string longer = blanks ? first + u" abcdefg" : first + u"w";
+    EXPECT_GT(textWidth(longer), width) << qv::platform::utf16ToUtf8(first).value_or("?");
+    if (blanks) {
+      EXPECT_EQ(first.back(), u'g');
+    }
   }
 }
 

@@ -135,8 +135,9 @@ void CFolderBrowser::refuse() {
 bool CFolderBrowser::onOk() {
   std::string path(text::trim(windowText(edit_), kTrimmed));
   if (path.size() == 2) path += '\\';
-  // Too long for the path buffers: refused as a path on a wrong drive is.
-  if (path.size() > kMaxTypedPath) {
+  // Too long for the path buffers, or not a name the destination may take:
+  // refused as a path on a wrong drive is, before any folder is made.
+  if (path.size() > kMaxTypedPath || (path.size() > 2 && !CInstallState::IsAcceptableDestination(path))) {
     refuse();
     return false;
   }

@@ -146,6 +146,12 @@ TEST_F(DestinationChild, TypedPathsAreCheckedBeforeTheyBecomeTheDestination) {
       {"network drive", "F:\\Share", {}, {}, false, ""},
       {"network path", "\\\\server\\share", {}, {}, false, ""},
       {"past the path buffers", tooLong, {}, {}, false, ""},
+      // Characters no Windows name may hold: a wildcard in the destination
+      // would make the uninstall's folder walks match other folders.
+      {"a wildcard", "C:\\Print*", {}, {}, false, ""},
+      {"a question mark", "C:\\Where?", {}, {}, false, ""},
+      {"a pipe and angle brackets", "C:\\a|b<c>", {}, {}, false, ""},
+      {"a second colon", "C:\\stream:x", {}, {}, false, ""},
       {"missing, declined", "C:\\Later", {IDNO}, {"C:\\Later does not exist. Create it?"}, false, ""},
       {"missing, created", "C:\\New Folder\\Sub", {IDYES}, {"C:\\New Folder\\Sub does not exist. Create it?"}, true,
        "C:\\New Folder\\Sub"},
@@ -186,6 +192,8 @@ TEST_F(DestinationChild, TypedPathsAreCheckedBeforeTheyBecomeTheDestination) {
     }
   }
   EXPECT_FALSE(fs::exists(machine.hostPath(longMissing)));
+  for (const char* refused : {"Print*", "Where?", "a|b<c>", "stream:x"})
+    EXPECT_FALSE(fs::exists(machine.hostPath(std::string("C:\\") + refused))) << refused;
 }
 
 TEST_F(DestinationChild, LeavingWithoutNextRestoresTheInitialDestination) {

@@ -187,4 +187,21 @@ TEST_F(NetworkInstall, AMismatchingTypedAddressAsksBeforeItsPortIsMade) {
   expectCancelledRunLeftNoPort(s, port);
 }
 
+// A port name typed for the address that names a port the machine had
+// (its LPT1:) is used, but is not this run's to delete: a cancel keeps it.
+TEST_F(NetworkInstall, ACancelKeepsAPortTheMachineHadThoughTheRunNamedIt) {
+  const Story s = tell(
+      "wait page Willkommen within 60000\npress 0\nwait page Network port within 60000\npress 1038\n"
+      "type 1043 192.0.2.10\ntype 1039 LPT1:\npress 1004\nwait page Destination Folder within 60000\n"
+      "close\nwait box Nein within 60000\npress 1079\n",
+      kNetworkMedium);
+  EXPECT_EQ(s.exit, 0) << s.log;
+  EXPECT_EQ(count(s.helpers, "MySetNetworkPort|LPT1:|192.0.2.10|"), 1u) << s.helpers;
+  EXPECT_EQ(count(s.helpers, "MyDelNetworkPort|LPT1:|"), 0u) << s.helpers;
+  EXPECT_EQ(count(s.log, "]  Port LPT1: was there before: kept when the setup is cancelled\r\n"), 1u) << s.log;
+  EXPECT_NE(s.machine.find("spool ports fold=" + dumpedName("lpt1:").substr(5) + " " + dumpedName("LPT1:")),
+            std::string::npos)
+      << s.machine;
+}
+
 }  // namespace network_install_e2e_test

@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -236,6 +237,60 @@ TEST_F(SilentRuns, AnUninstallTakesOnlyWhatTheInstallMade) {
       << uninstallLog;
 }
 
+// A destination the system cannot make as a folder (a name over 255
+// characters, a path that leaves no room for a file) is refused: the
+// install goes to the default destination and records that one.
+TEST_F(SilentRuns, ADestinationTheSystemCannotMakeIsRefused) {
+  const std::string tooLongName = "C:\\" + std::string(256, 'n');
+  const std::string tooLongPath = "C:\\Printer\\" + std::string(200, 'p') + "\\" + std::string(40, 'q');
+  int runs = 0;
+  for (const std::string& destination : {tooLongName, tooLongPath}) {
+    SCOPED_TRACE(destination.size());
+    run(("/S /A\"" + destination + "\"").c_str());
+    const std::string installLog = log(runs++);
+    EXPECT_NE(installLog.find("]  Destination [" + destination + "] refused\r\n"), std::string::npos) << installLog;
+    EXPECT_EQ(text(kInstalled, "Dest_Dir"), kDestination);
+    EXPECT_TRUE(fs::exists(machine.hostPath(std::string(kDestination) + "\\Monitor\\help\\qxsm.hlp")));
+    EXPECT_FALSE(fs::exists(machine.hostPath("C:\\Printer")));
+    run("/S /U");
+    ++runs;
+  }
+}
+
+// A line of the data file too long for the model (a description of 5000
+// characters) is left out alone: the items after it install as before.
+TEST_F(SilentRuns, AnOverlongLineLosesNoItemAfterIt) {
+  edit("D:\\Setup.dat", "DESCRIPTION = The printer driver\n",
+       "DESCRIPTION = The printer driver\nTOOLTIP = " + std::string(5000, 't') + "\n");
+  run("/S");
+  const std::string installLog = log(0);
+  for (const char* name : {"Quorvin KD Printer Driver", "Status Monitor", "User Manual"})
+    EXPECT_NE(installLog.find(std::string("]   ") + name + " Installation/ReInstallation/Uninstallation ==> Success"),
+              std::string::npos)
+        << name << "\n" << installLog;
+  EXPECT_EQ(installLog.find("is invalid because"), std::string::npos) << installLog;
+  EXPECT_EQ(text(kInstalled, "Dest_Dir"), kDestination);
+}
+
+// A file of the copy list that cannot be copied (a folder of its name is in
+// the way) is named in the log; the other files are copied all the same.
+TEST_F(SilentRuns, AFileThatCannotBeCopiedIsNamedInTheLog) {
+  const std::string blocked = std::string(kDestination) + "\\Monitor\\qxsm.exe";
+  ASSERT_TRUE(fs::create_directories(machine.hostPath(blocked + "\\in the way")));
+  run("/S");
+  const std::string installLog = log(0);
+  size_t failed = 0;
+  for (size_t at = installLog.find("]  Copy file fail ("); at != std::string::npos;
+       at = installLog.find("]  Copy file fail (", at + 1))
+    ++failed;
+  EXPECT_EQ(failed, 1u) << installLog;
+  EXPECT_NE(installLog.find("]  Copy file fail (D:\\data\\Monitor\\files\\qxsm.exe ==> " + blocked + ")\r\n"),
+            std::string::npos)
+      << installLog;
+  EXPECT_TRUE(fs::is_directory(machine.hostPath(blocked + "\\in the way")));
+  EXPECT_TRUE(fs::exists(machine.hostPath(std::string(kDestination) + "\\Monitor\\help\\qxsm.hlp")));
+}
+
 // With DEVICE_INSTALL on and the printer on USB001, the install ends by
 // refreshing the devices and waiting for Plug and Play, keeping the
 // system's new-hardware dialog in front after each further wait. A silent
@@ -268,6 +323,9 @@ struct Variant {
   bool installedAfter;
   bool installingAfter;  // runs that end early leave the variables start-up wrote
   DWORD exitCode;        // 1: the run did not do what it was asked
+  // Whether the destination folder is there after the run, where it matters:
+  // a run that installs nothing takes away the folders its start made.
+  std::optional<bool> destinationAfter = std::nullopt;
 };
 
 const Variant kVariants[] = {
@@ -276,17 +334,31 @@ const Variant kVariants[] = {
      {"]   Status Monitor Installation/ReInstallation/Uninstallation ==> Fail",
       "]   User Manual Installation/ReInstallation/Uninstallation ==> Success"},
      {"Type = CT_DELETE_ALL"},
-     true, false, 1},
+     true, false, 1, true},
     {"UninstallOfNothingDeletesAll", false, nullptr, "/S /U", {"Call Command : Type = CT_DELETE_ALL"},
-     {"Call MyInstall("}, false, false, 0},
+     {"Call MyInstall("}, false, false, 0, false},
     {"ReinstallWithoutCopyList", false,
      [](SilentRuns& t) {
        t.edit("D:\\Setup.dat", "COPY_FILE = MONITOR_FILES\n", "");
        t.edit("D:\\data\\qxinst.cmd", "[COPY_FILE_INFO]", "[NO_COPY_FILE_INFO]");
      },
      "/S /R", {"]  Copy file Initial fail!!"}, {"Call MyInstall("}, false, true, 1},
+    // Every item excluded on this system: nothing is made for a product
+    // that has no item, as the wizard's start ends such a run.
+    {"NoValidItemInstallsNothing", false,
+     [](SilentRuns& t) {
+       t.edit("D:\\Setup.dat", "[ITEM_INFO]\nPRINTER_KD\nSTATUS_MONITOR\nUSER_MANUAL\n", "[ITEM_INFO]\n");
+     },
+     "/S", {"This Windows version is not supported.", "]  There is no valid item!!!"},
+     {"Call MyInstall(", "CT_INSTALL_UPDATE", "Create Shorcut"}, false, true, 1, false},
+    // A stray "=" among the items is no item, and hides none after it.
+    {"AStrayLineAmongTheItemsHidesNone", false,
+     [](SilentRuns& t) { t.edit("D:\\Setup.dat", "[ITEM_INFO]\n", "[ITEM_INFO]\n=\n"); }, "/S",
+     {"]   Quorvin KD Printer Driver Installation/ReInstallation/Uninstallation ==> Success",
+      "]   User Manual Installation/ReInstallation/Uninstallation ==> Success"},
+     {"There is no valid item"}, true, false, 0},
     {"DeleteAllDoesNothing", false, nullptr, "/S /D", {"]  Parameter : /S /D"}, {"Call Command", "MyInstall"},
-     false, true, 0},
+     false, true, 0, false},
     {"AnotherCopyHoldsTheMutex", false,
      [](SilentRuns& t) { t.heldMutex = CreateMutexA(nullptr, TRUE, kMutexName); }, "/S",
      {"]  There is a previous running instance of this application, so it is terminated."}, {"Call MyInstall("},
@@ -325,6 +397,10 @@ TEST_P(SilentVariants, EndAsTheirModeSays) {
   for (const char* line : c.notLogged) EXPECT_EQ(l.find(line), std::string::npos) << line << "\n" << l;
   EXPECT_EQ(keyExists(kInstalled), c.installedAfter);
   EXPECT_EQ(keyExists(kInstalling), c.installingAfter);
+  if (c.destinationAfter) {
+    EXPECT_EQ(fs::exists(machine.hostPath(kDestination)), *c.destinationAfter);
+    EXPECT_EQ(fs::exists(machine.hostPath("C:\\Program Files\\Quorvin")), *c.destinationAfter);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Modes, SilentVariants, ::testing::ValuesIn(kVariants),

@@ -248,16 +248,22 @@ TEST_F(StartUp, NoStartSectionOrNoValidItemEndsTheStartSayingWhy) {
     bool noSections;
     const char* boxText;
     const char* logged;
+    bool noMessage = false;  // the data file lacks MSG_NOT_SUPPORTED_OS
   };
   const Case cases[] = {
       {"no start section", true, "A parameter is not valid.", "]  Invalid Parameter\r\n"},
       {"no valid item", false, "This Windows version is not supported.", "]  There is no valid item!!!\r\n"},
+      {"no valid item nor its message", false,
+       "This Windows Version is not supported.\r\nThe Setup program will be terminated.",
+       "]  There is no valid item!!!\r\n", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     copyMediumTo("D:\\");
     if (c.noSections) keepStartSections({});
     else editData("[ITEM_INFO]\nPRINTER_KD\nSTATUS_MONITOR\nUSER_MANUAL\n", "[ITEM_INFO]\n");
+    if (c.noMessage)
+      editData("MSG_NOT_SUPPORTED_OS = \"This Windows version is not supported.\\r\\nThe setup program will end.\"\n", "");
     qv::platform::dialogs::ScriptedAnswers answers({IDOK});
     std::error_code ignored;
     for (const auto& f : std::filesystem::directory_iterator(machine.hostPath("C:\\WINDOWS\\Temp"), ignored))

@@ -78,6 +78,30 @@ TEST_F(WizardProcesses, StoryboardRecordsEveryStepOfARun) {
   EXPECT_EQ(s.machine.find(kProductKey), std::string::npos) << s.machine;
 }
 
+// Stories told one after another on one machine: the second starts the
+// program with switches on what the first installed, and its record (the
+// log, the helpers' calls) is its own, not the first run's.
+TEST_F(WizardProcesses, StoryboardRunsAgainOnTheMachineAnEarlierRunLeft) {
+  const std::string root = machine.root() + "/kept-machine";
+  ASSERT_TRUE(fs::create_directory(root));
+  const Story install = tell("", {}, "", {"--machine", root, "--args", "/S"});
+  EXPECT_EQ(install.exit, 0) << install.log;
+  EXPECT_NE(install.machine.find(kProductKey), std::string::npos);
+  // Every item's file, the first's too on a machine without a system folder yet.
+  for (const char* item : {"PRINTER_KD", "STATUS_MONITOR", "USER_MANUAL"})
+    EXPECT_NE(install.machine.find(std::string("file C:\\WINDOWS\\system32\\qx") + item + ".dll "), std::string::npos)
+        << item;
+  const Story uninstall = tell("", {}, "", {"--machine", root, "--args", "/S /U"});
+  EXPECT_EQ(uninstall.exit, 0) << uninstall.log;
+  EXPECT_EQ(count(uninstall.log, "]  Parameter : /S /U\r\n"), 1u) << uninstall.log;
+  EXPECT_EQ(count(uninstall.log, "]  Parameter : "), 1u) << uninstall.log;
+  EXPECT_EQ(count(uninstall.log, "]  Call Command : Type = CT_DELETE_ALL,"), 1u) << uninstall.log;
+  EXPECT_EQ(count(uninstall.helpers, "Items\\PRINTER_KD|0\n"), 0u) << uninstall.helpers;
+  EXPECT_EQ(count(uninstall.helpers, "Items\\PRINTER_KD|1\n"), 1u) << uninstall.helpers;
+  EXPECT_EQ(uninstall.machine.find(kProductKey), std::string::npos) << uninstall.machine;
+  EXPECT_EQ(uninstall.machine.find("system32\\qx"), std::string::npos) << uninstall.machine;
+}
+
 // Runs of the medium with one setting changed, each through qvstoryboard.
 TEST_F(WizardProcesses, MediumVariantsRunAsTheirSettingsSay) {
   struct Case {
@@ -198,6 +222,24 @@ TEST_F(WizardProcesses, InteractiveInstallChoosesLanguageAndItemsAndShowsTheProg
     EXPECT_NE(s.machine.find(held), std::string::npos) << held << "\n" << s.machine;
 }
 
+
+// Next on the item selection with nothing checked goes on and installs
+// nothing; the run's end takes away what the install's close made, the
+// system's uninstall entry with the rest.
+TEST_F(WizardProcesses, AnInstallOfNothingLeavesNoUninstallEntry) {
+  const Story s = tell(
+      "wait page Willkommen\npress 1\nwait page Welcome\npress 0\nwait page Choose the components\n"
+      "click 392 334\nclick 392 352\npress 1004\nwait page Setup Complete\npress 1019\n",
+      {{"CMD_PARAM1 = SELECT_TYPE.MAIN-x", "CMD_PARAM1 = CUSTOM.RUN"},
+       {"[NEXT.TO_INSTALL]\nCMD_TYPE = CT_OPEN_DLG\nCMD_PARAM1 = INSTALL.RUN",
+        "[NEXT.TO_INSTALL]\nCMD_TYPE = CT_OPEN_DLG\nCMD_PARAM1 = INSTALL1.RUN"}});
+  EXPECT_EQ(s.exit, 0) << s.log;
+  EXPECT_EQ(count(s.log, " item is checked!!"), 0u) << s.log;
+  EXPECT_EQ(count(s.log, "]  Save Installed Registry Key\r\n"), 1u) << s.log;
+  EXPECT_EQ(count(s.helpers, "MyInstall|"), 0u) << s.helpers;
+  for (const char* gone : {"CurrentVersion\\Uninstall\\Quorvin KD Series", kProductKey, "Install\\Setup.exe"})
+    EXPECT_EQ(s.machine.find(gone), std::string::npos) << gone << "\n" << s.machine;
+}
 
 TEST_F(InteractiveRuns, AnInteractiveUninstallLeavesTheMachineAsBeforeTheInstall) {
   // The uninstall takes the driver and its files, not what the system had.

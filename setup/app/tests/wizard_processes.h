@@ -217,8 +217,10 @@ class WizardProcesses : public ::testing::Test {
     return true;
   }
 
-  // qvstoryboard on a copy of the medium with the edits, under the given script.
-  Story tell(const std::string& script, const std::vector<Edit>& edits = {}, const std::string& printer = "") {
+  // qvstoryboard on a copy of the medium with the edits, under the given
+  // script, with qvstoryboard's further options (--args, --machine) if any.
+  Story tell(const std::string& script, const std::vector<Edit>& edits = {}, const std::string& printer = "",
+             const std::vector<std::string>& options = {}) {
     const fs::path root = machine.root();
     const fs::path medium = root / ("medium-" + std::to_string(++stories));
     copyEditedMedium(medium, edits);
@@ -227,6 +229,7 @@ class WizardProcesses : public ::testing::Test {
     const fs::path out = root / ("story-" + std::to_string(stories));
     std::vector<std::string> args = {"--medium", medium.string(), "--script", scriptFile.string(), "--out", out.string()};
     if (!printer.empty()) args.insert(args.end(), {"--printer", printer});
+    args.insert(args.end(), options.begin(), options.end());
     qv::platform::testing::ChildProcess storyboard(QV_STORYBOARD, args, machine.root());
     const int exit = storyboard.wait(kStoryTimeout);
     Story s = readStory(out);

@@ -45,7 +45,8 @@ class CInstallState {
   void SetAlternativeParameters(bool on) { alternativeParameters_ = on ? 1 : 0; }
 
   // A full path on a fixed drive of the machine, without quotes or control
-  // characters (which could carry switches into the helpers' command lines).
+  // characters (which could carry switches into the helpers' command lines),
+  // that the system can make as a folder.
   static bool IsAcceptableDestination(const std::string& path);
 
  private:

@@ -385,6 +385,9 @@ QX_EXPORT int32_t MyInstall(int32_t zero, const char* installingKey, const char*
   journal("InstCmd|" + item + "|" + regText(key, "InstCmd") + "|" + regText(key, "InstParam"));
   const std::string history = installing + "\\InstHistory";
   const std::string file = "C:\\WINDOWS\\system32\\qx" + item + ".dll";
+  // The system folder, which a fresh machine may not have yet: the first
+  // item's file went missing there, unrecorded.
+  CreateDirectoryA("C:\\WINDOWS\\system32", nullptr);
   HANDLE h = CreateFileA(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h != INVALID_HANDLE_VALUE) {
     DWORD written = 0;

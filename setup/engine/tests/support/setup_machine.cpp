@@ -66,7 +66,9 @@ void prepareBaseMachine(const std::vector<const char16_t*>& ports) {
   qv::platform::locale::setDefaultLcids(kBaseUserLcid, kBaseSystemLcid);
   qv::platform::system::resetOsProfile();
   ASSERT_TRUE(qv::platform::drives::addDrive('D', DRIVE_CDROM));
-  for (const char16_t* port : ports) ASSERT_TRUE(qv::platform::spooler::addPort(port));
+  // A machine prepared before (a second run on it) has its ports already.
+  for (const char16_t* port : ports)
+    ASSERT_TRUE(qv::platform::spooler::addPort(port) || GetLastError() == ERROR_ALREADY_EXISTS);
   ASSERT_EQ(CRegistry::SetValue("Software\\Microsoft\\Windows\\CurrentVersion", "ProgramFilesDir",
                                 "C:\\Program Files", HKEY_LOCAL_MACHINE),
             0u);
