@@ -1,9 +1,7 @@
 #include "set_ip_dlg.h"
 
-#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 
 #include "engine/config_format.h"
 #include "engine/install_state.h"
@@ -28,39 +26,6 @@ bool hasMac(const NET_PRINTER_ENTRY& entry) {
   for (const char* c = entry.mac; *c; ++c)
     if (*c != '0') return true;
   return false;
-}
-
-// "a.b.c.d" as a number, false for anything else.
-bool parseAddress(const std::string& text, uint32_t& out) {
-  unsigned a = 0, b = 0, c = 0, d = 0;
-  char rest = 0;
-  if (std::sscanf(text.c_str(), "%u.%u.%u.%u%c", &a, &b, &c, &d, &rest) != kAddressParts || a > 255 || b > 255 ||
-      c > 255 || d > 255)
-    return false;
-  out = (a << 24) | (b << 16) | (c << 8) | d;
-  return true;
-}
-
-// An address a host may have: not 0.x, loopback, multicast or reserved.
-bool isHostAddress(uint32_t address) {
-  const uint32_t first = address >> 24;
-  return first != 0 && first != 127 && first < 224;
-}
-
-// Settings the printer can still be reached at: a host address that is
-// neither its subnet's own nor its broadcast address, a mask of leading
-// ones, and no gateway (0.0.0.0) or a host of the same subnet. A printer
-// given others is lost on the network.
-bool reachableSettings(const std::string& addressText, const std::string& maskText, const std::string& gatewayText) {
-  uint32_t address = 0, mask = 0, gateway = 0;
-  if (!parseAddress(addressText, address) || !parseAddress(maskText, mask) || !parseAddress(gatewayText, gateway))
-    return false;
-  if (mask == 0 || mask == 0xFFFFFFFFu || ((~mask + 1) & ~mask) != 0) return false;
-  const auto onSubnet = [&](uint32_t host) {
-    return isHostAddress(host) && (host & ~mask) != 0 && (host & ~mask) != ~mask;
-  };
-  if (!onSubnet(address)) return false;
-  return gateway == 0 || (onSubnet(gateway) && (gateway & mask) == (address & mask) && gateway != address);
 }
 
 }  // namespace
@@ -231,10 +196,6 @@ void CSetIpDlg::OnSetConfigure() {
   const std::string address = ReadAddress(kSetIpAddressId);
   const std::string mask = ReadAddress(kSetIpMaskId);
   const std::string gateway = ReadAddress(kSetIpGatewayId);
-  if (!reachableSettings(address, mask, gateway)) {
-    SetupMessageBox(m_hWnd, FormatConfigured(fail_, {address}).c_str(), caption, MB_ICONWARNING | MB_OK);
-    return;
-  }
   const std::string question = FormatConfigured(confirm_, {address, mask, gateway});
   if (SetupMessageBox(m_hWnd, question.c_str(), caption, MB_ICONQUESTION | MB_OKCANCEL) != IDOK) return;
   CMyNetwork& network = GetMyNetwork();

@@ -539,53 +539,6 @@ TEST_F(NetworkPages, SetConfigureAsksFirstAndAFailureRestoresTheFields) {
   EXPECT_TRUE(enabled(page, kSetIpNextId));
 }
 
-// Settings the printer could not be reached at are refused with the fail
-// text before anything is asked or sent to the printer.
-TEST_F(NetworkPages, SetConfigureRefusesSettingsThatLoseThePrinter) {
-  start();
-  auto* page = openAndSearch<CSetIpDlg>("SET_IP.ADDRESS");
-  ASSERT_NE(page, nullptr);
-  clickRow(page->List(), 0);
-  const struct {
-    const char* why;
-    const char* address;
-    const char* mask;
-    const char* gateway;
-  } kCases[] = {
-      {"no address", "0.0.0.0", "255.255.255.0", "192.0.2.1"},
-      {"loopback", "127.0.0.1", "255.0.0.0", "0.0.0.0"},
-      {"multicast", "224.0.0.5", "255.255.255.0", "0.0.0.0"},
-      {"broadcast", "255.255.255.255", "255.255.255.0", "0.0.0.0"},
-      {"the subnet's own address", "192.0.2.0", "255.255.255.0", "192.0.2.1"},
-      {"the subnet's broadcast", "192.0.2.255", "255.255.255.0", "192.0.2.1"},
-      {"a mask with a gap", "192.0.2.30", "255.0.255.0", "192.0.2.1"},
-      {"no mask", "192.0.2.30", "0.0.0.0", "192.0.2.1"},
-      {"a gateway off the subnet", "192.0.2.30", "255.255.255.0", "198.51.100.1"},
-      {"the printer as its own gateway", "192.0.2.30", "255.255.255.0", "192.0.2.30"},
-  };
-  using qv::platform::dialogs::ScriptedAnswers;
-  using qv::platform::dialogs::ShownBox;
-  for (const auto& c : kCases) {
-    SCOPED_TRACE(c.why);
-    retypeAddress(page, kSetIpAddressId, c.address);
-    retypeAddress(page, kSetIpMaskId, c.mask);
-    retypeAddress(page, kSetIpGatewayId, c.gateway);
-    ScriptedAnswers boxes({IDOK}, [](const ShownBox& b) { ADD_FAILURE() << narrow(b.text); });
-    click(page, kSetIpConfigureId);
-    ASSERT_EQ(boxes.shown().size(), 1u);
-    EXPECT_EQ(narrow(boxes.shown()[0].text), std::string("The address ") + c.address + " could not be set.");
-  }
-  EXPECT_EQ(count(journal(), "SetIP|"), 0u) << journal();
-  // A gateway of 0.0.0.0 is none, and is asked about.
-  retypeAddress(page, kSetIpAddressId, "10.1.2.3");
-  retypeAddress(page, kSetIpMaskId, "255.255.0.0");
-  retypeAddress(page, kSetIpGatewayId, "0.0.0.0");
-  ScriptedAnswers boxes({IDCANCEL});
-  click(page, kSetIpConfigureId);
-  ASSERT_EQ(boxes.shown().size(), 1u);
-  EXPECT_EQ(narrow(boxes.shown()[0].text), "Set 10.1.2.3 mask 255.255.0.0 gateway 0.0.0.0?");
-}
-
 TEST_F(NetworkPages, ASuccessfulSetConfigureSearchesAgainAndTheNewAddressGetsThePort) {
   start();
   auto* page = openAndSearch<CSetIpDlg>("SET_IP.ADDRESS");
