@@ -27,6 +27,7 @@
 
 #include "platform/lasterror.h"
 #include "platform/machine/port_kinds.h"
+#include "platform/port_monitor.h"
 #include "platform/machine/spooler_admin.h"
 #include "platform/machine/spool_files.h"
 #include "platform/spooler.h"
@@ -673,6 +674,51 @@ TEST_F(SpoolE2eTest, AJobThePrinterCannotDecodeStaysInTheQueueSayingSo) {
                                 " of printer Test Printer is skipped: it failed: the printer could not decode it (byte "),
             std::string::npos)
       << readText(said);
+  EXPECT_EQ(terminate(*printer), 0);
+}
+
+// A failed job printed again goes without the words of its failure: while
+// it prints the queue no longer says why it failed.
+TEST_F(SpoolE2eTest, ARestartedJobPrintsWithoutTheWordsOfItsFailure) {
+  const DWORD id = queueJob();
+  const std::string ready = *sp::printerReadyPath(u"USB001");
+  {
+    // The stream is kd's; an rj printer cannot read it.
+    ChildProcess wrong(QV_QVPRINTER, {"--model", "rj", "--port", "USB001"}, machine.root());
+    ASSERT_TRUE(waitFor([&] { return fs::exists(ready); }));
+    EXPECT_EQ(startSpooler({"--once"})->wait(120s), 0);
+    EXPECT_EQ(terminate(wrong), 0);
+  }
+  std::u16string name = u"Test Printer";
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(name.data(), &h, nullptr));
+  auto statusText = [&] {
+    DWORD needed = 0;
+    GetJobW(h, id, 1, nullptr, 0, &needed);
+    std::vector<uint8_t> b(std::max<DWORD>(needed, sizeof(JOB_INFO_1W)));
+    if (!GetJobW(h, id, 1, b.data(), static_cast<DWORD>(b.size()), &needed)) return std::string("(gone)");
+    const auto* info = reinterpret_cast<const JOB_INFO_1W*>(b.data());
+    return info->pStatus ? qv::platform::utf16ToUtf8(info->pStatus).value_or("?") : std::string();
+  };
+  ASSERT_EQ(jobsQueued(), 1u);
+  EXPECT_TRUE(lastStatus & JOB_STATUS_ERROR);
+  EXPECT_EQ(statusText().rfind("the printer could not decode it (", 0), 0u) << statusText();
+
+  constexpr uint64_t kPaperOutAt = 70000;
+  auto printer = startPrinter({"--at", std::to_string(kPaperOutAt), "paper-out"});
+  auto spooler = startSpooler();
+  ChildProcess restart(QV_QVADMIN, {"restart", std::to_string(id)}, machine.root());
+  EXPECT_EQ(restart.wait(30s), 0);
+  ASSERT_TRUE(waitFor([&] { return printerControl("status") == "ok bytes 70000 printing paper-out"; }));
+  ASSERT_EQ(jobsQueued(), 1u);
+  EXPECT_EQ(lastStatus & (JOB_STATUS_PRINTING | JOB_STATUS_ERROR), DWORD{JOB_STATUS_PRINTING});
+  EXPECT_EQ(statusText(), "");
+  ClosePrinter(h);
+
+  EXPECT_EQ(printerControl("load-paper"), "ok");
+  ASSERT_TRUE(waitFor([&] { return jobsQueued() == 0; }));
+  EXPECT_TRUE(waitFor([&] { return completeCopies() == 1; })) << "never printed whole";
+  EXPECT_EQ(terminate(*spooler), 0);
   EXPECT_EQ(terminate(*printer), 0);
 }
 
