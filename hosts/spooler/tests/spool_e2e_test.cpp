@@ -227,6 +227,31 @@ TEST_F(SpoolE2eTest, ReadingLoadLanguageMonitorOpensTheNewPrintersPort) {
   EXPECT_EQ(terminate(printer), 0);
 }
 
+// qvunidrv adding its model's printer while a spooler runs has the spooler
+// open the new printer's port, so that the job it queued there prints.
+TEST_F(SpoolE2eTest, AJobScriptOnAPrinterItAddsPrintsThroughTheRunningSpooler) {
+  auto spooler = startSpooler();
+  ASSERT_TRUE(waitFor([&] { return fs::exists(*sp::spoolerReadyPath()); })) << "qvspooler never became ready";
+  // USB001 is the test printer's, of no model: the kd printer gets USB002.
+  ChildProcess printer(QV_QVPRINTER, {"--model", "kd", "--port", "USB002"}, machine.root());
+  ASSERT_TRUE(waitFor([&] { return fs::exists(*sp::printerReadyPath(u"USB002")); }));
+  const std::string script = machine.root() + "/page.txt";
+  {
+    std::ofstream out(script);
+    out << "page 600 300 ffffff rect 0 0 300 150 ff0000\n";
+  }
+  ChildProcess unidrv(QV_QVUNIDRV, {"--model", "kd", script}, machine.root());
+  const std::string said = unidrv.readLine(120s).value_or("");
+  ASSERT_EQ(unidrv.wait(120s), 0) << said;
+  EXPECT_EQ(said.rfind("job 1 \"job script\" on printer \"QV kd\": 1 page", 0), 0u) << said;
+
+  const std::string done = *sp::printedFolder(u"USB002") + "/job-1.done";
+  ASSERT_TRUE(waitFor([&] { return fs::exists(done); })) << "the new printer's job never printed";
+  EXPECT_EQ(readText(done), "complete 1 pages\n");
+  EXPECT_EQ(terminate(*spooler), 0);
+  EXPECT_EQ(terminate(printer), 0);
+}
+
 TEST_F(SpoolE2eTest, PaperOutHoldsTheJobUntilPaperIsLoaded) {
   constexpr uint64_t kPaperOutAt = 70000;
   queueJob();

@@ -12,6 +12,7 @@
 
 #include "picture/paper_sizes.h"
 #include "platform/modules.h"
+#include "platform/spooler.h"
 #include "platform/machine/spool_files.h"
 #include "platform/machine/wide.h"
 #include "unidrv/job_script.h"
@@ -69,6 +70,20 @@ bool knowsPaper(const ModelDescriptor& model, SHORT code) {
   for (const picture::PaperSize& p : picture::paperSizes())
     if (p.devmodeCode == code && picture::findPaper(model, p.name) != nullptr) return true;
   return false;
+}
+
+// A spooler that runs opens the ports of the printers it found when it
+// started; a printer added since gets its port when someone reads its
+// printer data "Load Language Monitor", else its jobs wait for ever. The
+// read returns once the port is open (the value itself does not exist).
+void openPortOfNewPrinter(const std::u16string& printer) {
+  std::u16string name = printer, value = u"Load Language Monitor";
+  HANDLE h = nullptr;
+  if (!OpenPrinterW(name.data(), &h, nullptr)) return;
+  DWORD type = 0, needed = 0;
+  BYTE data[sizeof(DWORD)] = {};
+  GetPrinterDataW(h, value.data(), &type, data, sizeof data, &needed);
+  ClosePrinter(h);
 }
 
 }  // namespace
@@ -145,10 +160,12 @@ int main(int argc, char** argv) {
   const std::string driverDir = platform::driverModuleFolder();
   const std::u16string printer =
       printerName.empty() ? unidrv::defaultPrinterName(*model) : platform::utf8ToUtf16(printerName);
-  if (!unidrv::ensureModelPrinter(*model, printer, driverDir, &error)) {
+  bool added = false;
+  if (!unidrv::ensureModelPrinter(*model, printer, driverDir, &error, &added)) {
     std::cerr << "qvunidrv: " << error << '\n';
     return kExitFailed;
   }
+  if (added) openPortOfNewPrinter(printer);
   const std::u16string library = u"qv" + platform::utf8ToUtf16(model->prefix) + u"rend.dll";
   std::unique_ptr<unidrv::RenderHost> host = unidrv::RenderHost::load(library, &error);
   if (host == nullptr) {
