@@ -427,7 +427,10 @@ TEST_F(RenderE2e, CommandRunsAScriptOnAPrinterItAddsAndNamesTheSpoolFile) {
       {{"--model", "kd", script}, 1, "qvunidrv: " + script + ": line 2: devmode after the first page or reset\n"},
       {{"--model", "rt", script}, 2, "qvunidrv: model 'rt' has no rendering library\nTry 'qvunidrv --help'.\n"},
       {{"--model", "kd", "--printer", "QV kd", machine.root() + "/none.txt"}, 1,
-       "qvunidrv: cannot read the script " + machine.root() + "/none.txt\n"},
+       "qvunidrv: cannot read the script " + machine.root() + "/none.txt: No such file or directory\n"},
+      {{"--model", "kd", machine.root()}, 1, "qvunidrv: cannot read the script " + machine.root() + ": Is a directory\n"},
+      // A device that never ends is refused at the limit, not read into memory for ever.
+      {{"--model", "kd", "/dev/zero"}, 1, "qvunidrv: cannot read the script /dev/zero: larger than 64 MiB\n"},
   };
   for (const Bad& b : bad) {
     const CommandRun r = qvunidrv(machine, b.args);

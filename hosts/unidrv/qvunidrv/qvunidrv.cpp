@@ -1,12 +1,18 @@
 // qvunidrv: the framework host's command. Runs a job script through a
 // model's rendering library on a printer of the model (added on first use)
 // and names the job and its spool file.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 
@@ -31,11 +37,12 @@ const char kHelp[] =
     "usage: qvunidrv --model M [--printer NAME] SCRIPT\n"
     "       qvunidrv [--model M] --printer NAME --test-page\n"
     "\n"
-    "Runs the job script SCRIPT (\"-\": standard input) through qv<M>rend.so on the\n"
-    "printer NAME (default \"QV <M>\"), which is added with the model's driver on\n"
-    "first use, and prints the job's id and its spool file. --test-page prints the\n"
-    "one-page test page of the system's printer commands instead of a script; without\n"
-    "--model the model is the one whose UI library is the printer's driver.\n"
+    "Runs the job script SCRIPT (\"-\": standard input; at most 64 MiB) through\n"
+    "qv<M>rend.so on the printer NAME (default \"QV <M>\"), which is added with the\n"
+    "model's driver on first use, and prints the job's id and its spool file.\n"
+    "--test-page prints the one-page test page of the system's printer commands\n"
+    "instead of a script; without --model the model is the one whose UI library is\n"
+    "the printer's driver.\n"
     "\n"
     "The script has one command a line; '#' starts a comment:\n"
     "  document NAME...               the job's name (default \"job script\")\n"
@@ -70,6 +77,34 @@ bool knowsPaper(const ModelDescriptor& model, SHORT code) {
   for (const picture::PaperSize& p : picture::paperSizes())
     if (p.devmodeCode == code && picture::findPaper(model, p.name) != nullptr) return true;
   return false;
+}
+
+// A script is text of a few megabytes at most: a larger one (a device
+// that never ends, a file given by mistake) is refused before it fills the
+// memory. "-" is standard input.
+constexpr size_t kMaxScriptBytes = size_t{64} << 20;
+
+std::optional<std::string> readScript(const std::string& path, std::string* text) {
+  const int fd = path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::string(std::strerror(errno));
+  std::optional<std::string> why;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      why = std::strerror(errno);
+      break;
+    }
+    if (n == 0) break;
+    if (text->size() + size_t(n) > kMaxScriptBytes) {
+      why = "larger than " + std::to_string(kMaxScriptBytes >> 20) + " MiB";
+      break;
+    }
+    text->append(buffer, size_t(n));
+  }
+  if (fd != STDIN_FILENO) ::close(fd);
+  return why;
 }
 
 // A spooler that runs opens the ports of the printers it found when it
@@ -134,15 +169,9 @@ int main(int argc, char** argv) {
   if (testPage) {
     text = kTestPageScript;
     scriptPath = "the test page";
-  } else if (scriptPath == "-") {
-    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-  } else {
-    std::ifstream in(scriptPath, std::ios::binary);
-    if (!in) {
-      std::cerr << "qvunidrv: cannot read the script " << scriptPath << '\n';
-      return kExitFailed;
-    }
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } else if (const auto why = readScript(scriptPath, &text)) {
+    std::cerr << "qvunidrv: cannot read the script " << scriptPath << ": " << *why << '\n';
+    return kExitFailed;
   }
   unidrv::JobScript script;
   if (!unidrv::parseJobScript(text, &script, &error)) {
