@@ -399,6 +399,18 @@ TEST_F(RenderE2e, CommandRunsAScriptOnAPrinterItAddsAndNamesTheSpoolFile) {
   const std::vector<uint8_t> spool = readHostFile(*path);
   EXPECT_EQ(run.output, head + std::to_string(jobId) + " \"scripted\" on printer \"QV kd office\": 2 pages, 1 reset, " +
                             std::to_string(spool.size()) + " bytes in " + *path + "\n");
+  {
+    // The queue lists the job with its spooled bytes.
+    std::u16string name = u"QV kd office";
+    HANDLE h = nullptr;
+    ASSERT_TRUE(OpenPrinterW(name.data(), &h, nullptr));
+    DWORD needed = 0;
+    GetJobW(h, jobId, 2, nullptr, 0, &needed);
+    std::vector<uint8_t> info(std::max<DWORD>(needed, sizeof(JOB_INFO_2W)));
+    EXPECT_TRUE(GetJobW(h, jobId, 2, info.data(), static_cast<DWORD>(info.size()), &needed));
+    EXPECT_EQ(reinterpret_cast<const JOB_INFO_2W*>(info.data())->Size, spool.size());
+    ClosePrinter(h);
+  }
   const std::vector<uint8_t> start{0xA5, 0x00, 0x05, 0x40, 0xE0, 0x83, 0x00, 0x01,
                                    0xA5, 0x00, 0x06, 0x40, 0x05, 0x00, 0x00, 0x00, 0x00};
   ASSERT_GT(spool.size(), start.size() + 65536u);
