@@ -252,6 +252,42 @@ TEST_F(SpoolE2eTest, AJobScriptOnAPrinterItAddsPrintsThroughTheRunningSpooler) {
   EXPECT_EQ(terminate(printer), 0);
 }
 
+// A job deleted while qvunidrv still spools it stops the script at the
+// page that found it gone, saying so, and leaves no spool file behind.
+TEST_F(SpoolE2eTest, AJobScriptWhoseJobIsDeletedWhileItSpoolsStops) {
+  const std::string script = machine.root() + "/pages.txt";
+  {
+    std::ofstream out(script);
+    for (int i = 0; i < 5000; ++i) out << "page 10 10 808080\n";
+  }
+  ChildProcess unidrv("/bin/sh", {"-c", "exec \"$0\" \"$@\" 2>&1", QV_QVUNIDRV, "--model", "kd", script},
+                      machine.root());
+  std::u16string name = u"QV kd";
+  DWORD spooling = 0;
+  ASSERT_TRUE(waitFor([&] {
+    HANDLE h = nullptr;
+    if (!OpenPrinterW(name.data(), &h, nullptr)) return false;
+    JOB_INFO_2W jobs[4];
+    DWORD needed = 0, returned = 0;
+    if (EnumJobsW(h, 0, 4, 2, reinterpret_cast<LPBYTE>(jobs), sizeof jobs, &needed, &returned) && returned == 1 &&
+        (jobs[0].Status & JOB_STATUS_SPOOLING))
+      spooling = jobs[0].JobId;
+    ClosePrinter(h);
+    return spooling != 0;
+  })) << "the script's job never spooled";
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(name.data(), &h, nullptr));
+  EXPECT_TRUE(SetJobW(h, spooling, 0, nullptr, JOB_CONTROL_DELETE));
+  ClosePrinter(h);
+
+  const std::string said = unidrv.readLine(60s).value_or("");
+  EXPECT_EQ(unidrv.wait(60s), 1) << said;
+  const std::string tail = ": the page failed: the job was deleted from the queue while it spooled";
+  EXPECT_EQ(said.rfind("qvunidrv: line ", 0), 0u) << said;
+  EXPECT_TRUE(said.size() > tail.size() && said.compare(said.size() - tail.size(), tail.size(), tail) == 0) << said;
+  EXPECT_FALSE(fs::exists(*sp::spoolFilePath(spooling)));
+}
+
 TEST_F(SpoolE2eTest, PaperOutHoldsTheJobUntilPaperIsLoaded) {
   constexpr uint64_t kPaperOutAt = 70000;
   queueJob();
