@@ -7,6 +7,7 @@
 #include <cstring>
 #include <optional>
 
+#include "platform/lasterror.h"
 #include "platform/machine/wide.h"
 
 namespace qv::unidrv {
@@ -316,7 +317,14 @@ bool runJobScript(RenderHost& host, const std::u16string& printer, const JobScri
   if (!host.enable(setup, error)) return false;
   const std::u16string document = platform::utf8ToUtf16(script.document);
   std::string why;
-  if (!host.startDoc(document, &why)) return fail(error, "the document did not start: " + why);
+  if (!host.startDoc(document, &why)) {
+    // Last error 0 is how the plug-in says the document was cancelled at its
+    // check before the document (a prompt answered Cancel, or with nobody
+    // to answer it), not that anything failed.
+    if (GetLastError() == ERROR_SUCCESS)
+      return fail(error, "the document was cancelled at the printer's check before it (" + why + ")");
+    return fail(error, "the document did not start: " + why);
+  }
   run->jobId = host.jobId();
   for (const ScriptStep& step : script.steps) {
     const std::string where = "line " + std::to_string(step.line) + ": ";

@@ -551,6 +551,15 @@ TEST_F(RenderHostTest, JobScriptRunsItsPagesCallbacksAndResets) {
   }
   want.push_back('E');
   EXPECT_EQ(spoolFile(), want);
+
+  // A document the plug-in cancels at its check is said to be cancelled.
+  JobScript refused;
+  ASSERT_TRUE(parseJobScript("document refuse\npage 2 3\n", &refused, &error)) << error;
+  host->disable();
+  EXPECT_FALSE(runJobScript(*host, kPrinter, refused, &run, &error));
+  EXPECT_EQ(error.rfind("the document was cancelled at the printer's check before it (DrvStartDoc refused the "
+                        "document (last error 0: ", 0), 0u)
+      << error;
 }
 
 TEST(JobScriptReader, BadLinesAreNamed) {
