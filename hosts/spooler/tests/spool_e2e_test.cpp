@@ -288,6 +288,35 @@ TEST_F(SpoolE2eTest, AJobScriptWhoseJobIsDeletedWhileItSpoolsStops) {
   EXPECT_FALSE(fs::exists(*sp::spoolFilePath(spooling)));
 }
 
+// A printer whose name is no ANSI text is served and listed as any other:
+// its job prints, and qvadmin names it and its job.
+TEST_F(SpoolE2eTest, APrinterNamedOutsideTheCodePagePrintsAndIsListed) {
+  const std::u16string name = u"B\u00fcro \u65e5\u672c";
+  const std::string utf8 = "B\xc3\xbcro \xe6\x97\xa5\xe6\x9c\xac";
+  sp::PrinterSpec spec;
+  spec.name = name;
+  spec.port = u"USB001";
+  ASSERT_TRUE(sp::addPrinter(spec));
+  const std::optional<DWORD> id = qv::spooler::testing::queueSpoolJob(name.c_str(), stream);
+  ASSERT_TRUE(id);
+  auto listing = [&](std::vector<std::string> args) {
+    ChildProcess admin(QV_QVADMIN, args, machine.root());
+    std::string out;
+    while (const std::optional<std::string> line = admin.readLine(30s)) out += *line + "\n";
+    EXPECT_EQ(admin.wait(30s), 0) << out;
+    return out;
+  };
+  const std::string jobs = listing({"jobs"});
+  EXPECT_NE(jobs.find(std::to_string(*id) + "     " + utf8), std::string::npos) << jobs;
+  EXPECT_NE(listing({"printers"}).find(utf8), std::string::npos);
+
+  auto printer = startPrinter();
+  EXPECT_EQ(startSpooler({"--once"})->wait(120s), 0);
+  expectPrintedWhole(1);
+  EXPECT_EQ(listing({"jobs", utf8}).find(std::to_string(*id) + " "), std::string::npos) << "the job stayed queued";
+  EXPECT_EQ(terminate(*printer), 0);
+}
+
 TEST_F(SpoolE2eTest, PaperOutHoldsTheJobUntilPaperIsLoaded) {
   constexpr uint64_t kPaperOutAt = 70000;
   queueJob();
