@@ -441,6 +441,8 @@ TEST_F(RenderE2e, CommandRunsAScriptOnAPrinterItAddsAndNamesTheSpoolFile) {
       {{"--model", "kd", "--printer", "QV kd", machine.root() + "/none.txt"}, 1,
        "qvunidrv: cannot read the script " + machine.root() + "/none.txt: No such file or directory\n"},
       {{"--model", "kd", machine.root()}, 1, "qvunidrv: cannot read the script " + machine.root() + ": Is a directory\n"},
+      {{"--model", "kd", "--printer", "", script}, 2,
+       "qvunidrv: option '--printer' needs a value\nTry 'qvunidrv --help'.\n"},
       // A device that never ends is refused at the limit, not read into memory for ever.
       {{"--model", "kd", "/dev/zero"}, 1, "qvunidrv: cannot read the script /dev/zero: larger than 64 MiB\n"},
   };

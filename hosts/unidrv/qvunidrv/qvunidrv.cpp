@@ -137,7 +137,7 @@ int main(int argc, char** argv) {
       continue;
     }
     if (a == "--model" || a == "--printer") {
-      if (i + 1 >= argc) return usage("option '" + a + "' needs a value");
+      if (i + 1 >= argc || argv[i + 1][0] == '\0') return usage("option '" + a + "' needs a value");
       (a == "--model" ? modelName : printerName) = argv[++i];
     } else if (a.size() > 1 && a[0] == '-') {
       return usage("unknown option '" + a + "'");
