@@ -5,7 +5,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -224,6 +226,16 @@ bool completeSpoolJob(DWORD jobId) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return false;
   }
+  // A job spooled by appends alone (the framework's road) has its size
+  // counted here, from its file, as the queue lists it.
+  struct stat file{};
+  if (const auto path = spoolPath(jobId); path && ::stat(path->c_str(), &file) == 0)
+    db::transact(true, [&](db::Transaction& t) -> DWORD {
+      auto s = t.prepare("UPDATE jobs SET size = ? WHERE id = ?");
+      s.bind(1, std::min<int64_t>(file.st_size, UINT32_MAX)).bind(2, int64_t{jobId});
+      s.run();
+      return ERROR_SUCCESS;
+    });
   // Held until the job is runnable: a job whose status could not be
   // changed is still this process's to delete.
   if (!setJobStatus(jobId, *status & ~JOB_STATUS_SPOOLING)) return false;

@@ -123,6 +123,68 @@ BOOL EnumPrintersA(DWORD flags, LPSTR name, DWORD level, LPBYTE buffer, DWORD si
   });
 }
 
+BOOL EnumPrintersW(DWORD flags, LPWSTR name, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
+                   LPDWORD returned) {
+  if (!checkOut(needed, returned)) return FALSE;
+  if (level != 2) {
+    SetLastError(ERROR_INVALID_LEVEL);
+    return FALSE;
+  }
+  if (name && *name) {
+    SetLastError(ERROR_INVALID_NAME);
+    return FALSE;
+  }
+  std::vector<sp::PrinterRow> stored;
+  if (const DWORD r = sp::printerRows(stored); r != ERROR_SUCCESS) {
+    SetLastError(r);
+    return FALSE;
+  }
+  std::vector<const sp::PrinterRow*> rows;
+  for (const sp::PrinterRow& s : stored) {
+    const bool connection = !s.strings[0].empty();
+    if (connection ? (flags & PRINTER_ENUM_CONNECTIONS) : (flags & PRINTER_ENUM_LOCAL)) rows.push_back(&s);
+  }
+  const std::u16string processor = u"WinPrint", datatype = u"RAW";
+  size_t total = sizeof(PRINTER_INFO_2W) * rows.size();
+  for (const sp::PrinterRow* r : rows) {
+    for (const std::u16string& text : r->strings) total += 2 * (text.size() + 1);
+    total += 2 * (processor.size() + 1 + datatype.size() + 1);
+  }
+  *needed = static_cast<DWORD>(total);
+  if (!buffer || size < total) {
+    SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return FALSE;
+  }
+  std::memset(buffer, 0, total);
+  char16_t* text = reinterpret_cast<char16_t*>(buffer + sizeof(PRINTER_INFO_2W) * rows.size());
+  auto put = [&](const std::u16string& s) {
+    std::memcpy(text, s.data(), 2 * s.size());
+    LPWSTR at = text;
+    text += s.size() + 1;
+    return at;
+  };
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const std::vector<std::u16string>& s = rows[i]->strings;
+    auto* info = reinterpret_cast<PRINTER_INFO_2W*>(buffer + i * sizeof(PRINTER_INFO_2W));
+    info->pServerName = put(s[0]);
+    if (s[0].empty()) info->pServerName = nullptr;
+    info->pPrinterName = put(s[1]);
+    info->pShareName = put(s[2]);
+    info->pPortName = put(s[3]);
+    info->pDriverName = put(s[4]);
+    info->pComment = put(s[5]);
+    info->pLocation = put(s[6]);
+    info->pPrintProcessor = put(processor);
+    info->pDatatype = put(datatype);
+    info->Attributes = rows[i]->attributes;
+    info->Status = rows[i]->status;
+    info->Priority = 1;
+    info->DefaultPriority = 1;
+  }
+  *returned = static_cast<DWORD>(rows.size());
+  return TRUE;
+}
+
 BOOL EnumPrinterDriversA(LPSTR server, LPSTR environment, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
                          LPDWORD returned) {
   if (!checkOut(needed, returned)) return FALSE;

@@ -399,6 +399,18 @@ TEST_F(RenderE2e, CommandRunsAScriptOnAPrinterItAddsAndNamesTheSpoolFile) {
   const std::vector<uint8_t> spool = readHostFile(*path);
   EXPECT_EQ(run.output, head + std::to_string(jobId) + " \"scripted\" on printer \"QV kd office\": 2 pages, 1 reset, " +
                             std::to_string(spool.size()) + " bytes in " + *path + "\n");
+  {
+    // The queue lists the job with its spooled bytes.
+    std::u16string name = u"QV kd office";
+    HANDLE h = nullptr;
+    ASSERT_TRUE(OpenPrinterW(name.data(), &h, nullptr));
+    DWORD needed = 0;
+    GetJobW(h, jobId, 2, nullptr, 0, &needed);
+    std::vector<uint8_t> info(std::max<DWORD>(needed, sizeof(JOB_INFO_2W)));
+    EXPECT_TRUE(GetJobW(h, jobId, 2, info.data(), static_cast<DWORD>(info.size()), &needed));
+    EXPECT_EQ(reinterpret_cast<const JOB_INFO_2W*>(info.data())->Size, spool.size());
+    ClosePrinter(h);
+  }
   const std::vector<uint8_t> start{0xA5, 0x00, 0x05, 0x40, 0xE0, 0x83, 0x00, 0x01,
                                    0xA5, 0x00, 0x06, 0x40, 0x05, 0x00, 0x00, 0x00, 0x00};
   ASSERT_GT(spool.size(), start.size() + 65536u);
@@ -427,7 +439,12 @@ TEST_F(RenderE2e, CommandRunsAScriptOnAPrinterItAddsAndNamesTheSpoolFile) {
       {{"--model", "kd", script}, 1, "qvunidrv: " + script + ": line 2: devmode after the first page or reset\n"},
       {{"--model", "rt", script}, 2, "qvunidrv: model 'rt' has no rendering library\nTry 'qvunidrv --help'.\n"},
       {{"--model", "kd", "--printer", "QV kd", machine.root() + "/none.txt"}, 1,
-       "qvunidrv: cannot read the script " + machine.root() + "/none.txt\n"},
+       "qvunidrv: cannot read the script " + machine.root() + "/none.txt: No such file or directory\n"},
+      {{"--model", "kd", machine.root()}, 1, "qvunidrv: cannot read the script " + machine.root() + ": Is a directory\n"},
+      {{"--model", "kd", "--printer", "", script}, 2,
+       "qvunidrv: option '--printer' needs a value\nTry 'qvunidrv --help'.\n"},
+      // A device that never ends is refused at the limit, not read into memory for ever.
+      {{"--model", "kd", "/dev/zero"}, 1, "qvunidrv: cannot read the script /dev/zero: larger than 64 MiB\n"},
   };
   for (const Bad& b : bad) {
     const CommandRun r = qvunidrv(machine, b.args);

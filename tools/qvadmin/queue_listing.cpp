@@ -25,13 +25,15 @@ std::string jobStatusText(DWORD status) {
 }
 
 std::optional<std::vector<PrinterLine>> localPrinters() {
+  // The wide records: the ANSI names lose what their code page lacks, and
+  // such a printer could then not be opened by its name.
   DWORD needed = 0, returned = 0;
-  EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &returned);
-  std::vector<uint8_t> buf(std::max<DWORD>(needed, 1));
-  if (!EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, buf.data(), static_cast<DWORD>(buf.size()), &needed, &returned))
+  EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &returned);
+  std::vector<uint8_t> buf(std::max<DWORD>(needed, sizeof(PRINTER_INFO_2W)));
+  if (!EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, buf.data(), static_cast<DWORD>(buf.size()), &needed, &returned))
     return std::nullopt;
-  const auto* info = reinterpret_cast<const PRINTER_INFO_2A*>(buf.data());
-  auto text = [](const char* s) { return std::string(s ? s : ""); };
+  const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buf.data());
+  auto text = [](const char16_t* s) { return s ? utf16ToUtf8(s).value_or("?") : std::string(); };
   std::vector<PrinterLine> out;
   for (DWORD i = 0; i < returned; ++i)
     out.push_back({text(info[i].pPrinterName), text(info[i].pDriverName), text(info[i].pPortName), info[i].Status});

@@ -272,6 +272,23 @@ bool cancelSeen(const std::vector<dlg::LoggedDialog>& ended, const std::set<WORD
   return shown.count(kPaperJam) || shown.count(kPrintingFailure);
 }
 
+// A job dialog on the screen still: more of its pictures came than it
+// ended. A dialog is logged ended before its answer reaches the monitor,
+// so a job deleted while one is open was not deleted from it, but from
+// the queue.
+bool jobDialogOpen(const std::vector<dlg::LoggedDialog>& ended, const std::set<std::string>& before) {
+  std::map<WORD, long> open;
+  for (const std::string& name : dialogPictures()) {
+    if (before.count(name)) continue;
+    const size_t dash = name.rfind('-');
+    if (dash != std::string::npos) ++open[static_cast<WORD>(std::strtoul(name.c_str() + dash + 1, nullptr, 10))];
+  }
+  for (const dlg::LoggedDialog& d : ended) --open[d.dialogId];
+  for (const auto& [id, count] : open)
+    if (count > 0 && kJobDialogs.count(id)) return true;
+  return false;
+}
+
 }  // namespace
 
 std::string cancelReason(const std::vector<dlg::LoggedDialog>& ended, const std::set<WORD>& shown) {
@@ -475,10 +492,12 @@ Expected<PrintedJob> SpoolerRoad::print(DWORD jobId, const WaitReport& waiting) 
     // of a printer that takes nothing (paper out) until the printer does;
     // a spooler of ours stopped now ends that at once and drops the job.
     // Waits on only until the cancel can be told (the dialog it came from
-    // has ended or is on the screen) or the job leaves.
-    if ((cancelled = (*status & JOB_STATUS_DELETING) != 0) &&
-        cancelSeen(dlg::loggedSince(dialogsFrom, nullptr), newPictures(picturesBefore)))
-      break;
+    // has ended or is on the screen, or a dialog of the job is still open,
+    // so the queue deleted it) or the job leaves.
+    if ((cancelled = (*status & JOB_STATUS_DELETING) != 0)) {
+      const std::vector<dlg::LoggedDialog> ended = dlg::loggedSince(dialogsFrom, nullptr);
+      if (cancelSeen(ended, newPictures(picturesBefore)) || jobDialogOpen(ended, picturesBefore)) break;
+    }
     if (cancelled)
       report(job + " to be cancelled");
     else if (*status & JOB_STATUS_OFFLINE)

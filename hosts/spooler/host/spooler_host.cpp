@@ -85,6 +85,17 @@ void setStatusText(HANDLE printer, DWORD job, std::u16string text) {
   SetJobW(printer, job, 1, block.data(), 0);
 }
 
+// A job printed again (qvadmin restart) starts without the words of its
+// last attempt, which said why that one failed.
+void clearStatusText(HANDLE printer, DWORD job) {
+  DWORD needed = 0;
+  GetJobW(printer, job, 1, nullptr, 0, &needed);
+  std::vector<uint8_t> block(needed);
+  if (!needed || !GetJobW(printer, job, 1, block.data(), needed, &needed)) return;
+  const auto* info = reinterpret_cast<const JOB_INFO_1W*>(block.data());
+  if (info->pStatus && *info->pStatus) setStatusText(printer, job, u"");
+}
+
 // Each local printer that opens, with its jobs in queue order.
 template <typename Visit>
 void forEachQueue(Visit visit) {
@@ -389,6 +400,8 @@ void SpoolerHost::printJob(const JobRef& job, const std::atomic<bool>& stop) {
     ClosePrinter(printer);
     return;
   }
+  leftInError_.erase(job.id);
+  clearStatusText(printer, job.id);
   sp::setJobStatus(job.id, *before | JOB_STATUS_PRINTING);
   std::u16string document = job.document, datatype = u"RAW";
   DOC_INFO_1W info{document.data(), nullptr, datatype.data()};

@@ -27,6 +27,7 @@
 
 #include "platform/lasterror.h"
 #include "platform/machine/port_kinds.h"
+#include "platform/port_monitor.h"
 #include "platform/machine/spooler_admin.h"
 #include "platform/machine/spool_files.h"
 #include "platform/spooler.h"
@@ -224,6 +225,96 @@ TEST_F(SpoolE2eTest, ReadingLoadLanguageMonitorOpensTheNewPrintersPort) {
   EXPECT_EQ(readText(done), "complete 1 pages\n");
   EXPECT_EQ(terminate(*spooler), 0);
   EXPECT_EQ(terminate(printer), 0);
+}
+
+// qvunidrv adding its model's printer while a spooler runs has the spooler
+// open the new printer's port, so that the job it queued there prints.
+TEST_F(SpoolE2eTest, AJobScriptOnAPrinterItAddsPrintsThroughTheRunningSpooler) {
+  auto spooler = startSpooler();
+  ASSERT_TRUE(waitFor([&] { return fs::exists(*sp::spoolerReadyPath()); })) << "qvspooler never became ready";
+  // USB001 is the test printer's, of no model: the kd printer gets USB002.
+  ChildProcess printer(QV_QVPRINTER, {"--model", "kd", "--port", "USB002"}, machine.root());
+  ASSERT_TRUE(waitFor([&] { return fs::exists(*sp::printerReadyPath(u"USB002")); }));
+  const std::string script = machine.root() + "/page.txt";
+  {
+    std::ofstream out(script);
+    out << "page 600 300 ffffff rect 0 0 300 150 ff0000\n";
+  }
+  ChildProcess unidrv(QV_QVUNIDRV, {"--model", "kd", script}, machine.root());
+  const std::string said = unidrv.readLine(120s).value_or("");
+  ASSERT_EQ(unidrv.wait(120s), 0) << said;
+  EXPECT_EQ(said.rfind("job 1 \"job script\" on printer \"QV kd\": 1 page", 0), 0u) << said;
+
+  const std::string done = *sp::printedFolder(u"USB002") + "/job-1.done";
+  ASSERT_TRUE(waitFor([&] { return fs::exists(done); })) << "the new printer's job never printed";
+  EXPECT_EQ(readText(done), "complete 1 pages\n");
+  EXPECT_EQ(terminate(*spooler), 0);
+  EXPECT_EQ(terminate(printer), 0);
+}
+
+// A job deleted while qvunidrv still spools it stops the script at the
+// page that found it gone, saying so, and leaves no spool file behind.
+TEST_F(SpoolE2eTest, AJobScriptWhoseJobIsDeletedWhileItSpoolsStops) {
+  const std::string script = machine.root() + "/pages.txt";
+  {
+    std::ofstream out(script);
+    for (int i = 0; i < 5000; ++i) out << "page 10 10 808080\n";
+  }
+  ChildProcess unidrv("/bin/sh", {"-c", "exec \"$0\" \"$@\" 2>&1", QV_QVUNIDRV, "--model", "kd", script},
+                      machine.root());
+  std::u16string name = u"QV kd";
+  DWORD spooling = 0;
+  ASSERT_TRUE(waitFor([&] {
+    HANDLE h = nullptr;
+    if (!OpenPrinterW(name.data(), &h, nullptr)) return false;
+    JOB_INFO_2W jobs[4];
+    DWORD needed = 0, returned = 0;
+    if (EnumJobsW(h, 0, 4, 2, reinterpret_cast<LPBYTE>(jobs), sizeof jobs, &needed, &returned) && returned == 1 &&
+        (jobs[0].Status & JOB_STATUS_SPOOLING))
+      spooling = jobs[0].JobId;
+    ClosePrinter(h);
+    return spooling != 0;
+  })) << "the script's job never spooled";
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(name.data(), &h, nullptr));
+  EXPECT_TRUE(SetJobW(h, spooling, 0, nullptr, JOB_CONTROL_DELETE));
+  ClosePrinter(h);
+
+  const std::string said = unidrv.readLine(60s).value_or("");
+  EXPECT_EQ(unidrv.wait(60s), 1) << said;
+  const std::string tail = ": the page failed: the job was deleted from the queue while it spooled";
+  EXPECT_EQ(said.rfind("qvunidrv: line ", 0), 0u) << said;
+  EXPECT_TRUE(said.size() > tail.size() && said.compare(said.size() - tail.size(), tail.size(), tail) == 0) << said;
+  EXPECT_FALSE(fs::exists(*sp::spoolFilePath(spooling)));
+}
+
+// A printer whose name is no ANSI text is served and listed as any other:
+// its job prints, and qvadmin names it and its job.
+TEST_F(SpoolE2eTest, APrinterNamedOutsideTheCodePagePrintsAndIsListed) {
+  const std::u16string name = u"B\u00fcro \u65e5\u672c";
+  const std::string utf8 = "B\xc3\xbcro \xe6\x97\xa5\xe6\x9c\xac";
+  sp::PrinterSpec spec;
+  spec.name = name;
+  spec.port = u"USB001";
+  ASSERT_TRUE(sp::addPrinter(spec));
+  const std::optional<DWORD> id = qv::spooler::testing::queueSpoolJob(name.c_str(), stream);
+  ASSERT_TRUE(id);
+  auto listing = [&](std::vector<std::string> args) {
+    ChildProcess admin(QV_QVADMIN, args, machine.root());
+    std::string out;
+    while (const std::optional<std::string> line = admin.readLine(30s)) out += *line + "\n";
+    EXPECT_EQ(admin.wait(30s), 0) << out;
+    return out;
+  };
+  const std::string jobs = listing({"jobs"});
+  EXPECT_NE(jobs.find(std::to_string(*id) + "     " + utf8), std::string::npos) << jobs;
+  EXPECT_NE(listing({"printers"}).find(utf8), std::string::npos);
+
+  auto printer = startPrinter();
+  EXPECT_EQ(startSpooler({"--once"})->wait(120s), 0);
+  expectPrintedWhole(1);
+  EXPECT_EQ(listing({"jobs", utf8}).find(std::to_string(*id) + " "), std::string::npos) << "the job stayed queued";
+  EXPECT_EQ(terminate(*printer), 0);
 }
 
 TEST_F(SpoolE2eTest, PaperOutHoldsTheJobUntilPaperIsLoaded) {
@@ -673,6 +764,51 @@ TEST_F(SpoolE2eTest, AJobThePrinterCannotDecodeStaysInTheQueueSayingSo) {
                                 " of printer Test Printer is skipped: it failed: the printer could not decode it (byte "),
             std::string::npos)
       << readText(said);
+  EXPECT_EQ(terminate(*printer), 0);
+}
+
+// A failed job printed again goes without the words of its failure: while
+// it prints the queue no longer says why it failed.
+TEST_F(SpoolE2eTest, ARestartedJobPrintsWithoutTheWordsOfItsFailure) {
+  const DWORD id = queueJob();
+  const std::string ready = *sp::printerReadyPath(u"USB001");
+  {
+    // The stream is kd's; an rj printer cannot read it.
+    ChildProcess wrong(QV_QVPRINTER, {"--model", "rj", "--port", "USB001"}, machine.root());
+    ASSERT_TRUE(waitFor([&] { return fs::exists(ready); }));
+    EXPECT_EQ(startSpooler({"--once"})->wait(120s), 0);
+    EXPECT_EQ(terminate(wrong), 0);
+  }
+  std::u16string name = u"Test Printer";
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(name.data(), &h, nullptr));
+  auto statusText = [&] {
+    DWORD needed = 0;
+    GetJobW(h, id, 1, nullptr, 0, &needed);
+    std::vector<uint8_t> b(std::max<DWORD>(needed, sizeof(JOB_INFO_1W)));
+    if (!GetJobW(h, id, 1, b.data(), static_cast<DWORD>(b.size()), &needed)) return std::string("(gone)");
+    const auto* info = reinterpret_cast<const JOB_INFO_1W*>(b.data());
+    return info->pStatus ? qv::platform::utf16ToUtf8(info->pStatus).value_or("?") : std::string();
+  };
+  ASSERT_EQ(jobsQueued(), 1u);
+  EXPECT_TRUE(lastStatus & JOB_STATUS_ERROR);
+  EXPECT_EQ(statusText().rfind("the printer could not decode it (", 0), 0u) << statusText();
+
+  constexpr uint64_t kPaperOutAt = 70000;
+  auto printer = startPrinter({"--at", std::to_string(kPaperOutAt), "paper-out"});
+  auto spooler = startSpooler();
+  ChildProcess restart(QV_QVADMIN, {"restart", std::to_string(id)}, machine.root());
+  EXPECT_EQ(restart.wait(30s), 0);
+  ASSERT_TRUE(waitFor([&] { return printerControl("status") == "ok bytes 70000 printing paper-out"; }));
+  ASSERT_EQ(jobsQueued(), 1u);
+  EXPECT_EQ(lastStatus & (JOB_STATUS_PRINTING | JOB_STATUS_ERROR), DWORD{JOB_STATUS_PRINTING});
+  EXPECT_EQ(statusText(), "");
+  ClosePrinter(h);
+
+  EXPECT_EQ(printerControl("load-paper"), "ok");
+  ASSERT_TRUE(waitFor([&] { return jobsQueued() == 0; }));
+  EXPECT_TRUE(waitFor([&] { return completeCopies() == 1; })) << "never printed whole";
+  EXPECT_EQ(terminate(*spooler), 0);
   EXPECT_EQ(terminate(*printer), 0);
 }
 

@@ -202,8 +202,9 @@ const ModelDescriptor* modelOfPrinter(const std::u16string& printer, std::string
 }
 
 bool ensureModelPrinter(const ModelDescriptor& model, const std::u16string& printer, const std::string& driverDir,
-                        std::string* error) {
+                        std::string* error, bool* added) {
   namespace sp = platform::spooler;
+  if (added != nullptr) *added = false;
   const std::string name = platform::utf16ToUtf8(printer).value_or("?");
   SetupTurn turn;
   if (!turn.take(error)) return false;
@@ -228,7 +229,10 @@ bool ensureModelPrinter(const ModelDescriptor& model, const std::u16string& prin
   spec.name = printer;
   spec.port = port;
   spec.driver = driver;
-  if (sp::addPrinter(spec)) return true;
+  if (sp::addPrinter(spec)) {
+    if (added != nullptr) *added = true;
+    return true;
+  }
   // A process outside the turn may have added it meanwhile: the same
   // model's printer is as good as our own.
   const DWORD why = GetLastError();

@@ -11,6 +11,7 @@
 #include "platform/format_message.h"
 #include "platform/lasterror.h"
 #include "platform/modules.h"
+#include "platform/port_monitor.h"
 #include "platform/machine/spool_files.h"
 #include "platform/spooler.h"
 #include "platform/machine/wide.h"
@@ -947,7 +948,40 @@ bool RenderHost::drawAndSend(const std::vector<DWORD>& callbacks, SIZEL drawn, s
   // Lent rows are the application's again.
   d.ownSurface();
   if (!drawing) return fail(error, why);
+  // A job deleted while it spools takes no more pages: the application
+  // learns it at the page's end, as from a failed write, instead of
+  // drawing the rest of the document for nobody.
+  if (spoolFailed_ || jobDeleted()) {
+    if (!spoolFailed_) {
+      spoolFailed_ = true;
+      spoolError_ = ERROR_INVALID_PARAMETER;
+    }
+    return fail(error, spoolFailure());
+  }
   return true;
+}
+
+bool RenderHost::jobDeleted() {
+  // Only the queue's "no such job" counts: a store that could not be read
+  // now leaves the job to its next page.
+  const DWORD keep = GetLastError();
+  DWORD needed = 0;
+  bool gone = !GetJobW(printer_, jobId_, 1, nullptr, 0, &needed) && GetLastError() == ERROR_INVALID_PARAMETER;
+  if (!gone && needed != 0) {
+    std::vector<uint8_t> info(needed);
+    if (GetJobW(printer_, jobId_, 1, info.data(), needed, &needed))
+      gone = (reinterpret_cast<const JOB_INFO_1W*>(info.data())->Status & JOB_STATUS_DELETING) != 0;
+    else
+      gone = GetLastError() == ERROR_INVALID_PARAMETER;
+  }
+  SetLastError(keep);
+  return gone;
+}
+
+std::string RenderHost::spoolFailure() const {
+  // The spooler's answer to an append for a job that is no longer queued.
+  if (spoolError_ == ERROR_INVALID_PARAMETER) return "the job was deleted from the queue while it spooled";
+  return "the spool file could not be written (" + platform::errorText(spoolError_) + ")";
 }
 
 bool RenderHost::endDoc(std::string* error, bool queued) {
@@ -963,7 +997,7 @@ bool RenderHost::endDoc(std::string* error, bool queued) {
   }
   // A spool file cut short is no job to print: it stays spooling until the
   // caller deletes it (or its writer's end gives it up).
-  if (!written) return fail(error, "the spool file could not be written (" + platform::errorText(spoolError_) + ")");
+  if (!written) return fail(error, spoolFailure());
   platform::spooler::completeSpoolJob(jobId_);
   if (!ended) return fail(error, "DrvEndDoc failed");
   return true;

@@ -1,17 +1,24 @@
 // qvunidrv: the framework host's command. Runs a job script through a
 // model's rendering library on a printer of the model (added on first use)
 // and names the job and its spool file.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <optional>
 #include <sstream>
 #include <string>
 
 #include "picture/paper_sizes.h"
 #include "platform/modules.h"
+#include "platform/spooler.h"
 #include "platform/machine/spool_files.h"
 #include "platform/machine/wide.h"
 #include "unidrv/job_script.h"
@@ -30,11 +37,12 @@ const char kHelp[] =
     "usage: qvunidrv --model M [--printer NAME] SCRIPT\n"
     "       qvunidrv [--model M] --printer NAME --test-page\n"
     "\n"
-    "Runs the job script SCRIPT (\"-\": standard input) through qv<M>rend.so on the\n"
-    "printer NAME (default \"QV <M>\"), which is added with the model's driver on\n"
-    "first use, and prints the job's id and its spool file. --test-page prints the\n"
-    "one-page test page of the system's printer commands instead of a script; without\n"
-    "--model the model is the one whose UI library is the printer's driver.\n"
+    "Runs the job script SCRIPT (\"-\": standard input; at most 64 MiB) through\n"
+    "qv<M>rend.so on the printer NAME (default \"QV <M>\"), which is added with the\n"
+    "model's driver on first use, and prints the job's id and its spool file.\n"
+    "--test-page prints the one-page test page of the system's printer commands\n"
+    "instead of a script; without --model the model is the one whose UI library is\n"
+    "the printer's driver.\n"
     "\n"
     "The script has one command a line; '#' starts a comment:\n"
     "  document NAME...               the job's name (default \"job script\")\n"
@@ -71,6 +79,48 @@ bool knowsPaper(const ModelDescriptor& model, SHORT code) {
   return false;
 }
 
+// A script is text of a few megabytes at most: a larger one (a device
+// that never ends, a file given by mistake) is refused before it fills the
+// memory. "-" is standard input.
+constexpr size_t kMaxScriptBytes = size_t{64} << 20;
+
+std::optional<std::string> readScript(const std::string& path, std::string* text) {
+  const int fd = path == "-" ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::string(std::strerror(errno));
+  std::optional<std::string> why;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      why = std::strerror(errno);
+      break;
+    }
+    if (n == 0) break;
+    if (text->size() + size_t(n) > kMaxScriptBytes) {
+      why = "larger than " + std::to_string(kMaxScriptBytes >> 20) + " MiB";
+      break;
+    }
+    text->append(buffer, size_t(n));
+  }
+  if (fd != STDIN_FILENO) ::close(fd);
+  return why;
+}
+
+// A spooler that runs opens the ports of the printers it found when it
+// started; a printer added since gets its port when someone reads its
+// printer data "Load Language Monitor", else its jobs wait for ever. The
+// read returns once the port is open (the value itself does not exist).
+void openPortOfNewPrinter(const std::u16string& printer) {
+  std::u16string name = printer, value = u"Load Language Monitor";
+  HANDLE h = nullptr;
+  if (!OpenPrinterW(name.data(), &h, nullptr)) return;
+  DWORD type = 0, needed = 0;
+  BYTE data[sizeof(DWORD)] = {};
+  GetPrinterDataW(h, value.data(), &type, data, sizeof data, &needed);
+  ClosePrinter(h);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,7 +137,7 @@ int main(int argc, char** argv) {
       continue;
     }
     if (a == "--model" || a == "--printer") {
-      if (i + 1 >= argc) return usage("option '" + a + "' needs a value");
+      if (i + 1 >= argc || argv[i + 1][0] == '\0') return usage("option '" + a + "' needs a value");
       (a == "--model" ? modelName : printerName) = argv[++i];
     } else if (a.size() > 1 && a[0] == '-') {
       return usage("unknown option '" + a + "'");
@@ -119,15 +169,9 @@ int main(int argc, char** argv) {
   if (testPage) {
     text = kTestPageScript;
     scriptPath = "the test page";
-  } else if (scriptPath == "-") {
-    text.assign(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
-  } else {
-    std::ifstream in(scriptPath, std::ios::binary);
-    if (!in) {
-      std::cerr << "qvunidrv: cannot read the script " << scriptPath << '\n';
-      return kExitFailed;
-    }
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  } else if (const auto why = readScript(scriptPath, &text)) {
+    std::cerr << "qvunidrv: cannot read the script " << scriptPath << ": " << *why << '\n';
+    return kExitFailed;
   }
   unidrv::JobScript script;
   if (!unidrv::parseJobScript(text, &script, &error)) {
@@ -145,10 +189,12 @@ int main(int argc, char** argv) {
   const std::string driverDir = platform::driverModuleFolder();
   const std::u16string printer =
       printerName.empty() ? unidrv::defaultPrinterName(*model) : platform::utf8ToUtf16(printerName);
-  if (!unidrv::ensureModelPrinter(*model, printer, driverDir, &error)) {
+  bool added = false;
+  if (!unidrv::ensureModelPrinter(*model, printer, driverDir, &error, &added)) {
     std::cerr << "qvunidrv: " << error << '\n';
     return kExitFailed;
   }
+  if (added) openPortOfNewPrinter(printer);
   const std::u16string library = u"qv" + platform::utf8ToUtf16(model->prefix) + u"rend.dll";
   std::unique_ptr<unidrv::RenderHost> host = unidrv::RenderHost::load(library, &error);
   if (host == nullptr) {

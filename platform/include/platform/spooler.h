@@ -297,6 +297,10 @@ constexpr DWORD PORT_TYPE_READ = 0x0002;
 // or empty. Other levels: ERROR_INVALID_LEVEL.
 BOOL EnumPrintersA(DWORD flags, LPSTR name, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
                    LPDWORD returned);
+// The same records with the names as stored (PRINTER_INFO_2W), which the
+// ANSI form loses for a name outside its code page.
+BOOL EnumPrintersW(DWORD flags, LPWSTR name, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
+                   LPDWORD returned);
 // Installed drivers at level 3 of the local machine; `environment` NULL,
 // empty or "Windows NT x86" (else ERROR_INVALID_ENVIRONMENT).
 BOOL EnumPrinterDriversA(LPSTR server, LPSTR environment, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,

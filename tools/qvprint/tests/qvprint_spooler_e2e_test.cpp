@@ -216,6 +216,9 @@ const FaultRoad kFaultRoads[] = {
     {"CoverClosedAgain", "cover-open", "", 0, "cover-close", 0, "printed on QV kd", "complete 1 pages\n"},
     {"CoverOpenCancelledInTheQueue", "cover-open", "", 0, "cover-close", 1, "job 1 was cancelled in the queue",
      "cancelled\n", true, true},
+    // The person leaves the dialog open and cancels the job in the queue.
+    {"PaperOutCancelledInTheQueueWithItsDialogOpen", "paper-out", "255 wait 600000\n", 255, "load-paper", 1,
+     "job 1 was cancelled in the queue", "cancelled\n", true, true},
     // The monitor may find the printer gone while it flushes the job and
     // report that as a printing failure.
     {"DisconnectCancelledInTheQueue", "disconnect", "", 0, "reconnect", 1, "job 1 was cancelled", "cancelled\n", true,

@@ -551,6 +551,15 @@ TEST_F(RenderHostTest, JobScriptRunsItsPagesCallbacksAndResets) {
   }
   want.push_back('E');
   EXPECT_EQ(spoolFile(), want);
+
+  // A document the plug-in cancels at its check is said to be cancelled.
+  JobScript refused;
+  ASSERT_TRUE(parseJobScript("document refuse\npage 2 3\n", &refused, &error)) << error;
+  host->disable();
+  EXPECT_FALSE(runJobScript(*host, kPrinter, refused, &run, &error));
+  EXPECT_EQ(error.rfind("the document was cancelled at the printer's check before it (DrvStartDoc refused the "
+                        "document (last error 0: ", 0), 0u)
+      << error;
 }
 
 TEST(JobScriptReader, BadLinesAreNamed) {
@@ -580,6 +589,13 @@ TEST(JobScriptReader, BadLinesAreNamed) {
       {"reset now\n", "line 1: reset takes nothing"},
       {"document\n", "line 1: document needs a name"},
       {"page 2 2\npage 1\0 1\n"sv, "line 2: a NUL byte"},
+      // Junk is shown as text, a long word cut.
+      {"\x1b[2Jpage\x07 2 2\n",
+       "line 1: unknown command '\\x1B[2Jpage\\x07' (document, device, devmode, callback, page, reset)"},
+      {"fr\xff\xc2\x9bob\n", "line 1: unknown command 'fr\\xFF\\xC2\\x9Bob' (document, device, devmode, callback, page, reset)"},
+      {"devmode orientation h\xc3\xb6he\n", "line 1: orientation 'h\xc3\xb6he' (choose portrait, landscape)"},
+      {"page 2 2 0123456789abcdef0123456789abcdef0123456789abcdef\n",
+       "line 1: colour '0123456789abcdef0123456789abcdef01234567...' is not RRGGBB"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);

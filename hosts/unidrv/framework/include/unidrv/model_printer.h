@@ -27,8 +27,9 @@ const ModelDescriptor* modelOfPrinter(const std::u16string& printer, std::string
 // holds the deliverables and colour data (the module loader's $QV_DRIVER_DIR).
 // False with a message naming the step that failed; a printer under the name
 // whose driver is not of the model (by name or by its UI library) is refused.
+// `added`, when given, says whether this call added the printer.
 bool ensureModelPrinter(const ModelDescriptor& model, const std::u16string& printer, const std::string& driverDir,
-                        std::string* error);
+                        std::string* error, bool* added = nullptr);
 
 // The cartridge pair for a core ink set (0 black, 1 CMY, 2 CMYK, 3 CMYK and
 // photo) among the kinds the model's slots accept; nothing when the slots

@@ -147,6 +147,10 @@ class RenderHost {
   bool drawAndSend(const std::vector<DWORD>& callbacks, SIZEL drawn, std::string* error, Draw draw);
   // Everything spooled so far in the file.
   bool flushSpool();
+  // Why the spool file took no more, in words for the caller.
+  std::string spoolFailure() const;
+  // The job left the queue (deleted) since its document started.
+  bool jobDeleted();
   static constexpr size_t kSpoolFlushBytes = size_t{1} << 20;
 
   // The host's own DDI functions and services reach the host through the

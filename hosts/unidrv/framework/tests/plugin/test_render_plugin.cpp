@@ -6,7 +6,7 @@
 //   'C' id (2 bytes)        a command callback
 //   'L' line (2 bytes) then its bytes, for a line that is not all white
 //   'E' through the abort buffer, wait 2000, at DrvEndDoc
-// A document named "refuse" is refused at DrvStartDoc.
+// A document named "refuse" is refused at DrvStartDoc, as one cancelled.
 #include <cstdint>
 #include <cstring>
 #include <new>
@@ -41,7 +41,11 @@ void write(DEVOBJ* devobj, std::vector<uint8_t> bytes) {
 
 BOOL hookStartDoc(SURFOBJ* surface, LPWSTR document, DWORD jobId) {
   static const char16_t kRefused[] = u"refuse";
-  if (document != nullptr && std::memcmp(document, kRefused, sizeof kRefused) == 0) return FALSE;
+  // Refused as a plug-in refuses a document cancelled at its check: last error 0.
+  if (document != nullptr && std::memcmp(document, kRefused, sizeof kRefused) == 0) {
+    SetLastError(ERROR_SUCCESS);
+    return FALSE;
+  }
   TestDevice* d = testDevice(surface);
   d->jobId = jobId;
   write(static_cast<DEVOBJ*>(surface->dhpdev),
