@@ -34,6 +34,7 @@
 #include "platform/machine/spool_files.h"
 #include "platform/machine/spooler_admin.h"
 #include "platform/machine/wide.h"
+#include "unidrv/model_printer.h"
 
 extern char** environ;
 
@@ -218,18 +219,6 @@ Expected<std::unique_ptr<StartedHost>> startReady(const char* program, const std
     readyFolder.wait(kLookAgain);
   }
   return started;
-}
-
-// Reading this printer data has the running spooler open the printer's port
-// through its monitor; the value itself does not exist.
-void loadMonitorOf(const std::u16string& printer) {
-  std::u16string name = printer, value = u"Load Language Monitor";
-  HANDLE h = nullptr;
-  if (!OpenPrinterW(name.data(), &h, nullptr)) return;
-  DWORD type = 0, needed = 0;
-  BYTE data[sizeof(DWORD)] = {};
-  GetPrinterDataW(h, value.data(), &type, data, sizeof data, &needed);
-  ClosePrinter(h);
 }
 
 // The status dialogs of the monitor and the UI library that end a job, by
@@ -436,7 +425,7 @@ Expected<std::unique_ptr<SpoolerRoad>> SpoolerRoad::open(const std::u16string& p
   // started when asked for the printer's monitor; the dialogs it shows with
   // nobody to answer them are asked here.
   if (!h->spoolerHost) {
-    loadMonitorOf(printer);
+    unidrv::openPortInRunningSpooler(printer);
     h->relay = openRelay(printer, &h->warning);
   }
 

@@ -201,6 +201,16 @@ const ModelDescriptor* modelOfPrinter(const std::u16string& printer, std::string
   return nullptr;
 }
 
+void openPortInRunningSpooler(const std::u16string& printer) {
+  std::u16string name = printer, value = u"Load Language Monitor";
+  HANDLE h = nullptr;
+  if (!OpenPrinterW(name.data(), &h, nullptr)) return;
+  DWORD type = 0, needed = 0;
+  BYTE data[sizeof(DWORD)] = {};
+  GetPrinterDataW(h, value.data(), &type, data, sizeof data, &needed);
+  ClosePrinter(h);
+}
+
 bool ensureModelPrinter(const ModelDescriptor& model, const std::u16string& printer, const std::string& driverDir,
                         std::string* error, bool* added) {
   namespace sp = platform::spooler;

@@ -107,20 +107,6 @@ std::optional<std::string> readScript(const std::string& path, std::string* text
   return why;
 }
 
-// A spooler that runs opens the ports of the printers it found when it
-// started; a printer added since gets its port when someone reads its
-// printer data "Load Language Monitor", else its jobs wait for ever. The
-// read returns once the port is open (the value itself does not exist).
-void openPortOfNewPrinter(const std::u16string& printer) {
-  std::u16string name = printer, value = u"Load Language Monitor";
-  HANDLE h = nullptr;
-  if (!OpenPrinterW(name.data(), &h, nullptr)) return;
-  DWORD type = 0, needed = 0;
-  BYTE data[sizeof(DWORD)] = {};
-  GetPrinterDataW(h, value.data(), &type, data, sizeof data, &needed);
-  ClosePrinter(h);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -194,7 +180,7 @@ int main(int argc, char** argv) {
     std::cerr << "qvunidrv: " << error << '\n';
     return kExitFailed;
   }
-  if (added) openPortOfNewPrinter(printer);
+  if (added) unidrv::openPortInRunningSpooler(printer);
   const std::u16string library = u"qv" + platform::utf8ToUtf16(model->prefix) + u"rend.dll";
   std::unique_ptr<unidrv::RenderHost> host = unidrv::RenderHost::load(library, &error);
   if (host == nullptr) {

@@ -31,6 +31,13 @@ const ModelDescriptor* modelOfPrinter(const std::u16string& printer, std::string
 bool ensureModelPrinter(const ModelDescriptor& model, const std::u16string& printer, const std::string& driverDir,
                         std::string* error, bool* added = nullptr);
 
+// Has a running spooler open the printer's port through its monitor. A
+// spooler opens the ports of the printers it found when it started; a
+// printer added since gets its port when someone reads its printer data
+// "Load Language Monitor" (the value itself does not exist), else its jobs
+// wait for ever. Returns once the port is open.
+void openPortInRunningSpooler(const std::u16string& printer);
+
 // The cartridge pair for a core ink set (0 black, 1 CMY, 2 CMYK, 3 CMYK and
 // photo) among the kinds the model's slots accept; nothing when the slots
 // cannot hold such a pair.
