@@ -26,6 +26,7 @@
 #include "platform/machine/ascii.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/resource_container.h"
+#include "platform/machine/shown_word.h"
 #include "platform/lasterror.h"
 #include "platform/machine/wide.h"
 #include "user32/composition.h"
@@ -828,7 +829,7 @@ std::optional<std::vector<std::pair<WORD, Action>>> parseScript(std::string_view
       else if (k == "space") a = Action::key(VK_SPACE, false);
       else if (k == "alt+f4") a = Action::key(VK_F4, true);
       else if (number(arg, 1, 254, &value)) a = Action::key(static_cast<INT>(value), false);
-      else return bad("unknown key '" + arg + "'");
+      else return bad("unknown key '" + shownWord(arg) + "'");
     } else if (word == "plug") {
       if (!(words >> arg) || arg.size() > kMaxPortName) return bad("plug needs a port name");
       a = Action::plug(arg);
@@ -846,9 +847,9 @@ std::optional<std::vector<std::pair<WORD, Action>>> parseScript(std::string_view
       out.emplace_back(static_cast<WORD>(dialogId), std::move(a));
       continue;
     } else {
-      return bad("unknown action '" + word + "'");
+      return bad("unknown action '" + shownWord(word) + "'");
     }
-    if (word != "type" && (words >> arg)) return bad("unexpected '" + arg + "' after " + word);
+    if (word != "type" && (words >> arg)) return bad("unexpected '" + shownWord(arg) + "' after " + word);
     out.emplace_back(static_cast<WORD>(dialogId), std::move(a));
   }
   return out;

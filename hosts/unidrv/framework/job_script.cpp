@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <iterator>
 #include <charconv>
-#include <cstdio>
 #include <cstring>
 #include <optional>
 
 #include "platform/lasterror.h"
+#include "platform/machine/shown_word.h"
 #include "platform/machine/wide.h"
 
 namespace qv::unidrv {
@@ -48,34 +48,6 @@ std::optional<uint32_t> colour(std::string_view text) {
   return value;
 }
 
-// A word of the script as an error shows it: control bytes and bytes that
-// are not UTF-8 as \xNN, and a long word cut, so that a line of binary
-// junk or a runaway line is named in one short line of text.
-std::string shown(std::string_view word) {
-  constexpr size_t kMaxShown = 40;
-  std::string out;
-  size_t i = 0;
-  for (size_t chars = 0; i < word.size() && chars < kMaxShown; ++chars) {
-    const auto at = [&](size_t k) { return static_cast<unsigned char>(word[i + k]); };
-    const unsigned char c = at(0);
-    const size_t n = c < 0x80 ? 1 : c >= 0xC2 && c <= 0xDF ? 2 : (c & 0xF0) == 0xE0 ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
-    bool text = n != 0 && i + n <= word.size() && c >= 0x20 && c != 0x7F;
-    for (size_t k = 1; text && k < n; ++k) text = (at(k) & 0xC0) == 0x80;
-    if (text && c == 0xC2) text = at(1) >= 0xA0;  // the C1 controls
-    if (text) {
-      out.append(word.substr(i, n));
-      i += n;
-    } else {
-      char hex[5];
-      std::snprintf(hex, sizeof hex, "\\x%02X", c);
-      out += hex;
-      ++i;
-    }
-  }
-  if (i < word.size()) out += "...";
-  return out;
-}
-
 DEVMODEW defaultDevmode() {
   DEVMODEW dm{};
   dm.dmSize = sizeof(DEVMODEW);
@@ -110,7 +82,7 @@ class Parser {
       s_.steps.push_back(std::move(step));
       return true;
     }
-    return bad("unknown command '" + shown(cmd) + "' (document, device, devmode, callback, page, reset)");
+    return bad("unknown command '" + platform::shownWord(cmd) + "' (document, device, devmode, callback, page, reset)");
   }
 
   bool finish() {
@@ -141,11 +113,11 @@ class Parser {
     if (!header("device")) return false;
     if (w.size() != 8) return bad("device needs DPI PW PH OX OY W H");
     const auto dpi = number<LONG>(w[1], 1, kMaxDpi);
-    if (!dpi) return bad("resolution '" + shown(w[1]) + "' is not 1 to " + std::to_string(kMaxDpi));
+    if (!dpi) return bad("resolution '" + platform::shownWord(w[1]) + "' is not 1 to " + std::to_string(kMaxDpi));
     LONG v[6];
     for (int i = 0; i < 6; ++i) {
       const auto n = number<LONG>(w[2 + i], 0, kMaxScriptPageSide);
-      if (!n) return bad("'" + shown(w[2 + i]) + "' is not 0 to " + std::to_string(kMaxScriptPageSide));
+      if (!n) return bad("'" + platform::shownWord(w[2 + i]) + "' is not 0 to " + std::to_string(kMaxScriptPageSide));
       v[i] = *n;
     }
     if (v[4] == 0 || v[5] == 0) return bad("the printable area is empty");
@@ -166,20 +138,20 @@ class Parser {
     DEVMODEW& dm = s_.devmode;
     auto shortValue = [&](SHORT* out, SHORT low) {
       const auto n = number<SHORT>(value, low, 0x7FFF);
-      if (!n) return bad(shown(field) + " '" + shown(value) + "' is not a number from " + std::to_string(low));
+      if (!n) return bad(platform::shownWord(field) + " '" + platform::shownWord(value) + "' is not a number from " + std::to_string(low));
       *out = *n;
       return true;
     };
     if (field == "orientation") {
       if (value == "portrait") dm.dmOrientation = kPortrait;
       else if (value == "landscape") dm.dmOrientation = kLandscape;
-      else return bad("orientation '" + shown(value) + "' (choose portrait, landscape)");
+      else return bad("orientation '" + platform::shownWord(value) + "' (choose portrait, landscape)");
       return true;
     }
     if (field == "color") {
       if (value == "mono") dm.dmColor = kMonochrome;
       else if (value == "colour") dm.dmColor = kColour;
-      else return bad("color '" + shown(value) + "' (choose mono, colour)");
+      else return bad("color '" + platform::shownWord(value) + "' (choose mono, colour)");
       return true;
     }
     if (field == "quality") return shortValue(&dm.dmPrintQuality, -4);
@@ -191,17 +163,17 @@ class Parser {
       static constexpr DWORD kKnownMedia[] = {1, 2, 3, 257, 258, 261, 262};
       const auto n = number<DWORD>(value, 0, 0xFFFFFFFF);
       if (!n || std::find(std::begin(kKnownMedia), std::end(kKnownMedia), *n) == std::end(kKnownMedia))
-        return bad("media '" + shown(value) + "' is not one the driver knows (1, 2, 3, 257, 258, 261, 262)");
+        return bad("media '" + platform::shownWord(value) + "' is not one the driver knows (1, 2, 3, 257, 258, 261, 262)");
       dm.dmMediaType = *n;
       return true;
     }
-    return bad("unknown devmode field '" + shown(field) + "' (orientation, quality, color, media, source, paper)");
+    return bad("unknown devmode field '" + platform::shownWord(field) + "' (orientation, quality, color, media, source, paper)");
   }
 
   bool callback(const std::vector<std::string_view>& w) {
     if (w.size() != 2) return bad("callback needs an ID");
     const auto id = number<DWORD>(w[1], 0, 0xFFFFFFFF);
-    if (!id) return bad("callback id '" + shown(w[1]) + "' is not a number");
+    if (!id) return bad("callback id '" + platform::shownWord(w[1]) + "' is not a number");
     pendingCallbacks_.push_back(*id);
     return true;
   }
@@ -214,7 +186,7 @@ class Parser {
     const auto width = number<LONG>(w[1], 1, kMaxScriptPageSide);
     const auto height = number<LONG>(w[2], 1, kMaxScriptPageSide);
     if (!width || !height)
-      return bad("page size " + shown(w[1]) + " x " + shown(w[2]) + " is not 1 to " +
+      return bad("page size " + platform::shownWord(w[1]) + " x " + platform::shownWord(w[2]) + " is not 1 to " +
                  std::to_string(kMaxScriptPageSide) + " a side");
     if (uint64_t(*width) * uint64_t(*height) > kMaxScriptPagePixels)
       return bad("the page exceeds " + std::to_string(kMaxScriptPagePixels) + " pixels");
@@ -223,24 +195,24 @@ class Parser {
     size_t i = 3;
     if (i < w.size() && w[i] != "rect") {
       const auto rgb = colour(w[i]);
-      if (!rgb) return bad("colour '" + shown(w[i]) + "' is not RRGGBB");
+      if (!rgb) return bad("colour '" + platform::shownWord(w[i]) + "' is not RRGGBB");
       step.background = *rgb;
       ++i;
     }
     while (i < w.size()) {
-      if (w[i] != "rect") return bad("'" + shown(w[i]) + "' where rect was expected");
+      if (w[i] != "rect") return bad("'" + platform::shownWord(w[i]) + "' where rect was expected");
       if (i + 5 >= w.size()) return bad("rect needs X Y W H RRGGBB");
       if (step.rects.size() == kMaxScriptRects) return bad("more than " + std::to_string(kMaxScriptRects) + " rects");
       ScriptRect r;
       LONG* fields[] = {&r.x, &r.y, &r.width, &r.height};
       for (int k = 0; k < 4; ++k) {
         const auto n = number<LONG>(w[i + 1 + k], 0, kMaxScriptPageSide);
-        if (!n) return bad("rect value '" + shown(w[i + 1 + k]) + "' is not 0 to " +
+        if (!n) return bad("rect value '" + platform::shownWord(w[i + 1 + k]) + "' is not 0 to " +
                            std::to_string(kMaxScriptPageSide));
         *fields[k] = *n;
       }
       const auto rgb = colour(w[i + 5]);
-      if (!rgb) return bad("colour '" + shown(w[i + 5]) + "' is not RRGGBB");
+      if (!rgb) return bad("colour '" + platform::shownWord(w[i + 5]) + "' is not RRGGBB");
       r.rgb = *rgb;
       step.rects.push_back(r);
       i += 6;

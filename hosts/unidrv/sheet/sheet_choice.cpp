@@ -2,6 +2,8 @@
 
 #include <charconv>
 
+#include "platform/machine/shown_word.h"
+
 namespace qv::unidrv {
 
 namespace {
@@ -48,7 +50,7 @@ std::vector<std::string_view> wordsOf(std::string_view line) {
 std::optional<SheetChoice> choiceOf(const std::vector<std::string_view>& w, std::string* error) {
   const Verb* verb = w.empty() ? nullptr : verbOf(w[0]);
   if (verb == nullptr) {
-    *error = w.empty() ? "an empty choice" : "unknown choice \"" + std::string(w[0]) + "\"";
+    *error = w.empty() ? "an empty choice" : "unknown choice \"" + platform::shownWord(w[0]) + "\"";
     return std::nullopt;
   }
   if (w.size() != verb->words) {
@@ -60,20 +62,20 @@ std::optional<SheetChoice> choiceOf(const std::vector<std::string_view>& w, std:
   if (verb->words == 1) return c;
   const auto id = number(w[1]);
   if (!id || *id < 1 || *id > kHighestItem) {
-    *error = "\"" + std::string(w[1]) + "\" is not an item id (1 to 255)";
+    *error = "\"" + platform::shownWord(w[1]) + "\" is not an item id (1 to 255)";
     return std::nullopt;
   }
   c.item = static_cast<BYTE>(*id);
   if (c.kind == SheetChoice::Kind::Check) {
     if (w[2] != "on" && w[2] != "off") {
-      *error = "a check box is \"on\" or \"off\", not \"" + std::string(w[2]) + "\"";
+      *error = "a check box is \"on\" or \"off\", not \"" + platform::shownWord(w[2]) + "\"";
       return std::nullopt;
     }
     c.value = w[2] == "on" ? 1 : 0;
   } else if (c.kind == SheetChoice::Kind::Select) {
     const auto value = number(w[2]);
     if (!value || *value < INT32_MIN || *value > INT32_MAX) {
-      *error = "\"" + std::string(w[2]) + "\" is not a value number";
+      *error = "\"" + platform::shownWord(w[2]) + "\" is not a value number";
       return std::nullopt;
     }
     c.value = static_cast<LONG>(*value);

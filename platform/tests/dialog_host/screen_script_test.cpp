@@ -324,6 +324,12 @@ TEST(ScreenScript, ScriptLinesForTheScreen) {
     EXPECT_FALSE(parseScript(line, &why));
     EXPECT_FALSE(why.empty());
   }
+  // A word of junk is quoted as text: control bytes escaped, a long word cut.
+  std::string why;
+  EXPECT_FALSE(parseScript("pr\x1b[2Jess\n", &why));
+  EXPECT_NE(why.find("unknown action 'pr\\x1B[2Jess'"), std::string::npos) << why;
+  EXPECT_FALSE(parseScript("key " + std::string(2000, 'k') + "\n", &why));
+  EXPECT_NE(why.find("unknown key '" + std::string(40, 'k') + "...'"), std::string::npos) << why;
 }
 
 }  // namespace

@@ -177,6 +177,12 @@ TEST_F(Qvsheet, ReadsChoicesFromItsInputUntilDone) {
   EXPECT_NE(run.output.find("qvsheet: unknown choice \"bogus\""), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("Private devmode: dwQuality 2, dwPrintQuality 3"), std::string::npos) << run.output;
   EXPECT_EQ(run.output.find("> select 15 0"), std::string::npos) << run.output;
+
+  // Junk is named as text, cut short.
+  run = qvsheet({"--ui", "qvkfui.dll", "QV Printer"}, "\x1b]0;x\a" + std::string(5000, 'z') + "\ndone\n");
+  EXPECT_EQ(run.exitCode, 1) << run.output;
+  EXPECT_NE(run.output.find("unknown choice \"\\x1B]0;x\\x07" + std::string(34, 'z') + "...\""), std::string::npos)
+      << run.output;
 }
 
 TEST_F(Qvsheet, PrinterSheetApplyStoresItsValue) {
