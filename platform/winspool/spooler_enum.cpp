@@ -75,35 +75,23 @@ bool isLocalName(LPCSTR name) { return !name || !*name; }
 BOOL EnumPrintersA(DWORD flags, LPSTR name, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
                    LPDWORD returned) {
   if (!checkOut(needed, returned)) return FALSE;
-  if (level != 2) {
-    SetLastError(ERROR_INVALID_LEVEL);
-    return FALSE;
-  }
-  if (!isLocalName(name)) {
-    SetLastError(ERROR_INVALID_NAME);
-    return FALSE;
-  }
-  struct Row {
-    std::vector<std::string> strings;
-    DWORD attributes, status;
-  };
-  std::vector<sp::PrinterRow> stored;
-  if (const DWORD r = sp::printerRows(stored); r != ERROR_SUCCESS) {
-    SetLastError(r);
-    return FALSE;
-  }
-  std::vector<Row> rows;
-  for (const sp::PrinterRow& s : stored) {
-    Row row{{}, s.attributes, s.status};
-    for (const std::u16string& text : s.strings) row.strings.push_back(ansi(text));
-    const bool connection = !row.strings[0].empty();
-    if (connection ? (flags & PRINTER_ENUM_CONNECTIONS) : (flags & PRINTER_ENUM_LOCAL)) rows.push_back(row);
+  std::u16string wideName = qv::platform::ansi::widen(name ? name : "");
+  DWORD wideNeeded = 0, count = 0;
+  // Never empty: an empty buffer is no buffer, even for no printers.
+  std::vector<uint8_t> records(1);
+  while (!EnumPrintersW(flags, wideName.data(), level, records.data(), static_cast<DWORD>(records.size()),
+                        &wideNeeded, &count)) {
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || wideNeeded <= records.size()) return FALSE;
+    records.resize(wideNeeded);
   }
   Packer p{sizeof(PRINTER_INFO_2A), {}};
-  for (Row& row : rows) {
-    row.strings.push_back("WinPrint");
-    row.strings.push_back("RAW");
-    p.strings.push_back(row.strings);
+  const auto* wideInfo = reinterpret_cast<const PRINTER_INFO_2W*>(records.data());
+  const auto text = [](LPCWSTR s) { return s ? ansi(std::u16string(s)) : std::string(); };
+  for (DWORD i = 0; i < count; ++i) {
+    const PRINTER_INFO_2W& w = wideInfo[i];
+    p.strings.push_back({text(w.pServerName), text(w.pPrinterName), text(w.pShareName), text(w.pPortName),
+                         text(w.pDriverName), text(w.pComment), text(w.pLocation), text(w.pPrintProcessor),
+                         text(w.pDatatype)});
   }
   return finish(p, buffer, size, needed, returned, [&](size_t i, LPBYTE at, const std::vector<LPSTR>& s) {
     auto* info = reinterpret_cast<PRINTER_INFO_2A*>(at);
@@ -116,10 +104,10 @@ BOOL EnumPrintersA(DWORD flags, LPSTR name, DWORD level, LPBYTE buffer, DWORD si
     info->pLocation = s[6];
     info->pPrintProcessor = s[7];
     info->pDatatype = s[8];
-    info->Attributes = rows[i].attributes;
-    info->Status = rows[i].status;
-    info->Priority = 1;
-    info->DefaultPriority = 1;
+    info->Attributes = wideInfo[i].Attributes;
+    info->Status = wideInfo[i].Status;
+    info->Priority = wideInfo[i].Priority;
+    info->DefaultPriority = wideInfo[i].DefaultPriority;
   });
 }
 

@@ -243,17 +243,24 @@ std::set<std::string> dialogPictures() {
   return out;
 }
 
-std::set<WORD> newPictures(const std::set<std::string>& before) {
-  std::set<WORD> ids;
+// How many pictures each dialog showed since `before`.
+std::map<WORD, long> picturesSince(const std::set<std::string>& before) {
+  std::map<WORD, long> shown;
   for (const std::string& name : dialogPictures()) {
     if (before.count(name)) continue;
     const size_t dash = name.rfind('-');
-    if (dash != std::string::npos) ids.insert(static_cast<WORD>(std::strtoul(name.c_str() + dash + 1, nullptr, 10)));
+    if (dash != std::string::npos) ++shown[static_cast<WORD>(std::strtoul(name.c_str() + dash + 1, nullptr, 10))];
   }
+  return shown;
+}
+
+std::set<WORD> newPictures(const std::set<std::string>& before) {
+  std::set<WORD> ids;
+  for (const auto& [id, count] : picturesSince(before)) ids.insert(id);
   return ids;
 }
 
-bool cancelSeen(const std::vector<dlg::LoggedDialog>& ended, const std::set<WORD>& shown) {
+bool cancelSeen(const std::vector<dlg::LoggedDialog>& ended, const std::map<WORD, long>& shown) {
   for (const dlg::LoggedDialog& d : ended)
     if ((kJobDialogs.count(d.dialogId) && d.result == IDCANCEL) || d.dialogId == kPaperJam ||
         d.dialogId == kPrintingFailure)
@@ -265,15 +272,9 @@ bool cancelSeen(const std::vector<dlg::LoggedDialog>& ended, const std::set<WORD
 // ended. A dialog is logged ended before its answer reaches the monitor,
 // so a job deleted while one is open was not deleted from it, but from
 // the queue.
-bool jobDialogOpen(const std::vector<dlg::LoggedDialog>& ended, const std::set<std::string>& before) {
-  std::map<WORD, long> open;
-  for (const std::string& name : dialogPictures()) {
-    if (before.count(name)) continue;
-    const size_t dash = name.rfind('-');
-    if (dash != std::string::npos) ++open[static_cast<WORD>(std::strtoul(name.c_str() + dash + 1, nullptr, 10))];
-  }
-  for (const dlg::LoggedDialog& d : ended) --open[d.dialogId];
-  for (const auto& [id, count] : open)
+bool jobDialogOpen(const std::vector<dlg::LoggedDialog>& ended, std::map<WORD, long> shown) {
+  for (const dlg::LoggedDialog& d : ended) --shown[d.dialogId];
+  for (const auto& [id, count] : shown)
     if (count > 0 && kJobDialogs.count(id)) return true;
   return false;
 }
@@ -485,7 +486,8 @@ Expected<PrintedJob> SpoolerRoad::print(DWORD jobId, const WaitReport& waiting) 
     // so the queue deleted it) or the job leaves.
     if ((cancelled = (*status & JOB_STATUS_DELETING) != 0)) {
       const std::vector<dlg::LoggedDialog> ended = dlg::loggedSince(dialogsFrom, nullptr);
-      if (cancelSeen(ended, newPictures(picturesBefore)) || jobDialogOpen(ended, picturesBefore)) break;
+      const std::map<WORD, long> shown = picturesSince(picturesBefore);
+      if (cancelSeen(ended, shown) || jobDialogOpen(ended, shown)) break;
     }
     if (cancelled)
       report(job + " to be cancelled");
