@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the default build with GCC (its tests a
-# second time on the plain reference kernels), the sanitizer build with clang
-# and the fuzz targets (seeds, then a short run each).
+# second time on the plain reference kernels) and the sanitizer build with
+# clang, which also builds the fuzz targets and runs each over its seeds and
+# then briefly.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh
-cmake --workflow --preset default
-cmake --workflow --preset asan
-cmake --workflow --preset fuzz
+# Both run even when the first fails, so one run shows every failure.
+status=0
+cmake --workflow --preset default || status=1
+cmake --workflow --preset asan || status=1
+exit "$status"
