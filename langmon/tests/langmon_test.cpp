@@ -634,6 +634,7 @@ TEST_F(Monitor, MalformedRequestsGetTheirAnswerOrNone) {
 TEST_F(Monitor, AnExchangeIsAnsweredByTheReplyToItsOwnRequest) {
   HANDLE h = open(u"USB001");
   port_.answersPing = false;
+  port_.jobDone = true;  // each exchange's document ends on events alone
   const Bytes fileQuery = {0xA5, 0x00, 0x06, 0x50, 0x05, 0x00, 0x00, 0x00, 0x00};
   const Bytes setWanted = {0xA5, 0x00, 0x0B, 0x50, 0xE0, 0x81, 0x00, 0x01, 0x00, 0x01, 0x00, 0x14, 0x01, 0x00};
   const Bytes attributeQuery = {0xA5, 0x00, 0x07, 0x50, 0xE0, 0x81, 0x00, 0x02, 0x00, 0x11};
@@ -665,7 +666,7 @@ TEST_F(Monitor, AnExchangeIsAnsweredByTheReplyToItsOwnRequest) {
       port_.lateBefore = c.request;
       port_.lateBefore[3] |= 0x10;
     }
-    EXPECT_EQ(pipeCall(u"USB001", append(withText(code(1003, {2048}), u"kd printer"), c.request)),
+    EXPECT_EQ(heldPipeCall(h, append(withText(code(1003, {2048}), u"kd printer"), c.request)),
               append(code(1006), echo(c.request)));
   }
   EXPECT_TRUE(table_->pfnClosePort(h));
