@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -40,9 +41,13 @@ bool runsOnMachine(pid_t pid, const std::string& root) {
 // of the test) and still runs: a test that failed before it stopped them
 // would leave them running on a machine that is gone.
 void stopStartedProcesses(const std::string& root) {
-  for (const process::Started& s : process::started()) {
-    const auto pid = static_cast<pid_t>(s.processId);
-    if (pid > 0 && runsOnMachine(pid, root)) ::kill(pid, SIGKILL);
+  try {
+    for (const process::Started& s : process::started()) {
+      const auto pid = static_cast<pid_t>(s.processId);
+      if (pid > 0 && runsOnMachine(pid, root)) ::kill(pid, SIGKILL);
+    }
+  } catch (const std::exception&) {
+    // A machine whose store cannot be read started nothing that is known.
   }
 }
 
