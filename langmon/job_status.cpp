@@ -161,14 +161,15 @@ int PortStatus::pollJobEnd() {
   }
 }
 
-void PortStatus::waitPass() {
+void PortStatus::waitPass(bool endSeen) {
   // A pass looks at the printer's status once a second; what the pass
   // would react to (a status packet, the document's end, a stop, a restart,
-  // cancel mode) ends its wait early. The end of the document counts only
-  // when it comes during this wait, else every pass after it would be short.
-  const bool ended = endOfDocument.load();
+  // cancel mode) ends its wait early. The end of the document ends only the
+  // wait of the first pass that has not yet acted on it, else every pass
+  // after it would be short; an end that came between two passes ends the
+  // next wait at once instead of going unseen for the whole pass.
   await(kPassMs, [&] {
-    if (stopRequest.load() || restartRequest.load() || cancelMode.load() || (!ended && endOfDocument.load()))
+    if (stopRequest.load() || restartRequest.load() || cancelMode.load() || (!endSeen && endOfDocument.load()))
       return true;
     Hold h(queueLock);
     return shortQueue.count() != 0;
@@ -182,6 +183,7 @@ void PortStatus::jobStatusLoop() {
   int noStatus = 0;
   int zeroBlocks = 0;
   int passes = 0;
+  bool endSeen = false;  // a pass has acted on this job's end of document
   std::array<BYTE, kShortSlotBytes> slot;
   while (!stopRequest.load() && noStatus < kSilentPasses && !port.closing.load()) {
     if (r.bidiFromJobSetting) {
@@ -201,6 +203,7 @@ void PortStatus::jobStatusLoop() {
       dialog.dialogId = 0;
       noStatus = 0;
       zeroBlocks = 0;
+      endSeen = false;
     }
 
     if (cancelMode.load()) {
@@ -226,8 +229,9 @@ void PortStatus::jobStatusLoop() {
       }
       port.pause(kCancelStepMs);
     } else {
-      waitPass();
+      waitPass(endSeen);
       if (endOfDocument.load()) {
+        endSeen = true;
         const int done = pollJobEnd();
         if (done == 1 && !dialogOpen())
           stopRequest = true;

@@ -130,7 +130,8 @@ struct PortStatus {
   void deleteJob();
   void showFailure();
   void showJam();
-  void waitPass();
+  // The wait of one pass; `endSeen`: a pass already acted on the document's end.
+  void waitPass(bool endSeen);
   void jobStatusLoop();
 };
 

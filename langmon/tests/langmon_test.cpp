@@ -82,6 +82,8 @@ struct FakePort {
 // How long a wait for something the test caused may take before it counts
 // as never: far beyond any machine's slowness, reached only by a fault.
 constexpr std::chrono::seconds kEventGuard{60};
+// The clock of the tests: the monitor's waits of seconds take milliseconds.
+constexpr double kFastClock = 200;
 
 FakePort* gPort = nullptr;
 HANDLE const kHandle = reinterpret_cast<HANDLE>(0x5150);
@@ -211,10 +213,27 @@ lm::UiCalls recordingUiB() {
   return ui;
 }
 
+// The clock stopped, so the pauses the monitor keeps take no time, and
+// slowed a thousandfold, so a timed wait cannot run out while its thread
+// waits for a processor: what then takes place was waited for, not raced.
+// The fixture's fast clock comes back after.
+struct HeldClock {
+  HeldClock() {
+    qv::platform::clock::setSpeed(0.001);
+    qv::platform::clock::stopClockAt(SYSTEMTIME{2026, 12, 3, 16, 6, 0, 0, 0});
+  }
+  ~HeldClock() {
+    qv::platform::clock::runClock();
+    qv::platform::clock::setSpeed(kFastClock);
+  }
+};
+
+std::optional<Bytes> pipeCall(std::u16string_view port, const Bytes& request);
+
 class Monitor : public ::testing::Test {
  protected:
   void SetUp() override {
-    qv::platform::clock::setSpeed(200);
+    qv::platform::clock::setSpeed(kFastClock);
     gPort = &port_;
     lm::MonitorModule module;
     module.rules = &qv::monitorRules(modelId());
@@ -278,6 +297,23 @@ class Monitor : public ::testing::Test {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return pred();
+  }
+  // pipeCall on a held clock. A wait that missed its wake-up fails the test
+  // after the guard instead of holding it: closing the port ends the wait.
+  std::optional<Bytes> heldPipeCall(HANDLE port, const Bytes& request) {
+    std::optional<Bytes> got;
+    std::atomic<bool> done{false};
+    HeldClock held;
+    std::thread call([&] {
+      got = pipeCall(u"USB001", request);
+      done = true;
+    });
+    if (!eventually([&] { return done.load(); })) {
+      ADD_FAILURE() << "a wait missed its wake-up";
+      table_->pfnClosePort(port);
+    }
+    call.join();
+    return got;
   }
   bool jobExists(DWORD id) {
     HANDLE h = nullptr;
@@ -547,6 +583,7 @@ TEST_F(Monitor, MalformedRequestsGetTheirAnswerOrNone) {
   HANDLE h = open(u"USB001");
   port_.replyBytes = 30;
   port_.answersPing = false;  // so no ping's reply waits in the queue for the next fetch
+  port_.jobDone = true;
   const Bytes query = {0xA5, 0x00, 0x06, 0x50, 0xE0, 0x73, 0x01, 0x01, 0x10};
   struct Case {
     const char* name;
@@ -573,7 +610,11 @@ TEST_F(Monitor, MalformedRequestsGetTheirAnswerOrNone) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const auto got = pipeCall(u"USB001", c.request);
+    // An exchange the printer answers gets its reply however long the
+    // reader waits for a processor; on the fast clock its 10 s would be
+    // 50 ms. The job's end is answered too, so the exchange's document ends
+    // on events alone.
+    const auto got = c.wantSize ? heldPipeCall(h, c.request) : pipeCall(u"USB001", c.request);
     if (c.wantSize) {
       ASSERT_TRUE(got);
       EXPECT_EQ(got->size(), c.wantSize);
@@ -593,6 +634,7 @@ TEST_F(Monitor, MalformedRequestsGetTheirAnswerOrNone) {
 TEST_F(Monitor, AnExchangeIsAnsweredByTheReplyToItsOwnRequest) {
   HANDLE h = open(u"USB001");
   port_.answersPing = false;
+  port_.jobDone = true;  // each exchange's document ends on events alone
   const Bytes fileQuery = {0xA5, 0x00, 0x06, 0x50, 0x05, 0x00, 0x00, 0x00, 0x00};
   const Bytes setWanted = {0xA5, 0x00, 0x0B, 0x50, 0xE0, 0x81, 0x00, 0x01, 0x00, 0x01, 0x00, 0x14, 0x01, 0x00};
   const Bytes attributeQuery = {0xA5, 0x00, 0x07, 0x50, 0xE0, 0x81, 0x00, 0x02, 0x00, 0x11};
@@ -624,7 +666,7 @@ TEST_F(Monitor, AnExchangeIsAnsweredByTheReplyToItsOwnRequest) {
       port_.lateBefore = c.request;
       port_.lateBefore[3] |= 0x10;
     }
-    EXPECT_EQ(pipeCall(u"USB001", append(withText(code(1003, {2048}), u"kd printer"), c.request)),
+    EXPECT_EQ(heldPipeCall(h, append(withText(code(1003, {2048}), u"kd printer"), c.request)),
               append(code(1006), echo(c.request)));
   }
   EXPECT_TRUE(table_->pfnClosePort(h));
@@ -653,13 +695,6 @@ TEST_F(Monitor, TheRoadOfAJobWaitsOnlyForWhatItWaitsFor) {
   const Bytes attributeQuery = {0xA5, 0x00, 0x07, 0x50, 0xE0, 0x81, 0x00, 0x02, 0x00, 0x11};
   Bytes data(100, 0x11);
   data.insert(data.end(), lm::kEndOfDocument.begin(), lm::kEndOfDocument.end());
-  struct HeldClock {
-    HeldClock() {
-      qv::platform::clock::setSpeed(0.001);
-      qv::platform::clock::stopClockAt(SYSTEMTIME{2026, 12, 3, 16, 6, 0, 0, 0});
-    }
-    ~HeldClock() { qv::platform::clock::runClock(); }
-  };
   std::optional<Bytes> reply;
   BOOL started = FALSE, ended = FALSE;
   std::atomic<bool> done{false};
@@ -754,17 +789,21 @@ TEST_F(Monitor, RawWriteLeavingThePrinterInsideADocumentIsRefused) {
 TEST_F(Monitor, ClosePortDuringAnExchangeJoinsBeforeClosingBelow) {
   HANDLE h = open(u"USB001");
   // A printer that never answers keeps the request waiting for its reply.
-  below_.pfnWritePort = [](HANDLE, LPBYTE, DWORD n, LPDWORD w) -> BOOL {
+  below_.pfnWritePort = [](HANDLE, LPBYTE b, DWORD n, LPDWORD w) -> BOOL {
     std::lock_guard l(gPort->m);
     gPort->touch();
+    gPort->written.insert(gPort->written.end(), b, b + n);
     *w = n;
     return TRUE;
   };
-  std::thread client([] {
-    pipeCall(u"USB001", append(withText(code(1003, {2048}), u"kd printer"),
-                               {0xA5, 0x00, 0x06, 0x50, 0xE0, 0x73, 0x01, 0x01, 0x10}));
-  });
-  Sleep(2000);
+  const Bytes request = {0xA5, 0x00, 0x06, 0x50, 0xE0, 0x73, 0x01, 0x01, 0x10};
+  std::thread client([&] { pipeCall(u"USB001", append(withText(code(1003, {2048}), u"kd printer"), request)); });
+  // Closed once the request went out and its reply is awaited, not before
+  // the client even reached the pipe.
+  EXPECT_TRUE(eventually([&] {
+    std::lock_guard l(port_.m);
+    return sentInOrder(port_.written, {request});
+  }));
   EXPECT_TRUE(table_->pfnClosePort(h));
   client.join();
   EXPECT_EQ(port_.callsAfterClose, 0);

@@ -1,10 +1,14 @@
 // ScopedMachine: kept in the platform library so every module's tests share it.
 #include "platform/machine/test_machine.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <exception>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
+#include <signal.h>
 #include <unistd.h>
 
 #include "machine/machine.h"
@@ -16,6 +20,38 @@
 namespace qv::platform {
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Whether process `pid` runs on the machine at `root`: its environment
+// names it. A process id used again by an unrelated process does not.
+bool runsOnMachine(pid_t pid, const std::string& root) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
+  const std::string env((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string entry = "QV_MACHINE=" + root;
+  for (size_t at = 0; at < env.size();) {
+    const size_t end = std::min(env.find('\0', at), env.size());
+    if (env.compare(at, end - at, entry) == 0) return true;
+    at = end + 1;
+  }
+  return false;
+}
+
+// Stops what the machine started (through CreateProcessW, also in a child
+// of the test) and still runs: a test that failed before it stopped them
+// would leave them running on a machine that is gone.
+void stopStartedProcesses(const std::string& root) {
+  try {
+    for (const process::Started& s : process::started()) {
+      const auto pid = static_cast<pid_t>(s.processId);
+      if (pid > 0 && runsOnMachine(pid, root)) ::kill(pid, SIGKILL);
+    }
+  } catch (const std::exception&) {
+    // A machine whose store cannot be read started nothing that is known.
+  }
+}
+
+}  // namespace
 
 ScopedMachine::ScopedMachine() : previous_(machineRootIfChosen()) {
   const char* tmp = std::getenv("TMPDIR");
@@ -34,6 +70,7 @@ ScopedMachine::ScopedMachine(const std::string& callersRoot)
 }
 
 ScopedMachine::~ScopedMachine() {
+  if (removeRoot_) stopStartedProcesses(root_);
   if (previous_)
     setMachineRoot(*previous_);
   else

@@ -3,14 +3,17 @@
 // without a shell, and the journal keeps what was run.
 #include <gtest/gtest.h>
 
+#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
 #include "platform/handles.h"
 #include "platform/lasterror.h"
+#include "platform/machine/clock.h"
 #include "platform/process.h"
 #include "platform/sync.h"
 #include "platform/machine/test_machine.h"
@@ -86,6 +89,37 @@ TEST(ProcessStart, OnlyTheRegisteredBrowserStartsWithoutAShell) {
     seen.push_back("group " + std::to_string(group) + " of " + std::to_string(started[0].processId));
     EXPECT_EQ(m.readLines(kRecord), seen);
   }
+}
+
+// A process the machine started that still runs when the machine goes (a
+// test that failed before it stopped it) goes with it.
+TEST(ProcessStart, AMachineStopsWhatItStartedWhenItGoes) {
+  int64_t pid = 0;
+  {
+    ScopedMachine m;
+    const std::string host = m.writeFile("C:\\Web\\browser.exe", "#!/bin/sh\nexec sleep 600\n");
+    std::filesystem::permissions(host, std::filesystem::perms::owner_all);
+    ASSERT_TRUE(m.setClassesDefault(u".htm", u"WebPage"));
+    ASSERT_TRUE(m.setClassesDefault(u"WebPage\\shell\\open\\command", u"\"C:\\Web\\browser.exe\" \"%1\""));
+    std::u16string line = u"C:\\Web\\browser.exe http://s.example/";
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION info{};
+    ASSERT_TRUE(CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
+        << GetLastError();
+    pid = info.dwProcessId;
+    CloseHandle(info.hThread);
+    CloseHandle(info.hProcess);
+  }
+  auto running = [&] {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string id, name, state;
+    return stat >> id >> name >> state && state != "Z" && state != "X";
+  };
+  const clock::Timeout end(kMaxWaitMs);
+  while (running() && !end.expired()) Sleep(5);
+  EXPECT_FALSE(running()) << "the started process outlived its machine";
+  if (running()) ::kill(static_cast<pid_t>(pid), SIGKILL);
 }
 
 }  // namespace

@@ -10,9 +10,12 @@
 #include <vector>
 
 #include "support/child_process.h"
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include "platform/files.h"
+#include "platform/machine/clock.h"
 #include "platform/handles.h"
 #include "platform/pipes.h"
 #include "platform/registry.h"
@@ -120,6 +123,42 @@ TEST_F(CrossProcess, MutexOfADeadHolderComesBackAbandoned) {
   EXPECT_TRUE(CloseHandle(m));
   EXPECT_EQ(OpenMutexW(MUTEX_ALL_ACCESS, FALSE, u"QvTestHeld"), nullptr) << "no process has it open any more";
   EXPECT_EQ(GetLastError(), ERROR_FILE_NOT_FOUND);
+}
+
+// A test process that dies without running its destructors (killed by the
+// test runner, or crashed) takes the helpers it started with it.
+TEST_F(CrossProcess, AHelperDiesWithTheProcessThatStartedIt) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const pid_t test = ::fork();
+  ASSERT_GE(test, 0);
+  if (test == 0) {
+    ::close(fds[0]);
+    ChildProcess sleeper("/bin/sleep", {"600"}, machine.root());
+    const pid_t pid = sleeper.pid();
+    if (::write(fds[1], &pid, sizeof pid) != sizeof pid) ::_exit(1);
+    ::pause();  // until killed: no destructor runs
+    ::_exit(0);
+  }
+  ::close(fds[1]);
+  pid_t helperPid = -1;
+  const ssize_t n = ::read(fds[0], &helperPid, sizeof helperPid);
+  ::close(fds[0]);
+  ::kill(test, SIGKILL);
+  int st = 0;
+  ASSERT_EQ(::waitpid(test, &st, 0), test);
+  ASSERT_EQ(n, static_cast<ssize_t>(sizeof helperPid));
+  ASSERT_GT(helperPid, 0);
+  // Gone, or dead and waiting for whoever adopted it to reap it.
+  auto running = [&] {
+    std::ifstream stat("/proc/" + std::to_string(helperPid) + "/stat");
+    std::string pid, name, state;
+    return stat >> pid >> name >> state && state != "Z" && state != "X";
+  };
+  const clock::Timeout end(10000);
+  while (running() && !end.expired()) Sleep(5);
+  EXPECT_FALSE(running()) << "the helper outlived the process that started it";
+  if (running()) ::kill(helperPid, SIGKILL);
 }
 
 // Processes opening one name at the same moment: one creates and owns the

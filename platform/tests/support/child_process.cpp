@@ -3,10 +3,11 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <thread>
 
@@ -30,14 +31,44 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
   all.insert(all.end(), args.begin(), args.end());
   for (auto& a : all) argv.push_back(a.data());
   argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-  // Never a terminal: a helper must not wait for a person.
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  pid_t pid = -1;
-  if (posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()) == 0) pid_ = pid;
-  posix_spawn_file_actions_destroy(&actions);
+  // Reports a failed exec to the parent; closed by a successful one.
+  int failed[2];
+  if (::pipe2(failed, O_CLOEXEC) != 0) {
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return;
+  }
+  const pid_t parent = ::getpid();
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    // Only async-signal-safe calls until exec: the test may have threads.
+    // The helper dies with the test, also when the test is killed or
+    // crashes and no destructor runs, so no helper outlives its machine.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    if (::getppid() != parent) ::_exit(127);
+    ::dup2(fds[1], STDOUT_FILENO);
+    // Never a terminal: a helper must not wait for a person.
+    const int in = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+    if (in >= 0) ::dup2(in, STDIN_FILENO);
+    ::execve(program.c_str(), argv.data(), envp.data());
+    const int error = errno;
+    [[maybe_unused]] const ssize_t n = ::write(failed[1], &error, sizeof error);
+    ::_exit(127);
+  }
+  ::close(failed[1]);
+  if (pid > 0) {
+    int error = 0;
+    ssize_t n;
+    while ((n = ::read(failed[0], &error, sizeof error)) < 0 && errno == EINTR) {
+    }
+    if (n > 0) {
+      int st = 0;
+      ::waitpid(pid, &st, 0);
+    } else {
+      pid_ = pid;
+    }
+  }
+  ::close(failed[0]);
   ::close(fds[1]);
   out_ = fds[0];
 }

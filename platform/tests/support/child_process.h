@@ -1,6 +1,8 @@
 // A helper process for cross-process tests: started with the test's machine
 // root, its standard output read line by line, and always stopped by its
-// own id when the object goes.
+// own id when the object goes. It is also killed when the thread that
+// started it ends, so a test that crashes or is killed leaves none behind:
+// start helpers from a thread that outlives them (the test's own).
 #pragma once
 
 #include <sys/types.h>
