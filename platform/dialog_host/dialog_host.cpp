@@ -1,6 +1,7 @@
 // The dialog host: modal loops, who answers them, and their pictures.
 #include "platform/machine/dialog_host.h"
 
+#include <sys/stat.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -393,7 +394,8 @@ INT_PTR runLoop(HWND dialog, WORD dialogId, bool* failed) {
   const unsigned sequence = ++host().sequence;
   std::string folder = recordFolder();
   std::error_code ec;
-  std::filesystem::create_directories(folder, ec);
+  // The machine's own folder, private as its root.
+  if (std::filesystem::create_directories(folder, ec)) ::chmod(folder.c_str(), 0700);
   record.png = folder + "/" + std::to_string(::getpid()) + "-" + std::to_string(sequence) + "-" + std::to_string(dialogId) + ".png";
   std::optional<clock::Timeout> waitingUntil;
   bool cancelling = false;

@@ -7,20 +7,26 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
+#include <list>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "dialog_relay_protocol.h"
 #include "machine/machine.h"
+#include "platform/machine/clock.h"
 #include "platform/machine/dialog_host.h"
+#include "platform/machine/port_kinds.h"
+#include "platform/machine/shown_word.h"
 #include "platform/machine/wide.h"
 
 namespace qv::platform::dialogs {
@@ -28,6 +34,37 @@ namespace {
 
 constexpr int kPollMs = 50;
 constexpr size_t kMaxBlock = 64 * 1024;
+// Dialogs served at once: a few may wait together; a connection past these
+// is closed unanswered, so that a flood of them costs no thread.
+constexpr size_t kMaxServed = 8;
+constexpr DWORD kFirstDialogMs = 30000;
+
+// The relay answers the spooler's dialogs: its user is the one of the
+// spooler's ready file (this process's user while no spooler is ready).
+uid_t spoolerUser() {
+  struct stat st {};
+  const std::optional<std::string> ready = spooler::spoolerReadyPath();
+  return ready && ::stat(ready->c_str(), &st) == 0 ? st.st_uid : ::geteuid();
+}
+
+bool peerIsSpoolersUser(int fd) {
+  ucred cred{};
+  socklen_t length = sizeof cred;
+  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &length) == 0 && cred.uid == spoolerUser();
+}
+
+// Another process's dialog, as the terminal shows it: its lines kept, their
+// control bytes quoted.
+std::string shownDialog(std::string_view dialog) {
+  std::string out;
+  for (size_t at = 0; at <= dialog.size();) {
+    const size_t nl = std::min(dialog.find('\n', at), dialog.size());
+    out += shownWord(dialog.substr(at, nl - at), dialog.size());
+    if (nl < dialog.size()) out += '\n';
+    at = nl + 1;
+  }
+  return out;
+}
 
 void sendAll(int fd, const std::string& text) {
   for (size_t at = 0; at < text.size();) {
@@ -56,15 +93,21 @@ struct DialogRelay::State {
   std::mutex m;  // the script's lines and the terminal, one dialog at a time
   std::vector<std::pair<WORD, std::string>> script;
   std::thread acceptor;
-  std::vector<std::thread> served;
+  struct Served {
+    std::thread thread;
+    std::atomic<bool> done{false};
+  };
+  std::list<Served> served;  // the acceptor's own
 
   bool stopped() const { return stopping.load(); }
 
-  // Waits for `fd` to be readable; false once stopping.
-  bool readable(int fd) const {
+  // Waits for `fd` to be readable; false once stopping or past `until`.
+  bool readable(int fd, const clock::Timeout* until = nullptr) const {
     while (!stopped()) {
+      if (until && until->expired()) return false;
       pollfd p[2] = {{fd, POLLIN, 0}, {stopPipe[0], POLLIN, 0}};
-      if (::poll(p, 2, kPollMs) > 0) return !(p[1].revents & POLLIN);
+      const int wait = until ? std::min(kPollMs, std::max(until->pollMilliseconds(), 0)) : kPollMs;
+      if (::poll(p, 2, wait) > 0) return !(p[1].revents & POLLIN);
     }
     return false;
   }
@@ -83,7 +126,7 @@ struct DialogRelay::State {
   // A command line from the person at the terminal, checked before it goes.
   std::optional<std::string> askPerson(const std::string& dialog, int conn) {
     std::lock_guard l(m);
-    std::cerr << dialog << std::flush;
+    std::cerr << shownDialog(dialog) << std::flush;
     std::string buffer;
     for (;;) {
       pollfd p[3] = {{STDIN_FILENO, POLLIN, 0}, {conn, POLLIN, 0}, {stopPipe[0], POLLIN, 0}};
@@ -108,7 +151,10 @@ struct DialogRelay::State {
   void serve(int conn) {
     sendAll(conn, std::string(byScript ? kRelayByScript : kRelayByPerson) + "\n");
     std::string buffer;
-    while (readable(conn)) {
+    // A dialog host sends its dialog as soon as it hears who answers; a
+    // client that sends none in time gives its place up.
+    std::optional<clock::Timeout> firstDue(std::in_place, kFirstDialogMs);
+    while (readable(conn, firstDue ? &*firstDue : nullptr)) {
       char chunk[4096];
       const ssize_t n = ::recv(conn, chunk, sizeof chunk, 0);
       if (n <= 0) break;
@@ -118,6 +164,7 @@ struct DialogRelay::State {
       if (end == std::string::npos) continue;
       const std::string dialog = buffer.substr(0, end);
       buffer.erase(0, end + std::strlen(kRelayBlockEnd));
+      firstDue.reset();
       unsigned id = 0;
       const size_t head = dialog.find("[dialog ");
       if (head == std::string::npos || std::sscanf(dialog.c_str() + head, "[dialog %u", &id) != 1) break;
@@ -133,8 +180,24 @@ struct DialogRelay::State {
     while (readable(listenFd)) {
       const int conn = ::accept4(listenFd, nullptr, nullptr, SOCK_CLOEXEC);
       if (conn < 0) continue;
+      for (auto it = served.begin(); it != served.end();) {
+        if (!it->done.load()) {
+          ++it;
+          continue;
+        }
+        it->thread.join();
+        it = served.erase(it);
+      }
+      if (served.size() >= kMaxServed || !peerIsSpoolersUser(conn)) {
+        ::close(conn);
+        continue;
+      }
       // A dialog may come while another waits for its answer.
-      served.emplace_back([this, conn] { serve(conn); });
+      Served& one = served.emplace_back();
+      one.thread = std::thread([this, conn, &one] {
+        serve(conn);
+        one.done = true;
+      });
     }
   }
 };
@@ -189,7 +252,7 @@ DialogRelay::~DialogRelay() {
   state_->stopping = true;
   [[maybe_unused]] const ssize_t n = ::write(state_->stopPipe[1], "x", 1);
   state_->acceptor.join();
-  for (std::thread& t : state_->served) t.join();
+  for (State::Served& one : state_->served) one.thread.join();
   ::unlink(state_->path.c_str());
   ::close(state_->listenFd);
   ::close(state_->stopPipe[0]);

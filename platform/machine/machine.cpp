@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -45,25 +46,35 @@ std::string defaultRoot() {
   return base + "/qvdriver/machine";
 }
 
-// The root is private to the user, also when the user made it beforehand
-// with a laxer mode (the folders inside are reached only through it); its
-// drive is there from the start so that files written at the top of C:
-// have a parent.
-void createMachineDirectories(const std::string& root) {
+// The root is made private to the user; a folder that was there already is
+// taken as it is, never re-moded: it may be one others share (a temporary
+// folder), whose files are theirs. A program pointed at one where others
+// may make or replace files refuses to start, naming it, since the
+// machine's store and sockets would be theirs to replace; a test that
+// chooses its root itself is trusted. Its drive is there from the start so
+// that files written at the top of C: have a parent.
+void createMachineDirectories(const std::string& root, bool refuseShared) {
   std::error_code ec;
   std::filesystem::path p(root);
   if (p.has_parent_path()) std::filesystem::create_directories(p.parent_path(), ec);
   if (::mkdir(root.c_str(), kPrivateDirMode) != 0) {
     struct stat st {};
     if (errno != EEXIST || ::stat(root.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return;
-    if (st.st_uid == ::getuid() && (st.st_mode & 077) != 0) ::chmod(root.c_str(), st.st_mode & 07700);
+    if (refuseShared && (st.st_mode & 022) != 0) {
+      std::fprintf(stderr,
+                   "%s: the machine folder %s lets other users write in it (mode %04o); QV_MACHINE must name a folder "
+                   "only its user can write in, or one that does not exist yet\n",
+                   program_invocation_short_name, root.c_str(), static_cast<unsigned>(st.st_mode & 07777));
+      std::fflush(stdout);
+      ::_exit(1);
+    }
   }
   ::mkdir((root + "/drive_c").c_str(), kPrivateDirMode);
 }
 
-const std::string& adoptRoot(std::string root) {
+const std::string& adoptRoot(std::string root, bool refuseShared) {
   while (root.size() > 1 && root.back() == '/') root.pop_back();
-  createMachineDirectories(root);
+  createMachineDirectories(root, refuseShared);
   const std::string& kept = chosenRoots().emplace_back(std::move(root));
   currentRoot.store(&kept);
   return kept;
@@ -75,12 +86,12 @@ const std::string& machineRoot() {
   if (const std::string* r = currentRoot.load()) return *r;
   std::lock_guard lock(rootMutex());
   if (const std::string* r = currentRoot.load()) return *r;
-  return adoptRoot(defaultRoot());
+  return adoptRoot(defaultRoot(), true);
 }
 
 void setMachineRoot(const std::string& root) {
   std::lock_guard lock(rootMutex());
-  adoptRoot(root);
+  adoptRoot(root, false);
 }
 
 std::optional<std::string> machineRootIfChosen() {

@@ -11,10 +11,13 @@
 
 namespace qv::platform {
 
-// The machine root, created (0700) on first use.
+// The machine root, created (0700) on first use. A folder that exists is
+// taken as it is, never re-moded; the process ends (exit 1) naming the
+// folder when others may write in it.
 const std::string& machineRoot();
 
-// Replace the machine root for this process (tests). Creates it if needed.
+// Replace the machine root for this process (tests). Creates it if needed;
+// one that exists is taken as it is.
 // References returned earlier by machineRoot() stay valid.
 void setMachineRoot(const std::string& root);
 

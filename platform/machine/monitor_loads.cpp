@@ -1,7 +1,9 @@
 // Reading printer data "Load Language Monitor" asks the running spooler host
 // to open the printer's port through its language monitor: a request row the
-// host serves between jobs. The reader waits for it, so a retry that follows
-// finds the monitor's pipe.
+// host serves between jobs, and removes once served. The reader waits for it
+// a while, so a retry that follows finds the monitor's pipe; a host busy
+// with a job longer than that (a dialog open) serves it after the job, so
+// that the printer's jobs queued meanwhile print.
 #include "machine/monitor_loads.h"
 
 #include <signal.h>
@@ -59,10 +61,6 @@ void loadPrinterMonitor(int64_t printer) {
     if (done) break;
     Sleep(kPollMs);
   }
-  db::transact(true, [&](db::Transaction& t) -> DWORD {
-    t.prepare("DELETE FROM monitor_loads WHERE id = ?").bind(1, request).run();
-    return ERROR_SUCCESS;
-  });
 }
 
 std::vector<int64_t> pendingMonitorLoads() {
@@ -82,7 +80,7 @@ std::vector<int64_t> pendingMonitorLoads() {
 void finishMonitorLoads(const std::vector<int64_t>& ids) {
   if (ids.empty()) return;
   db::transact(true, [&](db::Transaction& t) -> DWORD {
-    for (int64_t id : ids) t.prepare("UPDATE monitor_loads SET done = 1 WHERE id = ?").bind(1, id).run();
+    for (int64_t id : ids) t.prepare("DELETE FROM monitor_loads WHERE id = ?").bind(1, id).run();
     return ERROR_SUCCESS;
   });
 }

@@ -16,15 +16,20 @@
 //
 // Only messages that carry no pointer cross; the listener checks again
 // what its peer sends, and answers only peers of the same user.
+#include <dirent.h>
+#include <limits.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
+#include <string_view>
 #include <thread>
 
 #include "machine/wide_text.h"
@@ -33,6 +38,7 @@
 #include "platform/lasterror.h"
 #include "platform/machine/ascii.h"
 #include "platform/machine/wide.h"
+#include "platform/machine/window_socket.h"
 #include "platform/process.h"
 #include "platform/window.h"
 #include "user32/socket_io.h"
@@ -126,10 +132,72 @@ void serve(int client) {
   ::close(client);
 }
 
+// The socket this process made, for its removal from a signal handler:
+// plain bytes set before the removal can run, published by the pid.
+char gOwnSocket[PATH_MAX];
+std::atomic<pid_t> gOwnSocketPid{0};
+
+constexpr int kEndingSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
+extern "C" void removeSocketAndResignal(int signal) {
+  qv::platform::removeWindowSocket();
+  // Ends the process the way the signal would have without us.
+  ::signal(signal, SIG_DFL);
+  ::raise(signal);
+}
+
+// The signals a program leaves to their default end the process, and the
+// socket with it; a program's own handlers are left alone.
+void removeOnEndingSignals() {
+  for (const int s : kEndingSignals) {
+    struct sigaction now {};
+    if (::sigaction(s, nullptr, &now) != 0 || (now.sa_flags & SA_SIGINFO) || now.sa_handler != SIG_DFL) continue;
+    struct sigaction action {};
+    action.sa_handler = &removeSocketAndResignal;
+    sigemptyset(&action.sa_mask);
+    ::sigaction(s, &action, nullptr);
+  }
+}
+
+void removeAtExit() { qv::platform::removeWindowSocket(); }
+
+// The sockets of processes that ended without removing theirs (killed);
+// one whose process lives, or may (another user's), stays.
+void removeDeadProcessesSockets(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return;
+  constexpr std::string_view kPrefix = "windows-";
+  while (const dirent* e = ::readdir(dir)) {
+    const std::string_view name(e->d_name);
+    if (name.substr(0, kPrefix.size()) != kPrefix || name.size() == kPrefix.size() ||
+        name.size() > kPrefix.size() + 9)
+      continue;
+    long pid = 0;
+    bool digits = true;
+    for (const char c : name.substr(kPrefix.size())) {
+      digits = digits && c >= '0' && c <= '9';
+      pid = pid * 10 + (c - '0');
+    }
+    if (!digits || pid <= 0 || pid == ::getpid()) continue;
+    if (::kill(static_cast<pid_t>(pid), 0) == 0 || errno != ESRCH) continue;
+    const std::string path = folder + "/" + std::string(name);
+    struct stat st {};
+    if (::lstat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode)) ::unlink(path.c_str());
+  }
+  ::closedir(dir);
+}
+
 void listen() {
   auto path = socketPath(static_cast<long>(::getpid()));
-  if (!path) return;
-  serveEachClient(*path, serve);
+  auto folder = run::folder();
+  if (!path || !folder || path->size() >= sizeof gOwnSocket) return;
+  removeDeadProcessesSockets(*folder);
+  std::memcpy(gOwnSocket, path->c_str(), path->size() + 1);
+  gOwnSocketPid.store(::getpid());
+  static const bool registered = (std::atexit(removeAtExit), true);
+  (void)registered;
+  removeOnEndingSignals();
+  if (!serveEachClient(*path, serve)) gOwnSocketPid.store(0);
 }
 
 std::string utf8Of(const std::u16string& s) { return utf16ToUtf8(s).value_or(""); }
@@ -237,6 +305,14 @@ LRESULT sendForeign(HWND window, UINT message, WPARAM wParam, LPARAM lParam, boo
 }
 
 }  // namespace qv::platform::win
+
+namespace qv::platform {
+
+void removeWindowSocket() noexcept {
+  if (win::gOwnSocketPid.load() == ::getpid()) ::unlink(win::gOwnSocket);
+}
+
+}  // namespace qv::platform
 
 namespace win = qv::platform::win;
 

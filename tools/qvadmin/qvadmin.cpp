@@ -14,8 +14,9 @@
 //   qvadmin list PRINTER                           one line per job: id position status document
 //   qvadmin printers                               the printers: name, driver, port, status, jobs
 //   qvadmin jobs [PRINTER]                         the jobs of one printer or of all, in queue order
-//   qvadmin cancel JOB                             deletes the job (a printing job once its spooler stops it)
-//   qvadmin restart JOB                            prints the job again from its start
+//   qvadmin cancel JOB                             deletes the job (a printing job once its spooler stops it),
+//                                                  saying which
+//   qvadmin restart JOB                            prints the job again from its start; refused while it prints
 //
 // A driver's modules are library names ("qvkfui.dll"); a model's UI library
 // brings the model's data files (colour data, maintenance command files)
@@ -268,31 +269,57 @@ int jobs(const char* onlyPrinter) {
   return 0;
 }
 
-// The printer a job is queued on, by its id.
-std::optional<std::string> printerOfJob(DWORD id) {
+// A job of the machine's queue, by its id.
+std::optional<JobLine> queuedJob(DWORD id) {
   const auto all = localPrinters();
   if (!all) return std::nullopt;
   for (const PrinterLine& p : *all)
     if (const auto list = jobsOf(p.name))
       for (const JobLine& j : *list)
-        if (j.id == id) return p.name;
+        if (j.id == id) return j;
   return std::nullopt;
 }
 
-int controlJob(const char* idText, DWORD command, const char* what) {
+enum class JobCommand { Cancel, Restart };
+
+// Each command says what became of the job: a printing job is deleted
+// only once its spooler stops it, and it cannot be restarted while its
+// bytes go out (its spooler prints a job again from its start only once
+// the job is no longer printing).
+int controlJob(const char* idText, JobCommand command) {
   const auto id = number(idText);
   if (!id) return usage();
-  const auto printerName = printerOfJob(*id);
-  if (!printerName) {
+  const std::optional<JobLine> job = queuedJob(*id);
+  if (!job) {
     std::fprintf(stderr, "qvadmin: no job %u is queued on this machine\n", *id);
     return 1;
   }
-  std::u16string name = utf8ToUtf16(*printerName);
+  const bool printing = job->status & JOB_STATUS_PRINTING;
+  if (command == JobCommand::Restart && (printing || (job->status & (JOB_STATUS_SPOOLING | JOB_STATUS_DELETING)))) {
+    const char* why = (job->status & JOB_STATUS_DELETING) ? "is being deleted"
+                      : printing                         ? "is printing now"
+                                                         : "is still being spooled";
+    std::fprintf(stderr, "qvadmin: job %u %s and cannot be restarted%s\n", *id, why,
+                 printing && !(job->status & JOB_STATUS_DELETING) ? " until it ends" : "");
+    return 1;
+  }
+  std::u16string name = utf8ToUtf16(job->printer);
   HANDLE printer = nullptr;
   if (!OpenPrinterW(name.data(), &printer, nullptr)) return failed("open the printer");
-  const BOOL ok = SetJobW(printer, *id, 0, nullptr, command);
+  const BOOL ok =
+      SetJobW(printer, *id, 0, nullptr, command == JobCommand::Cancel ? JOB_CONTROL_DELETE : JOB_CONTROL_RESTART);
   ClosePrinter(printer);
-  return ok ? 0 : failed(what);
+  if (!ok) return failed(command == JobCommand::Cancel ? "cancel" : "restart");
+  if (command == JobCommand::Cancel)
+    std::printf(printing ? "job %u of printer %s is deleted once its spooler stops printing it\n"
+                         : "job %u of printer %s deleted\n",
+                *id, job->printer.c_str());
+  else
+    std::printf((job->status & (JOB_STATUS_ERROR | JOB_STATUS_PRINTED))
+                    ? "job %u of printer %s prints again from its start\n"
+                    : "job %u of printer %s has not printed yet; it prints in its turn\n",
+                *id, job->printer.c_str());
+  return 0;
 }
 
 }  // namespace
@@ -303,8 +330,8 @@ int main(int argc, char** argv) {
   if (argc < 3) return usage();
   const std::string cmd = argv[1];
   if (cmd == "jobs" && argc == 3) return jobs(argv[2]);
-  if (cmd == "cancel" && argc == 3) return controlJob(argv[2], JOB_CONTROL_DELETE, "cancel");
-  if (cmd == "restart" && argc == 3) return controlJob(argv[2], JOB_CONTROL_RESTART, "restart");
+  if (cmd == "cancel" && argc == 3) return controlJob(argv[2], JobCommand::Cancel);
+  if (cmd == "restart" && argc == 3) return controlJob(argv[2], JobCommand::Restart);
   if (cmd == "add-port" && argc == 3) return sp::addPort(utf8ToUtf16(argv[2])) ? 0 : failed("add-port");
   if (cmd == "add-printer") return addPrinter(argc, argv);
   if (cmd == "add-driver") return addDriver(argc, argv);

@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/machine/window_socket.h"
 #include "platform/spooler.h"
 
 namespace qv::qvprint {
@@ -98,6 +99,7 @@ void cleanupThread(int readEnd) {
   for (const JobSlot& j : gJobs) deleteJob(j, !stopped.empty());
   for (Slot& s : gSlots)
     if (s.armed.load()) ::unlink(s.path);
+  qv::platform::removeWindowSocket();
   ::signal(signal, SIG_DFL);
   ::kill(::getpid(), signal);
 }
@@ -119,6 +121,7 @@ extern "C" void removeAndResignal(int signal) {
     if (s.armed.load()) ::unlink(s.path);
   for (std::atomic<pid_t>& p : gPids)
     if (const pid_t pid = p.load(); pid > 0) ::kill(pid, SIGTERM);
+  qv::platform::removeWindowSocket();
   // Ends the process the way the signal would have without us.
   ::signal(signal, SIG_DFL);
   ::raise(signal);

@@ -246,7 +246,7 @@ int runQvprint(std::span<const std::string> args, std::ostream& out, std::ostrea
   // Declared before the road: let go once its hosts are stopped.
   std::unique_ptr<RoadTurn> turn;
   if (o.spooler && !o.direct) {
-    Expected<std::unique_ptr<RoadTurn>> taken = RoadTurn::take(
+    Expected<std::unique_ptr<RoadTurn>> taken = RoadTurn::take(unidrv::defaultPrinterName(*o.model),
         [&] { err << "qvprint: waiting for another qvprint on this machine to finish its job\n"; });
     if (!taken) return fail(err, taken.error());
     turn = std::move(*taken);

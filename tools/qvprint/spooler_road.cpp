@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -320,27 +321,103 @@ Status readyForSpooler(const ModelDescriptor& model, const std::u16string& print
   return {};
 }
 
-Expected<std::unique_ptr<RoadTurn>> RoadTurn::take(const std::function<void()>& waiting) {
+namespace {
+
+// A lock file of the run/ folder, opened.
+Expected<int> openLock(const std::string& name) {
   const std::optional<std::string> ready = sp::spoolerReadyPath();
   if (!ready) return Error{"cannot make the machine's run/ folder"};
-  const std::string path = (fs::path(*ready).parent_path() / "qvprint.lock").string();
+  const std::string path = (fs::path(*ready).parent_path() / name).string();
   const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return Error{"cannot open " + path + ": " + std::strerror(errno)};
-  if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+  return fd;
+}
+
+bool lock(int fd, int how) {
+  while (::flock(fd, how) != 0)
+    if (errno != EINTR) return false;
+  return true;
+}
+
+// A printer's name as a file name: letters and digits kept, any other byte
+// as %XX, so that no two names share a file.
+std::string fileNameOf(const std::u16string& printer) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  for (const unsigned char c : narrow(printer)) {
+    if (std::isalnum(c))
+      out += static_cast<char>(c);
+    else
+      out += {'%', kHex[c >> 4], kHex[c & 0xF]};
+  }
+  return out;
+}
+
+}  // namespace
+
+Expected<std::unique_ptr<RoadTurn>> RoadTurn::take(const std::u16string& printer,
+                                                   const std::function<void()>& waiting) {
+  Expected<int> fd = openLock("qvprint-" + fileNameOf(printer) + ".lock");
+  if (!fd) return Error{fd.error()};
+  if (::flock(*fd, LOCK_EX | LOCK_NB) != 0) {
     if (waiting) waiting();
-    while (::flock(fd, LOCK_EX) != 0) {
-      if (errno == EINTR) continue;
+    if (!lock(*fd, LOCK_EX)) {
       const int e = errno;
-      ::close(fd);
-      return Error{"cannot wait for " + path + ": " + std::strerror(e)};
+      ::close(*fd);
+      return Error{"cannot wait for the turn of printer " + narrow(printer) + ": " + std::strerror(e)};
     }
   }
-  return std::unique_ptr<RoadTurn>(new RoadTurn(fd));
+  return std::unique_ptr<RoadTurn>(new RoadTurn(*fd));
 }
 
 RoadTurn::~RoadTurn() { ::close(fd_); }
 
+// The hosts of the machine are shared by the runs for all its printers: a
+// run starts what does not run under the start lock, and uses them while it
+// holds the users' lock shared. One that started hosts stops them only once
+// no other run uses them: it gives its share up, takes the start lock
+// (nobody starts or takes the hosts meanwhile) and then the users' lock
+// whole. A run that ends however it ends lets go of both.
+class HostsLease {
+ public:
+  static Expected<std::unique_ptr<HostsLease>> take() {
+    Expected<int> start = openLock("qvprint.lock");
+    if (!start) return Error{start.error()};
+    Expected<int> users = openLock("qvprint-users.lock");
+    if (!users) {
+      ::close(*start);
+      return Error{users.error()};
+    }
+    std::unique_ptr<HostsLease> lease(new HostsLease(*start, *users));
+    if (!lock(*start, LOCK_EX)) return Error{std::string("cannot lock the spooler's road: ") + std::strerror(errno)};
+    return lease;
+  }
+  ~HostsLease() {
+    ::close(users_);
+    ::close(start_);
+  }
+  HostsLease(const HostsLease&) = delete;
+  HostsLease& operator=(const HostsLease&) = delete;
+
+  // The hosts are up: other runs may start theirs and use these.
+  bool share() { return lock(users_, LOCK_SH) && lock(start_, LOCK_UN); }
+  // Before this run's hosts stop: waits until no other run uses them.
+  void takeWhole() {
+    lock(users_, LOCK_UN);
+    lock(start_, LOCK_EX);
+    if (::flock(users_, LOCK_EX | LOCK_NB) == 0) return;
+    std::fprintf(stderr, "qvprint: waiting for the jobs of other qvprint runs before stopping the hosts it started\n");
+    lock(users_, LOCK_EX);
+  }
+
+ private:
+  HostsLease(int start, int users) : start_(start), users_(users) {}
+  int start_, users_;
+};
+
 struct SpoolerRoad::Hosts {
+  // Declared first, let go of last.
+  std::unique_ptr<HostsLease> lease;
   std::u16string printer;
   PrinterInfo info;
   std::string port;
@@ -354,6 +431,14 @@ struct SpoolerRoad::Hosts {
   // Answers the printer's dialogs that a spooler with nobody to answer
   // them shows (one qvprint did not start).
   std::unique_ptr<dlg::DialogRelay> relay;
+  // Declared last, run first: the hosts this run started stop only once no
+  // other run uses them.
+  struct Release {
+    Hosts& h;
+    ~Release() {
+      if (h.lease && (h.printerHost || h.spoolerHost)) h.lease->takeWhole();
+    }
+  } release{*this};
 };
 
 namespace {
@@ -382,6 +467,9 @@ Expected<std::unique_ptr<SpoolerRoad>> SpoolerRoad::open(const std::u16string& p
   if (!info) return Error{info.error()};
   if (info->port.empty()) return Error{"printer " + narrow(printer) + " has no port"};
   auto h = std::make_unique<Hosts>();
+  Expected<std::unique_ptr<HostsLease>> lease = HostsLease::take();
+  if (!lease) return Error{lease.error()};
+  h->lease = std::move(*lease);
   h->printer = printer;
   h->info = *info;
   h->port = narrow(info->port);
@@ -439,6 +527,7 @@ Expected<std::unique_ptr<SpoolerRoad>> SpoolerRoad::open(const std::u16string& p
     h->warning = (h->warning.empty() ? "" : h->warning + "; ") + "the running spooler host serves no monitor pipe for port " + h->port +
                  " (started before the printer had its monitor?): the printer is not asked before the document";
   }
+  if (!h->lease->share()) return Error{std::string("cannot share the spooler's road: ") + std::strerror(errno)};
   return std::unique_ptr<SpoolerRoad>(new SpoolerRoad(std::move(h)));
 }
 

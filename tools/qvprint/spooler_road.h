@@ -35,15 +35,17 @@ struct PrintedJob {
   std::string target;
 };
 
-// One qvprint at a time takes the spooler's road of a machine, from the
-// printer's set-up until the hosts it started are stopped: so that host
-// starts do not collide, no host is stopped under another run's job, and
-// the printer's next document is this run's. The system lets go of the turn
-// when the process ends, however it ends.
+// One qvprint at a time takes the spooler's road to a printer, from the
+// printer's set-up until the hosts it started are stopped, so that the
+// printer's next document is this run's; runs for other printers go on
+// beside it (the hosts they share are started and stopped under the
+// road's own lock). The system lets go of the turn when the process ends,
+// however it ends.
 class RoadTurn {
  public:
-  // Waits for the turn; `waiting` is told once when another run has it.
-  static Expected<std::unique_ptr<RoadTurn>> take(const std::function<void()>& waiting);
+  // Waits for the printer's turn; `waiting` is told once when another run has it.
+  static Expected<std::unique_ptr<RoadTurn>> take(const std::u16string& printer,
+                                                  const std::function<void()>& waiting);
   ~RoadTurn();
   RoadTurn(const RoadTurn&) = delete;
   RoadTurn& operator=(const RoadTurn&) = delete;
@@ -63,8 +65,8 @@ class SpoolerRoad {
   // spooler) and waits until the port's monitor pipe is served.
   static Expected<std::unique_ptr<SpoolerRoad>> open(const std::u16string& printer,
                                                      const std::vector<std::string>& printerOptions);
-  // Stops the hosts it started by their pids, the spooler first; a job of
-  // the queue in progress stays queued.
+  // Stops the hosts it started by their pids, the spooler first, once no
+  // other run uses them; a job of the queue in progress stays queued.
   ~SpoolerRoad();
   SpoolerRoad(const SpoolerRoad&) = delete;
   SpoolerRoad& operator=(const SpoolerRoad&) = delete;

@@ -30,7 +30,8 @@
 // print data have come (disconnect and reconnect too); one it could never
 // run is refused at the start. Both sockets serve only the printer's own
 // user (the spooler's); one host at a time, the next taken once the first
-// has gone. Control lines are read beside the data, each due within 2 s of
+// has gone, or once it sent nothing for 2 s of the machine's clock outside a
+// document while the next waits. Control lines are read beside the data, each due within 2 s of
 // the machine's clock.
 //
 // Control commands: paper-out, load-paper, jam, clear, cover-open,
@@ -101,6 +102,10 @@ constexpr size_t kMaxControlClients = 8;
 // How long `ctl` waits for the printer's answer.
 constexpr int kControlReplyMs = 30000;
 constexpr int kListenBacklog = 4;
+// A host that has sent nothing for this long (the machine's clock), with no
+// document under way, gives its place up to one waiting to connect: a
+// client that connects and stays silent holds the printer from nobody.
+constexpr int64_t kIdleHostMs = 2000;
 
 std::atomic<bool> stopRequested{false};
 void onSignal(int) { stopRequested = true; }
@@ -598,6 +603,7 @@ class PrinterHost {
       // Idle: what the log took reaches its file.
       if (n == 0) flushLog();
       if (fds[1].fd >= 0 && (fds[1].revents & POLLIN)) acceptConnection();
+      if (idleWhileAnotherWaits()) dropConnection();
       if (connFd_ >= 0 && (fds[2].revents & (POLLIN | POLLHUP | POLLERR))) readConnection();
       process();
       flushOutgoing();
@@ -618,6 +624,15 @@ class PrinterHost {
       return;
     }
     connFd_ = fd;
+    heardAt_ = qv::platform::clock::ticks();
+  }
+
+  bool idleWhileAnotherWaits() const {
+    if (connFd_ < 0 || listenFd_ < 0 || !pending_.empty() || !outgoing_.empty() || state_.busyWithDocument() ||
+        qv::platform::clock::ticks() - heardAt_ < kIdleHostMs)
+      return false;
+    pollfd waiting{listenFd_, POLLIN, 0};
+    return ::poll(&waiting, 1, 0) == 1;
   }
 
   void dropConnection() {
@@ -667,6 +682,7 @@ class PrinterHost {
       }
     }
     if (got > 0) {
+      heardAt_ = qv::platform::clock::ticks();
       // Logged once the printer took them, its documents' print data left out.
       pending_.insert(pending_.end(), readBuffer_.data(), readBuffer_.data() + got);
       unlogged_ += got;
@@ -814,6 +830,7 @@ class PrinterHost {
   FileJobOutput& output_;
   std::string socketPath_, controlPath_;
   int listenFd_ = -1, controlFd_ = -1, connFd_ = -1;
+  int64_t heardAt_ = 0;  // when the host last sent something (the machine's clock)
   std::vector<uint8_t> pending_, outgoing_, readBuffer_;
   size_t unlogged_ = 0;  // the last bytes of pending_, not in the log yet
   bool tookAll_ = false;  // the last read took all the host had sent

@@ -71,8 +71,21 @@ std::vector<uint8_t> jobsOf(HANDLE printer, DWORD* returned) {
   return buffer;
 }
 
-// How a simulated printer's verdict on a document it could not read begins.
+// How a simulated printer's verdict begins on a document it could not read,
+// and on one it could not keep whole (its disk full).
 constexpr std::string_view kUndecodable = "undecodable: ";
+constexpr std::string_view kNotKept = "failed: ";
+
+// Why a printer's verdict means the job did not print; nothing when it printed
+// (or the printer has no verdict to give).
+std::optional<std::string> whyNotPrinted(const std::optional<std::string>& verdict) {
+  if (!verdict) return std::nullopt;
+  if (verdict->rfind(kUndecodable, 0) == 0)
+    return "the printer could not decode it (" + verdict->substr(kUndecodable.size()) + ")";
+  if (verdict->rfind(kNotKept, 0) == 0)
+    return "the printer could not keep it whole (" + verdict->substr(kNotKept.size()) + ")";
+  return std::nullopt;
+}
 
 void setStatusText(HANDLE printer, DWORD job, std::u16string text) {
   DWORD needed = 0;
@@ -506,18 +519,17 @@ void SpoolerHost::printJob(const JobRef& job, const std::atomic<bool>& stop) {
     return;
   }
   traced("EndDocPort", 0, 0, port.table->pfnEndDocPort(port.handle));
-  // A printer that could not read the job says so: the job then stays in
-  // the queue in error, its status saying why, instead of leaving it as if
-  // it had printed.
+  // A printer that could not read the job, or keep it whole, says so: the
+  // job then stays in the queue in error, its status saying why, instead of
+  // leaving it as if it had printed; a restart prints it again whole.
   if (allSent && !stop && !deleted()) {
-    const std::optional<std::string> verdict =
-        portMonitor_.printerVerdict(port.handle, job.id, [&] { return !stop && !deleted(); });
-    if (verdict && verdict->rfind(kUndecodable, 0) == 0) {
-      const std::string why = "the printer could not decode it (" + verdict->substr(kUndecodable.size()) + ")";
+    const std::optional<std::string> why = whyNotPrinted(
+        portMonitor_.printerVerdict(port.handle, job.id, [&] { return !stop && !deleted(); }));
+    if (why) {
       std::fprintf(stderr, "qvspooler: job %u on %s did not print: %s; it stays in the queue in error\n", job.id,
-                   narrow(job.port).c_str(), why.c_str());
+                   narrow(job.port).c_str(), why->c_str());
       if (const auto s = status()) {
-        setStatusText(printer, job.id, qv::platform::utf8ToUtf16(why));
+        setStatusText(printer, job.id, qv::platform::utf8ToUtf16(*why));
         sp::setJobStatus(job.id, (*s & ~(JOB_STATUS_PRINTING | JOB_STATUS_PRINTED)) | JOB_STATUS_ERROR);
         leftInError_[job.id] = folded(job.port);
       }

@@ -73,6 +73,7 @@ struct Port {
   std::mutex stateMutex;  // channel, docOpen, timeouts
   std::shared_ptr<Channel> channel;
   bool docOpen = false;
+  DWORD docJob = 0;  // the spooler's job whose document is open; 0 for the monitor's own
   COMMTIMEOUTS timeouts{};
   std::mutex writeMutex, readMutex;
   // Reads that ended well, and whether one has since the channel was last
@@ -298,6 +299,21 @@ bool ensureChannel(Port& port, DWORD* error) {
   return true;
 }
 
+// The channel a read or write goes through. A printer that went away and
+// came back (stopped and started again between jobs) is connected to again
+// for the monitor's own exchanges (its status, its questions before a
+// job); inside a job's document the lost channel stays lost, so that the
+// spooler prints the job again from its start instead of sending the rest
+// of it to a printer that never saw its start.
+std::shared_ptr<Channel> channelFor(Port& port) {
+  std::lock_guard lock(port.stateMutex);
+  if (port.channel && port.channel->gone && port.docJob == 0 && port.route.kind != sp::PortKind::File) {
+    DWORD error = 0;
+    ensureChannel(port, &error);
+  }
+  return port.channel;
+}
+
 BOOL startDocPort(HANDLE h, LPWSTR, DWORD jobId, DWORD level, LPBYTE docInfo) {
   auto port = findPort(h, "StartDocPort");
   if (!port) return fail(ERROR_INVALID_HANDLE);
@@ -316,6 +332,7 @@ BOOL startDocPort(HANDLE h, LPWSTR, DWORD jobId, DWORD level, LPBYTE docInfo) {
   std::lock_guard lock(port->stateMutex);
   if (!ensureChannel(*port, &error)) return done(fail(error));
   port->docOpen = true;
+  port->docJob = jobId;
   SetLastError(ERROR_SUCCESS);
   return done(TRUE);
 }
@@ -335,9 +352,9 @@ BOOL writePort(HANDLE h, LPBYTE buffer, DWORD size, LPDWORD written) {
   {
     std::lock_guard lock(port->stateMutex);
     if (!port->docOpen) return done(fail(ERROR_INVALID_HANDLE));
-    ch = port->channel;
     t = port->timeouts;
   }
+  ch = channelFor(*port);
   if (!ch || ch->gone) return done(fail(ERROR_FILE_NOT_FOUND));
   std::lock_guard lock(port->writeMutex);
   const clk::Timeout end = timeoutOf(t.WriteTotalTimeoutConstant, t.WriteTotalTimeoutMultiplier, size);
@@ -380,9 +397,9 @@ BOOL readPort(HANDLE h, LPBYTE buffer, DWORD size, LPDWORD read) {
   COMMTIMEOUTS t{};
   {
     std::lock_guard lock(port->stateMutex);
-    ch = port->channel;
     t = port->timeouts;
   }
+  if (port->route.kind != sp::PortKind::File) ch = channelFor(*port);
   const uint64_t total = uint64_t{t.ReadTotalTimeoutConstant} + uint64_t{t.ReadTotalTimeoutMultiplier} * size;
   const clk::Timeout end = total ? timeoutOf(t.ReadTotalTimeoutConstant, t.ReadTotalTimeoutMultiplier, size)
                                  : clk::Timeout(kDefaultReadWaitMs);
@@ -427,6 +444,7 @@ BOOL endDocPort(HANDLE h) {
   {
     std::lock_guard lock(port->stateMutex);
     port->docOpen = false;
+    port->docJob = 0;
     // A file holds one document; connections stay for the next one.
     if (port->route.kind == sp::PortKind::File) port->channel.reset();
   }

@@ -647,6 +647,47 @@ TEST_F(SpoolE2eTest, ThePrinterServesItsSpoolerWhateverElseConnects) {
   EXPECT_TRUE(readFile(printed + "/received.bin") == stream) << "the printer took bytes other than the job's";
 }
 
+// A client of the spooler's user that connects to the printer's data socket
+// before the spooler (a fresh printer, or a spooler started again) and
+// then sends nothing, or a little and then nothing, gives its place up to
+// the spooler once it waits: every job prints whole.
+TEST_F(SpoolE2eTest, AnIdleClientOfThePrinterHoldsNoJobBack) {
+  const struct {
+    const char* name;
+    bool printedBefore;  // a job printed and its spooler ended before the client came
+    Bytes says;          // what the client sends before it falls silent
+  } kCases[] = {
+      {"silent client of a fresh printer", false, {}},
+      {"silent client after a spooler ended", true, {}},
+      {"client that asked the status and fell silent", true, {0xA5, 0x00, 0x05, 0x50, 0xE0, 0x81, 0x00, 0xFF}},
+  };
+  const std::string data = *sp::printerSocketPath(u"USB001");
+  auto printer = startPrinter();
+  int job = 0;
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    if (c.printedBefore) {
+      queueJob();
+      auto spooler = startSpooler({"--once"});
+      EXPECT_EQ(spooler->wait(120s), 0);
+      expectPrintedWhole(++job);
+    }
+    const int client = connectTo(data);
+    ASSERT_GE(client, 0);
+    if (!c.says.empty()) {
+      EXPECT_EQ(::send(client, c.says.data(), c.says.size(), MSG_NOSIGNAL), static_cast<ssize_t>(c.says.size()));
+    }
+    // The client is ahead of the spooler in the printer's queue of connections.
+    queueJob();
+    auto spooler = startSpooler({"--once"});
+    EXPECT_EQ(spooler->wait(120s), 0) << "the spooler never reached the printer";
+    expectPrintedWhole(++job);
+    ::close(client);
+  }
+  EXPECT_EQ(jobsQueued(), 0u);
+  EXPECT_EQ(terminate(*printer), 0);
+}
+
 // The printer's receive log is one job long, also kept past its job: after
 // two jobs it holds the second one's document, once, and the first one's
 // files stay.

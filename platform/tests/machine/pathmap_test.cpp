@@ -57,13 +57,17 @@ TEST(PathMap, TestMachineIsPrivateAndRestoresTheRootBefore) {
       ASSERT_EQ(::stat((b.root() + "/nested").c_str(), &st), 0);
       EXPECT_EQ(st.st_mode & 0777, 0700u);
       EXPECT_TRUE(std::filesystem::is_directory(b.root() + "/nested/drive_c"));
-      // A root the user made open to all beforehand is made private too.
-      const std::string open = b.root() + "/open";
-      ASSERT_EQ(::mkdir(open.c_str(), 0755), 0);
-      ASSERT_EQ(::chmod(open.c_str(), 0755), 0);
-      setMachineRoot(open);
-      ASSERT_EQ(::stat(open.c_str(), &st), 0);
-      EXPECT_EQ(st.st_mode & 0777, 0700u);
+      // A root made beforehand keeps its mode: its folder may be others' too.
+      for (const mode_t mode : {mode_t{0755}, mode_t{01777}}) {
+        const std::string open = b.root() + "/open" + std::to_string(mode);
+        ASSERT_EQ(::mkdir(open.c_str(), 0700), 0);
+        ASSERT_EQ(::chmod(open.c_str(), mode), 0);
+        setMachineRoot(open);
+        ASSERT_EQ(::stat(open.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 07777, mode);
+        ASSERT_EQ(::stat((open + "/drive_c").c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << "the machine's own folder";
+      }
     }
     EXPECT_EQ(machineRoot(), *outer);
   }

@@ -2,12 +2,14 @@
 // what the spooler calls in this process see.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <sys/wait.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -205,4 +207,99 @@ TEST_F(QvAdmin, ListsPrintersAndJobsAndCancelsAndRestartsJobs) {
   ASSERT_EQ(run("cancel " + std::to_string(queued)).first, 0);
   EXPECT_EQ(run("list Lab").second, "");
   EXPECT_NE(run("cancel " + std::to_string(queued)).first, 0) << "a job cancelled twice";
+}
+
+// What cancel and restart did, said for each state a job can be in: a
+// printing job is deleted once its spooler stops it and is not restarted
+// under its spooler's hands, and the job's status shows what was said.
+TEST_F(QvAdmin, CancelAndRestartSayWhatTheyDid) {
+  struct Case {
+    const char* name;
+    DWORD status;
+    const char* command;
+    int exit;
+    const char* said;    // the start of its one line, after "job N "
+    const char* listed;  // the job's status after it ("gone": left the queue)
+  };
+  const Case kCases[] = {
+      {"queued job cancelled", 0, "cancel", 0, "of printer Office deleted\n", "gone"},
+      {"failed job cancelled", JOB_STATUS_ERROR, "cancel", 0, "of printer Office deleted\n", "gone"},
+      {"printing job cancelled", JOB_STATUS_PRINTING, "cancel", 0,
+       "of printer Office is deleted once its spooler stops printing it\n", "0x14"},
+      {"failed job restarted", JOB_STATUS_ERROR, "restart", 0, "of printer Office prints again from its start\n",
+       "0x0"},
+      {"queued job restarted", 0, "restart", 0, "of printer Office has not printed yet; it prints in its turn\n",
+       "0x0"},
+      {"printing job restarted", JOB_STATUS_PRINTING, "restart", 1,
+       "is printing now and cannot be restarted until it ends\n", "0x10"},
+      {"spooling job restarted", JOB_STATUS_SPOOLING, "restart", 1,
+       "is still being spooled and cannot be restarted\n", "0x8"},
+      {"deleting job restarted", JOB_STATUS_PRINTING | JOB_STATUS_DELETING, "restart", 1,
+       "is being deleted and cannot be restarted\n", "0x14"},
+  };
+  ASSERT_EQ(run("add-port USB001").first, 0);
+  ASSERT_EQ(run("add-printer Office --port USB001").first, 0);
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string id =
+        std::to_string(std::stoul(run("add-job Office --document doc --status " + std::to_string(c.status)).second));
+    const std::string command =
+        "env -u QV_DRIVER_DIR QV_MACHINE='" + machine.root() + "' " QV_ADMIN " " + c.command + " " + id + " 2>&1";
+    FILE* p = ::popen(command.c_str(), "r");
+    std::string out;
+    char buf[256];
+    while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    const int st = ::pclose(p);
+    EXPECT_EQ(WIFEXITED(st) ? WEXITSTATUS(st) : -1, c.exit);
+    EXPECT_EQ(out, (c.exit ? "qvadmin: job " : "job ") + id + " " + c.said);
+    const std::string listed = run("list Office").second;
+    EXPECT_EQ(listed, std::string(c.listed) == "gone" ? "" : id + " 1 " + c.listed + " doc\n");
+    if (!listed.empty()) {
+      ASSERT_EQ(run("set-job-status " + id + " 0").first, 0);
+      ASSERT_EQ(run("cancel " + id).first, 0);
+    }
+  }
+}
+
+// QV_MACHINE naming a folder that was there already: its mode stays as it
+// was (others' files may be in it); one others may write in is refused,
+// named, and nothing is made in it; a new one is made private.
+TEST_F(QvAdmin, TakesAMachineFolderAsItIsAndRefusesOneOthersWriteIn) {
+  struct Case {
+    const char* name;
+    int mode;  // -1: no folder yet
+    int exit;
+    int modeAfter;
+  };
+  const Case kCases[] = {
+      {"shared temporary folder", 01777, 1, 01777},
+      {"folder all may write in", 0777, 1, 0777},
+      {"folder its group writes in", 0770, 1, 0770},
+      {"folder others may read", 0755, 0, 0755},
+      {"new folder", -1, 0, 0700},
+  };
+  for (const Case& c : kCases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = machine.root() + "/folder-" + std::to_string(&c - kCases);
+    if (c.mode >= 0) {
+      ASSERT_EQ(::mkdir(folder.c_str(), 0700), 0);
+      ASSERT_EQ(::chmod(folder.c_str(), static_cast<mode_t>(c.mode)), 0);
+    }
+    const std::string command = "env -u QV_DRIVER_DIR QV_MACHINE='" + folder + "' " QV_ADMIN " printers 2>&1";
+    FILE* p = ::popen(command.c_str(), "r");
+    std::string out;
+    char buf[256];
+    while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    const int st = ::pclose(p);
+    EXPECT_EQ(WIFEXITED(st) ? WEXITSTATUS(st) : -1, c.exit) << out;
+    struct stat after {};
+    ASSERT_EQ(::stat(folder.c_str(), &after), 0);
+    EXPECT_EQ(static_cast<int>(after.st_mode & 07777), c.modeAfter);
+    if (c.exit) {
+      EXPECT_EQ(out.rfind("qvadmin: the machine folder " + folder + " lets other users write in it", 0), 0u) << out;
+      EXPECT_TRUE(std::filesystem::is_empty(folder)) << "the machine was made in a folder it refused";
+    } else {
+      EXPECT_EQ(out.rfind("PRINTER ", 0), 0u) << out;
+    }
+  }
 }

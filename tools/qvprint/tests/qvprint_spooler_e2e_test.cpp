@@ -556,8 +556,9 @@ TEST_F(QvprintSpoolerRoad, SeveralWritingToFilesAtOnceShareTheNewPrinter) {
 }
 
 // The printer's disk fills while it writes its copy of a job: the document
-// is reported failed, not complete, the printer runs on, and the next job
-// prints once there is room again.
+// is reported failed, not complete, the job stays in the queue in error
+// saying why, the printer runs on, the next job prints once there is room
+// again, and a restart prints the first whole.
 TEST_F(QvprintSpoolerRoad, APrinterOutOfRoomFailsTheDocumentAndPrintsTheNext) {
   const std::string log = machine.root() + "/printer.log";
   ChildProcess printer("/bin/sh",
@@ -571,7 +572,13 @@ TEST_F(QvprintSpoolerRoad, APrinterOutOfRoomFailsTheDocumentAndPrintsTheNext) {
   EXPECT_NE(cut.exit, 0) << cut.text;
   const std::string job = printed() + "/job-1";
   const std::string failed = "failed: cannot write " + job + ".prn: No space left on device";
-  EXPECT_NE(cut.text.find(failed), std::string::npos) << cut.text;
+  EXPECT_NE(cut.text.find("qvprint: job 1 did not print: the printer could not keep it whole (cannot write " + job +
+                          ".prn: No space left on device); it stays in the queue in error"),
+            std::string::npos)
+      << cut.text;
+  const std::optional<DWORD> inError = firstJobStatus();
+  ASSERT_TRUE(inError) << "the job left the queue as if printed";
+  EXPECT_EQ(*inError & (JOB_STATUS_ERROR | JOB_STATUS_PRINTED), JOB_STATUS_ERROR);
   const Bytes done = readBytes(job + ".done");
   EXPECT_EQ(std::string(done.begin(), done.end()), failed + "\n");
   EXPECT_FALSE(fs::exists(job + "-page-1.png")) << "a partial copy was drawn";
@@ -585,6 +592,15 @@ TEST_F(QvprintSpoolerRoad, APrinterOutOfRoomFailsTheDocumentAndPrintsTheNext) {
   EXPECT_EQ(next.exit, 0) << next.text;
   const Bytes nextDone = readBytes(printed() + "/job-2.done");
   EXPECT_EQ(std::string(nextDone.begin(), nextDone.end()), "complete 1 pages\n");
+  EXPECT_EQ(queuedJobs().size(), 1u) << "the job kept in error went";
+  ChildProcess restart(QV_QVADMIN, {"restart", "1"}, machine.root());
+  EXPECT_EQ(restart.wait(30s), 0);
+  ChildProcess spooler(QV_QVSPOOLER, {"--once"}, machine.root(), kFastClock);
+  EXPECT_EQ(spooler.wait(120s), 0);
+  const Bytes again = readBytes(printed() + "/job-3.done");
+  EXPECT_EQ(std::string(again.begin(), again.end()), "complete 1 pages\n");
+  EXPECT_TRUE(readBytes(printed() + "/job-3.prn") == readBytes(printed() + "/job-2.prn"))
+      << "the job printed again differs from the same page printed whole";
   EXPECT_TRUE(queuedJobs().empty());
   ::kill(printer.pid(), SIGTERM);
   EXPECT_EQ(printer.wait(30s), 0);

@@ -1,9 +1,13 @@
 // qvprint as a person runs it, on a terminal: the test holds the master
 // side of a pseudo-terminal that is qvprint's standard input, output and
 // error, and reads what a person would see there.
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -18,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/machine/dialog_host.h"
 #include "platform/machine/port_kinds.h"
 #include "platform/machine/test_machine.h"
 #include "support/child_process.h"
@@ -77,6 +82,10 @@ class OnTerminal {
     return wait();
   }
   const std::string& shown() const { return shown_; }
+  // What a person types at the terminal.
+  bool type(const std::string& text) {
+    return ::write(master_, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  }
 
  private:
   bool readSome(int ms) {
@@ -136,6 +145,166 @@ TEST(QvprintOnATerminal, ItsProgressLineSaysWhatItWaitsFor) {
   EXPECT_EQ(close.wait(30s), 0);
   EXPECT_EQ(qvprint.finish(120s), 0) << qvprint.shown();
   EXPECT_NE(qvprint.shown().find("printed on QV kd"), std::string::npos) << qvprint.shown();
+  ::kill(printer.pid(), SIGTERM);
+  EXPECT_EQ(printer.wait(30s), 0);
+}
+
+// A connection to a socket; -1 when nobody listens there.
+int connectTo(const std::string& path) {
+  sockaddr_un addr{};
+  addr.sun_family = AF_UNIX;
+  if (path.size() >= sizeof addr.sun_path) return -1;
+  path.copy(addr.sun_path, path.size());
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// What the socket says until it ends or `limit` passes with nothing more.
+std::string readToEnd(int fd, int limitMs) {
+  std::string said;
+  char buf[256];
+  pollfd p{fd, POLLIN, 0};
+  for (ssize_t n; ::poll(&p, 1, limitMs) == 1 && (n = ::recv(fd, buf, sizeof buf, 0)) > 0;)
+    said.append(buf, static_cast<size_t>(n));
+  return said;
+}
+
+// The first line a socket says, read a byte at a time.
+std::string firstLine(int fd, int limitMs) {
+  std::string line;
+  char c = 0;
+  pollfd p{fd, POLLIN, 0};
+  while (::poll(&p, 1, limitMs) == 1 && ::recv(fd, &c, 1, 0) == 1 && c != '\n') line += c;
+  return line;
+}
+
+// Another user's process connects to the socket: what it hears before the
+// socket ends ("refused" for nothing).
+std::string strangerHears(const std::string& path) {
+  constexpr uid_t kStranger = 65534;
+  int out[2];
+  if (::pipe(out) != 0) return "no pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(out[0]);
+    std::string said;
+    if (::setgroups(0, nullptr) != 0 || ::setgid(kStranger) != 0 || ::setuid(kStranger) != 0) {
+      said = "cannot become the stranger";
+    } else if (const int fd = connectTo(path); fd < 0) {
+      said = "cannot connect";
+    } else {
+      said = readToEnd(fd, 30000);
+      if (said.empty()) said = "refused";
+    }
+    [[maybe_unused]] const ssize_t w = ::write(out[1], said.data(), said.size());
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  std::string said;
+  char buf[256];
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<size_t>(n));
+  ::close(out[0]);
+  ::waitpid(child, nullptr, 0);
+  return said;
+}
+
+// The relay by which a running spooler asks the person at qvprint's
+// terminal about the job's dialogs: it answers only the spooler's user,
+// shows another process's dialog with its control bytes quoted, and serves
+// a bounded number of connections at once, refusing those past it, so a
+// flood of them costs it nothing; the job then prints.
+TEST(QvprintOnATerminal, TheDialogRelayServesTheSpoolerOnly) {
+  qv::platform::ScopedMachine machine;
+  const std::string image = qv::spooler::testing::writeRampImage(machine.root());
+  // A first print adds the printer, so that the spooler opens its port; its
+  // first-print prompt goes unanswered.
+  {
+    ChildProcess first(QV_QVPRINT, {"--model", "kd", "--quality", "draft", "--paper", "a6", image}, machine.root(),
+                       kFastClock);
+    ASSERT_EQ(first.wait(180s), 0);
+  }
+  // The job then waits at the printer (its cover opened), with no dialog.
+  ChildProcess printer(QV_QVPRINTER,
+                       {"--model", "kd", "--port", "USB001", "--quality", "draft", "--paper", "a6", "--at", "5000",
+                        "cover-open"},
+                       machine.root(), kFastClock);
+  ASSERT_TRUE(waitFor([&] { return fs::exists(*sp::printerReadyPath(u"USB001")); }, 60s));
+  ChildProcess spooler(QV_QVSPOOLER, {}, machine.root(), kFastClock);
+  ASSERT_TRUE(waitFor([&] { return fs::exists(*sp::spoolerReadyPath()); }, 60s));
+
+  std::vector<std::string> env = kFastClock;
+  env.push_back("QV_MACHINE=" + machine.root());
+  OnTerminal qvprint({QV_QVPRINT, "--model", "kd", "--quality", "draft", "--paper", "a6", image}, env);
+  ASSERT_TRUE(qvprint.started());
+  // The first-print prompt, asked at the terminal before the document, is
+  // closed by the person (the prompt's "No").
+  const std::string relay = qv::platform::dialogs::relayPath(u"QV kd");
+  bool prompted = false;
+  ASSERT_TRUE(waitFor(
+      [&] {
+        // Typed once the prompt asks for it, so that nothing typed earlier is dropped.
+        qvprint.readUntil("\n> ", 1s);
+        const size_t prompt = qvprint.shown().find("\n[dialog 244: ");
+        if (!prompted && prompt != std::string::npos && qvprint.shown().find("\n> ", prompt) != std::string::npos)
+          prompted = qvprint.type("close\n");
+        return fs::exists(relay);
+      },
+      180s))
+      << qvprint.shown();
+
+  // A flood, each connection asking a dialog as soon as it is heard, so that
+  // those heard stay: a few are, the rest are closed at once. The first
+  // dialog is shown with the bytes that would steer the terminal quoted.
+  const std::string dialog = "[dialog 12] Paper \x1B]0;owned\x07out\x1B[2J\n.\n";
+  std::vector<int> flood;
+  size_t heard = 0, closed = 0;
+  for (int i = 0; i < 64; ++i) {
+    const int fd = connectTo(relay);
+    ASSERT_GE(fd, 0);
+    flood.push_back(fd);
+    const std::string hello = firstLine(fd, 30000);
+    if (hello == "by person") {
+      ++heard;
+      EXPECT_EQ(::send(fd, dialog.data(), dialog.size(), MSG_NOSIGNAL), static_cast<ssize_t>(dialog.size()));
+    } else {
+      closed += hello.empty();
+    }
+  }
+  EXPECT_EQ(heard, 8u) << "connections served at once";
+  EXPECT_EQ(closed, 56u);
+  EXPECT_TRUE(qvprint.readUntil("[dialog 12] Paper \\x1B]0;owned\\x07out\\x1B[2J", 60s)) << qvprint.shown();
+  EXPECT_EQ(qvprint.shown().find("\x1B]0;owned"), std::string::npos) << "the dialog's bytes reached the terminal raw";
+  for (const int fd : flood) ::close(fd);
+
+  if (::geteuid() == 0) {
+    // The folders opened to all, as an operator might: the relay's own check stands.
+    for (fs::path at = fs::path(relay).parent_path(); at.string().size() >= machine.root().size();
+         at = at.parent_path())
+      ASSERT_EQ(::chmod(at.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(relay.c_str(), 0666), 0);
+    EXPECT_EQ(strangerHears(relay), "refused");
+    ASSERT_EQ(::chmod(machine.root().c_str(), 0700), 0);
+  }
+
+  // The cover is closed only once it opened, or the job would wait for ever.
+  EXPECT_TRUE(waitFor(
+      [&] {
+        ChildProcess status(QV_QVPRINTER, {"--port", "USB001", "ctl", "status"}, machine.root());
+        const std::string line = status.readLine(10s).value_or("");
+        status.wait(10s);
+        return line.find("cover-open") != std::string::npos;
+      },
+      180s));
+  ChildProcess close(QV_QVPRINTER, {"--port", "USB001", "ctl", "cover-close"}, machine.root());
+  EXPECT_EQ(close.wait(30s), 0);
+  EXPECT_EQ(qvprint.finish(180s), 0) << qvprint.shown();
+  EXPECT_NE(qvprint.shown().find("printed on QV kd"), std::string::npos) << qvprint.shown();
+  ::kill(spooler.pid(), SIGTERM);
+  EXPECT_EQ(spooler.wait(30s), 0);
   ::kill(printer.pid(), SIGTERM);
   EXPECT_EQ(printer.wait(30s), 0);
 }

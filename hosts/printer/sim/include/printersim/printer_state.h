@@ -83,6 +83,8 @@ class PrinterState : private HostStreamSink {
   std::vector<uint8_t> takeOutgoing();
 
   uint64_t printBytes() const { return printBytes_; }
+  // A document (or the flush of a cancelled one) is under way.
+  bool busyWithDocument() const { return stream_.inDocument() || stream_.flushing(); }
   std::string describe() const;
   // Every attribute's value, as the host would read it ("id=value ...").
   std::string describeAttributes() const { return attributes_.describe(); }

@@ -8,7 +8,9 @@
 // ERROR_OUT_OF_PAPER; a peer that is gone gives ERROR_FILE_NOT_FOUND (also
 // from StartDocPort when the printer does not listen). A read waits at most
 // its time-out (kDefaultReadWaitMs when none is set) and returns TRUE with
-// what came, possibly nothing. ClosePort wakes every read and write of the
+// what came, possibly nothing. Outside a spooler job's document a read or
+// write connects again to a printer whose connection broke (one stopped and
+// started again between jobs). ClosePort wakes every read and write of the
 // port; the port's descriptors are closed once the last call has left.
 //
 // Every call is traced; the trace keeps the last kMaxTracedCalls, so a
