@@ -159,6 +159,10 @@ namespace qv::platform::spooler {
 void limitSpoolRoom(std::optional<uint64_t> bytes);
 // The same for the files a simulated printer writes of what it printed.
 void limitPrintedRoom(std::optional<uint64_t> bytes);
+// Every sync of a spool file on the machine fails (ERROR_WRITE_FAULT), as on
+// a disk that cannot make it durable, until turned off. Kept in the
+// machine's store, so a program the test starts sees it too.
+void failSpoolSyncs(bool fail);
 
 }  // namespace qv::platform::spooler
 
