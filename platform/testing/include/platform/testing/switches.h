@@ -147,6 +147,12 @@ namespace qv::platform::security {
 // pipe layer passes it on to servers, which honour it for the same reason.
 // Undone by actAsPlainUser(false).
 void actAsPlainUser(bool plain);
+// From now on this process acts as the plain user `uid` (a test's second
+// user), whatever user it runs as: it is that user to itself, and the pipe
+// layer says so to servers, which take its word only from a process of
+// their own user or the system (who could act as anyone anyway). Undone by
+// actAsUser(std::nullopt).
+void actAsUser(std::optional<uint32_t> uid);
 
 }  // namespace qv::platform::security
 
