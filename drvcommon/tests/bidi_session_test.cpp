@@ -69,7 +69,10 @@ TEST(PipeClient, TransactFramingAndResults) {
   BYTE reply[64];
   DWORD size = sizeof reply;
   const BYTE req[] = {0xA5, 0x00, 0x02};
+  // Every failed exchange reports no reply bytes, so a caller that reads the
+  // size alone never takes its own room (or stale bytes) for a reply.
   EXPECT_EQ(none.Transact(req, sizeof req, reply, &size), PIPE_ABSENT);  // no monitor: at once
+  EXPECT_EQ(size, 0u);
   EXPECT_EQ(none.SendFileRequest(req, sizeof req), PIPE_ABSENT);
 
   // Argument checks answer before any pipe is opened.
@@ -77,6 +80,7 @@ TEST(PipeClient, TransactFramingAndResults) {
   EXPECT_EQ(none.Transact(req, sizeof req, reply, &size), PIPE_FAILED);
   size = 4;
   EXPECT_EQ(none.Transact(req, sizeof req, reply, &size), PIPE_FAILED);
+  EXPECT_EQ(size, 0u) << "a room only the result code fits";
   size = sizeof reply;
   EXPECT_EQ(none.Transact(req, 0, reply, &size), PIPE_FAILED);
   EXPECT_EQ(size, 0u);
@@ -93,6 +97,7 @@ TEST(PipeClient, TransactFramingAndResults) {
   EXPECT_EQ(size, 0u);
   size = sizeof reply;
   EXPECT_EQ(client.Transact(req, sizeof req, reply, &size), PIPE_LOCAL_FAILURE);  // nothing came back
+  EXPECT_EQ(size, 0u);
   size = sizeof reply;
   EXPECT_EQ(client.Transact(req, sizeof req, reply, &size), PIPE_OK_DATA);
   EXPECT_EQ(size, sizeof reply);  // cut to the room
@@ -117,6 +122,7 @@ TEST(PipeClient, BusyPipeHasADeadline) {
   DWORD size = sizeof reply;
   const BYTE req[] = {1};
   EXPECT_EQ(client.Transact(req, 1, reply, &size), PIPE_BUSY);
+  EXPECT_EQ(size, 0u);
   CloseHandle(held);
 }
 

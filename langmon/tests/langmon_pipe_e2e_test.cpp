@@ -4,7 +4,6 @@
 // middle of that file closes the port cleanly. This test program is the
 // other process.
 #include <gtest/gtest.h>
-#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,9 +47,11 @@ std::u16string sendableFile(MonitorHosts& hosts, const Bytes& contents) {
   return std::u16string(dir.begin(), dir.end()) + u"job.cmd";
 }
 
-// The helper asking the pipe as the user `uid` (group the same): its line.
+// The helper asking the pipe acting as the user `uid` (the platform's notion
+// of its caller, which the spooler takes from a process of its own user or
+// the system): its line.
 std::string askAs(uid_t uid, const std::string& root, const std::vector<std::string>& args) {
-  std::vector<std::string> words{QV_MACHINE_HELPER};
+  std::vector<std::string> words{QV_MACHINE_HELPER, "as-user", std::to_string(uid)};
   words.insert(words.end(), args.begin(), args.end());
   std::vector<char*> argv;
   for (std::string& w : words) argv.push_back(w.data());
@@ -64,7 +65,6 @@ std::string askAs(uid_t uid, const std::string& root, const std::vector<std::str
     ::dup2(out[1], STDOUT_FILENO);
     ::close(out[0]);
     ::close(out[1]);
-    if (::setgroups(0, nullptr) != 0 || ::setgid(uid) != 0 || ::setuid(uid) != 0) ::_exit(3);
     ::execve(argv[0], argv.data(), envp);
     ::_exit(4);
   }
@@ -105,12 +105,18 @@ std::string sendFileRequest(const std::string& file) {
 }
 
 // The pipe admits the spooler's user and the machine's owner, nobody else,
-// also when the machine's folders let others reach its socket.
+// also when the machine's folders let others reach its socket. The other
+// users are the platform's: a second user the helper acts as. Run as root,
+// the machine is given to a second user of its own, so its owner is not the
+// spooler's user; run as anyone else, the test's user owns it.
 TEST(MonitorPipe, ServesTheSpoolersUserAndTheMachinesOwnerOnly) {
-  if (::geteuid() != 0) GTEST_SKIP() << "acting as other users needs root";
-  constexpr uid_t kOwner = 65533, kStranger = 65534;
+  const uid_t self = ::geteuid();
+  const uid_t owner = self == 0 ? 65533 : self;
+  const uid_t stranger = self == 65534 ? 65532 : 65534;
   MonitorHosts hosts("kd");
-  ASSERT_EQ(::chown(hosts.root().c_str(), kOwner, kOwner), 0);
+  if (owner != self) {
+    ASSERT_EQ(::chown(hosts.root().c_str(), owner, owner), 0);
+  }
   auto printer = hosts.startPrinter();
   auto spooler = hosts.startSpooler("");
   ASSERT_TRUE(hosts.waitSpoolerReady());
@@ -125,8 +131,8 @@ TEST(MonitorPipe, ServesTheSpoolersUserAndTheMachinesOwnerOnly) {
   ASSERT_TRUE(name.Build(kPort));
   const std::string pipe(name.pipe.begin(), name.pipe.end());
   const std::string fetchNothing = "ec03000000000000";  // 1004 with no room: {1006, 0}
-  EXPECT_EQ(askAs(kStranger, hosts.root(), {"pipe-call-hex", pipe, fetchNothing}), "error 5");
-  EXPECT_EQ(askAs(kOwner, hosts.root(), {"pipe-call-hex", pipe, fetchNothing}), "ee03000000000000");
+  EXPECT_EQ(askAs(stranger, hosts.root(), {"pipe-call-hex", pipe, fetchNothing}), "error 5");
+  EXPECT_EQ(askAs(owner, hosts.root(), {"pipe-call-hex", pipe, fetchNothing}), "ee03000000000000");
   qv::drv::BidiSession session(nullptr);
   session.InitFromName(kPrinter);
   qv::drv::BidiPacket request, reply;
@@ -134,12 +140,13 @@ TEST(MonitorPipe, ServesTheSpoolersUserAndTheMachinesOwnerOnly) {
   DWORD result = 0;
   session.Transact(request, reply, &result);
   EXPECT_EQ(result, qv::drv::PIPE_OK_DATA) << "the spooler's own user";
-  // A file is sent only when the asking user may read it.
+  // A file is sent only when the asking user may read it: one its mode lets
+  // nobody read is refused, then, readable to all, sent.
   const std::string kept = hosts.machine().writeFile(std::string(kDriverFiles) + "kept.cmd", std::string("\x1B\x2A"));
-  ASSERT_EQ(::chmod(kept.c_str(), 0600), 0);
-  EXPECT_EQ(askAs(kOwner, hosts.root(), {"pipe-call-hex", pipe, sendFileRequest("kept.cmd")}), "f203000000000000");
+  ASSERT_EQ(::chmod(kept.c_str(), 0000), 0);
+  EXPECT_EQ(askAs(owner, hosts.root(), {"pipe-call-hex", pipe, sendFileRequest("kept.cmd")}), "f203000000000000");
   ASSERT_EQ(::chmod(kept.c_str(), 0644), 0);
-  EXPECT_EQ(askAs(kOwner, hosts.root(), {"pipe-call-hex", pipe, sendFileRequest("kept.cmd")}), "ef03000000000000");
+  EXPECT_EQ(askAs(owner, hosts.root(), {"pipe-call-hex", pipe, sendFileRequest("kept.cmd")}), "ef03000000000000");
   EXPECT_EQ(MonitorHosts::terminate(*spooler), 0);
   EXPECT_EQ(MonitorHosts::terminate(*printer), 0);
 }

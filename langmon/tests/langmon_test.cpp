@@ -1,6 +1,7 @@
 // The language monitor driven through its table over a port monitor double
 // that records every call and answers like a printer.
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -8,6 +9,7 @@
 #include <chrono>
 #include <deque>
 #include <filesystem>
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -53,6 +55,7 @@ struct FakePort {
   bool outOfPaper = false;   // every write fails with ERROR_OUT_OF_PAPER, nothing taken
   Bytes late, lateBefore;    // replies to requests given up on, sent just before the answer to `lateBefore`
   bool jobDone = false;      // the job-end query gets the complete reply (else its echo)
+  std::function<void()> onStartDoc;  // run as a document starts, before it is counted
 
   void touch() {
     if (closed) ++callsAfterClose;
@@ -93,6 +96,7 @@ BOOL fakeOpen(HANDLE, LPWSTR, HANDLE* h) {
   return TRUE;
 }
 BOOL fakeStartDoc(HANDLE, LPWSTR, DWORD, DWORD, LPBYTE) {
+  if (gPort->onStartDoc) gPort->onStartDoc();
   std::lock_guard l(gPort->m);
   gPort->touch();
   ++gPort->startDocs;
@@ -244,6 +248,7 @@ class Monitor : public ::testing::Test {
   }
   virtual qv::ModelId modelId() const { return qv::ModelId::kd; }
   void TearDown() override {
+    qv::platform::security::actAsUser(std::nullopt);
     lm::unbindMonitor();
     gPort = nullptr;
     qv::platform::clock::setSpeed(1);
@@ -1031,12 +1036,10 @@ TEST_F(Monitor, SendFileIsConfinedToTheDriverFiles) {
   const std::string dir = "C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\";
   machine_.writeFile(dir + "clean.cmd", std::string("\x1B\x2A\x82\x00\x00\x00\x00\xAC", 8));
   machine_.writeFile("C:\\secret.txt", std::string("secret"));
-  // Links in the folder leading out of it, and a file someone else owns.
+  // Links in the folder leading out of it.
   namespace fs = std::filesystem;
   fs::create_symlink(machine_.hostPath("C:\\secret.txt"), machine_.hostPath(dir + "linked.cmd"));
   fs::create_directory_symlink(machine_.hostPath("C:\\"), machine_.hostPath(dir + "up"));
-  const std::string foreign = machine_.writeFile(dir + "foreign.cmd", std::string("\x1B\x2A", 2));
-  ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
   HANDLE h = open(u"USB001");
   struct Case {
     const char* name;
@@ -1050,7 +1053,6 @@ TEST_F(Monitor, SendFileIsConfinedToTheDriverFiles) {
       {"missing", u"kd printer", u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\none.cmd", 1010},
       {"a link out of the folder", u"kd printer", u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\linked.cmd", 1010},
       {"through a linked folder", u"kd printer", u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\up\\secret.txt", 1010},
-      {"another user's file", u"kd printer", u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\foreign.cmd", 1010},
       {"the folder itself", u"kd printer", u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3", 1010},
       {"printer not on this port", u"other printer", inside, 1010},
       {"inside", u"kd printer", inside, 1007},
@@ -1066,6 +1068,71 @@ TEST_F(Monitor, SendFileIsConfinedToTheDriverFiles) {
   }));
   EXPECT_TRUE(table_->pfnClosePort(h));
   EXPECT_EQ(port_.callsAfterClose, 0);
+
+  // A file someone else owns, readable to all: the monitor, acting as a
+  // test's second user, finds the test's file another user's (run as root,
+  // the file is given to a third user, since the system's files are
+  // trusted).
+  const uint32_t second = ::geteuid() == 65533 ? 65532 : 65533;
+  const std::string foreign = machine_.writeFile(dir + "foreign.cmd", std::string("\x1B\x2A", 2));
+  ASSERT_EQ(::chmod(foreign.c_str(), 0644), 0);
+  if (::geteuid() == 0) {
+    ASSERT_EQ(::chown(foreign.c_str(), 65534, 65534), 0);
+  }
+  qv::platform::security::actAsUser(second);
+  h = open(u"USB001");
+  EXPECT_EQ(pipeCall(u"USB001", withText(withText(code(1002), u"kd printer"),
+                                         u"C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\foreign.cmd")),
+            code(1010, {0}));
+  EXPECT_TRUE(table_->pfnClosePort(h));
+  qv::platform::security::actAsUser(std::nullopt);
+}
+
+// 1002 opens the file once and sends what it checked: the file the path
+// names when the printer's document starts (another file put in its place,
+// here a link out of the folder) is not what goes to the printer, and
+// nothing opens the checked file a second time.
+TEST_F(Monitor, ASentFileIsOpenedOnceAndIsTheFileChecked) {
+  machineJob(PRINTER_ATTRIBUTE_LOCAL | PRINTER_ATTRIBUTE_ENABLE_BIDI);
+  const std::string dir = "C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\";
+  const Bytes clean = {0x1B, 0x2A, 0x82, 0x00, 0x00, 0x00, 0x00, 0xAC};
+  const std::string checked = machine_.writeFile(dir + "clean.cmd", std::string(clean.begin(), clean.end()));
+  const std::string secret = machine_.writeFile("C:\\secret.txt", std::string("secret bytes"));
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0) << "no inotify to count the opens with";
+  // Closes watched too: the system folds two like events in a row into one.
+  ASSERT_GE(::inotify_add_watch(watch, checked.c_str(), IN_OPEN | IN_CLOSE_NOWRITE), 0);
+  namespace fs = std::filesystem;
+  port_.onStartDoc = [&] {
+    const std::string swap = checked + ".swap";
+    fs::create_symlink(secret, swap);
+    fs::rename(swap, checked);
+  };
+  HANDLE h = open(u"USB001");
+  const std::string path = dir + "clean.cmd";
+  EXPECT_EQ(pipeCall(u"USB001", withText(withText(code(1002), u"kd printer"), std::u16string(path.begin(), path.end()))),
+            code(1007, {0}));
+  EXPECT_TRUE(eventually([&] {
+    std::lock_guard l(port_.m);
+    return std::search(port_.written.begin(), port_.written.end(), clean.begin(), clean.end()) != port_.written.end();
+  })) << "the checked file was not sent";
+  EXPECT_TRUE(table_->pfnClosePort(h));
+  port_.onStartDoc = nullptr;
+  {
+    std::lock_guard l(port_.m);
+    const std::string sent(port_.written.begin(), port_.written.end());
+    EXPECT_EQ(sent.find("secret"), std::string::npos) << "the file put in the checked one's place was sent";
+  }
+  int opens = 0;
+  alignas(inotify_event) char events[4096];
+  for (ssize_t n; (n = ::read(watch, events, sizeof events)) > 0;)
+    for (ssize_t at = 0; at < n;) {
+      const auto* e = reinterpret_cast<const inotify_event*>(events + at);
+      opens += (e->mask & IN_OPEN) != 0;
+      at += static_cast<ssize_t>(sizeof(inotify_event) + e->len);
+    }
+  ::close(watch);
+  EXPECT_EQ(opens, 1) << "the file was opened again after its check";
 }
 
 }  // namespace

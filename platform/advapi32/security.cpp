@@ -24,6 +24,8 @@ namespace qv::platform::security {
 namespace {
 
 std::atomic<bool> plainUser{false};
+// A test's second user this process acts as; -1: none.
+std::atomic<int64_t> actedUser{-1};
 
 constexpr uint8_t kMagic[4] = {'Q', 'V', 'S', 'D'};
 constexpr uint8_t kVersion = 1;
@@ -408,13 +410,23 @@ Caller callerFor(uint32_t uid, bool plain) {
 
 bool actsAsPlainUser() { return plainUser.load(); }
 
-Caller currentCaller() { return callerFor(static_cast<uint32_t>(::geteuid()), plainUser.load()); }
+std::optional<uint32_t> actsAsUser() {
+  const int64_t user = actedUser.load();
+  return user < 0 ? std::nullopt : std::optional(static_cast<uint32_t>(user));
+}
+
+Caller currentCaller() {
+  if (const auto user = actsAsUser()) return callerFor(*user, true);
+  return callerFor(static_cast<uint32_t>(::geteuid()), plainUser.load());
+}
 
 namespace {
 
 void actAsPlainUser(bool plain) { plainUser.store(plain); }
+void actAsUser(std::optional<uint32_t> uid) { actedUser.store(uid ? int64_t{*uid} : -1); }
 
-[[maybe_unused]] const bool hooked = (hooks::testHooks().actAsPlainUser = &actAsPlainUser, true);
+[[maybe_unused]] const bool hooked = (hooks::testHooks().actAsPlainUser = &actAsPlainUser,
+                                      hooks::testHooks().actAsUser = &actAsUser, true);
 
 }  // namespace
 

@@ -85,5 +85,7 @@ Descriptor withInherited(Descriptor own, const std::optional<Descriptor>& parent
 // The caller seen from another process's credentials (pipes).
 Caller callerFor(uint32_t uid, bool plain);
 bool actsAsPlainUser();
+// The user a test made this process act as, if any (see actAsUser).
+std::optional<uint32_t> actsAsUser();
 
 }  // namespace qv::platform::security

@@ -11,6 +11,7 @@
 #include <vector>
 #include <cerrno>
 
+#include "advapi32/security_descriptor.h"
 #include "kernel32/file_stream.h"
 #include "machine/handle_table.h"
 #include "machine/machine.h"
@@ -81,7 +82,9 @@ HANDLE openInsideFor(const security::Caller& caller, std::u16string_view path, s
     if (opened.fd < 0) return failed(openError(errno, true));
     struct stat st {};
     if (::fstat(opened.fd, &st) != 0 || !S_ISREG(st.st_mode)) return failed(ERROR_ACCESS_DENIED);
-    if (st.st_uid != ::geteuid() && st.st_uid != 0) return failed(ERROR_ACCESS_DENIED);
+    // This process's user is the one a test makes it act as, if any.
+    const uid_t own = security::actsAsUser().value_or(static_cast<uint32_t>(::geteuid()));
+    if (st.st_uid != own && st.st_uid != 0) return failed(ERROR_ACCESS_DENIED);
     if (!mayRead(caller, st)) return failed(ERROR_ACCESS_DENIED);
     ::fcntl(opened.fd, F_SETFL, ::fcntl(opened.fd, F_GETFL) & ~O_NONBLOCK);
     auto stream = std::make_shared<FileStream>(opened.fd, true);

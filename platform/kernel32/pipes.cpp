@@ -245,8 +245,11 @@ struct Server : handles::Stream {
     ucred cred{};
     socklen_t len = sizeof cred;
     if (::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0) return;
-    // The client's word is taken only to lower its rights.
-    const sec::Caller caller = sec::callerFor(cred.uid, r->plain);
+    // The client's word is taken only to lower its rights; its word on
+    // whom it acts for only from the system or this server's own user, who
+    // could act as anyone it names here anyway.
+    const bool mayActAs = cred.uid == 0 || cred.uid == ::geteuid();
+    const sec::Caller caller = r->actsAs && mayActAs ? sec::callerFor(*r->actsAs, true) : sec::callerFor(cred.uid, r->plain);
     if (!sec::accessAllowed(sd, caller, r->access, sec::kFileMapping)) return answer(fd, pipewire::Verdict::denied);
     answer(fd, pipewire::Verdict::granted);
     client = std::move(sock);
@@ -305,7 +308,7 @@ std::optional<Connection> ask(const std::u16string& key, const std::string& path
     rc = ::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
   } while (rc != 0 && errno == EINTR);
   if (rc != 0) return std::nullopt;
-  pipewire::Request r{kind, access, sec::actsAsPlainUser(), key};
+  pipewire::Request r{kind, access, sec::actsAsPlainUser(), sec::actsAsUser(), key};
   const auto bytes = pipewire::encode(r);
   uint8_t answer[pipewire::kAnswerBytes];
   // A server that says nothing is as good as busy.

@@ -193,16 +193,54 @@ bool isUtf8(std::string_view s) {
   return true;
 }
 
-std::string asUtf8(const std::string& raw) {
-  if (raw.size() >= 2 && static_cast<unsigned char>(raw[0]) == 0xFF && static_cast<unsigned char>(raw[1]) == 0xFE) {
-    std::u16string u;
-    for (size_t i = 2; i + 1 < raw.size(); i += 2)
-      u.push_back(static_cast<char16_t>(static_cast<unsigned char>(raw[i]) | (static_cast<unsigned char>(raw[i + 1]) << 8)));
-    return qv::platform::utf16ToUtf8(u).value_or(std::string());
+bool hasUtf16Mark(const std::string& raw) {
+  return raw.size() >= 2 && static_cast<unsigned char>(raw[0]) == 0xFF && static_cast<unsigned char>(raw[1]) == 0xFE;
+}
+
+// The characters after the mark; a surrogate without its pair stands for
+// itself as U+FFFD, so one bad character does not cost the file.
+std::u16string utf16Text(const std::string& raw) {
+  std::u16string u;
+  for (size_t i = 2; i + 1 < raw.size(); i += 2)
+    u.push_back(static_cast<char16_t>(static_cast<unsigned char>(raw[i]) | (static_cast<unsigned char>(raw[i + 1]) << 8)));
+  for (size_t i = 0; i < u.size(); ++i) {
+    const bool high = u[i] >= 0xD800 && u[i] <= 0xDBFF, low = u[i] >= 0xDC00 && u[i] <= 0xDFFF;
+    if (high && i + 1 < u.size() && u[i + 1] >= 0xDC00 && u[i + 1] <= 0xDFFF) {
+      ++i;
+    } else if (high || low) {
+      u[i] = 0xFFFD;
+    }
   }
+  return u;
+}
+
+std::string asUtf8(const std::string& raw) {
+  if (hasUtf16Mark(raw)) return qv::platform::utf16ToUtf8(utf16Text(raw)).value_or(std::string());
   if (raw.size() >= 3 && raw.compare(0, 3, "\xEF\xBB\xBF") == 0) return raw.substr(3);
   if (isUtf8(raw)) return raw;
   return qv::platform::utf16ToUtf8(qv::platform::ansi::widen(raw)).value_or(std::string());
+}
+
+// The A calls on a file behind the UTF-16 mark look up as the W calls do,
+// in Unicode, their names converted from the ANSI code page and their
+// answers back to it; on any other file they work on its bytes.
+struct AnsiView {
+  bool unicode = false;
+  std::string in(LPCSTR s) const {
+    return unicode ? qv::platform::utf16ToUtf8(qv::platform::ansi::widen(s)).value_or(std::string()) : std::string(s);
+  }
+  std::string out(const std::string& s) const {
+    return unicode ? qv::platform::ansi::narrow(qv::platform::utf8ToUtf16(s)) : s;
+  }
+};
+
+AnsiView ansiView(std::optional<std::string>& text) {
+  AnsiView v;
+  if (text && hasUtf16Mark(*text)) {
+    v.unicode = true;
+    text = asUtf8(*text);
+  }
+  return v;
 }
 
 // Leading blanks, an optional sign and decimal digits; no digits → nothing.
@@ -234,13 +272,16 @@ DWORD GetPrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR defaultValue, 
   }
   std::optional<std::string> text = readProfile(fileName);
   if (!text) SetLastError(ERROR_FILE_NOT_FOUND);
+  const AnsiView view = ansiView(text);
 
-  if (!section) return copyList<char>(text ? sectionNames(*text) : std::string(), out, outSize);
-  if (!key) return copyList<char>(text ? keyNames(*text, section) : std::string(), out, outSize);
+  if (!section) return copyList<char>(text ? view.out(sectionNames(*text)) : std::string(), out, outSize);
+  if (!key) return copyList<char>(text ? view.out(keyNames(*text, view.in(section))) : std::string(), out, outSize);
 
   std::optional<std::string> value;
-  if (text) value = findValue(*text, section, key);
-  if (!value) {
+  if (text) value = findValue(*text, view.in(section), view.in(key));
+  if (value) {
+    value = view.out(*value);
+  } else {
     // Windows trims trailing blanks from the default.
     std::string_view d = defaultValue ? std::string_view(defaultValue) : std::string_view();
     while (!d.empty() && (d.back() == ' ' || d.back() == '\t')) d.remove_suffix(1);
@@ -257,7 +298,8 @@ UINT GetPrivateProfileIntA(LPCSTR section, LPCSTR key, INT defaultValue, LPCSTR 
     SetLastError(ERROR_FILE_NOT_FOUND);
     return fallback;
   }
-  std::optional<std::string> value = findValue(*text, section, key);
+  const AnsiView view = ansiView(text);
+  std::optional<std::string> value = findValue(*text, view.in(section), view.in(key));
   if (!value) return fallback;
   return parseLeadingInt(*value).value_or(fallback);
 }

@@ -1,24 +1,32 @@
 // Private profile writes: the file is read, edited as lines and written
-// back whole, with the Windows placement rules.
+// back whole, with the Windows placement rules, in the encoding it came in.
 #include "platform/profile.h"
 
 #include <fstream>
 #include <iterator>
 #include <optional>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "kernel32/paths.h"
 #include "machine/wide_text.h"
-#include "platform/machine/ascii.h"
 #include "machine/machine.h"
 #include "platform/lasterror.h"
 
 namespace {
 
-using qv::platform::ascii::equalsIgnoreCase;
-using qv::platform::ascii::trim;
+// A file that begins with the UTF-16LE mark stays UTF-16LE with its mark;
+// any other is bytes of the ANSI code page and stays so. Lines are edited as
+// UTF-16 either way: the code page maps every byte to a character of its
+// own, so an ANSI file's lines go back byte for byte.
+enum class Encoding { ansi, utf16le };
+
+constexpr unsigned char kUtf16Mark[] = {0xFF, 0xFE};
+
+struct Profile {
+  Encoding encoding = Encoding::ansi;
+  std::vector<std::u16string> lines;
+};
 
 std::optional<std::string> profilePath(LPCSTR fileName) {
   const std::string_view name = fileName ? fileName : "WIN.INI";
@@ -27,35 +35,85 @@ std::optional<std::string> profilePath(LPCSTR fileName) {
   return qv::platform::ansi::hostPath(std::string(name).c_str());
 }
 
-std::vector<std::string> readLines(const std::string& host) {
-  std::vector<std::string> lines;
-  std::ifstream in(host, std::ios::binary);
-  std::string line;
-  while (std::getline(in, line)) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
+bool startsWithUtf16Mark(const std::string& raw) {
+  return raw.size() >= 2 && static_cast<unsigned char>(raw[0]) == kUtf16Mark[0] &&
+         static_cast<unsigned char>(raw[1]) == kUtf16Mark[1];
 }
 
-bool writeLines(const std::string& host, const std::vector<std::string>& lines) {
+std::u16string decodeUtf16(const std::string& raw) {
+  std::u16string text;
+  text.reserve(raw.size() / 2);
+  for (size_t i = 2; i + 1 < raw.size(); i += 2)
+    text.push_back(static_cast<char16_t>(static_cast<unsigned char>(raw[i]) |
+                                         (static_cast<unsigned char>(raw[i + 1]) << 8)));
+  return text;
+}
+
+Profile readProfile(const std::string& host) {
+  std::ifstream in(host, std::ios::binary);
+  const std::string raw{std::istreambuf_iterator<char>(in), {}};
+  Profile p;
+  p.encoding = startsWithUtf16Mark(raw) ? Encoding::utf16le : Encoding::ansi;
+  const std::u16string text = p.encoding == Encoding::utf16le ? decodeUtf16(raw) : qv::platform::ansi::widen(raw);
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(u'\n', start);
+    if (end == std::u16string::npos) end = text.size();
+    std::u16string line = text.substr(start, end - start);
+    if (!line.empty() && line.back() == u'\r') line.pop_back();
+    p.lines.push_back(std::move(line));
+    start = end + 1;
+  }
+  return p;
+}
+
+bool writeProfile(const std::string& host, const Profile& p) {
+  std::string bytes;
+  if (p.encoding == Encoding::utf16le) {
+    bytes.assign(std::begin(kUtf16Mark), std::end(kUtf16Mark));
+    for (const auto& l : p.lines)
+      for (char16_t c : l + u"\r\n") {
+        bytes.push_back(static_cast<char>(c & 0xFF));
+        bytes.push_back(static_cast<char>(c >> 8));
+      }
+  } else {
+    for (const auto& l : p.lines) (bytes += qv::platform::ansi::narrow(l)) += "\r\n";
+  }
   std::ofstream out(host, std::ios::binary | std::ios::trunc);
-  for (const auto& l : lines) out << l << "\r\n";
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   out.close();
   return static_cast<bool>(out);
 }
 
-std::optional<std::string_view> headerName(std::string_view line) {
+// Names compare as the reader compares them: ASCII letters without case.
+char16_t lower(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c - u'A' + u'a') : c; }
+
+bool equalsIgnoreCase(std::u16string_view a, std::u16string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (lower(a[i]) != lower(b[i])) return false;
+  return true;
+}
+
+bool isSpace(char16_t c) { return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n' || c == u'\v' || c == u'\f'; }
+
+std::u16string_view trim(std::u16string_view s) {
+  while (!s.empty() && isSpace(s.front())) s.remove_prefix(1);
+  while (!s.empty() && isSpace(s.back())) s.remove_suffix(1);
+  return s;
+}
+
+std::optional<std::u16string_view> headerName(std::u16string_view line) {
   line = trim(line);
-  if (line.empty() || line.front() != '[') return std::nullopt;
-  const size_t close = line.find(']');
-  if (close == std::string_view::npos) return std::nullopt;
+  if (line.empty() || line.front() != u'[') return std::nullopt;
+  const size_t close = line.find(u']');
+  if (close == std::u16string_view::npos) return std::nullopt;
   return trim(line.substr(1, close - 1));
 }
 
-std::string_view keyOf(std::string_view line) {
-  const size_t eq = line.find('=');
-  return eq == std::string_view::npos ? std::string_view() : trim(line.substr(0, eq));
+std::u16string_view keyOf(std::u16string_view line) {
+  const size_t eq = line.find(u'=');
+  return eq == std::u16string_view::npos ? std::u16string_view() : trim(line.substr(0, eq));
 }
 
 struct Span {
@@ -63,7 +121,7 @@ struct Span {
   size_t end;     // one past the section's last line
 };
 
-std::optional<Span> findSection(const std::vector<std::string>& lines, std::string_view section) {
+std::optional<Span> findSection(const std::vector<std::u16string>& lines, std::u16string_view section) {
   for (size_t i = 0; i < lines.size(); ++i) {
     auto name = headerName(lines[i]);
     if (!name || !equalsIgnoreCase(*name, section)) continue;
@@ -76,7 +134,7 @@ std::optional<Span> findSection(const std::vector<std::string>& lines, std::stri
 
 // One past the last non-blank line of the section, so a new key sits with
 // the others rather than after the blank line that separates sections.
-size_t insertionPoint(const std::vector<std::string>& lines, const Span& s) {
+size_t insertionPoint(const std::vector<std::u16string>& lines, const Span& s) {
   size_t at = s.end;
   while (at > s.header + 1 && trim(lines[at - 1]).empty()) --at;
   return at;
@@ -87,14 +145,16 @@ BOOL fail(DWORD e) {
   return FALSE;
 }
 
+std::ptrdiff_t at(size_t i) { return static_cast<std::ptrdiff_t>(i); }
+
 template <typename Edit>
 BOOL editProfile(LPCSTR fileName, Edit edit) {
   auto host = profilePath(fileName);
   if (!host) return fail(ERROR_PATH_NOT_FOUND);
   try {
-    std::vector<std::string> lines = readLines(*host);
-    if (!edit(lines)) return TRUE;
-    if (!writeLines(*host, lines)) return fail(ERROR_ACCESS_DENIED);
+    Profile profile = readProfile(*host);
+    if (!edit(profile.lines)) return TRUE;
+    if (!writeProfile(*host, profile)) return fail(ERROR_ACCESS_DENIED);
     return TRUE;
   } catch (const std::bad_alloc&) {
     return fail(ERROR_NOT_ENOUGH_MEMORY);
@@ -104,49 +164,52 @@ BOOL editProfile(LPCSTR fileName, Edit edit) {
 }  // namespace
 
 BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName) {
+  using qv::platform::ansi::widen;
   if (!section || !*section) return fail(ERROR_INVALID_PARAMETER);
-  return editProfile(fileName, [&](std::vector<std::string>& lines) {
-    auto span = findSection(lines, section);
+  return editProfile(fileName, [&](std::vector<std::u16string>& lines) {
+    const std::u16string name = widen(section);
+    auto span = findSection(lines, name);
     if (!key) {
       if (!span) return false;
-      lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(span->header),
-                  lines.begin() + static_cast<std::ptrdiff_t>(span->end));
+      lines.erase(lines.begin() + at(span->header), lines.begin() + at(span->end));
       return true;
     }
+    const std::u16string k = widen(key);
+    const std::optional<std::u16string> line = value ? std::optional(k + u"=" + widen(value)) : std::nullopt;
     if (span) {
       for (size_t i = span->header + 1; i < span->end; ++i) {
-        if (!equalsIgnoreCase(keyOf(lines[i]), key)) continue;
-        if (value) lines[i] = std::string(key) + "=" + value;
-        else lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(i));
+        if (!equalsIgnoreCase(keyOf(lines[i]), k)) continue;
+        if (line) lines[i] = *line;
+        else lines.erase(lines.begin() + at(i));
         return true;
       }
-      if (!value) return false;
-      lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(insertionPoint(lines, *span)),
-                   std::string(key) + "=" + value);
+      if (!line) return false;
+      lines.insert(lines.begin() + at(insertionPoint(lines, *span)), *line);
       return true;
     }
-    if (!value) return false;
-    lines.push_back("[" + std::string(section) + "]");
-    lines.push_back(std::string(key) + "=" + value);
+    if (!line) return false;
+    lines.push_back(u"[" + name + u"]");
+    lines.push_back(*line);
     return true;
   });
 }
 
 BOOL WritePrivateProfileSectionA(LPCSTR section, LPCSTR list, LPCSTR fileName) {
+  using qv::platform::ansi::widen;
   if (!section || !*section) return fail(ERROR_INVALID_PARAMETER);
-  return editProfile(fileName, [&](std::vector<std::string>& lines) {
-    std::vector<std::string> body;
-    for (const char* p = list; p && *p; p += std::char_traits<char>::length(p) + 1) body.emplace_back(p);
-    auto span = findSection(lines, section);
+  return editProfile(fileName, [&](std::vector<std::u16string>& lines) {
+    std::vector<std::u16string> body;
+    for (const char* p = list; p && *p; p += std::char_traits<char>::length(p) + 1) body.push_back(widen(p));
+    const std::u16string name = widen(section);
+    auto span = findSection(lines, name);
     if (!span) {
-      lines.push_back("[" + std::string(section) + "]");
+      lines.push_back(u"[" + name + u"]");
       lines.insert(lines.end(), body.begin(), body.end());
       return true;
     }
-    const size_t at = insertionPoint(lines, *span);
-    lines.erase(lines.begin() + static_cast<std::ptrdiff_t>(span->header + 1),
-                lines.begin() + static_cast<std::ptrdiff_t>(at));
-    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(span->header + 1), body.begin(), body.end());
+    const size_t end = insertionPoint(lines, *span);
+    lines.erase(lines.begin() + at(span->header + 1), lines.begin() + at(end));
+    lines.insert(lines.begin() + at(span->header + 1), body.begin(), body.end());
     return true;
   });
 }

@@ -54,6 +54,7 @@ struct TestHooks {
   bool (*refuseKeyDeletion)(HKEY root, LPCSTR subKey, bool refuse) = nullptr;
   bool (*denyKeyDeletion)(HKEY root, LPCSTR subKey) = nullptr;
   void (*actAsPlainUser)(bool plain) = nullptr;
+  void (*actAsUser)(std::optional<uint32_t> uid) = nullptr;
   void (*defineService)(const std::string& name, const services::ScriptedService& service) = nullptr;
   void (*removeAllServices)() = nullptr;
   services::ServiceCalls (*callsOf)(const std::string& name) = nullptr;

@@ -1,5 +1,6 @@
 // INF files: opened by path, their [Version] section read, and third-party
 // INFs copied into the machine's INF folder as oem<N>.inf.
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -10,6 +11,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -53,15 +55,21 @@ std::optional<InfFile> findInf(const void* h) {
   return *inf;
 }
 
+// The file's bytes, read no further than the limit: a file that grows while
+// it is read, or a device that never ends, is refused like a large one.
 std::optional<std::string> readFile(const std::string& host) {
   std::error_code ec;
-  const uintmax_t size = fs::file_size(host, ec);
-  if (ec || size > kMaxInfBytes) return std::nullopt;
+  if (!fs::is_regular_file(host, ec) || fs::file_size(host, ec) > kMaxInfBytes || ec) return std::nullopt;
   std::ifstream in(host, std::ios::binary);
   if (!in) return std::nullopt;
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
+  std::string text;
+  char block[4096];
+  while (in.read(block, sizeof block) || in.gcount() > 0) {
+    text.append(block, static_cast<size_t>(in.gcount()));
+    if (text.size() > kMaxInfBytes) return std::nullopt;
+  }
+  if (in.bad()) return std::nullopt;
+  return text;
 }
 
 std::string trimmed(std::string_view s) {
@@ -83,6 +91,11 @@ std::string_view uncommented(std::string_view line) {
   return line;
 }
 
+std::string asText(std::string s) {
+  s.resize(std::min(s.size(), s.find('\0')));
+  return s;
+}
+
 std::vector<std::pair<std::string, std::string>> versionSection(const std::string& text) {
   std::vector<std::pair<std::string, std::string>> keys;
   bool inVersion = false;
@@ -96,7 +109,12 @@ std::vector<std::pair<std::string, std::string>> versionSection(const std::strin
       continue;
     }
     const size_t eq = line.find('=');
-    if (inVersion && eq != std::string::npos) keys.emplace_back(trimmed(line.substr(0, eq)), trimmed(line.substr(eq + 1)));
+    if (!inVersion || eq == std::string::npos) continue;
+    // The information block holds each text up to a NUL: a NUL in the file
+    // ends the text it stands in, and a key with no text is no key.
+    std::string key = asText(trimmed(line.substr(0, eq)));
+    if (key.empty()) continue;
+    keys.emplace_back(std::move(key), asText(trimmed(line.substr(eq + 1))));
   }
   return keys;
 }
@@ -125,10 +143,14 @@ BOOL fail(DWORD e) {
   return FALSE;
 }
 
-// VersionData: the INF's path, then each [Version] key and value, every text
-// NUL-terminated, and one more NUL.
+// VersionData: the byte count of the texts (4 bytes, little-endian), then
+// the INF's path and each [Version] key and value, every text
+// NUL-terminated, and one more NUL. The count bounds every walk of it.
+constexpr size_t kCountBytes = 4;
+
 std::vector<char> versionData(const InfFile& inf) {
-  std::vector<char> data(inf.path.begin(), inf.path.end());
+  std::vector<char> data(kCountBytes);
+  data.insert(data.end(), inf.path.begin(), inf.path.end());
   data.push_back('\0');
   for (const auto& [k, v] : inf.version) {
     data.insert(data.end(), k.begin(), k.end());
@@ -137,7 +159,25 @@ std::vector<char> versionData(const InfFile& inf) {
     data.push_back('\0');
   }
   data.push_back('\0');
+  const size_t texts = data.size() - kCountBytes;
+  for (size_t i = 0; i < kCountBytes; ++i) data[i] = static_cast<char>(texts >> (8 * i));
   return data;
+}
+
+// The texts of a block versionData laid out, each as far as its NUL within
+// the block; nothing past the block's end or the first empty name.
+std::vector<std::string_view> versionTexts(const BYTE* block) {
+  size_t size = 0;
+  for (size_t i = 0; i < kCountBytes; ++i) size |= size_t{block[i]} << (8 * i);
+  const std::string_view all(reinterpret_cast<const char*>(block + kCountBytes), size);
+  std::vector<std::string_view> texts;
+  for (size_t at = 0; at < all.size();) {
+    const size_t end = all.find('\0', at);
+    if (end == std::string_view::npos) break;
+    texts.push_back(all.substr(at, end - at));
+    at = end + 1;
+  }
+  return texts;
 }
 
 std::string infFolderPath(const std::string& name) { return std::string(kInfFolder) + "\\" + name; }
@@ -201,20 +241,18 @@ BOOL SetupGetInfInformationA(const void* infSpec, DWORD searchControl, PSP_INF_I
 BOOL SetupQueryInfVersionInformationA(PSP_INF_INFORMATION infInformation, UINT infIndex, LPCSTR key,
                                       LPSTR returnBuffer, DWORD returnBufferSize, LPDWORD requiredSize) {
   if (!infInformation || !key || infIndex >= infInformation->InfCount) return sa::fail(ERROR_INVALID_PARAMETER);
-  // Walk the texts as SetupGetInfInformationA laid them out: path, then pairs.
-  const char* at = reinterpret_cast<const char*>(infInformation->VersionData);
-  at += std::strlen(at) + 1;
+  // The path first, then key and value pairs until an empty key.
+  const std::vector<std::string_view> texts = sa::versionTexts(infInformation->VersionData);
   const std::string wanted = qv::platform::ascii::toLower(key);
-  while (*at) {
-    const char* name = at;
-    const char* value = name + std::strlen(name) + 1;
-    at = value + std::strlen(value) + 1;
-    if (qv::platform::ascii::toLower(name) != wanted) continue;
-    const auto needed = static_cast<DWORD>(std::strlen(value) + 1);
+  for (size_t i = 1; i + 1 < texts.size() && !texts[i].empty(); i += 2) {
+    if (qv::platform::ascii::toLower(texts[i]) != wanted) continue;
+    const std::string_view value = texts[i + 1];
+    const auto needed = static_cast<DWORD>(value.size() + 1);
     if (requiredSize) *requiredSize = needed;
     if (!returnBuffer) return TRUE;
     if (returnBufferSize < needed) return sa::fail(ERROR_INSUFFICIENT_BUFFER);
-    std::memcpy(returnBuffer, value, needed);
+    std::memcpy(returnBuffer, value.data(), value.size());
+    returnBuffer[value.size()] = '\0';
     return TRUE;
   }
   return sa::fail(ERROR_INVALID_DATA);

@@ -86,6 +86,7 @@ bool denyKeyDeletion(HKEY root, LPCSTR subKey) { return callHook<&H::denyKeyDele
 
 namespace security {
 void actAsPlainUser(bool plain) { callHook<&H::actAsPlainUser>("actAsPlainUser", plain); }
+void actAsUser(std::optional<uint32_t> uid) { callHook<&H::actAsUser>("actAsUser", uid); }
 }  // namespace security
 
 namespace services {

@@ -59,4 +59,6 @@ void limitPrintedRoom(std::optional<uint64_t> bytes) {
   switches::set(kPrintedRoom, bytes ? static_cast<int64_t>(*bytes) + 1 : 0);
 }
 
+void failSpoolSyncs(bool fail) { switches::set(kSpoolSyncFails, fail ? 1 : 0); }
+
 }  // namespace qv::platform::spooler

@@ -203,6 +203,10 @@ bool appendSpoolData(DWORD jobId, const void* data, size_t size) {
 }
 
 bool syncSpoolFile(DWORD jobId) {
+  if (switches::value(kSpoolSyncFails)) {
+    SetLastError(ERROR_WRITE_FAULT);
+    return false;
+  }
   const auto path = spoolPath(jobId);
   if (!path) {
     SetLastError(ERROR_PATH_NOT_FOUND);

@@ -11,5 +11,7 @@ namespace qv::platform::spooler {
 inline constexpr std::string_view kSpoolRoom = "spool_room";
 // The same for the files a simulated printer writes of what it printed.
 inline constexpr std::string_view kPrintedRoom = "printed_room";
+// Not 0: no spool file of the machine can be made durable.
+inline constexpr std::string_view kSpoolSyncFails = "spool_sync_fails";
 
 }  // namespace qv::platform::spooler

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -466,6 +467,71 @@ TEST_F(RenderE2e, CommandRunsAScriptOnAPrinterItAddsAndNamesTheSpoolFile) {
   const CommandRun other = qvunidrv(machine, {"--model", "rj", "--printer", "QV kd office", script});
   EXPECT_EQ(other.exitCode, 1);
   EXPECT_EQ(other.output, "qvunidrv: printer QV kd office is of driver QV kd Series, not QV rj Series\n");
+}
+
+// The id and status of every job of a printer, in queue order.
+std::vector<std::pair<DWORD, DWORD>> jobStatuses(std::u16string name) {
+  std::vector<std::pair<DWORD, DWORD>> jobs;
+  HANDLE h = nullptr;
+  if (!OpenPrinterW(name.data(), &h, nullptr)) return jobs;
+  for (DWORD pos = 0;; ++pos) {
+    DWORD needed = 0, returned = 0;
+    EnumJobsW(h, pos, 1, 2, nullptr, 0, &needed, &returned);
+    if (needed == 0) break;
+    std::vector<uint8_t> buf(needed);
+    if (!EnumJobsW(h, pos, 1, 2, buf.data(), needed, &needed, &returned) || returned != 1) break;
+    const auto* job = reinterpret_cast<const JOB_INFO_2W*>(buf.data());
+    jobs.emplace_back(job->JobId, job->Status);
+  }
+  ClosePrinter(h);
+  return jobs;
+}
+
+// A document whose spool file the disk cannot take whole (it has room for
+// all but the document's last byte), or cannot make durable, fails at its
+// end with the reason and leaves no job a spooler would print: the job it
+// started stays spooling until its writer's end gives it up.
+TEST_F(RenderE2e, ADocumentTheDiskCannotKeepIsNeverQueued) {
+  const std::string script = machine.root() + "/job.txt";
+  {
+    std::ofstream out(script);
+    out << "document cut\npage 240 48 808080\n";
+  }
+  // The whole document once, for its size.
+  const CommandRun whole = qvunidrv(machine, {"--model", "kd", "--printer", "QV kd office", script});
+  ASSERT_EQ(whole.exitCode, 0) << whole.output;
+  const DWORD wholeJob = static_cast<DWORD>(std::stoul(whole.output.substr(4)));
+  const std::vector<uint8_t> wholeSpool = readHostFile(*sp::spoolFilePath(wholeJob));
+  ASSERT_FALSE(wholeSpool.empty());
+  struct Case {
+    const char* name;
+    std::optional<uint64_t> room;
+    bool syncFails;
+    const char* said;
+  };
+  const Case cases[] = {
+      {"full disk", wholeSpool.size() - 1, false,
+       "qvunidrv: the document did not end: the spool file could not be written (error 112: "
+       "There is not enough space on the disk.)\n"},
+      {"no sync", std::nullopt, true,
+       "qvunidrv: the document did not end: the spool file could not be written (error 29: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    sp::limitSpoolRoom(c.room);
+    sp::failSpoolSyncs(c.syncFails);
+    const CommandRun run = qvunidrv(machine, {"--model", "kd", "--printer", "QV kd office", script});
+    sp::limitSpoolRoom(std::nullopt);
+    sp::failSpoolSyncs(false);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.output.rfind(c.said, 0), 0u) << run.output;
+  }
+  const auto jobs = jobStatuses(u"QV kd office");
+  ASSERT_EQ(jobs.size(), 3u) << "a document started no job, or its job was deleted";
+  for (const auto& [id, status] : jobs) {
+    if (id == wholeJob) continue;
+    EXPECT_TRUE(status & JOB_STATUS_SPOOLING) << "job " << id << ", cut short, was queued to print";
+  }
 }
 
 // A local printer that talks back: the start request goes to the monitor,

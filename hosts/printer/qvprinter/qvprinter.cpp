@@ -2,6 +2,7 @@
 //
 //   qvprinter --model M --port NAME [--quality Q] [--media M] [--inkset I] [--paper P]
 //             [--draw] [--keep-received] [--unplugged] [--trickle BYTES_PER_SECOND] [--at BYTES COMMAND]...
+//             [--serve-user UID]
 //   qvprinter --port NAME ctl COMMAND [ARGUMENT]
 //
 // It listens on the port's socket (platform/port_kinds.h) and writes each
@@ -29,9 +30,11 @@
 // runs a printer command (paper-out ... abort below) when that many bytes of
 // print data have come (disconnect and reconnect too); one it could never
 // run is refused at the start. Both sockets serve only the printer's own
-// user (the spooler's); one host at a time, the next taken once the first
-// has gone, or once it sent nothing for 2 s of the machine's clock outside a
-// document while the next waits. Control lines are read beside the data, each due within 2 s of
+// user (the spooler's), or the one --serve-user names (a test's second
+// user, so that a test of any user can be a stranger to it); one host at a
+// time, the next taken once the first has gone, or once it sent nothing for
+// 2 s of the machine's clock outside a document while the next waits.
+// Control lines are read beside the data, each due within 2 s of
 // the machine's clock.
 //
 // Control commands: paper-out, load-paper, jam, clear, cover-open,
@@ -126,12 +129,12 @@ int listenOn(const std::string& path) {
   return fd;
 }
 
-// Only the printer's own user (the spooler's) is served, whatever the
-// folders and the socket's mode let through.
-bool peerIsOurs(int fd) {
+// Only the user the printer serves (its own, the spooler's) is served,
+// whatever the folders and the socket's mode let through.
+bool peerIsServed(int fd, uid_t served) {
   ucred cred{};
   socklen_t len = sizeof cred;
-  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == ::geteuid();
+  return ::getsockopt(fd, SOL_SOCKET, SO_PEERCRED, &cred, &len) == 0 && cred.uid == served;
 }
 
 // A file the printer writes a buffer at a time: the host's small writes
@@ -530,6 +533,7 @@ struct Options {
   bool unplugged = false;
   std::vector<std::pair<uint64_t, std::string>> plans;
   std::vector<std::string> control;  // ctl COMMAND [ARGUMENT]
+  uid_t servedUser = ::geteuid();
 };
 
 void usage() {
@@ -538,6 +542,7 @@ void usage() {
                "                 [--media plain|coated|glossy|transparency|iron-on|card]\n"
                "                 [--inkset black|cmy|cmyk|cmykcm|seven] [--paper SIZE]\n"
                "                 [--draw] [--keep-received] [--unplugged] [--trickle BYTES_PER_SECOND] [--at BYTES COMMAND]...\n"
+               "                 [--serve-user UID]\n"
                "       qvprinter --port NAME ctl COMMAND [ARGUMENT]\n");
 }
 
@@ -571,6 +576,7 @@ class PrinterHost {
       : state_(state), output_(output), socketPath_(std::move(socketPath)), controlPath_(std::move(controlPath)),
         received_(received),
         trickle_(o.trickle),
+        servedUser_(o.servedUser),
         controls_([this](const std::string& line) { return command(line); }) {}
 
   // An unplugged printer takes only control lines until told to reconnect.
@@ -619,7 +625,7 @@ class PrinterHost {
   void acceptConnection() {
     const int fd = ::accept4(listenFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) return;
-    if (!peerIsOurs(fd)) {
+    if (!peerIsServed(fd, servedUser_)) {
       ::close(fd);
       return;
     }
@@ -819,7 +825,7 @@ class PrinterHost {
   void acceptControl() {
     const int fd = ::accept4(controlFd_, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
     if (fd < 0) return;
-    if (!peerIsOurs(fd)) {
+    if (!peerIsServed(fd, servedUser_)) {
       ::close(fd);
       return;
     }
@@ -837,6 +843,7 @@ class PrinterHost {
   ReceiveLog& received_;
   uint32_t deferredTag_ = 0;  // a job's tag waiting for earlier bytes to be taken
   uint32_t trickle_ = 0;
+  uid_t servedUser_;
   bool trickleStarted_ = false;
   sim::ControlClients controls_;
   DWORD trickleTick_ = 0;
@@ -877,6 +884,8 @@ int main(int argc, char** argv) {
       o.unplugged = true;
     } else if (a == "--trickle" && v && number(v, UINT32_MAX, &n)) {
       o.trickle = static_cast<uint32_t>(n), ++i;
+    } else if (a == "--serve-user" && v && number(v, UINT32_MAX - 1, &n)) {
+      o.servedUser = static_cast<uid_t>(n), ++i;
     } else if (a == "--at" && v && i + 2 < argc && number(v, UINT64_MAX, &n)) {
       o.plans.emplace_back(n, argv[i + 2]);
       i += 2;

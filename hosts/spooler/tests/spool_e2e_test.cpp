@@ -2,7 +2,6 @@
 // pass-through monitor and the port monitor into qvprinter, which keeps the
 // stream and draws its pages. Each host runs in the test's private machine
 // and is stopped by its id.
-#include <grp.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
@@ -558,62 +557,51 @@ int connectTo(const std::string& path, bool nonBlocking = false) {
   return fd;
 }
 
-// A process of another user sends `line` to the socket and reads what comes
-// back until the socket ends: "refused" when it ends with nothing, else
-// what came ("no end" when it never ends, "cannot connect" ...).
-std::string strangerSends(const std::string& path, const std::string& line) {
-  constexpr uid_t kStranger = 65534;
+// Sends `line` to the socket and reads what comes back until the socket
+// ends: "refused" when it ends with nothing, else what came ("no end" when
+// it never ends, "cannot connect" ...).
+std::string sendsAndHears(const std::string& path, const std::string& line) {
   constexpr int kGuardMs = 30000;
-  int out[2];
-  if (::pipe(out) != 0) return "no pipe";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(out[0]);
-    std::string said;
-    if (::setgroups(0, nullptr) != 0 || ::setgid(kStranger) != 0 || ::setuid(kStranger) != 0) {
-      said = "cannot become the stranger";
-    } else if (const int fd = connectTo(path); fd < 0) {
-      said = "cannot connect";
-    } else {
-      [[maybe_unused]] const ssize_t sent = ::send(fd, line.data(), line.size(), MSG_NOSIGNAL);
-      char buf[256];
-      pollfd p{fd, POLLIN, 0};
-      ssize_t n = 0;
-      while (::poll(&p, 1, kGuardMs) == 1 && (n = ::recv(fd, buf, sizeof buf, 0)) > 0) said.append(buf, n);
-      // Closed with the stranger's bytes unread, the socket ends in a reset.
-      if (n != 0 && !(n < 0 && errno == ECONNRESET)) said += "no end";
-      if (said.empty()) said = "refused";
-    }
-    [[maybe_unused]] const ssize_t w = ::write(out[1], said.data(), said.size());
-    ::_exit(0);
-  }
-  ::close(out[1]);
+  const int fd = connectTo(path);
+  if (fd < 0) return "cannot connect";
+  [[maybe_unused]] const ssize_t sent = ::send(fd, line.data(), line.size(), MSG_NOSIGNAL);
   std::string said;
   char buf[256];
-  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) said.append(buf, static_cast<size_t>(n));
-  ::close(out[0]);
-  ::waitpid(child, nullptr, 0);
-  return said;
+  pollfd p{fd, POLLIN, 0};
+  ssize_t n = 0;
+  while (::poll(&p, 1, kGuardMs) == 1 && (n = ::recv(fd, buf, sizeof buf, 0)) > 0) said.append(buf, n);
+  ::close(fd);
+  // Closed with the sender's bytes unread, the socket ends in a reset.
+  if (n != 0 && !(n < 0 && errno == ECONNRESET)) said += "no end";
+  return said.empty() ? "refused" : said;
 }
 
 // Others at the printer's sockets: a process of another user is refused on
-// both, even with the folders opened to all; while a job prints, a second
+// both, even with the folders opened to all (the other user is a second
+// user a printer serves instead of its own, so that this test, of whatever
+// user it runs as, is the stranger to it); while a job prints, a second
 // connection of the spooler's user waits instead of cutting the job off,
 // and a control client dripping its line or twenty silent ones hold back
 // neither the data nor the next control line.
 TEST_F(SpoolE2eTest, ThePrinterServesItsSpoolerWhateverElseConnects) {
   queueJob();
-  auto printer = startPrinter({"--trickle", "20000", "--keep-received"});
   const std::string data = *sp::printerSocketPath(u"USB001"), control = *sp::printerControlSocketPath(u"USB001");
-  if (::geteuid() == 0) {
+  {
+    const uid_t secondUser = ::geteuid() == 65534 ? 65532 : 65534;
+    auto served = startPrinter({"--keep-received", "--serve-user", std::to_string(secondUser)});
     for (fs::path open = fs::path(data).parent_path(); open.string().size() >= machine.root().size();
          open = open.parent_path())
       ASSERT_EQ(::chmod(open.c_str(), 0755), 0);
     for (const std::string& socket : {data, control}) ASSERT_EQ(::chmod(socket.c_str(), 0666), 0);
-    EXPECT_EQ(strangerSends(control, "paper-out\n"), "refused");
-    EXPECT_EQ(strangerSends(data, "stranger's bytes"), "refused");
-    EXPECT_EQ(printerControl("status"), "ok bytes 0 idle");
+    EXPECT_EQ(sendsAndHears(control, "paper-out\n"), "refused");
+    EXPECT_EQ(sendsAndHears(data, "stranger's bytes"), "refused");
+    EXPECT_EQ(terminate(*served), 0);
+    const std::vector<uint8_t> took = readFile(printed + "/received.bin");
+    EXPECT_EQ(std::string(took.begin(), took.end()).find("stranger"), std::string::npos)
+        << "the printer took a stranger's bytes";
   }
+  auto printer = startPrinter({"--trickle", "20000", "--keep-received"});
+  EXPECT_EQ(printerControl("status"), "ok bytes 0 idle");
 
   auto spooler = startSpooler();
   ASSERT_TRUE(waitFor([&] { return printerControl("status") != "ok bytes 0 idle"; }));

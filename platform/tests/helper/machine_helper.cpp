@@ -31,6 +31,9 @@
 //                                       on a working peer does, prints "held", waits to be killed
 //   machine_helper clock ticks          prints GetTickCount()
 //   machine_helper clock work FILE      keeps a processor busy until killed, having made FILE
+//   machine_helper as-user UID COMMAND ...
+//                                       runs COMMAND acting as the plain user UID (a
+//                                       test's second user, whatever user runs it)
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -278,6 +281,11 @@ int clockCommand(std::string_view what, const char* madeWhenWorking) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 3 && std::string_view(argv[1]) == "as-user") {
+    qv::platform::security::actAsUser(static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10)));
+    argc -= 2;
+    argv += 2;
+  }
   if (argc == 2 && std::string_view(argv[1]) == "device-serve") return deviceServe();
   if (argc < 3) return usage();
   const std::string_view cmd = argv[1];

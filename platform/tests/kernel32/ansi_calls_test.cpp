@@ -141,6 +141,56 @@ TEST_F(AnsiCalls, ProfileWritesFollowTheWindowsRules) {
   EXPECT_FALSE(WritePrivateProfileStringA("", "k", "v", "C:\\p.ini"));
 }
 
+// The file's bytes in UTF-16LE behind its mark.
+std::string utf16File(std::u16string_view text) {
+  std::string bytes = "\xFF\xFE";
+  for (char16_t c : text) {
+    bytes.push_back(static_cast<char>(c & 0xFF));
+    bytes.push_back(static_cast<char>(c >> 8));
+  }
+  return bytes;
+}
+
+// A write keeps the file's encoding: UTF-16LE stays UTF-16LE behind its
+// mark, ANSI stays ANSI, and what was written reads back through the A and
+// the W reader alike; characters the code page lacks stay where no write
+// went.
+TEST_F(AnsiCalls, ProfileWritesKeepTheFilesEncoding) {
+  struct Case {
+    const char* name;
+    std::string before, after;
+  };
+  const Case cases[] = {
+      {"UTF-16LE", utf16File(u"[A]\r\nx=1\r\nw=\u20AC\u0416\r\n\r\n[B]\r\nz=3\r\n"),
+       utf16File(u"[A]\r\nX=caf\u00E9\r\nw=\u20AC\u0416\r\nn=5\r\n\r\n[B]\r\n[C]\r\nk=v\r\n[D]\r\na=1\r\n")},
+      {"ANSI", "[A]\r\nx=1\r\nw=\x80\r\n\r\n[B]\r\nz=3\r\n",
+       "[A]\r\nX=caf\xE9\r\nw=\x80\r\nn=5\r\n\r\n[B]\r\n[C]\r\nk=v\r\n[D]\r\na=1\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string host = machine.writeFile("C:\\p.ini", c.before);
+    EXPECT_TRUE(WritePrivateProfileStringA("a", "X", "caf\xE9", "C:\\p.ini"));
+    EXPECT_TRUE(WritePrivateProfileStringA("A", "n", "5", "C:\\p.ini"));
+    EXPECT_TRUE(WritePrivateProfileStringA("C", "k", "v", "C:\\p.ini"));
+    EXPECT_TRUE(WritePrivateProfileStringA("B", "z", nullptr, "C:\\p.ini"));
+    EXPECT_TRUE(WritePrivateProfileSectionA("D", "a=1\0", "C:\\p.ini"));
+    EXPECT_EQ(readHost(host), c.after);
+
+    char value[16];
+    EXPECT_EQ(GetPrivateProfileStringA("A", "x", "", value, sizeof value, "C:\\p.ini"), 4u);
+    EXPECT_STREQ(value, "caf\xE9");
+    EXPECT_EQ(GetPrivateProfileIntA("A", "n", 0, "C:\\p.ini"), 5u);
+    EXPECT_EQ(GetPrivateProfileStringA("C", "k", "", value, sizeof value, "C:\\p.ini"), 1u);
+    EXPECT_STREQ(value, "v");
+    char16_t wide[16];
+    EXPECT_EQ(GetPrivateProfileStringW(u"A", u"X", u"", wide, 16, u"C:\\p.ini"), 4u);
+    EXPECT_EQ(std::u16string(wide), u"caf\u00E9");
+    EXPECT_EQ(GetPrivateProfileStringW(u"D", u"a", u"", wide, 16, u"C:\\p.ini"), 1u);
+    EXPECT_EQ(std::u16string(wide), u"1");
+    EXPECT_EQ(GetPrivateProfileStringW(u"A", u"w", u"", wide, 16, u"C:\\p.ini"), c.after[0] == '\xFF' ? 2u : 1u);
+  }
+}
+
 TEST_F(AnsiCalls, RegistryRootsTypesAndSizes) {
   const HKEY kRoots[] = {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS,
                          HKEY_PERFORMANCE_DATA, HKEY_CURRENT_CONFIG, HKEY_DYN_DATA};

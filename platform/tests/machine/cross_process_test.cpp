@@ -184,7 +184,7 @@ TEST_F(CrossProcess, ANameOpenedByManyAtOnceHasOneOwnerAndStaysWhileHeld) {
 }
 
 TEST_F(CrossProcess, PipeServerInOneProcessAnswersAClientInAnother) {
-  auto server = helper({"pipe-serve", "\\\\.\\pipe\\Daltrop Inkjet Printer Pipe USB001", "3", "-"});
+  auto server = helper({"pipe-serve", "\\\\.\\pipe\\Daltrop Inkjet Printer Pipe USB001", "4", "-"});
   ASSERT_EQ(server->readLine(), "ready");
   const std::string uid = std::to_string(::geteuid());
   const std::string admin = ::geteuid() == 0 ? "1" : "0";
@@ -206,6 +206,13 @@ TEST_F(CrossProcess, PipeServerInOneProcessAnswersAClientInAnother) {
   EXPECT_EQ(line->substr(line->find("|pid=") + 5), std::to_string(client->pid()));
   EXPECT_EQ(helper({"pipe-call", "\\\\.\\pipe\\Daltrop Inkjet Printer Pipe USB001", "x", "0"})->readLine()->substr(0, 2),
             "x|");
+  // A process of the server's own user acting as a test's second user is
+  // known as that user, a plain one, whatever user runs the test.
+  const std::string second = ::geteuid() == 65534 ? "65532" : "65534";
+  auto acting = helper({"as-user", second, "pipe-call", "\\\\.\\pipe\\Daltrop Inkjet Printer Pipe USB001", "hi", "0"});
+  line = acting->readLine();
+  ASSERT_TRUE(line);
+  EXPECT_EQ(line->substr(0, line->find("|pid=")), "hi|uid=" + second + "|admin=0");
   EXPECT_EQ(server->wait(), 0);
 }
 

@@ -68,6 +68,34 @@ TEST(InfFiles, OpenedByClassAndStyleWithTheirVersionValues) {
   }
 }
 
+// A NUL byte in the [Version] section ends the text it stands in: the
+// values after it are read as they are, never from past the block.
+TEST(InfFiles, ANulByteEndsItsTextAndNoMore) {
+  ScopedMachine machine;
+  using namespace std::string_literals;
+  machine.writeFile("C:\\drv\\nul.inf", "[Version]\r\n"
+                                         "Signature=$Windows NT$\r\n"
+                                         "CatalogFile=qvkd.cat\0tail\r\n"  // a NUL inside a value
+                                         "\0=lost\r\n"                     // a key that is only a NUL
+                                         "Class=Printer\r\n"
+                                         "DriverVer=1.0\r\n"s);
+  HINF inf = SetupOpenInfFileA("C:\\drv\\nul.inf", "Printer", INF_STYLE_WIN4, nullptr);
+  ASSERT_NE(inf, INVALID_HANDLE_VALUE_HINF) << GetLastError();
+  struct Case {
+    const char* key;
+    const char* want;
+    DWORD error;
+  };
+  for (const Case& c : {Case{"CatalogFile", "qvkd.cat", 0}, Case{"Class", "Printer", 0}, Case{"DriverVer", "1.0", 0},
+                        Case{"tail", "", ERROR_INVALID_DATA}, Case{"", "", ERROR_INVALID_DATA}}) {
+    SCOPED_TRACE(c.key);
+    DWORD error = 0;
+    EXPECT_EQ(versionValue(inf, c.key, &error), c.want);
+    EXPECT_EQ(error, c.error);
+  }
+  SetupCloseInfFile(inf);
+}
+
 TEST(InfFiles, CopiedOnceAsTheLowestFreeOemName) {
   ScopedMachine machine;
   machine.writeFile("C:\\WINDOWS\\inf\\oem0.inf", "someone else's");

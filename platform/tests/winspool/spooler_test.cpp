@@ -293,6 +293,48 @@ TEST_F(Spooler, SpoolFileIsReadOnceCompleteAndGoesWithItsJob) {
   EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
 }
 
+// A document is queued only once its spool file is durable: one whose
+// file cannot be synced stays spooling, never printed, until its writer
+// gives it up; the next one, on a sound disk, is queued.
+TEST_F(Spooler, EndDocQueuesOnlyADurableDocument) {
+  const auto document = [&](const char* bytes) -> DWORD {
+    std::u16string name = u"doc";
+    DOC_INFO_1W info{name.data(), nullptr, nullptr};
+    const DWORD id = StartDocPrinterW(printer, 1, reinterpret_cast<LPBYTE>(&info));
+    EXPECT_NE(id, 0u) << GetLastError();
+    DWORD written = 0;
+    EXPECT_TRUE(WritePrinter(printer, const_cast<char*>(bytes), 3, &written));
+    EXPECT_EQ(written, 3u);
+    return id;
+  };
+  const auto status = [&](DWORD id) -> std::optional<DWORD> {
+    DWORD needed = 0;
+    GetJobW(printer, id, 2, nullptr, 0, &needed);
+    if (needed == 0) return std::nullopt;
+    std::vector<uint8_t> buf(needed);
+    if (!GetJobW(printer, id, 2, buf.data(), needed, &needed)) return std::nullopt;
+    return reinterpret_cast<const JOB_INFO_2W*>(buf.data())->Status;
+  };
+
+  const DWORD cut = document("abc");
+  sp::failSpoolSyncs(true);
+  EXPECT_FALSE(EndDocPrinter(printer));
+  const DWORD error = GetLastError();
+  sp::failSpoolSyncs(false);
+  EXPECT_EQ(error, ERROR_WRITE_FAULT);
+  ASSERT_TRUE(status(cut));
+  EXPECT_TRUE(*status(cut) & JOB_STATUS_SPOOLING) << "a job that may not survive a crash was queued";
+  EXPECT_FALSE(sp::readSpoolFile(cut));
+  EXPECT_TRUE(SetJobW(printer, cut, 0, nullptr, JOB_CONTROL_DELETE));
+
+  const DWORD sound = document("def");
+  ASSERT_TRUE(EndDocPrinter(printer)) << GetLastError();
+  ASSERT_TRUE(status(sound));
+  EXPECT_FALSE(*status(sound) & JOB_STATUS_SPOOLING);
+  EXPECT_EQ(sp::readSpoolFile(sound), (std::vector<uint8_t>{'d', 'e', 'f'}));
+  EXPECT_EQ(queue(), std::vector<DWORD>{sound});
+}
+
 TEST_F(Spooler, AppendsStopOnceAnotherProcessRemovedTheHeldSpoolFile) {
   const DWORD id = *sp::addJob(kPrinter, jobSpec(JOB_STATUS_SPOOLING));
   const uint8_t data[] = {0xA5, 0x00, 0x05};

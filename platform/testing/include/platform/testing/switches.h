@@ -147,6 +147,12 @@ namespace qv::platform::security {
 // pipe layer passes it on to servers, which honour it for the same reason.
 // Undone by actAsPlainUser(false).
 void actAsPlainUser(bool plain);
+// From now on this process acts as the plain user `uid` (a test's second
+// user), whatever user it runs as: it is that user to itself, and the pipe
+// layer says so to servers, which take its word only from a process of
+// their own user or the system (who could act as anyone anyway). Undone by
+// actAsUser(std::nullopt).
+void actAsUser(std::optional<uint32_t> uid);
 
 }  // namespace qv::platform::security
 
@@ -159,6 +165,10 @@ namespace qv::platform::spooler {
 void limitSpoolRoom(std::optional<uint64_t> bytes);
 // The same for the files a simulated printer writes of what it printed.
 void limitPrintedRoom(std::optional<uint64_t> bytes);
+// Every sync of a spool file on the machine fails (ERROR_WRITE_FAULT), as on
+// a disk that cannot make it durable, until turned off. Kept in the
+// machine's store, so a program the test starts sees it too.
+void failSpoolSyncs(bool fail);
 
 }  // namespace qv::platform::spooler
 
