@@ -199,6 +199,9 @@ BOOL CInstallerApp::InitInstance() {
     // current drive, the medium's: nothing is written then.
     if (needsDestination(mode_) && GetInstallState().GetDestination().empty()) {
       log.Write("%s", kNoDestinationText);
+      // What the start wrote (the language values) goes with the Installing
+      // key, as at the end of every silent run.
+      CRegistry::DeleteKey(GetInstallingKey().c_str(), false, kRoot);
       failed_ = true;
       return FALSE;
     }
