@@ -30,6 +30,7 @@ using qv::platform::ScopedMachine;
 
 // On the platform's clock: a wait that ends here failed.
 constexpr DWORD kDeadlineMs = 60000;
+constexpr int kWorkSteps = 200;
 
 std::unique_ptr<COMMAND_STRUCT> block(const char* type, const char* p1 = nullptr) {
   return MakeCommandBlock(type, p1, nullptr, nullptr, nullptr, nullptr);
@@ -66,6 +67,9 @@ class CommandThreads : public ::testing::Test {
     op->SetHandler("CT_TEST_WORK", [this](CCmdOperator& self, COMMAND_STRUCT&) {
       self.ExecuteLine("CT_TEST_NOTE = worker begins");
       SetEvent(inside);
+      // Still at work (nested commands, the log) while the main thread is
+      // given its command: nothing but the turn orders the two.
+      for (int i = 0; i < kWorkSteps; ++i) self.ExecuteLine("CT_TEST_NOTE = worker works");
       const bool released = WaitForSingleObject(release, kDeadlineMs) == WAIT_OBJECT_0;
       self.ExecuteLine(released ? "CT_TEST_NOTE = worker ends" : "CT_TEST_NOTE = worker never released");
       return released;
@@ -104,7 +108,10 @@ TEST_F(CommandThreads, APostedCommandWaitsForTheWorkersTurnAndRunsAfterIt) {
   EXPECT_EQ(wakeUps.load(), 1);
   op->RunDeferred();
   EXPECT_EQ(op->deferredCount(), 0u);
-  EXPECT_EQ(notes, (std::vector<std::string>{"worker begins", "worker ends", "end command", "posted"}));
+  std::vector<std::string> want = {"worker begins"};
+  want.insert(want.end(), kWorkSteps, "worker works");
+  want.insert(want.end(), {"worker ends", "end command", "posted"});
+  EXPECT_EQ(notes, want);
 }
 
 TEST_F(CommandThreads, ACommandWithNoWorkerRunsAtOnce) {
