@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <new>
@@ -45,6 +47,17 @@ constexpr REGSAM kKnownRights = KEY_ALL_ACCESS | GENERIC_READ | GENERIC_WRITE | 
 constexpr DWORD ERROR_KEY_DELETED = 1018;
 
 std::atomic<int> setValueFailsAfter{-1};
+// A test's budget of value reads (-1: none); see limitValueReads.
+std::atomic<int64_t> valueReadsLeft{-1};
+
+void spendValueRead() {
+  int64_t left = valueReadsLeft.load();
+  while (left >= 0 && !valueReadsLeft.compare_exchange_weak(left, left - 1)) {
+  }
+  if (left != 0) return;
+  std::fprintf(stderr, "RegQueryValueEx: the test's budget of value reads is spent; a walk follows a counter\n");
+  std::abort();
+}
 
 struct Handles {
   std::mutex mutex;
@@ -420,6 +433,7 @@ LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR keyClass, 
 }
 
 LONG RegQueryValueExW(HKEY key, LPCWSTR name, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD size) {
+  spendValueRead();
   return guarded([&]() -> LONG {
     if (reserved || (data && !size)) return code(ERROR_INVALID_PARAMETER);
     OpenKey k{};
@@ -508,6 +522,7 @@ namespace qv::platform::registry {
 namespace {
 
 void failSetValueAfter(int writes) { setValueFailsAfter.store(writes); }
+void limitValueReads(int64_t reads) { valueReadsLeft.store(reads); }
 
 bool makeKeyReadOnly(HKEY root, LPCWSTR subKey) {
   return setKeyDescriptor(root, wide::view(subKey), u"D:P(A;CI;KR;;;WD)");
@@ -529,6 +544,7 @@ bool denyKeyDeletion(HKEY root, LPCSTR subKey) {
 
 [[maybe_unused]] const bool hooked = [] {
   hooks::testHooks().failSetValueAfter = &failSetValueAfter;
+  hooks::testHooks().limitValueReads = &limitValueReads;
   hooks::testHooks().makeKeyReadOnly = &makeKeyReadOnly;
   hooks::testHooks().refuseKeyDeletion = &refuseKeyDeletion;
   hooks::testHooks().denyKeyDeletion = &denyKeyDeletion;

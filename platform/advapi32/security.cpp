@@ -1,11 +1,13 @@
 // Security descriptors from SDDL, their byte blocks, access checks against
 // the calling process's user, and the process token that names that user.
 #include "platform/security.h"
+#include "platform/security_build.h"
 
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -55,6 +57,14 @@ constexpr Code kRights[] = {
 constexpr Code kAceFlags[] = {{"OI", kObjectInherit}, {"CI", kContainerInherit}, {"NP", kNoPropagate},
                               {"IO", kInheritOnly},   {"ID", kInherited}};
 
+// The tag InitializeSecurityDescriptor writes where a block has its magic.
+constexpr uint8_t kAbsoluteTag[4] = {'Q', 'V', 'S', 'A'};
+constexpr SECURITY_DESCRIPTOR_CONTROL kSettableControl = SE_DACL_AUTO_INHERITED | SE_DACL_PROTECTED;
+
+// An access list's entries after its header, as encode writes them:
+//   1 type (0 allow), 1 flags, 4 access mask, 1 SID length k, k bytes of SID text
+constexpr size_t kAceHeadBytes = 7;
+
 bool fail(std::string* why, std::string text) {
   if (why) *why = std::move(text);
   return false;
@@ -96,6 +106,62 @@ std::optional<std::string> canonicalSid(std::string_view sid) {
   for (const WellKnown& w : kWellKnown)
     if (sid == w.numeric) return std::string(w.alias);
   return std::string(sid);
+}
+
+// A SID a caller hands in: its text, at most kMaxSidChars, canonical.
+std::optional<std::string> callerSid(PSID sid) {
+  if (!sid) return std::nullopt;
+  const char* text = static_cast<const char*>(sid);
+  const size_t n = strnlen(text, kMaxSidChars + 1);
+  if (n > kMaxSidChars) return std::nullopt;
+  return canonicalSid(std::string_view(text, n));
+}
+
+// The entries of an access list a caller built, each checked against its size.
+std::optional<std::vector<Ace>> aclEntries(const ACL& acl) {
+  if (acl.AclSize < sizeof(ACL)) return std::nullopt;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(&acl);
+  size_t at = sizeof(ACL);
+  std::vector<Ace> entries;
+  for (WORD i = 0; i < acl.AceCount; ++i) {
+    if (entries.size() >= kMaxAces || at + kAceHeadBytes > acl.AclSize) return std::nullopt;
+    Ace a;
+    a.allow = bytes[at] == 0;
+    a.flags = bytes[at + 1];
+    std::memcpy(&a.mask, bytes + at + 2, sizeof a.mask);
+    const size_t k = bytes[at + 6];
+    if (at + kAceHeadBytes + k > acl.AclSize) return std::nullopt;
+    a.sid.assign(reinterpret_cast<const char*>(bytes + at + kAceHeadBytes), k);
+    at += kAceHeadBytes + k;
+    entries.push_back(std::move(a));
+  }
+  return entries;
+}
+
+std::optional<Descriptor> decodeAbsolute(const SECURITY_DESCRIPTOR& sd) {
+  if (sd.Revision != SECURITY_DESCRIPTOR_REVISION) return std::nullopt;
+  Descriptor d;
+  if (sd.Owner) {
+    auto owner = callerSid(sd.Owner);
+    if (!owner) return std::nullopt;
+    d.owner = *owner;
+  }
+  if (sd.Group) {
+    auto group = callerSid(sd.Group);
+    if (!group) return std::nullopt;
+    d.group = *group;
+  }
+  d.daclPresent = (sd.Control & SE_DACL_PRESENT) != 0;
+  d.protectedDacl = (sd.Control & SE_DACL_PROTECTED) != 0;
+  // Present without a list: a null DACL, which lets everyone in.
+  if (d.daclPresent && sd.Dacl) {
+    auto entries = aclEntries(*sd.Dacl);
+    if (!entries) return std::nullopt;
+    d.dacl = std::move(*entries);
+  } else if (d.daclPresent) {
+    d.daclPresent = false;
+  }
+  return d;
 }
 
 // Reads a SID at `pos` up to the next component ("O:", "G:" and "D:" SIDs
@@ -355,6 +421,8 @@ std::optional<Descriptor> decode(std::span<const uint8_t> bytes) {
 
 std::optional<Descriptor> decodeCallerBlock(const void* block) {
   const auto* p = static_cast<const uint8_t*>(block);
+  if (std::memcmp(p, kAbsoluteTag, sizeof kAbsoluteTag) == 0)
+    return decodeAbsolute(*static_cast<const SECURITY_DESCRIPTOR*>(block));
   if (std::memcmp(p, kMagic, sizeof kMagic) != 0) return std::nullopt;
   const uint32_t total = p[4] | (p[5] << 8) | (p[6] << 16) | (static_cast<uint32_t>(p[7]) << 24);
   if (total < kHeadBytes) return std::nullopt;
@@ -563,5 +631,149 @@ BOOL ConvertSidToStringSidA(PSID sid, LPSTR* text) {
   }
   std::memcpy(out, s, n);
   *text = out;
+  return TRUE;
+}
+
+BOOL InitializeSecurityDescriptor(PSECURITY_DESCRIPTOR descriptor, DWORD revision) {
+  if (!descriptor) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (revision != SECURITY_DESCRIPTOR_REVISION) {
+    SetLastError(ERROR_UNKNOWN_REVISION);
+    return FALSE;
+  }
+  auto* sd = static_cast<SECURITY_DESCRIPTOR*>(descriptor);
+  *sd = SECURITY_DESCRIPTOR{};
+  std::memcpy(sd->Tag, qv::platform::security::kAbsoluteTag, sizeof sd->Tag);
+  sd->Revision = SECURITY_DESCRIPTOR_REVISION;
+  return TRUE;
+}
+
+BOOL AllocateAndInitializeSid(PSID_IDENTIFIER_AUTHORITY authority, BYTE count, DWORD s0, DWORD s1, DWORD s2,
+                              DWORD s3, DWORD s4, DWORD s5, DWORD s6, DWORD s7, PSID* sid) {
+  constexpr BYTE kMaxSubAuthorities = 8;
+  if (sid) *sid = nullptr;
+  if (!authority || !sid || count == 0 || count > kMaxSubAuthorities) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  uint64_t value = 0;
+  for (BYTE b : authority->Value) value = (value << 8) | b;
+  std::string text = "S-1-" + std::to_string(value);
+  const DWORD subs[kMaxSubAuthorities] = {s0, s1, s2, s3, s4, s5, s6, s7};
+  for (BYTE i = 0; i < count; ++i) text += "-" + std::to_string(subs[i]);
+  auto* out = static_cast<char*>(qv::platform::localAlloc(text.size() + 1));
+  if (!out) {
+    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+    return FALSE;
+  }
+  std::memcpy(out, text.c_str(), text.size() + 1);
+  *sid = out;
+  return TRUE;
+}
+
+LPVOID FreeSid(PSID sid) {
+  if (sid) LocalFree(sid);
+  return nullptr;
+}
+
+DWORD GetLengthSid(PSID sid) {
+  namespace sec = qv::platform::security;
+  if (!sec::callerSid(sid)) {
+    SetLastError(ERROR_INVALID_SID);
+    return 0;
+  }
+  return static_cast<DWORD>(strnlen(static_cast<const char*>(sid), sec::kMaxSidChars) + 1);
+}
+
+BOOL InitializeAcl(PACL acl, DWORD size, DWORD revision) {
+  if (!acl || size < sizeof(ACL) || size > 0xFFFF) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (revision != ACL_REVISION && revision != ACL_REVISION_DS) {
+    SetLastError(ERROR_UNKNOWN_REVISION);
+    return FALSE;
+  }
+  *acl = ACL{static_cast<BYTE>(revision), 0, static_cast<WORD>(size), 0, 0};
+  return TRUE;
+}
+
+BOOL AddAccessAllowedObjectAce(PACL acl, DWORD revision, DWORD flags, DWORD mask, GUID* objectType,
+                               GUID* inheritedObjectType, PSID sid) {
+  namespace sec = qv::platform::security;
+  constexpr DWORD kAceFlags = sec::kObjectInherit | sec::kContainerInherit | sec::kNoPropagate | sec::kInheritOnly |
+                              sec::kInherited;
+  if (!acl || objectType || inheritedObjectType || (flags & ~kAceFlags)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (revision != ACL_REVISION_DS || acl->AclRevision != ACL_REVISION_DS) {
+    SetLastError(ERROR_UNKNOWN_REVISION);
+    return FALSE;
+  }
+  const auto canonical = sec::callerSid(sid);
+  const auto entries = sec::aclEntries(*acl);
+  if (!canonical) {
+    SetLastError(ERROR_INVALID_SID);
+    return FALSE;
+  }
+  if (!entries || entries->size() >= sec::kMaxAces) {
+    SetLastError(ERROR_INVALID_ACL);
+    return FALSE;
+  }
+  size_t used = sizeof(ACL);
+  for (const sec::Ace& a : *entries) used += sec::kAceHeadBytes + a.sid.size();
+  if (used + sec::kAceHeadBytes + canonical->size() > acl->AclSize) {
+    SetLastError(ERROR_ALLOTTED_SPACE_EXCEEDED);
+    return FALSE;
+  }
+  auto* at = reinterpret_cast<uint8_t*>(acl) + used;
+  at[0] = 0;
+  at[1] = static_cast<uint8_t>(flags);
+  std::memcpy(at + 2, &mask, sizeof mask);
+  at[6] = static_cast<uint8_t>(canonical->size());
+  std::memcpy(at + sec::kAceHeadBytes, canonical->data(), canonical->size());
+  ++acl->AceCount;
+  return TRUE;
+}
+
+namespace {
+
+SECURITY_DESCRIPTOR* absoluteDescriptor(PSECURITY_DESCRIPTOR descriptor) {
+  auto* sd = static_cast<SECURITY_DESCRIPTOR*>(descriptor);
+  if (!sd || std::memcmp(sd->Tag, qv::platform::security::kAbsoluteTag, sizeof sd->Tag) != 0 ||
+      sd->Revision != SECURITY_DESCRIPTOR_REVISION) {
+    SetLastError(ERROR_INVALID_SECURITY_DESCR);
+    return nullptr;
+  }
+  return sd;
+}
+
+}  // namespace
+
+BOOL SetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR descriptor, BOOL present, PACL dacl, BOOL defaulted) {
+  SECURITY_DESCRIPTOR* sd = absoluteDescriptor(descriptor);
+  if (!sd) return FALSE;
+  sd->Control &= static_cast<SECURITY_DESCRIPTOR_CONTROL>(~(SE_DACL_PRESENT | SE_DACL_DEFAULTED));
+  sd->Dacl = nullptr;
+  if (present) {
+    sd->Control |= SE_DACL_PRESENT;
+    sd->Dacl = dacl;
+    if (defaulted) sd->Control |= SE_DACL_DEFAULTED;
+  }
+  return TRUE;
+}
+
+BOOL SetSecurityDescriptorControl(PSECURITY_DESCRIPTOR descriptor, SECURITY_DESCRIPTOR_CONTROL mask,
+                                  SECURITY_DESCRIPTOR_CONTROL bits) {
+  SECURITY_DESCRIPTOR* sd = absoluteDescriptor(descriptor);
+  if (!sd) return FALSE;
+  if ((mask & ~qv::platform::security::kSettableControl) || (bits & ~mask)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  sd->Control = static_cast<SECURITY_DESCRIPTOR_CONTROL>((sd->Control & ~mask) | bits);
   return TRUE;
 }

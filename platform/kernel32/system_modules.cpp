@@ -19,6 +19,7 @@
 #include "platform/spooler.h"
 #include "platform/sync.h"
 #include "platform/process.h"
+#include "platform/security_build.h"
 #include "platform/system_info.h"
 #include "platform/machine/system_modules.h"
 #include "machine/test_hooks.h"
@@ -63,6 +64,14 @@ const Export kWinSpool[] = {{"GetDefaultPrinterA", proc(&GetDefaultPrinterA)},
 const Export kPrintUi[] = {{"PrintUIEntryW", proc(&PrintUIEntryW)}};
 const Export kShell32[] = {{"SHInvokePrinterCommandA", proc(&SHInvokePrinterCommandA)}};
 const Export kMsimg32[] = {{"GradientFill", proc(&GradientFill)}};
+const Export kAdvapi32[] = {{"InitializeSecurityDescriptor", proc(&InitializeSecurityDescriptor)},
+                            {"AllocateAndInitializeSid", proc(&AllocateAndInitializeSid)},
+                            {"InitializeAcl", proc(&InitializeAcl)},
+                            {"AddAccessAllowedObjectAce", proc(&AddAccessAllowedObjectAce)},
+                            {"SetSecurityDescriptorDacl", proc(&SetSecurityDescriptorDacl)},
+                            {"SetSecurityDescriptorControl", proc(&SetSecurityDescriptorControl)},
+                            {"FreeSid", proc(&FreeSid)},
+                            {"GetLengthSid", proc(&GetLengthSid)}};
 const Export kMpr[] = {{"WNetAddConnection3A", proc(&WNetAddConnection3A)}};
 const Export kUser32[] = {{"RegisterDeviceNotificationA", proc(&RegisterDeviceNotificationA)},
                            {"UnregisterDeviceNotification", proc(&UnregisterDeviceNotification)}};
@@ -76,7 +85,7 @@ const BuiltInLibrary kLibraries[] = {
     {"winspool", kWinSpool, std::size(kWinSpool)},
     {"printui", kPrintUi, std::size(kPrintUi)},
     {"shell32", kShell32, std::size(kShell32)},
-    {"advapi32", nullptr, 0},
+    {"advapi32", kAdvapi32, std::size(kAdvapi32)},
     {"user32", kUser32, std::size(kUser32)},
     {"msimg32", kMsimg32, std::size(kMsimg32)},
     {"mpr", kMpr, std::size(kMpr)},

@@ -50,6 +50,7 @@ struct TestHooks {
   bool (*setCreationTime)(LPCWSTR path, FILETIME created) = nullptr;
   // advapi32: registry, security, services.
   void (*failSetValueAfter)(int writes) = nullptr;
+  void (*limitValueReads)(int64_t reads) = nullptr;
   bool (*makeKeyReadOnly)(HKEY root, LPCWSTR subKey) = nullptr;
   bool (*refuseKeyDeletion)(HKEY root, LPCSTR subKey, bool refuse) = nullptr;
   bool (*denyKeyDeletion)(HKEY root, LPCSTR subKey) = nullptr;

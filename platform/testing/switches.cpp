@@ -78,6 +78,7 @@ bool setCreationTime(LPCWSTR path, FILETIME created) {
 namespace registry {
 bool makeKeyReadOnly(HKEY root, LPCWSTR subKey) { return callHook<&H::makeKeyReadOnly>("makeKeyReadOnly", root, subKey); }
 void failSetValueAfter(int writes) { callHook<&H::failSetValueAfter>("failSetValueAfter", writes); }
+void limitValueReads(int64_t reads) { callHook<&H::limitValueReads>("limitValueReads", reads); }
 bool refuseKeyDeletion(HKEY root, LPCSTR subKey, bool refuse) {
   return callHook<&H::refuseKeyDeletion>("refuseKeyDeletion", root, subKey, refuse);
 }

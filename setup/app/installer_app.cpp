@@ -21,6 +21,7 @@
 #include "engine/system_utils.h"
 #include "engine/wait_cursor.h"
 #include "init_dlg.h"
+#include "pages/folder_browser.h"
 #include "platform/dialogs.h"
 #include "platform/file_ops.h"
 #include "platform/files.h"
@@ -121,6 +122,15 @@ DWORD pnpThread(LPVOID parameter) {
   return 0;
 }
 
+// Every destination candidate (the recorded one, the data file's, the
+// default made of the program's name) was refused, e.g. for a colon in the
+// program's name.
+constexpr const char* kNoDestinationText =
+    "No valid destination directory: every candidate was refused";
+
+// The runs that copy into the destination.
+bool needsDestination(int mode) { return mode != kModeUninstall && mode != kModeDeleteAll && mode != kModeNone; }
+
 int32_t removeHardwareWizardDialog() { return GetExternalFnt().RemoveHardwareWizardDialog(); }
 int32_t setForegroundNewHardwareDialog() { return GetExternalFnt().MySetForegroundNHWdDialog(); }
 
@@ -185,6 +195,16 @@ BOOL CInstallerApp::InitInstance() {
   }
   if (silent_) {
     if (installed) GetInstallState().SetDestination(installedDestination);
+    // Without a destination every path of the install would name the
+    // current drive, the medium's: nothing is written then.
+    if (needsDestination(mode_) && GetInstallState().GetDestination().empty()) {
+      log.Write("%s", kNoDestinationText);
+      // What the start wrote (the language values) goes with the Installing
+      // key, as at the end of every silent run.
+      CRegistry::DeleteKey(GetInstallingKey().c_str(), false, kRoot);
+      failed_ = true;
+      return FALSE;
+    }
     // The installer library and a later cancelled run read these, a silent
     // run included.
     if (mode_ == kModeInstall || mode_ == kModeUninstall || mode_ == kModeReinstall) WriteInstallVariables(true);
@@ -224,6 +244,11 @@ BOOL CInstallerApp::InitInstance() {
   };
   wizard_->commands().quitApplication = [] { PostQuitMessage(0); };
   wizard_->commands().deleteNetworkPorts = [] { GetMyNetwork().DeleteNetPorts(); };
+  wizard_->commands().deviceInstallStep = [this](DeviceInstallStep step) { onDeviceInstallStep(step); };
+  if (needsDestination(mode_) && GetInstallState().GetDestination().empty() && !askForDestination()) {
+    failed_ = true;
+    return FALSE;
+  }
   WaitPnPInstallEvents(false);
   std::string backdropSection;
   if (GetConfigProfile().GetString("DLG_COMMON", "BACKGROUND_DLG", backdropSection)) {
@@ -453,6 +478,42 @@ bool CInstallerApp::startPnPThread(PnPThread& pnp, int32_t (*call)(), const char
     return false;
   }
   return true;
+}
+
+bool CInstallerApp::askForDestination() {
+  GetLog().Write("%s", kNoDestinationText);
+  CFolderBrowser browser;
+  browser.Init(nullptr, "");
+  if (browser.Browse() == kBrowseAccepted && !browser.GetPath().empty() &&
+      GetInstallState().SetDestination(browser.GetPath())) {
+    GetLog().Write("Change Destination directory ==> %s", GetInstallState().GetDestination().c_str());
+    return true;
+  }
+  GetLog().Write("No destination directory was chosen");
+  return false;
+}
+
+void CInstallerApp::onDeviceInstallStep(DeviceInstallStep step) {
+  switch (step) {
+    case DeviceInstallStep::kStopCompressPnP:
+      pnpBeforeWait_ = PnPState{IsCompressPnPRunning(), IsActivePnPRunning()};
+      StopCompressPnPThread();
+      break;
+    case DeviceInstallStep::kStartActivePnP:
+      StartActivePnPThread();
+      break;
+    case DeviceInstallStep::kApplyPortsAndNames:
+      // The wait is over: the threads go back to what they were doing
+      // before it, the Active one stopped first so that its last call
+      // comes before the Compress thread's first.
+      if (!pnpBeforeWait_) break;
+      if (!pnpBeforeWait_->active) StopActivePnPThread();
+      if (pnpBeforeWait_->compress) StartCompressPnPThread();
+      pnpBeforeWait_.reset();
+      break;
+    case DeviceInstallStep::kApplyDefaultAndShares:
+      break;
+  }
 }
 
 void CInstallerApp::stopPnPThread(PnPThread& pnp) {

@@ -7,9 +7,11 @@
 
 #include <atomic>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "command_line.h"
+#include "engine/cmd_operator.h"
 #include "framework/win_app.h"
 #include "platform/types.h"
 
@@ -78,6 +80,11 @@ class CInstallerApp : public CWinApp {
   void tell(const std::string& text);
   bool startPnPThread(PnPThread& pnp, int32_t (*call)(), const char* failure);
   void stopPnPThread(PnPThread& pnp);
+  // CT_INSTALL_UPDATE's device wait: the Compress thread stops and the
+  // Active one runs while the system installs the connected printer.
+  void onDeviceInstallStep(DeviceInstallStep step);
+  // No destination was acceptable: the user picks one; false when none was chosen.
+  bool askForDestination();
 
   std::unique_ptr<CSetupApp> app_;
   std::unique_ptr<CBackgroundDlg> background_;
@@ -90,6 +97,12 @@ class CInstallerApp : public CWinApp {
   int mode_ = kModeInstall;
   PnPThread compress_;
   PnPThread active_;
+  // Which threads ran before the device wait, until the wait is over.
+  struct PnPState {
+    bool compress = false;
+    bool active = false;
+  };
+  std::optional<PnPState> pnpBeforeWait_;
   std::string startSection_;
   std::string arguments_;
   int initProgressReached_ = 0;

@@ -45,6 +45,7 @@ bool carriesCommandBlock(UINT message) { return message == WM_USER_COMMAND || me
 
 BEGIN_MESSAGE_MAP(CWizard, CFrameWnd)
 ON_MESSAGE(WM_USER_COMMAND, &CWizard::OnUserCommand)
+ON_MESSAGE(WM_USER_RUN_DEFERRED, &CWizard::OnUserRunDeferred)
 ON_MESSAGE(WM_USER_CANCEL, &CWizard::OnUserCancel)
 ON_MESSAGE(WM_USER_END_WAIT, &CWizard::OnUserEndWait)
 ON_MESSAGE(WM_USER_OPEN_DLG, &CWizard::OnUserOpenDlg)
@@ -86,6 +87,10 @@ int CWizard::CreateWizard(const char* programName) {
     return kWizardFailed;
   }
   operator_->LoadCancelType();
+  // A command posted while the install page's worker runs one waits for it;
+  // the worker's end wakes the frame for it.
+  const HWND frame = m_hWnd;
+  operator_->deferredReady = [frame] { ::PostMessageA(frame, WM_USER_RUN_DEFERRED, 0, 0); };
   SetWizardWindows(this);
   registered_ = true;
   return kWizardCreated;
@@ -360,13 +365,18 @@ LRESULT CWizard::OnUserCommand(WPARAM, LPARAM lParam) {
   if (!lParam) return 0;
   // The block is ours from here, whatever the command does.
   const std::unique_ptr<COMMAND_STRUCT> command = TakePostedCommand(lParam);
-  operator_->Execute(command.get());
+  operator_->ExecuteOrDefer(command.get());
   return 1;
+}
+
+LRESULT CWizard::OnUserRunDeferred(WPARAM, LPARAM) {
+  operator_->RunDeferred();
+  return 0;
 }
 
 LRESULT CWizard::OnUserCancel(WPARAM, LPARAM lParam) {
   if (lParam) TakePostedCommand(lParam);
-  ExecuteCommand("CT_DLG_CANCEL");
+  operator_->ExecuteOrDefer(MakeCommandBlock("CT_DLG_CANCEL", nullptr, nullptr, nullptr, nullptr, nullptr).get());
   return 0;
 }
 

@@ -31,6 +31,8 @@ inline constexpr UINT WM_USER_ACTIVATE_WIZARD = WM_USER + 1026;
 inline constexpr UINT WM_USER_START = WM_USER + 1027;
 inline constexpr UINT WM_USER_END_SYSTEM_UPDATE = WM_USER + 1028;
 inline constexpr UINT WM_USER_DLG_END = WM_USER + 1033;
+// Posted to the frame when commands kept while a worker ran one may run now.
+inline constexpr UINT WM_USER_RUN_DEFERRED = WM_USER + 1034;
 
 // WM_USER_OPEN_DLG's wParam for the next page (the engine names the others).
 inline constexpr WPARAM kOpenNextPage = static_cast<WPARAM>(-2);
@@ -95,6 +97,7 @@ class CWizard : public CFrameWnd, public CWizardWindows {
 
  protected:
   LRESULT OnUserCommand(WPARAM wParam, LPARAM lParam);
+  LRESULT OnUserRunDeferred(WPARAM wParam, LPARAM lParam);
   LRESULT OnUserCancel(WPARAM wParam, LPARAM lParam);
   LRESULT OnUserEndWait(WPARAM wParam, LPARAM lParam);
   LRESULT OnUserOpenDlg(WPARAM wParam, LPARAM lParam);

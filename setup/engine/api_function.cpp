@@ -142,3 +142,69 @@ BOOL CAPIFunction::SetupQueryInfVersionInformation(PSP_INF_INFORMATION info, UIN
   return as<BOOL (*)(PSP_INF_INFORMATION, UINT, LPCSTR, LPSTR, DWORD, LPDWORD)>(f)(info, infIndex, key, buffer, size,
                                                                                    requiredSize);
 }
+
+namespace {
+
+// An unbound security call: the caller's fallback is its failure.
+BOOL missing() {
+  SetLastError(ERROR_PROC_NOT_FOUND);
+  return FALSE;
+}
+
+}  // namespace
+
+BOOL CAPIFunction::InitializeSecurityDescriptor(PSECURITY_DESCRIPTOR descriptor, DWORD revision) const {
+  FARPROC f = find("InitializeSecurityDescriptor");
+  if (!f) return missing();
+  return as<BOOL (*)(PSECURITY_DESCRIPTOR, DWORD)>(f)(descriptor, revision);
+}
+
+BOOL CAPIFunction::AllocateAndInitializeSid(PSID_IDENTIFIER_AUTHORITY authority, BYTE count, DWORD s0, DWORD s1,
+                                            DWORD s2, DWORD s3, DWORD s4, DWORD s5, DWORD s6, DWORD s7,
+                                            PSID* sid) const {
+  FARPROC f = find("AllocateAndInitializeSid");
+  if (!f) {
+    if (sid) *sid = nullptr;
+    return missing();
+  }
+  using Fn = BOOL (*)(PSID_IDENTIFIER_AUTHORITY, BYTE, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, DWORD, PSID*);
+  return as<Fn>(f)(authority, count, s0, s1, s2, s3, s4, s5, s6, s7, sid);
+}
+
+BOOL CAPIFunction::InitializeAcl(PACL acl, DWORD size, DWORD revision) const {
+  FARPROC f = find("InitializeAcl");
+  if (!f) return missing();
+  return as<BOOL (*)(PACL, DWORD, DWORD)>(f)(acl, size, revision);
+}
+
+BOOL CAPIFunction::AddAccessAllowedObjectAce(PACL acl, DWORD revision, DWORD flags, DWORD mask, GUID* objectType,
+                                             GUID* inheritedObjectType, PSID sid) const {
+  FARPROC f = find("AddAccessAllowedObjectAce");
+  if (!f) return missing();
+  return as<BOOL (*)(PACL, DWORD, DWORD, DWORD, GUID*, GUID*, PSID)>(f)(acl, revision, flags, mask, objectType,
+                                                                          inheritedObjectType, sid);
+}
+
+BOOL CAPIFunction::SetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR descriptor, BOOL present, PACL dacl,
+                                             BOOL defaulted) const {
+  FARPROC f = find("SetSecurityDescriptorDacl");
+  if (!f) return missing();
+  return as<BOOL (*)(PSECURITY_DESCRIPTOR, BOOL, PACL, BOOL)>(f)(descriptor, present, dacl, defaulted);
+}
+
+BOOL CAPIFunction::SetSecurityDescriptorControl(PSECURITY_DESCRIPTOR descriptor, SECURITY_DESCRIPTOR_CONTROL mask,
+                                                SECURITY_DESCRIPTOR_CONTROL bits) const {
+  FARPROC f = find("SetSecurityDescriptorControl");
+  if (!f) return missing();
+  return as<BOOL (*)(PSECURITY_DESCRIPTOR, SECURITY_DESCRIPTOR_CONTROL, SECURITY_DESCRIPTOR_CONTROL)>(f)(
+      descriptor, mask, bits);
+}
+
+LPVOID CAPIFunction::FreeSid(PSID sid) const {
+  FARPROC f = find("FreeSid");
+  if (!f) {
+    SetLastError(ERROR_PROC_NOT_FOUND);
+    return nullptr;
+  }
+  return as<LPVOID (*)(PSID)>(f)(sid);
+}

@@ -147,8 +147,81 @@ const CCmdOperator::Entry* CCmdOperator::find(const char* type) const {
   return nullptr;
 }
 
+CCmdOperator::Turn::Turn(CCmdOperator& op) : op_(op), held_(true) {
+  op_.turn_.lock();
+  ++op_.turnsHeld_;
+}
+
+CCmdOperator::Turn::Turn(CCmdOperator& op, std::try_to_lock_t) : op_(op), held_(op.turn_.try_lock()) {
+  if (held_) ++op_.turnsHeld_;
+}
+
+CCmdOperator::Turn::~Turn() {
+  if (!held_) return;
+  const bool last = --op_.turnsHeld_ == 0;
+  op_.turn_.unlock();
+  if (last && op_.deferredWaiting_.exchange(false) && op_.deferredReady) op_.deferredReady();
+}
+
+bool CCmdOperator::ExecuteOrDefer(const COMMAND_STRUCT* command) {
+  if (!command) return false;
+  {
+    Turn turn(*this, std::try_to_lock);
+    if (turn.held()) {
+      Execute(command);
+      return true;
+    }
+  }
+  auto copy = newBlock();
+  std::memcpy(copy.get(), command, sizeof(COMMAND_STRUCT));
+  {
+    std::lock_guard lock(deferredLock_);
+    deferred_.push_back(std::move(copy));
+  }
+  keepWaiting();
+  return false;
+}
+
+void CCmdOperator::keepWaiting() {
+  deferredWaiting_ = true;
+  // The other thread may have ended its command before it could see the
+  // flag: then the turn is free now and the kept commands run here.
+  Turn turn(*this, std::try_to_lock);
+  if (turn.held()) runKept();
+}
+
+void CCmdOperator::RunDeferred() {
+  {
+    Turn turn(*this, std::try_to_lock);
+    if (turn.held()) {
+      runKept();
+      return;
+    }
+  }
+  if (deferredCount() > 0) keepWaiting();
+}
+
+void CCmdOperator::runKept() {
+  for (;;) {
+    std::unique_ptr<COMMAND_STRUCT> next;
+    {
+      std::lock_guard lock(deferredLock_);
+      if (deferred_.empty()) return;
+      next = std::move(deferred_.front());
+      deferred_.pop_front();
+    }
+    Execute(next.get());
+  }
+}
+
+size_t CCmdOperator::deferredCount() const {
+  std::lock_guard lock(deferredLock_);
+  return deferred_.size();
+}
+
 bool CCmdOperator::Execute(const COMMAND_STRUCT* command) {
   if (!command) return false;
+  Turn turn(*this);
   // A block of this level handed back (kept from an earlier command) is
   // already the interpreter's copy: refilling the level would wipe it.
   const size_t level = static_cast<size_t>(depth_);
@@ -191,6 +264,7 @@ bool CCmdOperator::run(COMMAND_STRUCT& local) {
 
 bool CCmdOperator::ExecuteLine(const char* line) {
   if (!line) return false;
+  Turn turn(*this);
   COMMAND_STRUCT& block = freshBlock();
   const std::string_view all(line);
   const size_t equals = all.find('=');

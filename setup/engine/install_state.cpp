@@ -91,8 +91,10 @@ bool CInstallState::Init(CSetupEnv& env) {
     break;
   }
   initialDestination_ = destination_;
-  installDir_ = destination_ + "\\Install";
-  CreateDirectoryTree(destination_.c_str(), true);
+  // With every candidate refused there is no folder to name: a path below
+  // an empty destination would be one on the current drive, the medium's.
+  installDir_ = destination_.empty() ? std::string() : destination_ + "\\Install";
+  if (!destination_.empty()) CreateDirectoryTree(destination_.c_str(), true);
 
   std::string wanted;
   dataProfile_->GetString("PROGRAM_INFO", "DEFAULT_PORT", wanted);
@@ -182,7 +184,12 @@ bool CInstallState::SetDestination(const std::string& path) {
     log.Write("Reset Destination Directory [%s]", wanted.c_str());
   }
   if (text::equalsIgnoreCase(old, wanted)) return true;
-  RemoveDirectoryAndEmptyParents(old.c_str());
+  if (!old.empty()) RemoveDirectoryAndEmptyParents(old.c_str());
+  if (wanted.empty()) {
+    destination_.clear();
+    installDir_.clear();
+    return true;
+  }
   log.Write("Set Destination ==> %s", wanted.c_str());
   destination_ = withoutTrailingBackslash(wanted);
   installDir_ = destination_ + "\\Install";

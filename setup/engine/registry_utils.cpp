@@ -1,12 +1,14 @@
 // Registry helpers of the setup program over the ANSI registry calls.
 #include "engine/registry_utils.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/api_function.h"
 #include "engine/profile.h"
 #include "platform/file_ops.h"
 #include "platform/files.h"
@@ -96,6 +98,44 @@ DWORD deleteOneKey(HKEY root, const char* path) {
   result = static_cast<DWORD>(RegDeleteKeyA(root, path));
   if (result != ERROR_SUCCESS && saved) restoreDescriptor(root, path, *saved);
   return result;
+}
+
+// The security calls SetDaclPermission needs bound.
+constexpr const char* kSecurityCalls[] = {"InitializeSecurityDescriptor", "AllocateAndInitializeSid",
+                                          "InitializeAcl",                "AddAccessAllowedObjectAce",
+                                          "SetSecurityDescriptorDacl",    "SetSecurityDescriptorControl",
+                                          "FreeSid"};
+constexpr size_t kMaxSubAuthorities = 8;
+// An access list holds its header and one object entry besides the SID.
+constexpr DWORD kAclExtraBytes = 52;
+
+// A SID's text ("S-1-5-21-...") as AllocateAndInitializeSid takes it.
+struct UserSid {
+  SID_IDENTIFIER_AUTHORITY authority{};
+  std::vector<DWORD> subAuthorities;
+};
+
+std::optional<UserSid> parseUserSid(const std::string& text) {
+  if (text.rfind("S-1-", 0) != 0) return std::nullopt;
+  std::vector<uint64_t> numbers;
+  size_t at = 4;
+  while (at <= text.size()) {
+    const size_t dash = std::min(text.find('-', at), text.size());
+    const std::string_view part(text.data() + at, dash - at);
+    if (part.empty() || part.size() > 12 || part.find_first_not_of("0123456789") != std::string_view::npos)
+      return std::nullopt;
+    numbers.push_back(std::stoull(std::string(part)));
+    at = dash + 1;
+  }
+  if (numbers.size() < 2 || numbers.size() - 1 > kMaxSubAuthorities || numbers[0] > 0xFFFFFFFFFFFFull)
+    return std::nullopt;
+  UserSid sid;
+  for (int i = 5; i >= 0; --i) sid.authority.Value[5 - i] = static_cast<BYTE>(numbers[0] >> (8 * i));
+  for (size_t i = 1; i < numbers.size(); ++i) {
+    if (numbers[i] > 0xFFFFFFFFull) return std::nullopt;
+    sid.subAuthorities.push_back(static_cast<DWORD>(numbers[i]));
+  }
+  return sid;
 }
 
 std::string currentUserSid() {
@@ -347,20 +387,40 @@ DWORD CRegistry::SetDaclPermission(const char* keyPath, HKEY root) {
     // leave it writable for everyone.
     if (subKeys) return ERROR_ACCESS_DENIED;
   }
-  const std::string sid = currentUserSid();
-  if (sid.empty()) return ERROR_NOT_SUPPORTED;
-  const std::string sddl = "D:P(A;;KA;;;" + sid + ")";
-  PSECURITY_DESCRIPTOR descriptor = nullptr;
-  if (!ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
+  // Only the user running the setup gets the key (not Everyone), and the
+  // list is protected, so nothing inherited lets anyone else in.
+  const std::optional<UserSid> user = parseUserSid(currentUserSid());
+  if (!user) return ERROR_NOT_SUPPORTED;
+  CAPIFunction api;
+  api.LoadFunctions();
+  for (const char* name : kSecurityCalls)
+    if (!api.IsBound(name)) return ERROR_NOT_SUPPORTED;
+  SECURITY_DESCRIPTOR descriptor{};
+  if (!api.InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION)) return GetLastError();
+  SID_IDENTIFIER_AUTHORITY authority = user->authority;
+  DWORD s[kMaxSubAuthorities] = {};
+  std::copy(user->subAuthorities.begin(), user->subAuthorities.end(), s);
+  PSID sid = nullptr;
+  if (!api.AllocateAndInitializeSid(&authority, static_cast<BYTE>(user->subAuthorities.size()), s[0], s[1], s[2],
+                                    s[3], s[4], s[5], s[6], s[7], &sid))
     return GetLastError();
-  DWORD result = ERROR_SUCCESS;
-  {
-    ScopedKey key;
-    result = static_cast<DWORD>(RegOpenKeyExA(root, keyPath, 0, WRITE_DAC, key.out()));
-    if (result == ERROR_SUCCESS)
-      result = static_cast<DWORD>(RegSetKeySecurity(key.get(), DACL_SECURITY_INFORMATION, descriptor));
-  }
-  LocalFree(descriptor);
+  struct SidHolder {
+    const CAPIFunction& api;
+    PSID sid;
+    ~SidHolder() { api.FreeSid(sid); }
+  } holder{api, sid};
+  std::vector<uint64_t> aclMemory((GetLengthSid(sid) + kAclExtraBytes + sizeof(uint64_t) - 1) / sizeof(uint64_t));
+  auto* acl = reinterpret_cast<PACL>(aclMemory.data());
+  const DWORD aclBytes = static_cast<DWORD>(aclMemory.size() * sizeof(uint64_t));
+  if (!api.InitializeAcl(acl, aclBytes, ACL_REVISION_DS) ||
+      !api.AddAccessAllowedObjectAce(acl, ACL_REVISION_DS, 0, KEY_ALL_ACCESS, nullptr, nullptr, sid) ||
+      !api.SetSecurityDescriptorDacl(&descriptor, TRUE, acl, FALSE) ||
+      !api.SetSecurityDescriptorControl(&descriptor, SE_DACL_PROTECTED, SE_DACL_PROTECTED))
+    return GetLastError();
+  ScopedKey key;
+  DWORD result = static_cast<DWORD>(RegOpenKeyExA(root, keyPath, 0, WRITE_DAC, key.out()));
+  if (result == ERROR_SUCCESS)
+    result = static_cast<DWORD>(RegSetKeySecurity(key.get(), DACL_SECURITY_INFORMATION, &descriptor));
   return result;
 }
 

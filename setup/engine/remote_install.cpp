@@ -3,9 +3,10 @@
 // the remote-install library and reports progress to the wizard.
 //
 // The account is read into the thread's record before the key is saved,
-// and "Password" is deleted from the key first: the file (which stays in
-// the temporary folder while the thread runs) never holds it. The file is
-// deleted and every copy of the password wiped when the thread ends.
+// and "Password" is taken out of the key while it is saved: the file (which
+// stays in the temporary folder while the thread runs) never holds it, and
+// the key keeps it until the file is written. The file is deleted and every
+// copy of the password wiped when the thread ends.
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -121,13 +122,27 @@ bool CCmdOperator::RunRemoteInstall(COMMAND_STRUCT&) {
   record->registryFile = GetSystemInfo().GetTempDir() + "\\RtReg.reg";
   DeleteFileA(record->registryFile.c_str());
   const std::string& key = record->remoteInfoKey;
-  record->accountComplete = readText(key, "User_Name", record->userName) &&
-                            readText(key, "Password", record->password) &&
-                            readText(key, "Domain", record->domain) &&
-                            CRegistry::GetValue(key.c_str(), "NumOfPCs", &record->numberOfPcs, kRoot) == ERROR_SUCCESS;
+  // Without the whole account no computer could be reached: the run fails
+  // here, before anything of the Installing key is saved or taken away.
+  const char* missing = !readText(key, "User_Name", record->userName)  ? "User_Name"
+                        : !readText(key, "Password", record->password) ? "Password"
+                        : !readText(key, "Domain", record->domain)     ? "Domain"
+                        : CRegistry::GetValue(key.c_str(), "NumOfPCs", &record->numberOfPcs, kRoot) != ERROR_SUCCESS
+                            ? "NumOfPCs"
+                            : nullptr;
+  if (missing) {
+    GetLog().Write("Remote install fail!! (%s not found in %s)", missing, key.c_str());
+    return false;
+  }
+  record->accountComplete = true;
+  // The file goes to other computers: it is saved without the password,
+  // which comes back when the file cannot be written, so a retry finds it.
   CRegistry::DeleteValue(key.c_str(), "Password", kRoot);
   if (GetExternalFnt().SaveFile(record->registryFile.c_str(), installing.c_str(), 0) == 0) {
     DeleteFileA(record->registryFile.c_str());
+    if (CRegistry::SetValue(key.c_str(), "Password", record->password, kRoot) != ERROR_SUCCESS)
+      GetLog().Write("Remote install fail!! (Password not restored in %s)", key.c_str());
+    GetLog().Write("Remote install fail!! (registry file %s not written)", record->registryFile.c_str());
     return false;
   }
   record->owner = GetMainWindow();

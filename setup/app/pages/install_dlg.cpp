@@ -18,6 +18,7 @@
 #include "platform/cursor.h"
 #include "platform/handles.h"
 #include "platform/threads.h"
+#include "skin/skin_limits.h"
 #include "wizard.h"
 
 namespace {
@@ -49,7 +50,9 @@ bool CInstallDlg::readRect(const std::string& key, RECT* out) const {
   CtlRect r{};
   for (const std::string* section : {&skin_.GetSection(), &skin_.GetBaseSection()}) {
     if (section->empty() || !config.GetControl(section->c_str(), key.c_str(), &r)) continue;
-    *out = {r.left, r.top, r.right, r.bottom};
+    const RECT read = {r.left, r.top, r.right, r.bottom};
+    if (!SkinRectFits(section->c_str(), key.c_str(), read)) return false;
+    *out = read;
     return true;
   }
   return false;
@@ -66,7 +69,8 @@ bool CInstallDlg::createLines() {
     if (!coloured && !section->empty())
       coloured = GetConfigProfile().GetControl(section->c_str(), "CONTENT_BK_COLOR", &colour);
   // Lines are few; a count beyond any page is cut rather than allocated.
-  count = std::min<DWORD>(count, 64);
+  if (!SkinCountFits(skin_.GetSection().c_str(), "NUM_OF_CONTENT", count, kMaxSkinContentLines))
+    count = kMaxSkinContentLines;
   lines_.reserve(count);
   for (DWORD n = 0; n < count; ++n) {
     RECT r{};

@@ -1,6 +1,7 @@
 #include "install_work.h"
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "engine/cmd_operator.h"
@@ -44,8 +45,14 @@ DWORD InstallThread(LPVOID argument) {
 DWORD InstallWaitThread(LPVOID argument) {
   const std::unique_ptr<InstallJob> job(static_cast<InstallJob*>(argument));
   if (job->disablesPage) ::EnableWindow(job->page, FALSE);
-  SendCommand(job->setupType == kSetupUninstall ? "CT_DELETE_ALL" : "CT_INSTALL_UPDATE");
-  if (auto* wizard = dynamic_cast<CWizard*>(GetWizardWindows())) wizard->RunEndCommand();
+  {
+    // The system work and the end command are one turn of the interpreter:
+    // a command the main thread is given meanwhile waits for both.
+    std::optional<CCmdOperator::Turn> turn;
+    if (CCmdOperator* op = GetCommandOperator()) turn.emplace(*op);
+    SendCommand(job->setupType == kSetupUninstall ? "CT_DELETE_ALL" : "CT_INSTALL_UPDATE");
+    if (auto* wizard = dynamic_cast<CWizard*>(GetWizardWindows())) wizard->RunEndCommand();
+  }
   ::PostMessageA(job->page, WM_USER_END_SYSTEM_UPDATE, 0, 0);
   return 0;
 }

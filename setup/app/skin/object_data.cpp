@@ -7,6 +7,7 @@
 #include "engine/setup_env.h"
 #include "engine/setup_globals.h"
 #include "engine/setup_profile.h"
+#include "skin_limits.h"
 #include "text_util.h"
 
 namespace text = qv::setup::text;
@@ -93,10 +94,10 @@ void ReadObjectProperties(OBJECT_DATA& record, const char* key, const char* sect
   const std::string name = text::toUpper(key ? key : "");
   if (name == "POSITION") {
     CtlPoint p{};
-    if (config.GetControl(section, key, &p)) record.x = p.x, record.y = p.y;
+    if (config.GetControl(section, key, &p) && SkinPointFits(section, key, p.x, p.y)) record.x = p.x, record.y = p.y;
   } else if (name == "SIZE") {
     CtlSize s{};
-    if (config.GetControl(section, key, &s)) record.cx = s.cx, record.cy = s.cy;
+    if (config.GetControl(section, key, &s) && SkinSizeFits(section, key, s.cx, s.cy)) record.cx = s.cx, record.cy = s.cy;
   } else if (name == "NAME") {
     record.text = readText(section, key);
   } else if (name == "ENABLE") {
@@ -160,9 +161,13 @@ void ReadObjectFont(LOGFONTA& font, const char* fontSection) {
   const std::string face = readText(fontSection, "LF_FACENAME");
   text::copyTruncated(font.lfFaceName, kFaceNameChars + 1, face);
   DWORD value = 0;
-  if (GetConfigProfile().GetDword(fontSection, "LF_HEIGHT", &value)) font.lfHeight = static_cast<LONG>(value);
+  if (GetConfigProfile().GetDword(fontSection, "LF_HEIGHT", &value) &&
+      SkinLengthFits(fontSection, "LF_HEIGHT", static_cast<LONG>(value)))
+    font.lfHeight = static_cast<LONG>(value);
   value = 0;
-  if (GetConfigProfile().GetDword(fontSection, "LF_WIDTH", &value)) font.lfWidth = static_cast<LONG>(value);
+  if (GetConfigProfile().GetDword(fontSection, "LF_WIDTH", &value) &&
+      SkinLengthFits(fontSection, "LF_WIDTH", static_cast<LONG>(value)))
+    font.lfWidth = static_cast<LONG>(value);
   if (readFlag(fontSection, "LF_BOLD")) font.lfWeight = FW_BOLD;
   if (readFlag(fontSection, "LF_ITALIC")) font.lfItalic = 1;
   if (readFlag(fontSection, "LF_UNDERLINE")) font.lfUnderline = 1;

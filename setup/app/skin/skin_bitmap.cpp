@@ -4,6 +4,7 @@
 #include "engine/setup_globals.h"
 #include "framework/win_app.h"
 #include "platform/modules.h"
+#include "skin_limits.h"
 
 namespace {
 
@@ -142,6 +143,7 @@ bool CMyBitmap::SetBitmap(const char* name, const POINT* position, const SIZE* s
   } else {
     CSkinBitmap picture;
     if (!LoadSkinBitmap(picture, name_.c_str(), module_)) return false;
+    if (!SkinSizeFits(name_.c_str(), "bitmap size", picture.width(), picture.height())) return false;
     shown = {picture.width(), picture.height()};
   }
   SetWindowPos(nullptr, position->x, position->y, shown.cx, shown.cy, SWP_NOZORDER | SWP_NOACTIVATE);

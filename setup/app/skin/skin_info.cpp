@@ -9,6 +9,7 @@
 #include "framework/wnd.h"
 #include "pages/dest_dir_dlg.h"
 #include "skin_bitmap.h"
+#include "skin_limits.h"
 #include "text_util.h"
 
 namespace text = qv::setup::text;
@@ -132,8 +133,13 @@ bool CSkinInfo::Load(CWnd* owner, const char* section, bool keepPosition) {
   const int rectAt = findKey("DLG_RECT", true);
   if (const char* s = where("DLG_RECT", true)) {
     CtlRect r{};
-    if (config.GetControl(s, "DLG_RECT", &r)) dialogRect_ = {r.left, r.top, r.right, r.bottom};
-    rectGiven_ = rectAt != 3;
+    bool refused = false;
+    if (config.GetControl(s, "DLG_RECT", &r)) {
+      const RECT read = {r.left, r.top, r.right, r.bottom};
+      refused = !SkinRectFits(s, "DLG_RECT", read);
+      if (!refused) dialogRect_ = read;
+    }
+    rectGiven_ = rectAt != 3 && !refused;
   }
 
   posType_ = kPosCentred;
@@ -158,6 +164,7 @@ bool CSkinInfo::LoadObjects() {
   else if (!baseSection_.empty() && config.GetDword(baseSection_.c_str(), "NUM_OF_OBJ", &count))
     countAt = baseSection_.c_str();
   if (!countAt) return false;
+  if (!SkinCountFits(countAt, "NUM_OF_OBJ", count, kMaxSkinObjects)) return false;
   for (DWORD i = 0; i < count; ++i) {
     const std::string key = "OBJ_" + std::to_string(i);
     std::string name;
@@ -202,11 +209,15 @@ void CSkinInfo::loadShape(WORD kind, const char* section) {
   auto shape = std::make_unique<SHAPE_DATA>();
   shape->kind = kind;
   CtlPoint p{};
-  if (config.GetControl(section, "POSITION", &p)) shape->x = p.x, shape->y = p.y;
+  if (config.GetControl(section, "POSITION", &p) && SkinPointFits(section, "POSITION", p.x, p.y))
+    shape->x = p.x, shape->y = p.y;
   CtlSize s{};
-  if (config.GetControl(section, "SIZE", &s)) shape->cx = s.cx, shape->cy = s.cy;
+  if (config.GetControl(section, "SIZE", &s) && SkinSizeFits(section, "SIZE", s.cx, s.cy))
+    shape->cx = s.cx, shape->cy = s.cy;
   DWORD width = 0;
-  if (config.GetDword(section, "LINE_WIDTH", &width)) shape->lineWidth = static_cast<LONG>(width);
+  if (config.GetDword(section, "LINE_WIDTH", &width) &&
+      SkinLengthFits(section, "LINE_WIDTH", static_cast<LONG>(width)))
+    shape->lineWidth = static_cast<LONG>(width);
   DWORD colour = 0;
   if (config.GetControl(section, "COLOR", &colour)) shape->color = colour;
   if (config.GetControl(section, "START_COLOR", &colour)) shape->startColor = colour;
@@ -244,7 +255,8 @@ void CSkinInfo::Place(bool centreAndShow) {
 
   if (isEmpty(dialogRect_)) {
     CSkinBitmap bitmap;
-    if (LoadSkinBitmap(bitmap, backBitmap_.c_str(), GetExternalFnt().module(CExternalFnt::kResource)))
+    if (LoadSkinBitmap(bitmap, backBitmap_.c_str(), GetExternalFnt().module(CExternalFnt::kResource)) &&
+        SkinSizeFits(section_.c_str(), "BACK_BMP", bitmap.width(), bitmap.height()))
       dialogRect_ = {0, 0, bitmap.width() + extraWidth, bitmap.height() + extraHeight};
   }
   const LONG width = dialogRect_.right - dialogRect_.left;

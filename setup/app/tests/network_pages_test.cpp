@@ -13,6 +13,7 @@
 #include "engine/registry_utils.h"
 #include "engine/setup_globals.h"
 #include "page_fixture.h"
+#include "pages/add_tcpip_port_dlg.h"
 #include "pages/select_net_printer1_dlg.h"
 #include "pages/select_net_printer_dlg.h"
 #include "pages/set_ip_dlg.h"
@@ -76,6 +77,13 @@ FIXED_BTN_SETIP = BUTTON.CONFIGURE
 FIXED_NEXT = NEXT.NET
 SEARCH_DLG = SEARCH_AVI.WAIT
 FIXED_SETIP_CONFIRM_MSG = Set %s mask %s gateway %s?
+
+[ADD_TCPIP_PORT.NEW]
+BASE_ON = PAGE.BASE
+CAPTION = New port
+FIXED_NEXT = NEXT.NET
+FIXED_EDIT_IP = EDIT.IP
+FIXED_EDIT_PORTNAME = EDIT.PORT
 
 [SEARCH_AVI.WAIT]
 CAPTION = Searching
@@ -472,6 +480,27 @@ TEST_F(NetworkPages, OnCode18NoSharedPrinterDescriptionAndNoBrowsing) {
   EXPECT_FALSE(::IsWindowVisible(::GetDlgItem(page->m_hWnd, kPortUncDescriptionId)));
   EXPECT_TRUE(::IsWindowVisible(::GetDlgItem(page->m_hWnd, kPortBrowseId)));
   EXPECT_FALSE(enabled(page, kPortBrowseId));
+}
+
+// The new-port page keeps at most 15 characters of address and 32 of port
+// name, as typed, and its Next posts the configured command once.
+TEST_F(NetworkPages, TheNewPortPageKeepsItsFieldsShortAndNextPostsItsCommand) {
+  start();
+  CAddTcpipPortDlg* page = open<CAddTcpipPortDlg>("ADD_TCPIP_PORT.NEW");
+  ASSERT_NE(page, nullptr);
+  const std::string address = "192.168.100.200.7", name = std::string(40, 'P');
+  type(page, kAddPortAddressId, address);
+  type(page, kAddPortNameId, name);
+  EXPECT_EQ(textOf(page, kAddPortAddressId), address.substr(0, 15));
+  EXPECT_EQ(textOf(page, kAddPortNameId), name.substr(0, 32));
+  const std::string posted = "]  Call Command : Type = CT_OPEN_DLG, Param1=NORMAL.END,Param2=NORMAL.WELCOME,";
+  EXPECT_EQ(count(log(), posted), 0u);
+  click(page, kAddPortNextId);
+  click(page, kAddPortNextId);
+  pump();
+  EXPECT_EQ(page->GetAddress(), address.substr(0, 15));
+  EXPECT_EQ(page->GetPortName(), name.substr(0, 32));
+  EXPECT_EQ(count(log(), posted), 1u) << log();
 }
 
 TEST_F(NetworkPages, TheAddressPageListsPrintersWithMacAndFillsTheChosenOnesFields) {

@@ -291,6 +291,26 @@ TEST_F(SilentRuns, AFileThatCannotBeCopiedIsNamedInTheLog) {
   EXPECT_TRUE(fs::exists(machine.hostPath(std::string(kDestination) + "\\Monitor\\help\\qxsm.hlp")));
 }
 
+// A colon in the program's name makes every destination candidate
+// (Program Files\MFG\PROGRAM_NAME is the only one here) a path no system
+// takes: the silent install fails saying so, writes nothing anywhere, the
+// medium's drive included, and exits 1.
+TEST_F(SilentRuns, AnInstallWithEveryDestinationRefusedFailsAndWritesNothing) {
+  edit("D:\\Setup.dat", "PROGRAM_NAME = Quorvin Printer Installer Program", "PROGRAM_NAME = Quorvin Installer: KD Series");
+  const std::string before = dumpWithoutTemp();
+  run("/S", 1);
+  const std::string runLog = log(0);
+  EXPECT_NE(runLog.find("]  Destination refused [C:\\Program Files\\Quorvin\\Quorvin Installer: KD Series]\r\n"),
+            std::string::npos)
+      << runLog;
+  EXPECT_NE(runLog.find("]  No valid destination directory: every candidate was refused\r\n"), std::string::npos)
+      << runLog;
+  EXPECT_EQ(runLog.find("Call MyInstall"), std::string::npos) << runLog;
+  EXPECT_EQ(dumpDifference(before, dumpWithoutTemp()), "");
+  for (const char* medium : {"D:\\Install", "D:\\Monitor"})
+    EXPECT_FALSE(fs::exists(machine.hostPath(medium))) << medium;
+}
+
 // With DEVICE_INSTALL on and the printer on USB001, the install ends by
 // refreshing the devices and waiting for Plug and Play, keeping the
 // system's new-hardware dialog in front after each further wait. A silent

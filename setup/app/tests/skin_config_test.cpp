@@ -94,6 +94,30 @@ NAME = Plain
 POSITION = 1,2
 SIZE = 30,40
 
+[HUGE_PAGE]
+DLG_RECT = 0,0,20000,20000
+NUM_OF_OBJ = 3
+OBJ_0 = STATIC.HUGE
+OBJ_1 = LINE.HUGE
+OBJ_2 = STATIC.PARENT
+
+[STATIC.HUGE]
+NAME = big
+POSITION = -90000,4
+SIZE = 20000,20000
+FONT = FONT.HUGE
+
+[FONT.HUGE]
+LF_HEIGHT = 30000
+
+[LINE.HUGE]
+SIZE = 30000,5
+LINE_WIDTH = 50000
+
+[MANY_PAGE]
+NUM_OF_OBJ = 10000
+OBJ_0 = STATIC.PARENT
+
 [ODD_PAGE]
 DLG_POS_TYPE = somewhere
 ITEM_TYPE = inst chk type_unin
@@ -275,6 +299,46 @@ TEST_F(SkinConfig, ShapesTakeTheirKeysAndDefaults) {
   EXPECT_EQ(plain.endColor, RGB(255, 255, 255));
   EXPECT_EQ(plain.x, 1);
   EXPECT_EQ(plain.cy, 40);
+}
+
+// Sizes, positions and rectangles past the screen (1024 x 768 here) and
+// counts past what a page holds are refused, each naming its key; what is
+// left of the page loads.
+TEST_F(SkinConfig, ValuesPastTheScreenAreRefusedByName) {
+  start();
+  CWnd owner;
+  CSkinInfo huge;
+  ASSERT_TRUE(huge.Load(&owner, "HUGE_PAGE", true));
+  RECT r{1, 1, 1, 1};
+  huge.GetDialogRect(&r);
+  EXPECT_EQ(r.right, 0);
+  EXPECT_EQ(r.bottom, 0);
+  EXPECT_FALSE(huge.IsRectGiven());
+  ASSERT_EQ(huge.statics().size(), 2u);
+  const OBJECT_DATA& big = huge.statics().record(0);
+  EXPECT_EQ(big.cx, 0);
+  EXPECT_EQ(big.cy, 0);
+  EXPECT_EQ(big.x, 0);
+  EXPECT_EQ(big.font.lfHeight, 0);
+  ASSERT_EQ(huge.GetShapes().size(), 1u);
+  EXPECT_EQ(huge.GetShapes()[0]->cx, 0);
+  EXPECT_EQ(huge.GetShapes()[0]->lineWidth, 1);
+
+  CSkinInfo many;
+  ASSERT_TRUE(many.Load(&owner, "MANY_PAGE", true));
+  EXPECT_EQ(many.statics().size(), 0u);
+
+  const std::string refused[] = {
+      "]  [HUGE_PAGE] DLG_RECT = 0,0,20000,20000 is past the screen's size (screen 1024x768); ignored\r\n",
+      "]  [STATIC.HUGE] SIZE = 20000,20000 is past the screen's size",
+      "]  [STATIC.HUGE] POSITION = -90000,4 is past the screen's size",
+      "]  [FONT.HUGE] LF_HEIGHT = 30000 is past the screen's height",
+      "]  [LINE.HUGE] SIZE = 30000,5 is past the screen's size",
+      "]  [LINE.HUGE] LINE_WIDTH = 50000 is past the screen's height",
+      "]  [MANY_PAGE] NUM_OF_OBJ = 10000 is past the 256 a page can hold",
+  };
+  const std::string text = log();
+  for (const std::string& line : refused) EXPECT_NE(text.find(line), std::string::npos) << line << "\n" << text;
 }
 
 TEST(ItemTypeMask, SubstringsBuildTheMask) {

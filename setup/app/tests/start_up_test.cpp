@@ -123,6 +123,24 @@ struct StartCase {
   const char* wantSection;
 };
 
+// A destination given with /A takes only what a folder name may hold: a
+// wildcard, a pipe, an angle bracket or a second colon is refused and the
+// destination stays as it was; a sound one is taken.
+TEST_F(StartUp, ADestinationSwitchRefusesWhatNoFolderNameHolds) {
+  start();
+  const std::string before = GetInstallState().GetDestination();
+  ASSERT_FALSE(before.empty());
+  for (const char* refused : {"C:\\Drivers*", "C:\\Drivers?", "C:\\Dri|vers", "C:\\<Drivers", "C:\\Drivers>",
+                              "C:\\Drivers:2"}) {
+    SCOPED_TRACE(refused);
+    app->ReadCommandLine(std::string("/S /A") + refused);
+    EXPECT_EQ(GetInstallState().GetDestination(), before);
+    EXPECT_NE(log().find(std::string("]  Destination refused [") + refused + "]\r\n"), std::string::npos) << log();
+  }
+  app->ReadCommandLine("/S /AC:\\Printer Drivers");
+  EXPECT_EQ(GetInstallState().GetDestination(), "C:\\Printer Drivers");
+}
+
 TEST_F(StartUp, StartSectionFollowsModeDriveAndWhatTheFileHas) {
   const StartCase cases[] = {
       {"reinstall on the CD, only REINST_START_INFO", 3, true, {"REINST_START_INFO"}, false, false, 3,

@@ -11,9 +11,11 @@
 #include "engine/setup_globals.h"
 #include "page_fixture.h"
 #include "pages/normal_dlg.h"
+#include "pages/search_avi_dlg.h"
 #include "skin/my_edit.h"
 #include "skin/my_lang_combo.h"
 #include "skin/my_result_list.h"
+#include "skin/my_static.h"
 #include "skin/skin_messages.h"
 #include "skin/skin_text.h"
 
@@ -91,6 +93,21 @@ POSITION = 400,200
 
 [AVI.NONE]
 POSITION = 400,200
+
+[SEARCH_AVI.CLIP]
+CAPTION = Searching
+SEARCH_AVI = AVI.SEARCHING
+
+[AVI.SEARCHING]
+NAME = D:\data\printer.avi
+POSITION = 12,34
+
+[SEARCH_AVI.CENTRED]
+CAPTION = Searching
+SEARCH_AVI = AVI.CENTRED
+
+[AVI.CENTRED]
+NAME = D:\data\printer.avi
 
 [RESULTLIST.CHOSEN]
 POSITION = 340,260
@@ -287,6 +304,99 @@ TEST_F(TextControls, ClipsPlayFromFilesAndResourcesAndAnObjectWithoutOneMakesNoW
     EXPECT_EQ(r.right, 64);
     EXPECT_EQ(r.bottom, 48);
   }
+}
+
+// The searching window of the network pages plays the clip its SEARCH_AVI
+// object names, at the object's position, or centred without one.
+TEST_F(TextControls, TheSearchingWindowPlaysItsConfiguredClip) {
+  start();
+  struct Case {
+    const char* section;
+    bool positioned;
+  };
+  for (const Case& c : {Case{"SEARCH_AVI.CLIP", true}, Case{"SEARCH_AVI.CENTRED", false}}) {
+    SCOPED_TRACE(c.section);
+    CSearchAviDlg* window = open<CSearchAviDlg>(c.section);
+    ASSERT_NE(window, nullptr);
+    EXPECT_TRUE(window->IsPlaying());
+    HWND clip = ::GetDlgItem(window->m_hWnd, kSearchAnimationId);
+    ASSERT_NE(clip, nullptr);
+    RECT r{};
+    ::GetWindowRect(clip, &r);
+    POINT corner{r.left, r.top};
+    ::ScreenToClient(window->m_hWnd, &corner);
+    // The clip's own size, 64 x 48.
+    EXPECT_EQ(r.right - r.left, 64);
+    EXPECT_EQ(r.bottom - r.top, 48);
+    if (c.positioned) {
+      EXPECT_EQ(corner.x, 12);
+      EXPECT_EQ(corner.y, 34);
+    } else {
+      RECT client{};
+      window->GetClientRect(&client);
+      EXPECT_EQ(corner.x, (client.right - 64) / 2);
+      EXPECT_EQ(corner.y, (client.bottom - 48) / 2);
+    }
+  }
+}
+
+// A static text without a font of its own is sized for its parent's font
+// made bold (so the default GUI font it is drawn in never gets cut): as
+// wide as its longest line and as high as all its lines, at its configured
+// position; with a font of its own it is sized in that font.
+TEST_F(TextControls, AStaticTextSizesItselfToItsLinesInTheBoldParentFont) {
+  CNormalDlg* page = openControls();
+  ASSERT_NE(page, nullptr);
+  const std::string first = "Short", second = "A much longer second line";
+  const auto sizeIn = [&](HFONT font, const std::string& line) {
+    HDC dc = ::GetDC(page->m_hWnd);
+    HGDIOBJ old = SelectObject(dc, font);
+    SIZE size{};
+    GetTextExtentPoint32A(dc, line.c_str(), static_cast<INT>(line.size()), &size);
+    SelectObject(dc, old);
+    ::ReleaseDC(page->m_hWnd, dc);
+    return size;
+  };
+  // The page's font: the GUI face at normal weight, a little larger.
+  LOGFONTA parent{};
+  ASSERT_NE(GetObjectA(GetStockObject(DEFAULT_GUI_FONT), sizeof parent, &parent), 0);
+  parent.lfWeight = FW_NORMAL;
+  parent.lfHeight = parent.lfHeight < 0 ? parent.lfHeight - 3 : parent.lfHeight + 3;
+  HFONT pageFont = CreateFontIndirectA(&parent);
+  page->SetFont(pageFont, FALSE);
+  LOGFONTA boldFont = parent;
+  boldFont.lfWeight = FW_BOLD;
+  HFONT bold = CreateFontIndirectA(&boldFont);
+  const SIZE shortLine = sizeIn(bold, first), longLine = sizeIn(bold, second);
+  const SIZE plainLong = sizeIn(static_cast<HFONT>(GetStockObject(DEFAULT_GUI_FONT)), second);
+  DeleteObject(bold);
+  ASSERT_GT(longLine.cx, shortLine.cx);
+  EXPECT_GE(longLine.cx, plainLong.cx);
+
+  CMyStatic label;
+  ASSERT_TRUE(label.Create("STATIC", "", WS_CHILD | WS_VISIBLE, RECT{0, 0, 10, 10}, page, 0xFFFF));
+  label.Setup(page, (first + "\n" + second).c_str(), nullptr, 30, 40);
+  EXPECT_TRUE(label.SizeToContent());
+  RECT r{};
+  label.GetWindowRect(&r);
+  POINT corner{r.left, r.top};
+  ::ScreenToClient(page->m_hWnd, &corner);
+  EXPECT_EQ(corner.x, 30);
+  EXPECT_EQ(corner.y, 40);
+  EXPECT_EQ(r.right - r.left, longLine.cx);
+  EXPECT_EQ(r.bottom - r.top, shortLine.cy + longLine.cy);
+
+  // A font of its own, twice the height: the text is sized in it.
+  LOGFONTA own{};
+  own.lfHeight = 2 * (parent.lfHeight < 0 ? -parent.lfHeight : parent.lfHeight);
+  ASSERT_TRUE(label.SetFont(own));
+  EXPECT_TRUE(label.SizeToContent());
+  RECT bigger{};
+  label.GetWindowRect(&bigger);
+  EXPECT_GT(bigger.bottom - bigger.top, r.bottom - r.top);
+  label.DestroyWindow();
+  page->SetFont(nullptr, FALSE);
+  DeleteObject(pageFont);
 }
 
 TEST_F(TextControls, TheResultListNamesTheCheckedItemsAndScrollsToTheWidest) {

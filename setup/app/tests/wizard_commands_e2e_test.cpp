@@ -800,11 +800,17 @@ TEST_F(WizardCommands, RemoteInstallWithoutAccountLibraryOrFileDoesNothing) {
     DWORD saveFile;
     bool result;
     std::vector<WPARAM> progress;
+    const char* logged;
+    const char* passwordAfter;  // the Password value the run leaves
   };
   const Case cases[] = {
-      {"an account value missing", false, true, 1, true, {}},
-      {"no DoRemoteInstall", true, false, 1, true, {6}},
-      {"the registry file not written", true, true, 0, false, {}},
+      // Nothing could reach a computer: the run fails, saying what is missing.
+      {"an account value missing", false, true, 1, false, {}, "]  Remote install fail!! (Domain not found in ",
+       "Pa55-w0rd"},
+      {"no DoRemoteInstall", true, false, 1, true, {6}, nullptr, "(missing)"},
+      // A retry finds the password where it was.
+      {"the registry file not written", true, true, 0, false, {}, "]  Remote install fail!! (registry file ",
+       "Pa55-w0rd"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -823,9 +829,32 @@ TEST_F(WizardCommands, RemoteInstallWithoutAccountLibraryOrFileDoesNothing) {
     EXPECT_EQ(progressOf(*frame), c.progress);
     EXPECT_EQ(journal().find("DoRemoteInstall"), std::string::npos);
     EXPECT_FALSE(fs::exists(machine.hostPath(GetSystemInfo().GetTempDir() + "\\RtReg.reg")));
+    if (c.logged) {
+      EXPECT_TRUE(logged(c.logged)) << log();
+    }
+    EXPECT_EQ(registryText(kRemoteInfo, "Password"), c.passwordAfter);
+    EXPECT_EQ(log().find("Pa55-w0rd"), std::string::npos);
     wizard.reset();
     app.reset();
   }
+}
+
+// A remote install whose registry file could not be written leaves the
+// account as it was, so the next run installs with it.
+TEST_F(WizardCommands, RemoteInstallAfterAFailedWriteStillHasThePassword) {
+  setResult("SaveFile", 0);
+  start();
+  writeRemoteInfo(true);
+  EXPECT_FALSE(run("CT_RUN_REMOTE_INSTALL"));
+  setResult("SaveFile", 1);
+  frame->clear();
+  EXPECT_TRUE(run("CT_RUN_REMOTE_INSTALL"));
+  HANDLE thread = wizard->commands().remoteInstallThread();
+  ASSERT_NE(thread, nullptr);
+  ASSERT_EQ(WaitForSingleObject(thread, INFINITE), WAIT_OBJECT_0);
+  EXPECT_EQ(progressOf(*frame), (std::vector<WPARAM>{2, 1, 6}));
+  EXPECT_NE(journal().find("DoRemoteInstall|10.0.0.7||installer|Pa55-w0rd|LAB|"), std::string::npos) << journal();
+  EXPECT_EQ(registryText(kRemoteInfo, "Password"), "(missing)");
 }
 
 // The Windows test page commands the printer user interface, or the shell

@@ -187,6 +187,50 @@ TEST_F(WizardProcesses, InteractiveInstallGoesThroughEveryPageIntoTheMachine) {
     EXPECT_NE(s.machine.find(held), std::string::npos) << held << "\n" << s.machine;
 }
 
+// With the device install option on and a printer plugged into USB001,
+// the install page's end refreshes the devices and waits for Plug and
+// Play with the Compress thread stopped and the Active one running; once
+// the wait is over the two run as they did before it. Each thread calls
+// its utility function as soon as it starts and is waited for when it
+// stops, so the helpers' journal orders them; with nothing pending the
+// wait itself keeps no dialog in front, so every MySetForegroundNHWdDialog
+// is the Active thread's.
+TEST_F(WizardProcesses, TheInstallPagesDeviceWaitRunsTheActiveThreadInsteadOfTheCompressOne) {
+  std::string script = readHost(QV_SETUP_TEST_DATA "/story_interactive_install.txt");
+  const std::string welcome = "wait page Willkommen\n";
+  script.insert(script.find(welcome) + welcome.size(), "plug USB001\n");
+  const Story s = tell(script, {kInteractiveInstall}, "kd:USB001");
+  EXPECT_EQ(s.exit, 0) << s.log;
+  EXPECT_EQ(count(s.log, "]  Call Command : Type = CT_OPEN_DLG, Param1=INSTALL.RUN,"), 1u) << s.log;
+  const std::string& h = s.helpers;
+  const size_t refresh = h.find("SystemRefresh|");
+  ASSERT_NE(refresh, std::string::npos) << h;
+  // Before: the Compress thread, started with the wizard, and no Active one.
+  const std::string before = h.substr(0, refresh);
+  EXPECT_GT(count(before, "RemoveHardwareWizardDialog\n"), 0u) << h;
+  EXPECT_EQ(count(before, "MySetForegroundNHWdDialog\n"), 0u) << h;
+  // During the wait: the Active thread alone.
+  const size_t compressAgain = h.find("RemoveHardwareWizardDialog\n", refresh);
+  ASSERT_NE(compressAgain, std::string::npos) << "the Compress thread never came back\n" << h;
+  EXPECT_GT(count(h.substr(refresh, compressAgain - refresh), "MySetForegroundNHWdDialog\n"), 0u) << h;
+  // After: the Compress thread again, the Active one gone.
+  EXPECT_EQ(count(h.substr(compressAgain), "MySetForegroundNHWdDialog\n"), 0u) << h;
+}
+
+// With every destination candidate refused (a colon in the program's
+// name), the interactive run asks for a folder before the wizard starts
+// and installs into the one chosen.
+TEST_F(WizardProcesses, AnInteractiveRunWithEveryDestinationRefusedAsksForOne) {
+  const Story s = tell(
+      "65534 type 14148 C:\\Chosen Folder\n65534 press 1\n65535 press 6\nwait page Willkommen\nclose\n",
+      {{"PROGRAM_NAME = Quorvin Printer Installer Program", "PROGRAM_NAME = Quorvin Installer: KD Series", "Setup.dat"},
+       {"CANCEL_TYPE = ok_cancel", "CANCEL_TYPE = NULL"}});
+  EXPECT_EQ(s.exit, 0) << s.log;
+  EXPECT_EQ(count(s.log, "]  No valid destination directory: every candidate was refused\r\n"), 1u) << s.log;
+  EXPECT_EQ(count(s.log, "]  Change Destination directory ==> C:\\Chosen Folder\r\n"), 1u) << s.log;
+  EXPECT_LT(s.log.find("Change Destination directory"), s.log.find("Start installation")) << s.log;
+}
+
 // The second interactive install: the language combo, the item selection
 // and the install page with its progress bar and result list.
 TEST_F(WizardProcesses, InteractiveInstallChoosesLanguageAndItemsAndShowsTheProgress) {

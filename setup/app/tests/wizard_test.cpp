@@ -271,6 +271,54 @@ TEST_F(Wizard, OlderSystemsStartNoPlugAndPlayThread) {
   exited = true;
 }
 
+// The end command section the setup type chooses, each section of the
+// command file leaving its mark in the log; an uninstall that leaves an
+// item installed runs none, and the start section's END_CMD goes first.
+TEST_F(Wizard, TheEndCommandFollowsTheSetupTypeUnlessTheStartSectionNamesOne) {
+  const std::string commands = qv::setup::testing::readHost(machine.hostPath("D:\\data\\qxinst.cmd"));
+  machine.writeFile("D:\\data\\qxinst.cmd",
+                    commands + "\n[INST_END_CMD]\nCT_END_MARK = install\n[UNINST_END_CMD]\nCT_END_MARK = uninstall\n"
+                               "[REINST_END_CMD]\nCT_END_MARK = reinstall\n[OWN_END_CMD]\nCT_END_MARK = own\n");
+  start();
+  const std::string manual = std::string(kInstalled) + "\\Items\\USER_MANUAL";
+  struct Case {
+    DWORD setupType;
+    bool itemInstalled;
+    const char* mark;  // null: no end section runs
+  };
+  const Case cases[] = {{1, false, "install"}, {2, false, "uninstall"}, {2, true, nullptr}, {3, false, "reinstall"},
+                        {4, false, "reinstall"}, {5, true, "reinstall"}, {6, false, nullptr}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << "Setup_Type " << c.setupType << (c.itemInstalled ? ", an item installed" : ""));
+    ASSERT_EQ(CRegistry::SetValue(kInstalling, "Setup_Type", c.setupType, HKEY_LOCAL_MACHINE), 0u);
+    if (c.itemInstalled) {
+      ASSERT_EQ(CRegistry::SetValue(manual.c_str(), "InstallNow", 2, HKEY_LOCAL_MACHINE), 0u);
+    } else {
+      CRegistry::DeleteKey(manual.c_str(), true, HKEY_LOCAL_MACHINE);
+    }
+    const size_t before = count(log(), "Type = CT_END_MARK,");
+    frame().RunEndCommand();
+    const std::string after = log();
+    EXPECT_EQ(count(after, "Type = CT_END_MARK,"), before + (c.mark ? 1 : 0));
+    if (c.mark) {
+      EXPECT_NE(after.rfind(std::string("Type = CT_END_MARK, Param1=") + c.mark + ","), std::string::npos);
+    }
+  }
+}
+
+TEST_F(Wizard, TheStartSectionsEndCommandGoesBeforeTheSetupTypes) {
+  const std::string commands = qv::setup::testing::readHost(machine.hostPath("D:\\data\\qxinst.cmd"));
+  machine.writeFile("D:\\data\\qxinst.cmd",
+                    commands + "\n[INST_END_CMD]\nCT_END_MARK = install\n[OWN_END_CMD]\nCT_END_MARK = own\n");
+  editConfigure("[INSTALL_START_INFO]\nDIALOGS = INSTALL_DIALOGS\n",
+                "[INSTALL_START_INFO]\nDIALOGS = INSTALL_DIALOGS\nEND_CMD = OWN_END_CMD\n");
+  start();
+  ASSERT_EQ(CRegistry::SetValue(kInstalling, "Setup_Type", 1, HKEY_LOCAL_MACHINE), 0u);
+  frame().RunEndCommand();
+  EXPECT_EQ(count(log(), "Type = CT_END_MARK, Param1=own,"), 1u) << log();
+  EXPECT_EQ(count(log(), "Type = CT_END_MARK, Param1=install,"), 0u) << log();
+}
+
 TEST_F(Wizard, QueuedCommandsGoWithTheFrame) {
   start();
   // Posted and never handled: the blocks are freed with the frame's window.

@@ -385,6 +385,12 @@ TEST_F(Files, UninstallUndoesEachKindLastToFirst) {
 // Another program may leave a counter at any value: the entries that exist
 // are walked, every one of them, however far the counter points.
 TEST_F(Files, CountersLeftByOthersNeitherStallNorHideEntries) {
+  // A walk up to the counter would read a value per number, 4 billion of
+  // them: it ends the test at once instead of after hours.
+  struct ReadBudget {
+    ReadBudget() { qv::platform::registry::limitValueReads(10000); }
+    ~ReadBudget() { qv::platform::registry::limitValueReads(-1); }
+  } budget;
   machine.writeFile("C:\\H\\a.txt", "a");
   machine.writeFile("C:\\H\\b.txt", "b");
   for (const char* key : {kHistory, kInstalledHistory}) {

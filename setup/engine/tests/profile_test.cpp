@@ -128,6 +128,26 @@ TEST(Profile, EmptyAndMissingFiles) {
   EXPECT_EQ(missing.LoadFile(nullptr, const_cast<CSectionList&>(missing.mainList())), 87u);
 }
 
+// A script file is read whole up to 16 MiB; one byte more and it is
+// refused (ERROR_NOT_ENOUGH_MEMORY), not read in part.
+TEST(Profile, AFileOverItsBoundIsRefusedWhole) {
+  constexpr size_t kBound = 16u * 1024 * 1024;
+  qv::platform::ScopedMachine machine;
+  std::string file = "[S]\r\nA = 1\r\n";
+  file.resize(kBound, '\n');
+  machine.writeFile(kMain, file);
+  CProfile atBound(kMain, nullptr);
+  ASSERT_TRUE(atBound.mainLoaded());
+  EXPECT_NE(atBound.mainList().FindSection("S"), nullptr);
+
+  file += '\n';
+  machine.writeFile(kMain, file);
+  CProfile past(kMain, nullptr);
+  EXPECT_FALSE(past.mainLoaded());
+  EXPECT_EQ(past.mainList().FindSection("S"), nullptr);
+  EXPECT_EQ(past.LoadFile(kMain, const_cast<CSectionList&>(past.mainList())), 8u);
+}
+
 TEST(Profile, SelfNamingTokenIsBounded) {
   qv::platform::ScopedMachine machine;
   machine.writeFile(kMain,

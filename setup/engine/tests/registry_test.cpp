@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <functional>
 #include <ctime>
 #include <fstream>
 #include <iterator>
@@ -10,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "engine/api_function.h"
 #include "engine/history.h"
 #include "engine/log.h"
 #include "engine/registry_utils.h"
@@ -17,6 +19,7 @@
 #include "platform/file_ops.h"
 #include "platform/files.h"
 #include "platform/modules.h"
+#include "platform/gdi.h"
 #include "platform/handles.h"
 #include "platform/registry.h"
 #include "platform/security.h"
@@ -233,6 +236,112 @@ TEST(Registry, DeletionRefusedKeepsKeysClosed) {
   const std::string sid = static_cast<const char*>(reinterpret_cast<TOKEN_USER*>(user.data())->User.Sid);
   EXPECT_TRUE(blockHolds(opened, sid));
   EXPECT_FALSE(blockHolds(opened, "WD"));
+}
+
+// The security calls SetDaclPermission builds its descriptor with: on an
+// instance never bound each gives its neutral value and says the function
+// is missing; bound, they build a descriptor the registry takes. Without
+// ADVAPI32, SetDaclPermission refuses with 50 and leaves the key as it was.
+TEST(Registry, SecurityCallsThroughTheOptionalBindings) {
+  qv::platform::ScopedMachine machine;
+  SECURITY_DESCRIPTOR descriptor{};
+  SID_IDENTIFIER_AUTHORITY world = SECURITY_WORLD_SID_AUTHORITY;
+  PSID sid = reinterpret_cast<PSID>(1);
+  std::vector<uint64_t> aclMemory(16);
+  auto* acl = reinterpret_cast<PACL>(aclMemory.data());
+  struct Case {
+    const char* name;
+    std::function<bool(const CAPIFunction&)> call;  // true: the call succeeded
+  };
+  const Case cases[] = {
+      {"InitializeSecurityDescriptor",
+       [&](const CAPIFunction& a) { return a.InitializeSecurityDescriptor(&descriptor, SECURITY_DESCRIPTOR_REVISION) != FALSE; }},
+      {"AllocateAndInitializeSid",
+       [&](const CAPIFunction& a) {
+         return a.AllocateAndInitializeSid(&world, 1, SECURITY_WORLD_RID, 0, 0, 0, 0, 0, 0, 0, &sid) != FALSE;
+       }},
+      {"InitializeAcl",
+       [&](const CAPIFunction& a) {
+         return a.InitializeAcl(acl, static_cast<DWORD>(aclMemory.size() * 8), ACL_REVISION_DS) != FALSE;
+       }},
+      {"AddAccessAllowedObjectAce",
+       [&](const CAPIFunction& a) {
+         return a.AddAccessAllowedObjectAce(acl, ACL_REVISION_DS, CONTAINER_INHERIT_ACE | INHERITED_ACE, 0xF003F,
+                                            nullptr, nullptr, sid) != FALSE;
+       }},
+      {"SetSecurityDescriptorDacl",
+       [&](const CAPIFunction& a) { return a.SetSecurityDescriptorDacl(&descriptor, TRUE, acl, FALSE) != FALSE; }},
+      {"SetSecurityDescriptorControl",
+       [&](const CAPIFunction& a) {
+         return a.SetSecurityDescriptorControl(&descriptor, SE_DACL_AUTO_INHERITED, SE_DACL_AUTO_INHERITED) != FALSE;
+       }},
+  };
+  const CAPIFunction unbound;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SetLastError(0);
+    EXPECT_FALSE(c.call(unbound));
+    EXPECT_EQ(GetLastError(), 127u);
+  }
+  EXPECT_EQ(sid, nullptr);
+  EXPECT_EQ(unbound.FreeSid(nullptr), nullptr);
+
+  CAPIFunction bound;
+  bound.LoadFunctions();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(bound.IsBound(c.name));
+    EXPECT_TRUE(c.call(bound)) << GetLastError();
+  }
+  ASSERT_NE(sid, nullptr);
+  EXPECT_STREQ(static_cast<const char*>(sid), "S-1-1-0");
+  ASSERT_EQ(CRegistry::SetValue("Software\\Open", "v", "1", HKEY_LOCAL_MACHINE), 0u);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegOpenKeyExA(HKEY_LOCAL_MACHINE, "Software\\Open", 0, WRITE_DAC, &key), 0);
+  EXPECT_EQ(RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, &descriptor), 0);
+  RegCloseKey(key);
+  EXPECT_EQ(bound.FreeSid(sid), nullptr);
+  EXPECT_TRUE(blockHolds(descriptorOf(HKEY_LOCAL_MACHINE, "Software\\Open"), "WD"));
+
+  // A list too small for the entry takes none.
+  ASSERT_TRUE(bound.InitializeAcl(acl, sizeof(ACL) + 4, ACL_REVISION_DS));
+  PSID user = nullptr;
+  ASSERT_TRUE(bound.AllocateAndInitializeSid(&world, 1, 0, 0, 0, 0, 0, 0, 0, 0, &user));
+  EXPECT_FALSE(bound.AddAccessAllowedObjectAce(acl, ACL_REVISION_DS, 0, 1, nullptr, nullptr, user));
+  EXPECT_EQ(GetLastError(), ERROR_ALLOTTED_SPACE_EXCEEDED);
+  bound.FreeSid(user);
+
+  ASSERT_EQ(CRegistry::SetValue("Software\\Kept", "v", "1", HKEY_LOCAL_MACHINE), 0u);
+  const auto kept = descriptorOf(HKEY_LOCAL_MACHINE, "Software\\Kept");
+  qv::platform::system_modules::setLibraryMissing("advapi32", true);
+  EXPECT_EQ(CRegistry::SetDaclPermission("Software\\Kept", HKEY_LOCAL_MACHINE), 50u);
+  qv::platform::system_modules::resetMissing();
+  EXPECT_EQ(descriptorOf(HKEY_LOCAL_MACHINE, "Software\\Kept"), kept);
+}
+
+// GradientFill's neutral value: without Msimg32 it draws nothing and says so.
+TEST(Registry, GradientFillWithoutItsLibraryGivesFalse) {
+  qv::platform::ScopedMachine machine;
+  qv::platform::system_modules::setLibraryMissing("msimg32", true);
+  CAPIFunction api;
+  api.LoadFunctions();
+  qv::platform::system_modules::resetMissing();
+  EXPECT_FALSE(api.IsBound("GradientFill"));
+  HDC dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateBitmap(4, 4, 1, 32, nullptr);
+  HGDIOBJ old = SelectObject(dc, bitmap);
+  const RECT all = {0, 0, 4, 4};
+  HBRUSH white = CreateSolidBrush(RGB(255, 255, 255));
+  FillRect(dc, &all, white);
+  DeleteObject(white);
+  TRIVERTEX vertices[2] = {{0, 0, 0, 0, 0, 0}, {4, 4, 0, 0, 0xFF00, 0}};
+  GRADIENT_RECT span = {0, 1};
+  EXPECT_FALSE(api.GradientFill(dc, vertices, 2, &span, 1, GRADIENT_FILL_RECT_H));
+  EXPECT_EQ(GetPixel(dc, 0, 0), RGB(255, 255, 255));
+  EXPECT_EQ(GetPixel(dc, 3, 3), RGB(255, 255, 255));
+  SelectObject(dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(dc);
 }
 
 TEST(History, EntriesAndCreatedFolders) {

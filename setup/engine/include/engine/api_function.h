@@ -7,6 +7,7 @@
 #include "platform/device_notify.h"
 #include "platform/gdi.h"
 #include "platform/modules.h"
+#include "platform/security_build.h"
 #include "platform/setup_api.h"
 #include "platform/types.h"
 
@@ -40,6 +41,20 @@ class CAPIFunction {
                               LPDWORD requiredSize) const;
   BOOL SetupQueryInfVersionInformation(PSP_INF_INFORMATION info, UINT infIndex, LPCSTR key, LPSTR buffer,
                                        DWORD size, LPDWORD requiredSize) const;
+
+  // The security calls CRegistry::SetDaclPermission builds a descriptor
+  // with: FALSE when unbound (FreeSid: NULL, as after freeing), with
+  // ERROR_PROC_NOT_FOUND as the last error.
+  BOOL InitializeSecurityDescriptor(PSECURITY_DESCRIPTOR descriptor, DWORD revision) const;
+  BOOL AllocateAndInitializeSid(PSID_IDENTIFIER_AUTHORITY authority, BYTE count, DWORD s0, DWORD s1, DWORD s2,
+                                DWORD s3, DWORD s4, DWORD s5, DWORD s6, DWORD s7, PSID* sid) const;
+  BOOL InitializeAcl(PACL acl, DWORD size, DWORD revision) const;
+  BOOL AddAccessAllowedObjectAce(PACL acl, DWORD revision, DWORD flags, DWORD mask, GUID* objectType,
+                                 GUID* inheritedObjectType, PSID sid) const;
+  BOOL SetSecurityDescriptorDacl(PSECURITY_DESCRIPTOR descriptor, BOOL present, PACL dacl, BOOL defaulted) const;
+  BOOL SetSecurityDescriptorControl(PSECURITY_DESCRIPTOR descriptor, SECURITY_DESCRIPTOR_CONTROL mask,
+                                    SECURITY_DESCRIPTOR_CONTROL bits) const;
+  LPVOID FreeSid(PSID sid) const;
 
   // Whether a function was bound (tests and callers that choose a fallback early).
   bool IsBound(const char* name) const;

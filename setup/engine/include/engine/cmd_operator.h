@@ -5,8 +5,11 @@
 // need its windows or items (SetHandler).
 #pragma once
 
+#include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -80,6 +83,23 @@ class CCmdOperator {
  public:
   using Handler = std::function<bool(CCmdOperator& self, COMMAND_STRUCT& command)>;
 
+  // Holds the interpreter for one thread's commands while it lives (a
+  // worker's several commands then run as one turn); the last release
+  // tells the application when a kept command waits.
+  class Turn {
+   public:
+    explicit Turn(CCmdOperator& op);
+    Turn(CCmdOperator& op, std::try_to_lock_t);
+    ~Turn();
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
+    bool held() const { return held_; }
+
+   private:
+    CCmdOperator& op_;
+    bool held_ = false;
+  };
+
   CCmdOperator();
   virtual ~CCmdOperator();
   CCmdOperator(const CCmdOperator&) = delete;
@@ -87,8 +107,18 @@ class CCmdOperator {
 
   bool LoadCancelType();
   // The handler's result; true for a keyword no handler has; false for a
-  // missing block or nesting beyond kMaxCommandDepth.
+  // missing block or nesting beyond kMaxCommandDepth. Commands of two
+  // threads (the install page's worker and the main thread) take turns: a
+  // thread waits while another runs one.
   bool Execute(const COMMAND_STRUCT* command);
+  // For the main thread, which must never wait for a worker that may be
+  // sending it messages: runs the command at once when no other thread is
+  // running one (true), else keeps a copy for RunDeferred and gives false.
+  bool ExecuteOrDefer(const COMMAND_STRUCT* command);
+  // Runs the commands kept by ExecuteOrDefer, in order, once no other
+  // thread runs one; those that find it busy again stay kept.
+  void RunDeferred();
+  size_t deferredCount() const;
   // "CT_TYPE = p1, p2, p3": empty pieces between commas do not count, so a
   // parameter cannot hold a comma.
   bool ExecuteLine(const char* line);
@@ -163,6 +193,9 @@ class CCmdOperator {
   // The application's steps of CT_INSTALL_UPDATE's device part.
   std::function<void(DeviceInstallStep)> deviceInstallStep;
   bool terminateRequested() const { return terminateRequested_; }
+  // Called on the thread that ended a command while another thread's
+  // command was kept: the application posts itself a call of RunDeferred.
+  std::function<void()> deferredReady;
 
  private:
   struct Entry {
@@ -182,6 +215,16 @@ class CCmdOperator {
   void waitFor(HANDLE process, bool bringToFront);
   void completeDeviceInstall();
   void deviceStep(DeviceInstallStep step);
+
+  // Under a held turn: the kept commands in order.
+  void runKept();
+  // After keeping a command: makes sure someone runs it.
+  void keepWaiting();
+  std::recursive_mutex turn_;
+  int turnsHeld_ = 0;  // under turn_
+  mutable std::mutex deferredLock_;
+  std::deque<std::unique_ptr<COMMAND_STRUCT>> deferred_;  // under deferredLock_
+  std::atomic<bool> deferredWaiting_{false};
 
   std::vector<Entry> table_;
   std::vector<std::unique_ptr<COMMAND_STRUCT>> blocks_;

@@ -131,6 +131,11 @@ bool makeKeyReadOnly(HKEY root, LPCWSTR subKey);
 // After `writes` more successful RegSetValueExW calls in this process, the
 // next one fails once with ERROR_ACCESS_DENIED; -1 turns it off.
 void failSetValueAfter(int writes);
+// A walk that must not follow a counter another program left (at any value,
+// up to 4 billion) is given `reads` RegQueryValueEx calls in this process:
+// the call after them ends the process at once with a message saying so,
+// instead of letting such a walk run for hours. -1 turns it off.
+void limitValueReads(int64_t reads);
 // refuseKeyDeletion makes RegDeleteKeyA and RegDeleteKeyW give
 // ERROR_ACCESS_DENIED for the key whatever its descriptor (a key the system
 // holds); denyKeyDeletion gives it a descriptor that grants everyone every
