@@ -141,7 +141,10 @@ Expected<FrameworkResult> printThroughFramework(const Options& o, const PageOpen
   if (!host->enable(setup, &error)) return Error{"printer " + printerName + ": " + error};
   // Interrupted, the job goes with its spool file, as a failed one does.
   std::optional<DeleteJobOnInterrupt> deleteOnInterrupt;
-  if (!host->startDoc(u"qvprint", &error, [&](DWORD id) { deleteOnInterrupt.emplace(printer, id); })) {
+  std::shared_ptr<void> watching = how.watchDocumentStart ? how.watchDocumentStart() : nullptr;
+  const bool started = host->startDoc(u"qvprint", &error, [&](DWORD id) { deleteOnInterrupt.emplace(printer, id); });
+  watching.reset();
+  if (!started) {
     const DWORD lastError = GetLastError();
     const std::string detail = "printer " + printerName + ": " + error;
     return Error{how.explainRefusal ? how.explainRefusal(lastError, detail) : detail};
