@@ -143,9 +143,9 @@ Expected<FrameworkResult> printThroughFramework(const Options& o, const PageOpen
   std::optional<DeleteJobOnInterrupt> deleteOnInterrupt;
   std::shared_ptr<void> watching = how.watchDocumentStart ? how.watchDocumentStart() : nullptr;
   const bool started = host->startDoc(u"qvprint", &error, [&](DWORD id) { deleteOnInterrupt.emplace(printer, id); });
+  const DWORD lastError = GetLastError();
   watching.reset();
   if (!started) {
-    const DWORD lastError = GetLastError();
     const std::string detail = "printer " + printerName + ": " + error;
     return Error{how.explainRefusal ? how.explainRefusal(lastError, detail) : detail};
   }
