@@ -16,14 +16,16 @@
 
 namespace {
 
-void usage() {
-  std::fprintf(stderr,
+void usage(std::FILE* out = stderr) {
+  std::fprintf(out,
                "usage: decode --model kd|kf|rh|rj|rn|rt [--printer-id 0|1|2] [--resolution CODE]\n"
                "              [--media-size CLASS] [--media-type CLASS] [--left-margin N] [--top-margin N]\n"
                "              [--borderless TOP,BOTTOM,LEFT,RIGHT] [--png PREFIX] [--events] STREAM|SPOOL\n"
                "STREAM is a bare command stream, SPOOL a job's spool file (as qvprint -o writes it);\n"
                "margins and overspills in 1/300 inch; PNG pages go to PREFIX-<page>.png;\n"
-               "--events lists services, wipes and paper moves as they come\n");
+               "--events lists services, wipes and paper moves as they come;\n"
+               "without margins it takes the left margin each page header states, and the top one\n"
+               "equal to it; --help shows this text\n");
 }
 
 // "spool file: start packets, 5213-byte command stream at offset 17, end
@@ -59,12 +61,17 @@ bool number(const char* s, long lo, long hi, long* out) {
 
 int main(int argc, char** argv) {
   qv::decode::DecodeSettings set;
+  set.marginsFromStream = true;
   std::string input, pngPrefix;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
     long n = 0;
     const char* v = nullptr;
+    if (a == "--help") {
+      usage(stdout);
+      return 0;
+    }
     if (a == "--model" && (v = value())) {
       set.model = qv::findModel(v);
       if (!set.model) {
@@ -81,8 +88,10 @@ int main(int argc, char** argv) {
       set.mediaTypeClass = static_cast<int32_t>(n);
     } else if (a == "--left-margin" && (v = value()) && number(v, 0, 65535, &n)) {
       set.leftMargin = static_cast<uint16_t>(n);
+      set.marginsFromStream = false;
     } else if (a == "--top-margin" && (v = value()) && number(v, 0, 65535, &n)) {
       set.topMargin = static_cast<uint16_t>(n);
+      set.marginsFromStream = false;
     } else if (a == "--borderless" && (v = value())) {
       unsigned t, b, l, r;
       if (std::sscanf(v, "%u,%u,%u,%u", &t, &b, &l, &r) != 4 || t > 65535 || b > 65535 || l > 65535 || r > 65535) {

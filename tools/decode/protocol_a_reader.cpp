@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <optional>
 
 #include "byte_group_expander.h"
 #include "models/nozzle_tables_a.h"
@@ -88,6 +89,8 @@ class ProtocolAReader final : public PageStreamReader {
   };
 
   bool pageHeader(size_t at);
+  // The left margin (1/300 inch) whose offset a page header states, if any.
+  std::optional<int32_t> statedLeftMargin(int16_t sentLeft) const;
   bool unit(size_t at, const uint8_t* u);
   bool document(size_t at, const uint8_t* u);
   bool residentProgram();
@@ -182,6 +185,15 @@ DecodeResult ProtocolAReader::read(StreamWindow& stream, const DecodeSettings& s
 //   12  mode byte A                14 sheet across       16 sheet length (1/300 inch)
 //   18  mode byte B                20 left offset / 4    22 top offset / 2
 //   24  vertical adj.   26 horizontal adj.   28 colour bidi   30 mono bidi
+std::optional<int32_t> ProtocolAReader::statedLeftMargin(int16_t sentLeft) const {
+  // The header carries the offset a quarter at a time, so a margin is
+  // looked for around the one that gives it back.
+  const int32_t approx = (int32_t{sentLeft} * kLeftOffsetScale - k_->carriageOffset) / kMarginLeftScale;
+  for (int32_t m = std::max(0, approx - 1); m <= std::max(0, approx + 1) && m <= UINT16_MAX; ++m)
+    if ((m * kMarginLeftScale + k_->carriageOffset) / kLeftOffsetScale == sentLeft) return m;
+  return std::nullopt;
+}
+
 bool ProtocolAReader::pageHeader(size_t at) {
   if (s_->size() - at < kHeaderBytes)
     return fail(at, "stream ends inside a page header (" + std::to_string(s_->size() - at) + " of " +
@@ -234,14 +246,22 @@ bool ProtocolAReader::pageHeader(size_t at) {
   const bool bl = set_.borderless;
   borderlessTop_ = bl ? set_.overspill[0] * kBorderlessTopScale : 0;
   borderlessLeft_ = bl ? set_.overspill[2] * kBorderlessLeftScale : 0;
-  int32_t top = set_.topMargin * kMarginTopScale + k_->topConstant;
+  const int16_t sentLeft = static_cast<int16_t>(le16(h + kHeaderLeftOffset));
+  int32_t leftMargin = set_.leftMargin, topMargin = set_.topMargin;
+  if (set_.marginsFromStream && !bl) {
+    const std::optional<int32_t> stated = statedLeftMargin(sentLeft);
+    if (!stated)
+      return fail(at + kHeaderLeftOffset, "page header left offset " + std::to_string(sentLeft) +
+                                              " is not that of a left margin");
+    leftMargin = topMargin = *stated;
+  }
+  int32_t top = topMargin * kMarginTopScale + k_->topConstant;
   if (printMode_ == kBlackOnlyMode) top += grid_.fine ? kBlackOnlyTopFine : kBlackOnlyTop;
-  int32_t left = set_.leftMargin * kMarginLeftScale;
+  int32_t left = leftMargin * kMarginLeftScale;
   if (bl) top = left = 0;
   left += k_->carriageOffset + (bl ? kBorderlessCarriageShift : 0);
   topOffset_ = top;
   leftOffset_ = left;
-  const int16_t sentLeft = static_cast<int16_t>(le16(h + kHeaderLeftOffset));
   if (sentLeft != static_cast<int16_t>(left / kLeftOffsetScale))
     return fail(at + kHeaderLeftOffset, "page header left offset " + std::to_string(sentLeft) +
                                             " does not match the settings' " + std::to_string(left / kLeftOffsetScale));

@@ -1,6 +1,5 @@
 // A gauge is a cartridge outline on the key colour with an ink window
-// filled from the bottom in its group's inks and a label panel with the
-// picture's own id, so a person can tell which picture a dialog chose.
+// filled from the bottom in its group's inks.
 #include "gauges.h"
 
 #include <array>
@@ -21,10 +20,8 @@ constexpr uint32_t kHatch = rgb(170, 174, 182);
 
 constexpr int kWidth = 40;
 constexpr int kHeight = 72;
-// The ink window inside the outline, and the label panel below it.
+// The ink window inside the outline.
 constexpr int kWindowLeft = 8, kWindowTop = 14, kWindowRight = 32, kWindowBottom = 50;
-constexpr int kLabelTop = 55;
-constexpr int kGlyphScale = 2;
 constexpr int kFullIndex = 8;
 constexpr int kNoCapacityIndex = 9;
 
@@ -42,11 +39,7 @@ const InkGroup kGroups[] = {
 // The families' first gauge ids.
 constexpr int kFirstIds[] = {213, 119};
 
-// 3 × 5 glyphs, one row of three bits each, top row first.
-constexpr std::array<uint16_t, 5> kDigits[] = {
-    {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7}, {5, 5, 7, 1, 1},
-    {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 2, 2}, {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7},
-};
+// A 3 × 5 glyph, one row of three bits each, top row first.
 constexpr std::array<uint16_t, 5> kQuestion = {7, 1, 3, 0, 2};
 
 class Picture {
@@ -79,17 +72,7 @@ class Picture {
   Image image_;
 };
 
-void drawId(Picture& p, int id) {
-  const int digits[] = {id / 100 % 10, id / 10 % 10, id % 10};
-  constexpr int kAdvance = 4 * kGlyphScale;
-  int x = (kWidth - 3 * kAdvance + kGlyphScale) / 2;
-  for (int d : digits) {
-    p.glyph(kDigits[d], x, kLabelTop, kGlyphScale, kOutline);
-    x += kAdvance;
-  }
-}
-
-Image drawGauge(const InkGroup& group, int index, int id) {
+Image drawGauge(const InkGroup& group, int index) {
   Picture p;
   p.box(14, 4, 26, 11, kBody);                // the top tab
   p.box(4, 10, 36, kHeight - 2, kBody);       // the cartridge
@@ -108,7 +91,6 @@ Image drawGauge(const InkGroup& group, int index, int id) {
       p.fill(x0, kWindowBottom - height, x1, kWindowBottom, group.inks[i]);
     }
   }
-  drawId(p, id);
   return p.take();
 }
 
@@ -120,7 +102,7 @@ std::vector<NamedPicture> gaugePictures() {
     int id = first;
     for (const InkGroup& g : kGroups)
       for (int index = 0; index < g.pictures; ++index, ++id)
-        out.push_back({"gauge_" + std::to_string(id), drawGauge(g, index, id)});
+        out.push_back({"gauge_" + std::to_string(id), drawGauge(g, index)});
   }
   return out;
 }

@@ -1,6 +1,6 @@
 // The ink gauge pictures of the cartridge page and the ink-low dialog: ten
 // per ink group (index 0 empty .. 8 full, 9 no capacity known), numbered
-// from a family's first gauge id, each showing its id.
+// from a family's first gauge id.
 #pragma once
 
 #include <string>

@@ -186,53 +186,32 @@ Image drawHeader() {
   return c.image();
 }
 
-// Digits of a 3 × 5 font, a row of three bits per line, top line first.
-constexpr uint16_t kDigits[10][5] = {
-    {7, 5, 5, 5, 7}, {2, 6, 2, 2, 7}, {7, 1, 7, 4, 7}, {7, 1, 7, 1, 7}, {5, 5, 7, 1, 1},
-    {7, 4, 7, 1, 7}, {7, 4, 7, 5, 7}, {7, 1, 1, 1, 1}, {7, 5, 7, 5, 7}, {7, 5, 7, 1, 7},
-};
-
-// The id in the top left corner, each font pixel 2 × 2, on a white label
-// so that no key colour is left inside the digits.
-void drawId(Canvas& c, int id) {
-  const std::string text = std::to_string(id);
-  c.fill(1, 1, 3 + int(text.size()) * 8, 15, kWhite);
-  for (size_t i = 0; i < text.size(); ++i) {
-    const uint16_t* rows = kDigits[text[i] - '0'];
-    for (int y = 0; y < 5; ++y)
-      for (int x = 0; x < 3; ++x)
-        if (rows[y] & (4 >> x)) c.fill(3 + int(i) * 8 + x * 2, 3 + y * 2, 5 + int(i) * 8 + x * 2, 5 + y * 2, kInk);
-  }
-}
-
 // The alignment start picture: paper going in for the alignment page.
-Image drawAlignStart(int id) {
+Image drawAlignStart() {
   Canvas c = pictureCanvas();
   printer(c, 20);
   sheet(c, 46, 84, 114, 116);
   for (int x = 54; x < 106; x += 8) c.fill(x, 92, x + 4, 100, kInk);
-  drawId(c, id);
   return c.image();
 }
 
 // The automatic alignment notice: the printer and the cartridges it aligns
 // (black, colour, photo or a pair), the page coming out.
 template <int Left, int Right>
-Image drawAutoAlign(int id) {
+Image drawAutoAlign() {
   Canvas c = pictureCanvas();
   printer(c, 40);
   sheet(c, 52, 74, 108, 112);
   const uint32_t kinds[] = {kInk, kCyan, kMagenta};
   if (Left >= 0) c.box(56, 16, 76, 36, kinds[Left]);
   if (Right >= 0) c.box(84, 16, 104, 36, kinds[Right]);
-  drawId(c, id);
   return c.image();
 }
 
 // A row of eleven numbered arrow marks as on the alignment page; the mark
-// `darkest` is the darkest. Each id shows the row of its own position.
+// `darkest` is the darkest.
 template <int Darkest, bool Photo>
-Image drawArrowRow(int id) {
+Image drawArrowRow() {
   Canvas c(kPictureWidth, 48, kWhite);
   const uint32_t dark = Photo ? kMagenta : kInk;
   for (int i = 0; i < 11; ++i) {
@@ -243,7 +222,6 @@ Image drawArrowRow(int id) {
     c.line(x + 9, 22, x + 5, 16, shade);
   }
   c.arrow(6 + Darkest * 14 + 5, 46, 6 + Darkest * 14 + 5, 38);
-  drawId(c, id);
   return c.image();
 }
 
@@ -264,10 +242,10 @@ const Drawing kDrawings[] = {
     {"rear_tray", drawRearTray}, {"cover", drawCover}, {"cable", drawCable},
 };
 
-// Pictures that show their id: written as DIR/<name>_<id>.bmp.
+// Pictures the resource scripts take under several ids: DIR/<name>_<id>.bmp.
 struct NumberedDrawing {
   const char* name;
-  Image (*draw)(int id);
+  Image (*draw)();
   std::vector<int> ids;
 };
 const NumberedDrawing kNumberedDrawings[] = {
@@ -305,7 +283,7 @@ int main(int argc, char** argv) {
   for (const NumberedDrawing& d : kNumberedDrawings) {
     for (int id : d.ids) {
       const auto path = dir / (std::string(d.name) + "_" + std::to_string(id) + ".bmp");
-      if (!writeBmp(path, d.draw(id))) {
+      if (!writeBmp(path, d.draw())) {
         std::fprintf(stderr, "gen_dialog_bitmaps: cannot write %s\n", path.c_str());
         return 1;
       }

@@ -53,8 +53,8 @@ using qv::platform::utf8ToUtf16;
 
 namespace {
 
-int usage() {
-  std::fprintf(stderr,
+void printUsage(std::FILE* out) {
+  std::fprintf(out,
                "usage: qvadmin add-port NAME\n"
                "       qvadmin add-driver NAME --ui MODULE [--monitor MODULE]\n"
                "       qvadmin delete-driver NAME [--level 1|3]\n"
@@ -69,7 +69,19 @@ int usage() {
                "       qvadmin jobs [PRINTER]\n"
                "       qvadmin cancel JOB\n"
                "       qvadmin restart JOB\n");
+}
+
+int usage() {
+  printUsage(stderr);
   return 2;
+}
+
+int help() {
+  printUsage(stdout);
+  std::printf("Sets up the machine's (QV_MACHINE) ports, drivers, printers, printer data and jobs,\n"
+              "and lists the queue: printers, jobs [PRINTER]; cancel JOB deletes a job, restart JOB\n"
+              "prints a failed one again. --help shows this text.\n");
+  return 0;
 }
 
 int failed(const char* what) {
@@ -325,6 +337,7 @@ int controlJob(const char* idText, JobCommand command) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string(argv[1]) == "--help") return help();
   if (argc == 2 && std::string(argv[1]) == "printers") return printers();
   if (argc == 2 && std::string(argv[1]) == "jobs") return jobs(nullptr);
   if (argc < 3) return usage();

@@ -42,13 +42,31 @@ namespace {
 
 namespace dlg = qv::platform::dialogs;
 
+constexpr const char* kUsage =
+    "usage: qvdialog --model M [--printer NAME] [--script FILE] [--out DIR] TYPE\n"
+    "       qvdialog --model M [--printer NAME] [--script FILE] [--out DIR] [--module PATH] --dialog ID\n"
+    "TYPE: a WispPopupDialog type number or a dialog export's name\n";
+
 int usage(const char* why) {
-  std::fprintf(stderr,
-               "qvdialog: %s\nusage: qvdialog --model M [--printer NAME] [--script FILE] [--out DIR] TYPE\n"
-               "       qvdialog --model M [--printer NAME] [--script FILE] [--out DIR] [--module PATH] --dialog ID\n"
-               "TYPE: a WispPopupDialog type number or a dialog export's name\n",
-               why);
+  std::fprintf(stderr, "qvdialog: %s\n%s", why, kUsage);
   return 2;
+}
+
+int help() {
+  std::printf("%s", kUsage);
+  std::printf(
+      "Runs a dialog of the model's UI library as it does for its callers and writes\n"
+      "DIR/<n>-<id>.png after every change.\n"
+      "  --model M        the model (kd, kf, rh, rj, rn, rt)\n"
+      "  --printer NAME   the printer the dialog is about (else the default printer)\n"
+      "  --script FILE    the actions, one a line, instead of the terminal\n"
+      "  --out DIR        where the pictures go (qvdialog-pictures)\n"
+      "  --dialog ID      shows dialog template ID bare\n"
+      "  --module PATH    the library whose template --dialog shows\n"
+      "  --help           this text\n"
+      "Actions: press ID, type ID TEXT, close (format in\n"
+      "platform/include/platform/machine/dialog_host.h).\n");
+  return 0;
 }
 
 struct Options {
@@ -168,6 +186,7 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     auto value = [&]() -> const char* { return i + 1 < argc ? argv[++i] : nullptr; };
     const char* v = nullptr;
+    if (a == "--help") return help();
     if (a == "--model" && (v = value())) o.model = v;
     else if (a == "--printer" && (v = value())) o.printer = qv::platform::utf8ToUtf16(v);
     else if (a == "--script" && (v = value())) o.script = v;

@@ -54,6 +54,11 @@ CheckWatch::CheckWatch() : seen_(std::make_shared<Seen>()), startedBefore_(platf
 
 CheckWatch::~CheckWatch() { dlg::setObserver(nullptr); }
 
+bool CheckWatch::dialogShown() const {
+  std::lock_guard l(seen_->m);
+  return !seen_->dialogs.empty();
+}
+
 std::optional<int64_t> CheckWatch::startedSetup() const {
   const std::vector<platform::process::Started> all = platform::process::started();
   for (size_t i = startedBefore_; i < all.size(); ++i)

@@ -26,6 +26,9 @@ class CheckWatch {
   std::string refusal(const ModelDescriptor& model, const std::u16string& printer, const std::string& port,
                       DWORD lastError, const std::string& detail) const;
 
+  // Whether the check has shown a dialog of this process.
+  bool dialogShown() const;
+
   // The cartridge setup the check started in this run, by process id.
   std::optional<int64_t> startedSetup() const;
 

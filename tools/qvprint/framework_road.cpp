@@ -141,8 +141,11 @@ Expected<FrameworkResult> printThroughFramework(const Options& o, const PageOpen
   if (!host->enable(setup, &error)) return Error{"printer " + printerName + ": " + error};
   // Interrupted, the job goes with its spool file, as a failed one does.
   std::optional<DeleteJobOnInterrupt> deleteOnInterrupt;
-  if (!host->startDoc(u"qvprint", &error, [&](DWORD id) { deleteOnInterrupt.emplace(printer, id); })) {
-    const DWORD lastError = GetLastError();
+  std::shared_ptr<void> watching = how.watchDocumentStart ? how.watchDocumentStart() : nullptr;
+  const bool started = host->startDoc(u"qvprint", &error, [&](DWORD id) { deleteOnInterrupt.emplace(printer, id); });
+  const DWORD lastError = GetLastError();
+  watching.reset();
+  if (!started) {
     const std::string detail = "printer " + printerName + ": " + error;
     return Error{how.explainRefusal ? how.explainRefusal(lastError, detail) : detail};
   }

@@ -51,6 +51,9 @@ struct FrameworkJob {
   // starts (the rendering library then checks the printer): a failure
   // ends the job before it exists.
   std::function<Status(const std::u16string& printer, uint32_t inkset)> beforeDocument;
+  // Made before the document starts and dropped once it has (the check
+  // before it may wait on the printer): what watches that wait.
+  std::function<std::shared_ptr<void>()> watchDocumentStart;
   // The words for a document the rendering library refused at its start,
   // given the last error it left and the framework's own words.
   std::function<std::string(DWORD lastError, const std::string& detail)> explainRefusal;

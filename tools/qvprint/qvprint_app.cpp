@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "check_outcome.h"
+#include "drvcommon/printer_store.h"
 #include "core_library.h"
 #include "core_print_job.h"
 #include "file_identity.h"
@@ -25,6 +26,7 @@
 #include "platform/machine/wide.h"
 #include "preview_files.h"
 #include "progress_meter.h"
+#include "wait_notice.h"
 #include "row_pipeline.h"
 #include "spooler_road.h"
 #include "unidrv/model_printer.h"
@@ -280,56 +282,75 @@ int runQvprint(std::span<const std::string> args, std::ostream& out, std::ostrea
     // finds them waiting; a failure to open it is told when the page is
     // due, as any other page's is.
     std::optional<Expected<std::unique_ptr<PageRows>>> firstPage(openPage(1));
-    CheckWatch watch;
-    FrameworkJob how;
-    if (toOutput)
-      how.takeSpool = [&](const std::string& spoolFile) -> Status {
-        // A job not left queued has its spool file removed next: it becomes
-        // the output itself. A queued one is the spooler's, so it is copied.
-        if (!o.spooler && !sinks.copy && sinks.output->linkFrom(spoolFile)) return {};
-        if (sinks.output->copyFrom(spoolFile) && (!sinks.copy || sinks.copy->copyFrom(spoolFile))) return {};
-        if (!sinks.output->failure().empty()) return Error{sinks.output->failure()};
-        if (sinks.copy != nullptr && !sinks.copy->failure().empty()) return Error{sinks.copy->failure()};
-        return Error{"the job could not be written"};
+    // A document that gave way to the cartridge setup chosen at the
+    // first-print prompt prints once the setup has set the printer up, as
+    // the person who chose it would print it again.
+    Expected<FrameworkResult> job = Error{std::string()};
+    for (bool again = false;; again = true) {
+      CheckWatch watch;
+      FrameworkJob how;
+      if (toOutput)
+        how.takeSpool = [&](const std::string& spoolFile) -> Status {
+          // A job not left queued has its spool file removed next: it becomes
+          // the output itself. A queued one is the spooler's, so it is copied.
+          if (!o.spooler && !sinks.copy && sinks.output->linkFrom(spoolFile)) return {};
+          if (sinks.output->copyFrom(spoolFile) && (!sinks.copy || sinks.copy->copyFrom(spoolFile))) return {};
+          if (!sinks.output->failure().empty()) return Error{sinks.output->failure()};
+          if (sinks.copy != nullptr && !sinks.copy->failure().empty()) return Error{sinks.copy->failure()};
+          return Error{"the job could not be written"};
+        };
+      how.keepQueued = o.spooler;
+      // The spooler road's hosts come up before the document, so that the
+      // check before it asks the printer through the monitor's pipe; a
+      // document printed again takes the road already open.
+      if (o.spooler)
+        how.beforeDocument = [&](const std::u16string& name, uint32_t inks) -> Status {
+          if (road) return {};
+          Expected<std::unique_ptr<SpoolerRoad>> opened = SpoolerRoad::open(name, printerOptionsFor(o, inks));
+          if (!opened) return Error{opened.error()};
+          road = std::move(*opened);
+          if (!road->warning().empty()) err << "qvprint: " << road->warning() << '\n';
+          return {};
+        };
+      // The check asks the printer through the monitor, which waits minutes
+      // for one that does not answer.
+      if (o.spooler)
+        how.watchDocumentStart = [&]() -> std::shared_ptr<void> {
+          const std::string what = "waiting for the printer on port " + (road ? road->port() : std::string("?")) +
+                                   " to answer the check before the document";
+          return std::make_shared<WaitNotice>([&progress, what] { progress.tell("qvprint: " + what); },
+                                              [&watch] { return watch.dialogShown(); });
+        };
+      how.explainRefusal = [&](DWORD lastError, const std::string& detail) {
+        return watch.refusal(*o.model, unidrv::defaultPrinterName(*o.model), road ? road->port() : std::string(),
+                             lastError, detail);
       };
-    how.keepQueued = o.spooler;
-    // The spooler road's hosts come up before the document, so that the
-    // check before it asks the printer through the monitor's pipe.
-    if (o.spooler)
-      how.beforeDocument = [&](const std::u16string& name, uint32_t inks) -> Status {
-        Expected<std::unique_ptr<SpoolerRoad>> opened = SpoolerRoad::open(name, printerOptionsFor(o, inks));
-        if (!opened) return Error{opened.error()};
-        road = std::move(*opened);
-        if (!road->warning().empty()) err << "qvprint: " << road->warning() << '\n';
-        return {};
-      };
-    how.explainRefusal = [&](DWORD lastError, const std::string& detail) {
-      return watch.refusal(*o.model, unidrv::defaultPrinterName(*o.model), road ? road->port() : std::string(),
-                           lastError, detail);
-    };
-    Expected<FrameworkResult> job = printThroughFramework(
-        o,
-        [&](size_t number) -> Expected<std::unique_ptr<PageRows>> {
-          if (number == 1 && firstPage) {
-            Expected<std::unique_ptr<PageRows>> rows = std::move(*firstPage);
-            firstPage.reset();
-            return rows;
-          }
-          return openPage(number);
-        },
-        how);
-    firstPage.reset();
-    progress.finish();
-    if (!job) {
-      const int failed = fail(err, job.error());
+      job = printThroughFramework(
+          o,
+          [&](size_t number) -> Expected<std::unique_ptr<PageRows>> {
+            if (number == 1 && firstPage) {
+              Expected<std::unique_ptr<PageRows>> rows = std::move(*firstPage);
+              firstPage.reset();
+              return rows;
+            }
+            return openPage(number);
+          },
+          how);
+      firstPage.reset();
+      progress.finish();
+      if (job) break;
+      const std::optional<int64_t> setup = watch.startedSetup();
+      if (!setup) return fail(err, job.error());
       // The setup may print through the hosts started here: they stay
       // until it ends.
-      if (const std::optional<int64_t> setup = watch.startedSetup(); setup && road && road->startedHosts()) {
-        err << "qvprint: waiting for the cartridge setup (process " << *setup
-            << ") to end before stopping the printer and spooler it may use\n";
-        platform::process::waitForChild(*setup, INFINITE);
-      }
-      return failed;
+      err << "qvprint: the cartridge setup was chosen at the first-print prompt; waiting for it (process " << *setup
+          << ") to end" << (again ? "" : ", then the document prints") << '\n';
+      platform::process::waitForChild(*setup, INFINITE);
+      DWORD alignNeed = 1;
+      const std::u16string name = unidrv::defaultPrinterName(*o.model);
+      if (again || !drv::ReadAlignNeed(name.c_str(), nullptr, &alignNeed) || alignNeed != 0)
+        return fail(err, job.error());
+      err << "qvprint: the cartridge setup is done; the document prints\n";
     }
     inkset = job->inkset;
     jobId = job->jobId;

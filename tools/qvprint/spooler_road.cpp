@@ -24,6 +24,7 @@
 
 #include "drvcommon/pipe_client.h"
 #include "interrupt_cleanup.h"
+#include "platform/machine/clock.h"
 #include "platform/machine/dialog_host.h"
 #include "platform/machine/folder_watch.h"
 #include "platform/format_message.h"
@@ -543,11 +544,11 @@ Expected<PrintedJob> SpoolerRoad::print(DWORD jobId, const WaitReport& waiting) 
   PrintedJob out;
   out.port = h.port;
   out.target = h.target;
-  const auto began = std::chrono::steady_clock::now();
+  // Measured on the machine's clock, as every time-out of the road is.
+  const int64_t began = platform::clock::ticks();
   auto report = [&](const std::string& what) {
     if (!waiting) return;
-    const auto waited = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - began);
-    waiting(what, static_cast<uint32_t>(waited.count()));
+    waiting(what, static_cast<uint32_t>((platform::clock::ticks() - began) / 1000));
   };
   const std::string job = "job " + std::to_string(jobId);
   // What the dialogs of every process said about the job from here on.

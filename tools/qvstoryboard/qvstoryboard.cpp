@@ -87,12 +87,29 @@ struct Options {
   std::string fakes = QV_SETUP_FAKES;
 };
 
+constexpr const char* kUsage =
+    "usage: qvstoryboard --medium DIR [--script FILE] [--printer MODEL:PORT] [--machine ROOT] [--hold]\n"
+    "                    [--args TEXT] --out DIR\n";
+
 int usage(const char* why) {
-  std::fprintf(stderr,
-               "qvstoryboard: %s\nusage: qvstoryboard --medium DIR [--script FILE] [--printer MODEL:PORT] "
-               "[--machine ROOT] [--hold] [--args TEXT] --out DIR\n",
-               why);
+  std::fprintf(stderr, "qvstoryboard: %s\n%s", why, kUsage);
   return kUsageError;
+}
+
+int help() {
+  std::printf("%s", kUsage);
+  std::printf(
+      "Runs setup from a medium on a fresh machine under a script: a PNG and a window tree\n"
+      "per step, the run's log, what the helper stand-ins were asked and the machine dump.\n"
+      "  --medium DIR          the medium setup starts from\n"
+      "  --script FILE         answers for the dialogs, one a line\n"
+      "  --printer MODEL:PORT  a simulated printer of MODEL on PORT, unplugged until the script plugs it in\n"
+      "  --machine ROOT        runs again on the machine an earlier story left there\n"
+      "  --hold                keeps the machine and its printer until told to end\n"
+      "  --args TEXT           setup's switches (setup --help lists them)\n"
+      "  --out DIR             where the story goes\n"
+      "  --help                this text\n");
+  return 0;
 }
 
 // A simulated printer of the machine, unplugged until the script plugs it
@@ -278,6 +295,7 @@ int main(int argc, char** argv) {
   Options o;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
+    if (a == "--help") return help();
     if (a == "--hold") {
       o.hold = true;
       continue;

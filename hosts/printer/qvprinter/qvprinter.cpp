@@ -25,6 +25,11 @@
 // which costs several times what the host spent making them.
 // --unplugged starts it with its cable out: only its control socket
 // listens until a "reconnect" (a USB printer plugged in later).
+// It keeps what a printer keeps across power cycles (its attribute values:
+// cartridges, whether it still asks for its host's values, alignment
+// values, ink totals) in printer.state in its port's folder and starts from
+// it; without one it is a fresh printer, and one it cannot read is said
+// and left for a fresh printer's.
 // Readiness: its pid in the port's ready file once it listens; one printer
 // listens per port (a second refuses, naming the first's pid, exit 1). --at
 // runs a printer command (paper-out ... abort below) when that many bytes of
@@ -88,6 +93,7 @@
 #include "picture/preview.h"
 #include "printersim/control_line.h"
 #include "printersim/printer_state.h"
+#include "printersim/saved_state.h"
 
 namespace {
 
@@ -109,6 +115,8 @@ constexpr int kListenBacklog = 4;
 // document under way, gives its place up to one waiting to connect: a
 // client that connects and stays silent holds the printer from nobody.
 constexpr int64_t kIdleHostMs = 2000;
+// What the printer keeps across power cycles, in its port's folder.
+constexpr const char* kStateFile = "printer.state";
 
 std::atomic<bool> stopRequested{false};
 void onSignal(int) { stopRequested = true; }
@@ -536,14 +544,30 @@ struct Options {
   uid_t servedUser = ::geteuid();
 };
 
-void usage() {
-  std::fprintf(stderr,
+void usage(std::FILE* out = stderr) {
+  std::fprintf(out,
                "usage: qvprinter --model M --port NAME [--quality draft|normal|presentation|best]\n"
                "                 [--media plain|coated|glossy|transparency|iron-on|card]\n"
                "                 [--inkset black|cmy|cmyk|cmykcm|seven] [--paper SIZE]\n"
                "                 [--draw] [--keep-received] [--unplugged] [--trickle BYTES_PER_SECOND] [--at BYTES COMMAND]...\n"
                "                 [--serve-user UID]\n"
                "       qvprinter --port NAME ctl COMMAND [ARGUMENT]\n");
+  if (out != stdout) return;
+  std::fprintf(out,
+               "The simulated printer of model M on the machine's port NAME: it answers the host's\n"
+               "status packets and writes each document into printed/<port>/ under the machine\n"
+               "(job-N.prn, job-N.log, job-N.done, received.bin). It keeps what it was told\n"
+               "(cartridges, alignment values, ink totals) in printed/<port>/printer.state.\n"
+               "  --quality, --media, --inkset, --paper  the job's settings for drawing its pages\n"
+               "  --draw             draws each page as job-N-page-K.png\n"
+               "  --keep-received    keeps every byte the host sent in received.bin\n"
+               "  --unplugged        starts with its cable out, until 'ctl reconnect'\n"
+               "  --trickle N        takes at most N bytes a second\n"
+               "  --at BYTES COMMAND runs COMMAND once that many bytes of print data came\n"
+               "ctl commands for a running printer: paper-out, load-paper, jam, clear, cover-open,\n"
+               "  cover-close, cancel, failure, silent, talk, abort, disconnect, reconnect,\n"
+               "  trickle N, status, attributes, set ID VALUE, omit ID, include ID, cartridges LEFT RIGHT\n"
+               "  --help            this text\n");
 }
 
 bool number(const char* s, uint64_t max, uint64_t* out) {
@@ -618,7 +642,16 @@ class PrinterHost {
       if (n > 0) controls_.read(std::span(fds).subspan(3));
       if (fds[0].revents & POLLIN) acceptControl();
       controls_.dropLate(qv::platform::clock::ticks());
+      keepState();
     }
+  }
+
+  // What the printer keeps across power cycles goes to `path` whenever it
+  // changed.
+  void keepStateIn(std::string path, uint32_t productId) {
+    statePath_ = std::move(path);
+    productId_ = productId;
+    savedChanges_ = state_.attributes().changes();
   }
 
  private:
@@ -751,6 +784,17 @@ class PrinterHost {
     received_.flush();
   }
 
+  void keepState() {
+    const uint64_t changes = state_.attributes().changes();
+    if (statePath_.empty() || changes == savedChanges_) return;
+    savedChanges_ = changes;
+    const std::string why = sim::saveStateFile(statePath_, state_.attributes(), productId_);
+    // Said once, not at every change while the disk stays full.
+    if (!why.empty() && !stateSaveFailed_)
+      std::fprintf(stderr, "qvprinter: the printer's state is not kept: %s\n", why.c_str());
+    stateSaveFailed_ = !why.empty();
+  }
+
  public:
   void finish() { flushLog(); }
 
@@ -848,6 +892,10 @@ class PrinterHost {
   sim::ControlClients controls_;
   DWORD trickleTick_ = 0;
   uint64_t trickleAllowance_ = 0;
+  std::string statePath_;
+  uint32_t productId_ = 0;
+  uint64_t savedChanges_ = 0;
+  bool stateSaveFailed_ = false;
 };
 
 }  // namespace
@@ -861,6 +909,10 @@ int main(int argc, char** argv) {
     const std::string a = argv[i];
     const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
     uint64_t n = 0;
+    if (a == "--help" && o.control.empty()) {
+      usage(stdout);
+      return 0;
+    }
     if (a == "ctl") {
       for (++i; i < argc; ++i) o.control.push_back(argv[i]);
       if (o.control.empty()) break;
@@ -967,9 +1019,15 @@ int main(int argc, char** argv) {
     return 1;
   }
   FileJobOutput output(*folder, o.job, received, o.draw);
-  sim::PrinterState state({qv::uiRules(model->id).deviceId, qv::decode::ejectCommandOf(*model)}, output);
+  const uint32_t productId = qv::uiRules(model->id).deviceId;
+  sim::PrinterState state({productId, qv::decode::ejectCommandOf(*model)}, output);
+  // A printer that was set up stays set up: it starts from what it kept.
+  const std::string statePath = *folder + "/" + kStateFile;
+  if (const std::string why = sim::loadStateFile(statePath, productId, state.attributes()); !why.empty())
+    std::fprintf(stderr, "qvprinter: starts as a fresh printer, its kept state unreadable: %s\n", why.c_str());
   for (auto& [at, command] : o.plans) state.planAt(at, command);
   PrinterHost host(o, state, output, *socketPath, *controlPath, received);
+  host.keepStateIn(statePath, productId);
   if (!host.listen(!o.unplugged)) {
     std::fprintf(stderr, "qvprinter: cannot listen on %s\n", socketPath->c_str());
     return 1;

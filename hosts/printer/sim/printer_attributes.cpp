@@ -84,6 +84,7 @@ bool PrinterAttributes::setNumber(uint16_t id, uint32_t value) {
   const auto it = values_.find(id);
   if (it == values_.end()) return false;
   it->second.number = value;
+  ++changes_;
   for (auto [a, b] : kSameValue) {
     if (id == a) values_[b].number = value;
     if (id == b) values_[a].number = value;
@@ -103,6 +104,7 @@ bool PrinterAttributes::omit(uint16_t id, bool omitted) {
 void PrinterAttributes::insertCartridges(uint8_t left, uint8_t right) {
   values_[kLeftCode].number = left;
   values_[kRightCode].number = right;
+  ++changes_;
   setNumber(kLeftNew, 1);
   setNumber(kRightNew, 1);
 }
@@ -115,6 +117,17 @@ std::string PrinterAttributes::describe() const {
     if (omitted_.count(id)) s += "(omitted)";
   }
   return s;
+}
+
+std::map<uint16_t, uint32_t> PrinterAttributes::numbers() const {
+  std::map<uint16_t, uint32_t> out;
+  for (const auto& [id, v] : values_) out[id] = v.number;
+  return out;
+}
+
+bool PrinterAttributes::fits(uint16_t id, uint32_t value) const {
+  const auto it = values_.find(id);
+  return it != values_.end() && (it->second.size >= 4 || value >> (8 * it->second.size) == 0);
 }
 
 }  // namespace qv::printersim

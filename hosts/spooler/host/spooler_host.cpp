@@ -158,6 +158,7 @@ struct SpoolerHost::Monitor {
 
 struct SpoolerHost::OpenPort {
   std::u16string name;
+  std::u16string printer, monitorModule;  // opened for, through (empty: the port monitor alone)
   const MONITOR2* table = nullptr;  // the language monitor's, or the port monitor's
   HANDLE handle = nullptr;
   std::atomic<bool> closed{false};
@@ -210,11 +211,13 @@ void SpoolerHost::reportSkipped(DWORD id, const std::string& printer, const std:
 void SpoolerHost::serveMonitorLoads() {
   const std::vector<int64_t> requests = sp::pendingMonitorLoads();
   if (requests.empty()) return;
-  // A printer added since the start gets its port now; one that cannot be
-  // opened is named and the others go on.
+  // A printer added since the start gets its port now, and one whose driver
+  // has another monitor since gets its port through that one; one that
+  // cannot be opened is named and the others go on. Jobs run on this
+  // thread, so none is using a port now.
   for (const PrinterRow& p : localPrinters()) {
     std::string error;
-    if (!openPort(p, &error)) std::fprintf(stderr, "qvspooler: %s\n", error.c_str());
+    if (!openPort(p, &error, true)) std::fprintf(stderr, "qvspooler: %s\n", error.c_str());
   }
   sp::finishMonitorLoads(requests);
 }
@@ -247,22 +250,41 @@ SpoolerHost::Monitor* SpoolerHost::monitorFor(const std::u16string& moduleName, 
   return slot.get();
 }
 
-bool SpoolerHost::openPort(const PrinterRow& p, std::string* error) {
-  {
-    const std::u16string portKey = folded(p.port);
-    std::lock_guard<std::mutex> lock(portsMutex_);
-    if (ports_.count(portKey) || closing_) return true;
-  }
+bool SpoolerHost::openPort(const PrinterRow& p, std::string* error, bool reopen) {
   std::u16string moduleName;
   if (!options_.monitorOverride.empty()) {
     moduleName = qv::platform::utf8ToUtf16(options_.monitorOverride);
   } else if (auto m = sp::driverMonitorModule(p.driver)) {
     moduleName = *m;
   }
+  OpenPort* old = nullptr;
+  {
+    const std::u16string portKey = folded(p.port);
+    std::lock_guard<std::mutex> lock(portsMutex_);
+    if (closing_) return true;
+    const auto it = ports_.find(portKey);
+    if (it != ports_.end()) {
+      // A port is opened for the first of its printers; the others share it
+      // as it is.
+      if (!reopen || folded(it->second->printer) != folded(p.name) ||
+          folded(it->second->monitorModule) == folded(moduleName))
+        return true;
+      old = it->second.get();
+    }
+  }
+  if (old) {
+    closePort(*old);
+    std::lock_guard<std::mutex> lock(portsMutex_);
+    const auto it = ports_.find(folded(p.port));
+    replaced_.push_back(std::move(it->second));
+    ports_.erase(it);
+  }
   Monitor* monitor = nullptr;
   if (!moduleName.empty() && !(monitor = monitorFor(moduleName, p, error))) return false;
   auto port = std::make_unique<OpenPort>();
   port->name = p.port;
+  port->printer = p.name;
+  port->monitorModule = moduleName;
   std::u16string portName = p.port, printerName = p.name;
   BOOL ok = FALSE;
   if (monitor) {

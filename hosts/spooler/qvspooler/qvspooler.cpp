@@ -47,10 +47,20 @@ void onSignal(int) {
   errno = saved;
 }
 
-void usage() {
-  std::fprintf(stderr,
+void usage(std::FILE* out = stderr) {
+  std::fprintf(out,
                "usage: qvspooler [--once] [--monitor LIBRARY] [--trace FILE] [--drop-entry ENTRY]...\n"
                "                 [--fail-starts N[,ERROR]]\n");
+  if (out != stdout) return;
+  std::fprintf(out,
+               "The print spooler of the machine (QV_MACHINE): opens every printer's port through\n"
+               "its language monitor and prints the queued jobs in order, until SIGTERM.\n"
+               "  --once              ends once no job is left, naming each job it leaves and why\n"
+               "  --monitor LIBRARY   loads LIBRARY as every printer's language monitor\n"
+               "  --trace FILE        writes the calls into the port monitor to FILE, one a line\n"
+               "  --drop-entry ENTRY  the port monitor with its entry ENTRY left out (a test's)\n"
+               "  --fail-starts N[,ERROR]  the first N port starts fail with ERROR (a test's)\n"
+               "  --help              this text\n");
 }
 
 bool number(const std::string& s, unsigned long* out) {
@@ -66,6 +76,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
     const bool hasValue = i + 1 < argc;
+    if (a == "--help") {
+      usage(stdout);
+      return 0;
+    }
     if (a == "--once") {
       options.once = true;
     } else if (a == "--monitor" && hasValue) {

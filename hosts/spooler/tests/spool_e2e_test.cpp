@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/lasterror.h"
+#include "platform/pipes.h"
 #include "platform/machine/port_kinds.h"
 #include "platform/port_monitor.h"
 #include "platform/machine/spooler_admin.h"
@@ -223,6 +224,56 @@ TEST_F(SpoolE2eTest, ReadingLoadLanguageMonitorOpensTheNewPrintersPort) {
   ASSERT_TRUE(waitFor([&] { return fs::exists(done); })) << "the second printer's job never printed";
   EXPECT_EQ(readText(done), "complete 1 pages\n");
   EXPECT_EQ(terminate(*spooler), 0);
+  EXPECT_EQ(terminate(printer), 0);
+}
+
+// A printer whose driver was given a language monitor after the running
+// host opened its port (qvprint does so to a printer qvunidrv made without
+// one) has its port opened again through that monitor once its printer data
+// "Load Language Monitor" is read: the monitor's pipe serves the port then,
+// and the printer's job goes through it.
+TEST_F(SpoolE2eTest, APrintersNewMonitorReachesTheRunningHost) {
+  ASSERT_TRUE(sp::addPort(u"USB002"));
+  ASSERT_TRUE(sp::addDriver({u"Kd Driver", u"qvkdui.dll"}));
+  sp::PrinterSpec kd;
+  kd.name = u"Kd Printer";
+  kd.port = u"USB002";
+  kd.driver = u"Kd Driver";
+  ASSERT_TRUE(sp::addPrinter(kd));
+  ChildProcess printer(QV_QVPRINTER, {"--model", "kd", "--port", "USB002", "--quality", "draft"}, machine.root());
+  ASSERT_TRUE(waitFor([&] { return fs::exists(*sp::printerReadyPath(u"USB002")); }));
+  ChildProcess spooler(QV_QVSPOOLER, {"--trace", tracePath()}, machine.root());
+  ASSERT_TRUE(waitFor([&] { return fs::exists(*sp::spoolerReadyPath()); })) << "qvspooler never became ready";
+  const std::u16string pipe = u"\\\\.\\pipe\\Daltrop Inkjet Printer Pipe USB002";
+  const auto opens = [&] {
+    const std::vector<std::string> t = trace();
+    return std::count_if(t.begin(), t.end(), [](const std::string& l) { return l.rfind("OpenPort USB002 ", 0) == 0; });
+  };
+  EXPECT_EQ(opens(), 1);
+  EXPECT_FALSE(WaitNamedPipeW(pipe.c_str(), 0)) << "a port without a monitor has its pipe";
+
+  ASSERT_TRUE(sp::setDriverMonitorModule(u"Kd Driver", u"qvkdlmon.dll"));
+  std::u16string name = kd.name, value = u"Load Language Monitor";
+  HANDLE h = nullptr;
+  ASSERT_TRUE(OpenPrinterW(name.data(), &h, nullptr));
+  DWORD type = 0, needed = 0;
+  BYTE data[4] = {};
+  GetPrinterDataW(h, value.data(), &type, data, sizeof data, &needed);
+  ClosePrinter(h);
+
+  const std::vector<std::string> t = trace();
+  EXPECT_NE(std::find_if(t.begin(), t.end(), [](const std::string& l) { return l.rfind("ClosePort USB002 ", 0) == 0; }),
+            t.end())
+      << "the port opened without the monitor was not closed";
+  EXPECT_EQ(opens(), 2) << "the port was not opened again";
+  EXPECT_TRUE(WaitNamedPipeW(pipe.c_str(), 0) || GetLastError() == ERROR_SEM_TIMEOUT)
+      << "the new monitor serves no pipe for the port";
+
+  ASSERT_TRUE(qv::spooler::testing::queueSpoolJob(u"Kd Printer", stream));
+  const std::string done = *sp::printedFolder(u"USB002") + "/job-1.done";
+  ASSERT_TRUE(waitFor([&] { return fs::exists(done); })) << "the printer's job never printed";
+  EXPECT_EQ(readText(done), "complete 1 pages\n");
+  EXPECT_EQ(terminate(spooler), 0);
   EXPECT_EQ(terminate(printer), 0);
 }
 

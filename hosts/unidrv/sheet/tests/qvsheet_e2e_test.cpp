@@ -199,6 +199,10 @@ TEST_F(Qvsheet, DeviceSheetRecordsThePluginsPage) {
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_NE(run.output.find("  page added: template 201, parameter \"QV Printer\""), std::string::npos) << run.output;
   EXPECT_NE(run.output.find("  title \"OEM UI Page\""), std::string::npos) << run.output;
+  // No spooler runs on the machine: the page's maintenance would find no
+  // printer, and the person is told what to start.
+  EXPECT_NE(run.output.find("qvsheet: no spooler runs on this machine"), std::string::npos) << run.output;
+  EXPECT_NE(run.output.find("start qvspooler"), std::string::npos) << run.output;
 }
 
 TEST_F(Qvsheet, RefusalsAndMistakesAreToldPlainly) {

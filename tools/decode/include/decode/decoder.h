@@ -63,6 +63,10 @@ struct DecodeSettings {
   // Margins in 1/300 inch, as the formatter's page set-up receives them.
   uint16_t leftMargin = 0;
   uint16_t topMargin = 0;
+  // Margins nobody gave: the left one is the one each page header states
+  // (which then checks nothing), the top one, which no unit states, taken
+  // equal to it, as the printable areas of the driver's pages have them.
+  bool marginsFromStream = false;
   bool borderless = false;
   std::array<uint16_t, 4> overspill{};  // top, bottom, left, right, 1/300 inch
   // The print-mode code, the alignment values and the bytes per raster line

@@ -43,6 +43,14 @@ class PrinterAttributes {
   // One line: "id=value ..." of every attribute.
   std::string describe() const;
 
+  // Every value by id, omitted ones too: what the printer keeps across
+  // power cycles.
+  std::map<uint16_t, uint32_t> numbers() const;
+  // Whether `value` fits the id's size; false for an id it does not have.
+  bool fits(uint16_t id, uint32_t value) const;
+  // Counts the changes of any value, so a keeper can tell when to save.
+  uint64_t changes() const { return changes_; }
+
  private:
   struct Value {
     uint8_t size;
@@ -50,6 +58,7 @@ class PrinterAttributes {
   };
   std::map<uint16_t, Value> values_;
   std::set<uint16_t> omitted_;
+  uint64_t changes_ = 0;
 };
 
 }  // namespace qv::printersim

@@ -88,6 +88,9 @@ class PrinterState : private HostStreamSink {
   std::string describe() const;
   // Every attribute's value, as the host would read it ("id=value ...").
   std::string describeAttributes() const { return attributes_.describe(); }
+  // What the printer keeps across power cycles.
+  PrinterAttributes& attributes() { return attributes_; }
+  const PrinterAttributes& attributes() const { return attributes_; }
 
  private:
   void onPacket(std::span<const uint8_t> packet) override;

@@ -59,7 +59,9 @@ class SpoolerHost {
   struct JobRef;
   // The module's monitor, loaded and started once; null with *error set.
   Monitor* monitorFor(const std::u16string& moduleName, const PrinterRow& printer, std::string* error);
-  bool openPort(const PrinterRow& printer, std::string* error);
+  // `reopen`: a port open for this printer through another monitor than
+  // its driver now names is opened again through that one.
+  bool openPort(const PrinterRow& printer, std::string* error, bool reopen = false);
   static void closePort(OpenPort& port);
   bool portOpen(std::u16string_view port);
   void serveMonitorLoads();
@@ -76,6 +78,8 @@ class SpoolerHost {
   std::map<std::u16string, std::unique_ptr<Monitor>> monitors_;  // by module name
   std::mutex portsMutex_;  // ports_ and closing_: the job thread opens, a signal closes
   std::map<std::u16string, std::unique_ptr<OpenPort>> ports_;   // by folded port name
+  // Ports opened again kept their old records: closeAll may hold one.
+  std::vector<std::unique_ptr<OpenPort>> replaced_;
   bool closing_ = false;
   std::set<DWORD> skipped_;  // jobs already named as skipped
   // Jobs a printer could not decode, left in the queue, by folded port: the
