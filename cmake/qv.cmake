@@ -295,6 +295,10 @@ endfunction()
 # qv_discover_tests(EXE PREFIX LABELS)
 # Discovery passes its properties on as a flat list, so a test given two
 # labels that way would keep only the first: the whole list is set after.
+# Each case runs in a process of its own, which hides what one case leaves
+# behind for the next; <PREFIX><EXE>.whole runs the program once, every case
+# in one process, labelled e2e and whole (and keeping calibration or sweep, so
+# the runs that leave those out leave it too).
 function(qv_discover_tests exe prefix labels)
   list(GET labels 0 first)
   gtest_discover_tests(${exe} TEST_PREFIX "${prefix}" PROPERTIES LABELS "${first}"
@@ -304,6 +308,12 @@ function(qv_discover_tests exe prefix labels)
   if(count GREATER 1)
     qv_test_properties(${exe} "" LABELS ${labels})
   endif()
+  set(whole_labels ${labels})
+  list(REMOVE_ITEM whole_labels fast e2e whole)
+  list(PREPEND whole_labels e2e whole)
+  add_test(NAME ${prefix}${exe}.whole COMMAND ${exe})
+  set_tests_properties(${prefix}${exe}.whole PROPERTIES LABELS "${whole_labels}"
+                       ENVIRONMENT "QV_BUILD_DIR=${CMAKE_BINARY_DIR}")
 endfunction()
 
 # qv_test_properties(EXE REGEX [LABELS ...] [COST seconds])

@@ -242,9 +242,22 @@ bool addDrive(char letter, UINT kind) {
 
 void setProgramPath(const char* windowsPath) { ansi::setProgramPath(windowsPath ? windowsPath : ""); }
 
+std::pair<std::string, std::string> processPaths() {
+  std::lock_guard lock(ansi::paths().mutex);
+  return {ansi::paths().current, ansi::paths().program};
+}
+
+void restoreProcessPaths(const std::pair<std::string, std::string>& saved) {
+  std::lock_guard lock(ansi::paths().mutex);
+  ansi::paths().current = saved.first;
+  ansi::paths().program = saved.second;
+}
+
 [[maybe_unused]] const bool hooked = [] {
   hooks::testHooks().addDrive = &addDrive;
   hooks::testHooks().setProgramPath = &setProgramPath;
+  hooks::testHooks().processPaths = &processPaths;
+  hooks::testHooks().restoreProcessPaths = &restoreProcessPaths;
   return true;
 }();
 

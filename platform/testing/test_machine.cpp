@@ -69,8 +69,22 @@ ScopedMachine::ScopedMachine(const std::string& callersRoot)
   setMachineRoot(root_);
 }
 
+ScopedMachine::ProcessState::ProcessState() {
+  const hooks::TestHooks& h = hooks::testHooks();
+  if (h.processPaths) paths = h.processPaths();
+  if (h.windowsNow) windows = h.windowsNow();
+}
+
+// Before the root goes back: a window withdraws from the machine it was shown on.
+void ScopedMachine::restoreProcess() const {
+  const hooks::TestHooks& h = hooks::testHooks();
+  if (h.endWindowsSince) h.endWindowsSince(process_.windows);
+  if (h.restoreProcessPaths) h.restoreProcessPaths(process_.paths);
+}
+
 ScopedMachine::~ScopedMachine() {
   if (removeRoot_) stopStartedProcesses(root_);
+  restoreProcess();
   if (previous_)
     setMachineRoot(*previous_);
   else

@@ -68,6 +68,11 @@ void forgetWindow(HWND window) {
   if (owner) activate(owner, WA_ACTIVE);
 }
 
+void forgetInput() {
+  std::lock_guard l(lock());
+  state() = InputState{};
+}
+
 }  // namespace qv::platform::win
 
 namespace win = qv::platform::win;

@@ -185,6 +185,11 @@ void pressKey(INT key, bool alt) {
   mouse().keysDown.erase(VK_MENU);
 }
 
+void forgetMouse() {
+  std::lock_guard l(lock());
+  mouse() = Mouse{};
+}
+
 void typeCharacters(std::u16string_view text) {
   const HWND target = GetFocus();
   if (!target) return;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "machine/test_hooks.h"
 #include "platform/machine/ascii.h"
 #include "platform/threads.h"
 
@@ -276,5 +277,55 @@ POINT clientOrigin(const Window& w) {
   }
   return p;
 }
+
+namespace {
+
+std::vector<HWND> windowsNow() {
+  std::lock_guard l(lock());
+  std::vector<HWND> all;
+  for (const Slot& s : table().slots)
+    if (s.window) all.push_back(s.window->handle);
+  return all;
+}
+
+// A test machine going: the windows made since `kept` end as at a process's
+// end, without a message (their procedures may be gone with the test's
+// frame). Whatever waits for them in the calling thread's queue, and its quit,
+// timers and tracking, go with them; a sender waiting still gets its answer.
+void endWindowsSince(const std::vector<HWND>& kept) {
+  std::vector<HWND> gone;
+  {
+    std::lock_guard l(lock());
+    for (const Slot& s : table().slots)
+      if (s.window && std::find(kept.begin(), kept.end(), s.window->handle) == kept.end())
+        gone.push_back(s.window->handle);
+    for (HWND h : gone) {
+      if (!find(h)) continue;  // a child of one removed before it
+      withdraw(h);
+      remove(h);
+    }
+  }
+  const std::shared_ptr<ThreadQueue> q = currentQueue();
+  for (HWND h : gone) dropPending(*q, h);
+  dropPending(*q, nullptr);
+  {
+    std::lock_guard l(q->m);
+    q->quit = false;
+    q->exitCode = 0;
+    q->timers.clear();
+    q->tracking.clear();
+    q->last = MSG{};
+  }
+  forgetInput();
+  forgetMouse();
+}
+
+[[maybe_unused]] const bool hooked = [] {
+  hooks::testHooks().windowsNow = &windowsNow;
+  hooks::testHooks().endWindowsSince = &endWindowsSince;
+  return true;
+}();
+
+}  // namespace
 
 }  // namespace qv::platform::win

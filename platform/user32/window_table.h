@@ -265,6 +265,10 @@ LRESULT defaultProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam
 // Focus and activation (focus.cpp).
 void activate(HWND window, WORD how);
 void forgetWindow(HWND window);
+// The calling thread's activation, focus and capture (focus.cpp) and the
+// mouse (input.cpp) as at the start of a process.
+void forgetInput();
+void forgetMouse();
 // Builds a window, sends WM_NCCREATE and WM_CREATE; null on failure (last error set).
 HWND createWindow(DWORD exStyle, std::u16string_view className, std::u16string_view name, DWORD style, INT x, INT y,
                   INT width, INT height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param, bool ansi);

@@ -23,12 +23,19 @@ namespace {
 using namespace qv::platform;
 
 // What a test window's procedure saw, in order.
+struct Journal;
+Journal* journal = nullptr;
+// The procedures write to the journal of the test that runs, and to none
+// once it ended, also when it failed.
 struct Journal {
+  Journal() { journal = this; }
+  ~Journal() { journal = nullptr; }
+  Journal(const Journal&) = delete;
+  Journal& operator=(const Journal&) = delete;
   std::vector<UINT> messages;
   std::vector<WPARAM> commands;  // WM_COMMAND wParams
   std::string lastText;          // WM_SETTEXT as the ANSI procedure got it
 };
-Journal* journal = nullptr;
 
 LRESULT frameProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (journal) {
@@ -122,7 +129,6 @@ TEST(WindowModel, TheLoopDeliversInOrderAnswersOtherThreadsAndEndsOnQuit) {
   ScopedMachine machine;
   ASSERT_NE(registerFrame("QvFrame Loop"), 0);
   Journal seen;
-  journal = &seen;
   HWND w = CreateWindowExA(0, "QvFrame Loop", "Loop", WS_CAPTION, 0, 0, 100, 100, nullptr, nullptr, nullptr, nullptr);
   ASSERT_NE(w, nullptr);
   seen.messages.clear();
@@ -169,7 +175,6 @@ TEST(WindowModel, SubclassedControlsKeepTheirClassBehindTheNewProcedure) {
   ScopedMachine machine;
   ASSERT_NE(registerFrame("QvFrame Sub"), 0);
   Journal seen;
-  journal = &seen;
   HWND frame = CreateWindowExA(0, "QvFrame Sub", "Sub", WS_CAPTION | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
   HWND button = CreateWindowExA(0, "Button", "Caf\xE9", WS_CHILD | WS_VISIBLE | BS_PUSHBUTTON, 10, 10, 80, 24, frame,
                                 reinterpret_cast<HMENU>(1005), nullptr, nullptr);
@@ -363,7 +368,6 @@ TEST(WindowModel, ClicksNeedPressAndReleaseOverTheButtonAndHoverComesOnTheClock)
   ScopedMachine machine;
   ASSERT_NE(registerFrame("QvFrame Mouse"), 0);
   Journal seen;
-  journal = &seen;
   HWND frame = CreateWindowExA(0, "QvFrame Mouse", "Mouse", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
   HWND button = CreateWindowExA(0, "Button", "Go", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 10, 10, 80, 24, frame,
                                 reinterpret_cast<HMENU>(7), nullptr, nullptr);
@@ -397,7 +401,10 @@ TEST(WindowModel, ClicksNeedPressAndReleaseOverTheButtonAndHoverComesOnTheClock)
   seen.messages.clear();
   SetCursorPos(170, 30);
   auto hovered = [&] { return std::find(seen.messages.begin(), seen.messages.end(), WM_MOUSEHOVER) != seen.messages.end(); };
+  constexpr DWORD kHoverDeadline = 10000;  // clock milliseconds; the hover time is 1
+  const DWORD start = GetTickCount();
   while (!hovered()) {
+    ASSERT_LT(GetTickCount() - start, kHoverDeadline) << "no hover report";
     drain();
     Sleep(1);
   }

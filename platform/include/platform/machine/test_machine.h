@@ -1,12 +1,19 @@
 // A throwaway machine for tests: a fresh root in a temporary folder, made the
-// process's machine for the object's lifetime and removed with it.
+// process's machine for the object's lifetime and removed with it. When it
+// goes it also puts back what a test changes of the process's own state (the
+// current folder, the program's path, the windows, the calling thread's
+// queue and input, the mouse), so the cases of a program pass run in one
+// process, in any order, as they do each in a process of its own.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
+
+#include "platform/types.h"
 
 namespace qv::platform {
 
@@ -37,6 +44,15 @@ class ScopedMachine {
   bool setClassesDefault(const std::u16string& key, const std::u16string& value) const;
 
  private:
+  // Called first by either constructor.
+  struct ProcessState {
+    ProcessState();
+    std::pair<std::string, std::string> paths;  // current folder, program path
+    std::vector<HWND> windows;
+  };
+  void restoreProcess() const;
+
+  ProcessState process_;
   std::string root_;
   std::optional<std::string> previous_;
   bool removeRoot_ = true;
