@@ -31,7 +31,16 @@
 //   Colours the inks reach print as they are; colours beyond move toward
 //   the lightness of the inks' most colourful mix of their hue, and print
 //   as the mix within the ink limit nearest them, keeping the hue before
-//   lightness and chroma.
+//   lightness and chroma. What the mapping reads of the inks' reach (their
+//   most colourful mix per hue, their chroma per lightness and hue) is read
+//   between samples and smoothed across hue, so that it moves colours
+//   smoothly, not in steps from one sample's bin to the next.
+// - Smoothness: a table is interpolated between its nodes, so what the
+//   mapping and the lightness passes did node by node would show as seams
+//   along the cells' edges. The finished lattice is relaxed a share of the
+//   way toward its neighbours' mean over a few passes, spreading each such
+//   change over the nodes around it; the grey axis, the darkest nodes (by
+//   black) and, nearly, the cube's faces keep what they were solved to.
 // - Six inks: an ink amount is split into the light ink in the highlights
 //   handing over to the dark ink by the mid-tones.
 // - Seven inks: the head prints each pair of planes with one ink, so a pair
@@ -629,6 +638,7 @@ class GreyAxis {
 class Cusps {
  public:
   static constexpr int kBins = 72;
+  static constexpr int kSmoothingPasses = 4;
 
   void add(const ink::Lab& l) {
     const int bin = binOf(std::atan2(l.b, l.a));
@@ -647,6 +657,18 @@ class Cusps {
         lightness[bin] = (lightness_[from] + lightness_[to]) / 2;
         break;
       }
+    }
+    // Smoothed across hue: a cusp read from the samples can jump from one
+    // hue bin to the next (where the most colourful mix changes inks), and
+    // colours moved toward it would move in steps.
+    for (int pass = 0; pass < kSmoothingPasses; ++pass) {
+      auto c = chroma, l = lightness;
+      for (int bin = 0; bin < kBins; ++bin) {
+        const int before = (bin + kBins - 1) % kBins, after = (bin + 1) % kBins;
+        c[bin] = (chroma[before] + 2 * chroma[bin] + chroma[after]) / 4;
+        l[bin] = (lightness[before] + 2 * lightness[bin] + lightness[after]) / 4;
+      }
+      chroma = c, lightness = l;
     }
     chroma_ = chroma;
     lightness_ = lightness;
@@ -687,7 +709,9 @@ void alongColourfulEdges(At at) {
 }
 
 // The most chroma a set of colours holds per lightness and hue, from samples
-// of it; bins no sample reached hold nothing.
+// of it; bins no sample reached hold nothing. Read between bin centres, so
+// that it changes smoothly with lightness and hue: a boundary read bin by
+// bin moves the colours mapped against it in steps, seams in the print.
 class ChromaBoundary {
  public:
   static constexpr int kHueBins = 72, kLightnessBins = 50;
@@ -695,24 +719,42 @@ class ChromaBoundary {
   void add(const ink::Lab& l) {
     double& most = chroma_[lightnessBin(l.L)][hueBin(std::atan2(l.b, l.a))];
     most = std::max(most, l.chroma());
+    spread_ = false;
   }
-  // The largest of the bin and its neighbours: the samples are coarse.
+  // The largest of the bin and its neighbours (the samples are coarse),
+  // between the bins' centres.
   double at(double L, double hue) const {
-    const int lb = lightnessBin(L), hb = hueBin(hue);
-    double most = 0;
-    for (int dl = -1; dl <= 1; ++dl)
-      for (int dh = -1; dh <= 1; ++dh)
-        most = std::max(most, chroma_[std::clamp(lb + dl, 0, kLightnessBins - 1)][(hb + dh + kHueBins) % kHueBins]);
-    return most;
+    if (!spread_) spread();
+    const double lp = std::clamp(L / kLightnessStep - 0.5, 0.0, kLightnessBins - 1.0);
+    const int l0 = std::min(int(lp), kLightnessBins - 2);
+    const double fl = lp - l0;
+    const double hp = turnsOf(hue) * kHueBins - 0.5;
+    const int h0 = int(std::floor(hp));
+    const double fh = hp - h0;
+    auto v = [&](int l, int h) { return spread_chroma_[l][(h % kHueBins + kHueBins) % kHueBins]; };
+    return (v(l0, h0) * (1 - fh) + v(l0, h0 + 1) * fh) * (1 - fl) +
+           (v(l0 + 1, h0) * (1 - fh) + v(l0 + 1, h0 + 1) * fh) * fl;
   }
 
  private:
-  static int lightnessBin(double L) { return std::clamp(int(L / (100.0 / kLightnessBins)), 0, kLightnessBins - 1); }
-  static int hueBin(double hue) {
-    const double turns = hue / kTurn - std::floor(hue / kTurn);
-    return int(turns * kHueBins) % kHueBins;
+  static constexpr double kLightnessStep = 100.0 / kLightnessBins;
+  static double turnsOf(double hue) { return hue / kTurn - std::floor(hue / kTurn); }
+  static int lightnessBin(double L) { return std::clamp(int(L / kLightnessStep), 0, kLightnessBins - 1); }
+  static int hueBin(double hue) { return int(turnsOf(hue) * kHueBins) % kHueBins; }
+  void spread() const {
+    for (int lb = 0; lb < kLightnessBins; ++lb)
+      for (int hb = 0; hb < kHueBins; ++hb) {
+        double most = 0;
+        for (int dl = -1; dl <= 1; ++dl)
+          for (int dh = -1; dh <= 1; ++dh)
+            most = std::max(most, chroma_[std::clamp(lb + dl, 0, kLightnessBins - 1)][(hb + dh + kHueBins) % kHueBins]);
+        spread_chroma_[lb][hb] = most;
+      }
+    spread_ = true;
   }
   std::array<std::array<double, kHueBins>, kLightnessBins> chroma_{};
+  mutable std::array<std::array<double, kHueBins>, kLightnessBins> spread_chroma_{};
+  mutable bool spread_ = false;
 };
 
 // Inverts the ink model for the colour nodes of one table.
@@ -973,6 +1015,53 @@ std::vector<uint8_t> greyTable(const Params& p) {
   return t;
 }
 
+// Relaxes the lattice toward the mean of its neighbours, a share of the way
+// at each of a few passes: what the solver, the gamut mapping and the
+// lightness passes did node by node is spread over the nodes around, so that
+// the table changes smoothly from cell to cell instead of in seams along the
+// cells' edges (a ramp made monotone at its nodes, the nodes beside it left
+// as solved). A node on the cube's boundary (a colour with a channel empty or
+// full) takes its neighbour inward at a fifth of the weight, so that the
+// most colourful colours keep nearly all their reach; the grey axis stays as
+// solved. Tables whose greys are black alone keep their black as laid: the
+// 300-dpi pages fold it into the colours by rules of their own.
+void smoothLattice(const ColourSolver& solver, bool smoothBlack, std::vector<Amounts>* lattice) {
+  constexpr int kPasses = 12;
+  constexpr double kShare = 0.5, kInward = 0.2, kDarkNodes = 2;
+  auto nodeOf = [](int i0, int i1, int i2) { return i0 * kGrid * kGrid + i1 * kGrid + i2; };
+  for (int pass = 0; pass < kPasses; ++pass) {
+    const std::vector<Amounts> was = *lattice;
+    for (int i0 = 0; i0 < kGrid; ++i0)
+      for (int i1 = 0; i1 < kGrid; ++i1)
+        for (int i2 = 0; i2 < kGrid; ++i2) {
+          if (i0 == i1 && i1 == i2) continue;
+          const int i[3] = {i0, i1, i2};
+          Amounts sum{};
+          double weight = 0;
+          for (int axis = 0; axis < 3; ++axis) {
+            const bool boundary = i[axis] == 0 || i[axis] == kGrid - 1;
+            for (const int d : {-1, 1}) {
+              int j[3] = {i0, i1, i2};
+              j[axis] += d;
+              if (j[axis] < 0 || j[axis] >= kGrid) continue;
+              const double w = boundary ? kInward : 1.0;
+              const Amounts& a = was[size_t(nodeOf(j[0], j[1], j[2]))];
+              sum = {sum.c + w * a.c, sum.m + w * a.m, sum.y + w * a.y, sum.k + w * a.k};
+              weight += w;
+            }
+          }
+          const Amounts& old = was[size_t(nodeOf(i0, i1, i2))];
+          // Near black the solved darks stay: a ramp from black starts as
+          // dark as its first nodes were solved to.
+          const double share = kShare * smoothstep((kGrid - 1 - std::min({i0, i1, i2})) / kDarkNodes - 1);
+          auto toward = [&](double v, double total) { return v + share * (total / weight - v); };
+          (*lattice)[size_t(nodeOf(i0, i1, i2))] =
+              solver.bounded({toward(old.c, sum.c), toward(old.m, sum.m), toward(old.y, sum.y),
+                              smoothBlack ? std::clamp(toward(old.k, sum.k), 0.0, 1.0) : old.k});
+        }
+  }
+}
+
 // The mixes of every node. `kin` holds the mixes of a table of the same
 // layout made for nearly the same condition, or nothing, and receives these.
 std::vector<Amounts> colourAmounts(Layout layout, const Params& p, std::vector<Amounts>* kin) {
@@ -1113,6 +1202,7 @@ std::vector<Amounts> colourAmounts(Layout layout, const Params& p, std::vector<A
       }
     }
   }
+  smoothLattice(solver, !p.blackOnly, &amounts);
   *kin = amounts;
   return amounts;
 }

@@ -4,7 +4,10 @@
 // model with a core and read back from the preview it draws, measured in
 // CIELAB per patch: greys stay neutral and on tone, colours keep their hue
 // and, where the inks reach them, their colour; ramps move one way, keep
-// their hue and start dark; flat patches print without coarse grain. Checks
+// their hue and start dark; flat patches print without coarse grain. A
+// smooth field (hue across; white to the full colour to black down) prints
+// as smoothly as the picture, read in cells of 1/15 in; the chart turned
+// landscape keeps its greys neutral. Checks
 // that do not hold everywhere yet are listed with where and why; their
 // findings are printed instead of failed.
 //
@@ -133,6 +136,38 @@ picture::RgbImage chartImage() {
   return img;
 }
 
+// The smooth field, a page of its own: hue across, and down from white to
+// the full colour at half height and on to black, every pixel its own value.
+constexpr uint32_t kFieldPixelsWide = 216, kFieldPixelsHigh = 300;
+
+Rgb fieldAt(uint32_t x, uint32_t y) {
+  const double u = (x + 0.5) / kFieldPixelsWide, v = (y + 0.5) / kFieldPixelsHigh;
+  const double h = u * 6;
+  double full[3];
+  for (int ch = 0; ch < 3; ++ch) {
+    const double k = std::fmod(std::array<double, 3>{5, 3, 1}[ch] + h, 6.0);
+    full[ch] = 1 - std::clamp(std::min(k, 4 - k), 0.0, 1.0);
+  }
+  auto byte = [](double c) { return static_cast<uint8_t>(std::lround(std::clamp(c, 0.0, 1.0) * 255)); };
+  double c[3];
+  for (int ch = 0; ch < 3; ++ch) c[ch] = v < 0.5 ? 1 + (full[ch] - 1) * v * 2 : full[ch] * (2 - v * 2);
+  return {byte(c[0]), byte(c[1]), byte(c[2])};
+}
+
+picture::RgbImage fieldImage() {
+  picture::RgbImage img;
+  img.width = kFieldPixelsWide;
+  img.height = kFieldPixelsHigh;
+  img.pixels.resize(size_t{img.width} * img.height * 3);
+  for (uint32_t y = 0; y < img.height; ++y)
+    for (uint32_t x = 0; x < img.width; ++x) {
+      const Rgb rgb = fieldAt(x, y);
+      uint8_t* p = img.pixels.data() + (size_t{y} * img.width + x) * 3;
+      p[0] = rgb.r, p[1] = rgb.g, p[2] = rgb.b;
+    }
+  return img;
+}
+
 // ---------------------------------------------------------------- colour
 
 // CIELAB relative to the white of each side (sRGB white, paper white), as the
@@ -241,10 +276,18 @@ struct Case {
   const char* quality;  // as qvprint takes them
   const char* media;
   std::string inkset;
+  bool landscape = false;
 };
 
 std::string caseName(const Case& c) {
-  return std::string(c.model) + "_" + c.quality + "_" + c.media + "_" + c.inkset;
+  return std::string(c.model) + "_" + c.quality + "_" + c.media + "_" + c.inkset + (c.landscape ? "_landscape" : "");
+}
+bool named(const char* a, const char* b) { return std::string_view(a) == b; }
+// The smooth field prints on colour ink sets in portrait, at every quality on
+// plain paper and at Normal on glossy.
+bool printsField(const Case& c) {
+  return c.inkset != "black" && !c.landscape &&
+         (named(c.media, "plain") || (named(c.media, "glossy") && named(c.quality, "normal")));
 }
 void PrintTo(const Case& c, std::ostream* os) { *os << caseName(c); }
 
@@ -255,6 +298,23 @@ struct Patch {
   bool present = false;
 };
 using Chart = std::array<std::array<Patch, kColumns>, kRows>;
+
+// The field read back in cells of 1/15 in: the print's mean colour and the
+// picture's, both in CIELAB, the picture's as the print aims at it.
+constexpr uint32_t kFieldCellPixels = picture::kPreviewDpi / 15;
+struct FieldCell {
+  cmsCIELab print{}, picture{};
+};
+struct Field {
+  int columns = 0, rows = 0;
+  std::vector<FieldCell> cells;  // row by row
+  const FieldCell& at(int column, int row) const { return cells[size_t(row) * size_t(columns) + size_t(column)]; }
+};
+
+struct Printed {
+  Chart chart{};
+  Field field;
+};
 
 // A patch is read over whole repeats of the coarsest texture a page lays: the
 // ordered matrix of the 300-dpi pages repeats every 16 dots, 8 pixels of the
@@ -268,34 +328,127 @@ double windowOf(double patchPixels) {
   return std::max(1.0, repeats) * kTextureRepeat;
 }
 
+// Where a point of the application's page lies on the preview: the sheet at
+// the preview's resolution. A landscape page is turned a quarter onto the
+// sheet, its left edge along the sheet's top and its bottom along the sheet's
+// left.
+struct PageToPreview {
+  picture::PageGeometry sheet;
+  bool landscape = false;
+  double scale = 1;
+  std::array<double, 2> operator()(double x, double y) const {
+    if (!landscape) return {x * scale, y * scale};
+    return {(sheet.physicalWidth - y) * scale, x * scale};
+  }
+};
+
+// Mean colour of the preview's pixels in [x0, x1) x [y0, y1), and the L*
+// spread over them; false when none lies on the preview.
+bool readWindow(const picture::RgbImage& page, double x0, double y0, double x1, double y1, cmsCIELab* lab,
+                double* grain) {
+  ink::Filter sum{0, 0, 0};
+  std::vector<double> lightness;
+  for (auto y = static_cast<uint32_t>(std::max(0.0, y0)); y < static_cast<uint32_t>(std::max(0.0, y1)) && y < page.height; ++y)
+    for (auto x = static_cast<uint32_t>(std::max(0.0, x0)); x < static_cast<uint32_t>(std::max(0.0, x1)) && x < page.width; ++x) {
+      const uint8_t* px = page.pixels.data() + (size_t{y} * page.width + x) * 3;
+      sum.r += ink::srgbDecode(px[0] / 255.0);
+      sum.g += ink::srgbDecode(px[1] / 255.0);
+      sum.b += ink::srgbDecode(px[2] / 255.0);
+      if (grain) lightness.push_back(colorimetry().ofBytes({px[0], px[1], px[2]}).L);
+      else lightness.push_back(0);
+    }
+  if (lightness.empty()) return false;
+  const double n = static_cast<double>(lightness.size());
+  *lab = colorimetry().ofLinear({sum.r / n, sum.g / n, sum.b / n});
+  if (grain) {
+    double mean = 0, spread = 0;
+    for (double l : lightness) mean += l / n;
+    for (double l : lightness) spread += (l - mean) * (l - mean) / n;
+    *grain = std::sqrt(spread);
+  }
+  return true;
+}
+
+// Reads the field page in cells of 1/15 in from the scaled field's top left,
+// a cell clear of its edges, where the white paper around it blends in. The
+// picture of a cell is the mean of the image pixels under its preview pixels.
+Field readField(const picture::RgbImage& page, const picture::RgbImage& image, const picture::PageGeometry& sheet,
+                double blackL) {
+  Field field;
+  const qvprint::PageCanvas canvas(image, sheet.printableWidth, sheet.printableHeight);
+  const double toPreview = static_cast<double>(picture::kPreviewDpi) / sheet.renderDpi;
+  const double left = (sheet.offsetX + canvas.imageLeft()) * toPreview, top = (sheet.offsetY + canvas.imageTop()) * toPreview;
+  const double wide = canvas.imageWidth() * toPreview, high = canvas.imageHeight() * toPreview;
+  const double perPixelX = image.width / wide, perPixelY = image.height / high;
+  field.columns = static_cast<int>(wide / kFieldCellPixels) - 2;
+  field.rows = static_cast<int>(high / kFieldCellPixels) - 2;
+  EXPECT_GT(field.columns, 20);
+  EXPECT_GT(field.rows, 20);
+  if (field.columns <= 0 || field.rows <= 0) return field;
+  field.cells.resize(size_t(field.columns) * size_t(field.rows));
+  for (int row = 0; row < field.rows; ++row)
+    for (int column = 0; column < field.columns; ++column) {
+      FieldCell& cell = field.cells[size_t(row) * size_t(field.columns) + size_t(column)];
+      const double x0 = std::round(left) + (column + 1) * kFieldCellPixels;
+      const double y0 = std::round(top) + (row + 1) * kFieldCellPixels;
+      EXPECT_TRUE(readWindow(page, x0, y0, x0 + kFieldCellPixels, y0 + kFieldCellPixels, &cell.print, nullptr))
+          << "field cell " << column << ", " << row << " lies off the preview";
+      ink::Filter sum{0, 0, 0};
+      for (uint32_t y = 0; y < kFieldCellPixels; ++y)
+        for (uint32_t x = 0; x < kFieldCellPixels; ++x) {
+          const auto ix = static_cast<uint32_t>(std::clamp((x0 + x + 0.5 - left) * perPixelX, 0.0, image.width - 1.0));
+          const auto iy = static_cast<uint32_t>(std::clamp((y0 + y + 0.5 - top) * perPixelY, 0.0, image.height - 1.0));
+          const uint8_t* px = image.pixels.data() + (size_t{iy} * image.width + ix) * 3;
+          sum.r += ink::srgbDecode(px[0] / 255.0);
+          sum.g += ink::srgbDecode(px[1] / 255.0);
+          sum.b += ink::srgbDecode(px[2] / 255.0);
+        }
+      const double n = double(kFieldCellPixels) * kFieldCellPixels;
+      cell.picture = aimOf(colorimetry().ofLinear({sum.r / n, sum.g / n, sum.b / n}), blackL);
+    }
+  return field;
+}
+
+double blackOf(const Chart& chart);
+
 // Prints the chart with qvprint on the case's printer in `machineRoot` and
-// measures every patch in the preview qvprint draws.
-Chart printChart(const Case& c, const std::string& machineRoot) {
-  Chart chart{};
+// measures every patch in the preview qvprint draws; the smooth field, where
+// the case prints it, on a second page.
+Printed printChart(const Case& c, const std::string& machineRoot) {
+  Printed printed;
+  Chart& chart = printed.chart;
   const std::string chartPath = machineRoot + "/chart.png", previewPath = machineRoot + "/chart-page.png";
+  const std::string fieldPath = machineRoot + "/field.png";
   const picture::RgbImage image = chartImage();
+  const picture::RgbImage fieldPicture = fieldImage();
   EXPECT_TRUE(picture::writePngFile(image, chartPath));
-  const std::vector<std::string> args{"--model", c.model,  "--quality", c.quality,    "--media", c.media,
-                                      "--inkset", c.inkset, "--paper",   kPaper,       chartPath, "-o",
-                                      machineRoot + "/chart.prn", "--preview", previewPath};
+  std::vector<std::string> args{"--model", c.model,  "--quality", c.quality,    "--media", c.media,
+                                "--inkset", c.inkset, "--paper",   kPaper,       chartPath};
+  if (printsField(c)) {
+    EXPECT_TRUE(picture::writePngFile(fieldPicture, fieldPath));
+    args.push_back(fieldPath);
+  }
+  if (c.landscape) args.insert(args.end(), {"--orientation", "landscape"});
+  args.insert(args.end(), {"-o", machineRoot + "/chart.prn", "--preview", previewPath});
   platform::testing::ChildProcess qvprint(QV_QVPRINT, args, machineRoot, {"QV_DRIVER_DIR=" QV_DRIVER_DIR});
   std::string said;
   while (std::optional<std::string> line = qvprint.readLine(600s)) said += *line + "\n";
   const int exit = qvprint.wait(600s);
   EXPECT_EQ(exit, 0) << said;
-  if (exit != 0) return chart;
-  const qvprint::Expected<picture::RgbImage> page = qvprint::readImageFile(previewPath);
+  if (exit != 0) return printed;
+  const qvprint::Expected<picture::RgbImage> page = qvprint::readImageFile(picture::previewPathOfPage(previewPath, 1));
   EXPECT_TRUE(page) << page.error();
-  if (!page) return chart;
+  if (!page) return printed;
 
   // Where qvprint lays the chart: scaled to fit the printable area of the
-  // sheet, centred; the preview is the sheet at its own resolution.
+  // page, centred; the preview is the sheet at its own resolution.
   const ModelDescriptor& model = *findModel(c.model);
   const picture::PaperSize& paper = *picture::findPaper(model, kPaper);
   const QualityCode quality = picture::findSetting(picture::kQualities, c.quality)->value;
   const picture::PageGeometry sheet = picture::sheetPage(picture::renderDpi(model, quality), paper.width, paper.height);
-  const qvprint::PageCanvas canvas(image, sheet.printableWidth, sheet.printableHeight);
-  const double toPreview = static_cast<double>(picture::kPreviewDpi) / sheet.renderDpi;
+  const picture::PageGeometry pageArea = c.landscape ? picture::landscapeOf(sheet) : sheet;
+  const qvprint::PageCanvas canvas(image, pageArea.printableWidth, pageArea.printableHeight);
+  const PageToPreview toPreview{sheet, c.landscape, static_cast<double>(picture::kPreviewDpi) / sheet.renderDpi};
   const double patchW = static_cast<double>(canvas.imageWidth()) / kColumns;
   const double patchH = static_cast<double>(canvas.imageHeight()) / kRows;
   for (int row = 0; row < kRows; ++row)
@@ -303,28 +456,13 @@ Chart printChart(const Case& c, const std::string& machineRoot) {
       Patch& p = chart[row][column];
       if (!patchAt(row, column, &p.input)) continue;
       p.present = true;
-      const double cx = (sheet.offsetX + canvas.imageLeft() + (column + 0.5) * patchW) * toPreview;
-      const double cy = (sheet.offsetY + canvas.imageTop() + (row + 0.5) * patchH) * toPreview;
-      const double w = windowOf(patchW * toPreview), h = windowOf(patchH * toPreview);
-      const double x0 = std::round(cx - w / 2), y0 = std::round(cy - h / 2), x1 = x0 + w, y1 = y0 + h;
-      ink::Filter sum{0, 0, 0};
-      std::vector<double> lightness;
-      for (auto y = static_cast<uint32_t>(y0); y < static_cast<uint32_t>(y1) && y < page->height; ++y)
-        for (auto x = static_cast<uint32_t>(x0); x < static_cast<uint32_t>(x1) && x < page->width; ++x) {
-          const uint8_t* px = page->pixels.data() + (size_t{y} * page->width + x) * 3;
-          sum.r += ink::srgbDecode(px[0] / 255.0);
-          sum.g += ink::srgbDecode(px[1] / 255.0);
-          sum.b += ink::srgbDecode(px[2] / 255.0);
-          lightness.push_back(colorimetry().ofBytes({px[0], px[1], px[2]}).L);
-        }
-      EXPECT_FALSE(lightness.empty()) << "row " << row << " column " << column << " lies off the preview";
-      if (lightness.empty()) continue;
-      const double n = static_cast<double>(lightness.size());
-      p.lab = colorimetry().ofLinear({sum.r / n, sum.g / n, sum.b / n});
-      double mean = 0, spread = 0;
-      for (double l : lightness) mean += l / n;
-      for (double l : lightness) spread += (l - mean) * (l - mean) / n;
-      p.grain = std::sqrt(spread);
+      const auto [cx, cy] = toPreview(pageArea.offsetX + canvas.imageLeft() + (column + 0.5) * patchW,
+                                      pageArea.offsetY + canvas.imageTop() + (row + 0.5) * patchH);
+      double w = windowOf(patchW * toPreview.scale), h = windowOf(patchH * toPreview.scale);
+      if (c.landscape) std::swap(w, h);
+      const double x0 = std::round(cx - w / 2), y0 = std::round(cy - h / 2);
+      EXPECT_TRUE(readWindow(*page, x0, y0, x0 + w, y0 + h, &p.lab, &p.grain))
+          << "row " << row << " column " << column << " lies off the preview";
     }
   if (std::getenv("QV_CHART_REPORT")) {
     for (int row = 0; row < kRows; ++row) {
@@ -334,7 +472,13 @@ Chart printChart(const Case& c, const std::string& machineRoot) {
       std::printf("\n");
     }
   }
-  return chart;
+  if (printsField(c)) {
+    const qvprint::Expected<picture::RgbImage> second =
+        qvprint::readImageFile(picture::previewPathOfPage(previewPath, 2));
+    EXPECT_TRUE(second) << second.error();
+    if (second) printed.field = readField(*second, fieldPicture, sheet, blackOf(chart));
+  }
+  return printed;
 }
 
 // The darkest the page printed: the grey ramp's black.
@@ -468,8 +612,59 @@ void flatPatchesAreFineTo(const Chart& chart, double most) {
 }
 void flatPatchesAreFine(const Chart& chart) { flatPatchesAreFineTo(chart, 6.0); }
 
+// Greys neutral where black shares the page's sheet lines with colour: the
+// chart turned landscape crosses every grey patch with colour.
+void greysAreNeutral(const Chart& chart) {
+  for (int row : {int(Grey), kRampColours + Grey})
+    for (int step = 0; step < kRampSteps; ++step) {
+      const Patch& p = chart[row][step];
+      EXPECT_LE(chromaOf(p.lab), 5.0) << "grey " << int(p.input.r);
+    }
+}
+
+double deltaE76(const cmsCIELab& x, const cmsCIELab& y) { return std::hypot(x.L - y.L, x.a - y.a, x.b - y.b); }
+
+// Going down the field, no cell prints lighter by more than 1.5 L* than the
+// one above it where the picture does not get lighter.
+void fieldDarkensDown(const Field& field) {
+  int lighter = 0, worstColumn = 0, worstRow = 0;
+  double worst = 0;
+  for (int column = 0; column < field.columns; ++column)
+    for (int row = 1; row < field.rows; ++row) {
+      const FieldCell &above = field.at(column, row - 1), &here = field.at(column, row);
+      if (here.picture.L > above.picture.L) continue;
+      const double up = here.print.L - above.print.L;
+      lighter += up > 1.5;
+      if (up > worst) worst = up, worstColumn = column, worstRow = row;
+    }
+  EXPECT_LE(worst, 1.5) << lighter << " cells print lighter than the cell above; the most at field cell "
+                        << worstColumn << ", " << worstRow;
+}
+
+// Between neighbouring cells the print changes at most 3 ΔE76 more than the
+// picture does at the 99.9th percentile, and at most 4 anywhere: no seams.
+void fieldIsSmooth(const Field& field) {
+  std::vector<double> excess;
+  double worst = -1e9;
+  int worstColumn = 0, worstRow = 0;
+  for (int row = 0; row < field.rows; ++row)
+    for (int column = 0; column < field.columns; ++column)
+      for (const auto& [dx, dy] : {std::pair{1, 0}, std::pair{0, 1}}) {
+        if (column + dx >= field.columns || row + dy >= field.rows) continue;
+        const FieldCell &a = field.at(column, row), &b = field.at(column + dx, row + dy);
+        const double e = deltaE76(a.print, b.print) - deltaE76(a.picture, b.picture);
+        excess.push_back(e);
+        if (e > worst) worst = e, worstColumn = column, worstRow = row;
+      }
+  ASSERT_FALSE(excess.empty());
+  std::sort(excess.begin(), excess.end());
+  const double p999 = excess[std::min(excess.size() - 1, static_cast<size_t>(std::ceil(0.999 * excess.size())) - 1)];
+  EXPECT_LE(p999, 3.0) << "99.9th percentile of the print's change past the picture's";
+  EXPECT_LE(worst, 4.0) << "the print's change past the picture's at field cell " << worstColumn << ", " << worstRow;
+}
+
 // Every model with a core x every quality x plain and glossy x each ink set
-// the model prints with.
+// the model prints with, and on plain paper the same turned landscape.
 std::vector<Case> cases() {
   std::vector<Case> all;
   for (const ModelDescriptor& m : allModels()) {
@@ -478,25 +673,37 @@ std::vector<Case> cases() {
       for (const char* media : {"plain", "glossy"})
         for (const picture::InksetChoice& set : picture::inksetsOf(m))
           all.push_back({m.prefix.data(), q, media, std::string(set.name)});
+    for (const char* q : {"draft", "normal", "presentation", "best"})
+      for (const picture::InksetChoice& set : picture::inksetsOf(m))
+        all.push_back({m.prefix.data(), q, "plain", std::string(set.name), true});
   }
   return all;
 }
 
-// The checks, and which ink sets each applies to.
+// Which cases a check judges.
+bool colourPortrait(const Case& c) { return c.inkset != "black" && !c.landscape; }
+bool anyPortrait(const Case& c) { return !c.landscape; }
+bool landscapeOnly(const Case& c) { return c.landscape; }
+
+// The checks, and which cases each applies to.
 struct Check {
   const char* name;
   void (*judge)(const Chart&);
-  bool colourOnly;  // not for the black ink set, whose colours print as greys
+  void (*judgeField)(const Field&);
+  bool (*applies)(const Case&);
 };
 constexpr Check kChecks[] = {
-    {"greys are neutral and on tone", greysAreNeutralAndOnTone, false},
-    {"flat patches are fine", flatPatchesAreFine, false},
-    {"hues hold", huesHold, true},
-    {"reachable colours match", reachableColoursMatch, true},
-    {"ramps move one way", rampsMoveOneWay, true},
-    {"ramps keep their hue", rampsKeepTheirHue, true},
-    {"ramps from black start dark", rampsFromBlackStartDark, true},
-    {"ramps from black start darkest", rampsFromBlackStartDarkest, true},
+    {"greys are neutral and on tone", greysAreNeutralAndOnTone, nullptr, anyPortrait},
+    {"flat patches are fine", flatPatchesAreFine, nullptr, anyPortrait},
+    {"hues hold", huesHold, nullptr, colourPortrait},
+    {"reachable colours match", reachableColoursMatch, nullptr, colourPortrait},
+    {"ramps move one way", rampsMoveOneWay, nullptr, colourPortrait},
+    {"ramps keep their hue", rampsKeepTheirHue, nullptr, colourPortrait},
+    {"ramps from black start dark", rampsFromBlackStartDark, nullptr, colourPortrait},
+    {"ramps from black start darkest", rampsFromBlackStartDarkest, nullptr, colourPortrait},
+    {"greys stay neutral beside colour", greysAreNeutral, nullptr, landscapeOnly},
+    {"the field darkens down", nullptr, fieldDarkensDown, printsField},
+    {"the field is smooth", nullptr, fieldIsSmooth, printsField},
 };
 
 // Where a check does not hold yet, and why; its figures still print with
@@ -507,7 +714,13 @@ struct Shortfall {
   bool (*where)(const Case&);
   double (*ceiling)(const Case&);  // grain no patch may pass meanwhile
 };
-bool named(const char* a, const char* b) { return std::string_view(a) == b; }
+// Draft on plain paper with a table whose greys are black alone: every
+// colour ink set but three inks, and four inks where Draft prints black as
+// composite colour (models whose plain-paper tables are by quality alone).
+bool draftGreysOfBlackAlone(const Case& c) {
+  if (!named(c.quality, "draft") || !named(c.media, "plain") || c.inkset == "black" || c.inkset == "cmy") return false;
+  return !(c.inkset == "cmyk" && findModel(c.model)->colorTables.qualityRule == ColorQualityRule::ByQuality);
+}
 constexpr Shortfall kShortfalls[] = {
     // The halftone's texture more than the tables': Draft's 300-dpi dots read
     // at 150 dpi, four dots a pixel. A pixel one black dot short of full
@@ -531,6 +744,24 @@ constexpr Shortfall kShortfalls[] = {
        // colours.
        return c.inkset == "cmy" || c.inkset == "cmykcm" ? 10.5 : 14.0;
      }},
+    // Draft's tables whose greys are black alone (four inks where the same
+    // table prints Normal pages, six and seven inks): the 300-dpi halftone
+    // lays black and colour with one matrix, and a row holding all three
+    // colours prints its black as them, so a table's black under colour
+    // prints as colour of the larger amount, not their sum. Going down the
+    // field the darkest cells print up to 7.6 L* lighter than the cell above
+    // and the print changes up to 9.5 ΔE past the picture; the tables are
+    // left as the greys' rules lay them until black and colour are solved as
+    // those pages print them.
+    {"the field darkens down", draftGreysOfBlackAlone, nullptr},
+    {"the field is smooth", draftGreysOfBlackAlone, nullptr},
+    // The same greys beside colour on a sheet line (every line of the chart
+    // turned landscape, or a portrait row holding colour): black alone
+    // prints as cyan, magenta and yellow on the same dots, which the pictures
+    // mix within a pixel as inks laid at random, reddish (grey 127 reads
+    // (131, 98, 101)): chroma up to 14.1. Six inks print black as black.
+    {"greys stay neutral beside colour",
+     [](const Case& c) { return draftGreysOfBlackAlone(c) && c.inkset != "cmykcm"; }, nullptr},
 };
 const Shortfall* shortfallOf(const Check& check, const Case& c) {
   for (const Shortfall& s : kShortfalls)
@@ -546,25 +777,29 @@ class ColourChart : public ::testing::TestWithParam<Case> {
   platform::ScopedMachine machine_;
 };
 
-// One print per case, judged by every check that applies to its ink set.
+// One print per case, judged by every check that applies to it.
 TEST_P(ColourChart, PrintsAsThePicture) {
   const Case& c = GetParam();
-  const Chart chart = printChart(c, machine_.root());
+  const Printed printed = printChart(c, machine_.root());
   if (::testing::Test::HasFailure()) return;
   for (const Check& check : kChecks) {
-    if (check.colourOnly && c.inkset == "black") continue;
+    if (!check.applies(c)) continue;
     SCOPED_TRACE(check.name);
+    auto judge = [&] {
+      if (check.judge) check.judge(printed.chart);
+      if (check.judgeField) check.judgeField(printed.field);
+    };
     if (heldYet(check, c)) {
-      check.judge(chart);
+      judge();
     } else {
       // Judged apart, so that what it finds is reported, not failed.
       ::testing::TestPartResultArray found;
       {
         ::testing::ScopedFakeTestPartResultReporter quiet(
             ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &found);
-        check.judge(chart);
+        judge();
       }
-      if (const Shortfall* s = shortfallOf(check, c); s && s->ceiling) flatPatchesAreFineTo(chart, s->ceiling(c));
+      if (const Shortfall* s = shortfallOf(check, c); s && s->ceiling) flatPatchesAreFineTo(printed.chart, s->ceiling(c));
       if (found.size() > 0) std::printf("%s: %s: %d findings, not held yet\n", caseName(c).c_str(), check.name, found.size());
       if (std::getenv("QV_CHART_ALL_REPORT"))
         for (int i = 0; i < found.size() && i < 4; ++i) {
