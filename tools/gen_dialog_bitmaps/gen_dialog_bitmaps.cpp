@@ -196,15 +196,16 @@ Image drawAlignStart() {
 }
 
 // The automatic alignment notice: the printer and the cartridges it aligns
-// (black, colour, photo or a pair), the page coming out.
+// (black, colour, photo or a pair; a slot it leaves alone shows empty, so
+// that no notice's picture lies inside another's), the page coming out.
 template <int Left, int Right>
 Image drawAutoAlign() {
   Canvas c = pictureCanvas();
   printer(c, 40);
   sheet(c, 52, 74, 108, 112);
   const uint32_t kinds[] = {kInk, kCyan, kMagenta};
-  if (Left >= 0) c.box(56, 16, 76, 36, kinds[Left]);
-  if (Right >= 0) c.box(84, 16, 104, 36, kinds[Right]);
+  c.box(56, 16, 76, 36, Left >= 0 ? kinds[Left] : kWhite);
+  c.box(84, 16, 104, 36, Right >= 0 ? kinds[Right] : kWhite);
   return c.image();
 }
 

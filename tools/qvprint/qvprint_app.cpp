@@ -339,10 +339,11 @@ int runQvprint(std::span<const std::string> args, std::ostream& out, std::ostrea
       firstPage.reset();
       progress.finish();
       if (job) break;
-      const std::optional<int64_t> setup = watch.startedSetup();
-      if (!setup) return fail(err, job.error());
       // The setup may print through the hosts started here: they stay
-      // until it ends.
+      // until it ends, and then the document prints on them. With hosts
+      // that were running already the setup goes on alone.
+      const std::optional<int64_t> setup = watch.startedSetup();
+      if (!setup || !road || !road->startedHosts()) return fail(err, job.error());
       err << "qvprint: the cartridge setup was chosen at the first-print prompt; waiting for it (process " << *setup
           << ") to end" << (again ? "" : ", then the document prints") << '\n';
       platform::process::waitForChild(*setup, INFINITE);
