@@ -7,7 +7,7 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh
-# Both run even when the first fails, so one run shows every failure.
+# Each runs even when one before it failed, so one run shows every failure.
 status=0
 cmake --workflow --preset default || status=1
 cmake --workflow --preset asan || status=1
