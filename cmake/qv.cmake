@@ -311,9 +311,11 @@ function(qv_discover_tests exe prefix labels)
   set(whole_labels ${labels})
   list(REMOVE_ITEM whole_labels fast e2e whole)
   list(PREPEND whole_labels e2e whole)
+  # It runs the cases one after another, so it may take the sum of their
+  # times, and is started early.
   add_test(NAME ${prefix}${exe}.whole COMMAND ${exe})
   set_tests_properties(${prefix}${exe}.whole PROPERTIES LABELS "${whole_labels}"
-                       ENVIRONMENT "QV_BUILD_DIR=${CMAKE_BINARY_DIR}")
+                       ENVIRONMENT "QV_BUILD_DIR=${CMAKE_BINARY_DIR}" TIMEOUT 1800 COST 60)
 endfunction()
 
 # qv_test_properties(EXE REGEX [LABELS ...] [COST seconds])

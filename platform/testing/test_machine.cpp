@@ -11,6 +11,8 @@
 #include <signal.h>
 #include <unistd.h>
 
+extern char** environ;
+
 #include "machine/machine.h"
 #include "machine/test_hooks.h"
 #include "platform/registry.h"
@@ -69,7 +71,34 @@ ScopedMachine::ScopedMachine(const std::string& callersRoot)
   setMachineRoot(root_);
 }
 
-ScopedMachine::ProcessState::ProcessState() {
+namespace {
+
+std::vector<std::string> environmentNow() {
+  std::vector<std::string> all;
+  for (char** e = environ; e && *e; ++e) all.emplace_back(*e);
+  return all;
+}
+
+// Variables a test set or removed go back; the others are left alone.
+void restoreEnvironment(const std::vector<std::string>& saved) {
+  auto nameOf = [](const std::string& entry) { return entry.substr(0, entry.find('=')); };
+  for (const std::string& entry : environmentNow()) {
+    const std::string name = nameOf(entry);
+    const bool kept = std::any_of(saved.begin(), saved.end(), [&](const std::string& s) { return nameOf(s) == name; });
+    if (!kept) ::unsetenv(name.c_str());
+  }
+  for (const std::string& entry : saved) {
+    const size_t eq = entry.find('=');
+    if (eq == std::string::npos) continue;
+    const std::string name = entry.substr(0, eq);
+    const char* now = std::getenv(name.c_str());
+    if (!now || entry.compare(eq + 1, std::string::npos, now) != 0) ::setenv(name.c_str(), entry.c_str() + eq + 1, 1);
+  }
+}
+
+}  // namespace
+
+ScopedMachine::ProcessState::ProcessState() : environment(environmentNow()) {
   const hooks::TestHooks& h = hooks::testHooks();
   if (h.processPaths) paths = h.processPaths();
   if (h.windowsNow) windows = h.windowsNow();
@@ -80,6 +109,7 @@ void ScopedMachine::restoreProcess() const {
   const hooks::TestHooks& h = hooks::testHooks();
   if (h.endWindowsSince) h.endWindowsSince(process_.windows);
   if (h.restoreProcessPaths) h.restoreProcessPaths(process_.paths);
+  restoreEnvironment(process_.environment);
 }
 
 ScopedMachine::~ScopedMachine() {

@@ -1,8 +1,8 @@
 // A throwaway machine for tests: a fresh root in a temporary folder, made the
 // process's machine for the object's lifetime and removed with it. When it
 // goes it also puts back what a test changes of the process's own state (the
-// current folder, the program's path, the windows, the calling thread's
-// queue and input, the mouse), so the cases of a program pass run in one
+// environment, the current folder, the program's path, the windows, the
+// calling thread's queue and input, the mouse), so the cases of a program pass run in one
 // process, in any order, as they do each in a process of its own.
 #pragma once
 
@@ -47,6 +47,7 @@ class ScopedMachine {
   // Called first by either constructor.
   struct ProcessState {
     ProcessState();
+    std::vector<std::string> environment;       // NAME=value
     std::pair<std::string, std::string> paths;  // current folder, program path
     std::vector<HWND> windows;
   };
