@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -39,17 +38,19 @@ bool runsOnMachine(pid_t pid, const std::string& root) {
   return false;
 }
 
-// Stops what the machine started (through CreateProcessW, also in a child
-// of the test) and still runs: a test that failed before it stopped them
-// would leave them running on a machine that is gone.
-void stopStartedProcesses(const std::string& root) {
-  try {
-    for (const process::Started& s : process::started()) {
-      const auto pid = static_cast<pid_t>(s.processId);
-      if (pid > 0 && runsOnMachine(pid, root)) ::kill(pid, SIGKILL);
-    }
-  } catch (const std::exception&) {
-    // A machine whose store cannot be read started nothing that is known.
+// Stops every process that still runs on the machine when it goes: a
+// test that failed before it stopped what it (or a helper of it) started
+// would leave them running on a machine that is gone. Found by their
+// environment, not the machine's store, which may already be gone when a
+// static machine ends with the program.
+void stopMachineProcesses(const std::string& root) {
+  std::error_code ec;
+  const pid_t self = ::getpid();
+  for (fs::directory_iterator it("/proc", ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.empty() || name.find_first_not_of("0123456789") != std::string::npos) continue;
+    const auto pid = static_cast<pid_t>(std::stol(name));
+    if (pid != self && runsOnMachine(pid, root)) ::kill(pid, SIGKILL);
   }
 }
 
@@ -113,7 +114,7 @@ void ScopedMachine::restoreProcess() const {
 }
 
 ScopedMachine::~ScopedMachine() {
-  if (removeRoot_) stopStartedProcesses(root_);
+  if (removeRoot_) stopMachineProcesses(root_);
   restoreProcess();
   if (previous_)
     setMachineRoot(*previous_);
