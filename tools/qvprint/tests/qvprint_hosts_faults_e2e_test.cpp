@@ -33,6 +33,7 @@ using qv::platform::testing::ChildProcess;
 using qv::spooler::testing::Bytes;
 using qv::spooler::testing::readBytes;
 using qv::spooler::testing::waitFor;
+using qv::spooler::testing::jobsOf;
 using namespace std::chrono_literals;
 
 const std::vector<std::string> kFastClock{"QV_CLOCK_SPEED=10", "QV_DRIVER_DIR=" QV_DRIVER_DIR};
@@ -68,23 +69,6 @@ pid_t deadPid() {
   if (child == 0) ::_exit(0);
   ::waitpid(child, nullptr, 0);
   return child;
-}
-
-// The jobs of a printer and their status.
-std::vector<std::pair<DWORD, DWORD>> jobsOf(std::u16string printer) {
-  std::vector<std::pair<DWORD, DWORD>> out;
-  HANDLE h = nullptr;
-  if (!OpenPrinterW(printer.data(), &h, nullptr)) return out;
-  DWORD needed = 0, returned = 0;
-  EnumJobsW(h, 0, 100, 2, nullptr, 0, &needed, &returned);
-  std::vector<uint8_t> b(needed + sizeof(JOB_INFO_2W));
-  if (EnumJobsW(h, 0, 100, 2, b.data(), static_cast<DWORD>(b.size()), &needed, &returned))
-    for (DWORD i = 0; i < returned; ++i) {
-      const auto& j = reinterpret_cast<const JOB_INFO_2W*>(b.data())[i];
-      out.emplace_back(j.JobId, j.Status);
-    }
-  ClosePrinter(h);
-  return out;
 }
 
 class QvprintHostsFaults : public ::testing::Test {

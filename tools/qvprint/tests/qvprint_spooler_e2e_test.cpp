@@ -399,23 +399,8 @@ TEST_P(QvprintCutAtPaperOut, LeavesThePrinterReadyForTheNextJob) {
 INSTANTIATE_TEST_SUITE_P(Models, QvprintCutAtPaperOut, ::testing::Values("kd", "kf"),
                          [](const ::testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
 
-// The job of every queue of the machine, with its status.
-std::vector<std::pair<DWORD, DWORD>> queuedJobs() {
-  std::vector<std::pair<DWORD, DWORD>> out;
-  std::u16string name = u"QV kd";
-  HANDLE h = nullptr;
-  if (!OpenPrinterW(name.data(), &h, nullptr)) return out;
-  DWORD needed = 0, returned = 0;
-  EnumJobsW(h, 0, 100, 2, nullptr, 0, &needed, &returned);
-  std::vector<uint8_t> b(needed + sizeof(JOB_INFO_2W));
-  if (EnumJobsW(h, 0, 100, 2, b.data(), static_cast<DWORD>(b.size()), &needed, &returned))
-    for (DWORD i = 0; i < returned; ++i) {
-      const auto& j = reinterpret_cast<const JOB_INFO_2W*>(b.data())[i];
-      out.emplace_back(j.JobId, j.Status);
-    }
-  ClosePrinter(h);
-  return out;
-}
+// The jobs of the printer's queue, with their status.
+std::vector<std::pair<DWORD, DWORD>> queuedJobs() { return qv::spooler::testing::jobsOf(u"QV kd"); }
 
 // Files of a folder whose names end so.
 size_t filesEnding(const std::string& folder, const std::string& tail) {

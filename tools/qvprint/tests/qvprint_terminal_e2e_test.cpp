@@ -113,6 +113,20 @@ class OnTerminal {
 // While the printer takes nothing (its cover opened in the middle of the
 // job, which raises no dialog), the progress line says what qvprint waits
 // for; closing the cover lets the job print, and qvprint ends well.
+// Closes the printer's cover once it has opened, or the job would wait for ever.
+void closeCoverOnceOpen(const std::string& root, std::chrono::milliseconds limit) {
+  EXPECT_TRUE(waitFor(
+      [&] {
+        ChildProcess status(QV_QVPRINTER, {"--port", "USB001", "ctl", "status"}, root);
+        const std::string line = status.readLine(10s).value_or("");
+        status.wait(10s);
+        return line.find("cover-open") != std::string::npos;
+      },
+      limit));
+  ChildProcess close(QV_QVPRINTER, {"--port", "USB001", "ctl", "cover-close"}, root);
+  EXPECT_EQ(close.wait(30s), 0);
+}
+
 TEST(QvprintOnATerminal, ItsProgressLineSaysWhatItWaitsFor) {
   qv::platform::ScopedMachine machine;
   const std::string image = qv::spooler::testing::writeRampImage(machine.root());
@@ -132,17 +146,7 @@ TEST(QvprintOnATerminal, ItsProgressLineSaysWhatItWaitsFor) {
 
   EXPECT_TRUE(qvprint.readUntil("qvprint: waiting for the printer on port USB001 to take job 1", 120s))
       << qvprint.shown();
-  // The cover is closed only once it opened, or the job would wait for ever.
-  EXPECT_TRUE(waitFor(
-      [&] {
-        ChildProcess status(QV_QVPRINTER, {"--port", "USB001", "ctl", "status"}, machine.root());
-        const std::string line = status.readLine(10s).value_or("");
-        status.wait(10s);
-        return line.find("cover-open") != std::string::npos;
-      },
-      120s));
-  ChildProcess close(QV_QVPRINTER, {"--port", "USB001", "ctl", "cover-close"}, machine.root());
-  EXPECT_EQ(close.wait(30s), 0);
+  closeCoverOnceOpen(machine.root(), 120s);
   EXPECT_EQ(qvprint.finish(120s), 0) << qvprint.shown();
   EXPECT_NE(qvprint.shown().find("printed on QV kd"), std::string::npos) << qvprint.shown();
   ::kill(printer.pid(), SIGTERM);
@@ -290,17 +294,7 @@ TEST(QvprintOnATerminal, TheDialogRelayServesTheSpoolerOnly) {
     ASSERT_EQ(::chmod(machine.root().c_str(), 0700), 0);
   }
 
-  // The cover is closed only once it opened, or the job would wait for ever.
-  EXPECT_TRUE(waitFor(
-      [&] {
-        ChildProcess status(QV_QVPRINTER, {"--port", "USB001", "ctl", "status"}, machine.root());
-        const std::string line = status.readLine(10s).value_or("");
-        status.wait(10s);
-        return line.find("cover-open") != std::string::npos;
-      },
-      180s));
-  ChildProcess close(QV_QVPRINTER, {"--port", "USB001", "ctl", "cover-close"}, machine.root());
-  EXPECT_EQ(close.wait(30s), 0);
+  closeCoverOnceOpen(machine.root(), 180s);
   EXPECT_EQ(qvprint.finish(180s), 0) << qvprint.shown();
   EXPECT_NE(qvprint.shown().find("printed on QV kd"), std::string::npos) << qvprint.shown();
   ::kill(spooler.pid(), SIGTERM);

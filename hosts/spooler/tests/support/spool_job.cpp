@@ -37,6 +37,22 @@ std::string writeRampImage(const std::string& dir) {
   return path;
 }
 
+std::vector<std::pair<DWORD, DWORD>> jobsOf(std::u16string printer) {
+  std::vector<std::pair<DWORD, DWORD>> out;
+  HANDLE h = nullptr;
+  if (!OpenPrinterW(printer.data(), &h, nullptr)) return out;
+  DWORD needed = 0, returned = 0;
+  EnumJobsW(h, 0, 100, 2, nullptr, 0, &needed, &returned);
+  std::vector<uint8_t> b(needed + sizeof(JOB_INFO_2W));
+  if (EnumJobsW(h, 0, 100, 2, b.data(), static_cast<DWORD>(b.size()), &needed, &returned))
+    for (DWORD i = 0; i < returned; ++i) {
+      const auto& j = reinterpret_cast<const JOB_INFO_2W*>(b.data())[i];
+      out.emplace_back(j.JobId, j.Status);
+    }
+  ClosePrinter(h);
+  return out;
+}
+
 std::optional<DWORD> queueSpoolJob(const char16_t* printer, const Bytes& stream) {
   sp::JobSpec spec;
   spec.document = u"ramp";

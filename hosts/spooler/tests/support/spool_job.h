@@ -7,6 +7,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/types.h"
@@ -26,6 +27,10 @@ std::string writeRampImage(const std::string& dir);
 
 // A complete job of the stream on the printer, as the spooler would hold it.
 std::optional<DWORD> queueSpoolJob(const char16_t* printer, const Bytes& stream);
+
+// The jobs of the printer's queue, each with its status; none when the
+// printer cannot be opened.
+std::vector<std::pair<DWORD, DWORD>> jobsOf(std::u16string printer);
 
 // What SQLite's integrity check says of the machine's store ("ok" when whole).
 std::string machineIntegrity(const std::string& root);
