@@ -32,6 +32,7 @@
 #include "platform/machine/test_machine.h"
 #include "platform/machine/wide.h"
 #include "support/child_process.h"
+#include "support/clock_speed.h"
 #include "support/monitor_hosts.h"
 #include "support/spool_job.h"
 #include "unidrv/model_printer.h"
@@ -48,7 +49,6 @@ using namespace std::chrono_literals;
 
 constexpr char16_t kPrinter[] = u"QV kd";
 constexpr char16_t kPort[] = u"USB001";
-const std::string kFastClock = "QV_CLOCK_SPEED=10";
 constexpr unsigned kCoverOpenDialog = 264;
 constexpr unsigned kNotAttachedDialog = 267;
 constexpr unsigned kSetupPrompt = 244;
@@ -83,6 +83,9 @@ std::string text(const std::string& path) {
 class PrePrintRoad : public ::testing::Test {
  protected:
   platform::ScopedMachine machine;
+  // The hosts' clock, ten times real speed, is also this process's (they
+  // inherit it): a wait here reads the clock they run on.
+  const platform::testing::ScopedClockSpeed fast{10};
   std::unique_ptr<ChildProcess> printer, spooler;
   std::string image;
 
@@ -115,11 +118,10 @@ class PrePrintRoad : public ::testing::Test {
     printer = std::make_unique<ChildProcess>(
         QV_QVPRINTER,
         std::vector<std::string>{"--model", "kd", "--port", "USB001", "--quality", "draft", "--paper", "a6", "--keep-received"},
-        root(), std::vector<std::string>{kFastClock});
+        root());
     ASSERT_TRUE(lmon::testing::eventually([] { return fs::exists(*sp::printerReadyPath(kPort)); }));
     for (const std::string& c : controls) control(c);
-    spooler = std::make_unique<ChildProcess>(QV_QVSPOOLER, std::vector<std::string>{}, root(),
-                                             std::vector<std::string>{kFastClock});
+    spooler = std::make_unique<ChildProcess>(QV_QVSPOOLER, std::vector<std::string>{}, root());
     ASSERT_TRUE(lmon::testing::eventually([] { return fs::exists(*sp::spoolerReadyPath()); }));
   }
 
@@ -138,7 +140,7 @@ class PrePrintRoad : public ::testing::Test {
   Printed print(const std::string& script, const std::string& boxAnswers = "") {
     const std::string scriptPath = root() + "/dialogs.script";
     std::ofstream(scriptPath) << script;
-    std::vector<std::string> env{kFastClock, "QV_DRIVER_DIR=" QV_DRIVER_DIR, "QV_DIALOG_SCRIPT=" + scriptPath,
+    std::vector<std::string> env{"QV_DRIVER_DIR=" QV_DRIVER_DIR, "QV_DIALOG_SCRIPT=" + scriptPath,
                                  "QV_DIALOG_RECORD=" + root() + "/boxes.log"};
     if (!boxAnswers.empty()) env.push_back("QV_DIALOG_ANSWERS=" + boxAnswers);
     const std::string out = root() + "/qvprint.out";
@@ -146,7 +148,8 @@ class PrePrintRoad : public ::testing::Test {
                                "draft", "--paper", "a6", image},
                    root(), env);
     Printed r;
-    r.exit = p.wait(120s);
+    // A silent printer holds the check for minutes of the clock.
+    r.exit = p.wait(120s, 1'200'000);
     r.said = text(out);
     return r;
   }

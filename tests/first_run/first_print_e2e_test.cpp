@@ -24,6 +24,7 @@
 #include "platform/machine/port_kinds.h"
 #include "platform/machine/test_machine.h"
 #include "support/child_process.h"
+#include "support/clock_speed.h"
 #include "support/spool_job.h"
 
 namespace {
@@ -223,10 +224,7 @@ TEST_F(FirstRun, DecodeReadsQvprintsOwnSpoolFileOfEveryModel) {
 // clock of asking it, as a line when its standard error is no terminal.
 TEST_F(FirstRun, ASilentPrinterIsNamedWithinThreeSecondsOfTheClock) {
   // This process reads the machine's clock, shared with qvprint's processes.
-  struct ClockSpeed {
-    ClockSpeed() { qv::platform::clock::setSpeed(4); }
-    ~ClockSpeed() { qv::platform::clock::setSpeed(1); }
-  } fast;
+  const qv::platform::testing::ScopedClockSpeed fast(4);
   const std::vector<std::string> env{"QV_CLOCK_SPEED=4", "QV_DRIVER_DIR=" QV_DRIVER_DIR};
   ChildProcess printer(QV_QVPRINTER, {"--model", "kd", "--port", "USB001", "--quality", "draft", "--paper", "a6"},
                        machine.root(), env);

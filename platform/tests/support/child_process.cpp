@@ -1,5 +1,7 @@
 #include "support/child_process.h"
 
+#include "platform/machine/clock.h"
+
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -99,7 +101,14 @@ std::optional<std::string> ChildProcess::readLine(std::chrono::milliseconds time
   }
 }
 
-int ChildProcess::wait(std::chrono::milliseconds timeout) {
+int ChildProcess::wait(std::chrono::milliseconds timeout) { return waitUntil(timeout, nullptr); }
+
+int ChildProcess::wait(std::chrono::milliseconds timeout, unsigned clockMilliseconds) {
+  const clock::Timeout onClock(clockMilliseconds);
+  return waitUntil(timeout, &onClock);
+}
+
+int ChildProcess::waitUntil(std::chrono::milliseconds timeout, const clock::Timeout* onClock) {
   if (pid_ <= 0) return -1;
   if (status_) return *status_;
   const auto deadline = std::chrono::steady_clock::now() + timeout;
@@ -107,7 +116,8 @@ int ChildProcess::wait(std::chrono::milliseconds timeout) {
   while (true) {
     const pid_t r = ::waitpid(pid_, &st, WNOHANG);
     if (r == pid_) break;
-    if (r < 0 || std::chrono::steady_clock::now() >= deadline) {
+    const bool late = std::chrono::steady_clock::now() >= deadline && (!onClock || onClock->expired());
+    if (r < 0 || late) {
       kill();
       return -1;
     }

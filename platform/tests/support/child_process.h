@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+namespace qv::platform::clock {
+class Timeout;
+}
+
 namespace qv::platform::testing {
 
 class ChildProcess {
@@ -31,9 +35,18 @@ class ChildProcess {
   std::optional<std::string> readLine(std::chrono::milliseconds timeout = std::chrono::seconds(20));
   // The exit code, or -1 when it did not exit normally in time (it is then killed).
   int wait(std::chrono::milliseconds timeout = std::chrono::seconds(60));
+  // The same, for a process whose work is mostly waiting on the machine's
+  // clock: it is given up only once both `timeout` of real time and
+  // `clockMilliseconds` of the clock have passed. A test that runs its
+  // helpers on a fast clock sets the same speed in its own process
+  // (clock::setSpeed), so that this wait reads their shared clock, which a
+  // starved peer holds back.
+  int wait(std::chrono::milliseconds timeout, unsigned clockMilliseconds);
   void kill();
 
  private:
+  int waitUntil(std::chrono::milliseconds timeout, const clock::Timeout* onClock);
+
   pid_t pid_ = -1;
   int out_ = -1;
   std::string buffered_;

@@ -27,6 +27,7 @@
 #include "platform/machine/test_machine.h"
 #include "platform/testing/switches.h"
 #include "support/child_process.h"
+#include "support/clock_speed.h"
 #include "support/spool_job.h"
 
 namespace {
@@ -42,7 +43,7 @@ using namespace std::chrono_literals;
 // The monitor's seconds of waiting (the check's exchanges among them) pass
 // in a tenth of the time: faster, its windows for the printer's replies
 // shrink below what a starved machine gives the printer to answer in.
-const std::vector<std::string> kFastClock{"QV_CLOCK_SPEED=10", "QV_DRIVER_DIR=" QV_DRIVER_DIR};
+const std::vector<std::string> kDriverDir{"QV_DRIVER_DIR=" QV_DRIVER_DIR};
 
 std::optional<pid_t> pidIn(const std::string& path) {
   std::ifstream in(path);
@@ -63,6 +64,9 @@ bool running(pid_t pid) {
 const Bytes kStatusQuery{0xA5, 0x00, 0x05, 0x50, 0xE0, 0x81, 0x00, 0xFF};
 
 // Pages on A6, a quarter of Letter, to keep each run short.
+// A print's deadline on the hosts' clock, for roads that wait minutes of it.
+constexpr unsigned kPrintClockMs = 1'200'000;
+
 class QvprintSpoolerRoad : public ::testing::Test {
  protected:
   void SetUp() override { image = qv::spooler::testing::writeRampImage(machine.root()); }
@@ -71,7 +75,7 @@ class QvprintSpoolerRoad : public ::testing::Test {
   std::vector<std::string> run(std::vector<std::string> args) {
     std::vector<std::string> all{"--model", model, "--quality", "draft", "--paper", "a6", image};
     all.insert(all.end(), args.begin(), args.end());
-    auto p = std::make_unique<ChildProcess>(QV_QVPRINT, all, machine.root(), kFastClock);
+    auto p = std::make_unique<ChildProcess>(QV_QVPRINT, all, machine.root(), kDriverDir);
     std::vector<std::string> lines;
     while (std::optional<std::string> line = p->readLine(120s)) lines.push_back(*line);
     EXPECT_EQ(p->wait(120s), 0);
@@ -96,7 +100,7 @@ class QvprintSpoolerRoad : public ::testing::Test {
   Said runWith(const std::string& script) {
     const std::string out = machine.root() + "/qvprint.out";
     Said r;
-    r.exit = startQvprint(script.empty() ? std::nullopt : std::optional(script), out)->wait(120s);
+    r.exit = startQvprint(script.empty() ? std::nullopt : std::optional(script), out)->wait(120s, kPrintClockMs);
     const Bytes b = readBytes(out);
     r.text.assign(b.begin(), b.end());
     return r;
@@ -107,7 +111,7 @@ class QvprintSpoolerRoad : public ::testing::Test {
   // `pages` copies of the page make one document.
   std::unique_ptr<ChildProcess> startQvprint(const std::optional<std::string>& script, const std::string& out,
                                              int pages = 1) {
-    std::vector<std::string> env = kFastClock;
+    std::vector<std::string> env = kDriverDir;
     if (script) {
       const std::string path = out + ".script";
       std::ofstream(path) << *script;
@@ -127,7 +131,7 @@ class QvprintSpoolerRoad : public ::testing::Test {
     auto p = std::make_unique<ChildProcess>(
         QV_QVPRINTER,
         std::vector<std::string>{"--model", model, "--port", "USB001", "--quality", "draft", "--paper", "a6", "--draw"},
-        machine.root(), kFastClock);
+        machine.root(), kDriverDir);
     EXPECT_TRUE(waitFor([&] { return fs::exists(printerReady()); }, 60s));
     return p;
   }
@@ -138,7 +142,7 @@ class QvprintSpoolerRoad : public ::testing::Test {
         QV_QVPRINTER,
         std::vector<std::string>{"--model", model, "--port", "USB001", "--quality", "draft", "--paper", "a6", "--draw",
                                  "--at", "5000", fault},
-        machine.root(), kFastClock);
+        machine.root(), kDriverDir);
     EXPECT_TRUE(waitFor([&] { return fs::exists(printerReady()); }, 60s));
     return p;
   }
@@ -147,6 +151,9 @@ class QvprintSpoolerRoad : public ::testing::Test {
   std::string printerReady() { return *sp::printerReadyPath(u"USB001"); }
 
   qv::platform::ScopedMachine machine;
+  // The hosts' clock, ten times real speed, is also this process's (they
+  // inherit it): a wait here reads the clock they run on.
+  const qv::platform::testing::ScopedClockSpeed fast{10};
   std::string image;
   std::string model = "kd";
 };
@@ -195,6 +202,8 @@ struct FaultRoad {
   // The documents the job became at the printer: a copy cut by the fault,
   // then the one printed again from its start; `verdict` is the last one's.
   unsigned copies = 1;
+  // Of the hosts' clock: a road that spends many minutes of it runs faster.
+  double clockSpeed = 10;
 };
 
 const FaultRoad kFaultRoads[] = {
@@ -214,8 +223,10 @@ const FaultRoad kFaultRoads[] = {
      "job 1 was cancelled by the printer: it reported a failure", "cancelled\n"},
     {"SilentTalksAgain", "silent", "", 0, "talk", 0, "printed on QV kd", "complete 1 pages\n"},
     {"CoverClosedAgain", "cover-open", "", 0, "cover-close", 0, "printed on QV kd", "complete 1 pages\n"},
+    // The monitor flushes the cancelled job into a printer that takes
+    // nothing, each block given up after its write time-out: minutes.
     {"CoverOpenCancelledInTheQueue", "cover-open", "", 0, "cover-close", 1, "job 1 was cancelled in the queue",
-     "cancelled\n", true, true},
+     "cancelled\n", true, true, 1, 100},
     // The person leaves the dialog open and cancels the job in the queue.
     {"PaperOutCancelledInTheQueueWithItsDialogOpen", "paper-out", "255 wait 600000\n", 255, "load-paper", 1,
      "job 1 was cancelled in the queue", "cancelled\n", true, true},
@@ -235,6 +246,7 @@ class QvprintFaultRoad : public QvprintSpoolerRoad, public ::testing::WithParamI
 
 TEST_P(QvprintFaultRoad, EndsAndTheNextJobPrints) {
   const FaultRoad& c = GetParam();
+  const qv::platform::testing::ScopedClockSpeed speed(c.clockSpeed);
   const std::unique_ptr<ChildProcess> printerHost = startPrinterWith(c.fault);
   ChildProcess& printer = *printerHost;
   const std::string out = machine.root() + "/fault.out";
@@ -259,7 +271,7 @@ TEST_P(QvprintFaultRoad, EndsAndTheNextJobPrints) {
   };
   if (!c.mendAfterExit) mend();
   const Bytes said = readBytes(out);
-  EXPECT_EQ(first.wait(120s), c.exit) << std::string(said.begin(), said.end());
+  EXPECT_EQ(first.wait(120s, kPrintClockMs), c.exit) << std::string(said.begin(), said.end());
   if (c.mendAfterExit) {
     EXPECT_TRUE(faultShows()) << "the fault was mended before qvprint ended";
     mend();
@@ -319,7 +331,7 @@ TEST_P(QvprintRelayedDialogs, ReachTheSubmitterOfTheJob) {
   ASSERT_EQ(first.exit, 0) << first.text;
   const std::unique_ptr<ChildProcess> printerHost = startPrinterWith("paper-out");
   ChildProcess& printer = *printerHost;
-  ChildProcess spooler(QV_QVSPOOLER, {}, machine.root(), kFastClock);
+  ChildProcess spooler(QV_QVSPOOLER, {}, machine.root(), kDriverDir);
   ASSERT_TRUE(waitFor([&] { return fs::exists(*sp::spoolerReadyPath()); }, 60s));
 
   const std::string out = machine.root() + "/relay.out";
@@ -366,7 +378,7 @@ TEST_P(QvprintCutAtPaperOut, LeavesThePrinterReadyForTheNextJob) {
   const Said first = runWith("");
   ASSERT_EQ(first.exit, 0) << first.text;
   const std::unique_ptr<ChildProcess> printer = startPrinterWith("paper-out");
-  ChildProcess spooler(QV_QVSPOOLER, {}, machine.root(), kFastClock);
+  ChildProcess spooler(QV_QVSPOOLER, {}, machine.root(), kDriverDir);
   ASSERT_TRUE(waitFor([&] { return fs::exists(*sp::spoolerReadyPath()); }, 60s));
   const auto document = [&](size_t n) { return printed() + "/job-" + std::to_string(n); };
   const size_t before = std::count_if(fs::directory_iterator(printed()), fs::directory_iterator(), [](const auto& e) {
@@ -439,7 +451,7 @@ TEST_P(QvprintEndedWhileSpooling, LeavesNothingBehindAndTheNextJobPrints) {
   const Said first = runWith("");
   ASSERT_EQ(first.exit, 0) << first.text;
   const std::unique_ptr<ChildProcess> printer = startPrinter();
-  ChildProcess spooler(QV_QVSPOOLER, {}, machine.root(), kFastClock);
+  ChildProcess spooler(QV_QVSPOOLER, {}, machine.root(), kDriverDir);
   ASSERT_TRUE(waitFor([&] { return fs::exists(*sp::spoolerReadyPath()); }, 60s));
   const std::string spoolFolder = fs::path(*sp::spoolFilePath(1)).parent_path().string();
   const size_t documentsBefore = filesEnding(printed(), ".prn");
@@ -527,7 +539,7 @@ TEST_F(QvprintSpoolerRoad, SeveralWritingToFilesAtOnceShareTheNewPrinter) {
         "/bin/sh",
         std::vector<std::string>{"-c", "exec \"$0\" \"$@\" >\"" + file(i) + ".out\" 2>&1", QV_QVPRINT, "--model",
                                  "kd", "--quality", "draft", "--paper", "a6", image, "-o", file(i) + ".prn"},
-        machine.root(), kFastClock));
+        machine.root(), kDriverDir));
   }
   for (int i = 0; i < kRuns; ++i) {
     const int exit = runs[i]->wait(300s);
@@ -549,7 +561,7 @@ TEST_F(QvprintSpoolerRoad, APrinterOutOfRoomFailsTheDocumentAndPrintsTheNext) {
   ChildProcess printer("/bin/sh",
                        {"-c", "exec \"$0\" \"$@\" 2>\"" + log + "\"", QV_QVPRINTER, "--model", "kd", "--port",
                         "USB001", "--quality", "draft", "--paper", "a6"},
-                       machine.root(), kFastClock);
+                       machine.root(), kDriverDir);
   ASSERT_TRUE(waitFor([&] { return fs::exists(printerReady()); }, 60s));
   qv::platform::spooler::limitPrintedRoom(3000);
   const Said cut = runWith("");
@@ -580,7 +592,7 @@ TEST_F(QvprintSpoolerRoad, APrinterOutOfRoomFailsTheDocumentAndPrintsTheNext) {
   EXPECT_EQ(queuedJobs().size(), 1u) << "the job kept in error went";
   ChildProcess restart(QV_QVADMIN, {"restart", "1"}, machine.root());
   EXPECT_EQ(restart.wait(30s), 0);
-  ChildProcess spooler(QV_QVSPOOLER, {"--once"}, machine.root(), kFastClock);
+  ChildProcess spooler(QV_QVSPOOLER, {"--once"}, machine.root(), kDriverDir);
   EXPECT_EQ(spooler.wait(120s), 0);
   const Bytes again = readBytes(printed() + "/job-3.done");
   EXPECT_EQ(std::string(again.begin(), again.end()), "complete 1 pages\n");
@@ -598,7 +610,7 @@ TEST_F(QvprintSpoolerRoad, AJobThePrinterCannotDecodeEndsTheRunAndStaysInTheQueu
   // The first-print prompt comes on every run, as this printer asks for the
   // host's values; unanswered, the job goes on.
   ChildProcess printer(QV_QVPRINTER, {"--model", "kf", "--port", "USB001", "--quality", "draft", "--paper", "a6"},
-                       machine.root(), kFastClock);
+                       machine.root(), kDriverDir);
   ASSERT_TRUE(waitFor([&] { return fs::exists(printerReady()); }, 60s));
   const std::string kdId = std::to_string(qv::uiRules(qv::findModel("kd")->id).deviceId);
   ChildProcess answerAsKd(QV_QVPRINTER, {"--port", "USB001", "ctl", "set", "19", kdId}, machine.root());
@@ -657,7 +669,7 @@ TEST_F(QvprintSpoolerRoad, PrintsTheSpoolFilesStreamAndStopsWhatItStarted) {
 // printer's own copy drawn, and the printer is left running.
 TEST_F(QvprintSpoolerRoad, UsesAPrinterThatRunsAndLeavesItRunning) {
   ChildProcess printer(QV_QVPRINTER, {"--model", "kd", "--port", "USB001", "--quality", "draft", "--paper", "a6"},
-                       machine.root(), kFastClock);
+                       machine.root(), kDriverDir);
   ASSERT_TRUE(waitFor([&] { return fs::exists(printerReady()); }, 60s));
   // A printer started without --draw gives its verdict but draws no page,
   // and qvprint names none.
@@ -681,7 +693,7 @@ TEST_F(QvprintSpoolerRoad, HasASpoolerStartedBeforeThePrinterOpenItsPort) {
   other.name = u"Other";
   other.port = u"USB009";
   ASSERT_TRUE(sp::addPrinter(other));
-  ChildProcess spooler(QV_QVSPOOLER, {}, machine.root(), kFastClock);
+  ChildProcess spooler(QV_QVSPOOLER, {}, machine.root(), kDriverDir);
   ASSERT_TRUE(waitFor([&] { return fs::exists(*sp::spoolerReadyPath()); }, 60s));
   run({});
   const Bytes done = readBytes(printed() + "/job-1.done");
@@ -717,7 +729,7 @@ TEST_F(QvprintSpoolerRoad, AnInterruptStopsTheHostsItStarted) {
 TEST_F(QvprintSpoolerRoad, AsksThePrinterBeforeTheDocumentAndPrintsWithNobodyToAnswer) {
   ChildProcess printer(QV_QVPRINTER,
                        {"--model", "kd", "--port", "USB001", "--quality", "draft", "--paper", "a6", "--keep-received"},
-                       machine.root(), kFastClock);
+                       machine.root(), kDriverDir);
   ASSERT_TRUE(waitFor([&] { return fs::exists(printerReady()); }, 60s));
   const Said run = runWith("");
   EXPECT_EQ(run.exit, 0) << run.text;
@@ -770,7 +782,7 @@ TEST_P(QvprintRefusedDocument, SaysWhyAndStopsWhatItStarted) {
   if (!c.printerState.empty()) {
     printer = std::make_unique<ChildProcess>(
         QV_QVPRINTER, std::vector<std::string>{"--model", "kd", "--port", "USB001", "--quality", "draft", "--paper", "a6"},
-        machine.root(), kFastClock);
+        machine.root(), kDriverDir);
     ASSERT_TRUE(waitFor([&] { return fs::exists(printerReady()); }, 60s));
     for (const std::string& command : c.printerState) {
       ChildProcess ctl(QV_QVPRINTER, {"--port", "USB001", "ctl", command}, machine.root());
