@@ -4,8 +4,9 @@
 // the job's spool file (-o) and prints it through qvspooler and the model's
 // monitor into qvprinter. Checked per case: the printer's copy is the
 // command stream inside the spool file, the printer read every page, the job
-// left the queue, and the stream decodes into dots on the page with every
-// swath carrying exactly the dots it reports firing. Read back from the
+// left the queue, and the stream decodes into exactly the dots the core
+// halftoned, on the page, every swath carrying the dots it reports firing.
+// One print per case serves all of it. Read back from the
 // printed page, a grey ramp is neutral and on tone and the colour ramps keep
 // their hue on every model.
 #include <gtest/gtest.h>
@@ -184,71 +185,6 @@ class QvprintRoad : public ::testing::Test {
   platform::ScopedMachine machine;
 };
 
-class QvprintModels : public QvprintRoad, public ::testing::WithParamInterface<Case> {};
-
-TEST_P(QvprintModels, ThePrintersCopyIsTheSpoolFilesStreamAndDecodesIntoItsDots) {
-  const Case& c = GetParam();
-  const ModelDescriptor& model = *findModel(c.model);
-  const std::string spoolPath = machine.root() + "/job.prn";
-  const Run run = print(c, spoolPath);
-  std::string said;
-  for (const std::string& line : run.said) said += line + "\n";
-  ASSERT_EQ(run.exit, 0) << said;
-  ASSERT_FALSE(run.printedStream.empty()) << said;
-
-  // The printer's copy is the stream inside the spool file, byte for byte.
-  const Bytes spool = readBytes(spoolPath);
-  const decode::SpoolSplit split = decode::splitSpoolFile(spool, decode::ejectCommandOf(model));
-  ASSERT_TRUE(split) << split.error.offset << ": " << split.error.message;
-  const Bytes stream(spool.begin() + static_cast<ptrdiff_t>(split.framing.streamBegin),
-                     spool.begin() + static_cast<ptrdiff_t>(split.framing.streamEnd));
-  const Bytes printed = readBytes(run.printedStream);
-  ASSERT_FALSE(printed.empty());
-  EXPECT_TRUE(printed == stream) << "the printer's copy (" << printed.size()
-                                 << " bytes) differs from the spool file's stream (" << stream.size() << " bytes)";
-
-  // The printer read every page and the job left the queue.
-  const std::string done = run.printedStream.substr(0, run.printedStream.size() - 4) + ".done";
-  const Bytes verdict = readBytes(done);
-  EXPECT_EQ(std::string(verdict.begin(), verdict.end()), "complete " + std::to_string(c.pages) + " pages\n");
-  EXPECT_EQ(jobsQueued(u"QV " + platform::utf8ToUtf16(c.model)), 0u);
-
-  // Every dot on the page, every swath carrying the dots it reports.
-  const decode::DecodeResult decoded = decode::decodeStream(printed, decodeSettingsOf(c));
-  ASSERT_TRUE(decoded) << "offset " << decoded.error.offset << ": " << decoded.error.message;
-  EXPECT_TRUE(decoded.job.endedNormally);
-  ASSERT_EQ(decoded.job.pages.size(), static_cast<size_t>(c.pages));
-  for (const decode::DecodedPage& page : decoded.job.pages) {
-    SCOPED_TRACE(::testing::Message() << "page " << page.index + 1);
-    EXPECT_EQ(page.dotsOffPage, 0u);
-    uint64_t dots = 0;
-    for (const decode::DotPlane& plane : page.planes) dots += plane.count();
-    EXPECT_GT(dots, 0u);
-    // Protocol B reports a swath's dots in coarse units; only protocol A's
-    // reports count them one by one.
-    if (model.protocol != Protocol::A && model.protocol != Protocol::A2) continue;
-    int bad = 0;
-    for (size_t i = 0; i < page.swaths.size();) {
-      // An over-dense swath prints as complementary passes after one report.
-      std::array<uint64_t, 7> carried = page.swaths[i].decodedDots;
-      size_t j = i + 1;
-      for (; j < page.swaths.size() && page.swaths[j].reportedDots == std::array<uint64_t, 7>{}; ++j)
-        for (size_t ch = 0; ch < 7; ++ch) carried[ch] += page.swaths[j].decodedDots[ch];
-      if (page.swaths[i].reportedDots != carried) ++bad;
-      i = j;
-    }
-    EXPECT_EQ(bad, 0) << "swaths whose report differs from their dots, of " << page.swaths.size();
-  }
-}
-
-INSTANTIATE_TEST_SUITE_P(Cases, QvprintModels, ::testing::ValuesIn(cases()),
-                         [](const ::testing::TestParamInfo<Case>& i) {
-                           std::string name = std::string(i.param.model) + "_" + i.param.quality + "_" + i.param.media +
-                                              "_" + (*i.param.inkset ? i.param.inkset : "default") + "_" +
-                                              std::to_string(i.param.pages);
-                           return name;
-                         });
-
 // The dots the printer fires, by the decoder's grid, from the lines the
 // core handed its formatter: each Raster_Line row's bits on its ink's plane,
 // every line spanning rowsPerLine rows. A line past the page's length never
@@ -353,43 +289,80 @@ void expectSameDots(const WantPlanes& want, const decode::DecodedPage& got) {
   }
 }
 
-class QvprintHalftonedDots : public QvprintRoad, public ::testing::WithParamInterface<Case> {};
+class QvprintModels : public QvprintRoad, public ::testing::WithParamInterface<Case> {};
 
-// The lines the core hands its formatter in the framework host, kept by the
-// strip capture preloaded into the road's processes, are what the printer's
-// copy decodes into.
-TEST_P(QvprintHalftonedDots, TheDecodedDotsAreTheHalftonedPlanes) {
+// The lines the core hands its formatter in the framework host are kept by
+// the strip capture preloaded into the road's processes.
+TEST_P(QvprintModels, ThePrintersCopyIsTheSpoolFilesStreamAndDecodesIntoTheHalftonedDots) {
   const Case& c = GetParam();
-  const std::string capturePath = machine.root() + "/strips.bin";
+  const ModelDescriptor& model = *findModel(c.model);
+  const std::string spoolPath = machine.root() + "/job.prn", capturePath = machine.root() + "/strips.bin";
   std::vector<std::string> environment = kFastClock;
   environment.insert(environment.end(), {"LD_PRELOAD=" QV_STRIP_CAPTURE_LIBRARY, "QV_STRIP_CAPTURE=" + capturePath,
                                          "ASAN_OPTIONS=verify_asan_link_order=0"});
-  const Run run = print(c, machine.root() + "/job.prn", environment);
+  const Run run = print(c, spoolPath, environment);
   std::string said;
   for (const std::string& line : run.said) said += line + "\n";
   ASSERT_EQ(run.exit, 0) << said;
   ASSERT_FALSE(run.printedStream.empty()) << said;
+
+  // The printer's copy is the stream inside the spool file, byte for byte.
+  const Bytes spool = readBytes(spoolPath);
+  const decode::SpoolSplit split = decode::splitSpoolFile(spool, decode::ejectCommandOf(model));
+  ASSERT_TRUE(split) << split.error.offset << ": " << split.error.message;
+  const Bytes stream(spool.begin() + static_cast<ptrdiff_t>(split.framing.streamBegin),
+                     spool.begin() + static_cast<ptrdiff_t>(split.framing.streamEnd));
+  const Bytes printed = readBytes(run.printedStream);
+  ASSERT_FALSE(printed.empty());
+  EXPECT_TRUE(printed == stream) << "the printer's copy (" << printed.size()
+                                 << " bytes) differs from the spool file's stream (" << stream.size() << " bytes)";
+
+  // The printer read every page and the job left the queue.
+  const std::string done = run.printedStream.substr(0, run.printedStream.size() - 4) + ".done";
+  const Bytes verdict = readBytes(done);
+  EXPECT_EQ(std::string(verdict.begin(), verdict.end()), "complete " + std::to_string(c.pages) + " pages\n");
+  EXPECT_EQ(jobsQueued(u"QV " + platform::utf8ToUtf16(c.model)), 0u);
 
   std::vector<capture::Page> pages;
   std::string error;
   ASSERT_TRUE(capture::readCapture(readBytes(capturePath), pages, error)) << error;
   ASSERT_EQ(pages.size(), static_cast<size_t>(c.pages)) << "pages the core started";
 
+  // Every dot on the page is a dot the core halftoned, every one of them
+  // prints, and every swath carries the dots it reports.
   const decode::DecodeSettings settings = decodeSettingsOf(c);
-  const decode::DecodeResult decoded = decode::decodeStream(readBytes(run.printedStream), settings);
+  const decode::DecodeResult decoded = decode::decodeStream(printed, settings);
   ASSERT_TRUE(decoded) << "offset " << decoded.error.offset << ": " << decoded.error.message;
+  EXPECT_TRUE(decoded.job.endedNormally);
   ASSERT_EQ(decoded.job.pages.size(), pages.size());
   for (size_t n = 0; n < pages.size(); ++n) {
     SCOPED_TRACE(::testing::Message() << "page " << n + 1);
-    const decode::DecodedPage& got = decoded.job.pages[n];
+    const decode::DecodedPage& page = decoded.job.pages[n];
     ASSERT_FALSE(pages[n].strips.empty());
-    EXPECT_EQ(got.printModeCode, static_cast<int32_t>(pages[n].printModeCode));
-    EXPECT_EQ(got.dotsOffPage, 0u);
-    expectSameDots(expectedDots(*findModel(c.model), pages[n], settings.resolutionCode, got), got);
+    EXPECT_EQ(page.printModeCode, static_cast<int32_t>(pages[n].printModeCode));
+    EXPECT_EQ(page.dotsOffPage, 0u);
+    uint64_t dots = 0;
+    for (const decode::DotPlane& plane : page.planes) dots += plane.count();
+    EXPECT_GT(dots, 0u);
+    expectSameDots(expectedDots(model, pages[n], settings.resolutionCode, page), page);
+    // Protocol B reports a swath's dots in coarse units; only protocol A's
+    // reports count them one by one.
+    if (model.protocol != Protocol::A && model.protocol != Protocol::A2) continue;
+    int bad = 0;
+    for (size_t i = 0; i < page.swaths.size();) {
+      // An over-dense swath prints as complementary passes after one report.
+      std::array<uint64_t, 7> carried = page.swaths[i].decodedDots;
+      size_t j = i + 1;
+      for (; j < page.swaths.size() && page.swaths[j].reportedDots == std::array<uint64_t, 7>{}; ++j)
+        for (size_t ch = 0; ch < 7; ++ch) carried[ch] += page.swaths[j].decodedDots[ch];
+      if (page.swaths[i].reportedDots != carried) ++bad;
+      i = j;
+    }
+    EXPECT_EQ(bad, 0) << "swaths whose report differs from their dots, of " << page.swaths.size();
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Cases, QvprintHalftonedDots, ::testing::ValuesIn(cases()),
+INSTANTIATE_TEST_SUITE_P(Cases, QvprintModels, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<Case>& i) {
                            return std::string(i.param.model) + "_" + i.param.quality + "_" + i.param.media + "_" +
                                   (*i.param.inkset ? i.param.inkset : "default") + "_" + std::to_string(i.param.pages);

@@ -13,9 +13,20 @@ namespace qv::spooler::testing {
 
 namespace sp = qv::platform::spooler;
 
+// Read at once: pages run to megabytes, and a byte at a time is slow
+// unoptimised. What has no size up front (a pipe) is read as it comes.
 Bytes readBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return Bytes(std::istreambuf_iterator<char>(in), {});
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
+  const std::streamoff size = in ? static_cast<std::streamoff>(in.tellg()) : -1;
+  if (size < 0) {
+    std::ifstream again(path, std::ios::binary);
+    return Bytes(std::istreambuf_iterator<char>(again), {});
+  }
+  Bytes b(static_cast<size_t>(size));
+  in.seekg(0);
+  in.read(reinterpret_cast<char*>(b.data()), size);
+  b.resize(static_cast<size_t>(in.gcount()));
+  return b;
 }
 
 bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit) {
