@@ -22,7 +22,9 @@
 //   greys leaves colour enough under it to fill the gaps between its dots;
 //   C, M and Y make up the rest. Draft's greys are black alone or colour
 //   alone, never both; on six-ink pages colour alone wherever it reads
-//   finer.
+//   finer, handing over to black with colour under it over the darkest
+//   nodes. Draft's photograph tables of four and seven inks, whose pages
+//   print black as composite colour, hold no black at all.
 // - Colours: a node keeps the black of its grey component and its C, M and Y
 //   are solved to print the input's CIELAB, black-point compensated like the
 //   greys, the darkest saturated colours of three inks keeping the input's

@@ -759,12 +759,10 @@ constexpr Shortfall kShortfalls[] = {
     // at 150 dpi, four dots a pixel. A pixel one black dot short of full
     // reads L* 42.7 at the darkest beside 17.9 for a full one, so a grey of
     // black alone between L* 21 and 42 spreads by more than 6 whatever the
-    // halftone. Black alone up to 13.6 in the mid greys; four and seven inks
-    // up to 13.3 in their greys of black alone, which those pages cannot
-    // print in colour (they fold a row's black into its colours); six inks
-    // up to 7.9 and three up to 9.9 in the darkest colours, three inks also
-    // in the darkest greys. Draft's glossy colour pages of the models that
-    // print those at 600 dpi hold.
+    // halftone. Black alone up to 13.6 in the mid greys, and four and seven
+    // inks held to the same; six inks up to 7.9 and three up to 9.9 in the darkest
+    // colours, three inks also in the darkest greys. Draft's glossy colour
+    // pages of the models that print those at 600 dpi hold.
     {"flat patches are fine",
      [](const Case& c) {
        const bool colour = c.inkset != "black";
