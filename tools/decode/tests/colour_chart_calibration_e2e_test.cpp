@@ -71,17 +71,18 @@ enum Circle { FullSaturation, HalfValue, HalfSaturation, kCircles };
 constexpr Rgb kSpotColours[] = {{208, 116, 0}};
 constexpr int kSpots = sizeof(kSpotColours) / sizeof(kSpotColours[0]);
 
-// The first values of every ramp from black to a colour, below its first
-// step: near-black colours, which a table's darkest cell interpolates.
+// And the first values of every ramp from black to a colour, below its
+// first step, which printed as a light, many-coloured speckle at Draft: the
+// table's darkest cell interpolates them.
 constexpr uint8_t kNearBlackValues[] = {4, 8, 12};
 constexpr int kNearBlackSteps = sizeof(kNearBlackValues) / sizeof(kNearBlackValues[0]);
 
-// Rows: the ramps from black, the ramps from white, the circles, the spots,
-// the near-black steps of each ramp from black to a colour.
+// Rows: the ramps from black, the ramps from white, the circles, the spots
+// followed by the near-black steps of each ramp from black to a colour.
 constexpr int kCircleRow = 2 * kRampColours;
 constexpr int kSpotRow = kCircleRow + kCircles;
-constexpr int kNearBlackRow = kSpotRow + 1;
-constexpr int kRows = kNearBlackRow + 1;
+constexpr int kRows = kSpotRow + 1;
+constexpr int kNearBlackColumn = kSpots;
 constexpr int kColumns = kHues;
 
 Rgb fromBlack(int colour, int step) {  // step 1..kRampSteps, the last the full colour
@@ -101,6 +102,7 @@ Rgb nearBlack(int colour, int step) {  // colour R..Y, step 0..kNearBlackSteps -
   return {kFullChannels[colour][0] ? v : uint8_t{0}, kFullChannels[colour][1] ? v : uint8_t{0},
           kFullChannels[colour][2] ? v : uint8_t{0}};
 }
+bool nearBlackStep(int row, int column) { return row == kSpotRow && column >= kNearBlackColumn; }
 Rgb onCircle(int circle, int hue) {
   const double s = circle == HalfSaturation ? 0.5 : 1.0, v = circle == HalfValue ? 0.5 : 1.0;
   const double h = hue * 6.0 / kHues;
@@ -122,12 +124,12 @@ bool patchAt(int row, int column, Rgb* rgb) {
     *rgb = fromWhite(row - kRampColours, column + 1);
   } else if (row < kSpotRow) {
     *rgb = onCircle(row - kCircleRow, column);
-  } else if (row < kNearBlackRow) {
-    if (column >= kSpots) return false;
+  } else if (column < kSpots) {
     *rgb = kSpotColours[column];
   } else {
-    if (column >= (kRampColours - R) * kNearBlackSteps) return false;
-    *rgb = nearBlack(R + column / kNearBlackSteps, column % kNearBlackSteps);
+    const int step = column - kNearBlackColumn;
+    if (step >= (kRampColours - R) * kNearBlackSteps) return false;
+    *rgb = nearBlack(R + step / kNearBlackSteps, step % kNearBlackSteps);
   }
   return true;
 }
@@ -521,9 +523,9 @@ template <class Check>
 void forEachColourPatch(const Chart& chart, Check check) {
   const double black = blackOf(chart);
   for (int row = 0; row < kRows; ++row) {
-    if (row == Grey || row == kRampColours + Grey || row == kNearBlackRow) continue;
-    for (const Patch& p : chart[row])
-      if (p.present) check(p, aimOf(colorimetry().ofBytes(p.input), black));
+    if (row == Grey || row == kRampColours + Grey) continue;
+    for (int column = 0; column < (row == kSpotRow ? kSpots : kColumns); ++column)
+      if (const Patch& p = chart[row][column]; p.present) check(p, aimOf(colorimetry().ofBytes(p.input), black));
   }
 }
 ::testing::Message patchName(const Patch& p) {
@@ -600,7 +602,7 @@ void rampsFromBlackLeaveItOneWay(const Chart& chart) {
     SCOPED_TRACE(kRampNames[colour]);
     std::vector<const Patch*> steps{&black};
     for (int step = 0; step < kNearBlackSteps; ++step)
-      steps.push_back(&chart[kNearBlackRow][(colour - R) * kNearBlackSteps + step]);
+      steps.push_back(&chart[kSpotRow][kNearBlackColumn + (colour - R) * kNearBlackSteps + step]);
     steps.push_back(&chart[colour][0]);
     for (size_t i = 1; i < steps.size(); ++i) {
       EXPECT_LE(steps[i - 1]->lab.L - steps[i]->lab.L, 2.0) << "L* steps back at " << patchName(*steps[i]);
@@ -643,9 +645,9 @@ void rampsFromBlackStartDarkest(const Chart& chart) {
 // it holds.
 void flatPatchesAreFineTo(const Chart& chart, double most, double nearBlack) {
   for (int row = 0; row < kRows; ++row)
-    for (const Patch& p : chart[row])
-      if (p.present) {
-        EXPECT_LE(p.grain, row == kNearBlackRow ? nearBlack : most) << "grain of " << patchName(p);
+    for (int column = 0; column < kColumns; ++column)
+      if (const Patch& p = chart[row][column]; p.present) {
+        EXPECT_LE(p.grain, nearBlackStep(row, column) ? nearBlack : most) << "grain of " << patchName(p);
       }
 }
 void flatPatchesAreFine(const Chart& chart) { flatPatchesAreFineTo(chart, 6.0, 6.0); }
