@@ -168,7 +168,7 @@ constexpr double kCompositeBlackInk = 3;
 // with the same noise, so a pixel between a black node and a colour node
 // prints the larger of its black and colour amounts per plane, not their
 // sum: lighter than either where both are near half; and black short of
-// full prints as as much of each colour, which is not neutral (the colours'
+// full prints as that much of each colour, which is not neutral (the colours'
 // dots fall on one another as at random). Such a table is made as the
 // three-ink one, black 0 at every node, so that what is interpolated is what
 // prints, on every row. Its greys keep black's tones, as the other qualities
@@ -1010,8 +1010,8 @@ class ColourSolver {
 
 // The black of a node: its grey component's.
 //
-// Colour nodes of the tables whose greys are black alone lay their grey
-// component in colour, and no black at all once a node is a grid step off the
+// Colour nodes of the four- and seven-ink tables whose greys are black alone
+// (Draft's that print Normal pages too) lay their grey component in colour, and no black at all once a node is a grid step off the
 // grey axis: the 300-dpi pages print black on a row that carries all three
 // colours as those colours, OR-ed into dots the colours already place, so
 // black under a colour prints as thinner colour, light and grainy, not dark.
@@ -1051,8 +1051,8 @@ std::vector<uint8_t> greyTable(const Params& p) {
 // as solved). A node on the cube's boundary (a colour with a channel empty or
 // full) takes its neighbour inward at a fifth of the weight, so that the
 // most colourful colours keep nearly all their reach; the grey axis stays as
-// solved. Tables whose greys are black alone keep their black as laid: the
-// 300-dpi pages fold it into the colours by rules of their own.
+// solved. Tables whose pages fold black under colour into the colours keep
+// their black as laid: the 300-dpi pages fold it by rules of their own.
 void smoothLattice(const ColourSolver& solver, bool smoothBlack, std::vector<Amounts>* lattice) {
   constexpr int kPasses = 12;
   constexpr double kShare = 0.5, kInward = 0.2, kDarkNodes = 2;
@@ -1127,14 +1127,15 @@ std::vector<Amounts> colourAmounts(Layout layout, const Params& p, std::vector<A
         const int node = nodeOf(i0, i1, i2);
         const double r = value(i0), g = value(i1), b = value(i2);
         const double gd = 1 - std::max({r, g, b});
-        const Amounts base = greyOf(grey, folds ? colourGrey.get() : nullptr, gd, std::max({r, g, b}) - std::min({r, g, b}));
+        const Amounts base =
+            greyOf(grey, folds ? colourGrey.get() : nullptr, gd, std::max({r, g, b}) - std::min({r, g, b}));
         Amounts& a = amounts[size_t(node)];
         if (i0 == i1 && i1 == i2) {
           a = base;
         } else {
           // Started from the neighbour solved just before: the inversion moves little.
           const int before = i2 > 0 ? node - 1 : i1 > 0 ? node - kGrid : i0 > 0 ? node - kGrid * kGrid : node;
-          // Tables whose greys are black alone keep black off colour nodes.
+          // Tables whose pages fold black under colour keep black off colour nodes.
           moreBlack[size_t(node)] = layout != Layout::CMY && base.k > 0 && !folds;
           a = solver.reach(solver.aimOf(r, g, b), base.k, before == node ? base : amounts[size_t(before)],
                            moreBlack[size_t(node)], kin->empty() ? nullptr : &(*kin)[size_t(node)]);

@@ -607,7 +607,8 @@ void rampsFromBlackLeaveItOneWay(const Chart& chart) {
     for (size_t i = 1; i < steps.size(); ++i) {
       EXPECT_LE(steps[i - 1]->lab.L - steps[i]->lab.L, 2.0) << "L* steps back at " << patchName(*steps[i]);
       if (chromaOf(steps[i]->lab) > 12) {
-        EXPECT_LE(hueDistance(steps[i]->lab, chart[colour][kRampSteps - 1].lab), 25.0) << "hue of " << patchName(*steps[i]);
+        EXPECT_LE(hueDistance(steps[i]->lab, chart[colour][kRampSteps - 1].lab), 25.0)
+            << "hue of " << patchName(*steps[i]);
       }
     }
   }
