@@ -98,16 +98,17 @@ const BYTE* tableOf(const Color_Table_Resource& r, const ModelDescriptor& m, LON
   return Locate_Color_Table(r, keys, k0 == 0 ? kGreyTableBytes : layoutOf(m, k0).planes * kLutPlaneBytes);
 }
 
-// The tables made without black: quality class 0 of four inks on every
-// medium the model prints Draft on at 300 dpi, where black prints as
-// composite black, unless the table prints Normal's 600-dpi pages too (plain
-// paper, where Normal takes the Draft tables for documents other than
-// photographs).
-bool madeWithoutBlack(const ModelDescriptor& m, LONG k0, LONG k1, LONG k3) {
-  constexpr LONG kPlainMedia = 0, kGlossyMedia = 2;
+// The tables made without black: quality class 0 of four and seven inks on
+// every medium the model prints Draft on at 300 dpi, where black prints as
+// composite black, unless the table prints Normal's 600-dpi pages too (the
+// graphics table on plain paper, where Normal takes the Draft tables for
+// documents other than photographs).
+bool madeWithoutBlack(const ModelDescriptor& m, LONG k0, LONG k1, LONG k3, LONG k4) {
+  constexpr LONG kPlainMedia = 0, kGlossyMedia = 2, kGraphics = 1;
   if (k3 != 0 || (k1 == kGlossyMedia && m.core.glossyColourQuality)) return false;
-  if (k1 == kPlainMedia && m.colorTables.qualityRule != ColorQualityRule::ByQuality) return false;
-  return layoutOf(m, k0).planes == 4;
+  if (k1 == kPlainMedia && k4 == kGraphics && m.colorTables.qualityRule != ColorQualityRule::ByQuality) return false;
+  const DWORD planes = layoutOf(m, k0).planes;
+  return planes == 4 || planes == 7;
 }
 
 class ColorDataTest : public ::testing::TestWithParam<const char*> {
@@ -219,7 +220,7 @@ TEST_P(ColorDataTest, InkLimitsAndBlackFollowMediaQualityAndIntent) {
     const int blackScale = int(blackScaleOf(model_, cmyk, media, quality));
     // Greys made without black may lay as much as composite black, which
     // prints every black dot as all three colours, whatever the medium.
-    const bool greysAsComposite = madeWithoutBlack(model_, cmyk, media, quality);
+    const bool greysAsComposite = madeWithoutBlack(model_, cmyk, media, quality, 0);
     int m = 0;
     for (int n = 0; n < int(kLutPlaneBytes); ++n) {
       if (greysAsComposite && n % (kSteps * kSteps + kSteps + 1) == 0) continue;
@@ -242,26 +243,28 @@ TEST_P(ColorDataTest, InkLimitsAndBlackFollowMediaQualityAndIntent) {
   };
   // Where Draft's black prints as black; elsewhere its tables hold none.
   for (const LONG media : {Plain, Glossy})
-    if (!madeWithoutBlack(model_, cmyk, media, Draft)) {
-      EXPECT_GT(blackAtDarkGrey(media, Draft, 0), blackAtDarkGrey(media, Best, 0))
-          << "draft starts black earlier, media " << media;
-    }
+    for (const LONG table : {0, 1})
+      if (!madeWithoutBlack(model_, cmyk, media, Draft, table)) {
+        EXPECT_GT(blackAtDarkGrey(media, Draft, table), blackAtDarkGrey(media, Best, table))
+            << "draft starts black earlier, media " << media << ", table " << table;
+      }
   EXPECT_GT(blackAtDarkGrey(Plain, Best, 1), blackAtDarkGrey(Plain, Best, 0)) << "graphics start black earlier";
   // Photographs keep light greys free of black.
   const Table photo{tableOf(data.resource(), model_, cmyk, Glossy, 0, Best, 0)};
   EXPECT_EQ(photo.at(l.k, node(4, 4, 4)), 0);
 }
 
-// The tables of quality class 0 print on 300-dpi pages, which print black on
-// a row holding all three colours as those colours, OR-ed into the dots the
-// colours already place. So a dark colour must not lean on black under it, and
-// the ink limit must not trade its dark inks for light ones: one grid step
-// from black towards any colour, the node still prints dark when its black
-// turns into colour. The four-ink tables of those pages hold no black at all:
-// the engine mixes a node's black with its neighbours' colour, and OR-ed
-// together they print as the larger, not the sum. Glossy colour pages of the
-// models that print them one quality denser are 600-dpi pages, where black
-// prints as black.
+// The tables of quality class 0 of four and seven inks print on 300-dpi
+// pages, which print black on a row holding all three colours as those
+// colours, OR-ed into the dots the colours already place. So a dark colour
+// must not lean on black under it, and the ink limit must not trade its dark
+// inks for light ones: one grid step from black towards any colour, the node
+// still prints dark when its black turns into colour. Most of those tables
+// hold no black at all: the engine mixes a node's black with its neighbours'
+// colour, and OR-ed together they print as the larger, not the sum. Glossy
+// colour pages of the models that print them one quality denser, and six-ink
+// Draft pages, are 600-dpi pages, where black prints as black: there the
+// darkest colours may take black under them, and still print dark.
 TEST_P(ColorDataTest, DraftDarkColoursStayDarkWhenBlackPrintsAsColour) {
   Loaded_Color_Data data(testing::Color_Data_Path(model_.prefix.data(), 1));
   ASSERT_TRUE(data.ok());
@@ -278,7 +281,7 @@ TEST_P(ColorDataTest, DraftDarkColoursStayDarkWhenBlackPrintsAsColour) {
           const Layout l = layoutOf(model_, k0);
           const Table t{tableOf(data.resource(), model_, k0, k1, k2, 0, k4)};
           ASSERT_NE(t.t, nullptr);
-          if (madeWithoutBlack(model_, k0, k1, 0)) {
+          if (madeWithoutBlack(model_, k0, k1, 0, k4)) {
             int blackNodes = 0;
             for (int n = 0; n < int(kLutPlaneBytes); ++n) blackNodes += t.at(l.k, n) != 0;
             EXPECT_EQ(blackNodes, 0) << "nodes with black";
@@ -286,7 +289,7 @@ TEST_P(ColorDataTest, DraftDarkColoursStayDarkWhenBlackPrintsAsColour) {
           for (const auto& c : colours) {
             const int n = node(c[0], c[1], c[2]);
             SCOPED_TRACE(::testing::Message() << "node " << c[0] << "," << c[1] << "," << c[2]);
-            if (l.k >= 0) {
+            if (l.k >= 0 && l.lc < 0) {
               EXPECT_EQ(t.at(l.k, n), 0) << "black under a colour";
             }
             EXPECT_LE(t.look(l, n, 1).L, 35.0);
@@ -331,7 +334,7 @@ TEST_P(ColorDataTest, DraftRampsFromBlackPrintDarkThroughTheEngine) {
     for (LONG k1 = 0; k1 < 6; ++k1)
       for (LONG k2 = 0; k2 < 2; ++k2)
         for (LONG k4 = 0; k4 < 2; ++k4) {
-          if (!madeWithoutBlack(model_, k0, k1, 0)) continue;
+          if (!madeWithoutBlack(model_, k0, k1, 0, k4)) continue;
           SCOPED_TRACE(::testing::Message() << "keys " << k0 << k1 << k2 << 0 << k4);
           const Layout l = layoutOf(model_, k0);
           const BYTE* table = tableOf(data.resource(), model_, k0, k1, k2, 0, k4);
@@ -383,10 +386,12 @@ TEST_P(ColorDataTest, LightInksTakeTheHighlights) {
 
 // Draft's six-ink greys on plain paper: black prints as black beside colour
 // on six-ink pages, but a black dot takes nearly all the light where a colour
-// dot takes about a third, so at 300 dpi the greys print finer in colour
-// alone; only the darkest, where black leaves next to no gaps, and black
-// itself keep black alone.
-TEST_P(ColorDataTest, DraftSixInkGreysPrintInColourAloneButBlack) {
+// dot takes about a third, so the greys print finer in colour alone; black
+// itself is black alone. The darkest greys, the last nodes before black,
+// hand over to black with colour under it, black growing toward black: a
+// grey of colour alone beside full black would interpolate, between the two
+// nodes, to less of both, lighter than either.
+TEST_P(ColorDataTest, DraftSixInkGreysPrintInColourAloneButTheDarkest) {
   if (model_.colorTables.sevenInkLut) GTEST_SKIP() << "no six-ink tables";
   Loaded_Color_Data data(testing::Color_Data_Path(model_.prefix.data(), 1));
   ASSERT_TRUE(data.ok());
@@ -396,10 +401,15 @@ TEST_P(ColorDataTest, DraftSixInkGreysPrintInColourAloneButBlack) {
     SCOPED_TRACE(::testing::Message() << "table " << table);
     const Table t{tableOf(data.resource(), model_, six, plain, 0, draft, table)};
     ASSERT_NE(t.t, nullptr);
+    constexpr int kDarkestGreys = 4;
     for (int i = 1; i < kSteps - 1; ++i) {
       SCOPED_TRACE(::testing::Message() << "grey node " << i);
-      EXPECT_EQ(t.at(l.k, node(i, i, i)), 0);
       EXPECT_GT(t.effective(l.c, l.lc, node(i, i, i)), 0);
+      if (i < kSteps - 1 - kDarkestGreys) {
+        EXPECT_EQ(t.at(l.k, node(i, i, i)), 0);
+      } else {
+        EXPECT_GT(t.at(l.k, node(i, i, i)), t.at(l.k, node(i - 1, i - 1, i - 1)));
+      }
     }
     const int black = node(kSteps - 1, kSteps - 1, kSteps - 1);
     EXPECT_GE(t.at(l.k, black), 254);

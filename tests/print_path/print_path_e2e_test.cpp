@@ -797,14 +797,15 @@ std::vector<PrintCase> printCases() {
           cases.push_back(c);
         }
   // The special 1200-dpi mode (printer id 1, six inks, glossy) and composite
-  // black at 300 dpi on both models, with a second page each.
+  // black at 300 dpi on both models, with a second page each (a graphics
+  // document: Draft's photograph tables of four inks hold no black).
   cases.push_back({"kd_normal_glossy_cmykcm_id1_special", ModelId::kd, kNormal, kGlossy, kCMYKcm, kPhoto, 2, false,
                    Scene::Mixed, kCentred, 2});
   cases.push_back({"kf_normal_glossy_cmykcm_id1_special", ModelId::kf, kNormal, kGlossy, kCMYKcm, kPhoto, 2, false,
                    Scene::Photo, kCentred, 2});
   cases.push_back({"kd_normal_glossy_cmykcm_id1_special_delayed", ModelId::kd, kNormal, kGlossy, kCMYKcm, kGraphic, 2,
                    false, Scene::Chart, 10, 1});
-  cases.push_back({"kf_draft_plain_cmyk_composite_black", ModelId::kf, kDraft, kPlain, kCMYK, kPhoto, 1, false,
+  cases.push_back({"kf_draft_plain_cmyk_composite_black", ModelId::kf, kDraft, kPlain, kCMYK, kGraphic, 1, false,
                    Scene::Chart, kCentred, 2});
   cases.push_back({"kd_normal_plain_cmyk_graphic_id3", ModelId::kd, kNormal, kPlain, kCMYK, kGraphic, 4, false,
                    Scene::Mixed, kCentred, 1});

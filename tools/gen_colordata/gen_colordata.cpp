@@ -22,7 +22,9 @@
 //   greys leaves colour enough under it to fill the gaps between its dots;
 //   C, M and Y make up the rest. Draft's greys are black alone or colour
 //   alone, never both; on six-ink pages colour alone wherever it reads
-//   finer.
+//   finer, handing over to black with colour under it over the darkest
+//   nodes. Draft's photograph tables of four and seven inks, whose pages
+//   print black as composite colour, hold no black at all.
 // - Colours: a node keeps the black of its grey component and its C, M and Y
 //   are solved to print the input's CIELAB, black-point compensated like the
 //   greys, the darkest saturated colours of three inks keeping the input's
@@ -160,22 +162,27 @@ Params paramsOf(int media, int colourClass, int quality, int table, int region) 
 // Ink of composite black: full cyan, magenta and yellow.
 constexpr double kCompositeBlackInk = 3;
 
-// The 300-dpi pages of four inks (print-mode code 12) print black as
-// composite black: its rows go into the colour rows, OR-ed into the dots the
-// colours place. The halftone lays black and colour with the same noise, so
-// a pixel between a black node and a colour node prints the larger of its
-// black and colour amounts per plane, not their sum: light and grainy where
-// both are near half. Such a table is made as the three-ink one, black 0 at every
-// node, so that what is interpolated is what prints. Its greys keep black's
-// tones, as the other qualities print them; the darkest lay more than the
-// medium's limit, as much as composite black itself does at most.
-// A table that also prints Normal pages (the plain-paper one of a model whose
-// Normal takes the Draft tables there for documents other than photographs)
-// keeps its black: those are 600-dpi pages, where black prints as black.
-// (Six-ink pages print black as black.)
-void printBlackAsColour(const qv::ModelDescriptor& m, int media, Layout layout, Params* p) {
-  const bool printsNormalToo = media == kPlainMedia && m.colorTables.qualityRule != qv::ColorQualityRule::ByQuality;
-  if (!p->blackOnly || layout != Layout::CMYK || printsNormalToo) return;
+// The 300-dpi pages of four and seven inks print black as composite black:
+// a row's black goes into its colour rows wherever all three hold dots,
+// OR-ed into the dots the colours place. The halftone lays black and colour
+// with the same noise, so a pixel between a black node and a colour node
+// prints the larger of its black and colour amounts per plane, not their
+// sum: lighter than either where both are near half; and black short of
+// full prints as that much of each colour, which is not neutral (the colours'
+// dots fall on one another as at random). Such a table is made as the
+// three-ink one, black 0 at every node, so that what is interpolated is what
+// prints, on every row. Its greys keep black's tones, as the other qualities
+// print them; the darkest lay more than the medium's limit, as much as
+// composite black itself does at most.
+// The graphics table on plain paper of a model whose Normal takes the Draft
+// tables there for documents other than photographs keeps its black: it
+// prints those Normal pages too, at 600 dpi, where black prints as black.
+// (Normal photographs take Normal's tables. Six-ink pages print black as
+// black.)
+void printBlackAsColour(const qv::ModelDescriptor& m, int media, int table, Layout layout, Params* p) {
+  const bool printsNormalToo =
+      media == kPlainMedia && table == 1 && m.colorTables.qualityRule != qv::ColorQualityRule::ByQuality;
+  if (!p->blackOnly || (layout != Layout::CMYK && layout != Layout::Seven) || printsNormalToo) return;
   p->compositeBlack = true;
   p->toneLimit = kCompositeBlackInk;
 }
@@ -548,6 +555,7 @@ class GreyAxis {
       // Aim: the input grey's L* between the darkest neutral and paper white.
       const double input = std::pow(1 - g, p.tone);
       const double aim = std::max(dark + (100 - dark) * inputLightness(input) / 100, reach + kReachMargin);
+      aim_[i] = aim;
       // Where the halftone lays black more densely than the usual, the
       // darkest grey is black alone at full: aimed at the solver's margin
       // above black it would fall a hair short, which the table holds at a
@@ -616,6 +624,25 @@ class GreyAxis {
       if (textureOf(layout, colourOnly, colour) < textureOf(layout, p, black)) axis_[i] = colour;
     }
   }
+  // The darkest greys hand over, by `from` (a darkness), to the mix of
+  // `withBlack`, black with colour under it: a grey of colour alone beside
+  // full black interpolates, between their nodes, to less of both, which
+  // prints lighter than either. On the way black is shared out as the two
+  // mixes share it, and the colours solved again under it, so that every
+  // grey stays on its aim.
+  void handOverTo(const GreyAxis& withBlack, double from, Layout layout, const Params& p) {
+    for (int i = 1; i < kSteps; ++i) {
+      const double w = smoothstep((double(i) / kSteps - from) / (1 - from));
+      if (w <= 0) continue;
+      const Amounts &a = axis_[i], &b = withBlack.axis_[i];
+      Amounts shared{a.c + (b.c - a.c) * w, a.m + (b.m - a.m) * w, a.y + (b.y - a.y) * w, a.k + (b.k - a.k) * w};
+      if (w < 1) {
+        Amounts solved = shared;
+        if (solveNeutral(layout, p, aim_[i], &solved)) shared = solved;
+      }
+      axis_[i] = shared;
+    }
+  }
   Amounts at(double g) const {
     const double pos = std::clamp(g, 0.0, 1.0) * kSteps;
     const int i = std::min(int(pos), kSteps - 1);
@@ -631,6 +658,7 @@ class GreyAxis {
     return ink::labOfLinear({y, y, y}).L;
   }
   std::array<Amounts, kSteps + 1> axis_{};
+  std::array<double, kSteps + 1> aim_{};  // L*
 };
 
 // The most colourful colour of each hue a set of colours holds, from samples
@@ -982,8 +1010,8 @@ class ColourSolver {
 
 // The black of a node: its grey component's.
 //
-// Colour nodes of the tables whose greys are black alone lay their grey
-// component in colour, and no black at all once a node is a grid step off the
+// Colour nodes of the four- and seven-ink tables whose greys are black alone
+// (Draft's that print Normal pages too) lay their grey component in colour, and no black at all once a node is a grid step off the
 // grey axis: the 300-dpi pages print black on a row that carries all three
 // colours as those colours, OR-ed into dots the colours already place, so
 // black under a colour prints as thinner colour, light and grainy, not dark.
@@ -1023,8 +1051,8 @@ std::vector<uint8_t> greyTable(const Params& p) {
 // as solved). A node on the cube's boundary (a colour with a channel empty or
 // full) takes its neighbour inward at a fifth of the weight, so that the
 // most colourful colours keep nearly all their reach; the grey axis stays as
-// solved. Tables whose greys are black alone keep their black as laid: the
-// 300-dpi pages fold it into the colours by rules of their own.
+// solved. Tables whose pages fold black under colour into the colours keep
+// their black as laid: the 300-dpi pages fold it by rules of their own.
 void smoothLattice(const ColourSolver& solver, bool smoothBlack, std::vector<Amounts>* lattice) {
   constexpr int kPasses = 12;
   constexpr double kShare = 0.5, kInward = 0.2, kDarkNodes = 2;
@@ -1062,6 +1090,10 @@ void smoothLattice(const ColourSolver& solver, bool smoothBlack, std::vector<Amo
   }
 }
 
+// Darkness from which Draft's six-ink greys take black with colour under it,
+// five grid steps from black.
+constexpr double kDarkestNodes = 1 - 5 * kGridStep;
+
 // The mixes of every node. `kin` holds the mixes of a table of the same
 // layout made for nearly the same condition, or nothing, and receives these.
 std::vector<Amounts> colourAmounts(Layout layout, const Params& p, std::vector<Amounts>* kin) {
@@ -1074,7 +1106,15 @@ std::vector<Amounts> colourAmounts(Layout layout, const Params& p, std::vector<A
   // four and seven inks fold a row's black into its colours wherever the
   // row holds all three, so greys of colour there would turn the page's black
   // darker than the black the greys are toned to.
-  if (colourGrey && layout == Layout::Six) grey.takeFinerOf(*colourGrey, layout, p);
+  if (colourGrey && layout == Layout::Six) {
+    grey.takeFinerOf(*colourGrey, layout, p);
+    Params withBlack = p;
+    withBlack.blackOnly = false;
+    grey.handOverTo(GreyAxis(layout, withBlack), kDarkestNodes, layout, p);
+  }
+  // Colour nodes keep black off them only where the page folds black under
+  // colour into colour; six-ink colours take their grey component's black.
+  const bool folds = stainable && layout != Layout::Six;
   const ColourSolver solver(layout, p, lookOf(layout, p, grey.at(1)).L);
   std::vector<Amounts> amounts(kPlaneBytes);
   std::vector<char> moreBlack(kPlaneBytes);
@@ -1087,15 +1127,16 @@ std::vector<Amounts> colourAmounts(Layout layout, const Params& p, std::vector<A
         const int node = nodeOf(i0, i1, i2);
         const double r = value(i0), g = value(i1), b = value(i2);
         const double gd = 1 - std::max({r, g, b});
-        const Amounts base = greyOf(grey, colourGrey.get(), gd, std::max({r, g, b}) - std::min({r, g, b}));
+        const Amounts base =
+            greyOf(grey, folds ? colourGrey.get() : nullptr, gd, std::max({r, g, b}) - std::min({r, g, b}));
         Amounts& a = amounts[size_t(node)];
         if (i0 == i1 && i1 == i2) {
           a = base;
         } else {
           // Started from the neighbour solved just before: the inversion moves little.
           const int before = i2 > 0 ? node - 1 : i1 > 0 ? node - kGrid : i0 > 0 ? node - kGrid * kGrid : node;
-          // Tables whose greys are black alone keep black off colour nodes.
-          moreBlack[size_t(node)] = layout != Layout::CMY && base.k > 0 && !stainable;
+          // Tables whose pages fold black under colour keep black off colour nodes.
+          moreBlack[size_t(node)] = layout != Layout::CMY && base.k > 0 && !folds;
           a = solver.reach(solver.aimOf(r, g, b), base.k, before == node ? base : amounts[size_t(before)],
                            moreBlack[size_t(node)], kin->empty() ? nullptr : &(*kin)[size_t(node)]);
         }
@@ -1202,7 +1243,7 @@ std::vector<Amounts> colourAmounts(Layout layout, const Params& p, std::vector<A
       }
     }
   }
-  smoothLattice(solver, !p.blackOnly, &amounts);
+  smoothLattice(solver, !folds, &amounts);
   *kin = amounts;
   return amounts;
 }
@@ -1321,7 +1362,7 @@ int main(int argc, char** argv) {
         // Draft's there at 600 dpi, where black under colour prints as black:
         // those greys need not be black alone.
         if (m.core.glossyColourQuality && keys[1] == kGlossyMedia && keys[3] == kDraftClass) p.blackOnly = false;
-        printBlackAsColour(m, keys[1], layout, &p);
+        printBlackAsColour(m, keys[1], keys[4], layout, &p);
         // The fine halftone of four inks at Best on plain paper lays black as
         // densely as the colours, twice the usual.
         if (m.core.fineHalftoneModes && layout == Layout::CMYK && keys[1] == kPlainMedia && keys[3] == kBestClass)

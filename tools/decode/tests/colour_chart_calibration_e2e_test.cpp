@@ -4,7 +4,8 @@
 // model with a core and read back from the preview it draws, measured in
 // CIELAB per patch: greys stay neutral and on tone, colours keep their hue
 // and, where the inks reach them, their colour; ramps move one way, keep
-// their hue and start dark; flat patches print without coarse grain. A
+// their hue and start dark, from black itself through their near-black
+// values; flat patches print without coarse grain. A
 // smooth field (hue across; white to the full colour to black down) prints
 // as smoothly as the picture, read in cells of 1/15 in; the chart turned
 // landscape keeps its greys neutral. Checks
@@ -70,10 +71,18 @@ enum Circle { FullSaturation, HalfValue, HalfSaturation, kCircles };
 constexpr Rgb kSpotColours[] = {{208, 116, 0}};
 constexpr int kSpots = sizeof(kSpotColours) / sizeof(kSpotColours[0]);
 
-// Rows: the ramps from black, the ramps from white, the circles, the spots.
+// And the first values of every ramp from black to a colour, below its
+// first step, which printed as a light, many-coloured speckle at Draft: the
+// table's darkest cell interpolates them.
+constexpr uint8_t kNearBlackValues[] = {4, 8, 12};
+constexpr int kNearBlackSteps = sizeof(kNearBlackValues) / sizeof(kNearBlackValues[0]);
+
+// Rows: the ramps from black, the ramps from white, the circles, the spots
+// followed by the near-black steps of each ramp from black to a colour.
 constexpr int kCircleRow = 2 * kRampColours;
 constexpr int kSpotRow = kCircleRow + kCircles;
 constexpr int kRows = kSpotRow + 1;
+constexpr int kNearBlackColumn = kSpots;
 constexpr int kColumns = kHues;
 
 Rgb fromBlack(int colour, int step) {  // step 1..kRampSteps, the last the full colour
@@ -88,6 +97,12 @@ Rgb fromWhite(int colour, int step) {  // step 1..kRampSteps; grey ends at black
   return {kFullChannels[colour][0] ? uint8_t{255} : v, kFullChannels[colour][1] ? uint8_t{255} : v,
           kFullChannels[colour][2] ? uint8_t{255} : v};
 }
+Rgb nearBlack(int colour, int step) {  // colour R..Y, step 0..kNearBlackSteps - 1
+  const uint8_t v = kNearBlackValues[step];
+  return {kFullChannels[colour][0] ? v : uint8_t{0}, kFullChannels[colour][1] ? v : uint8_t{0},
+          kFullChannels[colour][2] ? v : uint8_t{0}};
+}
+bool nearBlackStep(int row, int column) { return row == kSpotRow && column >= kNearBlackColumn; }
 Rgb onCircle(int circle, int hue) {
   const double s = circle == HalfSaturation ? 0.5 : 1.0, v = circle == HalfValue ? 0.5 : 1.0;
   const double h = hue * 6.0 / kHues;
@@ -109,9 +124,12 @@ bool patchAt(int row, int column, Rgb* rgb) {
     *rgb = fromWhite(row - kRampColours, column + 1);
   } else if (row < kSpotRow) {
     *rgb = onCircle(row - kCircleRow, column);
-  } else {
-    if (column >= kSpots) return false;
+  } else if (column < kSpots) {
     *rgb = kSpotColours[column];
+  } else {
+    const int step = column - kNearBlackColumn;
+    if (step >= (kRampColours - R) * kNearBlackSteps) return false;
+    *rgb = nearBlack(R + step / kNearBlackSteps, step % kNearBlackSteps);
   }
   return true;
 }
@@ -506,8 +524,8 @@ void forEachColourPatch(const Chart& chart, Check check) {
   const double black = blackOf(chart);
   for (int row = 0; row < kRows; ++row) {
     if (row == Grey || row == kRampColours + Grey) continue;
-    for (const Patch& p : chart[row])
-      if (p.present) check(p, aimOf(colorimetry().ofBytes(p.input), black));
+    for (int column = 0; column < (row == kSpotRow ? kSpots : kColumns); ++column)
+      if (const Patch& p = chart[row][column]; p.present) check(p, aimOf(colorimetry().ofBytes(p.input), black));
   }
 }
 ::testing::Message patchName(const Patch& p) {
@@ -574,6 +592,28 @@ void rampsKeepTheirHue(const Chart& chart) {
     }
 }
 
+// A ramp from black moves one way from black itself: black, its near-black
+// steps and its first step, no step back of more than 2 L* (a table's
+// darkest cell printing lighter between its nodes than at them), every
+// colourful one within 25 degrees of the full colour's hue.
+void rampsFromBlackLeaveItOneWay(const Chart& chart) {
+  const Patch& black = chart[kRampColours + Grey][kRampSteps - 1];
+  for (int colour = R; colour < kRampColours; ++colour) {
+    SCOPED_TRACE(kRampNames[colour]);
+    std::vector<const Patch*> steps{&black};
+    for (int step = 0; step < kNearBlackSteps; ++step)
+      steps.push_back(&chart[kSpotRow][kNearBlackColumn + (colour - R) * kNearBlackSteps + step]);
+    steps.push_back(&chart[colour][0]);
+    for (size_t i = 1; i < steps.size(); ++i) {
+      EXPECT_LE(steps[i - 1]->lab.L - steps[i]->lab.L, 2.0) << "L* steps back at " << patchName(*steps[i]);
+      if (chromaOf(steps[i]->lab) > 12) {
+        EXPECT_LE(hueDistance(steps[i]->lab, chart[colour][kRampSteps - 1].lab), 25.0)
+            << "hue of " << patchName(*steps[i]);
+      }
+    }
+  }
+}
+
 // L* by which the first step of a ramp from black may miss: a colour whose
 // full ink is darker than black itself (blue) darkens a little past it.
 constexpr double kDarkEndTolerance = 3.5;
@@ -602,15 +642,16 @@ void rampsFromBlackStartDarkest(const Chart& chart) {
 }
 
 // No coarse grain: the L* standard deviation inside every flat patch of the
-// preview at most `most`; 6 where it holds.
-void flatPatchesAreFineTo(const Chart& chart, double most) {
-  for (const auto& row : chart)
-    for (const Patch& p : row)
-      if (p.present) {
-        EXPECT_LE(p.grain, most) << "grain of " << patchName(p);
+// preview at most `most`, the near-black steps at most `nearBlack`; 6 where
+// it holds.
+void flatPatchesAreFineTo(const Chart& chart, double most, double nearBlack) {
+  for (int row = 0; row < kRows; ++row)
+    for (int column = 0; column < kColumns; ++column)
+      if (const Patch& p = chart[row][column]; p.present) {
+        EXPECT_LE(p.grain, nearBlackStep(row, column) ? nearBlack : most) << "grain of " << patchName(p);
       }
 }
-void flatPatchesAreFine(const Chart& chart) { flatPatchesAreFineTo(chart, 6.0); }
+void flatPatchesAreFine(const Chart& chart) { flatPatchesAreFineTo(chart, 6.0, 6.0); }
 
 // Greys neutral where black shares the page's sheet lines with colour: the
 // chart turned landscape crosses every grey patch with colour.
@@ -701,6 +742,7 @@ constexpr Check kChecks[] = {
     {"ramps keep their hue", rampsKeepTheirHue, nullptr, colourPortrait},
     {"ramps from black start dark", rampsFromBlackStartDark, nullptr, colourPortrait},
     {"ramps from black start darkest", rampsFromBlackStartDarkest, nullptr, colourPortrait},
+    {"ramps from black leave it one way", rampsFromBlackLeaveItOneWay, nullptr, colourPortrait},
     {"greys stay neutral beside colour", greysAreNeutral, nullptr, landscapeOnly},
     {"the field darkens down", nullptr, fieldDarkensDown, printsField},
     {"the field is smooth", nullptr, fieldIsSmooth, printsField},
@@ -713,25 +755,17 @@ struct Shortfall {
   const char* check;
   bool (*where)(const Case&);
   double (*ceiling)(const Case&);  // grain no patch may pass meanwhile
+  double nearBlackCeiling;          // the same for the near-black steps
 };
-// Draft on plain paper with a table whose greys are black alone: every
-// colour ink set but three inks, and four inks where Draft prints black as
-// composite colour (models whose plain-paper tables are by quality alone).
-bool draftGreysOfBlackAlone(const Case& c) {
-  if (!named(c.quality, "draft") || !named(c.media, "plain") || c.inkset == "black" || c.inkset == "cmy") return false;
-  return !(c.inkset == "cmyk" && findModel(c.model)->colorTables.qualityRule == ColorQualityRule::ByQuality);
-}
 constexpr Shortfall kShortfalls[] = {
     // The halftone's texture more than the tables': Draft's 300-dpi dots read
     // at 150 dpi, four dots a pixel. A pixel one black dot short of full
     // reads L* 42.7 at the darkest beside 17.9 for a full one, so a grey of
     // black alone between L* 21 and 42 spreads by more than 6 whatever the
-    // halftone. Black alone up to 13.6 in the mid greys; four and seven inks
-    // up to 13.3 in their greys of black alone, which those pages cannot
-    // print in colour (they fold a row's black into its colours); six inks
-    // up to 7.9 and three up to 9.9 in the darkest colours, three inks also
-    // in the darkest greys. Draft's glossy colour pages of the models that
-    // print those at 600 dpi hold.
+    // halftone. Black alone up to 13.6 in the mid greys, and four and seven
+    // inks held to the same; six inks up to 7.9 and three up to 9.9 in the darkest
+    // colours, three inks also in the darkest greys. Draft's glossy colour
+    // pages of the models that print those at 600 dpi hold.
     {"flat patches are fine",
      [](const Case& c) {
        const bool colour = c.inkset != "black";
@@ -743,25 +777,10 @@ constexpr Shortfall kShortfalls[] = {
        // seven inks) read coarsest; three and six inks only in the darkest
        // colours.
        return c.inkset == "cmy" || c.inkset == "cmykcm" ? 10.5 : 14.0;
-     }},
-    // Draft's tables whose greys are black alone (four inks where the same
-    // table prints Normal pages, six and seven inks): the 300-dpi halftone
-    // lays black and colour with one matrix, and a row holding all three
-    // colours prints its black as them, so a table's black under colour
-    // prints as colour of the larger amount, not their sum. Going down the
-    // field the darkest cells print up to 7.6 L* lighter than the cell above
-    // and the print changes up to 9.5 ΔE past the picture; the tables are
-    // left as the greys' rules lay them until black and colour are solved as
-    // those pages print them.
-    {"the field darkens down", draftGreysOfBlackAlone, nullptr},
-    {"the field is smooth", draftGreysOfBlackAlone, nullptr},
-    // The same greys beside colour on a sheet line (every line of the chart
-    // turned landscape, or a portrait row holding colour): black alone
-    // prints as cyan, magenta and yellow on the same dots, which the pictures
-    // mix within a pixel as inks laid at random, reddish (grey 127 reads
-    // (131, 98, 101)): chroma up to 14.1. Six inks print black as black.
-    {"greys stay neutral beside colour",
-     [](const Case& c) { return draftGreysOfBlackAlone(c) && c.inkset != "cmykcm"; }, nullptr},
+     },
+     // The near-black steps are black a few dots short of full, with
+     // colour under it where the page prints black as black: up to 10.6.
+     11.0},
 };
 const Shortfall* shortfallOf(const Check& check, const Case& c) {
   for (const Shortfall& s : kShortfalls)
@@ -799,7 +818,8 @@ TEST_P(ColourChart, PrintsAsThePicture) {
             ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &found);
         judge();
       }
-      if (const Shortfall* s = shortfallOf(check, c); s && s->ceiling) flatPatchesAreFineTo(printed.chart, s->ceiling(c));
+      if (const Shortfall* s = shortfallOf(check, c); s && s->ceiling)
+        flatPatchesAreFineTo(printed.chart, s->ceiling(c), std::max(s->ceiling(c), s->nearBlackCeiling));
       if (found.size() > 0) std::printf("%s: %s: %d findings, not held yet\n", caseName(c).c_str(), check.name, found.size());
       if (std::getenv("QV_CHART_ALL_REPORT"))
         for (int i = 0; i < found.size() && i < 4; ++i) {
