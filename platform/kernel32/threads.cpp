@@ -1,6 +1,7 @@
 // Threads over the standard library, waited for on the clock.
 #include "platform/threads.h"
 
+#include <dlfcn.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -27,6 +28,16 @@ struct ThreadHandle : handles::Waitable {
   DWORD wait(DWORD milliseconds) override { return state->finished.wait(milliseconds); }
 };
 
+// One more load of the shared object that holds `code`, or null when it is
+// the program's own. A thread keeps its routine's library so until the
+// routine has returned: a host that frees the library while the thread
+// runs its last lines would otherwise pull the code from under it.
+void* pinLibraryOf(const void* code) {
+  Dl_info info{};
+  if (!dladdr(code, &info) || !info.dli_fname) return nullptr;
+  return dlopen(info.dli_fname, RTLD_NOW | RTLD_NOLOAD);
+}
+
 }  // namespace
 }  // namespace qv::platform
 
@@ -38,6 +49,7 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start,
     SetLastError(ERROR_INVALID_PARAMETER);
     return nullptr;
   }
+  void* pin = nullptr;
   try {
     auto h = std::make_shared<ThreadHandle>();
     h->state = std::make_shared<qv::platform::ThreadState>();
@@ -50,13 +62,15 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start,
     std::mutex idLock;
     std::condition_variable idKnown;
     DWORD id = 0;
-    std::thread t([state, start, parameter, &idLock, &idKnown, &id] {
+    pin = qv::platform::pinLibraryOf(reinterpret_cast<const void*>(start));
+    std::thread t([state, start, parameter, pin, &idLock, &idKnown, &id] {
       {
         std::lock_guard l(idLock);
         id = GetCurrentThreadId();
         idKnown.notify_one();
       }
       const DWORD code = start(parameter);
+      if (pin) dlclose(pin);
       {
         std::lock_guard l(state->finished.m);
         state->exitCode = code;
@@ -71,9 +85,11 @@ HANDLE CreateThread(LPSECURITY_ATTRIBUTES, SIZE_T, LPTHREAD_START_ROUTINE start,
     if (threadId) *threadId = id;
     return handle;
   } catch (const std::system_error&) {
+    if (pin) dlclose(pin);
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   } catch (const std::bad_alloc&) {
+    if (pin) dlclose(pin);
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return nullptr;
   }

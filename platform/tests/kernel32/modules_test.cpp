@@ -1,12 +1,17 @@
 // Loading resource containers as data files and finding their resources.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "platform/lasterror.h"
 #include "machine/machine.h"
+#include "platform/handles.h"
 #include "platform/modules.h"
+#include "platform/sync.h"
+#include "platform/threads.h"
 #include "platform/machine/resource_container.h"
 #include "platform/machine/test_machine.h"
 #include "platform/machine/wide.h"
@@ -183,6 +188,27 @@ TEST_F(SharedModules, SystemLibraryNamesNeverResolveToFiles) {
     EXPECT_EQ(GetProcAddress(m, "qvTestPluginAnswer"), nullptr);
     EXPECT_EQ(FreeLibrary(m), TRUE);
   }
+}
+
+// Freed by its host while a thread of it still runs, a library stays until
+// the thread's routine has returned.
+TEST_F(SharedModules, ALibraryStaysWhileAThreadOfItRuns) {
+  HMODULE m = LoadLibraryA("qvtestplugin.dll");
+  ASSERT_NE(m, nullptr);
+  auto routine =
+      reinterpret_cast<LPTHREAD_START_ROUTINE>(reinterpret_cast<void (*)()>(GetProcAddress(m, "qvTestPluginAnswerWhenGo")));
+  ASSERT_NE(routine, nullptr);
+  std::atomic<int> go{0};
+  HANDLE thread = CreateThread(nullptr, 0, routine, &go, 0, nullptr);
+  ASSERT_NE(thread, nullptr);
+  while (go.load() != 1) std::this_thread::yield();
+  EXPECT_EQ(FreeLibrary(m), TRUE);
+  go = 2;
+  EXPECT_EQ(WaitForSingleObject(thread, 60000), WAIT_OBJECT_0);
+  DWORD code = 0;
+  EXPECT_EQ(GetExitCodeThread(thread, &code), TRUE);
+  EXPECT_EQ(code, 42u);
+  CloseHandle(thread);
 }
 
 TEST_F(SharedModules, WideNamesLoadTheSameModules) {

@@ -20,3 +20,14 @@ extern "C" int DllMain(QvModule*, unsigned reason, void*) {
 }
 extern "C" int qvTestPluginAttaches() { return attaches; }
 extern "C" int qvTestPluginDetaches() { return detaches; }
+
+// A thread routine that runs on in the library until `*go` is set, then
+// answers: the library must stay while it runs, whoever frees it.
+#include <atomic>
+#include <thread>
+extern "C" unsigned qvTestPluginAnswerWhenGo(void* go) {
+  auto* flag = static_cast<std::atomic<int>*>(go);
+  flag->store(1);
+  while (flag->load() != 2) std::this_thread::yield();
+  return 42;
+}

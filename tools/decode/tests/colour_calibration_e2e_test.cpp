@@ -58,6 +58,10 @@ std::string caseName(const Case& c) {
          "_" + k[c.inkset];
 }
 
+// Named, not dumped: a dump shows the model name's address, and the test's
+// listed name would change from one build to the next.
+void PrintTo(const Case& c, std::ostream* os) { *os << caseName(c); }
+
 using Measured = std::array<std::array<ink::Lab, kSteps>, kRamps>;
 
 // Prints the ramp page and measures the middle of every patch in the preview.
