@@ -76,10 +76,21 @@ class OnTerminal {
     }
     return true;
   }
-  // Everything up to the program's end, then its exit code.
+  // Everything up to the program's end, then its exit code; -1 when it
+  // still runs once `limit` has passed (it is then stopped).
   int finish(std::chrono::seconds limit) {
     readUntil(std::string(1, '\0'), limit);
-    return wait();
+    int status = 0;
+    if (!exited_ && ::waitpid(pid_, &status, WNOHANG) == 0) {
+      ::kill(pid_, SIGKILL);
+      wait();
+      return -1;
+    }
+    if (!exited_) {
+      exited_ = true;
+      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    return -1;
   }
   const std::string& shown() const { return shown_; }
   // What a person types at the terminal.
@@ -255,7 +266,8 @@ TEST(QvprintOnATerminal, TheDialogRelayServesTheSpoolerOnly) {
         const size_t prompt = qvprint.shown().find("\n[dialog 244: ");
         if (!prompted && prompt != std::string::npos && qvprint.shown().find("\n> ", prompt) != std::string::npos)
           prompted = qvprint.type("close\n");
-        return fs::exists(relay);
+        // The relay may listen before the prompt asks: both must have come.
+        return prompted && fs::exists(relay);
       },
       180s))
       << qvprint.shown();
