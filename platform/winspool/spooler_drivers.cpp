@@ -289,3 +289,43 @@ BOOL EnumPrinterDriversW(LPWSTR server, LPWSTR environment, DWORD level, LPBYTE 
     info->pDefaultDataType = s[8];
   });
 }
+
+BOOL EnumPrinterDriversA(LPSTR server, LPSTR environment, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
+                         LPDWORD returned) {
+  namespace sp = qv::platform::spooler;
+  if (!needed || !returned) return sp::fail(ERROR_INVALID_PARAMETER);
+  *needed = 0;
+  *returned = 0;
+  std::u16string wideServer = qv::platform::ansi::widen(server ? server : "");
+  std::u16string wideEnvironment = qv::platform::ansi::widen(environment ? environment : "");
+  DWORD wideNeeded = 0, count = 0;
+  std::vector<uint8_t> records;
+  while (!EnumPrinterDriversW(wideServer.data(), wideEnvironment.data(), level, records.data(),
+                              static_cast<DWORD>(records.size()), &wideNeeded, &count)) {
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || wideNeeded <= records.size()) return FALSE;
+    records.resize(wideNeeded);
+  }
+  sp::RecordPacker<char> p(sizeof(DRIVER_INFO_3A));
+  const auto* wideInfo = reinterpret_cast<const DRIVER_INFO_3W*>(records.data());
+  const auto text = [](LPCWSTR s) { return s ? qv::platform::ansi::narrow(s) : std::string(); };
+  for (DWORD i = 0; i < count; ++i) {
+    const DRIVER_INFO_3W& w = wideInfo[i];
+    std::string dependent;
+    for (LPCWSTR f = w.pDependentFiles; f && *f; f += std::char_traits<char16_t>::length(f) + 1) dependent += text(f) + '\0';
+    p.add({text(w.pName), text(w.pDriverPath), text(w.pDataFile), text(w.pConfigFile), text(w.pHelpFile),
+           text(w.pMonitorName), text(w.pDefaultDataType), text(w.pEnvironment), dependent});
+  }
+  return p.pack(buffer, size, needed, returned, [](size_t, LPBYTE at, const std::vector<LPSTR>& s) {
+    auto* info = reinterpret_cast<DRIVER_INFO_3A*>(at);
+    info->cVersion = sp::kDriverVersion;
+    info->pName = s[0];
+    info->pDriverPath = s[1];
+    info->pDataFile = s[2];
+    info->pConfigFile = s[3];
+    info->pHelpFile = s[4];
+    info->pMonitorName = s[5][0] ? s[5] : nullptr;
+    info->pDefaultDataType = s[6];
+    info->pEnvironment = s[7];
+    info->pDependentFiles = s[8];
+  });
+}
