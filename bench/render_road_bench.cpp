@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "drvcommon/cartridge.h"
+#include "models/ui_profile.h"
 #include "drvcommon/printer_store.h"
 #include "imaging/ipc_block.h"
 #include "models/model.h"
@@ -126,7 +127,7 @@ struct Machine {
     ::setenv("QV_DRIVER_DIR", QV_BENCH_DRIVER_DIR, 1);
     const qv::ModelDescriptor& m = qv::model(r.model);
     printer = qv::unidrv::defaultPrinterName(m);
-    const auto pair = qv::unidrv::cartridgesForInkset(m, r.inkset);
+    const auto pair = qv::cartridgesForInkset(m, r.inkset);
     ready = qv::unidrv::ensureModelPrinter(m, printer, QV_BENCH_DRIVER_DIR, &error) && pair &&
             qv::drv::WriteCartridgeTypes(printer.c_str(), nullptr, pair->left, pair->right);
     for (char i = '0'; i <= '3'; ++i) {

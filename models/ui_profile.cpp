@@ -38,4 +38,11 @@ static_assert(inModelOrder(), "uiRules() indexes the QV_UI rows by model id");
 
 const UiRules& uiRules(ModelId id) { return *kUiRules[static_cast<size_t>(id)]; }
 
+std::optional<CartridgePair> cartridgesForInkset(const ModelDescriptor& model, uint32_t inkset) {
+  if (inkset >= kCoreInksetCount) return std::nullopt;
+  const CartridgePair pair = uiRules(model.id).inksetCartridges[inkset];
+  if (pair.left == 0 && pair.right == 0) return std::nullopt;
+  return pair;
+}
+
 }  // namespace qv

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "models/model.h"
+#include "models/ui_profile.h"
 #include "support/test_profiles.h"
 
 namespace qv::drv {
@@ -36,6 +37,31 @@ TEST(Cartridge, CombinationOfEveryPairInBothOrders) {
     SCOPED_TRACE(::testing::Message() << (c.fam == Fam::A ? "A " : "B ") << c.left << "," << c.right);
     EXPECT_EQ(GetCartridgeCombination(rulesOf(c.fam), c.left, c.right), c.want);
     EXPECT_EQ(GetCartridgeCombination(rulesOf(c.fam), c.right, c.left), c.want);
+  }
+}
+
+// The models' table of the pair each ink set prints with agrees with the
+// family's combination rule over every pair the slots take: a listed pair
+// forms its set, and a set listed as none has no pair at all.
+TEST(Cartridge, ModelsInksetPairsFormTheirSetInSlotsThatTakeThem) {
+  for (const ModelDescriptor& m : allModels()) {
+    const UiRules& ui = uiRules(m.id);
+    const CartridgeRules& rules = cartridgeRulesFor(m);
+    const auto takes = [](uint32_t caps, DWORD kind) { return kind == kCartNone || (caps >> kind & 1u) != 0; };
+    for (DWORD inkset = 0; inkset < kCoreInksetCount; ++inkset) {
+      SCOPED_TRACE(::testing::Message() << m.prefix << " ink set " << inkset);
+      bool formed = false;
+      for (DWORD left = kCartNone; left <= kCartAltColour; ++left)
+        for (DWORD right = kCartNone; right <= kCartAltColour; ++right)
+          formed = formed || (takes(ui.leftSlotCaps, left) && takes(ui.rightSlotCaps, right) &&
+                              GetCartridgeCombination(rules, left, right) == inkset);
+      const auto pair = cartridgesForInkset(m, inkset);
+      ASSERT_EQ(pair.has_value(), formed);
+      if (!pair) continue;
+      EXPECT_TRUE(takes(ui.leftSlotCaps, pair->left) && takes(ui.rightSlotCaps, pair->right));
+      EXPECT_EQ(GetCartridgeCombination(rules, pair->left, pair->right), inkset);
+    }
+    EXPECT_FALSE(cartridgesForInkset(m, kCoreInksetCount));
   }
 }
 

@@ -6,10 +6,6 @@
 // that the printer's jobs queued meanwhile print.
 #include "machine/monitor_loads.h"
 
-#include <signal.h>
-
-#include <cerrno>
-#include <fstream>
 #include <new>
 
 #include "machine/machine_db.h"
@@ -28,19 +24,10 @@ namespace db = qv::platform::db;
 constexpr DWORD kServeWaitMs = 10000;
 constexpr DWORD kPollMs = 50;
 
-bool spoolerRunning() {
-  const auto ready = spoolerReadyPath();
-  if (!ready) return false;
-  std::ifstream in(*ready);
-  long pid = 0;
-  if (!(in >> pid) || pid <= 0) return false;
-  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
-}
-
 }  // namespace
 
 void loadPrinterMonitor(int64_t printer) {
-  if (!spoolerRunning()) return;
+  if (!spoolerRuns()) return;
   int64_t request = 0;
   if (db::transact(true, [&](db::Transaction& t) -> DWORD {
         t.prepare("INSERT INTO monitor_loads(printer) VALUES(?)").bind(1, printer).run();
@@ -50,7 +37,7 @@ void loadPrinterMonitor(int64_t printer) {
     return;
   wakeSpooler();
   const clock::Timeout end(kServeWaitMs);
-  while (!end.expired() && spoolerRunning()) {
+  while (!end.expired() && spoolerRuns()) {
     bool done = false;
     db::transact(false, [&](db::Transaction& t) -> DWORD {
       auto s = t.prepare("SELECT done FROM monitor_loads WHERE id = ?");

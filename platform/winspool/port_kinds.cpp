@@ -3,6 +3,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <signal.h>
 #include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -14,6 +15,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <new>
 
@@ -125,6 +127,15 @@ std::optional<std::string> spoolerReadyPath() {
 }
 
 std::optional<std::string> printerReadyPath(std::u16string_view port) { return socketPath(port, ".ready"); }
+
+bool spoolerRuns() {
+  const auto ready = spoolerReadyPath();
+  if (!ready) return false;
+  std::ifstream in(*ready);
+  long pid = 0;
+  if (!(in >> pid) || pid <= 0) return false;
+  return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
+}
 
 namespace {
 

@@ -17,21 +17,39 @@
 #include "machine/monitor_loads.h"
 #include "winspool/spooler_events.h"
 #include "winspool/spooler_handles.h"
+#include "winspool/spooler_store.h"
 #include "platform/lasterror.h"
 #include "platform/port_monitor.h"
 #include "platform/registry.h"
 #include "platform/machine/spool_files.h"
 #include "platform/machine/spooler_admin.h"
 #include "machine/wide_text.h"
+#include "platform/machine/wide_case.h"
 
 namespace qv::platform::spooler {
-namespace {
 
 namespace wide = qv::platform::wide;
 
-constexpr size_t kMaxPrinterNameChars = 260;
-constexpr size_t kMaxValueNameChars = 260;
-constexpr size_t kMaxDataBytes = 1u << 20;
+std::vector<uint8_t> key(std::u16string_view name) { return wide::toBytes(wide::folded(name)); }
+
+std::optional<int64_t> printerId(db::Transaction& t, std::u16string_view name) {
+  auto s = t.prepare("SELECT id FROM printers WHERE fold = ?");
+  s.bind(1, key(name));
+  if (!s.step()) return std::nullopt;
+  return s.integer(0);
+}
+
+void forgetJobRows(db::Transaction& t, DWORD jobId) {
+  for (const char* sql : {"DELETE FROM job_status_text WHERE job = ?", "DELETE FROM job_rank WHERE job = ?",
+                          "DELETE FROM job_devmode WHERE job = ?"}) {
+    auto s = t.prepare(sql);
+    s.bind(1, int64_t{jobId});
+    s.run();
+  }
+}
+
+namespace {
+
 constexpr std::u16string_view kPrintProcessor = u"WinPrint";
 constexpr std::u16string_view kEnvironment = u"Windows NT x86";
 
@@ -44,6 +62,16 @@ struct PrinterHandle {
 
 constexpr std::u16string_view kLocalPortMonitor = u"Local Port";
 constexpr std::u16string_view kXcvMonitorPrefix = u",XcvMonitor ";
+
+std::string ansiOf(LPCWSTR s) { return s ? ansi::narrow(std::u16string(s)) : std::string(); }
+
+// An ANSI name read no further than one past the longest a name may be, so
+// the wide form refuses it as too long.
+std::u16string boundedWide(LPCSTR s) {
+  size_t n = 0;
+  while (n <= kMaxPrinterNameChars && s[n]) ++n;
+  return ansi::widen(std::string_view(s, n));
+}
 
 struct Handles {
   std::mutex mutex;
@@ -74,8 +102,6 @@ BOOL addHandle(PrinterHandle* h, HANDLE* out) {
   *out = h;
   return TRUE;
 }
-
-std::vector<uint8_t> key(std::u16string_view name) { return wide::toBytes(wide::folded(name)); }
 
 struct Printer {
   std::u16string name, server, share, port, driver, comment, location;
@@ -140,13 +166,6 @@ std::vector<Job> loadJobs(db::Transaction& t, int64_t printer) {
     jobs.push_back(std::move(j));
   }
   return jobs;
-}
-
-std::optional<int64_t> printerId(db::Transaction& t, std::u16string_view name) {
-  auto s = t.prepare("SELECT id FROM printers WHERE fold = ?");
-  s.bind(1, key(name));
-  if (!s.step()) return std::nullopt;
-  return s.integer(0);
 }
 
 size_t stringBytes(std::u16string_view s) { return (s.size() + 1) * sizeof(WCHAR); }
@@ -334,15 +353,6 @@ DWORD moveJob(db::Transaction& t, int64_t printer, DWORD jobId, DWORD position, 
   return ERROR_SUCCESS;
 }
 
-void forgetJobRows(db::Transaction& t, DWORD jobId) {
-  for (const char* sql : {"DELETE FROM job_status_text WHERE job = ?", "DELETE FROM job_rank WHERE job = ?",
-                          "DELETE FROM job_devmode WHERE job = ?"}) {
-    auto s = t.prepare(sql);
-    s.bind(1, int64_t{jobId});
-    s.run();
-  }
-}
-
 template <class Info>
 DWORD readJobChange(const Info* j, DWORD jobId, JobInfo1Change* change) {
   if (j->JobId != jobId || j->Priority < kMinPriority || j->Priority > kMaxPriority) return ERROR_INVALID_PARAMETER;
@@ -358,143 +368,7 @@ DWORD readJobChange(const Info* j, DWORD jobId, JobInfo1Change* change) {
   return ERROR_SUCCESS;
 }
 
-bool admin(const std::function<DWORD(db::Transaction&)>& body) {
-  try {
-    const DWORD e = db::transact(true, body);
-    SetLastError(e);
-    return e == ERROR_SUCCESS;
-  } catch (const std::bad_alloc&) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return false;
-  }
-}
-
 }  // namespace
-
-bool addPort(const std::u16string& name) {
-  if (name.empty() || name.size() > kMaxPrinterNameChars) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return false;
-  }
-  return admin([&](db::Transaction& t) -> DWORD {
-    auto s = t.prepare("INSERT OR IGNORE INTO ports(fold, name) VALUES(?, ?)");
-    s.bind(1, key(name)).bind(2, wide::toBytes(name));
-    s.run();
-    return t.changes() ? ERROR_SUCCESS : ERROR_ALREADY_EXISTS;
-  });
-}
-
-bool addPrinter(const PrinterSpec& p) {
-  if (p.name.empty() || p.name.size() > kMaxPrinterNameChars) {
-    SetLastError(ERROR_INVALID_PRINTER_NAME);
-    return false;
-  }
-  if (!p.devmode.empty() && p.devmode.size() < sizeof(DEVMODEW)) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return false;
-  }
-  const bool added = admin([&](db::Transaction& t) -> DWORD {
-    auto port = t.prepare("SELECT 1 FROM ports WHERE fold = ?");
-    port.bind(1, key(p.port));
-    if (!port.step()) return ERROR_INVALID_PARAMETER;
-    if (printerId(t, p.name)) return ERROR_ALREADY_EXISTS;
-    auto s = t.prepare(
-        "INSERT INTO printers(fold, name, server, share, port, driver, comment, location, attributes, status, devmode)"
-        " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    s.bind(1, key(p.name)).bind(2, wide::toBytes(p.name)).bind(3, wide::toBytes(p.serverName));
-    s.bind(4, wide::toBytes(p.shareName)).bind(5, wide::toBytes(p.port)).bind(6, wide::toBytes(p.driver));
-    s.bind(7, wide::toBytes(p.comment)).bind(8, wide::toBytes(p.location));
-    s.bind(9, int64_t{p.attributes}).bind(10, int64_t{p.status}).bind(11, p.devmode);
-    s.run();
-    return ERROR_SUCCESS;
-  });
-  // The driver's UI library names and fills the new printer's store.
-  if (added) {
-    raisePrinterInitialize(p.name, p.driver);
-    SetLastError(ERROR_SUCCESS);
-  }
-  return added;
-}
-
-bool deletePrinter(const std::u16string& name) {
-  return admin([&](db::Transaction& t) -> DWORD {
-    auto id = printerId(t, name);
-    if (!id) return ERROR_INVALID_PRINTER_NAME;
-    for (const char* sql : {"DELETE FROM jobs WHERE printer = ?", "DELETE FROM printer_data WHERE printer = ?",
-                            "DELETE FROM printers WHERE id = ?"}) {
-      auto s = t.prepare(sql);
-      s.bind(1, *id);
-      s.run();
-    }
-    return ERROR_SUCCESS;
-  });
-}
-
-bool setPrinterAttributes(const std::u16string& printer, DWORD set, DWORD clear) {
-  return admin([&](db::Transaction& t) -> DWORD {
-    auto id = printerId(t, printer);
-    if (!id) return ERROR_INVALID_PRINTER_NAME;
-    auto s = t.prepare("UPDATE printers SET attributes = (attributes & ~?) | ? WHERE id = ?");
-    s.bind(1, int64_t{clear}).bind(2, int64_t{set}).bind(3, *id);
-    s.run();
-    return ERROR_SUCCESS;
-  });
-}
-
-bool setPrinterData(const std::u16string& printer, const std::u16string& valueName, DWORD type,
-                    const std::vector<uint8_t>& data) {
-  if ((type != REG_SZ && type != REG_BINARY && type != REG_DWORD) || (type == REG_DWORD && data.size() != 4) ||
-      valueName.size() > kMaxValueNameChars || data.size() > kMaxDataBytes) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return false;
-  }
-  return admin([&](db::Transaction& t) -> DWORD {
-    auto id = printerId(t, printer);
-    if (!id) return ERROR_INVALID_PRINTER_NAME;
-    auto s = t.prepare("INSERT OR REPLACE INTO printer_data(printer, fold, name, type, data) VALUES(?, ?, ?, ?, ?)");
-    s.bind(1, *id).bind(2, key(valueName)).bind(3, wide::toBytes(valueName)).bind(4, int64_t{type}).bind(5, data);
-    s.run();
-    return ERROR_SUCCESS;
-  });
-}
-
-std::optional<DWORD> addJob(const std::u16string& printer, const JobSpec& job) {
-  std::optional<DWORD> id;
-  const bool ok = admin([&](db::Transaction& t) -> DWORD {
-    auto pid = printerId(t, printer);
-    if (!pid) return ERROR_INVALID_PRINTER_NAME;
-    auto s = t.prepare(
-        "INSERT INTO jobs(printer, document, user, machine, datatype, status, priority, total_pages, size, submitted)"
-        " VALUES(?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
-    s.bind(1, *pid).bind(2, wide::toBytes(job.document)).bind(3, wide::toBytes(job.user));
-    s.bind(4, wide::toBytes(job.machine)).bind(5, wide::toBytes(job.datatype)).bind(6, int64_t{job.status});
-    s.bind(7, int64_t{job.priority}).bind(8, int64_t{job.totalPages}).bind(9, int64_t{job.size});
-    s.bind(10, static_cast<int64_t>(std::time(nullptr)));
-    s.run();
-    id = static_cast<DWORD>(t.lastInsertId());
-    // Held before the job is seen, so nobody takes it for one left behind.
-    if ((job.status & JOB_STATUS_SPOOLING) && !holdSpoolFile(*id)) return GetLastError();
-    return ERROR_SUCCESS;
-  });
-  if (!ok && id) {
-    const DWORD e = GetLastError();
-    removeSpoolFile(*id);
-    SetLastError(e);
-  }
-  return ok ? id : std::nullopt;
-}
-
-bool setJobStatus(DWORD jobId, DWORD status) {
-  const bool changed = admin([&](db::Transaction& t) -> DWORD {
-    auto s = t.prepare("UPDATE jobs SET status = ? WHERE id = ?");
-    s.bind(1, int64_t{status}).bind(2, int64_t{jobId});
-    s.run();
-    return t.changes() ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER;
-  });
-  // A job done spooling may be the one an idle host waits for.
-  if (changed) wakeSpooler();
-  return changed;
-}
 
 std::optional<HandleInfo> handleInfo(HANDLE printer) {
   auto h = resolve(printer);
@@ -509,28 +383,6 @@ std::optional<std::vector<uint8_t>> printerDevmode(int64_t printer) {
     return ERROR_SUCCESS;
   });
   return devmode;
-}
-
-bool setJobDevmode(DWORD jobId, const std::vector<uint8_t>& devmode) {
-  return admin([&](db::Transaction& t) -> DWORD {
-    auto s = t.prepare("INSERT OR REPLACE INTO job_devmode(job, devmode) VALUES(?, ?)");
-    s.bind(1, int64_t{jobId}).bind(2, devmode);
-    s.run();
-    return ERROR_SUCCESS;
-  });
-}
-
-bool removeJob(DWORD jobId) {
-  const bool removed = admin([&](db::Transaction& t) -> DWORD {
-    auto s = t.prepare("DELETE FROM jobs WHERE id = ?");
-    s.bind(1, int64_t{jobId});
-    s.run();
-    if (!t.changes()) return ERROR_INVALID_PARAMETER;
-    forgetJobRows(t, jobId);
-    return ERROR_SUCCESS;
-  });
-  if (removed) removeSpoolFile(jobId);
-  return removed;
 }
 
 }  // namespace qv::platform::spooler
@@ -576,6 +428,25 @@ BOOL OpenPrinterW(LPWSTR printerName, HANDLE* printer, LPPRINTER_DEFAULTSW defau
   });
 }
 
+BOOL OpenPrinterA(LPSTR printerName, HANDLE* printer, LPPRINTER_DEFAULTSA defaults) {
+  return sp::guarded([&]() -> BOOL {
+    if (printer) *printer = nullptr;
+    std::u16string name, datatype;
+    if (printerName) name = sp::boundedWide(printerName);
+    PRINTER_DEFAULTSW wideDefaults{};
+    if (defaults) {
+      if (defaults->pDevMode) return sp::failWith(ERROR_INVALID_PARAMETER);
+      if (defaults->pDatatype) {
+        datatype = sp::boundedWide(defaults->pDatatype);
+        if (qv::platform::wide::folded(datatype) != u"raw") return sp::failWith(ERROR_INVALID_DATATYPE);
+        wideDefaults.pDatatype = datatype.data();
+      }
+      wideDefaults.DesiredAccess = defaults->DesiredAccess;
+    }
+    return OpenPrinterW(printerName ? name.data() : nullptr, printer, defaults ? &wideDefaults : nullptr);
+  });
+}
+
 BOOL ClosePrinter(HANDLE printer) {
   auto* h = static_cast<sp::PrinterHandle*>(printer);
   if (sp::resolve(printer)) sp::closeOpenDocument(printer);
@@ -600,6 +471,57 @@ BOOL GetPrinterW(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD
     });
     if (e != ERROR_SUCCESS) return sp::failWith(e);
     return sp::deliver(sp::printerInfo2Bytes(*p), buffer, size, needed, [&] { sp::fillPrinterInfo2(*p, buffer); });
+  });
+}
+
+BOOL GetPrinterA(HANDLE printer, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed) {
+  return sp::guarded([&]() -> BOOL {
+    if (level != 2) return sp::failWith(ERROR_INVALID_LEVEL);
+    if (!needed) return sp::failWith(ERROR_INVALID_PARAMETER);
+    DWORD wideNeeded = 0;
+    std::vector<uint8_t> wide;
+    while (!GetPrinterW(printer, 2, wide.data(), static_cast<DWORD>(wide.size()), &wideNeeded)) {
+      if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || wideNeeded <= wide.size()) return FALSE;
+      wide.resize(wideNeeded);
+    }
+    const auto& w = *reinterpret_cast<const PRINTER_INFO_2W*>(wide.data());
+    const std::string texts[] = {sp::ansiOf(w.pServerName), sp::ansiOf(w.pPrinterName), sp::ansiOf(w.pShareName),
+                                 sp::ansiOf(w.pPortName),   sp::ansiOf(w.pDriverName),  sp::ansiOf(w.pComment),
+                                 sp::ansiOf(w.pLocation),   sp::ansiOf(w.pSepFile),     sp::ansiOf(w.pPrintProcessor),
+                                 sp::ansiOf(w.pDatatype),   sp::ansiOf(w.pParameters)};
+    size_t total = sizeof(PRINTER_INFO_2A);
+    for (const std::string& t : texts) total += t.size() + 1;
+    *needed = static_cast<DWORD>(total);
+    if (!buffer || size < total) return sp::failWith(ERROR_INSUFFICIENT_BUFFER);
+    std::memset(buffer, 0, total);
+    auto* info = reinterpret_cast<PRINTER_INFO_2A*>(buffer);
+    char* at = reinterpret_cast<char*>(buffer) + sizeof(PRINTER_INFO_2A);
+    LPSTR pointers[std::size(texts)];
+    for (size_t i = 0; i < std::size(texts); ++i) {
+      std::memcpy(at, texts[i].c_str(), texts[i].size() + 1);
+      pointers[i] = at;
+      at += texts[i].size() + 1;
+    }
+    info->pServerName = w.pServerName ? pointers[0] : nullptr;
+    info->pPrinterName = pointers[1];
+    info->pShareName = pointers[2];
+    info->pPortName = pointers[3];
+    info->pDriverName = pointers[4];
+    info->pComment = pointers[5];
+    info->pLocation = pointers[6];
+    info->pSepFile = pointers[7];
+    info->pPrintProcessor = pointers[8];
+    info->pDatatype = pointers[9];
+    info->pParameters = pointers[10];
+    info->Attributes = w.Attributes;
+    info->Priority = w.Priority;
+    info->DefaultPriority = w.DefaultPriority;
+    info->StartTime = w.StartTime;
+    info->UntilTime = w.UntilTime;
+    info->Status = w.Status;
+    info->cJobs = w.cJobs;
+    info->AveragePPM = w.AveragePPM;
+    return TRUE;
   });
 }
 
@@ -844,6 +766,14 @@ BOOL SetDefaultPrinterW(LPCWSTR printerName) {
   });
 }
 
+BOOL SetDefaultPrinterA(LPCSTR printerName) {
+  return sp::guarded([&]() -> BOOL {
+    if (!printerName) return SetDefaultPrinterW(nullptr);
+    const std::u16string name = sp::boundedWide(printerName);
+    return SetDefaultPrinterW(name.c_str());
+  });
+}
+
 namespace qv::platform::spooler {
 namespace {
 
@@ -970,6 +900,22 @@ BOOL SetPrinterW(HANDLE printer, DWORD level, LPBYTE info, DWORD command) {
   });
 }
 
+BOOL SetPrinterA(HANDLE printer, DWORD level, LPBYTE info, DWORD command) {
+  return sp::guarded([&]() -> BOOL {
+    if (level != 2) return sp::failWith(ERROR_INVALID_LEVEL);
+    if (!info) return sp::failWith(ERROR_INVALID_PARAMETER);
+    const auto& a = *reinterpret_cast<const PRINTER_INFO_2A*>(info);
+    std::u16string name, port, share;
+    PRINTER_INFO_2W w{};
+    if (a.pPrinterName) w.pPrinterName = (name = sp::boundedWide(a.pPrinterName)).data();
+    if (a.pPortName) w.pPortName = (port = sp::boundedWide(a.pPortName)).data();
+    if (a.pShareName) w.pShareName = (share = sp::boundedWide(a.pShareName)).data();
+    w.pSecurityDescriptor = a.pSecurityDescriptor;
+    w.Attributes = a.Attributes;
+    return SetPrinterW(printer, 2, reinterpret_cast<LPBYTE>(&w), command);
+  });
+}
+
 BOOL XcvDataW(HANDLE xcv, LPCWSTR dataName, PBYTE input, DWORD inputSize, PBYTE, DWORD, PDWORD outputNeeded,
               PDWORD status) {
   return sp::guarded([&]() -> BOOL {
@@ -1033,6 +979,24 @@ BOOL GetDefaultPrinterW(LPWSTR buffer, LPDWORD chars) {
     }
     std::copy(name.begin(), name.end(), buffer);
     buffer[name.size()] = 0;
+    *chars = needed;
+    return TRUE;
+  });
+}
+
+BOOL GetDefaultPrinterA(LPSTR buffer, LPDWORD chars) {
+  return sp::guarded([&]() -> BOOL {
+    if (!chars) return sp::failWith(ERROR_INVALID_PARAMETER);
+    WCHAR wide[sp::kMaxPrinterNameChars + 1] = {};
+    DWORD wideChars = sp::kMaxPrinterNameChars + 1;
+    if (!GetDefaultPrinterW(wide, &wideChars)) return FALSE;
+    const std::string name = sp::ansiOf(wide);
+    const auto needed = static_cast<DWORD>(name.size() + 1);
+    if (!buffer || *chars < needed) {
+      *chars = needed;
+      return sp::failWith(ERROR_INSUFFICIENT_BUFFER);
+    }
+    std::memcpy(buffer, name.c_str(), needed);
     *chars = needed;
     return TRUE;
   });

@@ -27,6 +27,24 @@ constexpr size_t kMaxDriverNameChars = 260;
 constexpr WCHAR kEnvironment[] = u"Windows NT x86";
 constexpr DWORD kDriverVersion = 3;
 
+// A DRIVER_INFO_3 record of either form over its strings in this order:
+// name, environment, driver, data file, UI library, help file, dependent
+// files, monitor (none when empty), default data type.
+template <class Info, class Char>
+void fillDriverInfo3(size_t, LPBYTE at, const std::vector<Char*>& s) {
+  auto* info = reinterpret_cast<Info*>(at);
+  info->cVersion = kDriverVersion;
+  info->pName = s[0];
+  info->pEnvironment = s[1];
+  info->pDriverPath = s[2];
+  info->pDataFile = s[3];
+  info->pConfigFile = s[4];
+  info->pHelpFile = s[5];
+  info->pDependentFiles = s[6];
+  info->pMonitorName = s[7][0] ? s[7] : nullptr;
+  info->pDefaultDataType = s[8];
+}
+
 // The class a UI library serves: the framework asks every OEM UI library for it.
 constexpr CLSID kOemUiClass = {0xABCE80D7, 0x9F46, 0x11D1, {0x88, 0x2A, 0x00, 0xC0, 0x4F, 0xB9, 0x61, 0xEC}};
 constexpr IID kPrintOemUi = {0xC6A7A9D0, 0x774C, 0x11D1, {0x94, 0x7F, 0x00, 0xA0, 0xC9, 0x06, 0x40, 0xB8}};
@@ -275,17 +293,33 @@ BOOL EnumPrinterDriversW(LPWSTR server, LPWSTR environment, DWORD level, LPBYTE 
   for (const sp::DriverRow& d : rows)
     packer.add({d.name, sp::kEnvironment, d.driverPath, d.dataFile, d.uiModule, d.helpFile,
                 sp::joinedList(d.dependentFiles), d.monitorModule, d.defaultDataType});
-  return packer.pack(buffer, size, needed, returned, [](size_t, LPBYTE at, const std::vector<LPWSTR>& s) {
-    auto* info = reinterpret_cast<DRIVER_INFO_3W*>(at);
-    info->cVersion = sp::kDriverVersion;
-    info->pName = s[0];
-    info->pEnvironment = s[1];
-    info->pDriverPath = s[2];
-    info->pDataFile = s[3];
-    info->pConfigFile = s[4];
-    info->pHelpFile = s[5];
-    info->pDependentFiles = s[6];
-    info->pMonitorName = s[7][0] ? s[7] : nullptr;
-    info->pDefaultDataType = s[8];
-  });
+  return packer.pack(buffer, size, needed, returned, sp::fillDriverInfo3<DRIVER_INFO_3W, WCHAR>);
+}
+
+BOOL EnumPrinterDriversA(LPSTR server, LPSTR environment, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
+                         LPDWORD returned) {
+  namespace sp = qv::platform::spooler;
+  if (!needed || !returned) return sp::fail(ERROR_INVALID_PARAMETER);
+  *needed = 0;
+  *returned = 0;
+  std::u16string wideServer = qv::platform::ansi::widen(server ? server : "");
+  std::u16string wideEnvironment = qv::platform::ansi::widen(environment ? environment : "");
+  DWORD wideNeeded = 0, count = 0;
+  std::vector<uint8_t> records;
+  while (!EnumPrinterDriversW(wideServer.data(), wideEnvironment.data(), level, records.data(),
+                              static_cast<DWORD>(records.size()), &wideNeeded, &count)) {
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || wideNeeded <= records.size()) return FALSE;
+    records.resize(wideNeeded);
+  }
+  sp::RecordPacker<char> p(sizeof(DRIVER_INFO_3A));
+  const auto* wideInfo = reinterpret_cast<const DRIVER_INFO_3W*>(records.data());
+  const auto text = [](LPCWSTR s) { return s ? qv::platform::ansi::narrow(s) : std::string(); };
+  for (DWORD i = 0; i < count; ++i) {
+    const DRIVER_INFO_3W& w = wideInfo[i];
+    std::string dependent;
+    for (LPCWSTR f = w.pDependentFiles; f && *f; f += std::char_traits<char16_t>::length(f) + 1) dependent += text(f) + '\0';
+    p.add({text(w.pName), text(w.pEnvironment), text(w.pDriverPath), text(w.pDataFile), text(w.pConfigFile),
+           text(w.pHelpFile), dependent, text(w.pMonitorName), text(w.pDefaultDataType)});
+  }
+  return p.pack(buffer, size, needed, returned, sp::fillDriverInfo3<DRIVER_INFO_3A, char>);
 }

@@ -1,62 +1,23 @@
-// ANSI enumerations of the spooler's printers, drivers and ports, converted
-// from what the wide side reads of the store.
+// The spooler's printers and ports listed: the wide printers from the store,
+// their ANSI forms converted from the wide ones, the ports in ANSI.
 #include "platform/spooler.h"
 
 #include <cstring>
-#include <functional>
 #include <vector>
 
 #include "platform/lasterror.h"
 #include "machine/wide_text.h"
 #include "platform/machine/wide.h"
+#include "winspool/record_packer.h"
 #include "winspool/spooler_handles.h"
 
 namespace {
 
 namespace sp = qv::platform::spooler;
 
-constexpr DWORD kDriverVersion = 3;
 constexpr const char* kPortMonitor = "Local Port";
 
 std::string ansi(const std::u16string& s) { return qv::platform::ansi::narrow(s); }
-
-// One record per row: its fixed part, then its strings after every record.
-struct Packer {
-  size_t recordSize;
-  std::vector<std::vector<std::string>> strings;  // per record
-
-  size_t bytesNeeded() const {
-    size_t n = recordSize * strings.size();
-    for (const auto& r : strings)
-      for (const auto& s : r) n += s.size() + 1;
-    return n;
-  }
-};
-
-BOOL finish(const Packer& p, LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned,
-            const std::function<void(size_t, LPBYTE, const std::vector<LPSTR>&)>& fill) {
-  const size_t total = p.bytesNeeded();
-  *needed = static_cast<DWORD>(total);
-  *returned = 0;
-  if (!buffer || size < total) {
-    SetLastError(ERROR_INSUFFICIENT_BUFFER);
-    return FALSE;
-  }
-  std::memset(buffer, 0, total);
-  char* text = reinterpret_cast<char*>(buffer) + p.recordSize * p.strings.size();
-  for (size_t i = 0; i < p.strings.size(); ++i) {
-    std::vector<LPSTR> ptrs;
-    for (const std::string& s : p.strings[i]) {
-      std::memcpy(text, s.data(), s.size());
-      text[s.size()] = 0;
-      ptrs.push_back(text);
-      text += s.size() + 1;
-    }
-    fill(i, buffer + i * p.recordSize, ptrs);
-  }
-  *returned = static_cast<DWORD>(p.strings.size());
-  return TRUE;
-}
 
 bool checkOut(LPDWORD needed, LPDWORD returned) {
   if (!needed || !returned) {
@@ -84,16 +45,15 @@ BOOL EnumPrintersA(DWORD flags, LPSTR name, DWORD level, LPBYTE buffer, DWORD si
     if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || wideNeeded <= records.size()) return FALSE;
     records.resize(wideNeeded);
   }
-  Packer p{sizeof(PRINTER_INFO_2A), {}};
+  sp::RecordPacker<char> p(sizeof(PRINTER_INFO_2A));
   const auto* wideInfo = reinterpret_cast<const PRINTER_INFO_2W*>(records.data());
   const auto text = [](LPCWSTR s) { return s ? ansi(std::u16string(s)) : std::string(); };
   for (DWORD i = 0; i < count; ++i) {
     const PRINTER_INFO_2W& w = wideInfo[i];
-    p.strings.push_back({text(w.pServerName), text(w.pPrinterName), text(w.pShareName), text(w.pPortName),
-                         text(w.pDriverName), text(w.pComment), text(w.pLocation), text(w.pPrintProcessor),
-                         text(w.pDatatype)});
+    p.add({text(w.pServerName), text(w.pPrinterName), text(w.pShareName), text(w.pPortName), text(w.pDriverName),
+           text(w.pComment), text(w.pLocation), text(w.pPrintProcessor), text(w.pDatatype)});
   }
-  return finish(p, buffer, size, needed, returned, [&](size_t i, LPBYTE at, const std::vector<LPSTR>& s) {
+  return p.pack(buffer, size, needed, returned, [&](size_t i, LPBYTE at, const std::vector<LPSTR>& s) {
     auto* info = reinterpret_cast<PRINTER_INFO_2A*>(at);
     info->pServerName = s[0][0] ? s[0] : nullptr;
     info->pPrinterName = s[1];
@@ -173,44 +133,6 @@ BOOL EnumPrintersW(DWORD flags, LPWSTR name, DWORD level, LPBYTE buffer, DWORD s
   return TRUE;
 }
 
-BOOL EnumPrinterDriversA(LPSTR server, LPSTR environment, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed,
-                         LPDWORD returned) {
-  if (!checkOut(needed, returned)) return FALSE;
-  std::u16string wideServer = qv::platform::ansi::widen(server ? server : "");
-  std::u16string wideEnvironment = qv::platform::ansi::widen(environment ? environment : "");
-  DWORD wideNeeded = 0, count = 0;
-  std::vector<uint8_t> records;
-  while (!EnumPrinterDriversW(wideServer.data(), wideEnvironment.data(), level, records.data(),
-                              static_cast<DWORD>(records.size()), &wideNeeded, &count)) {
-    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || wideNeeded <= records.size()) return FALSE;
-    records.resize(wideNeeded);
-  }
-  Packer p{sizeof(DRIVER_INFO_3A), {}};
-  const auto* wideInfo = reinterpret_cast<const DRIVER_INFO_3W*>(records.data());
-  const auto text = [](LPCWSTR s) { return s ? ansi(std::u16string(s)) : std::string(); };
-  for (DWORD i = 0; i < count; ++i) {
-    const DRIVER_INFO_3W& w = wideInfo[i];
-    std::string dependent;
-    for (LPCWSTR f = w.pDependentFiles; f && *f; f += std::char_traits<char16_t>::length(f) + 1) dependent += text(f) + '\0';
-    p.strings.push_back({text(w.pName), text(w.pDriverPath), text(w.pDataFile), text(w.pConfigFile),
-                         text(w.pHelpFile), text(w.pMonitorName), text(w.pDefaultDataType), text(w.pEnvironment),
-                         dependent});
-  }
-  return finish(p, buffer, size, needed, returned, [](size_t, LPBYTE at, const std::vector<LPSTR>& s) {
-    auto* info = reinterpret_cast<DRIVER_INFO_3A*>(at);
-    info->cVersion = kDriverVersion;
-    info->pName = s[0];
-    info->pDriverPath = s[1];
-    info->pDataFile = s[2];
-    info->pConfigFile = s[3];
-    info->pHelpFile = s[4];
-    info->pMonitorName = s[5][0] ? s[5] : nullptr;
-    info->pDefaultDataType = s[6];
-    info->pEnvironment = s[7];
-    info->pDependentFiles = s[8];
-  });
-}
-
 BOOL EnumPortsA(LPSTR server, DWORD level, LPBYTE buffer, DWORD size, LPDWORD needed, LPDWORD returned) {
   if (!checkOut(needed, returned)) return FALSE;
   if (!isLocalName(server)) {
@@ -228,10 +150,10 @@ BOOL EnumPortsA(LPSTR server, DWORD level, LPBYTE buffer, DWORD size, LPDWORD ne
   }
   std::vector<std::string> names;
   for (const std::u16string& n : stored) names.push_back(ansi(n));
-  Packer p{level == 1 ? sizeof(PORT_INFO_1A) : sizeof(PORT_INFO_2A), {}};
+  sp::RecordPacker<char> p(level == 1 ? sizeof(PORT_INFO_1A) : sizeof(PORT_INFO_2A));
   for (const std::string& n : names)
-    p.strings.push_back(level == 1 ? std::vector<std::string>{n} : std::vector<std::string>{n, kPortMonitor, ""});
-  return finish(p, buffer, size, needed, returned, [level](size_t, LPBYTE at, const std::vector<LPSTR>& s) {
+    p.add(level == 1 ? std::vector<std::string>{n} : std::vector<std::string>{n, kPortMonitor, ""});
+  return p.pack(buffer, size, needed, returned, [level](size_t, LPBYTE at, const std::vector<LPSTR>& s) {
     if (level == 1) {
       reinterpret_cast<PORT_INFO_1A*>(at)->pName = s[0];
       return;

@@ -1,5 +1,5 @@
 // What the spooler's printer handles and tables share with the document
-// calls (spooler_docs.cpp) and the ANSI enumerations (spooler_enum.cpp).
+// calls (spooler_docs.cpp), its administration and the enumerations.
 #pragma once
 
 #include <cstdint>

@@ -9,33 +9,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/wizard_messages.h"
 #include "engine/wizard_windows.h"
 #include "framework/frame_wnd.h"
 #include "platform/types.h"
-#include "skin/skin_messages.h"
 
 class CCmdOperator;
 class CSkinDlg;
-
-// The wizard's window messages (WM_USER + n) beyond those the engine and the
-// skins name.
-inline constexpr UINT WM_USER_SEARCH_END = WM_USER + 1014;
-inline constexpr UINT WM_USER_CANCEL = WM_USER + 1015;
-inline constexpr UINT WM_USER_PROGRESS = WM_USER + 1019;
-inline constexpr UINT WM_USER_PNP_END = WM_USER + 1020;
-inline constexpr UINT WM_USER_LPT_FOUND = WM_USER + 1021;
-inline constexpr UINT WM_USER_COPY_END = WM_USER + 1023;
-inline constexpr UINT WM_USER_COPY_FILE_NAME = WM_USER + 1024;
-inline constexpr UINT WM_USER_ENABLE_CANCEL = WM_USER + 1025;
-inline constexpr UINT WM_USER_ACTIVATE_WIZARD = WM_USER + 1026;
-inline constexpr UINT WM_USER_START = WM_USER + 1027;
-inline constexpr UINT WM_USER_END_SYSTEM_UPDATE = WM_USER + 1028;
-inline constexpr UINT WM_USER_DLG_END = WM_USER + 1033;
-// Posted to the frame when commands kept while a worker ran one may run now.
-inline constexpr UINT WM_USER_RUN_DEFERRED = WM_USER + 1034;
-
-// WM_USER_OPEN_DLG's wParam for the next page (the engine names the others).
-inline constexpr WPARAM kOpenNextPage = static_cast<WPARAM>(-2);
 
 // CWizard::CreateWizard's results.
 enum CreateWizardResult : int { kWizardFailed = 0, kWizardAlreadyRunning = 1, kWizardCreated = 2 };
@@ -67,8 +47,6 @@ class CWizard : public CFrameWnd, public CWizardWindows {
   void OpenDlg(const char* text);
   bool ShowDialog(int index, const char* parameter);
   bool RefreshDialogs(CWnd* progress);
-  void BlockClose() { closeBlocked_ = 1; }
-  void RunEndCommand();
   bool SaveInstalledInfo();
 
   void SetStartSection(const std::string& section) { startSection_ = section; }
@@ -92,6 +70,8 @@ class CWizard : public CFrameWnd, public CWizardWindows {
   void ToggleShow(CSkinDlg* page, const char* objectName) override;
   INT MessageDlg(HWND owner, const char* text, const char* caption, UINT style) override;
   bool RebuildDialogs() override;
+  void BlockClose() override { closeBlocked_ = 1; }
+  void RunEndCommand() override;
 
   DECLARE_MESSAGE_MAP()
 

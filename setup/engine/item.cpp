@@ -20,7 +20,6 @@ namespace text = qv::setup::text;
 
 namespace {
 
-constexpr UINT kWmUserProgress = kWmUser + 1019;
 constexpr WPARAM kProgressPrecreated = 10;
 constexpr WPARAM kProgressOnDemand = 70;
 constexpr size_t kClassChars = 259;
@@ -112,12 +111,12 @@ bool CItem::LoadItems(const char* section, HWND progress) {
   const bool listed = data.GetAllKey(listSection_.c_str(), lines);
   if (!listed) listSection_.clear();
   if (progress)
-    SendMessageW(progress, kWmUserProgress, GetOptions().precreateDialogs ? kProgressPrecreated : kProgressOnDemand,
+    SendMessageW(progress, WM_USER_PROGRESS, GetOptions().precreateDialogs ? kProgressPrecreated : kProgressOnDemand,
                  static_cast<LPARAM>(lines.size()));
   for (const std::string& line : lines) {
     ParseItemSection(line.c_str());
     if (progress) {
-      SendMessageW(progress, kWmUserProgress, 0, 0);
+      SendMessageW(progress, WM_USER_PROGRESS, 0, 0);
       UpdateWindow(progress);
     }
   }

@@ -1,6 +1,6 @@
 #include "picture/inksets.h"
 
-#include "unidrv/model_printer.h"
+#include "models/ui_profile.h"
 
 namespace qv::picture {
 namespace {
@@ -31,7 +31,7 @@ std::vector<InksetChoice> inksetsOf(const ModelDescriptor& model) {
   std::vector<InksetChoice> sets;
   for (uint32_t code = 0; code < kInksetCount; ++code) {
     const std::string_view name = inksetName(model, code);
-    if (!name.empty() && unidrv::cartridgesForInkset(model, code)) sets.push_back({name, code});
+    if (!name.empty() && cartridgesForInkset(model, code)) sets.push_back({name, code});
   }
   return sets;
 }

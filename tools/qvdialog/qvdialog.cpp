@@ -26,8 +26,10 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <vector>
 
 #include "platform/machine/dialog_host.h"
+#include "platform/machine/port_kinds.h"
 #include "platform/format_message.h"
 #include "platform/lasterror.h"
 #include "platform/modules.h"
@@ -171,6 +173,32 @@ bool runType(HMODULE module, const std::string& library, const std::string& type
   return false;
 }
 
+// The dispatcher's cartridge setup, alignment and calibration dialogs
+// (types 0, 1, 2, 5, 7 and 10) reach the printer through its language
+// monitor, which only a running spooler host loads.
+bool reachesPrinter(const std::string& type) {
+  DWORD number = 0;
+  if (!typeNumber(type, &number)) return false;
+  for (DWORD t : {0u, 1u, 2u, 5u, 7u, 10u})
+    if (number == t) return true;
+  return false;
+}
+
+std::string portOf(std::u16string& printer) {
+  HANDLE handle = nullptr;
+  if (!OpenPrinterW(printer.data(), &handle, nullptr)) return {};
+  DWORD needed = 0;
+  GetPrinterW(handle, 2, nullptr, 0, &needed);
+  std::vector<uint8_t> info(needed);
+  std::string port;
+  if (needed >= sizeof(PRINTER_INFO_2W) && GetPrinterW(handle, 2, info.data(), needed, &needed)) {
+    const auto* record = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
+    if (record->pPortName) port = qv::platform::utf16ToUtf8(record->pPortName).value_or("");
+  }
+  ClosePrinter(handle);
+  return port;
+}
+
 bool modelName(const std::string& m) {
   if (m.empty() || m.size() > 8) return false;
   for (char c : m)
@@ -253,6 +281,14 @@ int main(int argc, char** argv) {
       return 1;
     }
     ClosePrinter(handle);
+  }
+  if (!o.type.empty() && reachesPrinter(o.type) && !qv::platform::spooler::spoolerRuns()) {
+    const std::string port = portOf(o.printer);
+    std::fprintf(stderr,
+                 "qvdialog: no spooler runs on this machine, so the dialog's cartridge setup and alignment find no "
+                 "printer (\"Printer Not Attached\"): start qvspooler first, and qvprinter --model %s --port %s "
+                 "for the simulated printer unless one listens\n",
+                 o.model.c_str(), port.empty() ? "PORT" : port.c_str());
   }
   captionFor = o.printer;
   std::atomic<unsigned> pictures{0};

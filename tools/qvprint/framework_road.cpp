@@ -7,6 +7,7 @@
 
 #include "core_library.h"
 #include "drvcommon/cartridge.h"
+#include "models/ui_profile.h"
 #include "drvcommon/printer_store.h"
 #include "drvcommon/private_devmode.h"
 #include "interrupt_cleanup.h"
@@ -110,7 +111,7 @@ Expected<FrameworkResult> printThroughFramework(const Options& o, const PageOpen
   if (how.keepQueued)
     if (Status s = readyForSpooler(model, printer); !s) return Error{s.error()};
   if (o.inksetGiven) {
-    const auto pair = unidrv::cartridgesForInkset(model, o.inkset);
+    const auto pair = qv::cartridgesForInkset(model, o.inkset);
     if (!pair)
       return Error{"the cartridge slots of model " + std::string(model.prefix) +
                    " take no pair for that ink set (--inkset)"};

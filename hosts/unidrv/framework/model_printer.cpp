@@ -14,9 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "drvcommon/cartridge.h"
 #include "models/driver_files.h"
-#include "models/ui_profile.h"
 #include "platform/modules.h"
 #include "platform/file_ops.h"
 #include "platform/files.h"
@@ -250,24 +248,6 @@ bool ensureModelPrinter(const ModelDescriptor& model, const std::u16string& prin
     if (const auto itsDriver = driverOf(printer); itsDriver && isDriverOf(model, *itsDriver)) return true;
   SetLastError(why);
   return fail(error, "cannot add the printer " + name + errorText());
-}
-
-std::optional<CartridgePair> cartridgesForInkset(const ModelDescriptor& model, DWORD inkset) {
-  const UiRules& ui = uiRules(model.id);
-  const drv::CartridgeRules& rules = drv::cartridgeRulesFor(model);
-  // The standard kinds first, an empty slot last.
-  const DWORD order[] = {drv::kCartBlack,  drv::kCartColour, drv::kCartPhoto,      drv::kCartBlackHigh,
-                         drv::kCartColourHigh, drv::kCartBlack0, drv::kCartColour0, drv::kCartAltColour,
-                         drv::kCartNone};
-  auto accepts = [](uint32_t caps, DWORD kind) { return kind == drv::kCartNone || (caps >> kind & 1u) != 0; };
-  for (DWORD left : order) {
-    if (!accepts(ui.leftSlotCaps, left)) continue;
-    for (DWORD right : order) {
-      if (!accepts(ui.rightSlotCaps, right)) continue;
-      if (drv::GetCartridgeCombination(rules, left, right) == inkset) return CartridgePair{left, right};
-    }
-  }
-  return std::nullopt;
 }
 
 }  // namespace qv::unidrv

@@ -10,13 +10,10 @@
 // "done". Afterwards the private devmode and the store values the sheet
 // changed are printed. The device sheet lists the pages the plug-in adds and
 // then shows each as a dialog (answered by QV_DIALOG_SCRIPT or the terminal). The machine is QV_MACHINE's (or the default).
-#include <signal.h>
 #include <unistd.h>
 
 #include <cstdio>
-#include <cerrno>
 #include <cstdlib>
-#include <fstream>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -353,19 +350,6 @@ int runSheet(UiPluginHost& host, Options& o) {
 
 }  // namespace
 
-namespace {
-
-// The page's maintenance reaches the printer only through the spooler's
-// language monitor: a spooler of the machine says so by its ready file.
-bool spoolerRuns() {
-  const auto ready = qv::platform::spooler::spoolerReadyPath();
-  std::ifstream in(ready ? *ready : std::string());
-  long pid = 0;
-  return (in >> pid) && pid > 0 && (::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM);
-}
-
-}  // namespace
-
 int main(int argc, char** argv) {
   Options o;
   std::vector<std::string> rest;
@@ -407,7 +391,8 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "qvsheet: %s\n", error.c_str());
     return 1;
   }
-  if (o.device && !spoolerRuns())
+  // The page's maintenance reaches the printer only through the spooler.
+  if (o.device && !qv::platform::spooler::spoolerRuns())
     std::fprintf(stderr,
                  "qvsheet: no spooler runs on this machine, so the page's Clean, Align and cartridge setup find no "
                  "printer (\"Printer Not Attached\"): start qvspooler first, and qvprinter --model M --port PORT "

@@ -101,6 +101,16 @@ constexpr uint32_t features(std::initializer_list<uint32_t> numbers) {
   return mask;
 }
 
+// The cartridges, by CartridgeType, that print one of the core's ink sets
+// (0 black, 1 CMY, 2 CMYK, 3 CMYK and photo) in a model's left and right
+// slot. Two empty slots hold no ink: the model's slots take no pair for
+// that set.
+struct CartridgePair {
+  uint32_t left = 0;
+  uint32_t right = 0;
+};
+inline constexpr size_t kCoreInksetCount = 4;
+
 // The model profile of a UI library, as rules named for what they decide.
 struct UiRules {
   std::u16string_view prefix;  // "qvkf": the model's UI, monitor and colour-data files start with it
@@ -109,6 +119,9 @@ struct UiRules {
   uint32_t initialAlignNeed = 0;
   uint32_t leftSlotCaps = 0;
   uint32_t rightSlotCaps = 0;
+  // The pair of kinds each ink set prints with, among those the slots take:
+  // the standard kinds before the others, an empty slot last.
+  std::array<CartridgePair, kCoreInksetCount> inksetCartridges{};
   // 0 / 0: derived from the slot caps at the first initialisation.
   uint32_t defaultLeftType = 0;
   uint32_t defaultRightType = 0;

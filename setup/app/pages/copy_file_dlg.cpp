@@ -14,7 +14,6 @@
 #include "platform/sync.h"
 #include "platform/threads.h"
 #include "text_util.h"
-#include "wizard.h"
 
 namespace text = qv::setup::text;
 
@@ -121,7 +120,7 @@ BOOL CCopyFileDlg::InitControls() {
 }
 
 void CCopyFileDlg::Activate(const char* parameter) {
-  if (auto* wizard = dynamic_cast<CWizard*>(GetWizardWindows())) wizard->BlockClose();
+  if (CWizardWindows* wizard = GetWizardWindows()) wizard->BlockClose();
   DWORD setupType = 0;
   if (CRegistry::GetValue(GetInstallingKey().c_str(), "Setup_Type", &setupType, HKEY_LOCAL_MACHINE) == 0 &&
       setupType != 1)

@@ -8,7 +8,6 @@
 #include "framework/win_app.h"
 #include "installer_app.h"
 #include "platform/sync.h"
-#include "wizard.h"
 
 BEGIN_MESSAGE_MAP(CInstall1Dlg, CSkinDlg)
   ON_MESSAGE(WM_USER_INSTALL_PROGRESS, &CInstall1Dlg::OnInstallProgress)
@@ -53,7 +52,7 @@ BOOL CInstall1Dlg::InitControls() {
 int CInstall1Dlg::GetPosition() const { return bar_.m_hWnd ? static_cast<int>(bar_.SendMessage(PBM_GETPOS)) : 0; }
 
 void CInstall1Dlg::Activate(const char* parameter) {
-  if (auto* wizard = dynamic_cast<CWizard*>(GetWizardWindows())) wizard->BlockClose();
+  if (CWizardWindows* wizard = GetWizardWindows()) wizard->BlockClose();
   setupType_ = ReadSetupType();
   list_.DeleteAllRows();
   CItem& items = GetItems();

@@ -19,7 +19,7 @@
 #include "platform/handles.h"
 #include "platform/threads.h"
 #include "skin/skin_limits.h"
-#include "wizard.h"
+#include "engine/wizard_windows.h"
 
 namespace {
 
@@ -166,7 +166,7 @@ void CInstallDlg::writeItemLines() {
 }
 
 void CInstallDlg::Activate(const char* parameter) {
-  if (auto* wizard = dynamic_cast<CWizard*>(GetWizardWindows())) wizard->BlockClose();
+  if (CWizardWindows* wizard = GetWizardWindows()) wizard->BlockClose();
   setupType_ = ReadSetupType();
   writeItemLines();
   StartInstallThread({m_hWnd, setupType_, false, true});

@@ -15,7 +15,6 @@
 #include "engine/wizard_windows.h"
 #include "platform/handles.h"
 #include "platform/threads.h"
-#include "wizard.h"
 
 namespace {
 
@@ -51,7 +50,7 @@ DWORD InstallWaitThread(LPVOID argument) {
     std::optional<CCmdOperator::Turn> turn;
     if (CCmdOperator* op = GetCommandOperator()) turn.emplace(*op);
     SendCommand(job->setupType == kSetupUninstall ? "CT_DELETE_ALL" : "CT_INSTALL_UPDATE");
-    if (auto* wizard = dynamic_cast<CWizard*>(GetWizardWindows())) wizard->RunEndCommand();
+    if (CWizardWindows* wizard = GetWizardWindows()) wizard->RunEndCommand();
   }
   ::PostMessageA(job->page, WM_USER_END_SYSTEM_UPDATE, 0, 0);
   return 0;

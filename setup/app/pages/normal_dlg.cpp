@@ -1,6 +1,6 @@
 #include "normal_dlg.h"
 
-#include "skin/skin_messages.h"
+#include "engine/wizard_messages.h"
 
 void CNormalDlg::Activate(const char* parameter) {
   CSkinDlg::Activate(parameter);

@@ -7,7 +7,7 @@
 #include "engine/my_printer.h"
 #include "engine/wait_cursor.h"
 #include "text_util.h"
-#include "wizard.h"
+#include "engine/wizard_windows.h"
 
 namespace text = qv::setup::text;
 
@@ -30,7 +30,7 @@ CTestPrintDlg::~CTestPrintDlg() {
 }
 
 void CTestPrintDlg::Activate(const char* parameter) {
-  if (auto* wizard = dynamic_cast<CWizard*>(GetWizardWindows())) wizard->BlockClose();
+  if (CWizardWindows* wizard = GetWizardWindows()) wizard->BlockClose();
   CSkinDlg::Activate(parameter);
 }
 

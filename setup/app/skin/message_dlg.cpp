@@ -6,7 +6,7 @@
 #include "engine/setup_globals.h"
 #include "engine/setup_profile.h"
 #include "platform/cursor.h"
-#include "skin_messages.h"
+#include "engine/wizard_messages.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "framework/win_app.h"
 #include "my_button.h"
 #include "skin_bitmap.h"
-#include "skin_messages.h"
+#include "engine/wizard_messages.h"
 #include "skin_text.h"
 
 namespace {

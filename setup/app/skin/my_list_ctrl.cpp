@@ -7,7 +7,7 @@
 #include "engine/setup_globals.h"
 #include "engine/wait_cursor.h"
 #include "skin_bitmap.h"
-#include "skin_messages.h"
+#include "engine/wizard_messages.h"
 
 namespace {
 

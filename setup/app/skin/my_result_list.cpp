@@ -5,7 +5,7 @@
 
 #include "engine/item.h"
 #include "engine/setup_globals.h"
-#include "skin_messages.h"
+#include "engine/wizard_messages.h"
 #include "skin_text.h"
 
 BEGIN_MESSAGE_MAP(CMyResultList, CWnd)

@@ -7,7 +7,7 @@
 #include "framework/win_app.h"
 #include "platform/process.h"
 #include "skin_bitmap.h"
-#include "skin_messages.h"
+#include "engine/wizard_messages.h"
 #include "text_util.h"
 
 namespace text = qv::setup::text;

@@ -8,7 +8,7 @@
 #include "page_fixture.h"
 #include "platform/list_view.h"
 #include "skin/my_list_ctrl.h"
-#include "skin/skin_messages.h"
+#include "engine/wizard_messages.h"
 
 namespace check_list_test {
 

@@ -24,7 +24,7 @@
 #include "skin/message_dlg.h"
 #include "skin/my_button.h"
 #include "skin/skin_dlg.h"
-#include "skin/skin_messages.h"
+#include "engine/wizard_messages.h"
 #include "support/setup_machine.h"
 
 namespace skin_controls_test {

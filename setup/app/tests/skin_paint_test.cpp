@@ -1,10 +1,13 @@
 // Skin painting probed pixel by pixel in memory contexts: gradient
 // rectangles with and without the gradient function, group boxes whose
 // caption breaks the edge, and transparent skin pictures with and without
-// MaskBlt, taken from the resource library before the program.
+// MaskBlt, taken from the resource library before the program; and the
+// static text over its dialog, read from the screen's picture.
 #include <gtest/gtest.h>
+#include <png.h>
 
 #include <algorithm>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -12,15 +15,18 @@
 #include "engine/external_fnt.h"
 #include "engine/setup_env.h"
 #include "engine/setup_globals.h"
+#include "framework/dialog.h"
 #include "framework/win_app.h"
 #include "framework/wnd.h"
 #include "platform/gdi.h"
+#include "platform/machine/dialog_host.h"
 #include "platform/machine/dialog_resources.h"
 #include "platform/machine/resource_container.h"
 #include "platform/machine/test_machine.h"
 #include "platform/modules.h"
 #include "platform/testing/switches.h"
 #include "skin/skin_bitmap.h"
+#include "skin/my_static.h"
 #include "skin/skin_info.h"
 #include "support/setup_machine.h"
 
@@ -85,6 +91,66 @@ bool near(COLORREF a, COLORREF b, int tolerance) {
          std::abs(GetBValue(a) - GetBValue(b)) <= tolerance;
 }
 
+// The screen's picture as a step of the dialog host recorded it.
+struct Screen {
+  png_uint_32 width = 0, height = 0;
+  std::vector<uint8_t> rgba;
+  COLORREF at(LONG x, LONG y) const {
+    const size_t i = (static_cast<size_t>(y) * width + static_cast<size_t>(x)) * 4;
+    return RGB(rgba[i], rgba[i + 1], rgba[i + 2]);
+  }
+};
+
+Screen decodeScreen(const std::vector<uint8_t>& png) {
+  Screen s;
+  png_image image{};
+  image.version = PNG_IMAGE_VERSION;
+  if (!png_image_begin_read_from_memory(&image, png.data(), png.size())) return s;
+  image.format = PNG_FORMAT_RGBA;
+  s.rgba.resize(PNG_IMAGE_SIZE(image));
+  if (!png_image_finish_read(&image, nullptr, s.rgba.data(), 0, nullptr)) return {};
+  s.width = image.width;
+  s.height = image.height;
+  return s;
+}
+
+constexpr UINT kBackdropTemplate = 102;  // a bare pop-up of the program's resources
+constexpr COLORREF kDialogBlue = RGB(0, 0, 200);
+constexpr COLORREF kTextRed = RGB(230, 0, 0);
+constexpr COLORREF kBackGreen = RGB(0, 180, 0);
+
+// A dialog painted blue, as a page paints its background picture, with one
+// static text on it that the case sets up.
+class StaticOnDialog : public CDialog {
+ public:
+  StaticOnDialog(RECT at, std::function<void(CMyStatic&)> setUp)
+      : CDialog(kBackdropTemplate), at_(at), setUp_(std::move(setUp)) {}
+  CMyStatic label;
+
+  BOOL OnInitDialog() override {
+    CDialog::OnInitDialog();
+    label.Create("STATIC", "Window text", WS_CHILD | WS_VISIBLE | SS_NOTIFY, at_, this, 0xFFFF);
+    setUp_(label);
+    return TRUE;
+  }
+  BOOL OnEraseBkgnd(HDC dc) {
+    RECT all{};
+    GetClientRect(&all);
+    HBRUSH blue = CreateSolidBrush(kDialogBlue);
+    FillRect(dc, &all, blue);
+    DeleteObject(blue);
+    return TRUE;
+  }
+  DECLARE_MESSAGE_MAP()
+
+ private:
+  RECT at_;
+  std::function<void(CMyStatic&)> setUp_;
+};
+BEGIN_MESSAGE_MAP(StaticOnDialog, CDialog)
+ON_WM_ERASEBKGND()
+END_MESSAGE_MAP()
+
 class SkinPaint : public ::testing::Test {
  protected:
   ScopedMachine machine;
@@ -119,7 +185,116 @@ class SkinPaint : public ::testing::Test {
   }
 
   HMODULE library() { return GetExternalFnt().module(CExternalFnt::kResource); }
+
+  // What a static set up so shows on its dialog: the screen as first
+  // composed and where the static lies on it.
+  struct Shown {
+    Screen screen;
+    RECT label{};
+  };
+  Shown showStatic(RECT at, std::function<void(CMyStatic&)> setUp) {
+    namespace dlg = qv::platform::dialogs;
+    StaticOnDialog dialog(at, std::move(setUp));
+    Shown shown;
+    dlg::setStepObserver([&](const dlg::ScreenStep& step) {
+      if (shown.screen.width) return;
+      shown.screen = decodeScreen(step.png);
+      dialog.label.GetWindowRect(&shown.label);
+    });
+    {
+      dlg::DialogScript script([](const std::string& fault) { ADD_FAILURE() << fault; });
+      script.on(0, {dlg::Action::key(VK_ESCAPE, false)});
+      EXPECT_EQ(dialog.DoModal(), IDCANCEL);
+    }
+    dlg::setStepObserver({});
+    return shown;
+  }
 };
+
+// How a static's pixels came out: those of the colour under the text, the
+// text's, and the rows the text reaches.
+struct Ink {
+  int background = 0, other = 0, nearText = 0;
+  LONG top = -1, bottom = -1;  // rows with text, from the static's top
+};
+
+Ink inkOf(const Screen& s, const RECT& r, COLORREF background) {
+  Ink ink;
+  for (LONG y = r.top; y < r.bottom; ++y)
+    for (LONG x = r.left; x < r.right; ++x) {
+      const COLORREF p = s.at(x, y);
+      if (p == background) {
+        ++ink.background;
+        continue;
+      }
+      ++ink.other;
+      ink.nearText += near(p, kTextRed, 40);
+      if (ink.top < 0) ink.top = y - r.top;
+      ink.bottom = y - r.top;
+    }
+  return ink;
+}
+
+// The static text draws its text in its colour over the dialog's own
+// painting, fills its back colour only when asked to (a configured back
+// colour alone does not), breaks words within its rectangle, centres a
+// short text vertically when asked, falls back on the window text, and
+// paints nothing beyond itself.
+TEST_F(SkinPaint, StaticTextDrawsOverItsDialogByItsRules) {
+  start();
+  struct Case {
+    const char* name;
+    RECT at;
+    std::function<void(CMyStatic&)> setUp;
+    COLORREF under;    // what the static shows where there is no text
+    bool wraps;        // the text takes more than one line
+    bool centred;      // the text stands in the middle of its height
+  };
+  const auto text = [](const char* t, std::function<void(CMyStatic&)> more = {}) {
+    return [t, more](CMyStatic& label) {
+      label.Setup(nullptr, t, nullptr, -1, -1);
+      label.SetColor(CMyStatic::kTextColor, kTextRed);
+      label.SetColor(CMyStatic::kBackColor, kBackGreen);
+      if (more) more(label);
+    };
+  };
+  const Case cases[] = {
+      {"transparent, back colour unused", {20, 30, 220, 90}, text("Plain words"), kDialogBlue, false, false},
+      {"filled", {20, 30, 220, 90}, text("Plain words", [](CMyStatic& l) { l.SetFillBackground(true); }), kBackGreen,
+       false, false},
+      {"word break", {20, 30, 70, 120}, text("one two three four five"), kDialogBlue, true, false},
+      {"centred", {20, 30, 220, 110}, text("Plain words", [](CMyStatic& l) { l.SetVCenter(); }), kDialogBlue, false,
+       true},
+      {"window text", {20, 30, 220, 90}, text(""), kDialogBlue, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Shown shown = showStatic(c.at, c.setUp);
+    ASSERT_GT(shown.screen.width, 0u) << "no step was recorded";
+    const RECT& r = shown.label;
+    ASSERT_EQ(r.right - r.left, c.at.right - c.at.left);
+    ASSERT_LE(r.bottom, static_cast<LONG>(shown.screen.height));
+    const Ink ink = inkOf(shown.screen, r, c.under);
+    EXPECT_GT(ink.nearText, 0) << "the text in its colour";
+    EXPECT_LT(ink.other, ink.background) << "the rest shows what lies under the text";
+    // Nothing of the back colour where it is not asked for, nor of the
+    // dialog's blue where it is.
+    const COLORREF absent = c.under == kDialogBlue ? kBackGreen : kDialogBlue;
+    EXPECT_EQ(inkOf(shown.screen, r, absent).background, 0);
+    // Around the static the dialog is untouched.
+    for (LONG x = r.left - 2; x < r.right + 2; ++x) {
+      EXPECT_EQ(shown.screen.at(x, r.top - 2), kDialogBlue) << x;
+      EXPECT_EQ(shown.screen.at(x, r.bottom + 1), kDialogBlue) << x;
+    }
+    for (LONG y = r.top; y < r.bottom; ++y) EXPECT_EQ(shown.screen.at(r.right + 1, y), kDialogBlue) << y;
+    const LONG height = r.bottom - r.top, rows = ink.bottom - ink.top + 1;
+    EXPECT_EQ(rows > 20, c.wraps) << rows << " rows of text";
+    if (c.centred)
+      EXPECT_NEAR((ink.top + ink.bottom) / 2, height / 2, 4) << ink.top << ".." << ink.bottom;
+    else
+      EXPECT_LT(ink.top, 5) << "the text starts at the top";
+  }
+}
 
 TEST_F(SkinPaint, GradientRunsFromTheStartToTheEndColourOrIsTheEndColourAlone) {
   for (bool missing : {false, true}) {

@@ -16,7 +16,7 @@
 #include "skin/my_lang_combo.h"
 #include "skin/my_result_list.h"
 #include "skin/my_static.h"
-#include "skin/skin_messages.h"
+#include "engine/wizard_messages.h"
 #include "skin/skin_text.h"
 
 namespace text_controls_test {

@@ -215,6 +215,8 @@ class StandInWizard : public CWizardWindows {
     calls.push_back("rebuild");
     return true;
   }
+  void BlockClose() override { calls.push_back("block close"); }
+  void RunEndCommand() override { calls.push_back("end command"); }
 
   struct Box {
     std::string text;

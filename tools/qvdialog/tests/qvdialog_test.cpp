@@ -1,6 +1,7 @@
 // qvdialog run as a person's tool would be, on a module of dialog
 // resources, and the resources rescomp packs into such a module.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -8,6 +9,7 @@
 
 #include "support/child_process.h"
 #include "platform/gdi.h"
+#include "platform/machine/port_kinds.h"
 #include "platform/modules.h"
 #include "platform/spooler.h"
 #include "platform/machine/test_machine.h"
@@ -154,6 +156,46 @@ TEST(Qvdialog, SaysWhyATypeShowsNothing) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
     EXPECT_NE(slurp(err).find(c.message), std::string::npos) << slurp(err);
   }
+}
+
+// The alignment and cartridge dialogs reach the printer only through a
+// running spooler's monitor: without one, qvdialog says what to start
+// rather than leave the person with "Printer Not Attached". Dialogs that
+// do not reach the printer, and a machine whose spooler runs, get no word.
+TEST(Qvdialog, SaysWhatToStartWhenItsDialogNeedsASpooler) {
+  ScopedMachine machine;
+  addPrinter(u"QV kf");
+  const std::string note =
+      "qvdialog: no spooler runs on this machine, so the dialog's cartridge setup and alignment find no printer "
+      "(\"Printer Not Attached\"): start qvspooler first, and qvprinter --model kf --port USB001 for the simulated "
+      "printer unless one listens\n";
+  struct Case {
+    const char* type;
+    const char* script;
+    bool spoolerRuns;
+    bool told;
+  };
+  const Case cases[] = {
+      {"1", "250 press 2\n", false, true},
+      {"1", "250 press 2\n", true, false},
+      {"12", "255 press 2\n252 press 2\n", false, false},
+  };
+  const std::string ready = *qv::platform::spooler::spoolerReadyPath();
+  const std::string err = machine.root() + "/err.txt";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.type) + (c.spoolerRuns ? " with a spooler" : ""));
+    // A live process's pid in the ready file is what a running spooler leaves.
+    if (c.spoolerRuns) std::ofstream(ready) << ::getpid() << "\n";
+    else std::filesystem::remove(ready);
+    const std::string script = machine.writeFile("C:\\answers.txt", c.script);
+    const std::string cmd = "QV_MACHINE=" + machine.root() + " " + kDrivers + " " + QV_QVDIALOG +
+                            " --model kf --printer 'QV kf' --script " + script + " --out " + machine.root() +
+                            "/pictures " + c.type + " </dev/null >/dev/null 2>" + err;
+    const int status = std::system(cmd.c_str());
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status << " " << slurp(err);
+    EXPECT_EQ(slurp(err).find(note) != std::string::npos, c.told) << slurp(err);
+  }
+  std::filesystem::remove(ready);
 }
 
 TEST(DialogResources, BitmapsLoadAsDibSections) {

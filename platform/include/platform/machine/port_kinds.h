@@ -53,6 +53,9 @@ size_t printedRoomFor(size_t size);
 // Each holds the host's pid.
 std::optional<std::string> spoolerReadyPath();
 std::optional<std::string> printerReadyPath(std::u16string_view port);
+// A spooler host runs for the machine: its ready file names a live process.
+// Whatever reaches a printer through its language monitor needs one.
+bool spoolerRuns();
 
 // One host of a kind per machine (the spooler) or per port (a printer):
 // claims `readyPath` + ".lock" for the life of the process and writes the

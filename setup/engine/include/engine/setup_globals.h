@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "engine/wizard_messages.h"
 #include "platform/types.h"
 
 class CSetupEnv;
@@ -40,12 +41,6 @@ struct COMMAND_STRUCT {
   char szParam4[kCommandFieldBytes];
   char szParam5[kCommandFieldBytes];
 };
-
-inline constexpr UINT kWmUser = 0x0400;
-inline constexpr UINT WM_USER_COMMAND = kWmUser + 1011;
-
-using WPARAM = uintptr_t;
-using LPARAM = intptr_t;
 
 class CSetupApp {
  public:

@@ -5,23 +5,11 @@
 // windows (a silent run, or start-up before the frame exists).
 #pragma once
 
+#include "engine/wizard_messages.h"
 #include "platform/types.h"
 #include "platform/window.h"
 
-// The wizard's window messages the engine sends or posts (WM_USER + n).
-inline constexpr UINT WM_USER_INSTALL_PROGRESS = WM_USER + 1013;
-inline constexpr UINT WM_USER_END_WAIT = WM_USER + 1016;
-inline constexpr UINT WM_USER_OPEN_DLG = WM_USER + 1018;
-
-// WM_USER_INSTALL_PROGRESS's wParam.
-inline constexpr WPARAM kProgressFailure = 0;
-inline constexpr WPARAM kProgressSuccess = 1;
-inline constexpr WPARAM kProgressStart = 2;
-inline constexpr WPARAM kProgressEnd = 6;
-
-// WM_USER_OPEN_DLG's wParam: the page named by lParam, or the previous one.
-inline constexpr WPARAM kOpenNamedPage = 0;
-inline constexpr WPARAM kOpenPreviousPage = static_cast<WPARAM>(-1);
+static_assert(kWmUser == WM_USER);
 
 // A page of the wizard; the engine never looks inside.
 class CSkinDlg;
@@ -56,6 +44,13 @@ class CWizardWindows {
   // After a language change: the install items and every page again, in
   // the new language, behind a progress window; then the current page.
   virtual bool RebuildDialogs() = 0;
+
+  // A page whose work may not be cut short: the frame ignores closing until
+  // the next page is shown.
+  virtual void BlockClose() = 0;
+  // The start section's END_CMD, else the end section of what the run did
+  // (installed, uninstalled, reinstalled).
+  virtual void RunEndCommand() = 0;
 };
 
 // The registered windows, or null. The caller keeps ownership; it

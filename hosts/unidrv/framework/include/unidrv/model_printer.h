@@ -4,7 +4,6 @@
 // files directory and the printer.
 #pragma once
 
-#include <optional>
 #include <string>
 
 #include "models/model.h"
@@ -37,14 +36,5 @@ bool ensureModelPrinter(const ModelDescriptor& model, const std::u16string& prin
 // "Load Language Monitor" (the value itself does not exist), else its jobs
 // wait for ever. Returns once the port is open.
 void openPortInRunningSpooler(const std::u16string& printer);
-
-// The cartridge pair for a core ink set (0 black, 1 CMY, 2 CMYK, 3 CMYK and
-// photo) among the kinds the model's slots accept; nothing when the slots
-// cannot hold such a pair.
-struct CartridgePair {
-  DWORD left = 0;
-  DWORD right = 0;
-};
-std::optional<CartridgePair> cartridgesForInkset(const ModelDescriptor& model, DWORD inkset);
 
 }  // namespace qv::unidrv
