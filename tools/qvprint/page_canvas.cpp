@@ -45,6 +45,7 @@ void PageCanvas::place(uint32_t imageWidth, uint32_t imageHeight) {
   }
   left_ = (areaWidth_ - scaledWidth_) / 2;
   top_ = (areaHeight_ - scaledHeight_) / 2;
+  unscaled_ = imageWidth == scaledWidth_ && imageHeight == scaledHeight_;
   columns_ = taps(imageWidth, scaledWidth_);
   rows_ = taps(imageHeight, scaledHeight_);
   // Guard pixels for the padded taps of the last columns.
@@ -165,6 +166,7 @@ Status PageCanvas::render(uint32_t y, uint8_t* line) {
     return {};
   }
   const uint32_t row = y - top_;
+  if (unscaled_) return renderUnscaled(row, out);
   const uint32_t first = rows_.first[row];
   const uint32_t count = rows_.count[row];
   if (first < lowestFirst_) {
@@ -208,6 +210,18 @@ Status PageCanvas::render(uint32_t y, uint8_t* line) {
     for (size_t i = 0; i < n; ++i) acc[i] += w * src[i];
   }
   for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(accumulator_[i] >> kDownShift);
+  return {};
+}
+
+Status PageCanvas::renderUnscaled(uint32_t row, uint8_t* out) {
+  if (row < nextSourceRow_) {
+    if (Status s = source_.rewind(); !s) return s;
+    nextSourceRow_ = 0;
+  }
+  for (; nextSourceRow_ < row; ++nextSourceRow_)
+    if (Status s = source_.readRow(raw_.data()); !s) return s;
+  if (Status s = source_.readRow(out); !s) return s;
+  ++nextSourceRow_;
   return {};
 }
 

@@ -64,6 +64,9 @@ class PageCanvas {
   void place(uint32_t imageWidth, uint32_t imageHeight);
   Status scaledSourceRow(uint32_t sourceRow, const uint16_t*& values);
 
+  // Rows read straight into the line when the image fills its place unscaled.
+  Status renderUnscaled(uint32_t row, uint8_t* out);
+
   std::unique_ptr<ImageSource> ownSource_;  // for a canvas over an image in memory
   ImageSource& source_;
   uint32_t areaWidth_, areaHeight_;
@@ -73,6 +76,7 @@ class PageCanvas {
   uint32_t lowestFirst_ = 0;      // the first source row the last output row needed
   std::vector<uint8_t> raw_;      // one source row as read, and the guard pixels
   AcrossKernel across_ = nullptr;
+  bool unscaled_ = false;         // the image's size is its place's: no copy, no arithmetic
   // Source rows already scaled across (fixed point, 8 fraction bits), oldest
   // first; spent buffers are kept for reuse.
   struct ScaledRow {
