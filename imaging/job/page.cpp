@@ -169,7 +169,8 @@ void Page::Start_Pipeline(Band_Image& image) {
     if (!engines_.back()) throw std::bad_alloc();
   }
   Page_Stages& stages = *this;
-  pipeline_ = std::make_unique<Page_Pipeline>(stages, workers, planeCount_);
+  const size_t lineBytes = size_t{raster_->Plane_Count()} * raster_->Row_Bytes();
+  pipeline_ = std::make_unique<Page_Pipeline>(stages, workers, planeCount_, image.Length(), lineBytes);
 }
 
 void Page::Convert(unsigned worker, const BYTE* rgb, DWORD pixels, BYTE* planes) {

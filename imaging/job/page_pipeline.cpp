@@ -11,12 +11,19 @@ void Strip_Store::Add(const BYTE* line, size_t lineBytes, DWORD outputLine, DWOR
   bytes_.insert(bytes_.end(), line, line + lineBytes);
 }
 
-Page_Pipeline::Page_Pipeline(Page_Stages& stages, unsigned workers, DWORD planeCount)
+Page_Pipeline::Page_Pipeline(Page_Stages& stages, unsigned workers, DWORD planeCount, DWORD rowPixels,
+                             size_t lineBytes)
     : stages_(stages), planeCount_(planeCount) {
   workers = std::max(workers, 1u);
   // Room for every converter to hold a batch while the halftone, the
   // formatter and the caller each hold one more, and a little slack.
   slots_.resize(2 * size_t{workers} + 4);
+  for (Batch& b : slots_) {
+    b.rows.reserve(kBatchRows);
+    b.rgb.reserve(kBatchRows * rowPixels * 3);
+    b.planes.reserve(kBatchRows * rowPixels * planeCount);
+    b.strips.Reserve(kBatchRows * Strip_Store::kMaxLinesPerRow, lineBytes);
+  }
   threads_.reserve(workers + 2);
   try {
     for (unsigned w = 0; w < workers; ++w) threads_.emplace_back([this, w] { Convert_Work(w); });

@@ -28,6 +28,12 @@ class Strip_Store {
     DWORD outputLine, firstByte, endByte;
     size_t at;  // offset of its line in bytes()
   };
+  // Most lines one source row makes: two output lines, each repeated.
+  static constexpr size_t kMaxLinesPerRow = 4;
+  void Reserve(size_t lines, size_t lineBytes) {
+    strips_.reserve(lines);
+    bytes_.reserve(lines * lineBytes);
+  }
   void Add(const BYTE* line, size_t lineBytes, DWORD outputLine, DWORD firstByte, DWORD endByte);
   void Clear() {
     strips_.clear();
@@ -63,8 +69,10 @@ class Page_Pipeline {
   // its work, few enough that every stage starts soon.
   static constexpr size_t kBatchRows = 16;
 
-  // `workers` converters (at least 1); `planeCount` planes a converted row has.
-  Page_Pipeline(Page_Stages& stages, unsigned workers, DWORD planeCount);
+  // `workers` converters (at least 1); `planeCount` planes a converted row
+  // has. Each slot is given room at once for batches of rows of `rowPixels`
+  // and lines of `lineBytes`, so rows of that size allocate nothing.
+  Page_Pipeline(Page_Stages& stages, unsigned workers, DWORD planeCount, DWORD rowPixels, size_t lineBytes);
   // Stops every stage where it is, drops the rows not yet written and joins the threads.
   ~Page_Pipeline();
   Page_Pipeline(const Page_Pipeline&) = delete;
