@@ -61,6 +61,10 @@ void Page_Pipeline::Rethrow_Failure() {
 
 void Page_Pipeline::Fail(std::unique_lock<std::mutex>& lock) {
   if (!failure_) failure_ = std::current_exception();
+  Stop(lock);
+}
+
+void Page_Pipeline::Stop(std::unique_lock<std::mutex>& lock) {
   stop_ = true;
   lock.unlock();
   toConvert_.notify_all();
@@ -69,12 +73,37 @@ void Page_Pipeline::Fail(std::unique_lock<std::mutex>& lock) {
   toCaller_.notify_all();
 }
 
+void Page_Pipeline::Deliver_Written(std::unique_lock<std::mutex>& lock) {
+  while (delivered_ < written_ && !outputRefused_) {
+    Batch& b = Slot(delivered_);
+    lock.unlock();
+    // Written batches are the caller's until delivered_ passes them.
+    const bool taken = b.output.Deliver();
+    lock.lock();
+    ++delivered_;
+    if (!taken) {
+      outputRefused_ = true;
+      Stop(lock);
+      lock.lock();
+    }
+  }
+}
+
 void Page_Pipeline::Add_Row(DWORD row, DWORD x, const BYTE* rgb, DWORD pixels) {
   std::unique_lock lock(mutex_);
   Rethrow_Failure();
+  Deliver_Written(lock);
+  if (outputRefused_) return;
   if (!filling_) {
-    toCaller_.wait(lock, [&] { return failure_ || submitted_ - written_ < slots_.size(); });
-    Rethrow_Failure();
+    for (;;) {
+      toCaller_.wait(lock, [&] {
+        return failure_ || delivered_ < written_ || submitted_ - delivered_ < slots_.size();
+      });
+      Rethrow_Failure();
+      Deliver_Written(lock);
+      if (outputRefused_) return;
+      if (submitted_ - delivered_ < slots_.size()) break;
+    }
     filling_ = true;
   }
   Batch& b = Slot(submitted_);
@@ -102,7 +131,7 @@ void Page_Pipeline::Submit(std::unique_lock<std::mutex>& lock) {
 void Page_Pipeline::Finish() {
   std::unique_lock lock(mutex_);
   Rethrow_Failure();
-  if (filling_) {
+  if (filling_ && !outputRefused_) {
     if (!Slot(submitted_).rows.empty()) {
       Submit(lock);
       lock.lock();
@@ -110,8 +139,12 @@ void Page_Pipeline::Finish() {
       filling_ = false;
     }
   }
-  toCaller_.wait(lock, [&] { return failure_ || written_ == submitted_; });
-  Rethrow_Failure();
+  for (;;) {
+    Deliver_Written(lock);
+    if (outputRefused_ || delivered_ == submitted_) return;
+    toCaller_.wait(lock, [&] { return failure_ || delivered_ < written_; });
+    Rethrow_Failure();
+  }
 }
 
 void Page_Pipeline::Convert_Work(unsigned worker) {
@@ -168,13 +201,14 @@ void Page_Pipeline::Write_Work() {
     Batch& b = Slot(written_);
     lock.unlock();
     try {
+      const Output_Hold::Capture capture(b.output);
       stages_.Write(b.strips);
     } catch (...) {
       lock.lock();
       Fail(lock);
       return;
     }
-    // Emptied for its next use; the buffers keep their room.
+    // Emptied for its next use, but for its bytes; the buffers keep their room.
     b.rows.clear();
     b.rgb.clear();
     b.planes.clear();

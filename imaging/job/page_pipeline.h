@@ -6,7 +6,9 @@
 // whatever the page, and each stage hands on a batch at a time rather than a
 // row. Conversion of a row depends on that row alone; the halftone and the
 // formatter see every row and line in the page's order: the bytes are those
-// of the stages run one after another on one thread.
+// of the stages run one after another on one thread. The formatter's bytes
+// are held with their batch and handed to the caller's callback on the
+// caller's thread, when it next comes with a row or ends the page.
 #pragma once
 
 #include <condition_variable>
@@ -17,6 +19,7 @@
 #include <thread>
 #include <vector>
 
+#include "job/formatter_bridge.h"
 #include "platform/types.h"
 
 namespace qv::imaging {
@@ -79,11 +82,16 @@ class Page_Pipeline {
   Page_Pipeline& operator=(const Page_Pipeline&) = delete;
 
   // Queues source row `row` (`pixels` pixels at `rgb`, copied; rgb may be
-  // null) for column x. Rethrows, on the caller, what a stage threw; the
-  // pipeline then takes no more rows.
+  // null) for column x, first handing on the bytes of the batches written.
+  // Rethrows, on the caller, what a stage threw; the pipeline then takes no
+  // more rows. Once the callback has taken fewer bytes than it was given,
+  // every stage stops and rows are dropped: the receiver takes no more.
   void Add_Row(DWORD row, DWORD x, const BYTE* rgb, DWORD pixels);
-  // Waits until every row queued has reached the formatter; rethrows as Add_Row.
+  // Waits until every row queued has reached the formatter and its bytes
+  // the callback; rethrows as Add_Row.
   void Finish();
+  // The callback took fewer bytes than it was given.
+  bool Output_Refused() const { return outputRefused_; }
 
  private:
   struct Row {
@@ -96,11 +104,14 @@ class Page_Pipeline {
     std::vector<BYTE> rgb;
     std::vector<BYTE> planes;
     Strip_Store strips;
+    Output_Hold output;
     bool converted = false;
   };
 
   Batch& Slot(size_t n) { return slots_[n % slots_.size()]; }
   void Submit(std::unique_lock<std::mutex>& lock);
+  void Deliver_Written(std::unique_lock<std::mutex>& lock);
+  void Stop(std::unique_lock<std::mutex>& lock);
   void Fail(std::unique_lock<std::mutex>& lock);
   void Rethrow_Failure();
   void Convert_Work(unsigned worker);
@@ -113,12 +124,14 @@ class Page_Pipeline {
 
   std::mutex mutex_;
   std::condition_variable toConvert_, toHalftone_, toWrite_, toCaller_;
-  // Batches by number: [written_, halftoned_) wait for the formatter,
-  // [halftoned_, submitted_) for conversion and the halftone; the caller
-  // fills batch submitted_ while filling_.
-  size_t submitted_ = 0, nextToConvert_ = 0, halftoned_ = 0, written_ = 0;
+  // Batches by number: [delivered_, written_) hold bytes for the caller,
+  // [written_, halftoned_) wait for the formatter, [halftoned_, submitted_)
+  // for conversion and the halftone; the caller fills batch submitted_
+  // while filling_.
+  size_t submitted_ = 0, nextToConvert_ = 0, halftoned_ = 0, written_ = 0, delivered_ = 0;
   bool filling_ = false;
   bool stop_ = false;
+  bool outputRefused_ = false;  // the caller's alone
   std::exception_ptr failure_;
   std::vector<std::thread> threads_;
 };
