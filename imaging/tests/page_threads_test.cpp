@@ -94,6 +94,7 @@ std::vector<BYTE> printPages(const ThreadsCase& c, unsigned threads, Sink& sink,
   h.b.dwInkset = c.inkset;
   std::vector<BYTE> results;
   results.push_back(imaging::IPCcreate_printer(h.core, &h.b));
+  if (h.b.pPrinter == nullptr) return results;
   static_cast<imaging::Inkjet_Printer*>(h.b.pPrinter)->Set_Page_Threads(threads);
   results.push_back(h.createJob());
   const DWORD dpi = c.quality == kQualityDraft ? 300 : 600;
