@@ -195,6 +195,10 @@ void Page::Write(const Strip_Store& strips) {
                           s.endByte);
 }
 
+void Page::Finish_Rows() {
+  if (pipeline_) pipeline_->Finish();
+}
+
 void Page::End_Page() {
   std::exception_ptr failed;
   if (pipeline_) {

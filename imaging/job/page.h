@@ -40,6 +40,10 @@ class Page : private Page_Stages {
   // Waits for the rows under way, frees the raster and ends the page at the
   // formatter; rethrows, after that, what a stage threw.
   void End_Page();
+  // Waits until the rows sent so far have reached the formatter and their
+  // bytes the caller, so the caller's thread may call the formatter itself;
+  // rethrows what a stage threw.
+  void Finish_Rows();
 
   DWORD Input_Width() const { return inputWidth_; }
   DWORD Output_Width() const { return outputWidth_; }
