@@ -37,6 +37,20 @@
 //                  core's processor time, for a machine too busy for the
 //                  wall times to compare. A Legal case has no core page.
 //
+//   BM_QvprintCores/<model>_<input>[_<quality>]
+//                  what every core brings: each run a triple, taken in
+//                  turn, of the core's page in this process pinned to one
+//                  core (its own threads on that core too), qvprint's
+//                  default road (-o a file) pinned to that core, and
+//                  qvprint on every core. "pinned_x_core" the median
+//                  triple's pinned qvprint over the pinned core (the
+//                  target: 1.05), "cores_x_pinned" the median triple's
+//                  every-core qvprint over the pinned one (the target:
+//                  0.45), each run's times beside them ("core_ms",
+//                  "pinned_ms", "cores_ms", medians), "cores" the cores
+//                  this process may use and "peak_rss_MB" the every-core
+//                  run's resident high-water mark (the target: 64 MB)
+//
 //   BM_ReadImage/<input>
 //                  the input's rows read and decoded on one thread, as
 //                  qvprint's reading thread reads them: "x_core" its wall
@@ -87,6 +101,7 @@
 //                  a busy one stretches the wall time, not the processor's)
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
+#include <sched.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -585,6 +600,89 @@ void BM_Qvprint(benchmark::State& state, Case c) {
   state.counters["out_bytes"] = double(fs::file_size(output));
 }
 
+// The calling thread held to one of the cores it may use, and what threads
+// and children it starts after; the cores it had come back at the end.
+class PinnedToOneCore {
+ public:
+  PinnedToOneCore() {
+    CPU_ZERO(&saved_);
+    if (::sched_getaffinity(0, sizeof saved_, &saved_) != 0) return;
+    int last = -1;
+    for (int c = 0; c < CPU_SETSIZE; ++c)
+      if (CPU_ISSET(c, &saved_)) last = c;
+    if (last < 0) return;
+    cpu_set_t one;
+    CPU_ZERO(&one);
+    CPU_SET(last, &one);
+    pinned_ = ::sched_setaffinity(0, sizeof one, &one) == 0;
+  }
+  ~PinnedToOneCore() {
+    if (pinned_) ::sched_setaffinity(0, sizeof saved_, &saved_);
+  }
+  PinnedToOneCore(const PinnedToOneCore&) = delete;
+  PinnedToOneCore& operator=(const PinnedToOneCore&) = delete;
+  bool pinned() const { return pinned_; }
+
+ private:
+  cpu_set_t saved_;
+  bool pinned_ = false;
+};
+
+int coresAvailable() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  return ::sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 0;
+}
+
+void BM_QvprintCores(benchmark::State& state, Case c) {
+  Inputs& in = inputs();
+  qv::platform::ScopedMachine machine;
+  const std::string output = in.dir + "/job.prn", errors = in.dir + "/qvprint.err";
+  const std::string image = in.*c.file;
+  const std::unique_ptr<CorePage> page = CorePage::open(state, CoreCase{c.model, c.quality, c.inkset});
+  if (!page) return;
+  auto qvprint = [&](ChildRun* r) {
+    *r = runQvprintProcess(c, image, output, machine.root(), in.dir + "/rss.txt", errors);
+    if (WIFEXITED(r->status) && WEXITSTATUS(r->status) == 0) return true;
+    state.SkipWithError(("qvprint failed: " + firstLine(errors)).c_str());
+    return false;
+  };
+  // One run first, untimed: the printer is added to the machine on first use.
+  ChildRun first;
+  if (!qvprint(&first)) return;
+  std::vector<double> core, pinned, cores, pinnedXCore, coresXPinned;
+  long peakKb = -1;
+  uint64_t bytes = 0;
+  for (auto _ : state) {
+    ChildRun alone, all;
+    {
+      const PinnedToOneCore pin;
+      if (!pin.pinned()) {
+        state.SkipWithError("cannot hold this process to one core");
+        return;
+      }
+      const std::optional<Times> t = page->print(state, &bytes);
+      if (!t || !qvprint(&alone)) return;
+      core.push_back(t->wall);
+    }
+    if (!qvprint(&all)) return;
+    pinned.push_back(alone.seconds);
+    cores.push_back(all.seconds);
+    pinnedXCore.push_back(alone.seconds / core.back());
+    coresXPinned.push_back(all.seconds / alone.seconds);
+    peakKb = std::max(peakKb, all.maxRssKb);
+    state.SetIterationTime(all.seconds);
+  }
+  using qv::bench::median;
+  state.counters["pinned_x_core"] = median(pinnedXCore);
+  state.counters["cores_x_pinned"] = median(coresXPinned);
+  state.counters["core_ms"] = 1000.0 * median(core);
+  state.counters["pinned_ms"] = 1000.0 * median(pinned);
+  state.counters["cores_ms"] = 1000.0 * median(cores);
+  state.counters["cores"] = coresAvailable();
+  if (peakKb >= 0) state.counters["peak_rss_MB"] = double(peakKb) / 1024.0;
+}
+
 // A program started under /usr/bin/time, which reports its peak RSS and CPU
 // when it ends.
 struct TimedProcess {
@@ -865,6 +963,15 @@ QV_QVPRINT_CASE(rh_road_ppm8_best, 3, "rh", false, &Inputs::ppm8, "letter", "bes
 QV_QVPRINT_CASE(rh_direct_png_best, 3, "rh", true, &Inputs::png, "letter", "best", "seven");
 QV_QVPRINT_CASE(rh_road_png_best, 3, "rh", false, &Inputs::png, "letter", "best", "seven");
 QV_QVPRINT_CASE(rh_road_ppm8_legal_best, 3, "rh", false, &Inputs::ppm8, "legal", "best", "seven");
+// Five triples on a Normal page, three on a Best one.
+#define QV_CORES_CASE(name, runs, ...)                         \
+  BENCHMARK_CAPTURE(BM_QvprintCores, name, Case{__VA_ARGS__}) \
+      ->Unit(benchmark::kMillisecond)                         \
+      ->UseManualTime()                                       \
+      ->Iterations(runs)
+QV_CORES_CASE(kd_ppm8, 5, "kd", false, &Inputs::ppm8, "letter", "normal");
+QV_CORES_CASE(kd_png, 5, "kd", false, &Inputs::png, "letter", "normal");
+QV_CORES_CASE(rh_ppm8_best, 3, "rh", false, &Inputs::ppm8, "letter", "best", "seven");
 BENCHMARK(BM_SpoolerAndPrinter20Pages)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 BENCHMARK(BM_OnePageAsAPersonPrintsIt)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 

@@ -10,8 +10,6 @@ namespace {
 
 // The engine takes 16-bit signed spans; longer rows go through in pieces.
 constexpr DWORD kMaxEngineSpan = 0x7FFF;
-// Band lengths are 16-bit on the interface.
-constexpr DWORD kMaxRowPixels = 0xFFFF;
 
 Lut_Converter_Set converterSet(const ModelDescriptor& model) {
   return model.colorTables.sevenInkLut ? Lut_Converter_Set::Seven_Ink : Lut_Converter_Set::Standard;
@@ -60,6 +58,17 @@ bool Color_Converter::Ensure_Row_Capacity(DWORD n) {
   capacity_ = n;
   engine_->Set_Plane_Stride(WORD(n));
   return true;
+}
+
+Color_LUT_Engine* Color_Converter::New_Engine(const BYTE* const* tableSlot) const {
+  if (!engine_) return nullptr;
+  return Create_Color_LUT_Engine(engine_->Inkset_Key(), tableSlot, WORD(capacity_), converterSet(model_));
+}
+
+void Color_Converter::Convert_Pixels(Color_LUT_Engine& engine, const BYTE* row, DWORD n, BYTE* planes) {
+  engine.Set_Plane_Stride(WORD(n));
+  for (DWORD start = 0; start < n; start += kMaxEngineSpan)
+    engine.Convert(row + 3 * start, planes + start, 0, WORD(std::min(kMaxEngineSpan, n - start)));
 }
 
 DWORD Color_Converter::Convert_Row(const BYTE* row, DWORD x, DWORD n) {

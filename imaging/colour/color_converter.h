@@ -18,6 +18,8 @@ class Page_Raster;
 enum : DWORD { kSetupReady = 0, kSetupFailed = 1 };
 // Results of Color_Converter::Convert_Row.
 enum : DWORD { kRowStored = 0, kRowMissingInput = 1, kRowMissingPlane = 2, kRowColumnRefused = 4 };
+// Band lengths are 16-bit on the interface: a longer row converts to nothing.
+constexpr DWORD kMaxRowPixels = 0xFFFF;
 
 class Color_Converter {
  public:
@@ -33,6 +35,13 @@ class Color_Converter {
 
   // Converts n pixels (3 bytes each) and stores the plane rows at column x.
   DWORD Convert_Row(const BYTE* row, DWORD x, DWORD n);
+
+  // Another engine on the chosen table (read through `tableSlot`), for a
+  // thread of its own; null when memory runs out or before Setup.
+  Color_LUT_Engine* New_Engine(const BYTE* const* tableSlot) const;
+  // Converts n pixels (at most kMaxRowPixels) with `engine` into plane rows
+  // of n bytes each at `planes`, the bytes Convert_Row stores.
+  static void Convert_Pixels(Color_LUT_Engine& engine, const BYTE* row, DWORD n, BYTE* planes);
 
   // What Setup chose (for traces and tests).
   const Color_Table_Selection& Selection() const { return selection_; }

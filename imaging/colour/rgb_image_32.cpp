@@ -44,9 +44,14 @@ DWORD RGB_Image_32::Create_Converter(DWORD mediaType, Page_Raster* raster, const
   return kConverterReady;
 }
 
+const BYTE* RGB_Image_32::Row_Pixels(DWORD row) const {
+  if (data_ == nullptr || row >= height_) return nullptr;
+  return data_ + uint64_t(row) * padded_row_length_;
+}
+
 DWORD RGB_Image_32::Convert_Row(DWORD row, DWORD x) {
-  if (!converter_ || data_ == nullptr || row >= height_) return 1;
-  const BYTE* bytes = data_ + uint64_t(row) * padded_row_length_;
+  const BYTE* bytes = Row_Pixels(row);
+  if (!converter_ || bytes == nullptr) return 1;
   const DWORD r = converter_->Convert_Row(bytes, x, length_);
   if (r == kRowStored) return 0;
   return r == kRowColumnRefused ? 2 : 1;

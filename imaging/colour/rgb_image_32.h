@@ -28,6 +28,7 @@ class RGB_Image_32 final : public Band_Image {
   // 0 stored; 1 missing raster, data or plane (or no converter); 2 the raster
   // refused the column.
   DWORD Convert_Row(DWORD row, DWORD x) override;
+  const BYTE* Row_Pixels(DWORD row) const override;
   DWORD Create_Converter(DWORD mediaType, Page_Raster* raster, const Color_Table_Resource& colorTable,
                          DWORD quality, DWORD documentType) override;
 
@@ -43,7 +44,7 @@ class RGB_Image_32 final : public Band_Image {
   DWORD Color_Mode() const { return colour_mode_; }
   DWORD Padded_Row_Length() const { return padded_row_length_; }
   const BYTE* Data() const { return data_; }
-  Color_Converter* Converter() const { return converter_.get(); }
+  Color_Converter* Converter() const override { return converter_.get(); }
 
  private:
   BYTE Pixel_Byte(DWORD row, DWORD x, DWORD n) const;

@@ -6,6 +6,7 @@
 
 namespace qv::imaging {
 
+class Color_Converter;
 class Page_Raster;
 class Trace_Monitor_Base;
 
@@ -22,6 +23,11 @@ class Band_Image {
   virtual DWORD Height() const = 0;
   // Converts row `row` into the raster's input planes at column x.
   virtual DWORD Convert_Row(DWORD row, DWORD x) = 0;
+  // The Length() pixels of row `row`, which Convert_Row converts; null when
+  // it has none. They stay the caller's: valid until the call returns.
+  virtual const BYTE* Row_Pixels(DWORD row) const = 0;
+  // The converter Create_Converter made; null before.
+  virtual Color_Converter* Converter() const = 0;
   // kConverterReady when the image has its converter (made now or before),
   // kConverterFailed when it cannot be made; a failed one is retried at the
   // next call. `colorTable` is the locked resource with its SizeofResource

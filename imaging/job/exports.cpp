@@ -10,6 +10,7 @@
 #include "imaging/core_api.h"
 #include "job/inkjet_printer.h"
 #include "platform/modules.h"
+#include "job/page.h"
 #include "job/print_job.h"
 #include "colour/rgb_image_32.h"
 
@@ -343,6 +344,8 @@ BYTE IPCmark_frame(IPC_Block_B* b) noexcept {
   Inkjet_Printer* printer = b ? printerOf(b) : nullptr;
   if (!printer) return kFailure;
   return guarded([&] {
+    // The formatter is the page's threads' until the rows sent have passed.
+    if (Print_Job* job = jobOf(b); job && job->Current_Page()) job->Current_Page()->Finish_Rows();
     printer->Product_Returns();
     return kSuccess;
   });

@@ -14,12 +14,42 @@ constexpr DWORD kGridDpi = 300;
 constexpr uint64_t kOverspillPerDpiNum = 7874;
 constexpr uint64_t kOverspillPerDpiDen = 100000;
 
+// The hold of the formatter stage running on this thread, if any. Only the
+// stage's own thread sets and reads it.
+thread_local Output_Hold* tHold = nullptr;
+
 DWORD ceilDiv(DWORD a, DWORD b) { return (a + b - 1) / b; }
 uint64_t roundUp(uint64_t v, uint64_t m) { return (v + m - 1) / m * m; }
 
 }  // namespace
 
+Output_Hold::Capture::Capture(Output_Hold& hold) : previous_(tHold) { tHold = &hold; }
+
+Output_Hold::Capture::~Capture() { tHold = previous_; }
+
+void Output_Hold::Keep(void* outputCallback, const BYTE* data, DWORD length) {
+  writes_.push_back({outputCallback, length});
+  if (length != 0 && data != nullptr) bytes_.insert(bytes_.end(), data, data + length);
+}
+
+bool Output_Hold::Deliver() {
+  bool taken = true;
+  const BYTE* at = bytes_.data();
+  for (const Write& w : writes_) {
+    if (taken && Relay_Output(w.outputCallback, at, w.length) < w.length) taken = false;
+    at += w.length;
+  }
+  writes_.clear();
+  bytes_.clear();
+  return taken;
+}
+
 DWORD Relay_Output(void* outputCallback, const BYTE* data, DWORD length) {
+  if (tHold != nullptr) {
+    if (data == nullptr) length = 0;
+    tHold->Keep(outputCallback, data, length);
+    return length;
+  }
   const auto* cb = static_cast<const Output_Callback*>(outputCallback);
   if (!cb || !cb->pfnWrite) return 0;
   return cb->pfnWrite(cb->pContext, data, length);

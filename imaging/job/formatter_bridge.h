@@ -4,6 +4,7 @@
 #pragma once
 
 #include <optional>
+#include <vector>
 
 #include "formatter/dvdatarec.h"
 #include "models/model.h"
@@ -14,6 +15,42 @@ namespace qv::imaging {
 // caller's Output_Callback (the context) and returns its write result. With no
 // callback record or no write function the bytes go nowhere and the result is 0.
 DWORD Relay_Output(void* outputCallback, const BYTE* data, DWORD length);
+
+// The printer's bytes that the formatter writes on a page's own thread,
+// held there until the caller's thread hands them on: the caller's
+// callback is called on the caller's thread only, in the bytes' order.
+class Output_Hold {
+ public:
+  // While a Capture lives, Relay_Output on its thread keeps the bytes in
+  // `hold`, and answers that every byte was taken.
+  class Capture {
+   public:
+    explicit Capture(Output_Hold& hold);
+    ~Capture();
+    Capture(const Capture&) = delete;
+    Capture& operator=(const Capture&) = delete;
+
+   private:
+    Output_Hold* previous_;
+  };
+
+  // Hands the held bytes on as they were written, through their callbacks,
+  // and empties the hold. False when a write took fewer bytes than it was
+  // given: what follows it is dropped, as the receiver takes no more.
+  bool Deliver();
+  bool Empty() const { return writes_.empty(); }
+
+ private:
+  friend DWORD Relay_Output(void* outputCallback, const BYTE* data, DWORD length);
+  void Keep(void* outputCallback, const BYTE* data, DWORD length);
+
+  struct Write {
+    void* outputCallback;
+    DWORD length;
+  };
+  std::vector<Write> writes_;
+  std::vector<BYTE> bytes_;
+};
 
 // bMediaSize for a paper-size index from the model's table; indexes past a
 // shorter table (38 and 39 where L and 2L are unknown) leave `current`.

@@ -7,6 +7,7 @@
 #include <new>
 
 #include "job/formatter_bridge.h"
+#include "models/thread_count.h"
 
 namespace qv::imaging {
 namespace {
@@ -50,7 +51,8 @@ Inkjet_Printer::Inkjet_Printer(const ModelDescriptor& model, const FormatterApi&
       fc_(formatter),
       colorTable_(colorTable),
       colorTableBytes_(colorTableBytes),
-      record_(std::make_unique<DVDATAREC>()) {
+      record_(std::make_unique<DVDATAREC>()),
+      pageThreads_(threadCount()) {
   // Only some models trace; the monitors read their profile once, here. A
   // monitor that cannot be allocated only turns its tracing off.
   if (rules_.traces) {
@@ -228,6 +230,10 @@ DWORD Inkjet_Printer::Start_Page(DWORD top, DWORD left, DWORD bottom, DWORD righ
   const WORD rv = fc_.startPage(record_.get());
   traceCall("FCStartPage", &rv);
   return rv != 0 ? kStarted : kRefused;
+}
+
+bool Inkjet_Printer::Traces() const {
+  return Traces_Formatter() || (apiTrace_ && apiTrace_->Is_Enabled());
 }
 
 void Inkjet_Printer::Output_Strip(const BYTE* line, DWORD lineBytes, DWORD outputLine, DWORD firstByte,

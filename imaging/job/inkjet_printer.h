@@ -55,6 +55,13 @@ class Inkjet_Printer {
   void Set_Edge_Detect(bool on) { edgeDetect_ = on ? 1 : 0; }
   void Set_Page_Option(bool on) { pageOption_ = on ? 1 : 0; }
   void Set_Borderless(BYTE flag) { borderless_ = flag; }
+  // Threads a page's stages may share (1: all on the caller's thread); a
+  // page takes the count when it starts. Starts at qv::threadCount().
+  void Set_Page_Threads(unsigned threads) { pageThreads_ = threads < 1 ? 1 : threads; }
+  unsigned Page_Threads() const { return pageThreads_; }
+  // Whether either trace monitor writes: a traced page keeps its sections
+  // in the order of the calls, so it runs on the caller's thread.
+  bool Traces() const;
 
   DWORD Get_Render_X_Dpi(DWORD quality) const { return Row(quality).renderX; }
   DWORD Get_Render_Y_Dpi(DWORD quality) const { return Row(quality).renderY; }
@@ -121,6 +128,7 @@ class Inkjet_Printer {
   bool formatterJobOpen_ = false;
   DWORD printerId_ = 0;
   BYTE borderless_ = 0;
+  unsigned pageThreads_;
   Borderless_Values borderlessValues_;
 };
 

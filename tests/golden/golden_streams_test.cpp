@@ -1,6 +1,7 @@
 // Pins the command streams of the printing models: a fixed set of pages
 // through the imaging core's exports and the real formatter, each stream's
-// length and hash compared with the committed list. A change of bytes must
+// length and hash compared with the committed list, with the page's stages
+// side by side on several threads and all on one. A change of bytes must
 // be deliberate: regenerate with QV_GOLDEN_UPDATE=1 and say why in the commit.
 #include <gtest/gtest.h>
 
@@ -12,12 +13,14 @@
 #include <cstring>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "formatter/formatter_api.h"
 #include "imaging/core_api.h"
+#include "models/thread_count.h"
 #include "platform/machine/test_machine.h"
 
 namespace qv {
@@ -211,7 +214,31 @@ std::string digest(const Bytes& stream) {
   return s.str();
 }
 
+// The threads a page's stages share while it lives; what the environment
+// said before comes back.
+class ScopedThreads {
+ public:
+  explicit ScopedThreads(unsigned threads) {
+    if (const char* v = std::getenv(kThreadsVariable)) saved_ = v;
+    ::setenv(kThreadsVariable, std::to_string(threads).c_str(), 1);
+  }
+  ~ScopedThreads() {
+    if (saved_) ::setenv(kThreadsVariable, saved_->c_str(), 1);
+    else ::unsetenv(kThreadsVariable);
+  }
+  ScopedThreads(const ScopedThreads&) = delete;
+  ScopedThreads& operator=(const ScopedThreads&) = delete;
+
+ private:
+  std::optional<std::string> saved_;
+};
+
+// Several threads, whatever the machine has: a converter or more beside the
+// halftone and the formatter.
+constexpr unsigned kManyThreads = 4;
+
 TEST(GoldenStreams, EveryStreamIsByteForByteAsCommitted) {
+  const ScopedThreads threads(kManyThreads);
   const std::vector<GoldenCase> cases = goldenCases();
   std::map<std::string, std::string> got;
   for (const GoldenCase& c : cases) {
@@ -237,6 +264,21 @@ TEST(GoldenStreams, EveryStreamIsByteForByteAsCommitted) {
     EXPECT_EQ(value, it->second) << name << ": stream changed (hash:length)";
   }
   EXPECT_EQ(got.size(), golden.size()) << "cases and golden list differ in number";
+}
+
+TEST(GoldenStreams, OnOneThreadEveryStreamIsAsCommittedToo) {
+  const ScopedThreads threads(1);
+  const std::map<std::string, std::string> golden = readGolden();
+  ASSERT_FALSE(golden.empty()) << "no golden list at " << goldenPath();
+  for (const GoldenCase& c : goldenCases()) {
+    SCOPED_TRACE(c.name);
+    Bytes stream;
+    printJob(c, stream);
+    if (HasFatalFailure()) return;
+    const auto it = golden.find(c.name);
+    ASSERT_NE(it, golden.end()) << c.name << " is not in the golden list";
+    EXPECT_EQ(digest(stream), it->second) << c.name << ": stream changed (hash:length)";
+  }
 }
 
 }  // namespace

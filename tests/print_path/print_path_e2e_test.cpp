@@ -63,7 +63,8 @@ constexpr BYTE kCentred = 7;
 // ---------------------------------------------------------------------------
 // The tee: the real formatter of the model behind a FormatterApi that keeps
 // what the core hands over. The table has no context, so the tee in use is
-// reached through a thread_local pointer; one tee per test on its thread.
+// reached through one pointer, one tee per test: the core may call it from
+// a page's own threads, each call after the one before.
 
 struct Strip {
   DWORD line = 0, first = 0, end = 0;
@@ -134,11 +135,11 @@ class Tee {
   }
   static void endDoc(DVDATAREC* r) { current_->real->endDoc(r); }
 
-  static thread_local Tee* current_;
+  static Tee* current_;
   Tee* previous_;
 };
 
-thread_local Tee* Tee::current_ = nullptr;
+Tee* Tee::current_ = nullptr;
 
 // ---------------------------------------------------------------------------
 // Pages: deterministic scenes with what a photo and a printed page hold:

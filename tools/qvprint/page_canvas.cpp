@@ -24,17 +24,18 @@ uint32_t roundedRatio(uint64_t a, uint64_t b, uint64_t c) {  // round(a * b / c)
 
 }  // namespace
 
-PageCanvas::PageCanvas(ImageSource& source, uint32_t areaWidth, uint32_t areaHeight)
+PageCanvas::PageCanvas(ImageSource& source, uint32_t areaWidth, uint32_t areaHeight, KernelPath path)
     : source_(source), areaWidth_(areaWidth), areaHeight_(areaHeight) {
-  place(source.width(), source.height());
+  place(source.width(), source.height(), path);
 }
 
-PageCanvas::PageCanvas(const RgbImage& image, uint32_t areaWidth, uint32_t areaHeight)
+PageCanvas::PageCanvas(const RgbImage& image, uint32_t areaWidth, uint32_t areaHeight, KernelPath path)
     : ownSource_(imageSourceOf(image)), source_(*ownSource_), areaWidth_(areaWidth), areaHeight_(areaHeight) {
-  place(image.width, image.height);
+  place(image.width, image.height, path);
 }
 
-void PageCanvas::place(uint32_t imageWidth, uint32_t imageHeight) {
+void PageCanvas::place(uint32_t imageWidth, uint32_t imageHeight, KernelPath path) {
+  imageWidth_ = imageWidth;
   // Fit the side that limits: compare w/h with W/H without division.
   if (uint64_t{areaWidth_} * imageHeight <= uint64_t{areaHeight_} * imageWidth) {
     scaledWidth_ = areaWidth_;
@@ -45,11 +46,21 @@ void PageCanvas::place(uint32_t imageWidth, uint32_t imageHeight) {
   }
   left_ = (areaWidth_ - scaledWidth_) / 2;
   top_ = (areaHeight_ - scaledHeight_) / 2;
+  unscaled_ = path == KernelPath::Fast && imageWidth == scaledWidth_ && imageHeight == scaledHeight_;
   columns_ = taps(imageWidth, scaledWidth_);
   rows_ = taps(imageHeight, scaledHeight_);
   // Guard pixels for the padded taps of the last columns.
   raw_.resize((size_t{imageWidth} + columns_.width) * 3);
   accumulator_.resize(size_t{scaledWidth_} * 3);
+  if (path == KernelPath::Reference) {
+    across_ = &scaleAcrossAnyWidth;
+    return;
+  }
+  if (imageWidth >= scaledWidth_) {
+    spread_ = spread(columns_, imageWidth);
+    across_ = &scaleAcrossReducing;
+    return;
+  }
   switch (columns_.width) {
     case 1: across_ = &scaleAcross<1>; break;
     case 2: across_ = &scaleAcross<2>; break;
@@ -57,6 +68,24 @@ void PageCanvas::place(uint32_t imageWidth, uint32_t imageHeight) {
     case 4: across_ = &scaleAcross<4>; break;
     default: across_ = &scaleAcrossAnyWidth; break;
   }
+}
+
+PageCanvas::Spread PageCanvas::spread(const Taps& taps, uint32_t sourceSize) {
+  Spread s;
+  s.own.assign(sourceSize, 0);
+  s.next.assign(sourceSize, 0);
+  s.ends.assign(sourceSize, 0);
+  const size_t dests = taps.first.size();
+  for (size_t i = 0; i < dests; ++i) {
+    const uint32_t* w = taps.weights.data() + i * taps.width;
+    const uint32_t first = taps.first[i], last = first + taps.count[i] - 1;
+    // A first tap shared with the destination before is that one's last.
+    const bool shared = i > 0 && first == taps.first[i - 1] + taps.count[i - 1] - 1;
+    if (shared) s.next[first] = w[0];
+    for (uint32_t k = shared ? 1 : 0; k < taps.count[i]; ++k) s.own[first + k] = w[k];
+    s.ends[last] = 1;
+  }
+  return s;
 }
 
 // Destination pixel i covers [i * S, (i + 1) * S) and source pixel j covers
@@ -95,9 +124,36 @@ PageCanvas::Taps PageCanvas::taps(uint32_t sourceSize, uint32_t destSize) {
   return t;
 }
 
-template <uint32_t Width>
-void PageCanvas::scaleAcross(const uint8_t* source, const Taps& taps, uint32_t destWidth, uint16_t* out) {
+void PageCanvas::scaleAcrossReducing(const uint8_t* source, const PageCanvas& canvas, uint16_t* out) {
   constexpr uint32_t kHalf = 1u << (kAcrossShift - 1);
+  const Spread& s = canvas.spread_;
+  const uint32_t* own = s.own.data();
+  const uint32_t* next = s.next.data();
+  const uint8_t* ends = s.ends.data();
+  uint32_t r = kHalf, g = kHalf, b = kHalf;
+  for (uint32_t j = 0; j < canvas.imageWidth_; ++j, source += 3) {
+    const uint32_t w = own[j];
+    r += w * source[0];
+    g += w * source[1];
+    b += w * source[2];
+    if (!ends[j]) continue;
+    out[0] = static_cast<uint16_t>(r >> kAcrossShift);
+    out[1] = static_cast<uint16_t>(g >> kAcrossShift);
+    out[2] = static_cast<uint16_t>(b >> kAcrossShift);
+    out += 3;
+    // A source on the border starts the next destination.
+    const uint32_t n = next[j];
+    r = kHalf + n * source[0];
+    g = kHalf + n * source[1];
+    b = kHalf + n * source[2];
+  }
+}
+
+template <uint32_t Width>
+void PageCanvas::scaleAcross(const uint8_t* source, const PageCanvas& canvas, uint16_t* out) {
+  constexpr uint32_t kHalf = 1u << (kAcrossShift - 1);
+  const Taps& taps = canvas.columns_;
+  const uint32_t destWidth = canvas.scaledWidth_;
   const uint32_t* w = taps.weights.data();
   for (uint32_t x = 0; x < destWidth; ++x, w += Width, out += 3) {
     const uint8_t* p = source + size_t{taps.first[x]} * 3;
@@ -113,8 +169,10 @@ void PageCanvas::scaleAcross(const uint8_t* source, const Taps& taps, uint32_t d
   }
 }
 
-void PageCanvas::scaleAcrossAnyWidth(const uint8_t* source, const Taps& taps, uint32_t destWidth, uint16_t* out) {
+void PageCanvas::scaleAcrossAnyWidth(const uint8_t* source, const PageCanvas& canvas, uint16_t* out) {
   constexpr uint32_t kHalf = 1u << (kAcrossShift - 1);
+  const Taps& taps = canvas.columns_;
+  const uint32_t destWidth = canvas.scaledWidth_;
   for (uint32_t x = 0; x < destWidth; ++x, out += 3) {
     const uint8_t* p = source + size_t{taps.first[x]} * 3;
     const uint32_t* w = taps.weights.data() + size_t{x} * taps.width;
@@ -148,7 +206,7 @@ Status PageCanvas::scaledSourceRow(uint32_t sourceRow, const uint16_t*& values) 
     spare_.pop_back();
   }
   out.resize(size_t{scaledWidth_} * 3);
-  across_(raw_.data(), columns_, scaledWidth_, out.data());
+  across_(raw_.data(), *this, out.data());
   cache_.push_back({sourceRow, std::move(out)});
   values = cache_.back().values.data();
   return {};
@@ -165,6 +223,7 @@ Status PageCanvas::render(uint32_t y, uint8_t* line) {
     return {};
   }
   const uint32_t row = y - top_;
+  if (unscaled_) return renderUnscaled(row, out);
   const uint32_t first = rows_.first[row];
   const uint32_t count = rows_.count[row];
   if (first < lowestFirst_) {
@@ -208,6 +267,18 @@ Status PageCanvas::render(uint32_t y, uint8_t* line) {
     for (size_t i = 0; i < n; ++i) acc[i] += w * src[i];
   }
   for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>(accumulator_[i] >> kDownShift);
+  return {};
+}
+
+Status PageCanvas::renderUnscaled(uint32_t row, uint8_t* out) {
+  if (row < nextSourceRow_) {
+    if (Status s = source_.rewind(); !s) return s;
+    nextSourceRow_ = 0;
+  }
+  for (; nextSourceRow_ < row; ++nextSourceRow_)
+    if (Status s = source_.readRow(raw_.data()); !s) return s;
+  if (Status s = source_.readRow(out); !s) return s;
+  ++nextSourceRow_;
   return {};
 }
 

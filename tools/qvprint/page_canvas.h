@@ -11,6 +11,7 @@
 
 #include "expected.h"
 #include "image_reader.h"
+#include "models/kernel_path.h"
 #include "picture/rgb_image.h"
 
 namespace qv::qvprint {
@@ -18,10 +19,11 @@ namespace qv::qvprint {
 class PageCanvas {
  public:
   // The source must outlive the canvas and not be read by anyone else.
-  // Area sides are at least 1.
-  PageCanvas(ImageSource& source, uint32_t areaWidth, uint32_t areaHeight);
+  // Area sides are at least 1. `path` picks the scaling kernels: the
+  // reference keeps the plain one, which the fast ones match bit for bit.
+  PageCanvas(ImageSource& source, uint32_t areaWidth, uint32_t areaHeight, KernelPath path = kernelPath());
   // Over an image in memory, which must outlive the canvas.
-  PageCanvas(const RgbImage& image, uint32_t areaWidth, uint32_t areaHeight);
+  PageCanvas(const RgbImage& image, uint32_t areaWidth, uint32_t areaHeight, KernelPath path = kernelPath());
 
   uint32_t width() const { return areaWidth_; }
   uint32_t height() const { return areaHeight_; }
@@ -55,24 +57,43 @@ class PageCanvas {
     std::vector<uint32_t> count;  // taps of destination i that carry weight
     std::vector<uint32_t> weights;  // width per destination, in order
   };
-  using AcrossKernel = void (*)(const uint8_t* source, const Taps& taps, uint32_t destWidth, uint16_t* out);
+  //
+  // Reducing, every source pixel falls in one destination pixel or on the
+  // border of two: the reducing kernel walks the source row once, each
+  // pixel's weight in its own destination and, on a border, in the next,
+  // and hands on a destination at its last source pixel. The sums are the
+  // taps' own, in another order: the same bytes.
+  struct Spread {
+    std::vector<uint32_t> own;   // weight of source j in the destination it ends in or lies in
+    std::vector<uint32_t> next;  // weight of source j in the next destination, when j is its first
+    std::vector<uint8_t> ends;   // source j is its destination's last
+  };
+  using AcrossKernel = void (*)(const uint8_t* source, const PageCanvas& canvas, uint16_t* out);
   template <uint32_t Width>
-  static void scaleAcross(const uint8_t* source, const Taps& taps, uint32_t destWidth, uint16_t* out);
-  static void scaleAcrossAnyWidth(const uint8_t* source, const Taps& taps, uint32_t destWidth, uint16_t* out);
+  static void scaleAcross(const uint8_t* source, const PageCanvas& canvas, uint16_t* out);
+  static void scaleAcrossAnyWidth(const uint8_t* source, const PageCanvas& canvas, uint16_t* out);
+  static void scaleAcrossReducing(const uint8_t* source, const PageCanvas& canvas, uint16_t* out);
 
   static Taps taps(uint32_t sourceSize, uint32_t destSize);
-  void place(uint32_t imageWidth, uint32_t imageHeight);
+  static Spread spread(const Taps& taps, uint32_t sourceSize);
+  void place(uint32_t imageWidth, uint32_t imageHeight, KernelPath path);
   Status scaledSourceRow(uint32_t sourceRow, const uint16_t*& values);
+
+  // Rows read straight into the line when the image fills its place unscaled.
+  Status renderUnscaled(uint32_t row, uint8_t* out);
 
   std::unique_ptr<ImageSource> ownSource_;  // for a canvas over an image in memory
   ImageSource& source_;
   uint32_t areaWidth_, areaHeight_;
   uint32_t left_ = 0, top_ = 0, scaledWidth_ = 0, scaledHeight_ = 0;
   Taps columns_, rows_;
+  Spread spread_;                 // the columns' taps for the reducing kernel
+  uint32_t imageWidth_ = 0;
   uint32_t nextSourceRow_ = 0;    // the row the source gives next
   uint32_t lowestFirst_ = 0;      // the first source row the last output row needed
   std::vector<uint8_t> raw_;      // one source row as read, and the guard pixels
   AcrossKernel across_ = nullptr;
+  bool unscaled_ = false;         // the image's size is its place's: no copy, no arithmetic
   // Source rows already scaled across (fixed point, 8 fraction bits), oldest
   // first; spent buffers are kept for reuse.
   struct ScaledRow {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "imaging/core_api.h"
+#include "job/inkjet_printer.h"
 #include "models/model.h"
 #include "platform/machine/test_machine.h"
 #include "support/color_data_fixture.h"
@@ -65,7 +66,13 @@ class CoreHarness {
   CoreHarness(const CoreHarness&) = delete;
   CoreHarness& operator=(const CoreHarness&) = delete;
 
-  BYTE createPrinter() { return imaging::IPCcreate_printer(core, &b); }
+  // The recorder takes the formatter's calls on this thread, and tests look
+  // at them between the core's calls: the page's stages stay on this thread.
+  BYTE createPrinter() {
+    const BYTE created = imaging::IPCcreate_printer(core, &b);
+    if (b.pPrinter != nullptr) static_cast<imaging::Inkjet_Printer*>(b.pPrinter)->Set_Page_Threads(1);
+    return created;
+  }
   void destroyPrinter() { imaging::IPCdestroy_printer(core, &b); }
   BYTE createJob() { return imaging::IPCcreate_job(core, &b); }
   BYTE startPage() { return imaging::IPCstart_page(core, &b); }

@@ -151,6 +151,29 @@ TEST(PageCanvas, FixedPointMatchesTheExactFilter) {
   }
 }
 
+// The fast kernels (the reducing walk, the fixed tap counts, the unscaled
+// read) give the plain reference's bytes, reducing by a little and by much,
+// enlarging, and at the image's own size.
+TEST(PageCanvas, FastKernelsGiveTheReferencesBytes) {
+  struct Size {
+    uint32_t imageW, imageH, areaW, areaH;
+  };
+  const Size sizes[] = {{5100, 3, 4800, 3}, {97, 61, 13, 9}, {61, 7, 60, 7}, {640, 4, 17, 4},
+                        {17, 5, 100, 9},    {7, 5, 31, 23},  {64, 48, 64, 48}, {255, 1, 7, 7}};
+  for (const Size& s : sizes) {
+    SCOPED_TRACE(::testing::Message() << s.imageW << "x" << s.imageH << " on " << s.areaW << "x" << s.areaH);
+    const RgbImage img = noise(s.imageW, s.imageH);
+    PageCanvas fast(img, s.areaW, s.areaH, KernelPath::Fast);
+    PageCanvas reference(img, s.areaW, s.areaH, KernelPath::Reference);
+    std::vector<uint8_t> a(size_t{s.areaW} * 3), b(a.size());
+    for (uint32_t y = 0; y < s.areaH; ++y) {
+      fast.renderRow(y, a.data());
+      reference.renderRow(y, b.data());
+      ASSERT_EQ(a, b) << "row " << y;
+    }
+  }
+}
+
 // Streaming: each source row is read once, in order, however the output
 // rows are asked for; a row the source cannot give fails the page row that
 // needs it, with the source's reason.

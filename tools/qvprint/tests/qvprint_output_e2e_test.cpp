@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -348,6 +349,24 @@ DWORD jobsQueued() {
   if (!EnumJobsW(h, 0, 100, 2, jobs.data(), static_cast<DWORD>(jobs.size()), &needed, &returned)) returned = 0;
   ClosePrinter(h);
   return returned;
+}
+
+// A device that takes no bytes fails the job on either road with one
+// message naming it, and leaves no job queued and no file behind.
+TEST_F(QvprintOutput, AFullDeviceFailsTheJobOnceOnEitherRoad) {
+  const std::string full = "/dev/full";
+  if (!fs::exists(full)) GTEST_SKIP() << "this system has no " << full;
+  for (const bool direct : {false, true}) {
+    SCOPED_TRACE(direct ? "direct" : "the framework's road");
+    std::vector<std::string> args = job({"-o", full});
+    if (direct) args.push_back("--direct");
+    EXPECT_EQ(run(args), kExitFailed);
+    const std::string e = err.str();
+    EXPECT_EQ(std::count(e.begin(), e.end(), '\n'), 1) << e;
+    EXPECT_NE(e.find(full), std::string::npos) << e;
+    EXPECT_EQ(jobsQueued(), 0u);
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"a.png"});
+  }
 }
 
 // SIGTERM (as SIGINT) in the middle of a job removes the partial file and
