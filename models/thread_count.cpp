@@ -1,5 +1,7 @@
 #include "models/thread_count.h"
 
+#include <sched.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <thread>
@@ -15,6 +17,20 @@ unsigned threadCountFor(const char* value, unsigned processors) {
   return static_cast<unsigned>(std::min<unsigned long>(n, kMaxThreads));
 }
 
-unsigned threadCount() { return threadCountFor(std::getenv(kThreadsVariable), std::thread::hardware_concurrency()); }
+namespace {
+
+// The processors this process may run on: a process held to one core (a
+// pinned run, a container's share) runs its stages one after another
+// rather than making them take turns.
+unsigned usableProcessors() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<unsigned>(CPU_COUNT(&set));
+  return std::thread::hardware_concurrency();
+}
+
+}  // namespace
+
+unsigned threadCount() { return threadCountFor(std::getenv(kThreadsVariable), usableProcessors()); }
 
 }  // namespace qv
