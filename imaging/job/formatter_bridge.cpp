@@ -3,6 +3,10 @@
 #include "job/formatter_bridge.h"
 
 #include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <utility>
 
 #include "imaging/ipc_block.h"
 
@@ -14,18 +18,65 @@ constexpr DWORD kGridDpi = 300;
 constexpr uint64_t kOverspillPerDpiNum = 7874;
 constexpr uint64_t kOverspillPerDpiDen = 100000;
 
-// The hold of the formatter stage running on this thread, if any. Only the
-// stage's own thread sets and reads it.
-thread_local Output_Hold* tHold = nullptr;
+// The holds of the formatter stages running now, by thread. Not
+// thread-local storage: the core is a library its host loads and frees,
+// and the thread-local blocks of a freed library stay in the runtime's
+// books (the leak checker reads them at exit and fails).
+struct Holds {
+  std::mutex lock;
+  std::vector<std::pair<std::thread::id, Output_Hold*>> byThread;
+  std::atomic<size_t> count{0};  // read without the lock: none held, no lookup
+
+  Output_Hold** find(std::thread::id id) {
+    for (auto& [thread, hold] : byThread)
+      if (thread == id) return &hold;
+    return nullptr;
+  }
+};
+
+Holds& holds() {
+  static Holds h;
+  return h;
+}
+
+Output_Hold* holdOfThisThread() {
+  Holds& h = holds();
+  if (h.count.load(std::memory_order_acquire) == 0) return nullptr;
+  std::lock_guard l(h.lock);
+  Output_Hold** held = h.find(std::this_thread::get_id());
+  return held ? *held : nullptr;
+}
 
 DWORD ceilDiv(DWORD a, DWORD b) { return (a + b - 1) / b; }
 uint64_t roundUp(uint64_t v, uint64_t m) { return (v + m - 1) / m * m; }
 
 }  // namespace
 
-Output_Hold::Capture::Capture(Output_Hold& hold) : previous_(tHold) { tHold = &hold; }
+Output_Hold::Capture::Capture(Output_Hold& hold) : previous_(nullptr) {
+  Holds& h = holds();
+  std::lock_guard l(h.lock);
+  if (Output_Hold** held = h.find(std::this_thread::get_id())) {
+    previous_ = *held;
+    *held = &hold;
+    return;
+  }
+  h.byThread.emplace_back(std::this_thread::get_id(), &hold);
+  h.count.store(h.byThread.size(), std::memory_order_release);
+}
 
-Output_Hold::Capture::~Capture() { tHold = previous_; }
+Output_Hold::Capture::~Capture() {
+  Holds& h = holds();
+  std::lock_guard l(h.lock);
+  const auto at = std::find_if(h.byThread.begin(), h.byThread.end(),
+                               [id = std::this_thread::get_id()](const auto& e) { return e.first == id; });
+  if (at == h.byThread.end()) return;
+  if (previous_) {
+    at->second = previous_;
+    return;
+  }
+  h.byThread.erase(at);
+  h.count.store(h.byThread.size(), std::memory_order_release);
+}
 
 void Output_Hold::Keep(void* outputCallback, const BYTE* data, DWORD length) {
   writes_.push_back({outputCallback, length});
@@ -45,9 +96,9 @@ bool Output_Hold::Deliver() {
 }
 
 DWORD Relay_Output(void* outputCallback, const BYTE* data, DWORD length) {
-  if (tHold != nullptr) {
+  if (Output_Hold* hold = holdOfThisThread()) {
     if (data == nullptr) length = 0;
-    tHold->Keep(outputCallback, data, length);
+    hold->Keep(outputCallback, data, length);
     return length;
   }
   const auto* cb = static_cast<const Output_Callback*>(outputCallback);

@@ -30,6 +30,8 @@ constexpr char kNewKey[] = "fuzzkey";
 // A value in ASCII and one ending in a letter of the code page's upper half.
 constexpr const char* kValues[] = {"v 1", "caf\xE9"};
 
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
 std::vector<std::string> names(const char* section) {
   std::vector<char> buf(kRoom);
   const DWORD n = GetPrivateProfileStringA(section, nullptr, "", buf.data(), kRoom, kFile);
@@ -37,8 +39,10 @@ std::vector<std::string> names(const char* section) {
   for (size_t at = 0; at < n && out.size() < kMaxNamesWalked;) {
     const std::string name(buf.data() + at);
     at += name.size() + 1;
-    // A name cut at a NUL of the file, or empty, names nothing to write.
-    if (!name.empty()) out.push_back(name);
+    // A name cut at a NUL of the file, or empty, names nothing to write;
+    // nor does a piece with blanks at its ends (a reader trims them off the
+    // file's names, so such a name is never found as written).
+    if (!name.empty() && !isBlank(name.front()) && !isBlank(name.back())) out.push_back(name);
   }
   return out;
 }
