@@ -20,6 +20,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/machine/dialog_host.h"
@@ -77,18 +78,24 @@ class OnTerminal {
     return true;
   }
   // Everything up to the program's end, then its exit code; -1 when it
-  // still runs once `limit` has passed (it is then stopped).
+  // still runs once `limit` has passed (it is then stopped). Its side of
+  // the terminal closes as it ends, a moment before it is gone.
   int finish(std::chrono::seconds limit) {
     readUntil(std::string(1, '\0'), limit);
-    int status = 0;
-    if (!exited_ && ::waitpid(pid_, &status, WNOHANG) == 0) {
-      ::kill(pid_, SIGKILL);
-      wait();
-      return -1;
-    }
-    if (!exited_) {
-      exited_ = true;
-      return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!exited_) {
+      int status = 0;
+      const pid_t r = ::waitpid(pid_, &status, WNOHANG);
+      if (r == pid_) {
+        exited_ = true;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+      }
+      if (r < 0 || std::chrono::steady_clock::now() >= until) {
+        ::kill(pid_, SIGKILL);
+        wait();
+        return -1;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return -1;
   }
