@@ -12,6 +12,7 @@
 #include "machine/wide_text.h"
 #include "machine/machine.h"
 #include "platform/lasterror.h"
+#include "platform/machine/wide.h"
 
 namespace {
 
@@ -148,8 +149,7 @@ BOOL fail(DWORD e) {
 std::ptrdiff_t at(size_t i) { return static_cast<std::ptrdiff_t>(i); }
 
 template <typename Edit>
-BOOL editProfile(LPCSTR fileName, Edit edit) {
-  auto host = profilePath(fileName);
+BOOL editProfile(const std::optional<std::string>& host, Edit edit) {
   if (!host) return fail(ERROR_PATH_NOT_FOUND);
   try {
     Profile profile = readProfile(*host);
@@ -161,24 +161,30 @@ BOOL editProfile(LPCSTR fileName, Edit edit) {
   }
 }
 
-}  // namespace
+// A bare file name lives in the Windows directory, as the A form's does.
+std::optional<std::string> profilePathW(LPCWSTR fileName) {
+  if (!fileName) return profilePath(nullptr);
+  const std::u16string_view name(fileName);
+  if (name.find_first_of(u"\\/:") != std::u16string_view::npos) return qv::platform::hostPathOf(fileName);
+  const std::u16string full = qv::platform::utf8ToUtf16(qv::platform::kWindowsDirectory) + u"\\" + std::u16string(name);
+  return qv::platform::hostPathOf(full.c_str());
+}
 
-BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName) {
-  using qv::platform::ansi::widen;
-  if (!section || !*section) return fail(ERROR_INVALID_PARAMETER);
-  return editProfile(fileName, [&](std::vector<std::u16string>& lines) {
-    const std::u16string name = widen(section);
+// One key written, replaced or removed (no value), or a section removed (no
+// key); names and value as UTF-16, the file in its own encoding.
+BOOL writeString(const std::optional<std::string>& host, const std::u16string& name,
+                 const std::optional<std::u16string>& key, const std::optional<std::u16string>& value) {
+  return editProfile(host, [&](std::vector<std::u16string>& lines) {
     auto span = findSection(lines, name);
     if (!key) {
       if (!span) return false;
       lines.erase(lines.begin() + at(span->header), lines.begin() + at(span->end));
       return true;
     }
-    const std::u16string k = widen(key);
-    const std::optional<std::u16string> line = value ? std::optional(k + u"=" + widen(value)) : std::nullopt;
+    const std::optional<std::u16string> line = value ? std::optional(*key + u"=" + *value) : std::nullopt;
     if (span) {
       for (size_t i = span->header + 1; i < span->end; ++i) {
-        if (!equalsIgnoreCase(keyOf(lines[i]), k)) continue;
+        if (!equalsIgnoreCase(keyOf(lines[i]), *key)) continue;
         if (line) lines[i] = *line;
         else lines.erase(lines.begin() + at(i));
         return true;
@@ -194,10 +200,25 @@ BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR
   });
 }
 
+}  // namespace
+
+BOOL WritePrivateProfileStringA(LPCSTR section, LPCSTR key, LPCSTR value, LPCSTR fileName) {
+  using qv::platform::ansi::widen;
+  if (!section || !*section) return fail(ERROR_INVALID_PARAMETER);
+  auto wide = [](LPCSTR s) { return s ? std::optional(widen(s)) : std::nullopt; };
+  return writeString(profilePath(fileName), widen(section), wide(key), wide(value));
+}
+
+BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPCWSTR fileName) {
+  if (!section || !*section) return fail(ERROR_INVALID_PARAMETER);
+  auto text = [](LPCWSTR s) { return s ? std::optional(std::u16string(s)) : std::nullopt; };
+  return writeString(profilePathW(fileName), section, text(key), text(value));
+}
+
 BOOL WritePrivateProfileSectionA(LPCSTR section, LPCSTR list, LPCSTR fileName) {
   using qv::platform::ansi::widen;
   if (!section || !*section) return fail(ERROR_INVALID_PARAMETER);
-  return editProfile(fileName, [&](std::vector<std::u16string>& lines) {
+  return editProfile(profilePath(fileName), [&](std::vector<std::u16string>& lines) {
     std::vector<std::u16string> body;
     for (const char* p = list; p && *p; p += std::char_traits<char>::length(p) + 1) body.push_back(widen(p));
     const std::u16string name = widen(section);

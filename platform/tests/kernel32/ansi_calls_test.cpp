@@ -191,6 +191,28 @@ TEST_F(AnsiCalls, ProfileWritesKeepTheFilesEncoding) {
   }
 }
 
+// The W form writes the same way, into a file of either encoding, and by
+// a bare name into the Windows directory.
+TEST_F(AnsiCalls, ProfileWritesOfTheWideFormReadBackAlike) {
+  for (const std::string& before : {utf16File(u"[A]\r\nx=1\r\n"), std::string("[A]\r\nx=1\r\n")}) {
+    SCOPED_TRACE(before[0] == '\xFF' ? "UTF-16LE" : "ANSI");
+    const std::string host = machine.writeFile("C:\\WINDOWS\\w.ini", before);
+    EXPECT_TRUE(WritePrivateProfileStringW(u"a", u"X", u"caf\u00E9", u"w.ini"));
+    EXPECT_TRUE(WritePrivateProfileStringW(u"N", u"k", u"v", u"C:\\WINDOWS\\w.ini"));
+    EXPECT_EQ(readHost(host).substr(0, 2), before.substr(0, 2)) << "the file's encoding changed";
+    char value[16];
+    EXPECT_EQ(GetPrivateProfileStringA("A", "x", "", value, sizeof value, "w.ini"), 4u);
+    EXPECT_STREQ(value, "caf\xE9");
+    char16_t wide[16];
+    EXPECT_EQ(GetPrivateProfileStringW(u"N", u"K", u"", wide, 16, u"w.ini"), 1u);
+    EXPECT_EQ(std::u16string(wide), u"v");
+    EXPECT_TRUE(WritePrivateProfileStringW(u"N", nullptr, nullptr, u"w.ini"));
+    EXPECT_EQ(GetPrivateProfileStringW(u"N", u"k", u"gone", wide, 16, u"w.ini"), 4u);
+  }
+  EXPECT_FALSE(WritePrivateProfileStringW(u"", u"k", u"v", u"w.ini"));
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
 TEST_F(AnsiCalls, RegistryRootsTypesAndSizes) {
   const HKEY kRoots[] = {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS,
                          HKEY_PERFORMANCE_DATA, HKEY_CURRENT_CONFIG, HKEY_DYN_DATA};
