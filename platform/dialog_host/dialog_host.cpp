@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "dialog_relay_protocol.h"
+#include "dialog_host/control_actions.h"
 #include "dialog_host/screen_script.h"
 #include "user32/dialog_run.h"
 #include "gdi32/gdi_objects.h"
@@ -292,34 +293,11 @@ bool perform(HWND dialog, const Action& a, const DialogView& view, std::string* 
     }
   }
   switch (a.kind) {
-    case Action::Kind::press: SendMessageW(control, BM_CLICK, 0, 0); return true;
-    case Action::Kind::check: {
-      const UINT now = static_cast<UINT>(SendMessageW(control, BM_GETCHECK, 0, 0));
-      if (now == a.state) return true;
-      const DWORD type = static_cast<DWORD>(GetWindowLongPtrW(control, GWL_STYLE)) & BS_TYPEMASK;
-      if (type == BS_AUTOCHECKBOX || (type == BS_AUTORADIOBUTTON && a.state == BST_CHECKED)) {
-        SendMessageW(control, BM_CLICK, 0, 0);
-      } else {
-        SendMessageW(control, BM_SETCHECK, a.state, 0);
-        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(a.control), BN_CLICKED), reinterpret_cast<LPARAM>(control));
-      }
-      return true;
-    }
-    case Action::Kind::type: SetWindowTextW(control, a.text.c_str()); return true;
+    case Action::Kind::press:
+    case Action::Kind::check:
+    case Action::Kind::type:
     case Action::Kind::select:
-      if (SendMessageW(control, CB_SETCURSEL, static_cast<WPARAM>(a.index), 0) == CB_ERR) {
-        *why = "control " + std::to_string(a.control) + " has no item " + std::to_string(a.index);
-        return false;
-      }
-      SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(a.control), CBN_SELCHANGE), reinterpret_cast<LPARAM>(control));
-      return true;
-    case Action::Kind::scroll:
-      if (c->className != u"ScrollBar") {
-        *why = "control " + std::to_string(a.control) + " is no scroll bar: cannot " + a.describe();
-        return false;
-      }
-      SendMessageW(dialog, WM_VSCROLL, MAKEWPARAM(a.code, 0), reinterpret_cast<LPARAM>(control));
-      return true;
+    case Action::Kind::scroll: return actOnControl(control, a, why);
     case Action::Kind::close: SendMessageW(dialog, WM_CLOSE, 0, 0); return true;
     case Action::Kind::inspect:
       if (a.look) a.look(view);
