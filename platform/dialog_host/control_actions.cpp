@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/list_view.h"
+#include "platform/commctrl.h"
 #include "platform/window.h"
 
 namespace qv::platform::dialogs {

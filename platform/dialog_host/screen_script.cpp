@@ -23,7 +23,7 @@
 #include "platform/machine/port_kinds.h"
 #include "platform/machine/wide.h"
 #include "user32/composition.h"
-#include "user32/list_view_rows.h"
+#include "comctl32/list_view_rows.h"
 #include "user32/window_table.h"
 
 namespace qv::platform::dialogs {

@@ -19,7 +19,7 @@
 #include "platform/machine/dialog_resources.h"
 #include "platform/gdi.h"
 #include "platform/handles.h"
-#include "platform/list_view.h"
+#include "platform/commctrl.h"
 #include "platform/machine/resource_container.h"
 #include "platform/sync.h"
 #include "platform/machine/test_machine.h"

@@ -9,12 +9,12 @@
 #include <utility>
 
 #include "kernel32/paths.h"
+#include "platform/commctrl.h"
 #include "platform/gdi.h"
 #include "platform/lasterror.h"
 #include "platform/machine/wide.h"
 #include "platform/modules.h"
-#include "platform/window.h"
-#include "user32/avi_reader.h"
+#include "comctl32/avi_reader.h"
 #include "user32/control_drawing.h"
 #include "user32/window_table.h"
 

@@ -2,7 +2,7 @@
 // to its position within its range.
 #include <algorithm>
 
-#include "platform/window.h"
+#include "platform/commctrl.h"
 #include "user32/control_drawing.h"
 #include "user32/control_state.h"
 #include "user32/window_table.h"

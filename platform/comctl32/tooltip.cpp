@@ -4,7 +4,7 @@
 #include <algorithm>
 
 #include "machine/wide_text.h"
-#include "platform/list_view.h"
+#include "platform/commctrl.h"
 #include "platform/window.h"
 #include "user32/control_drawing.h"
 #include "user32/control_state.h"

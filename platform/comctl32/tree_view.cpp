@@ -1,7 +1,7 @@
 // The "SysTreeView32" class: a tree shown fully expanded, one row an item.
 #include <algorithm>
 
-#include "platform/tree_view.h"
+#include "platform/commctrl.h"
 #include "user32/control_drawing.h"
 #include "user32/control_state.h"
 #include "user32/window_table.h"

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "machine/wide_text.h"
-#include "platform/list_view.h"
+#include "platform/commctrl.h"
 #include "user32/control_drawing.h"
 #include "user32/control_state.h"
-#include "user32/list_view_rows.h"
+#include "comctl32/list_view_rows.h"
 #include "user32/window_table.h"
 
 namespace qv::platform::controls {
