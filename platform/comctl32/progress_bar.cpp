@@ -1,6 +1,8 @@
 // The "msctls_progress32" class: a bar filled from the left in proportion
 // to its position within its range.
 #include <algorithm>
+#include <memory>
+#include <mutex>
 
 #include "platform/commctrl.h"
 #include "user32/control_drawing.h"
@@ -10,7 +12,14 @@
 namespace qv::platform::controls {
 namespace {
 
-INT clampPosition(const win::Window& w, INT p) { return std::clamp(p, std::min(w.rangeLow, w.rangeHigh), std::max(w.rangeLow, w.rangeHigh)); }
+// The bar's record.
+struct Progress {
+  std::mutex m;
+  INT rangeLow = 0, rangeHigh = 100, position = 0, step = 10;
+  COLORREF barColour = CLR_INVALID;
+};
+
+INT clampPosition(const Progress& r, INT p) { return std::clamp(p, std::min(r.rangeLow, r.rangeHigh), std::max(r.rangeLow, r.rangeHigh)); }
 
 void paint(HWND bar) {
   PAINTSTRUCT ps;
@@ -18,12 +27,11 @@ void paint(HWND bar) {
   const ControlState s = stateOf(bar);
   INT low = 0, high = 100, position = 0;
   COLORREF colour = CLR_INVALID;
-  update(bar, [&](win::Window* w) {
-    low = w->rangeLow;
-    high = w->rangeHigh;
-    position = w->position;
-    colour = w->barColour;
-    return 0;
+  updateRecord<Progress>(bar, [&](Progress& r) {
+    low = r.rangeLow;
+    high = r.rangeHigh;
+    position = r.position;
+    colour = r.barColour;
   });
   Canvas c = canvasOf(dc, s.width, s.height, s.font);
   if (c.valid) {
@@ -44,48 +52,54 @@ void paint(HWND bar) {
 LRESULT progressProcedure(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
     case PBM_SETRANGE:
-      return update(bar, [&](win::Window* w) {
-        const LRESULT old = MAKELPARAM(static_cast<WORD>(w->rangeLow), static_cast<WORD>(w->rangeHigh));
-        w->rangeLow = LOWORD(static_cast<uintptr_t>(lParam));
-        w->rangeHigh = HIWORD(static_cast<uintptr_t>(lParam));
-        w->position = clampPosition(*w, w->position);
+      return updateRecord<Progress>(bar, [&](Progress& r) {
+        const LRESULT old = MAKELPARAM(static_cast<WORD>(r.rangeLow), static_cast<WORD>(r.rangeHigh));
+        r.rangeLow = LOWORD(static_cast<uintptr_t>(lParam));
+        r.rangeHigh = HIWORD(static_cast<uintptr_t>(lParam));
+        r.position = clampPosition(r, r.position);
         return old;
       });
     case PBM_SETRANGE32:
-      return update(bar, [&](win::Window* w) {
-        const LRESULT old = MAKELPARAM(static_cast<WORD>(w->rangeLow), static_cast<WORD>(w->rangeHigh));
-        w->rangeLow = static_cast<INT>(wParam);
-        w->rangeHigh = static_cast<INT>(lParam);
-        w->position = clampPosition(*w, w->position);
+      return updateRecord<Progress>(bar, [&](Progress& r) {
+        const LRESULT old = MAKELPARAM(static_cast<WORD>(r.rangeLow), static_cast<WORD>(r.rangeHigh));
+        r.rangeLow = static_cast<INT>(wParam);
+        r.rangeHigh = static_cast<INT>(lParam);
+        r.position = clampPosition(r, r.position);
         return old;
       });
     case PBM_GETRANGE:
-      return update(bar, [&](win::Window* w) {
-        if (lParam) *reinterpret_cast<PBRANGE*>(lParam) = {w->rangeLow, w->rangeHigh};
-        return static_cast<LRESULT>(wParam ? w->rangeLow : w->rangeHigh);
+      return updateRecord<Progress>(bar, [&](Progress& r) {
+        if (lParam) *reinterpret_cast<PBRANGE*>(lParam) = {r.rangeLow, r.rangeHigh};
+        return static_cast<LRESULT>(wParam ? r.rangeLow : r.rangeHigh);
       });
     case PBM_SETPOS:
-      return update(bar, [&](win::Window* w) {
-        return static_cast<LRESULT>(std::exchange(w->position, clampPosition(*w, static_cast<INT>(wParam))));
+      return updateRecord<Progress>(bar, [&](Progress& r) {
+        return static_cast<LRESULT>(std::exchange(r.position, clampPosition(r, static_cast<INT>(wParam))));
       });
     case PBM_DELTAPOS:
-      return update(bar, [&](win::Window* w) {
-        return static_cast<LRESULT>(std::exchange(w->position, clampPosition(*w, w->position + static_cast<INT>(wParam))));
+      return updateRecord<Progress>(bar, [&](Progress& r) {
+        return static_cast<LRESULT>(std::exchange(r.position, clampPosition(r, r.position + static_cast<INT>(wParam))));
       });
     case PBM_SETSTEP:
-      return update(bar, [&](win::Window* w) { return static_cast<LRESULT>(std::exchange(w->step, static_cast<INT>(wParam))); });
+      return updateRecord<Progress>(bar, [&](Progress& r) { return static_cast<LRESULT>(std::exchange(r.step, static_cast<INT>(wParam))); });
     case PBM_STEPIT:
       // Stepping past the end starts again from the bottom, as the system's bar does.
-      return update(bar, [&](win::Window* w) {
-        const INT old = w->position;
-        INT next = old + w->step;
-        if (next > std::max(w->rangeLow, w->rangeHigh)) next = std::min(w->rangeLow, w->rangeHigh) + (next - std::max(w->rangeLow, w->rangeHigh));
-        w->position = clampPosition(*w, next);
+      return updateRecord<Progress>(bar, [&](Progress& r) {
+        const INT old = r.position;
+        INT next = old + r.step;
+        if (next > std::max(r.rangeLow, r.rangeHigh)) next = std::min(r.rangeLow, r.rangeHigh) + (next - std::max(r.rangeLow, r.rangeHigh));
+        r.position = clampPosition(r, next);
         return static_cast<LRESULT>(old);
       });
-    case PBM_GETPOS: return update(bar, [](win::Window* w) { return static_cast<LRESULT>(w->position); });
+    case PBM_GETPOS: return updateRecord<Progress>(bar, [](Progress& r) { return static_cast<LRESULT>(r.position); });
     case PBM_SETBARCOLOR:
-      return update(bar, [&](win::Window* w) { return static_cast<LRESULT>(std::exchange(w->barColour, static_cast<COLORREF>(lParam))); });
+      return updateRecord<Progress>(bar, [&](Progress& r) { return static_cast<LRESULT>(std::exchange(r.barColour, static_cast<COLORREF>(lParam))); });
+    case WM_NCCREATE:
+      win::setControlRecord(bar, std::make_shared<Progress>());
+      return DefWindowProcW(bar, message, wParam, lParam);
+    case WM_NCDESTROY:
+      win::setControlRecord(bar, nullptr);
+      return DefWindowProcW(bar, message, wParam, lParam);
     case WM_PAINT: paint(bar); return 0;
     case WM_ERASEBKGND: return 1;
     default: return DefWindowProcW(bar, message, wParam, lParam);
@@ -93,7 +107,7 @@ LRESULT progressProcedure(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) 
 }
 
 namespace {
-[[maybe_unused]] const bool registered = (win::registerBuiltIn(u"msctls_progress32", &progressProcedure), true);
+[[maybe_unused]] const bool registered = (win::registerBuiltIn(u"msctls_progress32", &progressProcedure, nullptr, win::kControlRecordBytes), true);
 }  // namespace
 
 }  // namespace qv::platform::controls

@@ -106,10 +106,43 @@ ControlView controlView(const win::Window& w) {
   c.rect = w.rect;
   c.visible = w.visible;
   c.enabled = w.enabled;
-  c.check = w.check;
-  c.items = w.items;
-  c.selection = w.selection;
+  c.window = w.handle;
   return c;
+}
+
+// What a control's class tells of its state through its messages; outside
+// the table's lock, since a subclassed control answers on its own thread.
+void readState(ControlView& c) {
+  struct ListMessages {
+    ControlClass control;
+    UINT count, textLength, text, current;
+    LRESULT error;
+  };
+  static constexpr ListMessages kLists[] = {
+      {ControlClass::comboBox, CB_GETCOUNT, CB_GETLBTEXTLEN, CB_GETLBTEXT, CB_GETCURSEL, CB_ERR},
+      {ControlClass::listBox, LB_GETCOUNT, LB_GETTEXTLEN, LB_GETTEXT, LB_GETCURSEL, LB_ERR}};
+  const ControlClass kind = classOf(c.window);
+  if (kind == ControlClass::pushButton || kind == ControlClass::checkBox || kind == ControlClass::radioButton) {
+    c.check = static_cast<UINT>(SendMessageW(c.window, BM_GETCHECK, 0, 0));
+    return;
+  }
+  for (const ListMessages& m : kLists) {
+    if (m.control != kind) continue;
+    const LRESULT count = SendMessageW(c.window, m.count, 0, 0);
+    for (LRESULT k = 0; k < count; ++k) {
+      const LRESULT length = SendMessageW(c.window, m.textLength, static_cast<WPARAM>(k), 0);
+      std::u16string text(static_cast<size_t>(std::max<LRESULT>(0, length)) + 1, u'\0');
+      const LRESULT got = length < 0 ? 0 : SendMessageW(c.window, m.text, static_cast<WPARAM>(k), reinterpret_cast<LPARAM>(text.data()));
+      text.resize(static_cast<size_t>(std::clamp<LRESULT>(got, 0, std::max<LRESULT>(0, length))));
+      c.items.push_back(std::move(text));
+    }
+    const LRESULT current = SendMessageW(c.window, m.current, 0, 0);
+    c.selection = current == m.error ? -1 : static_cast<INT>(current);
+  }
+}
+
+void readControls(DialogView& v) {
+  for (ControlView& c : v.controls) readState(c);
 }
 
 // Lock held.
@@ -154,6 +187,7 @@ Picture compose(HWND dialog, DialogView* view) {
       view->controls = viewOf(*d).controls;
     }
   }
+  readControls(*view);
   view->texts = p.texts;
   return p;
 }
@@ -887,6 +921,7 @@ bool performOnScreen(const dialogs::Action& a, std::string* why) {
     }
     // The look runs outside the window table's lock: it may read the
     // machine (a snapshot) or take the script's own locks.
+    if (v) dialogs::readControls(*v);
     if (v && a.look) a.look(*v);
     return true;
   }
@@ -901,6 +936,7 @@ bool performOnScreen(const dialogs::Action& a, std::string* why) {
     std::lock_guard l(lock());
     if (Window* p = find(parent)) view = dialogs::viewOf(*p);
   }
+  dialogs::readControls(view);
   return dialogs::perform(parent, a, view, why);
 }
 

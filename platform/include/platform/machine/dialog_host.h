@@ -81,6 +81,8 @@ struct ControlView {
   RECT rect{};  // in the dialog's client area
   bool visible = false;
   bool enabled = false;
+  HWND window = nullptr;
+  // As the control's messages give them (BM_GETCHECK; CB_ or LB_GETCURSEL and the items' texts).
   UINT check = BST_UNCHECKED;
   std::vector<std::u16string> items;
   INT selection = -1;
