@@ -15,6 +15,7 @@
 #include "platform/modules.h"
 #include "comctl32/avi_reader.h"
 #include "user32/control_drawing.h"
+#include "user32/control_state.h"
 #include "user32/window_table.h"
 
 namespace qv::platform::controls {
@@ -209,6 +210,7 @@ void paint(HWND window, HDC given) {
 }  // namespace
 
 LRESULT animationProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  keepRecord<Animation>(window, message);
   switch (message) {
     case ACM_OPENA:
     case ACM_OPENW: {
@@ -250,12 +252,6 @@ LRESULT animationProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     case WM_PAINT:
     case WM_PRINTCLIENT: paint(window, reinterpret_cast<HDC>(wParam)); return 0;
     case WM_ERASEBKGND: return 1;
-    case WM_NCCREATE:
-      win::setControlRecord(window, std::make_shared<Animation>());
-      return DefWindowProcW(window, message, wParam, lParam);
-    case WM_NCDESTROY:
-      win::setControlRecord(window, nullptr);
-      return DefWindowProcW(window, message, wParam, lParam);
     default: return DefWindowProcW(window, message, wParam, lParam);
   }
 }

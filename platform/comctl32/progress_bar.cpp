@@ -50,6 +50,7 @@ void paint(HWND bar) {
 }  // namespace
 
 LRESULT progressProcedure(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) {
+  keepRecord<Progress>(bar, message);
   switch (message) {
     case PBM_SETRANGE:
       return updateRecord<Progress>(bar, [&](Progress& r) {
@@ -94,12 +95,6 @@ LRESULT progressProcedure(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) 
     case PBM_GETPOS: return updateRecord<Progress>(bar, [](Progress& r) { return static_cast<LRESULT>(r.position); });
     case PBM_SETBARCOLOR:
       return updateRecord<Progress>(bar, [&](Progress& r) { return static_cast<LRESULT>(std::exchange(r.barColour, static_cast<COLORREF>(lParam))); });
-    case WM_NCCREATE:
-      win::setControlRecord(bar, std::make_shared<Progress>());
-      return DefWindowProcW(bar, message, wParam, lParam);
-    case WM_NCDESTROY:
-      win::setControlRecord(bar, nullptr);
-      return DefWindowProcW(bar, message, wParam, lParam);
     case WM_PAINT: paint(bar); return 0;
     case WM_ERASEBKGND: return 1;
     default: return DefWindowProcW(bar, message, wParam, lParam);

@@ -162,6 +162,7 @@ void paint(HWND tip) {
 }  // namespace
 
 LRESULT tooltipProcedure(HWND tip, UINT message, WPARAM wParam, LPARAM lParam) {
+  keepRecord<Tips>(tip, message);
   switch (message) {
     case TTM_ADDTOOLA: {
       const auto* info = reinterpret_cast<const TOOLINFOA*>(lParam);
@@ -221,12 +222,6 @@ LRESULT tooltipProcedure(HWND tip, UINT message, WPARAM wParam, LPARAM lParam) {
     case TTM_SETMAXTIPWIDTH:
       return updateRecord<Tips>(tip, [&](Tips& w) { return static_cast<LRESULT>(std::exchange(w.maxWidth, static_cast<INT>(lParam))); });
     case TTM_GETMAXTIPWIDTH: return inspectRecord<Tips>(tip, [](const Tips& w) { return static_cast<LRESULT>(w.maxWidth); });
-    case WM_NCCREATE:
-      win::setControlRecord(tip, std::make_shared<Tips>());
-      return DefWindowProcW(tip, message, wParam, lParam);
-    case WM_NCDESTROY:
-      win::setControlRecord(tip, nullptr);
-      return DefWindowProcW(tip, message, wParam, lParam);
     case TTM_POP: hide(tip); return 0;
     case TTM_SETDELAYTIME: return 0;
     case TTM_RELAYEVENT: relay(tip, reinterpret_cast<const MSG*>(lParam)); return 0;

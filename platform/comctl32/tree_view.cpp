@@ -231,6 +231,7 @@ void paint(HWND tree) {
 }  // namespace
 
 LRESULT treeViewProcedure(HWND tree, UINT message, WPARAM wParam, LPARAM lParam) {
+  keepRecord<Tree>(tree, message);
   switch (message) {
     case TVM_INSERTITEMW: return reinterpret_cast<LRESULT>(insert(tree, reinterpret_cast<const TVINSERTSTRUCTW*>(lParam)));
     case TVM_DELETEITEM: {
@@ -268,12 +269,6 @@ LRESULT treeViewProcedure(HWND tree, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_GETDLGCODE: return DLGC_WANTARROWS;
     case WM_SETFOCUS:
     case WM_KILLFOCUS: InvalidateRect(tree, nullptr, FALSE); return 0;
-    case WM_NCCREATE:
-      win::setControlRecord(tree, std::make_shared<Tree>());
-      return DefWindowProcW(tree, message, wParam, lParam);
-    case WM_NCDESTROY:
-      win::setControlRecord(tree, nullptr);
-      return DefWindowProcW(tree, message, wParam, lParam);
     case WM_PAINT: paint(tree); return 0;
     case WM_ERASEBKGND: return 1;
     default: return DefWindowProcW(tree, message, wParam, lParam);

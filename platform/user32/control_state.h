@@ -49,6 +49,13 @@ auto update(HWND control, F f) -> decltype(f(static_cast<win::Window*>(nullptr))
   win::touch(w);
   return f(w);
 }
+// A control's record lives from WM_NCCREATE to WM_NCDESTROY: its procedure
+// hands every message here first, then goes on as it would.
+template <class Record>
+void keepRecord(HWND control, UINT message) {
+  if (message == WM_NCCREATE) win::setControlRecord(control, std::make_shared<Record>());
+  else if (message == WM_NCDESTROY) win::setControlRecord(control, nullptr);
+}
 // Runs `f` on the control's own record (win::recordOf) under the record's
 // lock, then marks the window changed as update does: a composition between
 // the two shows the new state and is made once more.
