@@ -169,8 +169,6 @@ const char* className(ControlClass c) {
   return "no control a script acts on";
 }
 
-std::span<const ControlAction> controlActions() { return kActions; }
-
 bool actOnControl(HWND control, const Action& a, std::string* why) {
   const ControlClass c = classOf(control);
   for (const ControlAction& row : kActions)

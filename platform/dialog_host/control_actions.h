@@ -2,7 +2,6 @@
 // as its own input would, and nothing the class cannot take.
 #pragma once
 
-#include <span>
 #include <string>
 
 #include "platform/machine/dialog_host.h"
@@ -25,8 +24,6 @@ struct ControlAction {
   const char* parentGets;
   bool (*perform)(HWND control, const Action& a, std::string* why);
 };
-
-std::span<const ControlAction> controlActions();
 
 // Does the action on the control; false with *why, naming the control, when
 // its class cannot take the action or the control refuses it (no such item).
