@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "dialog_relay_protocol.h"
+#include "dialog_host/control_actions.h"
 #include "dialog_host/screen_script.h"
 #include "user32/dialog_run.h"
 #include "gdi32/gdi_objects.h"
@@ -105,10 +106,43 @@ ControlView controlView(const win::Window& w) {
   c.rect = w.rect;
   c.visible = w.visible;
   c.enabled = w.enabled;
-  c.check = w.check;
-  c.items = w.items;
-  c.selection = w.selection;
+  c.window = w.handle;
   return c;
+}
+
+// What a control's class tells of its state through its messages; outside
+// the table's lock, since a subclassed control answers on its own thread.
+void readState(ControlView& c) {
+  struct ListMessages {
+    ControlClass control;
+    UINT count, textLength, text, current;
+    LRESULT error;
+  };
+  static constexpr ListMessages kLists[] = {
+      {ControlClass::comboBox, CB_GETCOUNT, CB_GETLBTEXTLEN, CB_GETLBTEXT, CB_GETCURSEL, CB_ERR},
+      {ControlClass::listBox, LB_GETCOUNT, LB_GETTEXTLEN, LB_GETTEXT, LB_GETCURSEL, LB_ERR}};
+  const ControlClass kind = classOf(c.window);
+  if (kind == ControlClass::pushButton || kind == ControlClass::checkBox || kind == ControlClass::radioButton) {
+    c.check = static_cast<UINT>(SendMessageW(c.window, BM_GETCHECK, 0, 0));
+    return;
+  }
+  for (const ListMessages& m : kLists) {
+    if (m.control != kind) continue;
+    const LRESULT count = SendMessageW(c.window, m.count, 0, 0);
+    for (LRESULT k = 0; k < count; ++k) {
+      const LRESULT length = SendMessageW(c.window, m.textLength, static_cast<WPARAM>(k), 0);
+      std::u16string text(static_cast<size_t>(std::max<LRESULT>(0, length)) + 1, u'\0');
+      const LRESULT got = length < 0 ? 0 : SendMessageW(c.window, m.text, static_cast<WPARAM>(k), reinterpret_cast<LPARAM>(text.data()));
+      text.resize(static_cast<size_t>(std::clamp<LRESULT>(got, 0, std::max<LRESULT>(0, length))));
+      c.items.push_back(std::move(text));
+    }
+    const LRESULT current = SendMessageW(c.window, m.current, 0, 0);
+    c.selection = current == m.error ? -1 : static_cast<INT>(current);
+  }
+}
+
+void readControls(DialogView& v) {
+  for (ControlView& c : v.controls) readState(c);
 }
 
 // Lock held.
@@ -153,6 +187,7 @@ Picture compose(HWND dialog, DialogView* view) {
       view->controls = viewOf(*d).controls;
     }
   }
+  readControls(*view);
   view->texts = p.texts;
   return p;
 }
@@ -292,34 +327,11 @@ bool perform(HWND dialog, const Action& a, const DialogView& view, std::string* 
     }
   }
   switch (a.kind) {
-    case Action::Kind::press: SendMessageW(control, BM_CLICK, 0, 0); return true;
-    case Action::Kind::check: {
-      const UINT now = static_cast<UINT>(SendMessageW(control, BM_GETCHECK, 0, 0));
-      if (now == a.state) return true;
-      const DWORD type = static_cast<DWORD>(GetWindowLongPtrW(control, GWL_STYLE)) & BS_TYPEMASK;
-      if (type == BS_AUTOCHECKBOX || (type == BS_AUTORADIOBUTTON && a.state == BST_CHECKED)) {
-        SendMessageW(control, BM_CLICK, 0, 0);
-      } else {
-        SendMessageW(control, BM_SETCHECK, a.state, 0);
-        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(a.control), BN_CLICKED), reinterpret_cast<LPARAM>(control));
-      }
-      return true;
-    }
-    case Action::Kind::type: SetWindowTextW(control, a.text.c_str()); return true;
+    case Action::Kind::press:
+    case Action::Kind::check:
+    case Action::Kind::type:
     case Action::Kind::select:
-      if (SendMessageW(control, CB_SETCURSEL, static_cast<WPARAM>(a.index), 0) == CB_ERR) {
-        *why = "control " + std::to_string(a.control) + " has no item " + std::to_string(a.index);
-        return false;
-      }
-      SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(static_cast<WORD>(a.control), CBN_SELCHANGE), reinterpret_cast<LPARAM>(control));
-      return true;
-    case Action::Kind::scroll:
-      if (c->className != u"ScrollBar") {
-        *why = "control " + std::to_string(a.control) + " is no scroll bar: cannot " + a.describe();
-        return false;
-      }
-      SendMessageW(dialog, WM_VSCROLL, MAKEWPARAM(a.code, 0), reinterpret_cast<LPARAM>(control));
-      return true;
+    case Action::Kind::scroll: return actOnControl(control, a, why);
     case Action::Kind::close: SendMessageW(dialog, WM_CLOSE, 0, 0); return true;
     case Action::Kind::inspect:
       if (a.look) a.look(view);
@@ -909,6 +921,7 @@ bool performOnScreen(const dialogs::Action& a, std::string* why) {
     }
     // The look runs outside the window table's lock: it may read the
     // machine (a snapshot) or take the script's own locks.
+    if (v) dialogs::readControls(*v);
     if (v && a.look) a.look(*v);
     return true;
   }
@@ -923,6 +936,7 @@ bool performOnScreen(const dialogs::Action& a, std::string* why) {
     std::lock_guard l(lock());
     if (Window* p = find(parent)) view = dialogs::viewOf(*p);
   }
+  dialogs::readControls(view);
   return dialogs::perform(parent, a, view, why);
 }
 

@@ -7,6 +7,7 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 
 #include <cstdio>
@@ -23,7 +24,7 @@
 #include "platform/machine/port_kinds.h"
 #include "platform/machine/wide.h"
 #include "user32/composition.h"
-#include "user32/list_view_rows.h"
+#include "comctl32/list_view_rows.h"
 #include "user32/window_table.h"
 
 namespace qv::platform::dialogs {
@@ -68,8 +69,19 @@ std::string hex(DWORD v) {
   return b;
 }
 
+// The rows of each list view on the screen, read before the tree is described.
+using ListRows = std::vector<std::pair<HWND, std::vector<controls::ListRowView>>>;
+
+// Lock held. The list views under a window.
+void collectLists(HWND h, std::vector<HWND>& lists) {
+  win::Window* w = win::find(h);
+  if (!w) return;
+  if (w->className == kListViewClass) lists.push_back(h);
+  for (HWND c : w->children) collectLists(c, lists);
+}
+
 // Lock held.
-void describe(std::ostringstream& out, HWND h, int depth) {
+void describe(std::ostringstream& out, HWND h, int depth, const ListRows& lists) {
   win::Window* w = win::find(h);
   if (!w) return;
   out << std::string(static_cast<size_t>(depth) * 2, ' ') << utf8(w->className) << " id=" << w->id
@@ -79,14 +91,15 @@ void describe(std::ostringstream& out, HWND h, int depth) {
       << "\"\n";
   if (w->className == kListViewClass) {
     // A list's rows are no windows; they show as lines under it.
-    for (const controls::ListRowView& row : controls::listRows(h)) {
+    const auto rows = std::find_if(lists.begin(), lists.end(), [&](const auto& l) { return l.first == h; });
+    for (const controls::ListRowView& row : rows == lists.end() ? std::vector<controls::ListRowView>{} : rows->second) {
       out << std::string(static_cast<size_t>(depth + 1) * 2, ' ') << "row image=" << row.image
           << (row.selected ? " [selected]" : "");
       for (const std::u16string& t : row.texts) out << " \"" << utf8(t) << "\"";
       out << "\n";
     }
   }
-  for (HWND c : w->children) describe(out, c, depth + 1);
+  for (HWND c : w->children) describe(out, c, depth + 1, lists);
 }
 
 std::string recordFolder() {
@@ -341,10 +354,18 @@ std::string pendingWait() {
 }
 
 std::string windowTree() {
+  // A list's rows are read outside the table's lock, as its model is its own.
+  std::vector<HWND> lists;
+  {
+    std::lock_guard l(win::lock());
+    for (HWND h : win::topLevelWindows()) collectLists(h, lists);
+  }
+  ListRows rows;
+  for (HWND h : lists) rows.emplace_back(h, controls::listRows(h));
   std::ostringstream out;
   std::lock_guard l(win::lock());
   auto all = win::topLevelWindows();
-  for (auto it = all.rbegin(); it != all.rend(); ++it) describe(out, *it, 0);
+  for (auto it = all.rbegin(); it != all.rend(); ++it) describe(out, *it, 0, rows);
   return out.str();
 }
 

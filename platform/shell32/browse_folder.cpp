@@ -21,7 +21,7 @@
 #include "platform/machine/ascii.h"
 #include "platform/machine/dialog_resources.h"
 #include "machine/wide_text.h"
-#include "platform/tree_view.h"
+#include "platform/commctrl.h"
 #include "user32/dialog_run.h"
 
 namespace fs = std::filesystem;

@@ -144,7 +144,7 @@ void setPushed(HWND button, bool pushed) {
 
 LRESULT buttonProcedure(HWND button, UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
-    case BM_GETCHECK: return update(button, [](win::Window* w) { return static_cast<LRESULT>(w->check); });
+    case BM_GETCHECK: return inspect(button, [](const win::Window* w) { return static_cast<LRESULT>(w->check); });
     case BM_SETCHECK:
       update(button, [&](win::Window* w) {
         w->check = static_cast<UINT>(wParam);

@@ -170,8 +170,8 @@ LRESULT comboBoxProcedure(HWND combo, UINT message, WPARAM wParam, LPARAM lParam
         return 0;
       });
       return 0;
-    case CB_GETCOUNT: return update(combo, [](win::Window* w) { return static_cast<LRESULT>(w->items.size()); });
-    case CB_GETCURSEL: return update(combo, [](win::Window* w) { return static_cast<LRESULT>(w->selection); });
+    case CB_GETCOUNT: return inspect(combo, [](const win::Window* w) { return static_cast<LRESULT>(w->items.size()); });
+    case CB_GETCURSEL: return inspect(combo, [](const win::Window* w) { return static_cast<LRESULT>(w->selection); });
     case CB_SETCURSEL:
       return update(combo, [&](win::Window* w) -> LRESULT {
         if (static_cast<intptr_t>(wParam) < 0 || wParam >= w->items.size()) {
@@ -182,12 +182,12 @@ LRESULT comboBoxProcedure(HWND combo, UINT message, WPARAM wParam, LPARAM lParam
         return w->selection;
       });
     case CB_GETLBTEXT:
-      return update(combo, [&](win::Window* w) -> LRESULT {
+      return inspect(combo, [&](const win::Window* w) -> LRESULT {
         if (wParam >= w->items.size()) return CB_ERR;
         return copyItem(w->items[wParam], lParam);
       });
     case CB_GETLBTEXTLEN:
-      return update(combo, [&](win::Window* w) -> LRESULT {
+      return inspect(combo, [&](const win::Window* w) -> LRESULT {
         if (wParam >= w->items.size()) return CB_ERR;
         return static_cast<LRESULT>(w->items[wParam].size());
       });

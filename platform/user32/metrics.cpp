@@ -105,7 +105,3 @@ HBRUSH GetSysColorBrush(INT index) {
   return qv::platform::gdi::stockBrush(kSystemColours[index]);
 }
 
-void InitCommonControls() {}
-BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* controls) {
-  return controls && controls->dwSize == sizeof(INITCOMMONCONTROLSEX) ? TRUE : FALSE;
-}

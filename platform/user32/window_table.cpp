@@ -135,6 +135,7 @@ void remove(HWND handle) {
   for (HWND c : children) remove(c);
   if (Window* p = find(w->parent)) std::erase(p->children, handle);
   std::erase(table().topOrder, handle);
+  freeControlRecord(*w);
   const size_t index = (reinterpret_cast<uintptr_t>(handle) & kSlotMask) - 1;
   table().slots[index].window.reset();
   table().free.push_back(index);
@@ -229,7 +230,7 @@ bool isBuiltInProcedure(WNDPROC procedure) {
   return std::find(p.all.begin(), p.all.end(), procedure) != p.all.end();
 }
 
-void registerBuiltIn(std::u16string name, WNDPROC procedure, HBRUSH background) {
+void registerBuiltIn(std::u16string name, WNDPROC procedure, HBRUSH background, INT windowExtra) {
   if (procedure != &dialogClassProcedure) {
     std::lock_guard l(builtInProcedures().m);
     builtInProcedures().all.push_back(procedure);
@@ -241,6 +242,7 @@ void registerBuiltIn(std::u16string name, WNDPROC procedure, HBRUSH background) 
   c->builtIn = true;
   c->unicode = true;
   c->background = background;
+  c->windowExtra = windowExtra;
   c->style = CS_GLOBALCLASS;
   c->atom = table().nextAtom++;
   table().classes.push_back(std::move(c));

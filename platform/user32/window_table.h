@@ -82,25 +82,6 @@ struct WindowClass {
   ATOM atom = 0;
 };
 
-// A tree view's item; the tree keeps them in display order, each after its
-// parent and that parent's earlier children.
-struct TreeNode {
-  uintptr_t handle = 0;
-  uintptr_t parent = 0;  // 0: a root item
-  INT depth = 0;
-  std::u16string text;
-  LPARAM param = 0;
-};
-
-struct Tool {
-  HWND window = nullptr;
-  UINT_PTR id = 0;
-  UINT flags = 0;
-  RECT rect{};
-  std::u16string text;
-  bool askText = false;  // LPSTR_TEXTCALLBACK: the tool's window gives the text when it shows
-};
-
 struct Window {
   HWND handle = nullptr;
   HWND parent = nullptr;  // children: their parent
@@ -145,15 +126,6 @@ struct Window {
   INT droppedWidth = 0;
   bool extendedUi = false;
   HANDLE image = nullptr;  // SS_ICON, SS_BITMAP, BM_SETIMAGE
-  INT rangeLow = 0, rangeHigh = 100, position = 0, step = 10;  // progress bars
-  COLORREF barColour = CLR_INVALID;
-  std::vector<Tool> tools;  // tooltips
-  std::vector<TreeNode> treeNodes;  // tree views: selection is an index, topRow the first row shown
-  uintptr_t nextTreeHandle = 1;
-  INT topRow = 0;
-  INT maxTipWidth = -1;
-  bool tipActive = true;
-  HWND tipShownFor = nullptr;
   // Dialogs.
   DLGPROC dialogProcedure = nullptr;
   HMODULE module = nullptr;
@@ -200,8 +172,25 @@ std::shared_ptr<ThreadQueue> queueOf(DWORD threadId);
 
 // A class by name (any case): the module's own, else a global or built-in one; lock held.
 std::shared_ptr<const WindowClass> findClass(std::u16string_view name, HMODULE module);
-// Registers a built-in class once (the control files do at load).
-void registerBuiltIn(std::u16string name, WNDPROC procedure, HBRUSH background = nullptr);
+// Registers a built-in class once (the control files do at load); a class
+// that keeps a record of its own gives kControlRecordBytes of extra bytes.
+void registerBuiltIn(std::u16string name, WNDPROC procedure, HBRUSH background = nullptr, INT windowExtra = 0);
+
+// A control class's own state: made when its window is created, freed when
+// it is destroyed, reached through the first LONG_PTR of the window's extra
+// bytes. A procedure holds the record while it works, so a window destroyed
+// by its parent's answer to a notification leaves it a valid record.
+inline constexpr INT kControlRecordBytes = sizeof(LONG_PTR);
+// Gives the window its record (null frees the one it has).
+void setControlRecord(HWND window, std::shared_ptr<void> record);
+// Null for a stale window or one without a record.
+std::shared_ptr<void> controlRecord(HWND window);
+// A window leaving the table frees a record its class did not; lock held.
+void freeControlRecord(Window& w);
+template <class Record>
+std::shared_ptr<Record> recordOf(HWND window) {
+  return std::static_pointer_cast<Record>(controlRecord(window));
+}
 // 0 when the module already has a class of that name; lock held.
 ATOM addClass(std::shared_ptr<WindowClass> c);
 bool removeClass(std::u16string_view name, HMODULE module);

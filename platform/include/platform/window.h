@@ -319,10 +319,6 @@ constexpr DWORD ES_READONLY = 0x800;
 constexpr DWORD LBS_NOTIFY = 0x0001;
 constexpr DWORD LBS_NOINTEGRALHEIGHT = 0x0100;
 constexpr DWORD LBS_NOSEL = 0x4000;
-constexpr DWORD ACS_CENTER = 0x0001;
-constexpr DWORD ACS_TRANSPARENT = 0x0002;
-constexpr DWORD ACS_AUTOPLAY = 0x0004;
-constexpr DWORD ACS_TIMER = 0x0008;
 constexpr DWORD CBS_DROPDOWN = 0x2;
 constexpr DWORD CBS_DROPDOWNLIST = 0x3;
 constexpr DWORD CBS_AUTOHSCROLL = 0x40;
@@ -922,72 +918,3 @@ constexpr LRESULT DLGC_RADIOBUTTON = 0x0040;
 constexpr LRESULT DLGC_WANTCHARS = 0x0080;
 constexpr LRESULT DLGC_STATIC = 0x0100;
 constexpr LRESULT DLGC_BUTTON = 0x2000;
-
-// Common controls: "msctls_progress32" (a bar filled from the left),
-// "tooltips_class32" (a pop-up tip shown when its tool is hovered) and
-// "SysAnimate32" (a clip of uncompressed frames played on the clock; it
-// paints into the context WM_PAINT or WM_PRINTCLIENT gives in wParam).
-struct INITCOMMONCONTROLSEX {
-  DWORD dwSize;
-  DWORD dwICC;
-};
-constexpr DWORD ICC_WIN95_CLASSES = 0x000000FF;
-constexpr DWORD ICC_PROGRESS_CLASS = 0x00000020;
-void InitCommonControls();
-BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* controls);
-inline constexpr char PROGRESS_CLASSA[] = "msctls_progress32";
-inline constexpr char TOOLTIPS_CLASSA[] = "tooltips_class32";
-inline constexpr char ANIMATE_CLASSA[] = "SysAnimate32";
-// ACM_OPEN: lParam the clip's path (null closes it); the control takes the
-// clip's size unless ACS_CENTER. FALSE for a missing or unreadable clip.
-// ACM_PLAY: wParam the passes (−1: without end, 0: show the first frame),
-// lParam the first and last frame (0xFFFF: the clip's last).
-constexpr UINT ACM_OPENA = WM_USER + 100;
-constexpr UINT ACM_PLAY = WM_USER + 101;
-constexpr UINT ACM_STOP = WM_USER + 102;
-constexpr UINT ACM_OPENW = WM_USER + 103;
-constexpr UINT ACM_ISPLAYING = WM_USER + 104;
-constexpr UINT PBM_SETRANGE = WM_USER + 1;  // lParam: low word min, high word max
-constexpr UINT PBM_SETPOS = WM_USER + 2;
-constexpr UINT PBM_DELTAPOS = WM_USER + 3;
-constexpr UINT PBM_SETSTEP = WM_USER + 4;
-constexpr UINT PBM_STEPIT = WM_USER + 5;
-constexpr UINT PBM_SETRANGE32 = WM_USER + 6;
-constexpr UINT PBM_GETRANGE = WM_USER + 7;
-constexpr UINT PBM_GETPOS = WM_USER + 8;
-constexpr UINT PBM_SETBARCOLOR = WM_USER + 9;
-constexpr DWORD PBS_SMOOTH = 0x01;
-struct PBRANGE {
-  INT iLow;
-  INT iHigh;
-};
-
-constexpr DWORD TTS_ALWAYSTIP = 0x01;
-constexpr DWORD TTS_NOPREFIX = 0x02;
-constexpr UINT TTF_IDISHWND = 0x0001;
-constexpr UINT TTF_CENTERTIP = 0x0002;
-constexpr UINT TTF_SUBCLASS = 0x0010;
-constexpr UINT TTF_TRANSPARENT = 0x0100;
-struct TOOLINFOA {
-  UINT cbSize;
-  UINT uFlags;
-  HWND hwnd;
-  UINT_PTR uId;
-  RECT rect;
-  HINSTANCE hinst;
-  LPSTR lpszText;
-  LPARAM lParam;
-  void* lpReserved;
-};
-constexpr UINT TTM_ACTIVATE = WM_USER + 1;
-constexpr UINT TTM_SETDELAYTIME = WM_USER + 3;
-constexpr UINT TTM_ADDTOOLA = WM_USER + 4;
-constexpr UINT TTM_DELTOOLA = WM_USER + 5;
-constexpr UINT TTM_NEWTOOLRECTA = WM_USER + 6;
-constexpr UINT TTM_RELAYEVENT = WM_USER + 7;
-constexpr UINT TTM_GETTOOLCOUNT = WM_USER + 13;
-constexpr UINT TTM_SETMAXTIPWIDTH = WM_USER + 24;
-constexpr UINT TTM_GETMAXTIPWIDTH = WM_USER + 25;
-constexpr UINT TTM_POP = WM_USER + 28;
-constexpr UINT TTM_UPDATETIPTEXTA = WM_USER + 12;
-constexpr UINT TTM_GETTEXTA = WM_USER + 11;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <thread>
 
 #include <png.h>
@@ -18,6 +19,7 @@
 #include "platform/machine/dialog_resources.h"
 #include "platform/gdi.h"
 #include "platform/handles.h"
+#include "platform/commctrl.h"
 #include "platform/machine/resource_container.h"
 #include "platform/sync.h"
 #include "platform/machine/test_machine.h"
@@ -61,6 +63,19 @@ DIALOG 400 0 0 200 120 "Labels"
   RADIOBUTTON 4004 "Yes" 15 62 50 10 GROUP
   RADIOBUTTON 4005 "No" 70 62 50 10
   DEFPUSHBUTTON 1 "OK" 140 100 50 14
+END
+DIALOG 500 0 0 240 160 "Controls"
+  COMBOBOX 5001 "" 10 10 80 60
+  CONTROL 5002 "" "ListBox" 0x50810001 10 30 80 40
+  CONTROL 5003 "" "SysListView32" 0x5081000D 100 10 130 60
+  CONTROL 5004 "Auto" "Button" 0x50010003 10 80 60 10
+  CONTROL 5005 "Yes" "Button" 0x50030009 10 92 60 10
+  CONTROL 5006 "No" "Button" 0x50010009 10 104 60 10
+  EDITTEXT 5007 "" 100 80 40 12 NUMBER
+  PUSHBUTTON 5008 "Go" 100 100 40 14
+  LTEXT 5009 "Label" 150 100 40 10
+  CONTROL 5010 "" "SysIPAddress32" 0x50010000 10 120 80 12
+  DEFPUSHBUTTON 1 "OK" 180 140 50 14
 END
 )";
 
@@ -648,6 +663,123 @@ TEST_F(DialogModule, ScriptClicksScrollBarArrows) {
     EXPECT_FALSE(parseScript(bad, &why)) << bad;
     EXPECT_NE(why.find("line 1"), std::string::npos) << why;
   }
+}
+
+// What the controls dialog's procedure was told: (control id, code) of
+// each WM_COMMAND and WM_NOTIFY.
+std::vector<std::pair<INT, UINT>>* heard = nullptr;
+
+INT_PTR controlsProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_INITDIALOG:
+      for (const char16_t* item : {u"Plain", u"Photo", u"Glossy"}) {
+        SendDlgItemMessageW(dialog, 5001, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+        SendDlgItemMessageW(dialog, 5002, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(item));
+      }
+      for (const char* row : {"USB001", "LPT1:", "FILE:"}) {
+        LVITEMA it{};
+        it.mask = LVIF_TEXT;
+        it.iItem = 99;
+        it.pszText = const_cast<LPSTR>(row);
+        SendDlgItemMessageW(dialog, 5003, LVM_INSERTITEMA, 0, reinterpret_cast<LPARAM>(&it));
+      }
+      CheckRadioButton(dialog, 5005, 5006, 5005);
+      return TRUE;
+    case WM_COMMAND:
+      heard->emplace_back(LOWORD(wParam), HIWORD(wParam));
+      if (LOWORD(wParam) == IDOK || LOWORD(wParam) == IDCANCEL) EndDialog(dialog, LOWORD(wParam));
+      return TRUE;
+    case WM_NOTIFY: {
+      const auto* h = reinterpret_cast<const NMHDR*>(lParam);
+      heard->emplace_back(static_cast<INT>(h->idFrom), h->code);
+      return FALSE;  // lets every row change
+    }
+    default: return FALSE;
+  }
+}
+
+// A notification of what an action did (not of focus moving); the dialog's
+// own OK and Cancel aside.
+bool tellsAnAction(INT id, UINT code) {
+  if (id == IDOK || id == IDCANCEL) return false;
+  return code == BN_CLICKED || code == CBN_SELCHANGE || code == LBN_SELCHANGE || code == EN_CHANGE ||
+         code == LVN_ITEMCHANGED;
+}
+
+// Each class of control takes the script's actions through its own
+// messages, reads back as the action left it and tells its parent; an
+// action its class cannot take fails the script naming the control.
+TEST_F(DialogModule, ScriptsActOnEachControlByTheMessagesOfItsClass) {
+  struct ReadBack {
+    INT control;
+    UINT message;
+    WPARAM wParam;
+    LPARAM lParam;
+    LRESULT want;
+  };
+  struct Case {
+    const char* name;
+    Action action;
+    ReadBack read;
+    std::optional<std::pair<INT, UINT>> notification;
+    const char* fault;  // part of the fault's message; null: none (a fault cancels the dialog: nothing to read)
+  };
+  const Case cases[] = {
+      {"combo box", Action::select(5001, 1), {5001, CB_GETCURSEL, 0, 0, 1}, std::pair<INT, UINT>{5001, CBN_SELCHANGE}, nullptr},
+      {"list box", Action::select(5002, 2), {5002, LB_GETCURSEL, 0, 0, 2}, std::pair<INT, UINT>{5002, LBN_SELCHANGE}, nullptr},
+      {"list view", Action::select(5003, 1), {5003, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED, 1},
+       std::pair<INT, UINT>{5003, LVN_ITEMCHANGED}, nullptr},
+      {"check box", Action::check(5004), {5004, BM_GETCHECK, 0, 0, BST_CHECKED}, std::pair<INT, UINT>{5004, BN_CLICKED}, nullptr},
+      {"radio button", Action::check(5006), {5005, BM_GETCHECK, 0, 0, BST_UNCHECKED}, std::pair<INT, UINT>{5006, BN_CLICKED},
+       nullptr},
+      {"edit", Action::type(5007, u"42"), {5007, WM_GETTEXTLENGTH, 0, 0, 2}, std::pair<INT, UINT>{5007, EN_CHANGE}, nullptr},
+      {"IP address", Action::type(5010, u"192.0.2.20"), {5010, WM_GETTEXTLENGTH, 0, 0, 10},
+       std::pair<INT, UINT>{5010, EN_CHANGE}, nullptr},
+      {"push button", Action::press(5008), {5008, BM_GETCHECK, 0, 0, BST_UNCHECKED}, std::pair<INT, UINT>{5008, BN_CLICKED},
+       nullptr},
+      {"list box without the item", Action::select(5002, 3), {}, std::nullopt,
+       "control 5002 (list box) has no item 3"},
+      {"list view without the row", Action::select(5003, 3), {},
+       std::nullopt, "control 5003 (list view) has no item 3"},
+      {"select in an edit", Action::select(5007, 0), {}, std::nullopt,
+       "control 5007 (edit) cannot take select 5007 0"},
+      {"type into a list box", Action::type(5002, u"Photo"), {}, std::nullopt,
+       "control 5002 (list box) cannot take type"},
+      {"check a combo box", Action::check(5001), {}, std::nullopt,
+       "control 5001 (combo box) cannot take check 5001"},
+      {"uncheck a radio button", Action::check(5005, BST_UNCHECKED), {}, std::nullopt,
+       "control 5005 (radio button) cannot be unchecked"},
+      {"press a label", Action::press(5009), {}, std::nullopt, "control 5009"},
+  };
+  std::vector<std::pair<INT, UINT>> told;
+  heard = &told;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> faults;
+    DialogScript script([&](const std::string& m) { faults.push_back(m); });
+    LRESULT read = -2;
+    script.on(500, {Action::inspect([&](const DialogView&) { told.clear(); }), c.action,
+                    Action::inspect([&](const DialogView& v) {
+                      read = SendDlgItemMessageW(v.window, c.read.control, c.read.message, c.read.wParam, c.read.lParam);
+                    }),
+                    Action::press(IDOK)});
+    const INT_PTR result = run(500, controlsProc);
+    if (c.fault) {
+      EXPECT_EQ(result, IDCANCEL);
+      ASSERT_EQ(faults.size(), 1u);
+      EXPECT_NE(faults[0].find(c.fault), std::string::npos) << faults[0];
+      for (const auto& [id, code] : told) EXPECT_FALSE(tellsAnAction(id, code)) << id << " " << code;
+      continue;
+    }
+    EXPECT_EQ(result, IDOK);
+    EXPECT_TRUE(faults.empty()) << faults.front();
+    EXPECT_EQ(read, c.read.want);
+    ASSERT_TRUE(c.notification);
+    EXPECT_NE(std::find(told.begin(), told.end(), *c.notification), told.end());
+    for (const auto& [id, code] : told)
+      EXPECT_TRUE(id == c.notification->first || !tellsAnAction(id, code)) << id << " " << code;
+  }
+  heard = nullptr;
 }
 
 TEST(MessageBoxDialog, ADialogScriptAnswersBoxesThatNoAnswerListDoes) {

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/gdi.h"
-#include "platform/list_view.h"
+#include "platform/commctrl.h"
 #include "platform/machine/dialog_host.h"
 #include "platform/machine/test_machine.h"
 #include "platform/registry.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "fuzz_check.h"
-#include "user32/avi_reader.h"
+#include "comctl32/avi_reader.h"
 
 namespace avi = qv::platform::avi;
 

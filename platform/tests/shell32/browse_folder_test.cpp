@@ -10,7 +10,7 @@
 #include "platform/machine/test_machine.h"
 #include "platform/shell_browse.h"
 #include "platform/testing/switches.h"
-#include "platform/tree_view.h"
+#include "platform/commctrl.h"
 
 namespace browse_folder_test {
 namespace {

@@ -10,11 +10,11 @@
 #include "platform/gdi.h"
 #include "platform/heap.h"
 #include "platform/lasterror.h"
-#include "platform/list_view.h"
+#include "platform/commctrl.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/test_machine.h"
 #include "platform/window.h"
-#include "user32/avi_reader.h"
+#include "comctl32/avi_reader.h"
 
 namespace controls_test {
 namespace {

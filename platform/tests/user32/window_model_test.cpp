@@ -14,6 +14,7 @@
 #include "platform/machine/test_machine.h"
 #include "platform/modules.h"
 #include "platform/testing/switches.h"
+#include "platform/commctrl.h"
 #include "platform/window.h"
 #include "tests/support/child_process.h"
 

@@ -16,7 +16,7 @@
 
 #include "framework/message_map.h"
 #include "platform/gdi.h"
-#include "platform/list_view.h"
+#include "platform/commctrl.h"
 #include "platform/window.h"
 
 class CDataExchange;

@@ -7,7 +7,7 @@
 #include "engine/setup_profile.h"
 #include "engine/wait_cursor.h"
 #include "platform/handles.h"
-#include "platform/list_view.h"
+#include "platform/commctrl.h"
 #include "platform/sync.h"
 #include "platform/threads.h"
 #include "search_avi_dlg.h"

@@ -11,7 +11,7 @@
 #include "engine/system_utils.h"
 #include "engine/wait_cursor.h"
 #include "framework/data_exchange.h"
-#include "platform/ip_address.h"
+#include "platform/commctrl.h"
 #include "platform/shell_browse.h"
 #include "text_util.h"
 #include "wizard.h"

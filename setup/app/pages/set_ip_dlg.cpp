@@ -12,7 +12,7 @@
 #include "engine/setup_profile.h"
 #include "engine/wait_cursor.h"
 #include "framework/data_exchange.h"
-#include "platform/ip_address.h"
+#include "platform/commctrl.h"
 #include "wizard.h"
 
 namespace {

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "framework/wnd.h"
-#include "platform/list_view.h"
+#include "platform/commctrl.h"
 
 // The images of bitmap strip 142 (145 right to left): five animation
 // frames, then success, failure and running.

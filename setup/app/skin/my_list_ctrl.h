@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "framework/wnd.h"
-#include "platform/list_view.h"
+#include "platform/commctrl.h"
 
 // Row states.
 inline constexpr int16_t kRowUnchecked = 0;

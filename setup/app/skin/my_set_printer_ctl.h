@@ -12,7 +12,7 @@
 
 #include "engine/my_printer.h"
 #include "framework/wnd.h"
-#include "platform/list_view.h"
+#include "platform/commctrl.h"
 
 class CSkinInfo;
 

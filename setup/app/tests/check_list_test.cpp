@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "page_fixture.h"
-#include "platform/list_view.h"
+#include "platform/commctrl.h"
 #include "skin/my_list_ctrl.h"
 #include "engine/wizard_messages.h"
 

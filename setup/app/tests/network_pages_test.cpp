@@ -18,11 +18,10 @@
 #include "pages/select_net_printer_dlg.h"
 #include "pages/set_ip_dlg.h"
 #include "platform/dialogs.h"
-#include "platform/ip_address.h"
+#include "platform/commctrl.h"
 #include "platform/machine/dialog_host.h"
 #include "platform/shell_browse.h"
 #include "platform/testing/switches.h"
-#include "platform/tree_view.h"
 #include "wizard.h"
 
 namespace network_pages_test {

@@ -21,10 +21,12 @@
 //
 // Script file lines (and the terminal's commands, without the dialog id):
 //   [<dialog id>] press <control id>     click a button (checks auto buttons)
-//   [<dialog id>] check <control id> | uncheck <control id>
-//   [<dialog id>] type <control id> <text...>
-//   [<dialog id>] select <control id> <item index>
+//   [<dialog id>] check <control id> | uncheck <control id>   a check box's or a radio button's
+//   [<dialog id>] type <control id> <text...>                 an edit's or an IP address's text
+//   [<dialog id>] select <control id> <item index>            a combo box's, list box's or list view's
 //   [<dialog id>] scroll <control id> up | down   click a scroll bar's arrow
+// each through the messages of the control's class; an action its class
+// cannot take is a fault that names the control.
 //   [<dialog id>] close                  WM_CLOSE, as the frame's close box
 //   [<dialog id>] wait <milliseconds>    until another thread ends it
 // and, for the windows of the program (the foreground window's controls,
@@ -79,6 +81,8 @@ struct ControlView {
   RECT rect{};  // in the dialog's client area
   bool visible = false;
   bool enabled = false;
+  HWND window = nullptr;
+  // As the control's messages give them (BM_GETCHECK; CB_ or LB_GETCURSEL and the items' texts).
   UINT check = BST_UNCHECKED;
   std::vector<std::u16string> items;
   INT selection = -1;

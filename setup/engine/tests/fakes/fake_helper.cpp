@@ -28,6 +28,7 @@
 #include "engine/helper_exports.h"
 #include "engine/registry_utils.h"
 #include "machine/machine.h"
+#include "platform/commctrl.h"
 #include "platform/file_ops.h"
 #include "platform/files.h"
 #include "platform/modules.h"

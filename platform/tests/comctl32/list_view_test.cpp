@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/gdi.h"
-#include "platform/list_view.h"
+#include "platform/commctrl.h"
 #include "platform/machine/test_machine.h"
 #include "platform/window.h"
 

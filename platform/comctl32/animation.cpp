@@ -2,20 +2,20 @@
 // on the platform's clock, one frame per timer tick of the clip's period.
 #include <algorithm>
 #include <fstream>
-#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <utility>
 
 #include "kernel32/paths.h"
+#include "platform/commctrl.h"
 #include "platform/gdi.h"
 #include "platform/lasterror.h"
 #include "platform/machine/wide.h"
 #include "platform/modules.h"
-#include "platform/window.h"
-#include "user32/avi_reader.h"
+#include "comctl32/avi_reader.h"
 #include "user32/control_drawing.h"
+#include "user32/control_state.h"
 #include "user32/window_table.h"
 
 namespace qv::platform::controls {
@@ -36,20 +36,23 @@ struct Playback {
   bool playing = false;
 };
 
-std::mutex& playbackLock() {
-  static std::mutex m;
-  return m;
-}
-// The control's state beside its window; gone with the window.
-std::map<HWND, Playback>& playbacks() {
-  static std::map<HWND, Playback> p;
-  return p;
-}
+// The control's record: its procedure runs on whichever thread sends to it.
+struct Animation {
+  std::mutex m;
+  Playback playback;
+};
 
+// `f` on the control's playback under its lock; a default answer for a
+// window without one.
 template <class F>
 auto withPlayback(HWND window, F f) {
-  std::lock_guard l(playbackLock());
-  return f(playbacks()[window]);
+  const std::shared_ptr<Animation> a = win::recordOf<Animation>(window);
+  if (!a) {
+    Playback none;
+    return f(none);
+  }
+  std::lock_guard l(a->m);
+  return f(a->playback);
 }
 
 std::shared_ptr<const avi::Clip> clipOf(const uint8_t* bytes, size_t size) {
@@ -207,6 +210,7 @@ void paint(HWND window, HDC given) {
 }  // namespace
 
 LRESULT animationProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  keepRecord<Animation>(window, message);
   switch (message) {
     case ACM_OPENA:
     case ACM_OPENW: {
@@ -248,17 +252,12 @@ LRESULT animationProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPar
     case WM_PAINT:
     case WM_PRINTCLIENT: paint(window, reinterpret_cast<HDC>(wParam)); return 0;
     case WM_ERASEBKGND: return 1;
-    case WM_NCDESTROY: {
-      std::lock_guard l(playbackLock());
-      playbacks().erase(window);
-      return DefWindowProcW(window, message, wParam, lParam);
-    }
     default: return DefWindowProcW(window, message, wParam, lParam);
   }
 }
 
 namespace {
-[[maybe_unused]] const bool registered = (win::registerBuiltIn(u"SysAnimate32", &animationProcedure), true);
+[[maybe_unused]] const bool registered = (win::registerBuiltIn(u"SysAnimate32", &animationProcedure, nullptr, win::kControlRecordBytes), true);
 }  // namespace
 
 }  // namespace qv::platform::controls

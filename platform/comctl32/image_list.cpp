@@ -7,7 +7,7 @@
 
 #include "gdi32/gdi_objects.h"
 #include "platform/lasterror.h"
-#include "platform/list_view.h"
+#include "platform/commctrl.h"
 
 struct QvImageList {
   INT cx = 0;

@@ -1,4 +1,4 @@
-#include "user32/avi_reader.h"
+#include "comctl32/avi_reader.h"
 
 #include <cstring>
 #include <optional>

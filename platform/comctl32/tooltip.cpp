@@ -2,9 +2,14 @@
 // them); it shows a tool's text when mouse moves over the tool are relayed
 // to it (TTM_RELAYEVENT), and hides when the mouse leaves or presses.
 #include <algorithm>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
 
 #include "machine/wide_text.h"
-#include "platform/list_view.h"
+#include "platform/commctrl.h"
 #include "platform/window.h"
 #include "user32/control_drawing.h"
 #include "user32/control_state.h"
@@ -25,12 +30,40 @@ std::u16string tipText(LPCSTR text) {
   return ansi::widen(std::string_view(text, n));
 }
 
-bool sameTool(const win::Tool& t, const TOOLINFOA& info) { return t.window == info.hwnd && t.id == info.uId; }
+struct Tool {
+  HWND window = nullptr;
+  UINT_PTR id = 0;
+  UINT flags = 0;
+  RECT rect{};
+  std::u16string text;
+  bool askText = false;  // LPSTR_TEXTCALLBACK: the tool's window gives the text when it shows
+};
+
+// The tip's record: its tools and what it shows for.
+struct Tips {
+  std::mutex m;
+  std::vector<Tool> tools;
+  INT maxWidth = -1;
+  bool active = true;
+  HWND shownFor = nullptr;
+};
+
+// `f` on the record, the window left as it is: for changes the window's own
+// change (which marks it) goes with.
+template <class F>
+auto withTips(HWND tip, F f) -> decltype(f(std::declval<Tips&>())) {
+  const std::shared_ptr<Tips> r = win::recordOf<Tips>(tip);
+  if (!r) return decltype(f(std::declval<Tips&>()))();
+  std::lock_guard l(r->m);
+  return f(*r);
+}
+
+bool sameTool(const Tool& t, const TOOLINFOA& info) { return t.window == info.hwnd && t.id == info.uId; }
 
 // The tool under a relayed mouse message, or none.
-const win::Tool* toolAt(const win::Window& tip, const MSG& m) {
+const Tool* toolAt(const Tips& tip, const MSG& m) {
   const POINT p{GET_X_LPARAM(m.lParam), GET_Y_LPARAM(m.lParam)};
-  for (const win::Tool& t : tip.tools) {
+  for (const Tool& t : tip.tools) {
     if (t.flags & TTF_IDISHWND) {
       if (reinterpret_cast<HWND>(t.id) == m.hwnd) return &t;
     } else if (t.window == m.hwnd && p.x >= t.rect.left && p.x < t.rect.right && p.y >= t.rect.top && p.y < t.rect.bottom) {
@@ -42,18 +75,15 @@ const win::Tool* toolAt(const win::Window& tip, const MSG& m) {
 
 void hide(HWND tip) {
   if (!inspect(tip, [](const win::Window* w) { return w->visible; })) return;
-  update(tip, [](win::Window* w) {
-    w->visible = false;
-    w->tipShownFor = nullptr;
-    return 0;
-  });
+  withTips(tip, [](Tips& t) { t.shownFor = nullptr; });
+  update(tip, [](win::Window* w) { return w->visible = false; });
 }
 
 void show(HWND tip, const std::u16string& text, HWND tool) {
   POINT at;
   GetCursorPos(&at);
   LOGFONTW font = gdi::guiFont();
-  const LONG maxWidth = inspect(tip, [](const win::Window* w) { return static_cast<LONG>(w->maxTipWidth); });
+  const LONG maxWidth = inspectRecord<Tips>(tip, [](const Tips& t) { return static_cast<LONG>(t.maxWidth); });
   // The tip's size: its text broken to the maximum width (none: one line).
   HDC measure = GetDC(nullptr);
   RECT r{0, 0, maxWidth > 0 ? maxWidth : 4096, 0};
@@ -61,14 +91,15 @@ void show(HWND tip, const std::u16string& text, HWND tool) {
   ReleaseDC(nullptr, measure);
   (void)font;
   const RECT placed{at.x, at.y + kBelowCursor, at.x + r.right + 2 * kTipMargin, at.y + kBelowCursor + r.bottom + 2 * kTipMargin};
-  const bool shownSo = inspect(tip, [&](const win::Window* w) {
-    return w->visible && w->tipShownFor == tool && w->text == text && w->rect.left == placed.left &&
+  const bool shownForTool = inspectRecord<Tips>(tip, [&](const Tips& t) { return t.shownFor == tool; });
+  const bool shownSo = shownForTool && inspect(tip, [&](const win::Window* w) {
+    return w->visible && w->text == text && w->rect.left == placed.left &&
            w->rect.top == placed.top && w->rect.right == placed.right && w->rect.bottom == placed.bottom;
   });
   if (shownSo) return;
+  withTips(tip, [&](Tips& t) { t.shownFor = tool; });
   update(tip, [&](win::Window* w) {
     w->text = text;
-    w->tipShownFor = tool;
     w->visible = true;
     w->exStyle |= WS_EX_TOPMOST;
     w->rect = placed;
@@ -94,9 +125,9 @@ void relay(HWND tip, const MSG* m) {
   UINT_PTR toolId = 0;
   UINT toolFlags = 0;
   bool active = false, over = false, ask = false;
-  inspect(tip, [&](const win::Window* w) {
-    active = w->tipActive;
-    if (const win::Tool* t = toolAt(*w, *m)) {
+  inspectRecord<Tips>(tip, [&](const Tips& w) {
+    active = w.active;
+    if (const Tool* t = toolAt(w, *m)) {
       over = true;
       text = t->text;
       tool = t->window;
@@ -131,50 +162,50 @@ void paint(HWND tip) {
 }  // namespace
 
 LRESULT tooltipProcedure(HWND tip, UINT message, WPARAM wParam, LPARAM lParam) {
+  keepRecord<Tips>(tip, message);
   switch (message) {
     case TTM_ADDTOOLA: {
       const auto* info = reinterpret_cast<const TOOLINFOA*>(lParam);
       if (!info) return FALSE;
-      win::Tool t{info->hwnd, info->uId, info->uFlags, info->rect, tipText(info->lpszText), info->lpszText == kTextCallback};
-      return update(tip, [&](win::Window* w) {
-        std::erase_if(w->tools, [&](const win::Tool& k) { return sameTool(k, *info); });
-        w->tools.push_back(std::move(t));
+      Tool t{info->hwnd, info->uId, info->uFlags, info->rect, tipText(info->lpszText), info->lpszText == kTextCallback};
+      return updateRecord<Tips>(tip, [&](Tips& w) {
+        std::erase_if(w.tools, [&](const Tool& k) { return sameTool(k, *info); });
+        w.tools.push_back(std::move(t));
         return static_cast<LRESULT>(TRUE);
       });
     }
     case TTM_DELTOOLA: {
       const auto* info = reinterpret_cast<const TOOLINFOA*>(lParam);
       if (!info) return 0;
-      update(tip, [&](win::Window* w) {
-        std::erase_if(w->tools, [&](const win::Tool& k) { return sameTool(k, *info); });
-        return 0;
-      });
+      updateRecord<Tips>(tip, [&](Tips& w) { std::erase_if(w.tools, [&](const Tool& k) { return sameTool(k, *info); }); });
       return 0;
     }
     case TTM_UPDATETIPTEXTA:
     case TTM_NEWTOOLRECTA: {
       const auto* info = reinterpret_cast<const TOOLINFOA*>(lParam);
       if (!info) return 0;
-      update(tip, [&](win::Window* w) {
-        for (win::Tool& k : w->tools)
+      // The text shown now changes with its tool's.
+      std::optional<std::u16string> shown;
+      updateRecord<Tips>(tip, [&](Tips& w) {
+        for (Tool& k : w.tools)
           if (sameTool(k, *info)) {
             if (message == TTM_UPDATETIPTEXTA) {
               k.text = tipText(info->lpszText);
               k.askText = info->lpszText == kTextCallback;
-              if (w->tipShownFor == k.window) w->text = k.text;
+              if (w.shownFor == k.window) shown = k.text;
             } else {
               k.rect = info->rect;
             }
           }
-        return 0;
       });
+      if (shown) update(tip, [&](win::Window* w) { return (w->text = *shown, 0); });
       return 0;
     }
     case TTM_GETTEXTA: {
       auto* info = reinterpret_cast<TOOLINFOA*>(lParam);
       if (!info || !info->lpszText) return 0;
-      const std::string text = inspect(tip, [&](const win::Window* w) {
-        for (const win::Tool& k : w->tools)
+      const std::string text = inspectRecord<Tips>(tip, [&](const Tips& w) {
+        for (const Tool& k : w.tools)
           if (sameTool(k, *info)) return ansi::narrow(k.text);
         return std::string();
       });
@@ -183,17 +214,14 @@ LRESULT tooltipProcedure(HWND tip, UINT message, WPARAM wParam, LPARAM lParam) {
       info->lpszText[n] = 0;
       return static_cast<LRESULT>(n);
     }
-    case TTM_GETTOOLCOUNT: return inspect(tip, [](const win::Window* w) { return static_cast<LRESULT>(w->tools.size()); });
+    case TTM_GETTOOLCOUNT: return inspectRecord<Tips>(tip, [](const Tips& w) { return static_cast<LRESULT>(w.tools.size()); });
     case TTM_ACTIVATE:
-      update(tip, [&](win::Window* w) {
-        w->tipActive = wParam != 0;
-        if (!w->tipActive) w->visible = false;
-        return 0;
-      });
+      updateRecord<Tips>(tip, [&](Tips& w) { w.active = wParam != 0; });
+      if (!wParam) update(tip, [](win::Window* w) { return w->visible = false; });
       return 0;
     case TTM_SETMAXTIPWIDTH:
-      return update(tip, [&](win::Window* w) { return static_cast<LRESULT>(std::exchange(w->maxTipWidth, static_cast<INT>(lParam))); });
-    case TTM_GETMAXTIPWIDTH: return inspect(tip, [](const win::Window* w) { return static_cast<LRESULT>(w->maxTipWidth); });
+      return updateRecord<Tips>(tip, [&](Tips& w) { return static_cast<LRESULT>(std::exchange(w.maxWidth, static_cast<INT>(lParam))); });
+    case TTM_GETMAXTIPWIDTH: return inspectRecord<Tips>(tip, [](const Tips& w) { return static_cast<LRESULT>(w.maxWidth); });
     case TTM_POP: hide(tip); return 0;
     case TTM_SETDELAYTIME: return 0;
     case TTM_RELAYEVENT: relay(tip, reinterpret_cast<const MSG*>(lParam)); return 0;
@@ -205,7 +233,7 @@ LRESULT tooltipProcedure(HWND tip, UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 namespace {
-[[maybe_unused]] const bool registered = (win::registerBuiltIn(u"tooltips_class32", &tooltipProcedure), true);
+[[maybe_unused]] const bool registered = (win::registerBuiltIn(u"tooltips_class32", &tooltipProcedure, nullptr, win::kControlRecordBytes), true);
 }  // namespace
 
 }  // namespace qv::platform::controls

@@ -2,17 +2,15 @@
 // rows under column titles, painted with the parent's custom draw, and the
 // notifications of clicks on rows and titles.
 #include <algorithm>
-#include <map>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <vector>
 
 #include "machine/wide_text.h"
-#include "platform/list_view.h"
+#include "platform/commctrl.h"
 #include "user32/control_drawing.h"
 #include "user32/control_state.h"
-#include "user32/list_view_rows.h"
+#include "comctl32/list_view_rows.h"
 #include "user32/window_table.h"
 
 namespace qv::platform::controls {
@@ -50,16 +48,8 @@ struct ListView {
   bool pressed = false;  // a button press began on the rows
 };
 
-// The lists' own models, beside their windows; each belongs to its
-// window's thread, the lock only guards the map.
-std::mutex modelsLock;
-std::map<HWND, std::shared_ptr<ListView>> models;
-
-std::shared_ptr<ListView> modelOf(HWND list) {
-  std::lock_guard l(modelsLock);
-  auto at = models.find(list);
-  return at == models.end() ? nullptr : at->second;
-}
+// A list's model is its window's record and belongs to the window's thread.
+std::shared_ptr<ListView> modelOf(HWND list) { return win::recordOf<ListView>(list); }
 
 std::u16string textOf(LPCSTR text) {
   if (!text || text == LPSTR_TEXTCALLBACKA) return {};
@@ -406,18 +396,14 @@ void moveFocus(HWND list, INT delta) {
 LRESULT listViewProcedure(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_CREATE) {
     auto v = std::make_shared<ListView>();
-    {
-      std::lock_guard l(modelsLock);
-      models[list] = v;
-    }
+    win::setControlRecord(list, v);
     v->header = CreateWindowExW(0, u"SysHeader32", u"", WS_CHILD, 0, 0, 0, 0, list,
                                 reinterpret_cast<HMENU>(static_cast<intptr_t>(kHeaderId)), nullptr, nullptr);
     placeHeader(list, *v);
     return 0;
   }
   if (message == WM_NCDESTROY) {
-    std::lock_guard l(modelsLock);
-    models.erase(list);
+    win::setControlRecord(list, nullptr);
     return DefWindowProcW(list, message, wParam, lParam);
   }
   std::shared_ptr<ListView> model = modelOf(list);
@@ -688,7 +674,7 @@ LRESULT headerProcedure(HWND header, UINT message, WPARAM wParam, LPARAM lParam)
   }
 }
 
-[[maybe_unused]] const bool registered = (win::registerBuiltIn(u"SysListView32", &listViewProcedure),
+[[maybe_unused]] const bool registered = (win::registerBuiltIn(u"SysListView32", &listViewProcedure, nullptr, win::kControlRecordBytes),
                                           win::registerBuiltIn(u"SysHeader32", &headerProcedure), true);
 
 }  // namespace

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/ip_address.h"
+#include "platform/commctrl.h"
 #include "platform/machine/test_machine.h"
 #include "platform/window.h"
 

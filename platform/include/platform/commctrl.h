@@ -1,3 +1,86 @@
+// The common controls and their names: the progress bar, the tooltip, the
+// animation, the list view with its header and image lists, the tree view
+// and the IP address control, and InitCommonControls*. user32's own
+// windows and controls are in window.h.
+#pragma once
+
+#include "platform/gdi.h"
+#include "platform/window.h"
+
+// "msctls_progress32" (a bar filled from the left),
+// "tooltips_class32" (a pop-up tip shown when its tool is hovered) and
+// "SysAnimate32" (a clip of uncompressed frames played on the clock; it
+// paints into the context WM_PAINT or WM_PRINTCLIENT gives in wParam).
+struct INITCOMMONCONTROLSEX {
+  DWORD dwSize;
+  DWORD dwICC;
+};
+constexpr DWORD ICC_WIN95_CLASSES = 0x000000FF;
+constexpr DWORD ICC_PROGRESS_CLASS = 0x00000020;
+void InitCommonControls();
+BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* controls);
+inline constexpr char PROGRESS_CLASSA[] = "msctls_progress32";
+inline constexpr char TOOLTIPS_CLASSA[] = "tooltips_class32";
+inline constexpr char ANIMATE_CLASSA[] = "SysAnimate32";
+// ACM_OPEN: lParam the clip's path (null closes it); the control takes the
+// clip's size unless ACS_CENTER. FALSE for a missing or unreadable clip.
+// ACM_PLAY: wParam the passes (−1: without end, 0: show the first frame),
+// lParam the first and last frame (0xFFFF: the clip's last).
+constexpr UINT ACM_OPENA = WM_USER + 100;
+constexpr UINT ACM_PLAY = WM_USER + 101;
+constexpr UINT ACM_STOP = WM_USER + 102;
+constexpr UINT ACM_OPENW = WM_USER + 103;
+constexpr UINT ACM_ISPLAYING = WM_USER + 104;
+constexpr UINT PBM_SETRANGE = WM_USER + 1;  // lParam: low word min, high word max
+constexpr UINT PBM_SETPOS = WM_USER + 2;
+constexpr UINT PBM_DELTAPOS = WM_USER + 3;
+constexpr UINT PBM_SETSTEP = WM_USER + 4;
+constexpr UINT PBM_STEPIT = WM_USER + 5;
+constexpr UINT PBM_SETRANGE32 = WM_USER + 6;
+constexpr UINT PBM_GETRANGE = WM_USER + 7;
+constexpr UINT PBM_GETPOS = WM_USER + 8;
+constexpr UINT PBM_SETBARCOLOR = WM_USER + 9;
+constexpr DWORD PBS_SMOOTH = 0x01;
+struct PBRANGE {
+  INT iLow;
+  INT iHigh;
+};
+
+constexpr DWORD TTS_ALWAYSTIP = 0x01;
+constexpr DWORD TTS_NOPREFIX = 0x02;
+constexpr UINT TTF_IDISHWND = 0x0001;
+constexpr UINT TTF_CENTERTIP = 0x0002;
+constexpr UINT TTF_SUBCLASS = 0x0010;
+constexpr UINT TTF_TRANSPARENT = 0x0100;
+struct TOOLINFOA {
+  UINT cbSize;
+  UINT uFlags;
+  HWND hwnd;
+  UINT_PTR uId;
+  RECT rect;
+  HINSTANCE hinst;
+  LPSTR lpszText;
+  LPARAM lParam;
+  void* lpReserved;
+};
+constexpr UINT TTM_ACTIVATE = WM_USER + 1;
+constexpr UINT TTM_SETDELAYTIME = WM_USER + 3;
+constexpr UINT TTM_ADDTOOLA = WM_USER + 4;
+constexpr UINT TTM_DELTOOLA = WM_USER + 5;
+constexpr UINT TTM_NEWTOOLRECTA = WM_USER + 6;
+constexpr UINT TTM_RELAYEVENT = WM_USER + 7;
+constexpr UINT TTM_GETTOOLCOUNT = WM_USER + 13;
+constexpr UINT TTM_SETMAXTIPWIDTH = WM_USER + 24;
+constexpr UINT TTM_GETMAXTIPWIDTH = WM_USER + 25;
+constexpr UINT TTM_POP = WM_USER + 28;
+constexpr UINT TTM_UPDATETIPTEXTA = WM_USER + 12;
+constexpr UINT TTM_GETTEXTA = WM_USER + 11;
+// Animation styles.
+constexpr DWORD ACS_CENTER = 0x0001;
+constexpr DWORD ACS_TRANSPARENT = 0x0002;
+constexpr DWORD ACS_AUTOPLAY = 0x0004;
+constexpr DWORD ACS_TIMER = 0x0008;
+
 // The list view ("SysListView32") in report view, its header
 // ("SysHeader32"), image lists, custom draw and the notifications that go
 // with them.
@@ -23,11 +106,6 @@
 //
 // A tooltip tool whose text is LPSTR_TEXTCALLBACK asks the tool's window
 // for it when it shows (WM_NOTIFY TTN_NEEDTEXTA, NMTTDISPINFOA).
-#pragma once
-
-#include "platform/gdi.h"
-#include "platform/window.h"
-
 inline constexpr char WC_LISTVIEWA[] = "SysListView32";
 inline constexpr char WC_HEADERA[] = "SysHeader32";
 constexpr DWORD ICC_LISTVIEW_CLASSES = 0x00000001;
@@ -260,3 +338,99 @@ struct LVHITTESTINFO {
 constexpr UINT HDM_FIRST = 0x1200;
 constexpr UINT HDM_GETITEMCOUNT = HDM_FIRST + 0;
 constexpr UINT HDM_GETITEMRECT = HDM_FIRST + 7;
+
+// The common controls' tree view ("SysTreeView32"): items under items, all
+// shown expanded, one row each, indented by depth. A row is selected by a
+// click, the arrow keys or TVM_SELECTITEM; each change of the selection
+// sends the parent WM_NOTIFY with TVN_SELCHANGEDW.
+struct QvTreeItem;
+using HTREEITEM = QvTreeItem*;
+
+inline constexpr char WC_TREEVIEWA[] = "SysTreeView32";
+
+inline HTREEITEM const TVI_ROOT = reinterpret_cast<HTREEITEM>(static_cast<intptr_t>(-0x10000));
+inline HTREEITEM const TVI_FIRST = reinterpret_cast<HTREEITEM>(static_cast<intptr_t>(-0xFFFF));
+inline HTREEITEM const TVI_LAST = reinterpret_cast<HTREEITEM>(static_cast<intptr_t>(-0xFFFE));
+
+constexpr UINT TVIF_TEXT = 0x0001;
+constexpr UINT TVIF_PARAM = 0x0004;
+
+struct TVITEMW {
+  UINT mask;
+  HTREEITEM hItem;
+  UINT state;
+  UINT stateMask;
+  LPWSTR pszText;
+  INT cchTextMax;
+  INT iImage;
+  INT iSelectedImage;
+  INT cChildren;
+  LPARAM lParam;
+};
+
+struct TVINSERTSTRUCTW {
+  HTREEITEM hParent;
+  HTREEITEM hInsertAfter;  // only TVI_LAST (and TVI_FIRST, kept as TVI_LAST) are honoured
+  TVITEMW item;
+};
+
+struct NMTREEVIEWW {
+  NMHDR hdr;
+  UINT action;  // TVC_*
+  TVITEMW itemOld;
+  TVITEMW itemNew;
+  POINT ptDrag;
+};
+
+constexpr UINT TV_FIRST = 0x1100;
+constexpr UINT TVM_DELETEITEM = TV_FIRST + 1;     // lParam item, TVI_ROOT: all
+constexpr UINT TVM_GETCOUNT = TV_FIRST + 5;
+constexpr UINT TVM_GETNEXTITEM = TV_FIRST + 10;   // wParam TVGN_*, lParam item
+constexpr UINT TVM_SELECTITEM = TV_FIRST + 11;    // wParam TVGN_CARET, lParam item (null: none)
+constexpr UINT TVM_ENSUREVISIBLE = TV_FIRST + 20;
+constexpr UINT TVM_INSERTITEMW = TV_FIRST + 50;   // lParam TVINSERTSTRUCTW; the new item or null
+constexpr UINT TVM_GETITEMW = TV_FIRST + 62;      // lParam TVITEMW with hItem and mask
+
+constexpr WPARAM TVGN_ROOT = 0x0000;
+constexpr WPARAM TVGN_NEXT = 0x0001;
+constexpr WPARAM TVGN_PARENT = 0x0003;
+constexpr WPARAM TVGN_CHILD = 0x0004;
+constexpr WPARAM TVGN_CARET = 0x0009;
+
+constexpr UINT TVC_UNKNOWN = 0x0000;
+constexpr UINT TVC_BYMOUSE = 0x0001;
+constexpr UINT TVC_BYKEYBOARD = 0x0002;
+
+constexpr UINT TVN_FIRST = 0U - 400U;
+constexpr UINT TVN_SELCHANGEDW = TVN_FIRST - 51;
+
+// The IP address control ("SysIPAddress32"): four fields of 0 to 255, each
+// of which may be blank.
+//
+// Its window text is the address as shown, "192.0.2.10", a blank field
+// empty ("192..2."). A person's input (WM_CHAR: digits fill the current
+// field and move on once it holds three or cannot take another; '.' or a
+// blank moves to the next field; backspace takes the last digit back) and
+// WM_SETTEXT (a dotted text, numbers above 255 held at 255) tell the parent
+// through WM_COMMAND EN_CHANGE. The IPM_ messages change the fields
+// silently, as a program's own writes.
+inline constexpr char WC_IPADDRESSA[] = "SysIPAddress32";
+constexpr DWORD ICC_INTERNET_CLASSES = 0x00000800;
+
+// lParam: the address, the first field in the highest byte; every field set.
+constexpr UINT IPM_SETADDRESS = WM_USER + 101;
+// lParam: a DWORD that receives the address (blank fields as 0). Returns the
+// number of fields that are not blank.
+constexpr UINT IPM_GETADDRESS = WM_USER + 102;
+// Every field blank.
+constexpr UINT IPM_CLEARADDRESS = WM_USER + 100;
+// Nonzero when every field is blank.
+constexpr UINT IPM_ISBLANK = WM_USER + 105;
+
+constexpr DWORD MAKEIPADDRESS(BYTE b1, BYTE b2, BYTE b3, BYTE b4) {
+  return (static_cast<DWORD>(b1) << 24) | (static_cast<DWORD>(b2) << 16) | (static_cast<DWORD>(b3) << 8) | b4;
+}
+constexpr BYTE FIRST_IPADDRESS(DWORD a) { return static_cast<BYTE>(a >> 24); }
+constexpr BYTE SECOND_IPADDRESS(DWORD a) { return static_cast<BYTE>(a >> 16); }
+constexpr BYTE THIRD_IPADDRESS(DWORD a) { return static_cast<BYTE>(a >> 8); }
+constexpr BYTE FOURTH_IPADDRESS(DWORD a) { return static_cast<BYTE>(a); }

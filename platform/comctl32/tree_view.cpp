@@ -1,7 +1,11 @@
 // The "SysTreeView32" class: a tree shown fully expanded, one row an item.
 #include <algorithm>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
 
-#include "platform/tree_view.h"
+#include "platform/commctrl.h"
 #include "user32/control_drawing.h"
 #include "user32/control_state.h"
 #include "user32/window_table.h"
@@ -12,20 +16,39 @@ namespace {
 constexpr LONG kIndent = 16;
 constexpr LONG kTextInset = 4;
 
+// A tree view's item; the tree keeps them in display order, each after its
+// parent and that parent's earlier children.
+struct TreeNode {
+  uintptr_t handle = 0;
+  uintptr_t parent = 0;  // 0: a root item
+  INT depth = 0;
+  std::u16string text;
+  LPARAM param = 0;
+};
+
+// The tree's record; selection is a row, topRow the first row shown.
+struct Tree {
+  std::mutex m;
+  std::vector<TreeNode> nodes;
+  uintptr_t nextHandle = 1;
+  INT topRow = 0;
+  INT selection = -1;
+};
+
 HTREEITEM itemOf(uintptr_t handle) { return reinterpret_cast<HTREEITEM>(handle); }
 uintptr_t handleOf(HTREEITEM item) { return reinterpret_cast<uintptr_t>(item); }
 
 // The row of an item, -1 when the tree has none of that handle.
-INT rowOf(const win::Window& w, uintptr_t handle) {
-  for (size_t i = 0; i < w.treeNodes.size(); ++i)
-    if (w.treeNodes[i].handle == handle) return static_cast<INT>(i);
+INT rowOf(const Tree& t, uintptr_t handle) {
+  for (size_t i = 0; i < t.nodes.size(); ++i)
+    if (t.nodes[i].handle == handle) return static_cast<INT>(i);
   return -1;
 }
 
 // One past the last row of the item's subtree.
-size_t subtreeEnd(const win::Window& w, size_t row) {
+size_t subtreeEnd(const Tree& t, size_t row) {
   size_t end = row + 1;
-  while (end < w.treeNodes.size() && w.treeNodes[end].depth > w.treeNodes[row].depth) ++end;
+  while (end < t.nodes.size() && t.nodes[end].depth > t.nodes[row].depth) ++end;
   return end;
 }
 
@@ -45,7 +68,7 @@ INT visibleRows(HWND tree) {
   return std::max<INT>(1, static_cast<INT>(s.height / std::max<LONG>(1, rowHeight(tree))));
 }
 
-void fillItem(const win::TreeNode* node, TVITEMW* item) {
+void fillItem(const TreeNode* node, TVITEMW* item) {
   if (!node) return;
   item->hItem = itemOf(node->handle);
   item->lParam = node->param;
@@ -53,60 +76,60 @@ void fillItem(const win::TreeNode* node, TVITEMW* item) {
 
 HTREEITEM insert(HWND tree, const TVINSERTSTRUCTW* insert) {
   if (!insert) return nullptr;
-  return update(tree, [&](win::Window* w) -> HTREEITEM {
-    win::TreeNode node;
-    size_t at = w->treeNodes.size();
+  return updateRecord<Tree>(tree, [&](Tree& t) -> HTREEITEM {
+    TreeNode node;
+    size_t at = t.nodes.size();
     if (insert->hParent && insert->hParent != TVI_ROOT) {
-      const INT parent = rowOf(*w, handleOf(insert->hParent));
+      const INT parent = rowOf(t, handleOf(insert->hParent));
       if (parent < 0) return nullptr;
       node.parent = handleOf(insert->hParent);
-      node.depth = w->treeNodes[parent].depth + 1;
-      at = subtreeEnd(*w, static_cast<size_t>(parent));
+      node.depth = t.nodes[parent].depth + 1;
+      at = subtreeEnd(t, static_cast<size_t>(parent));
     }
     if ((insert->item.mask & TVIF_TEXT) && insert->item.pszText) node.text = insert->item.pszText;
     if (insert->item.mask & TVIF_PARAM) node.param = insert->item.lParam;
-    node.handle = w->nextTreeHandle++;
-    w->treeNodes.insert(w->treeNodes.begin() + static_cast<std::ptrdiff_t>(at), node);
-    if (w->selection >= static_cast<INT>(at)) ++w->selection;
+    node.handle = t.nextHandle++;
+    t.nodes.insert(t.nodes.begin() + static_cast<std::ptrdiff_t>(at), node);
+    if (t.selection >= static_cast<INT>(at)) ++t.selection;
     return itemOf(node.handle);
   });
 }
 
 BOOL remove(HWND tree, HTREEITEM item) {
-  return update(tree, [&](win::Window* w) -> BOOL {
+  return updateRecord<Tree>(tree, [&](Tree& t) -> BOOL {
     if (item == TVI_ROOT || !item) {
-      w->treeNodes.clear();
-      w->selection = -1;
-      w->topRow = 0;
+      t.nodes.clear();
+      t.selection = -1;
+      t.topRow = 0;
       return TRUE;
     }
-    const INT row = rowOf(*w, handleOf(item));
+    const INT row = rowOf(t, handleOf(item));
     if (row < 0) return FALSE;
-    const size_t end = subtreeEnd(*w, static_cast<size_t>(row));
-    w->treeNodes.erase(w->treeNodes.begin() + row, w->treeNodes.begin() + static_cast<std::ptrdiff_t>(end));
-    if (w->selection >= static_cast<INT>(end)) w->selection -= static_cast<INT>(end - static_cast<size_t>(row));
-    else if (w->selection >= row) w->selection = -1;
-    w->topRow = std::clamp(w->topRow, 0, std::max(0, static_cast<INT>(w->treeNodes.size()) - 1));
+    const size_t end = subtreeEnd(t, static_cast<size_t>(row));
+    t.nodes.erase(t.nodes.begin() + row, t.nodes.begin() + static_cast<std::ptrdiff_t>(end));
+    if (t.selection >= static_cast<INT>(end)) t.selection -= static_cast<INT>(end - static_cast<size_t>(row));
+    else if (t.selection >= row) t.selection = -1;
+    t.topRow = std::clamp(t.topRow, 0, std::max(0, static_cast<INT>(t.nodes.size()) - 1));
     return TRUE;
   });
 }
 
 HTREEITEM nextItem(HWND tree, WPARAM relation, HTREEITEM from) {
-  return inspect(tree, [&](const win::Window* w) -> HTREEITEM {
-    const auto& n = w->treeNodes;
+  return inspectRecord<Tree>(tree, [&](const Tree& t) -> HTREEITEM {
+    const auto& n = t.nodes;
     switch (relation) {
       case TVGN_ROOT: return n.empty() ? nullptr : itemOf(n.front().handle);
-      case TVGN_CARET: return w->selection >= 0 ? itemOf(n[static_cast<size_t>(w->selection)].handle) : nullptr;
+      case TVGN_CARET: return t.selection >= 0 ? itemOf(n[static_cast<size_t>(t.selection)].handle) : nullptr;
       default: break;
     }
-    const INT row = rowOf(*w, handleOf(from));
+    const INT row = rowOf(t, handleOf(from));
     if (row < 0) return nullptr;
     const size_t r = static_cast<size_t>(row);
     switch (relation) {
       case TVGN_PARENT: return n[r].parent ? itemOf(n[r].parent) : nullptr;
       case TVGN_CHILD: return r + 1 < n.size() && n[r + 1].depth > n[r].depth ? itemOf(n[r + 1].handle) : nullptr;
       case TVGN_NEXT: {
-        const size_t end = subtreeEnd(*w, r);
+        const size_t end = subtreeEnd(t, r);
         return end < n.size() && n[end].depth == n[r].depth ? itemOf(n[end].handle) : nullptr;
       }
       default: return nullptr;
@@ -116,10 +139,10 @@ HTREEITEM nextItem(HWND tree, WPARAM relation, HTREEITEM from) {
 
 BOOL getItem(HWND tree, TVITEMW* item) {
   if (!item) return FALSE;
-  return inspect(tree, [&](const win::Window* w) -> BOOL {
-    const INT row = rowOf(*w, handleOf(item->hItem));
+  return inspectRecord<Tree>(tree, [&](const Tree& t) -> BOOL {
+    const INT row = rowOf(t, handleOf(item->hItem));
     if (row < 0) return FALSE;
-    const win::TreeNode& node = w->treeNodes[static_cast<size_t>(row)];
+    const TreeNode& node = t.nodes[static_cast<size_t>(row)];
     if (item->mask & TVIF_PARAM) item->lParam = node.param;
     if ((item->mask & TVIF_TEXT) && item->pszText && item->cchTextMax > 0) {
       const size_t n = std::min(node.text.size(), static_cast<size_t>(item->cchTextMax - 1));
@@ -132,9 +155,9 @@ BOOL getItem(HWND tree, TVITEMW* item) {
 
 void scrollTo(HWND tree, INT row) {
   const INT shown = visibleRows(tree);
-  update(tree, [&](win::Window* w) {
-    if (row < w->topRow) w->topRow = row;
-    else if (row >= w->topRow + shown) w->topRow = row - shown + 1;
+  updateRecord<Tree>(tree, [&](Tree& t) {
+    if (row < t.topRow) t.topRow = row;
+    else if (row >= t.topRow + shown) t.topRow = row - shown + 1;
     return 0;
   });
 }
@@ -143,13 +166,13 @@ void scrollTo(HWND tree, INT row) {
 BOOL selectRow(HWND tree, INT row, UINT action) {
   NMTREEVIEWW change{};
   bool changed = false;
-  const bool valid = update(tree, [&](win::Window* w) {
-    if (row >= static_cast<INT>(w->treeNodes.size())) return false;
-    if (row == w->selection) return true;
+  const bool valid = updateRecord<Tree>(tree, [&](Tree& t) {
+    if (row >= static_cast<INT>(t.nodes.size())) return false;
+    if (row == t.selection) return true;
     change.itemOld.mask = change.itemNew.mask = TVIF_PARAM;
-    if (w->selection >= 0) fillItem(&w->treeNodes[static_cast<size_t>(w->selection)], &change.itemOld);
-    if (row >= 0) fillItem(&w->treeNodes[static_cast<size_t>(row)], &change.itemNew);
-    w->selection = row;
+    if (t.selection >= 0) fillItem(&t.nodes[static_cast<size_t>(t.selection)], &change.itemOld);
+    if (row >= 0) fillItem(&t.nodes[static_cast<size_t>(row)], &change.itemNew);
+    t.selection = row;
     changed = true;
     return true;
   });
@@ -167,7 +190,7 @@ BOOL selectRow(HWND tree, INT row, UINT action) {
 
 BOOL selectItem(HWND tree, HTREEITEM item) {
   if (!item) return selectRow(tree, -1, TVC_UNKNOWN);
-  const INT row = inspect(tree, [&](const win::Window* w) { return rowOf(*w, handleOf(item)); });
+  const INT row = inspectRecord<Tree>(tree, [&](const Tree& t) { return rowOf(t, handleOf(item)); });
   return row < 0 ? FALSE : selectRow(tree, row, TVC_UNKNOWN);
 }
 
@@ -180,17 +203,17 @@ void paint(HWND tree) {
     fill(c, c.bounds, s.enabled ? GetSysColor(COLOR_WINDOW) : kFace);
     frame(c, c.bounds, kEdge);
     const LONG height = lineHeight(c.font) + 2;
-    std::vector<win::TreeNode> rows;
+    std::vector<TreeNode> rows;
     INT top = 0, selected = -1;
-    inspect(tree, [&](const win::Window* w) {
-      rows = w->treeNodes;
-      top = w->topRow;
-      selected = w->selection;
+    inspectRecord<Tree>(tree, [&](const Tree& t) {
+      rows = t.nodes;
+      top = t.topRow;
+      selected = t.selection;
       return 0;
     });
     LONG y = c.bounds.top + 1;
     for (INT i = top; i < static_cast<INT>(rows.size()) && y < c.bounds.bottom; ++i, y += height) {
-      const win::TreeNode& node = rows[static_cast<size_t>(i)];
+      const TreeNode& node = rows[static_cast<size_t>(i)];
       const LONG x = c.bounds.left + kTextInset + node.depth * kIndent;
       COLORREF ink = s.enabled ? GetSysColor(COLOR_WINDOWTEXT) : kGreyText;
       if (i == selected) {
@@ -208,6 +231,7 @@ void paint(HWND tree) {
 }  // namespace
 
 LRESULT treeViewProcedure(HWND tree, UINT message, WPARAM wParam, LPARAM lParam) {
+  keepRecord<Tree>(tree, message);
   switch (message) {
     case TVM_INSERTITEMW: return reinterpret_cast<LRESULT>(insert(tree, reinterpret_cast<const TVINSERTSTRUCTW*>(lParam)));
     case TVM_DELETEITEM: {
@@ -216,12 +240,12 @@ LRESULT treeViewProcedure(HWND tree, UINT message, WPARAM wParam, LPARAM lParam)
       return done;
     }
     case TVM_GETCOUNT:
-      return inspect(tree, [](const win::Window* w) { return static_cast<LRESULT>(w->treeNodes.size()); });
+      return inspectRecord<Tree>(tree, [](const Tree& t) { return static_cast<LRESULT>(t.nodes.size()); });
     case TVM_GETNEXTITEM: return reinterpret_cast<LRESULT>(nextItem(tree, wParam, reinterpret_cast<HTREEITEM>(lParam)));
     case TVM_SELECTITEM: return wParam == TVGN_CARET ? selectItem(tree, reinterpret_cast<HTREEITEM>(lParam)) : FALSE;
     case TVM_GETITEMW: return getItem(tree, reinterpret_cast<TVITEMW*>(lParam));
     case TVM_ENSUREVISIBLE: {
-      const INT row = inspect(tree, [&](const win::Window* w) { return rowOf(*w, static_cast<uintptr_t>(lParam)); });
+      const INT row = inspectRecord<Tree>(tree, [&](const Tree& t) { return rowOf(t, static_cast<uintptr_t>(lParam)); });
       if (row < 0) return FALSE;
       scrollTo(tree, row);
       InvalidateRect(tree, nullptr, FALSE);
@@ -229,15 +253,15 @@ LRESULT treeViewProcedure(HWND tree, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case WM_LBUTTONDOWN: {
       SetFocus(tree);
-      const INT top = inspect(tree, [](const win::Window* w) { return w->topRow; });
+      const INT top = inspectRecord<Tree>(tree, [](const Tree& t) { return t.topRow; });
       const INT row = top + GET_Y_LPARAM(lParam) / std::max<LONG>(1, rowHeight(tree));
-      const INT count = inspect(tree, [](const win::Window* w) { return static_cast<INT>(w->treeNodes.size()); });
+      const INT count = inspectRecord<Tree>(tree, [](const Tree& t) { return static_cast<INT>(t.nodes.size()); });
       if (row < count) selectRow(tree, row, TVC_BYMOUSE);
       return 0;
     }
     case WM_KEYDOWN: {
-      const INT count = inspect(tree, [](const win::Window* w) { return static_cast<INT>(w->treeNodes.size()); });
-      const INT now = inspect(tree, [](const win::Window* w) { return w->selection; });
+      const INT count = inspectRecord<Tree>(tree, [](const Tree& t) { return static_cast<INT>(t.nodes.size()); });
+      const INT now = inspectRecord<Tree>(tree, [](const Tree& t) { return t.selection; });
       if (count == 0 || (wParam != VK_UP && wParam != VK_DOWN)) return 0;
       selectRow(tree, std::clamp(now + (wParam == VK_DOWN ? 1 : -1), 0, count - 1), TVC_BYKEYBOARD);
       return 0;
@@ -252,7 +276,7 @@ LRESULT treeViewProcedure(HWND tree, UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 namespace {
-[[maybe_unused]] const bool registered = (win::registerBuiltIn(u"SysTreeView32", &treeViewProcedure), true);
+[[maybe_unused]] const bool registered = (win::registerBuiltIn(u"SysTreeView32", &treeViewProcedure, nullptr, win::kControlRecordBytes), true);
 }  // namespace
 
 }  // namespace qv::platform::controls

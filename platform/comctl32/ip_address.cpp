@@ -5,7 +5,7 @@
 #include <optional>
 #include <string>
 
-#include "platform/ip_address.h"
+#include "platform/commctrl.h"
 #include "user32/control_drawing.h"
 #include "user32/control_state.h"
 #include "user32/window_table.h"
