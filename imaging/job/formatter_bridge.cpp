@@ -27,10 +27,10 @@ struct Holds {
   std::vector<std::pair<std::thread::id, Output_Hold*>> byThread;
   std::atomic<size_t> count{0};  // read without the lock: none held, no lookup
 
-  Output_Hold** find(std::thread::id id) {
-    for (auto& [thread, hold] : byThread)
-      if (thread == id) return &hold;
-    return nullptr;
+  // This thread's entry, or end().
+  auto mine() {
+    return std::find_if(byThread.begin(), byThread.end(),
+                        [id = std::this_thread::get_id()](const auto& e) { return e.first == id; });
   }
 };
 
@@ -43,8 +43,8 @@ Output_Hold* holdOfThisThread() {
   Holds& h = holds();
   if (h.count.load(std::memory_order_acquire) == 0) return nullptr;
   std::lock_guard l(h.lock);
-  Output_Hold** held = h.find(std::this_thread::get_id());
-  return held ? *held : nullptr;
+  const auto at = h.mine();
+  return at == h.byThread.end() ? nullptr : at->second;
 }
 
 DWORD ceilDiv(DWORD a, DWORD b) { return (a + b - 1) / b; }
@@ -55,9 +55,9 @@ uint64_t roundUp(uint64_t v, uint64_t m) { return (v + m - 1) / m * m; }
 Output_Hold::Capture::Capture(Output_Hold& hold) : previous_(nullptr) {
   Holds& h = holds();
   std::lock_guard l(h.lock);
-  if (Output_Hold** held = h.find(std::this_thread::get_id())) {
-    previous_ = *held;
-    *held = &hold;
+  if (const auto at = h.mine(); at != h.byThread.end()) {
+    previous_ = at->second;
+    at->second = &hold;
     return;
   }
   h.byThread.emplace_back(std::this_thread::get_id(), &hold);
@@ -67,8 +67,7 @@ Output_Hold::Capture::Capture(Output_Hold& hold) : previous_(nullptr) {
 Output_Hold::Capture::~Capture() {
   Holds& h = holds();
   std::lock_guard l(h.lock);
-  const auto at = std::find_if(h.byThread.begin(), h.byThread.end(),
-                               [id = std::this_thread::get_id()](const auto& e) { return e.first == id; });
+  const auto at = h.mine();
   if (at == h.byThread.end()) return;
   if (previous_) {
     at->second = previous_;
