@@ -242,8 +242,19 @@ std::string describeText(const DialogView& v, const std::string& png) {
     out << "\n";
   }
   if (!png.empty()) out << "  picture: " << png << "\n";
-  out << "press N | check N | uncheck N | type N TEXT | select N INDEX | scroll N up|down | close\n> ";
+  out << "press N | check N | uncheck N | type N TEXT | select N INDEX | scroll N up|down | close"
+         " (Enter alone: the default button)\n> ";
   return out.str();
+}
+
+std::optional<Action> oneCommand(std::string_view line, std::string* why) {
+  auto parsed = parseScript(line, why);
+  if (!parsed) return std::nullopt;
+  if (parsed->size() != 1) {
+    if (why) *why = "one command, please";
+    return std::nullopt;
+  }
+  return parsed->front().second;
 }
 
 // One line from the terminal if one is complete within a poll step.
@@ -501,15 +512,15 @@ INT_PTR runLoop(HWND dialog, WORD dialogId, bool* failed) {
         continue;
       }
       std::string why;
-      auto parsed = parseScript(*line, &why);
-      if (!parsed || parsed->size() != 1) {
-        if (relay) failAndCancel("got a bad answer from its relay: " + (parsed ? std::string("one command, please") : why));
-        else std::cerr << (parsed ? "one command, please" : why) << "\n> " << std::flush;
+      // A relay sends the person's line already made a command: a blank one is a fault.
+      const auto a = relay ? oneCommand(*line, &why) : parsePersonLine(*line, &why);
+      if (!a) {
+        if (relay) failAndCancel("got a bad answer from its relay: " + why);
+        else std::cerr << why << "\n> " << std::flush;
         continue;
       }
-      const Action& a = parsed->front().second;
-      if (a.kind == Action::Kind::wait) waitingUntil.emplace(a.milliseconds);
-      else if (!perform(dialog, a, record.last, &why)) {
+      if (a->kind == Action::Kind::wait) waitingUntil.emplace(a->milliseconds);
+      else if (!perform(dialog, *a, record.last, &why)) {
         if (relay) failAndCancel(why);
         else std::cerr << why << "\n> " << std::flush;
       }
@@ -747,6 +758,11 @@ size_t DialogScript::remaining() const {
   return state_->actions.size();
 }
 
+std::optional<Action> parsePersonLine(std::string_view line, std::string* why) {
+  if (line.find_first_not_of(" \t\r") == std::string_view::npos) return Action::key(VK_RETURN, false);
+  return oneCommand(line, why);
+}
+
 std::optional<std::vector<std::pair<WORD, Action>>> parseScript(std::string_view text, std::string* why) {
   std::vector<std::pair<WORD, Action>> out;
   size_t start = 0;
@@ -977,12 +993,11 @@ bool hostIdle(ThreadQueue& q) {
     auto line = reader.poll(std::chrono::milliseconds(0));
     if (!line) return false;
     std::string why;
-    auto parsed = dialogs::parseScript(*line, &why);
-    if (!parsed || parsed->size() != 1) {
-      std::cerr << (parsed ? "one command, please" : why) << "\n> " << std::flush;
+    action = dialogs::parsePersonLine(*line, &why);
+    if (!action) {
+      std::cerr << why << "\n> " << std::flush;
       return true;
     }
-    action = parsed->front().second;
   } else {
     action = dialogs::takeAction(script, 0);
   }

@@ -141,9 +141,8 @@ struct DialogRelay::State {
         const std::string line = buffer.substr(0, nl);
         buffer.erase(0, nl + 1);
         std::string why;
-        const auto parsed = parseScript(line, &why);
-        if (parsed && parsed->size() == 1) return parsed->front().second.describe();
-        std::cerr << (parsed ? std::string("one command, please") : why) << "\n> " << std::flush;
+        if (const auto action = parsePersonLine(line, &why)) return action->describe();
+        std::cerr << why << "\n> " << std::flush;
       }
     }
   }

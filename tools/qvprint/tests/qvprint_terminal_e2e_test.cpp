@@ -171,6 +171,36 @@ TEST(QvprintOnATerminal, ItsProgressLineSaysWhatItWaitsFor) {
   EXPECT_EQ(printer.wait(30s), 0);
 }
 
+// A person who only presses Enter, on a fresh machine with a printer that
+// reports its cartridges: Enter at each dialog takes the first-print "Yes",
+// the cartridges as the printer reported them, and the alignment as shown;
+// the page then prints, and the next print asks nothing.
+TEST(QvprintOnATerminal, EnterAtEachDialogSetsThePrinterUpAndThePagePrints) {
+  qv::platform::ScopedMachine machine;
+  const std::string image = qv::spooler::testing::writeRampImage(machine.root());
+  std::vector<std::string> env = kFastClock;
+  env.push_back("QV_MACHINE=" + machine.root());
+  const std::vector<std::string> print{QV_QVPRINT, "--model", "rh", "--quality", "draft", "--paper", "a6", image};
+  {
+    OnTerminal qvprint(print, env);
+    ASSERT_TRUE(qvprint.started());
+    // The first-print question, the identification, the alignment and its end.
+    for (const char* dialog : {"[dialog 150:", "[dialog 155:", "[dialog 152:", "[dialog 163:"}) {
+      ASSERT_TRUE(qvprint.readUntil(dialog, 120s)) << dialog << " never came:\n" << qvprint.shown();
+      ASSERT_TRUE(qvprint.type("\n"));
+    }
+    EXPECT_EQ(qvprint.finish(300s), 0) << qvprint.shown();
+    EXPECT_NE(qvprint.shown().find("the cartridge setup is done; the document prints"), std::string::npos)
+        << qvprint.shown();
+    EXPECT_NE(qvprint.shown().find("printed on QV rh"), std::string::npos) << qvprint.shown();
+  }
+  OnTerminal again(print, env);
+  ASSERT_TRUE(again.started());
+  EXPECT_EQ(again.finish(300s), 0) << again.shown();
+  EXPECT_EQ(again.shown().find("[dialog"), std::string::npos) << "the second print asked:\n" << again.shown();
+  EXPECT_NE(again.shown().find("printed on QV rh"), std::string::npos) << again.shown();
+}
+
 // A connection to a socket; -1 when nobody listens there.
 int connectTo(const std::string& path) {
   sockaddr_un addr{};

@@ -211,6 +211,10 @@ class DialogScript {
 // naming the line on the first fault.
 [[nodiscard]] std::optional<std::vector<std::pair<WORD, Action>>> parseScript(std::string_view text, std::string* why);
 
+// A line a person typed at a dialog: one script command, or a blank line,
+// which is the Enter key (the dialog's default button, as on a screen).
+[[nodiscard]] std::optional<Action> parsePersonLine(std::string_view line, std::string* why);
+
 // Dialog base units for GetDialogBaseUnits and templates (tests); 0, 0 restores 8 × 16.
 void setBaseUnits(INT baseX, INT baseY);
 
