@@ -590,6 +590,15 @@ TEST_P(QvprintOutOfRoom, FailsTheDocumentKeepsTheJobAndPrintsTheNext) {
     }
   } spooler{pidIn(*sp::spoolerReadyPath())};
   if (c.wholeDisk) {
+    // The spooler heard the verdict and met the full store.
+    EXPECT_TRUE(waitFor(
+        [&] {
+          const Bytes b = readBytes(out);
+          return std::string(b.begin(), b.end()).find("qvspooler: the queue cannot take how job 1 ended") !=
+                 std::string::npos;
+        },
+        120s))
+        << "the spooler never met the full disk";
     const std::optional<DWORD> during = firstJobStatus();
     EXPECT_TRUE(during && !(*during & JOB_STATUS_PRINTED)) << "the job went as printed while the disk was full";
   }
