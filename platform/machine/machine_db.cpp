@@ -16,7 +16,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "machine/full_disk_vfs.h"
 #include "machine/machine.h"
+#include "machine/switches.h"
 #include "platform/machine/database_exit.h"
 #include "platform/machine/database_open.h"
 #include "platform/lasterror.h"
@@ -305,7 +307,7 @@ Connections& connections() {
 
 void check(sqlite3* db, int rc, std::string_view what) {
   if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE)
-    throw Failure{std::string(what) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc))};
+    throw Failure{std::string(what) + ": " + (db ? sqlite3_errmsg(db) : sqlite3_errstr(rc)), rc};
 }
 
 // Call with connections() locked. A connection opened before a fork() belongs
@@ -330,8 +332,10 @@ sqlite3* connectionFor(const std::string& root) {
   // The process's umask stays as it is: other threads create files meanwhile
   // (qvprint its output while the database opens).
   if (const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kDatabaseFileMode); fd >= 0) ::close(fd);
-  const int rc = sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
-                                 nullptr);
+  // A machine a test sets switches on may have its disk filled under it.
+  const char* vfs = switches::everSet(root) ? fullDiskVfs() : nullptr;
+  const int rc =
+      sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, vfs);
   if (rc != SQLITE_OK) {
     sqlite3_close(db);
     return nullptr;
@@ -464,13 +468,13 @@ DWORD transact(bool write, const std::function<DWORD(Transaction&)>& body) {
     }
     t.prepare("COMMIT;").run();
     return ERROR_SUCCESS;
-  } catch (const Failure&) {
+  } catch (const Failure& f) {
+    sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
+    return (f.code & 0xff) == SQLITE_FULL ? ERROR_DISK_FULL : ERROR_BADDB;
   } catch (const std::bad_alloc&) {
     sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
     return ERROR_NOT_ENOUGH_MEMORY;
   }
-  sqlite3_exec(db, "ROLLBACK;", nullptr, nullptr, nullptr);
-  return ERROR_BADDB;
 }
 
 }  // namespace qv::platform::db

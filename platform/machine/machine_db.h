@@ -25,9 +25,11 @@ inline constexpr int kBusyTimeoutMs = 10000;
 inline constexpr int64_t kSchemaVersion = 5;
 
 // Thrown inside a transaction when SQLite fails; the transaction turns it
-// into ERROR_BADDB, so it never leaves the platform.
+// into ERROR_BADDB (ERROR_DISK_FULL when the disk took no more), so it
+// never leaves the platform.
 struct Failure {
   std::string what;
+  int code = 0;  // SQLite's result, when it gave one
 };
 
 class Statement {
@@ -70,7 +72,8 @@ class Transaction {
 // Runs `body` in one transaction of the current machine's database and
 // returns what it returns, after committing; a body result other than
 // ERROR_SUCCESS rolls the transaction back. A database that cannot be
-// opened or written gives ERROR_BADDB (and rolls back). `write` takes the
+// opened or written gives ERROR_BADDB, or ERROR_DISK_FULL when its disk is
+// full (and rolls back). `write` takes the
 // write lock at the start, so a read-modify-write in one body is atomic
 // against other processes.
 DWORD transact(bool write, const std::function<DWORD(Transaction&)>& body);

@@ -4,6 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include <optional>
 #include <string>
 
@@ -19,21 +21,23 @@ namespace {
 // says so by a missing file, so that a host that reads a switch at every
 // write of its files pays a look at a file, not a store transaction.
 constexpr char kMarker[] = "/switches.set";
+constexpr char kDiskFullMarker[] = "/disk.full";
 
-bool everSet() {
-  const std::string marker = machineRoot() + "/run" + kMarker;
+bool exists(const std::string& path) {
   struct stat st {};
-  return ::stat(marker.c_str(), &st) == 0;
+  return ::stat(path.c_str(), &st) == 0;
 }
 
-bool markSet() {
+bool mark(const char* marker) {
   const std::optional<std::string> run = run::folder();
   if (!run) return false;
-  const int fd = ::open((*run + kMarker).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+  const int fd = ::open((*run + marker).c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   ::close(fd);
   return true;
 }
+
+bool markSet() { return mark(kMarker); }
 
 int64_t read(db::Transaction& t, std::string_view name) {
   auto s = t.prepare("SELECT value FROM machine_switches WHERE name = ?");
@@ -49,8 +53,18 @@ void write(db::Transaction& t, std::string_view name, int64_t value) {
 
 }  // namespace
 
+bool everSet(const std::string& root) { return exists(root + "/run" + kMarker); }
+
+bool diskFull(const std::string& root) { return exists(root + "/run" + kDiskFullMarker); }
+
+bool fillDisk(bool full) {
+  if (full) return markSet() && mark(kDiskFullMarker);
+  const std::string marker = machineRoot() + "/run" + kDiskFullMarker;
+  return ::unlink(marker.c_str()) == 0 || errno == ENOENT;
+}
+
 int64_t value(std::string_view name) {
-  if (!everSet()) return 0;
+  if (!everSet(machineRoot())) return 0;
   int64_t v = 0;
   db::transact(false, [&](db::Transaction& t) -> DWORD {
     v = read(t, name);
@@ -70,7 +84,7 @@ bool set(std::string_view name, int64_t value) {
 }
 
 int64_t countDown(std::string_view name, std::string_view calls) {
-  if (calls.empty() && !everSet()) return 0;
+  if (calls.empty() && !everSet(machineRoot())) return 0;
   if (!calls.empty()) markSet();
   int64_t before = 0;
   db::transact(true, [&](db::Transaction& t) -> DWORD {

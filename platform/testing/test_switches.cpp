@@ -55,7 +55,10 @@ void limitSpoolRoom(std::optional<uint64_t> bytes) {
   switches::set(kSpoolRoom, bytes ? static_cast<int64_t>(*bytes) + 1 : 0);
 }
 
-void limitPrintedRoom(std::optional<uint64_t> bytes) {
+void limitPrintedRoom(std::optional<uint64_t> bytes, bool wholeDisk) {
+  // The disk is freed first: the store that keeps the switches is on it.
+  if (!bytes) switches::fillDisk(false);
+  switches::set(kRoomFillsDisk, bytes && wholeDisk ? 1 : 0);
   switches::set(kPrintedRoom, bytes ? static_cast<int64_t>(*bytes) + 1 : 0);
 }
 

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <utility>
 
+#include "machine/machine.h"
 #include "machine/machine_db.h"
 #include "platform/lasterror.h"
 #include "platform/machine/port_kinds.h"
@@ -72,12 +73,17 @@ void release(DWORD jobId) {
   h.fds.erase(it);
 }
 
-// Takes `size` bytes from the room a test left under `key`; how many of them fit.
+// Takes `size` bytes from the room a test left under `key`; how many of them
+// fit. A full disk takes none.
 size_t roomFor(std::string_view key, size_t size) {
+  const std::string& root = machineRoot();
+  if (!switches::everSet(root)) return size;
+  if (switches::diskFull(root)) return 0;
   const int64_t room = switches::value(key);
   if (room <= 0) return size;
   const size_t fits = std::min<uint64_t>(size, static_cast<uint64_t>(room - 1));
   switches::set(key, room - static_cast<int64_t>(fits));
+  if (fits < size && switches::value(kRoomFillsDisk)) switches::fillDisk(true);
   return fits;
 }
 

@@ -11,6 +11,9 @@ namespace qv::platform::spooler {
 inline constexpr std::string_view kSpoolRoom = "spool_room";
 // The same for the files a simulated printer writes of what it printed.
 inline constexpr std::string_view kPrintedRoom = "printed_room";
+// Not 0: once a room above runs out the whole disk is full
+// (switches::fillDisk), the machine's store included.
+inline constexpr std::string_view kRoomFillsDisk = "room_fills_disk";
 // Not 0: no spool file of the machine can be made durable.
 inline constexpr std::string_view kSpoolSyncFails = "spool_sync_fails";
 

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -87,15 +88,15 @@ std::optional<std::string> whyNotPrinted(const std::optional<std::string>& verdi
   return std::nullopt;
 }
 
-void setStatusText(HANDLE printer, DWORD job, std::u16string text) {
+bool setStatusText(HANDLE printer, DWORD job, std::u16string text) {
   DWORD needed = 0;
   GetJobW(printer, job, 1, nullptr, 0, &needed);
   std::vector<uint8_t> block(needed);
-  if (!needed || !GetJobW(printer, job, 1, block.data(), needed, &needed)) return;
+  if (!needed || !GetJobW(printer, job, 1, block.data(), needed, &needed)) return false;
   auto* info = reinterpret_cast<JOB_INFO_1W*>(block.data());
   info->pStatus = text.data();
   info->Position = JOB_POSITION_UNSPECIFIED;
-  SetJobW(printer, job, 1, block.data(), 0);
+  return SetJobW(printer, job, 1, block.data(), 0);
 }
 
 // A job printed again (qvadmin restart) starts without the words of its
@@ -107,6 +108,27 @@ void clearStatusText(HANDLE printer, DWORD job) {
   if (!needed || !GetJobW(printer, job, 1, block.data(), needed, &needed)) return;
   const auto* info = reinterpret_cast<const JOB_INFO_1W*>(block.data());
   if (info->pStatus && *info->pStatus) setStatusText(printer, job, u"");
+}
+
+// How a job ended is written to the queue again and again while the
+// machine's store has no room for it (its disk full): dropped, the job
+// would stay marked printing for good, and one written half would be
+// printed again or lost. `write` is true once its writes were taken, or the
+// job is gone. False when another failure or the host's stop comes first;
+// a job left marked printing is printed again by the next start.
+bool storeOutcome(DWORD jobId, const std::atomic<bool>& stop, const std::function<bool()>& write) {
+  bool told = false;
+  while (!write()) {
+    if (GetLastError() != ERROR_DISK_FULL) return false;
+    if (!told)
+      std::fprintf(stderr, "qvspooler: the queue cannot take how job %u ended (%s); it is written once it can\n",
+                   jobId, qv::platform::errorText(GetLastError()).c_str());
+    told = true;
+    if (stop) return false;
+    Sleep(kIdlePollMs);
+  }
+  if (told) std::fprintf(stderr, "qvspooler: the queue took how job %u ended\n", jobId);
+  return true;
 }
 
 // Each local printer that opens, with its jobs in queue order.
@@ -460,7 +482,10 @@ void SpoolerHost::printJob(const JobRef& job, const std::atomic<bool>& stop) {
   if (!startDoc()) {
     std::fprintf(stderr, "qvspooler: job %u could not start on %s (%s); it waits for a restart\n", job.id,
                  narrow(job.port).c_str(), qv::platform::errorText(GetLastError()).c_str());
-    if (const auto s = status()) sp::setJobStatus(job.id, (*s & ~JOB_STATUS_PRINTING) | JOB_STATUS_ERROR);
+    storeOutcome(job.id, stop, [&] {
+      const auto s = status();
+      return !s || sp::setJobStatus(job.id, (*s & ~JOB_STATUS_PRINTING) | JOB_STATUS_ERROR);
+    });
     ClosePrinter(printer);
     return;
   }
@@ -533,10 +558,7 @@ void SpoolerHost::printJob(const JobRef& job, const std::atomic<bool>& stop) {
   if (peerLost) {
     // Stopped or deleted while the printer was away: its document was ended
     // above.
-    if (const auto s = status()) {
-      sp::setJobStatus(job.id, *s & ~JOB_STATUS_PRINTING);
-      if (gone && SetJobW(printer, job.id, 0, nullptr, JOB_CONTROL_DELETE)) tellRemoved(folded(job.port), job.id);
-    }
+    finishJob(printer, job, gone, stop);
     ClosePrinter(printer);
     return;
   }
@@ -550,21 +572,35 @@ void SpoolerHost::printJob(const JobRef& job, const std::atomic<bool>& stop) {
     if (why) {
       std::fprintf(stderr, "qvspooler: job %u on %s did not print: %s; it stays in the queue in error\n", job.id,
                    narrow(job.port).c_str(), why->c_str());
-      if (const auto s = status()) {
-        setStatusText(printer, job.id, qv::platform::utf8ToUtf16(*why));
-        sp::setJobStatus(job.id, (*s & ~(JOB_STATUS_PRINTING | JOB_STATUS_PRINTED)) | JOB_STATUS_ERROR);
-        leftInError_[job.id] = folded(job.port);
-      }
+      const std::u16string text = qv::platform::utf8ToUtf16(*why);
+      bool kept = false;
+      storeOutcome(job.id, stop, [&] {
+        const auto s = status();
+        kept = s && setStatusText(printer, job.id, text) &&
+               sp::setJobStatus(job.id, (*s & ~(JOB_STATUS_PRINTING | JOB_STATUS_PRINTED)) | JOB_STATUS_ERROR);
+        return !s || kept;
+      });
+      if (kept) leftInError_[job.id] = folded(job.port);
       ClosePrinter(printer);
       return;
     }
   }
-  const bool finished = allSent || gone || deleted();
-  if (const auto s = status()) {
-    sp::setJobStatus(job.id, *s & ~JOB_STATUS_PRINTING);
-    if (finished && SetJobW(printer, job.id, 0, nullptr, JOB_CONTROL_DELETE)) tellRemoved(folded(job.port), job.id);
-  }
+  finishJob(printer, job, allSent || gone || deleted(), stop);
   ClosePrinter(printer);
+}
+
+void SpoolerHost::finishJob(HANDLE printer, const JobRef& job, bool finished, const std::atomic<bool>& stop) {
+  bool removed = false;
+  storeOutcome(job.id, stop, [&] {
+    DWORD needed = 0;
+    GetJobW(printer, job.id, 1, nullptr, 0, &needed);
+    std::vector<uint8_t> b(std::max<DWORD>(needed, sizeof(JOB_INFO_1W)));
+    if (!GetJobW(printer, job.id, 1, b.data(), static_cast<DWORD>(b.size()), &needed)) return true;
+    const DWORD s = reinterpret_cast<const JOB_INFO_1W*>(b.data())->Status;
+    if ((s & JOB_STATUS_PRINTING) && !sp::setJobStatus(job.id, s & ~JOB_STATUS_PRINTING)) return false;
+    return !finished || (removed = SetJobW(printer, job.id, 0, nullptr, JOB_CONTROL_DELETE));
+  });
+  if (removed) tellRemoved(folded(job.port), job.id);
 }
 
 }  // namespace qv::spooler

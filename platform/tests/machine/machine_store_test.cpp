@@ -1,5 +1,6 @@
 // The machine's store: a machine.db of any earlier shape opens migrated to
-// the current one with its contents, and a newer one is refused.
+// the current one with its contents, a newer one is refused, and a full
+// disk costs it nothing.
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -10,12 +11,14 @@
 #include <string>
 
 #include "machine/machine_db.h"
+#include "machine/switches.h"
 #include "platform/lasterror.h"
 #include "platform/process.h"
 #include "platform/registry.h"
 #include "platform/machine/spooler_admin.h"
 #include "platform/spooler.h"
 #include "platform/machine/test_machine.h"
+#include "platform/testing/switches.h"
 
 namespace qv::platform {
 namespace {
@@ -72,6 +75,37 @@ std::vector<std::string> ansiDriverNames() {
   return names;
 }
 
+LONG setLevel(DWORD level) {
+  HKEY key = nullptr;
+  LONG rc = RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Quorvin", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
+                            nullptr);
+  if (rc != ERROR_SUCCESS) return rc;
+  rc = RegSetValueExW(key, u"Level", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&level), sizeof level);
+  RegCloseKey(key);
+  return rc;
+}
+
+DWORD level() {
+  HKEY key = nullptr;
+  DWORD value = 0, size = sizeof value;
+  if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Quorvin", 0, KEY_READ, &key) != ERROR_SUCCESS) return 0;
+  RegQueryValueExW(key, u"Level", nullptr, nullptr, reinterpret_cast<LPBYTE>(&value), &size);
+  RegCloseKey(key);
+  return value;
+}
+
+std::string integrity(const ScopedMachine& machine) {
+  sqlite3* db = nullptr;
+  EXPECT_EQ(sqlite3_open((machine.root() + "/machine.db").c_str(), &db), SQLITE_OK);
+  sqlite3_stmt* s = nullptr;
+  std::string said = "(no answer)";
+  if (sqlite3_prepare_v2(db, "PRAGMA integrity_check", -1, &s, nullptr) == SQLITE_OK && sqlite3_step(s) == SQLITE_ROW)
+    said = reinterpret_cast<const char*>(sqlite3_column_text(s, 0));
+  sqlite3_finalize(s);
+  sqlite3_close(db);
+  return said;
+}
+
 TEST(MachineStore, AFreshMachineIsOfTheCurrentVersion) {
   ScopedMachine machine;
   EXPECT_TRUE(ansiDriverNames().empty());
@@ -112,25 +146,9 @@ TEST(MachineStore, AMachineOfANewerVersionIsRefusedUntouched) {
 TEST(MachineStore, LeavingAMachineClosesItsConnectionAndComingBackWorks) {
   ScopedMachine first;
   const std::string log = first.root() + "/machine.db-wal";
-  auto setLevel = [](DWORD level) {
-    HKEY key = nullptr;
-    ASSERT_EQ(RegCreateKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Quorvin", 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &key,
-                              nullptr),
-              0);
-    EXPECT_EQ(RegSetValueExW(key, u"Level", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&level), sizeof level), 0);
-    RegCloseKey(key);
-  };
-  auto level = [] {
-    HKEY key = nullptr;
-    DWORD value = 0, size = sizeof value;
-    if (RegOpenKeyExW(HKEY_LOCAL_MACHINE, u"Software\\Quorvin", 0, KEY_READ, &key) != ERROR_SUCCESS) return DWORD{0};
-    RegQueryValueExW(key, u"Level", nullptr, nullptr, reinterpret_cast<LPBYTE>(&value), &size);
-    RegCloseKey(key);
-    return value;
-  };
   for (DWORD round = 1; round <= 3; ++round) {
     SCOPED_TRACE(round);
-    setLevel(round);
+    EXPECT_EQ(setLevel(round), ERROR_SUCCESS);
     EXPECT_EQ(level(), round);
     ASSERT_TRUE(std::filesystem::exists(log));
     {
@@ -140,6 +158,22 @@ TEST(MachineStore, LeavingAMachineClosesItsConnectionAndComingBackWorks) {
     }
     EXPECT_EQ(level(), round);
   }
+}
+
+// A disk full under the machine refuses the store's writes as such, keeps
+// what the store held readable and whole, and takes writes again once
+// there is room.
+TEST(MachineStore, AFullDiskRefusesWritesAndKeepsTheStoreWhole) {
+  ScopedMachine machine;
+  spooler::limitPrintedRoom(std::nullopt);  // a machine a test fills: its store is opened to be filled
+  ASSERT_EQ(setLevel(1), ERROR_SUCCESS);
+  ASSERT_TRUE(switches::fillDisk(true));
+  EXPECT_EQ(setLevel(2), ERROR_DISK_FULL);
+  EXPECT_EQ(level(), 1u);
+  ASSERT_TRUE(switches::fillDisk(false));
+  EXPECT_EQ(setLevel(3), ERROR_SUCCESS);
+  EXPECT_EQ(level(), 3u);
+  EXPECT_EQ(integrity(machine), "ok");
 }
 
 }  // namespace

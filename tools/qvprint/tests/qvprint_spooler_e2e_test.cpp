@@ -552,22 +552,63 @@ TEST_F(QvprintSpoolerRoad, SeveralWritingToFilesAtOnceShareTheNewPrinter) {
   EXPECT_EQ(qv::spooler::testing::machineIntegrity(machine.root()), "ok");
 }
 
-// The printer's disk fills while it writes its copy of a job: the document
-// is reported failed, not complete, the job stays in the queue in error
-// saying why, the printer runs on, the next job prints once there is room
-// again, and a restart prints the first whole.
-TEST_F(QvprintSpoolerRoad, APrinterOutOfRoomFailsTheDocumentAndPrintsTheNext) {
+// The printer's disk fills while it writes its copy of a job (its folder
+// alone, or the whole disk, the queue's store with it): the document is
+// reported failed, not complete, the job stays in the queue in error saying
+// why, once the queue can be written again, the printer runs on, the next
+// job prints once there is room again, and a restart prints the first whole.
+struct OutOfRoom {
+  const char* name;
+  bool wholeDisk;
+};
+
+void PrintTo(const OutOfRoom& c, std::ostream* os) { *os << c.name; }
+
+const OutOfRoom kOutOfRoom[] = {{"PrinterFolder", false}, {"WholeDisk", true}};
+
+class QvprintOutOfRoom : public QvprintSpoolerRoad, public ::testing::WithParamInterface<OutOfRoom> {};
+
+TEST_P(QvprintOutOfRoom, FailsTheDocumentKeepsTheJobAndPrintsTheNext) {
+  const OutOfRoom& c = GetParam();
   const std::string log = machine.root() + "/printer.log";
   ChildProcess printer("/bin/sh",
                        {"-c", "exec \"$0\" \"$@\" 2>\"" + log + "\"", QV_QVPRINTER, "--model", "kd", "--port",
                         "USB001", "--quality", "draft", "--paper", "a6"},
                        machine.root(), kDriverDir);
   ASSERT_TRUE(waitFor([&] { return fs::exists(printerReady()); }, 60s));
-  qv::platform::spooler::limitPrintedRoom(3000);
-  const Said cut = runWith("");
-  qv::platform::spooler::limitPrintedRoom(std::nullopt);
-  EXPECT_NE(cut.exit, 0) << cut.text;
+  qv::platform::spooler::limitPrintedRoom(3000, c.wholeDisk);
+  const std::string out = machine.root() + "/cut.out";
+  const std::unique_ptr<ChildProcess> cutRun = startQvprint(std::nullopt, out);
   const std::string job = printed() + "/job-1";
+  // The verdict stays out of the room, so it comes also on a full disk.
+  const bool verdict = waitFor([&] { return fs::exists(job + ".done"); }, 120s);
+  // The spooler qvprint started, stopped here should qvprint be killed.
+  struct StopLeftOver {
+    std::optional<pid_t> pid;
+    ~StopLeftOver() {
+      if (pid && running(*pid)) ::kill(*pid, SIGKILL);
+    }
+  } spooler{pidIn(*sp::spoolerReadyPath())};
+  if (c.wholeDisk) {
+    // The spooler heard the verdict and met the full store.
+    EXPECT_TRUE(waitFor(
+        [&] {
+          const Bytes b = readBytes(out);
+          return std::string(b.begin(), b.end()).find("qvspooler: the queue cannot take how job 1 ended") !=
+                 std::string::npos;
+        },
+        120s))
+        << "the spooler never met the full disk";
+    const std::optional<DWORD> during = firstJobStatus();
+    EXPECT_TRUE(during && !(*during & JOB_STATUS_PRINTED)) << "the job went as printed while the disk was full";
+  }
+  qv::platform::spooler::limitPrintedRoom(std::nullopt);
+  ASSERT_TRUE(verdict) << "the printer gave no verdict";
+  Said cut;
+  cut.exit = cutRun->wait(120s, kPrintClockMs);
+  const Bytes cutSaid = readBytes(out);
+  cut.text.assign(cutSaid.begin(), cutSaid.end());
+  EXPECT_NE(cut.exit, 0) << cut.text;
   const std::string failed = "failed: cannot write " + job + ".prn: No space left on device";
   EXPECT_NE(cut.text.find("qvprint: job 1 did not print: the printer could not keep it whole (cannot write " + job +
                           ".prn: No space left on device); it stays in the queue in error"),
@@ -575,7 +616,7 @@ TEST_F(QvprintSpoolerRoad, APrinterOutOfRoomFailsTheDocumentAndPrintsTheNext) {
       << cut.text;
   const std::optional<DWORD> inError = firstJobStatus();
   ASSERT_TRUE(inError) << "the job left the queue as if printed";
-  EXPECT_EQ(*inError & (JOB_STATUS_ERROR | JOB_STATUS_PRINTED), JOB_STATUS_ERROR);
+  EXPECT_EQ(*inError & (JOB_STATUS_ERROR | JOB_STATUS_PRINTED | JOB_STATUS_PRINTING), JOB_STATUS_ERROR);
   const Bytes done = readBytes(job + ".done");
   EXPECT_EQ(std::string(done.begin(), done.end()), failed + "\n");
   EXPECT_FALSE(fs::exists(job + "-page-1.png")) << "a partial copy was drawn";
@@ -592,8 +633,8 @@ TEST_F(QvprintSpoolerRoad, APrinterOutOfRoomFailsTheDocumentAndPrintsTheNext) {
   EXPECT_EQ(queuedJobs().size(), 1u) << "the job kept in error went";
   ChildProcess restart(QV_QVADMIN, {"restart", "1"}, machine.root());
   EXPECT_EQ(restart.wait(30s), 0);
-  ChildProcess spooler(QV_QVSPOOLER, {"--once"}, machine.root(), kDriverDir);
-  EXPECT_EQ(spooler.wait(120s), 0);
+  ChildProcess once(QV_QVSPOOLER, {"--once"}, machine.root(), kDriverDir);
+  EXPECT_EQ(once.wait(120s), 0);
   const Bytes again = readBytes(printed() + "/job-3.done");
   EXPECT_EQ(std::string(again.begin(), again.end()), "complete 1 pages\n");
   EXPECT_TRUE(readBytes(printed() + "/job-3.prn") == readBytes(printed() + "/job-2.prn"))
@@ -601,7 +642,11 @@ TEST_F(QvprintSpoolerRoad, APrinterOutOfRoomFailsTheDocumentAndPrintsTheNext) {
   EXPECT_TRUE(queuedJobs().empty());
   ::kill(printer.pid(), SIGTERM);
   EXPECT_EQ(printer.wait(30s), 0);
+  EXPECT_EQ(qv::spooler::testing::machineIntegrity(machine.root()), "ok");
 }
+
+INSTANTIATE_TEST_SUITE_P(Full, QvprintOutOfRoom, ::testing::ValuesIn(kOutOfRoom),
+                         [](const ::testing::TestParamInfo<OutOfRoom>& i) { return std::string(i.param.name); });
 
 // A printer that cannot read what it is sent (a kf printer answering as a
 // kd one): qvprint ends naming why, and the job stays in the queue in error,

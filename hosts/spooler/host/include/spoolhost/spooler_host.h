@@ -70,6 +70,8 @@ class SpoolerHost {
   // With `once`: names a job left in the queue, once per job.
   void reportSkipped(DWORD id, const std::string& printer, const std::string& why);
   void printJob(const JobRef& job, const std::atomic<bool>& stop);
+  // The job is no longer printing and, when `finished`, leaves the queue.
+  void finishJob(HANDLE printer, const JobRef& job, bool finished, const std::atomic<bool>& stop);
   // Tells the printer on a port (folded name) that a job left the queue.
   void tellRemoved(const std::u16string& portKey, DWORD jobId);
 

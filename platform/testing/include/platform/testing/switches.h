@@ -169,7 +169,10 @@ namespace qv::platform::spooler {
 // so a program the test starts sees it too.
 void limitSpoolRoom(std::optional<uint64_t> bytes);
 // The same for the files a simulated printer writes of what it printed.
-void limitPrintedRoom(std::optional<uint64_t> bytes);
+// `wholeDisk`: once they are used up the whole disk is full, so that no
+// spool file and not the machine's store (a process's connection made
+// after this call) takes another byte either, until limitPrintedRoom(nothing).
+void limitPrintedRoom(std::optional<uint64_t> bytes, bool wholeDisk = false);
 // Every sync of a spool file on the machine fails (ERROR_WRITE_FAULT), as on
 // a disk that cannot make it durable, until turned off. Kept in the
 // machine's store, so a program the test starts sees it too.
