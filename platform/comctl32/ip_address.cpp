@@ -2,6 +2,7 @@
 // field being typed in its selection index.
 #include <algorithm>
 #include <array>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -57,20 +58,26 @@ std::u16string render(const Fields& f) {
   return out;
 }
 
+// The control's record; its text is the window's.
+struct Address {
+  std::mutex m;
+  int current = 0;  // the field typing goes to
+};
+
 Fields fieldsOf(HWND control) { return parse(stateOf(control).text); }
 
 void store(HWND control, const Fields& f, int current) {
   const std::u16string text = render(f);
+  updateRecord<Address>(control, [&](Address& r) { r.current = std::clamp(current, 0, kFields - 1); });
   update(control, [&](win::Window* w) {
     w->text = text;
-    w->selection = std::clamp(current, 0, kFields - 1);
     return 0;
   });
   InvalidateRect(control, nullptr, TRUE);
 }
 
 int currentField(HWND control) {
-  return inspect(control, [](const win::Window* w) { return std::clamp(w->selection, 0, kFields - 1); });
+  return inspectRecord<Address>(control, [](const Address& r) { return r.current; });
 }
 
 // A typed character; false when it changes nothing.
@@ -135,6 +142,7 @@ void paint(HWND control) {
 }  // namespace
 
 LRESULT ipAddressProcedure(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
+  keepRecord<Address>(control, message);
   switch (message) {
     case WM_CREATE: store(control, Fields{}, 0); return 0;
     case IPM_SETADDRESS: {
@@ -177,7 +185,7 @@ LRESULT ipAddressProcedure(HWND control, UINT message, WPARAM wParam, LPARAM lPa
 }
 
 namespace {
-[[maybe_unused]] const bool registered = (win::registerBuiltIn(u"SysIPAddress32", &ipAddressProcedure), true);
+[[maybe_unused]] const bool registered = (win::registerBuiltIn(u"SysIPAddress32", &ipAddressProcedure, nullptr, win::kControlRecordBytes), true);
 }  // namespace
 
 }  // namespace qv::platform::controls

@@ -1,6 +1,10 @@
 // The "Button" class: push buttons, check boxes, radio buttons, group boxes
 // and owner-drawn buttons.
 #include <algorithm>
+#include <mutex>
+#include <optional>
+#include <tuple>
+#include <vector>
 
 #include "platform/window.h"
 #include "user32/control_drawing.h"
@@ -20,51 +24,66 @@ DWORD typeOf(DWORD style) { return style & BS_TYPEMASK; }
 bool isPush(DWORD style) { return typeOf(style) == BS_PUSHBUTTON || typeOf(style) == BS_DEFPUSHBUTTON; }
 bool autoChecks(DWORD style) { return typeOf(style) == BS_AUTOCHECKBOX || typeOf(style) == BS_AUTORADIOBUTTON; }
 
-// A radio button's group: the buttons of the same parent from the last
-// WS_GROUP at or before it up to the next WS_GROUP. Lock held.
-void clearRadioGroup(win::Window* button) {
-  win::Window* d = win::find(button->parent);
-  if (!d) return;
+// The button's record.
+struct Button {
+  std::mutex m;
+  UINT check = BST_UNCHECKED;
+  bool pushed = false;
+  HANDLE image = nullptr;  // BM_SETIMAGE
+};
+
+UINT checkOf(HWND button) { return inspectRecord<Button>(button, [](const Button& r) { return r.check; }); }
+bool pushedOf(HWND button) { return inspectRecord<Button>(button, [](const Button& r) { return r.pushed; }); }
+
+// The other auto radio buttons of a radio button's group: the buttons of the
+// same parent from the last WS_GROUP at or before it up to the next WS_GROUP.
+std::vector<HWND> radioGroupOf(HWND button) {
+  std::lock_guard l(win::lock());
+  std::vector<HWND> group;
+  const win::Window* b = win::find(button);
+  const win::Window* d = b ? win::find(b->parent) : nullptr;
+  if (!d) return group;
   const auto& kids = d->children;
-  auto at = std::find(kids.begin(), kids.end(), button->handle);
-  if (at == kids.end()) return;
+  auto at = std::find(kids.begin(), kids.end(), button);
+  if (at == kids.end()) return group;
   auto first = at;
   while (first != kids.begin()) {
-    win::Window* k = win::find(*first);
+    const win::Window* k = win::find(*first);
     if (k && (k->style & WS_GROUP)) break;
     --first;
   }
   for (auto it = first; it != kids.end(); ++it) {
-    win::Window* k = win::find(*it);
+    const win::Window* k = win::find(*it);
     if (!k) continue;
     if (it != first && (k->style & WS_GROUP)) break;
-    if (k != button && k->className == u"Button" && typeOf(k->style) == BS_AUTORADIOBUTTON && k->check) {
-      k->check = BST_UNCHECKED;
-      win::touch(k);
-    }
+    if (k != b && k->className == u"Button" && typeOf(k->style) == BS_AUTORADIOBUTTON) group.push_back(k->handle);
   }
+  return group;
+}
+
+void uncheckRadioGroup(HWND button) {
+  for (HWND k : radioGroupOf(button))
+    if (checkOf(k) != BST_UNCHECKED) updateRecord<Button>(k, [](Button& r) { r.check = BST_UNCHECKED; });
 }
 
 void click(HWND button) {
-  const bool enabled = update(button, [](win::Window* w) {
-    if (!w->enabled) return false;
-    if (autoChecks(w->style)) {
-      if (typeOf(w->style) == BS_AUTORADIOBUTTON) {
-        w->check = BST_CHECKED;
-        clearRadioGroup(w);
-      } else {
-        w->check = w->check == BST_CHECKED ? BST_UNCHECKED : BST_CHECKED;
-      }
-    }
-    return true;
+  const std::optional<DWORD> style =
+      inspect(button, [](const win::Window* w) { return w->enabled ? std::optional<DWORD>(w->style) : std::nullopt; });
+  if (!style) return;
+  const bool radio = typeOf(*style) == BS_AUTORADIOBUTTON;
+  updateRecord<Button>(button, [&](Button& r) {
+    if (autoChecks(*style)) r.check = radio || r.check != BST_CHECKED ? BST_CHECKED : BST_UNCHECKED;
   });
-  if (enabled) notifyParent(button, BN_CLICKED);
+  if (radio) uncheckRadioGroup(button);
+  notifyParent(button, BN_CLICKED);
 }
 
 void paint(HWND button) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(button, &ps);
   const ControlState s = stateOf(button);
+  const auto [check, pushed, picture] =
+      inspectRecord<Button>(button, [](const Button& r) { return std::tuple{r.check, r.pushed, r.image}; });
   const DWORD type = typeOf(s.style);
   if (type == BS_OWNERDRAW) {
     askOwnerToDraw(button, dc, s, ODT_BUTTON);
@@ -81,12 +100,12 @@ void paint(HWND button) {
   const LONG h = r.bottom - r.top;
   const COLORREF ink = s.enabled ? c.textColour : kGreyText;
   if (isPush(s.style)) {
-    fill(c, r, s.pushed ? RGB(204, 228, 247) : RGB(225, 225, 225));
+    fill(c, r, pushed ? RGB(204, 228, 247) : RGB(225, 225, 225));
     const bool strong = type == BS_DEFPUSHBUTTON;
     frame(c, r, strong ? RGB(0, 84, 153) : kEdge, strong ? 2 : 1);
-    if (s.image) {
-      const SIZE is = imageSize(s.image);
-      image(c, s.image, r.left + (r.right - r.left - is.cx) / 2, r.top + (h - is.cy) / 2);
+    if (picture) {
+      const SIZE is = imageSize(picture);
+      image(c, picture, r.left + (r.right - r.left - is.cx) / 2, r.top + (h - is.cy) / 2);
     } else {
       const Label label = labelOf(s.text);
       const LONG width = textWidth(label.shown, c.font), height = lineHeight(c.font);
@@ -114,12 +133,12 @@ void paint(HWND button) {
       const double cx = r.left + kCheckBox / 2.0, cy = top + kCheckBox / 2.0;
       disc(c, cx, cy, kCheckBox / 2.0, kEdge);
       disc(c, cx, cy, kCheckBox / 2.0 - 1, RGB(255, 255, 255));
-      if (s.check == BST_CHECKED) disc(c, cx, cy, kRadioDot, RGB(0, 0, 0));
+      if (check == BST_CHECKED) disc(c, cx, cy, kRadioDot, RGB(0, 0, 0));
     } else {
       const RECT b{r.left, top, r.left + kCheckBox, top + kCheckBox};
       fill(c, b, RGB(255, 255, 255));
       frame(c, b, kEdge);
-      if (s.check == BST_CHECKED) fill(c, {b.left + 3, b.top + 3, b.right - 3, b.bottom - 3}, RGB(0, 0, 0));
+      if (check == BST_CHECKED) fill(c, {b.left + 3, b.top + 3, b.right - 3, b.bottom - 3}, RGB(0, 0, 0));
     }
     wrappedText(c, {r.left + kCheckBox + kLabelGap, r.top, r.right, r.bottom}, labelOf(s.text), ink, SS_LEFT);
   }
@@ -134,26 +153,23 @@ bool inside(HWND button, LPARAM at) {
 }
 
 void setPushed(HWND button, bool pushed) {
-  update(button, [&](win::Window* w) {
-    w->pushed = pushed;
-    return 0;
-  });
+  updateRecord<Button>(button, [&](Button& r) { r.pushed = pushed; });
 }
 
 }  // namespace
 
 LRESULT buttonProcedure(HWND button, UINT message, WPARAM wParam, LPARAM lParam) {
+  keepRecord<Button>(button, message);
   switch (message) {
-    case BM_GETCHECK: return inspect(button, [](const win::Window* w) { return static_cast<LRESULT>(w->check); });
-    case BM_SETCHECK:
-      update(button, [&](win::Window* w) {
-        w->check = static_cast<UINT>(wParam);
-        if (w->check == BST_CHECKED && typeOf(w->style) == BS_AUTORADIOBUTTON) clearRadioGroup(w);
-        return 0;
-      });
+    case BM_GETCHECK: return checkOf(button);
+    case BM_SETCHECK: {
+      const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(button, GWL_STYLE));
+      updateRecord<Button>(button, [&](Button& r) { r.check = static_cast<UINT>(wParam); });
+      if (wParam == BST_CHECKED && typeOf(style) == BS_AUTORADIOBUTTON) uncheckRadioGroup(button);
       return 0;
+    }
     case BM_GETSTATE:
-      return update(button, [](win::Window* w) { return static_cast<LRESULT>(w->check | (w->pushed ? BST_PUSHED : 0)); });
+      return inspectRecord<Button>(button, [](const Button& r) { return static_cast<LRESULT>(r.check | (r.pushed ? BST_PUSHED : 0)); });
     case BM_SETSTATE: setPushed(button, wParam != 0); return 0;
     case BM_SETSTYLE:
       update(button, [&](win::Window* w) {
@@ -162,8 +178,8 @@ LRESULT buttonProcedure(HWND button, UINT message, WPARAM wParam, LPARAM lParam)
       });
       return 0;
     case BM_SETIMAGE:
-      return update(button, [&](win::Window* w) { return reinterpret_cast<LRESULT>(std::exchange(w->image, reinterpret_cast<HANDLE>(lParam))); });
-    case BM_GETIMAGE: return update(button, [](win::Window* w) { return reinterpret_cast<LRESULT>(w->image); });
+      return updateRecord<Button>(button, [&](Button& r) { return reinterpret_cast<LRESULT>(std::exchange(r.image, reinterpret_cast<HANDLE>(lParam))); });
+    case BM_GETIMAGE: return inspectRecord<Button>(button, [](const Button& r) { return reinterpret_cast<LRESULT>(r.image); });
     case BM_CLICK: click(button); return 0;
     case WM_GETDLGCODE: {
       const DWORD type = typeOf(static_cast<DWORD>(GetWindowLongPtrW(button, GWL_STYLE)));
@@ -182,7 +198,7 @@ LRESULT buttonProcedure(HWND button, UINT message, WPARAM wParam, LPARAM lParam)
       if (GetCapture() == button) setPushed(button, inside(button, lParam));
       return 0;
     case WM_LBUTTONUP: {
-      const bool wasPushed = stateOf(button).pushed;
+      const bool wasPushed = pushedOf(button);
       const bool captured = GetCapture() == button;
       setPushed(button, false);
       if (captured) ReleaseCapture();
@@ -193,7 +209,7 @@ LRESULT buttonProcedure(HWND button, UINT message, WPARAM wParam, LPARAM lParam)
       if (wParam == VK_SPACE) setPushed(button, true);
       return 0;
     case WM_KEYUP:
-      if (wParam == VK_SPACE && stateOf(button).pushed) {
+      if (wParam == VK_SPACE && pushedOf(button)) {
         setPushed(button, false);
         click(button);
       }
@@ -210,7 +226,7 @@ LRESULT buttonProcedure(HWND button, UINT message, WPARAM wParam, LPARAM lParam)
 }
 
 namespace {
-[[maybe_unused]] const bool registered = (win::registerBuiltIn(u"Button", &buttonProcedure), true);
+[[maybe_unused]] const bool registered = (win::registerBuiltIn(u"Button", &buttonProcedure, nullptr, win::kControlRecordBytes), true);
 }  // namespace
 
 }  // namespace qv::platform::controls

@@ -4,6 +4,8 @@
 // closed box is confirmed with CBN_SELENDOK, an open list left with Escape
 // with CBN_SELENDCANCEL.
 #include <algorithm>
+#include <mutex>
+#include <vector>
 
 #include "platform/machine/wide_case.h"
 #include "platform/window.h"
@@ -34,7 +36,23 @@ LRESULT copyItem(const std::u16string& text, LPARAM buffer) {
   return static_cast<LRESULT>(text.size());
 }
 
-INT droppedWidthOf(HWND combo) { return inspect(combo, [](const win::Window* w) { return w->droppedWidth; }); }
+// What the box holds and shows, copied whole for painting and the keys.
+struct ComboState {
+  std::vector<std::u16string> items;
+  std::vector<LONG_PTR> itemData;
+  INT selection = -1;
+  bool dropped = false;
+  INT droppedWidth = 0;  // the open list's width (0: the window's)
+  INT horizontalExtent = 0;
+  bool extendedUi = false;  // the down arrow opens the list
+};
+
+// The box's record.
+struct Combo : ComboState {
+  std::mutex m;
+};
+
+ComboState comboOf(HWND combo) { return inspectRecord<Combo>(combo, [](const Combo& r) { return ComboState(r); }); }
 
 LONG rowHeight(const ControlState& s) { return lineHeight(fontOf(s.font)) + 2; }
 
@@ -42,28 +60,29 @@ void paint(HWND combo) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(combo, &ps);
   const ControlState s = stateOf(combo);
+  const ComboState k = comboOf(combo);
   askParentColours(combo, WM_CTLCOLOREDIT, dc);
   Canvas c = canvasOf(dc, s.width, s.height, s.font);
   if (c.valid) {
     RECT r = c.bounds;
     r.bottom = std::min<LONG>(r.bottom, r.top + kClosedHeight);
-    const std::u16string shown = (s.selection >= 0 && static_cast<size_t>(s.selection) < s.items.size())
-                                     ? s.items[static_cast<size_t>(s.selection)]
+    const std::u16string shown = (k.selection >= 0 && static_cast<size_t>(k.selection) < k.items.size())
+                                     ? k.items[static_cast<size_t>(k.selection)]
                                      : std::u16string();
     fieldBox(c, r, r.right - kButtonWidth - 1, shown, s.enabled);
     fill(c, {r.right - kButtonWidth, r.top + 1, r.right - 1, r.bottom - 1}, RGB(210, 210, 210));
-    if (s.dropped) {
+    if (k.dropped) {
       // The open list below the box, the selection highlighted.
       const LONG line = lineHeight(c.font) + 2;
-      const LONG width = std::max<LONG>(r.right - r.left, droppedWidthOf(combo));
-      RECT list{r.left, r.bottom, r.left + width, r.bottom + line * static_cast<LONG>(s.items.size()) + 2};
+      const LONG width = std::max<LONG>(r.right - r.left, k.droppedWidth);
+      RECT list{r.left, r.bottom, r.left + width, r.bottom + line * static_cast<LONG>(k.items.size()) + 2};
       fill(c, list, RGB(255, 255, 255));
       frame(c, list, kEdge);
-      for (size_t k = 0; k < s.items.size(); ++k) {
-        const RECT row{list.left + 1, list.top + 1 + line * static_cast<LONG>(k), list.right - 1, list.top + 1 + line * static_cast<LONG>(k + 1)};
-        const bool selected = static_cast<INT>(k) == s.selection;
+      for (size_t i = 0; i < k.items.size(); ++i) {
+        const RECT row{list.left + 1, list.top + 1 + line * static_cast<LONG>(i), list.right - 1, list.top + 1 + line * static_cast<LONG>(i + 1)};
+        const bool selected = static_cast<INT>(i) == k.selection;
         if (selected) fill(c, row, GetSysColor(COLOR_HIGHLIGHT));
-        text(c, row, row.left + 2, row.top + 1, s.items[k], selected ? RGB(255, 255, 255) : RGB(0, 0, 0));
+        text(c, row, row.left + 2, row.top + 1, k.items[i], selected ? RGB(255, 255, 255) : RGB(0, 0, 0));
       }
     }
   }
@@ -71,17 +90,17 @@ void paint(HWND combo) {
 }
 
 void setDropped(HWND combo, bool dropped) {
-  const bool changed = update(combo, [&](win::Window* w) { return std::exchange(w->dropped, dropped) != dropped; });
+  const bool changed = updateRecord<Combo>(combo, [&](Combo& r) { return std::exchange(r.dropped, dropped) != dropped; });
   if (changed) notifyParent(combo, dropped ? CBN_DROPDOWN : CBN_CLOSEUP);
 }
 
 // Moves the selection; true when it changed (CBN_SELCHANGE sent).
 bool moveSelection(HWND combo, INT to) {
-  const ControlState s = stateOf(combo);
-  if (s.items.empty()) return false;
-  to = std::clamp<INT>(to, 0, static_cast<INT>(s.items.size()) - 1);
-  if (to == s.selection) return false;
-  update(combo, [&](win::Window* w) { return w->selection = to; });
+  const ComboState k = comboOf(combo);
+  if (k.items.empty()) return false;
+  to = std::clamp<INT>(to, 0, static_cast<INT>(k.items.size()) - 1);
+  if (to == k.selection) return false;
+  updateRecord<Combo>(combo, [&](Combo& r) { r.selection = to; });
   notifyParent(combo, CBN_SELCHANGE);
   return true;
 }
@@ -94,26 +113,27 @@ void closeList(HWND combo, bool confirmed) {
 LRESULT click(HWND combo, LPARAM at) {
   SetFocus(combo);
   const ControlState s = stateOf(combo);
+  const ComboState k = comboOf(combo);
   const LONG closed = std::min<LONG>(s.height, kClosedHeight);
   const LONG y = GET_Y_LPARAM(at);
-  if (!s.dropped || y < closed) {
-    setDropped(combo, !s.dropped);
+  if (!k.dropped || y < closed) {
+    setDropped(combo, !k.dropped);
     return 0;
   }
   const INT row = static_cast<INT>((y - closed - 1) / rowHeight(s));
-  if (row < 0 || row >= static_cast<INT>(s.items.size())) return 0;
+  if (row < 0 || row >= static_cast<INT>(k.items.size())) return 0;
   moveSelection(combo, row);
   closeList(combo, true);
   return 0;
 }
 
 LRESULT keyDown(HWND combo, WPARAM key) {
-  const ControlState s = stateOf(combo);
+  const ComboState k = comboOf(combo);
   const bool alt = GetKeyState(VK_MENU) < 0;
-  if (s.dropped) {
+  if (k.dropped) {
     switch (key) {
-      case VK_UP: moveSelection(combo, s.selection - 1); break;
-      case VK_DOWN: moveSelection(combo, s.selection + 1); break;
+      case VK_UP: moveSelection(combo, k.selection - 1); break;
+      case VK_DOWN: moveSelection(combo, k.selection + 1); break;
       case VK_RETURN:
       case VK_F4: closeList(combo, true); break;
       case VK_ESCAPE: closeList(combo, false); break;
@@ -121,11 +141,10 @@ LRESULT keyDown(HWND combo, WPARAM key) {
     }
     return 0;
   }
-  const bool extended = inspect(combo, [](const win::Window* w) { return w->extendedUi; });
-  if (key == VK_F4 || (key == VK_DOWN && (alt || extended))) {
+  if (key == VK_F4 || (key == VK_DOWN && (alt || k.extendedUi))) {
     setDropped(combo, true);
   } else if (key == VK_UP || key == VK_DOWN) {
-    if (moveSelection(combo, s.selection + (key == VK_UP ? -1 : 1))) notifyParent(combo, CBN_SELENDOK);
+    if (moveSelection(combo, k.selection + (key == VK_UP ? -1 : 1))) notifyParent(combo, CBN_SELENDOK);
   }
   return 0;
 }
@@ -133,82 +152,84 @@ LRESULT keyDown(HWND combo, WPARAM key) {
 }  // namespace
 
 LRESULT comboBoxProcedure(HWND combo, UINT message, WPARAM wParam, LPARAM lParam) {
+  keepRecord<Combo>(combo, message);
   switch (message) {
     case CB_ADDSTRING:
-    case CB_INSERTSTRING:
-      return update(combo, [&](win::Window* w) -> LRESULT {
-        size_t at = w->items.size();
+    case CB_INSERTSTRING: {
+      const bool sorted = (GetWindowLongPtrW(combo, GWL_STYLE) & CBS_SORT) != 0;
+      return updateRecord<Combo>(combo, [&](Combo& r) -> LRESULT {
+        size_t at = r.items.size();
         std::u16string added = itemText(lParam);
         if (message == CB_INSERTSTRING && static_cast<intptr_t>(wParam) >= 0) {
-          if (wParam > w->items.size()) return CB_ERR;
+          if (wParam > r.items.size()) return CB_ERR;
           at = wParam;
-        } else if (message == CB_ADDSTRING && (w->style & CBS_SORT)) {
+        } else if (message == CB_ADDSTRING && sorted) {
           const std::u16string key = wide::folded(added);
-          at = static_cast<size_t>(std::upper_bound(w->items.begin(), w->items.end(), key,
+          at = static_cast<size_t>(std::upper_bound(r.items.begin(), r.items.end(), key,
                                                     [](const std::u16string& k, const std::u16string& item) {
                                                       return k < wide::folded(item);
                                                     }) -
-                                   w->items.begin());
+                                   r.items.begin());
         }
-        w->items.insert(w->items.begin() + static_cast<ptrdiff_t>(at), std::move(added));
-        w->itemData.insert(w->itemData.begin() + static_cast<ptrdiff_t>(at), 0);
+        r.items.insert(r.items.begin() + static_cast<ptrdiff_t>(at), std::move(added));
+        r.itemData.insert(r.itemData.begin() + static_cast<ptrdiff_t>(at), 0);
         return static_cast<LRESULT>(at);
       });
+    }
     case CB_DELETESTRING:
-      return update(combo, [&](win::Window* w) -> LRESULT {
-        if (wParam >= w->items.size()) return CB_ERR;
-        w->items.erase(w->items.begin() + static_cast<ptrdiff_t>(wParam));
-        w->itemData.erase(w->itemData.begin() + static_cast<ptrdiff_t>(wParam));
-        if (w->selection >= static_cast<INT>(w->items.size())) w->selection = -1;
-        return static_cast<LRESULT>(w->items.size());
+      return updateRecord<Combo>(combo, [&](Combo& r) -> LRESULT {
+        if (wParam >= r.items.size()) return CB_ERR;
+        r.items.erase(r.items.begin() + static_cast<ptrdiff_t>(wParam));
+        r.itemData.erase(r.itemData.begin() + static_cast<ptrdiff_t>(wParam));
+        if (r.selection >= static_cast<INT>(r.items.size())) r.selection = -1;
+        return static_cast<LRESULT>(r.items.size());
       });
     case CB_RESETCONTENT:
-      update(combo, [](win::Window* w) {
-        w->items.clear();
-        w->itemData.clear();
-        w->selection = -1;
-        return 0;
+      updateRecord<Combo>(combo, [](Combo& r) {
+        r.items.clear();
+        r.itemData.clear();
+        r.selection = -1;
       });
       return 0;
-    case CB_GETCOUNT: return inspect(combo, [](const win::Window* w) { return static_cast<LRESULT>(w->items.size()); });
-    case CB_GETCURSEL: return inspect(combo, [](const win::Window* w) { return static_cast<LRESULT>(w->selection); });
+    case CB_GETCOUNT: return inspectRecord<Combo>(combo, [](const Combo& r) { return static_cast<LRESULT>(r.items.size()); });
+    case CB_GETCURSEL: return inspectRecord<Combo>(combo, [](const Combo& r) { return static_cast<LRESULT>(r.selection); });
     case CB_SETCURSEL:
-      return update(combo, [&](win::Window* w) -> LRESULT {
-        if (static_cast<intptr_t>(wParam) < 0 || wParam >= w->items.size()) {
-          w->selection = -1;
+      return updateRecord<Combo>(combo, [&](Combo& r) -> LRESULT {
+        if (static_cast<intptr_t>(wParam) < 0 || wParam >= r.items.size()) {
+          r.selection = -1;
           return CB_ERR;
         }
-        w->selection = static_cast<INT>(wParam);
-        return w->selection;
+        r.selection = static_cast<INT>(wParam);
+        return r.selection;
       });
     case CB_GETLBTEXT:
-      return inspect(combo, [&](const win::Window* w) -> LRESULT {
-        if (wParam >= w->items.size()) return CB_ERR;
-        return copyItem(w->items[wParam], lParam);
+      return inspectRecord<Combo>(combo, [&](const Combo& r) -> LRESULT {
+        if (wParam >= r.items.size()) return CB_ERR;
+        return copyItem(r.items[wParam], lParam);
       });
     case CB_GETLBTEXTLEN:
-      return inspect(combo, [&](const win::Window* w) -> LRESULT {
-        if (wParam >= w->items.size()) return CB_ERR;
-        return static_cast<LRESULT>(w->items[wParam].size());
+      return inspectRecord<Combo>(combo, [&](const Combo& r) -> LRESULT {
+        if (wParam >= r.items.size()) return CB_ERR;
+        return static_cast<LRESULT>(r.items[wParam].size());
       });
     case CB_FINDSTRINGEXACT: {
       const std::u16string t = itemText(lParam);
-      return update(combo, [&](win::Window* w) -> LRESULT {
-        for (size_t k = 0; k < w->items.size(); ++k)
-          if (w->items[k] == t) return static_cast<LRESULT>(k);
+      return inspectRecord<Combo>(combo, [&](const Combo& r) -> LRESULT {
+        for (size_t k = 0; k < r.items.size(); ++k)
+          if (r.items[k] == t) return static_cast<LRESULT>(k);
         return CB_ERR;
       });
     }
     case CB_GETITEMDATA:
-      return update(combo, [&](win::Window* w) { return wParam < w->itemData.size() ? w->itemData[wParam] : CB_ERR; });
+      return inspectRecord<Combo>(combo, [&](const Combo& r) { return wParam < r.itemData.size() ? r.itemData[wParam] : CB_ERR; });
     case CB_SETITEMDATA:
-      return update(combo, [&](win::Window* w) -> LRESULT {
-        if (wParam >= w->itemData.size()) return CB_ERR;
-        w->itemData[wParam] = lParam;
+      return updateRecord<Combo>(combo, [&](Combo& r) -> LRESULT {
+        if (wParam >= r.itemData.size()) return CB_ERR;
+        r.itemData[wParam] = lParam;
         return TRUE;
       });
     case CB_SHOWDROPDOWN: setDropped(combo, wParam != 0); return TRUE;
-    case CB_GETDROPPEDSTATE: return stateOf(combo).dropped ? TRUE : FALSE;
+    case CB_GETDROPPEDSTATE: return comboOf(combo).dropped ? TRUE : FALSE;
     case CB_GETITEMHEIGHT: {
       const ControlState s = stateOf(combo);
       // The closed field's height is the font's, however tall the open list is.
@@ -216,28 +237,27 @@ LRESULT comboBoxProcedure(HWND combo, UINT message, WPARAM wParam, LPARAM lParam
     }
     case CB_SETITEMHEIGHT: return CB_ERR;  // the rows follow the font
     case CB_GETDROPPEDWIDTH: {
-      const INT given = droppedWidthOf(combo);
+      const INT given = comboOf(combo).droppedWidth;
       return given ? given : stateOf(combo).width;
     }
-    case CB_SETDROPPEDWIDTH:
-      return update(combo, [&](win::Window* w) -> LRESULT {
-        w->droppedWidth = static_cast<INT>(wParam);
-        return std::max<INT>(w->droppedWidth, w->rect.right - w->rect.left);
-      });
-    case CB_GETHORIZONTALEXTENT: return inspect(combo, [](const win::Window* w) { return w->horizontalExtent; });
+    case CB_SETDROPPEDWIDTH: {
+      const INT given = updateRecord<Combo>(combo, [&](Combo& r) { return r.droppedWidth = static_cast<INT>(wParam); });
+      return std::max<INT>(given, stateOf(combo).width);
+    }
+    case CB_GETHORIZONTALEXTENT: return comboOf(combo).horizontalExtent;
     case CB_SETHORIZONTALEXTENT:
-      update(combo, [&](win::Window* w) { return w->horizontalExtent = static_cast<INT>(wParam); });
+      updateRecord<Combo>(combo, [&](Combo& r) { r.horizontalExtent = static_cast<INT>(wParam); });
       return 0;
     case CB_SETEXTENDEDUI:
-      update(combo, [&](win::Window* w) { return w->extendedUi = wParam != 0; });
+      updateRecord<Combo>(combo, [&](Combo& r) { r.extendedUi = wParam != 0; });
       return 0;
-    case CB_GETEXTENDEDUI: return inspect(combo, [](const win::Window* w) { return w->extendedUi ? TRUE : FALSE; });
+    case CB_GETEXTENDEDUI: return comboOf(combo).extendedUi ? TRUE : FALSE;
     case WM_LBUTTONDOWN: return click(combo, lParam);
     case WM_KEYDOWN: return keyDown(combo, wParam);
     case WM_KILLFOCUS: setDropped(combo, false); return 0;
     case WM_SETFOCUS: notifyParent(combo, CBN_SETFOCUS); return 0;
     // An open list takes Enter and Escape from the dialog.
-    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS | (stateOf(combo).dropped ? DLGC_WANTALLKEYS : 0);
+    case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS | (comboOf(combo).dropped ? DLGC_WANTALLKEYS : 0);
     case WM_PAINT: paint(combo); return 0;
     case WM_ERASEBKGND: return 1;
     default: return DefWindowProcW(combo, message, wParam, lParam);
@@ -245,7 +265,7 @@ LRESULT comboBoxProcedure(HWND combo, UINT message, WPARAM wParam, LPARAM lParam
 }
 
 namespace {
-[[maybe_unused]] const bool registered = (win::registerBuiltIn(u"ComboBox", &comboBoxProcedure), true);
+[[maybe_unused]] const bool registered = (win::registerBuiltIn(u"ComboBox", &comboBoxProcedure, nullptr, win::kControlRecordBytes), true);
 }  // namespace
 
 }  // namespace qv::platform::controls

@@ -19,15 +19,9 @@ ControlState stateOf(HWND control) {
   s.text = w->text;
   s.enabled = w->enabled;
   s.focused = focus == control;
-  s.check = w->check;
-  s.pushed = w->pushed;
-  s.image = w->image;
   s.font = w->font;
   s.width = w->rect.right - w->rect.left;
   s.height = w->rect.bottom - w->rect.top;
-  s.items = w->items;
-  s.selection = w->selection;
-  s.dropped = w->dropped;
   return s;
 }
 

@@ -22,14 +22,8 @@ struct ControlState {
   std::u16string text;
   bool enabled = true;
   bool focused = false;
-  UINT check = BST_UNCHECKED;
-  bool pushed = false;
-  HANDLE image = nullptr;
   HFONT font = nullptr;
   LONG width = 0, height = 0;
-  std::vector<std::u16string> items;
-  INT selection = -1;
-  bool dropped = false;
 };
 
 // Null-safe: a state with id 0 and no parent for a stale window.

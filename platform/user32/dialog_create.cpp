@@ -117,8 +117,6 @@ HWND createDialog(const rc::DialogTemplate& t, HINSTANCE module, HWND parent, DL
       SetLastError(error);
       return nullptr;
     }
-    std::lock_guard l(lock());
-    if (Window* k = find(h)) k->kind = c.kind;
   }
   if (!(style & WS_CHILD)) {
     std::lock_guard l(lock());

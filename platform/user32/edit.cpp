@@ -5,6 +5,7 @@
 // control a block (EM_SETHANDLE) gives it the block's text up to its NUL.
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 
 #include "machine/wide_text.h"
 #include "platform/heap.h"
@@ -66,16 +67,33 @@ INT visibleLines(const ControlState& s) {
   return std::max<INT>(1, static_cast<INT>((s.height - 2 * kTextInset) / std::max<LONG>(1, lineHeight(fontOf(s.font)))));
 }
 
-INT topIndexOf(HWND edit) { return inspect(edit, [](const win::Window* w) { return w->topIndex; }); }
+// The edit's record; its text stays the window's.
+struct Edit {
+  std::mutex m;
+  size_t textLimit = 0;  // 0: none
+  // The text's moveable local block once a program asked for one
+  // (EM_GETHANDLE, EM_SETHANDLE); freed with the control.
+  HLOCAL textBlock = nullptr;
+  INT topIndex = 0;  // the first line shown
+  Edit() = default;
+  Edit(const Edit&) = delete;
+  Edit& operator=(const Edit&) = delete;
+  ~Edit() {
+    if (textBlock) LocalFree(textBlock);
+  }
+};
+
+INT topIndexOf(HWND edit) { return inspectRecord<Edit>(edit, [](const Edit& r) { return r.topIndex; }); }
+bool ansiCreated(HWND edit) { return inspect(edit, [](const win::Window* w) { return w->ansiCreated; }); }
 
 // Scrolls by `lines` within what the text has; returns whether it moved.
 bool scrollBy(HWND edit, INT lines) {
   const ControlState s = stateOf(edit);
   const INT count = static_cast<INT>(linesOf(s).size());
   const INT last = std::max<INT>(0, count - visibleLines(s));
-  const bool moved = update(edit, [&](win::Window* w) {
-    const INT top = std::clamp(w->topIndex + lines, 0, last);
-    return std::exchange(w->topIndex, top) != top;
+  const bool moved = updateRecord<Edit>(edit, [&](Edit& r) {
+    const INT top = std::clamp(r.topIndex + lines, 0, last);
+    return std::exchange(r.topIndex, top) != top;
   });
   if (moved) InvalidateRect(edit, nullptr, FALSE);
   return moved;
@@ -110,8 +128,9 @@ void paint(HWND edit) {
 
 // Keeps the text within the limit; true when it changed.
 bool setText(HWND edit, std::u16string text) {
+  const size_t limit = inspectRecord<Edit>(edit, [](const Edit& r) { return r.textLimit; });
+  if (limit && text.size() > limit) text.resize(limit);
   return update(edit, [&](win::Window* w) {
-    if (w->textLimit && text.size() > w->textLimit) text.resize(w->textLimit);
     if (w->text == text) return false;
     w->text = std::move(text);
     return true;
@@ -155,22 +174,23 @@ std::u16string blockText(HLOCAL block, bool ansi) {
 
 // The control's block with its text written in; null when out of memory.
 HLOCAL currentBlock(HWND edit) {
-  HLOCAL block = nullptr;
-  bool ansi = false;
-  std::u16string text;
-  inspect(edit, [&](const win::Window* w) {
-    block = w->textBlock;
-    ansi = w->ansiCreated;
-    text = w->text;
-    return 0;
-  });
-  const std::vector<uint8_t> bytes = blockBytes(text, ansi);
+  const std::u16string text = inspect(edit, [](const win::Window* w) { return w->text; });
+  const std::vector<uint8_t> bytes = blockBytes(text, ansiCreated(edit));
+  HLOCAL block = inspectRecord<Edit>(edit, [](const Edit& r) { return r.textBlock; });
   if (!block || LocalSize(block) < bytes.size()) {
     HLOCAL fresh = LocalAlloc(LMEM_MOVEABLE, bytes.size());
     if (!fresh) return nullptr;
-    if (block) LocalFree(block);
+    const bool kept = updateRecord<Edit>(edit, [&](Edit& r) {
+      if (r.textBlock) LocalFree(r.textBlock);
+      r.textBlock = fresh;
+      return true;
+    });
+    // A window gone meanwhile keeps no block.
+    if (!kept) {
+      LocalFree(fresh);
+      return nullptr;
+    }
     block = fresh;
-    update(edit, [&](win::Window* w) { return w->textBlock = block; });
   }
   if (void* p = LocalLock(block)) {
     std::memcpy(p, bytes.data(), bytes.size());
@@ -212,33 +232,32 @@ LRESULT verticalScroll(HWND edit, WORD code) {
 }  // namespace
 
 LRESULT editProcedure(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
+  keepRecord<Edit>(edit, message);
   switch (message) {
     case WM_SETTEXT: {
       std::u16string t;
       if (lParam) t = reinterpret_cast<LPCWSTR>(lParam);
       setText(edit, std::move(t));
-      update(edit, [](win::Window* w) { return w->topIndex = 0; });
+      updateRecord<Edit>(edit, [](Edit& r) { r.topIndex = 0; });
       notifyParent(edit, EN_CHANGE);
       return TRUE;
     }
     case EM_LIMITTEXT:
-      update(edit, [&](win::Window* w) {
-        w->textLimit = wParam;
-        return 0;
-      });
+      updateRecord<Edit>(edit, [&](Edit& r) { r.textLimit = wParam; });
       return 0;
     case EM_SETSEL: return 0;
     case EM_GETHANDLE: return reinterpret_cast<LRESULT>(currentBlock(edit));
     case EM_SETHANDLE: {
       HLOCAL block = reinterpret_cast<HLOCAL>(wParam);
       if (!block || !LocalSize(block)) return 0;
-      const bool ansi = inspect(edit, [](const win::Window* w) { return w->ansiCreated; });
-      std::u16string text = blockText(block, ansi);
+      std::u16string text = blockText(block, ansiCreated(edit));
       // The program frees the block it had before; the control owns this one.
+      updateRecord<Edit>(edit, [&](Edit& r) {
+        r.textBlock = block;
+        r.topIndex = 0;
+      });
       update(edit, [&](win::Window* w) {
-        w->textBlock = block;
         w->text = std::move(text);
-        w->topIndex = 0;
         return 0;
       });
       InvalidateRect(edit, nullptr, TRUE);
@@ -285,18 +304,12 @@ LRESULT editProcedure(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_KILLFOCUS: InvalidateRect(edit, nullptr, FALSE); return 0;
     case WM_PAINT: paint(edit); return 0;
     case WM_ERASEBKGND: return 1;
-    case WM_NCDESTROY: {
-      HLOCAL block = nullptr;
-      update(edit, [&](win::Window* w) { return block = std::exchange(w->textBlock, nullptr); });
-      if (block) LocalFree(block);
-      return DefWindowProcW(edit, message, wParam, lParam);
-    }
     default: return DefWindowProcW(edit, message, wParam, lParam);
   }
 }
 
 namespace {
-[[maybe_unused]] const bool registered = (win::registerBuiltIn(u"Edit", &editProcedure), true);
+[[maybe_unused]] const bool registered = (win::registerBuiltIn(u"Edit", &editProcedure, nullptr, win::kControlRecordBytes), true);
 }  // namespace
 
 }  // namespace qv::platform::controls

@@ -2,6 +2,8 @@
 // is LBS_NOSEL, scrolled a line at a time and, with WS_HSCROLL and a
 // horizontal extent wider than the list, sideways.
 #include <algorithm>
+#include <mutex>
+#include <vector>
 
 #include "platform/window.h"
 #include "user32/control_drawing.h"
@@ -17,14 +19,26 @@ constexpr LONG kScrollStepX = 8;
 LONG itemHeight(const ControlState& s) { return lineHeight(fontOf(s.font)); }
 
 struct Scroll {
-  INT top = 0;
-  INT extent = 0;
-  INT offset = 0;
+  INT top = 0;     // the first line shown
+  INT extent = 0;  // how wide the lines scroll (0: not)
+  INT offset = 0;  // how far they are scrolled
 };
 
-Scroll scrollOf(HWND list) {
-  return inspect(list, [](const win::Window* w) { return Scroll{w->topIndex, w->horizontalExtent, w->horizontalOffset}; });
-}
+// What the list holds and shows, copied whole for painting and the mouse.
+struct ListState {
+  std::vector<std::u16string> items;
+  std::vector<LONG_PTR> itemData;
+  INT selection = -1;
+  Scroll scroll;
+};
+
+// The list's record.
+struct List : ListState {
+  std::mutex m;
+};
+
+ListState listOf(HWND list) { return inspectRecord<List>(list, [](const List& r) { return ListState(r); }); }
+Scroll scrollOf(HWND list) { return inspectRecord<List>(list, [](const List& r) { return r.scroll; }); }
 
 bool showsHorizontalBar(const ControlState& s, const Scroll& sc) {
   return (s.style & WS_HSCROLL) && sc.extent > s.width - 2;
@@ -42,17 +56,19 @@ INT visibleItems(const ControlState& s) {
 }
 
 void setTop(HWND list, INT top) {
-  const ControlState s = stateOf(list);
-  const INT last = std::max<INT>(0, static_cast<INT>(s.items.size()) - visibleItems(s));
-  update(list, [&](win::Window* w) { return w->topIndex = std::clamp(top, 0, last); });
+  const INT visible = visibleItems(stateOf(list));
+  updateRecord<List>(list, [&](List& r) {
+    const INT last = std::max<INT>(0, static_cast<INT>(r.items.size()) - visible);
+    r.scroll.top = std::clamp(top, 0, last);
+  });
   InvalidateRect(list, nullptr, FALSE);
 }
 
 void setOffset(HWND list, INT offset) {
   const ControlState s = stateOf(list);
-  update(list, [&](win::Window* w) {
-    const INT most = std::max<INT>(0, w->horizontalExtent - (s.width - 2 - ((s.style & WS_VSCROLL) ? scrollBarWidth() : 0)));
-    return w->horizontalOffset = std::clamp(offset, 0, most);
+  updateRecord<List>(list, [&](List& r) {
+    const INT most = std::max<INT>(0, r.scroll.extent - (s.width - 2 - ((s.style & WS_VSCROLL) ? scrollBarWidth() : 0)));
+    r.scroll.offset = std::clamp(offset, 0, most);
   });
   InvalidateRect(list, nullptr, FALSE);
 }
@@ -64,7 +80,8 @@ void paint(HWND list) {
   HBRUSH brush = askParentColours(list, WM_CTLCOLORLISTBOX, dc);
   Canvas c = canvasOf(dc, s.width, s.height, s.font);
   if (c.valid) {
-    const Scroll sc = scrollOf(list);
+    const ListState l = listOf(list);
+    const Scroll& sc = l.scroll;
     const RECT r = c.bounds;
     fill(c, r, s.enabled ? RGB(255, 255, 255) : kFace);
     fillWithBrush(c, brush);
@@ -73,10 +90,10 @@ void paint(HWND list) {
     const RECT area{r.left + a.left, r.top + a.top, r.left + a.right, r.top + a.bottom};
     const LONG height = itemHeight(s);
     LONG y = area.top;
-    for (size_t k = static_cast<size_t>(std::max(0, sc.top)); k < s.items.size() && y < area.bottom; ++k, y += height) {
-      const bool selected = !(s.style & LBS_NOSEL) && static_cast<INT>(k) == s.selection;
+    for (size_t k = static_cast<size_t>(std::max(0, sc.top)); k < l.items.size() && y < area.bottom; ++k, y += height) {
+      const bool selected = !(s.style & LBS_NOSEL) && static_cast<INT>(k) == l.selection;
       if (selected) fill(c, {area.left, y, area.right, y + height}, GetSysColor(COLOR_HIGHLIGHT));
-      text(c, area, area.left + kTextInset - sc.offset, y, s.items[k],
+      text(c, area, area.left + kTextInset - sc.offset, y, l.items[k],
            selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : (s.enabled ? c.textColour : kGreyText));
     }
     if (s.style & WS_VSCROLL) verticalScrollBar(c, {r.left, r.top + 1, r.right - 1, area.bottom}, s.enabled);
@@ -94,8 +111,12 @@ void paint(HWND list) {
 void select(HWND list, INT index) {
   const ControlState s = stateOf(list);
   if (s.style & LBS_NOSEL) return;
-  if (index < 0 || index >= static_cast<INT>(s.items.size()) || index == s.selection) return;
-  update(list, [&](win::Window* w) { return w->selection = index; });
+  const bool moved = updateRecord<List>(list, [&](List& r) {
+    if (index < 0 || index >= static_cast<INT>(r.items.size()) || index == r.selection) return false;
+    r.selection = index;
+    return true;
+  });
+  if (!moved) return;
   if (s.style & LBS_NOTIFY) notifyParent(list, LBN_SELCHANGE);
   InvalidateRect(list, nullptr, FALSE);
 }
@@ -139,7 +160,7 @@ LRESULT scroll(HWND list, UINT message, WORD code) {
     case SB_PAGEUP: setTop(list, sc.top - page); break;
     case SB_PAGEDOWN: setTop(list, sc.top + page); break;
     case SB_TOP: setTop(list, 0); break;
-    case SB_BOTTOM: setTop(list, static_cast<INT>(s.items.size())); break;
+    case SB_BOTTOM: setTop(list, static_cast<INT>(listOf(list).items.size())); break;
     default: break;
   }
   return 0;
@@ -156,62 +177,62 @@ std::u16string itemText(LPARAM text) {
 }  // namespace
 
 LRESULT listBoxProcedure(HWND list, UINT message, WPARAM wParam, LPARAM lParam) {
+  keepRecord<List>(list, message);
   switch (message) {
     case LB_ADDSTRING:
     case LB_INSERTSTRING: {
-      const LRESULT at = update(list, [&](win::Window* w) -> LRESULT {
-        size_t k = w->items.size();
+      const LRESULT at = updateRecord<List>(list, [&](List& r) -> LRESULT {
+        size_t k = r.items.size();
         if (message == LB_INSERTSTRING && static_cast<intptr_t>(wParam) >= 0) {
-          if (wParam > w->items.size()) return LB_ERR;
+          if (wParam > r.items.size()) return LB_ERR;
           k = wParam;
         }
-        w->items.insert(w->items.begin() + static_cast<ptrdiff_t>(k), itemText(lParam));
-        w->itemData.insert(w->itemData.begin() + static_cast<ptrdiff_t>(k), 0);
-        if (w->selection >= static_cast<INT>(k)) ++w->selection;
+        r.items.insert(r.items.begin() + static_cast<ptrdiff_t>(k), itemText(lParam));
+        r.itemData.insert(r.itemData.begin() + static_cast<ptrdiff_t>(k), 0);
+        if (r.selection >= static_cast<INT>(k)) ++r.selection;
         return static_cast<LRESULT>(k);
       });
       InvalidateRect(list, nullptr, FALSE);
       return at;
     }
     case LB_DELETESTRING:
-      return update(list, [&](win::Window* w) -> LRESULT {
-        if (wParam >= w->items.size()) return LB_ERR;
-        w->items.erase(w->items.begin() + static_cast<ptrdiff_t>(wParam));
-        w->itemData.erase(w->itemData.begin() + static_cast<ptrdiff_t>(wParam));
-        if (w->selection == static_cast<INT>(wParam)) w->selection = -1;
-        else if (w->selection > static_cast<INT>(wParam)) --w->selection;
-        w->topIndex = std::min<INT>(w->topIndex, std::max<INT>(0, static_cast<INT>(w->items.size()) - 1));
-        return static_cast<LRESULT>(w->items.size());
+      return updateRecord<List>(list, [&](List& r) -> LRESULT {
+        if (wParam >= r.items.size()) return LB_ERR;
+        r.items.erase(r.items.begin() + static_cast<ptrdiff_t>(wParam));
+        r.itemData.erase(r.itemData.begin() + static_cast<ptrdiff_t>(wParam));
+        if (r.selection == static_cast<INT>(wParam)) r.selection = -1;
+        else if (r.selection > static_cast<INT>(wParam)) --r.selection;
+        r.scroll.top = std::min<INT>(r.scroll.top, std::max<INT>(0, static_cast<INT>(r.items.size()) - 1));
+        return static_cast<LRESULT>(r.items.size());
       });
     case LB_RESETCONTENT:
-      update(list, [](win::Window* w) {
-        w->items.clear();
-        w->itemData.clear();
-        w->selection = -1;
-        w->topIndex = 0;
-        return 0;
+      updateRecord<List>(list, [](List& r) {
+        r.items.clear();
+        r.itemData.clear();
+        r.selection = -1;
+        r.scroll.top = 0;
       });
       InvalidateRect(list, nullptr, FALSE);
       return 0;
-    case LB_GETCOUNT: return inspect(list, [](const win::Window* w) { return static_cast<LRESULT>(w->items.size()); });
+    case LB_GETCOUNT: return inspectRecord<List>(list, [](const List& r) { return static_cast<LRESULT>(r.items.size()); });
     case LB_GETTEXT:
-      return inspect(list, [&](const win::Window* w) -> LRESULT {
+      return inspectRecord<List>(list, [&](const List& r) -> LRESULT {
         auto* out = reinterpret_cast<WCHAR*>(lParam);
-        if (wParam >= w->items.size() || !out) return LB_ERR;
-        const std::u16string& t = w->items[wParam];
+        if (wParam >= r.items.size() || !out) return LB_ERR;
+        const std::u16string& t = r.items[wParam];
         std::copy(t.begin(), t.end(), out);
         out[t.size()] = 0;
         return static_cast<LRESULT>(t.size());
       });
     case LB_GETTEXTLEN:
-      return inspect(list, [&](const win::Window* w) -> LRESULT {
-        return wParam < w->items.size() ? static_cast<LRESULT>(w->items[wParam].size()) : LB_ERR;
+      return inspectRecord<List>(list, [&](const List& r) -> LRESULT {
+        return wParam < r.items.size() ? static_cast<LRESULT>(r.items[wParam].size()) : LB_ERR;
       });
     case LB_FINDSTRINGEXACT: {
       const std::u16string t = itemText(lParam);
-      return inspect(list, [&](const win::Window* w) -> LRESULT {
-        for (size_t k = 0; k < w->items.size(); ++k)
-          if (w->items[k] == t) return static_cast<LRESULT>(k);
+      return inspectRecord<List>(list, [&](const List& r) -> LRESULT {
+        for (size_t k = 0; k < r.items.size(); ++k)
+          if (r.items[k] == t) return static_cast<LRESULT>(k);
         return LB_ERR;
       });
     }
@@ -219,21 +240,21 @@ LRESULT listBoxProcedure(HWND list, UINT message, WPARAM wParam, LPARAM lParam) 
       const ControlState s = stateOf(list);
       if (s.style & LBS_NOSEL) return LB_ERR;
       const INT k = static_cast<INT>(static_cast<intptr_t>(wParam));
-      update(list, [&](win::Window* w) { return w->selection = k >= 0 && k < static_cast<INT>(w->items.size()) ? k : -1; });
+      const INT now = updateRecord<List>(list, [&](List& r) { return r.selection = k >= 0 && k < static_cast<INT>(r.items.size()) ? k : -1; });
       InvalidateRect(list, nullptr, FALSE);
-      return k >= 0 && k < static_cast<INT>(s.items.size()) ? k : LB_ERR;
+      return now == k ? k : LB_ERR;
     }
-    case LB_GETCURSEL:
-      return inspect(list, [](const win::Window* w) -> LRESULT {
-        return (w->style & LBS_NOSEL) || w->selection < 0 ? LB_ERR : w->selection;
-      });
+    case LB_GETCURSEL: {
+      const INT now = inspectRecord<List>(list, [](const List& r) { return r.selection; });
+      return (GetWindowLongPtrW(list, GWL_STYLE) & LBS_NOSEL) || now < 0 ? LB_ERR : now;
+    }
     case LB_GETTOPINDEX: return scrollOf(list).top;
     case LB_SETTOPINDEX:
-      if (wParam >= stateOf(list).items.size() && wParam != 0) return LB_ERR;
+      if (wParam >= listOf(list).items.size() && wParam != 0) return LB_ERR;
       setTop(list, static_cast<INT>(wParam));
       return 0;
     case LB_SETHORIZONTALEXTENT:
-      update(list, [&](win::Window* w) { return w->horizontalExtent = std::max<INT>(0, static_cast<INT>(wParam)); });
+      updateRecord<List>(list, [&](List& r) { r.scroll.extent = std::max<INT>(0, static_cast<INT>(wParam)); });
       setOffset(list, scrollOf(list).offset);
       return 0;
     case LB_GETHORIZONTALEXTENT: return scrollOf(list).extent;
@@ -246,7 +267,10 @@ LRESULT listBoxProcedure(HWND list, UINT message, WPARAM wParam, LPARAM lParam) 
       if (wParam != VK_UP && wParam != VK_DOWN) return 0;
       const INT step = wParam == VK_UP ? -1 : 1;
       if (s.style & LBS_NOSEL) setTop(list, scrollOf(list).top + step);
-      else select(list, s.selection < 0 ? 0 : s.selection + step);
+      else {
+        const INT now = inspectRecord<List>(list, [](const List& r) { return r.selection; });
+        select(list, now < 0 ? 0 : now + step);
+      }
       return 0;
     }
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
@@ -259,7 +283,7 @@ LRESULT listBoxProcedure(HWND list, UINT message, WPARAM wParam, LPARAM lParam) 
 }
 
 namespace {
-[[maybe_unused]] const bool registered = (win::registerBuiltIn(u"ListBox", &listBoxProcedure), true);
+[[maybe_unused]] const bool registered = (win::registerBuiltIn(u"ListBox", &listBoxProcedure, nullptr, win::kControlRecordBytes), true);
 }  // namespace
 
 }  // namespace qv::platform::controls

@@ -1,4 +1,6 @@
 // The "Static" class: texts, icons, bitmaps, etched lines and owner-drawn statics.
+#include <mutex>
+
 #include "platform/window.h"
 #include "user32/control_drawing.h"
 #include "user32/control_state.h"
@@ -6,6 +8,14 @@
 
 namespace qv::platform::controls {
 namespace {
+
+// The static's record.
+struct Static {
+  std::mutex m;
+  HANDLE image = nullptr;  // SS_ICON, SS_BITMAP
+};
+
+HANDLE imageOf(HWND control) { return inspectRecord<Static>(control, [](const Static& r) { return r.image; }); }
 
 void paint(HWND control) {
   PAINTSTRUCT ps;
@@ -26,14 +36,14 @@ void paint(HWND control) {
   fillWithBrush(c, brush);
   const RECT r = c.bounds;
   if (type == SS_ICON || type == SS_BITMAP) {
-    if (s.image) {
+    if (const HANDLE picture = imageOf(control)) {
       LONG x = r.left, y = r.top;
       if (s.style & SS_CENTERIMAGE) {
-        const SIZE is = imageSize(s.image);
+        const SIZE is = imageSize(picture);
         x += (r.right - r.left - is.cx) / 2;
         y += (r.bottom - r.top - is.cy) / 2;
       }
-      image(c, s.image, x, y);
+      image(c, picture, x, y);
     }
   } else if (type == SS_ETCHEDHORZ) {
     fill(c, {r.left, r.top, r.right, r.top + 1}, GetSysColor(COLOR_BTNSHADOW));
@@ -63,8 +73,8 @@ void loadNamedIcon(HWND control, const CREATESTRUCTW* cs) {
   } else {
     picture = LoadIconW(cs->hInstance, name.c_str());
   }
+  updateRecord<Static>(control, [&](Static& r) { r.image = picture; });
   update(control, [&](win::Window* w) {
-    w->image = picture;
     w->text.clear();
     if (picture) {
       const SIZE is = imageSize(picture);
@@ -78,15 +88,16 @@ void loadNamedIcon(HWND control, const CREATESTRUCTW* cs) {
 }  // namespace
 
 LRESULT staticProcedure(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
+  keepRecord<Static>(control, message);
   switch (message) {
     case WM_CREATE: loadNamedIcon(control, reinterpret_cast<const CREATESTRUCTW*>(lParam)); return 0;
     case STM_SETICON:
     case STM_SETIMAGE: {
       const HANDLE picture = reinterpret_cast<HANDLE>(message == STM_SETICON ? wParam : lParam);
-      return update(control, [&](win::Window* w) { return reinterpret_cast<LRESULT>(std::exchange(w->image, picture)); });
+      return updateRecord<Static>(control, [&](Static& r) { return reinterpret_cast<LRESULT>(std::exchange(r.image, picture)); });
     }
     case STM_GETICON:
-    case STM_GETIMAGE: return update(control, [](win::Window* w) { return reinterpret_cast<LRESULT>(w->image); });
+    case STM_GETIMAGE: return reinterpret_cast<LRESULT>(imageOf(control));
     case WM_GETDLGCODE: return DLGC_STATIC;
     case WM_NCHITTEST: return (GetWindowLongPtrW(control, GWL_STYLE) & SS_NOTIFY) ? HTCLIENT : HTTRANSPARENT;
     case WM_LBUTTONUP:
@@ -99,7 +110,7 @@ LRESULT staticProcedure(HWND control, UINT message, WPARAM wParam, LPARAM lParam
 }
 
 namespace {
-[[maybe_unused]] const bool registered = (win::registerBuiltIn(u"Static", &staticProcedure), true);
+[[maybe_unused]] const bool registered = (win::registerBuiltIn(u"Static", &staticProcedure, nullptr, win::kControlRecordBytes), true);
 }  // namespace
 
 }  // namespace qv::platform::controls

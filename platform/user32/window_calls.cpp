@@ -321,17 +321,20 @@ UINT IsDlgButtonChecked(HWND dialog, INT id) {
 }
 
 BOOL CheckRadioButton(HWND dialog, INT first, INT last, INT check) {
-  std::lock_guard l(win::lock());
-  Window* d = win::find(dialog);
-  if (!d) {
-    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-    return FALSE;
-  }
-  for (HWND c : d->children)
-    if (Window* k = win::find(c); k && k->id >= first && k->id <= last) {
-      k->check = k->id == check ? BST_CHECKED : BST_UNCHECKED;
-      win::touch(k);
+  std::vector<std::pair<HWND, UINT>> buttons;
+  {
+    std::lock_guard l(win::lock());
+    const Window* d = win::find(dialog);
+    if (!d) {
+      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+      return FALSE;
     }
+    for (HWND c : d->children)
+      if (const Window* k = win::find(c); k && k->id >= first && k->id <= last)
+        buttons.emplace_back(c, k->id == check ? BST_CHECKED : BST_UNCHECKED);
+  }
+  // The buttons keep their checks themselves, and their procedures run without the lock.
+  for (const auto& [button, state] : buttons) SendMessageW(button, BM_SETCHECK, state, 0);
   return TRUE;
 }
 

@@ -106,26 +106,7 @@ struct Window {
   std::map<std::string, HANDLE> properties;
   std::vector<uint8_t> extra;
   HFONT font = nullptr;
-  // Controls.
-  rc::ControlKind kind = rc::ControlKind::leftText;
-  UINT check = BST_UNCHECKED;
-  bool pushed = false;
-  bool dropped = false;
-  std::vector<std::u16string> items;
-  std::vector<LONG_PTR> itemData;
-  INT selection = -1;
-  size_t textLimit = 0;  // 0: none
-  bool ansiCreated = false;  // made by an A call: an edit's block holds code page 1252 text
-  // Edit: its text's moveable local block once a program asked for one
-  // (EM_GETHANDLE, EM_SETHANDLE); freed with the control.
-  HLOCAL textBlock = nullptr;
-  INT topIndex = 0;  // edit: the first line shown; list box: the first item
-  // List box: how wide its lines scroll (0: not) and how far they are scrolled.
-  INT horizontalExtent = 0, horizontalOffset = 0;
-  // Combo box: the open list's width (0: the window's); the down arrow opens it.
-  INT droppedWidth = 0;
-  bool extendedUi = false;
-  HANDLE image = nullptr;  // SS_ICON, SS_BITMAP, BM_SETIMAGE
+  bool ansiCreated = false;  // made by an A call (CreateWindowExA)
   // Dialogs.
   DLGPROC dialogProcedure = nullptr;
   HMODULE module = nullptr;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "avi_writer.h"
@@ -23,8 +24,12 @@ using namespace qv::platform;
 namespace writer = qv::tools::avi;
 
 std::vector<WORD> notifications;
+HWND destroyOnNotice = nullptr;  // a child the parent destroys when it hears from it
 LRESULT recordingParent(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (message == WM_COMMAND) notifications.push_back(HIWORD(wParam));
+  if (message == WM_COMMAND) {
+    notifications.push_back(HIWORD(wParam));
+    if (destroyOnNotice && reinterpret_cast<HWND>(lParam) == destroyOnNotice) DestroyWindow(std::exchange(destroyOnNotice, nullptr));
+  }
   return DefWindowProcA(w, message, wParam, lParam);
 }
 
@@ -47,8 +52,10 @@ class Controls : public ::testing::Test {
                              nullptr, nullptr);
     ASSERT_NE(parent, nullptr);
     notifications.clear();
+    destroyOnNotice = nullptr;
   }
   void TearDown() override {
+    destroyOnNotice = nullptr;
     if (IsWindow(parent)) DestroyWindow(parent);
     UnregisterClassA("ControlsTestParent", nullptr);
     clock::runClock();
@@ -256,6 +263,139 @@ TEST_F(Controls, AListBoxWithoutSelectionScrollsItsLinesAndKeepsItsExtent) {
   SendMessageA(chooser, WM_LBUTTONDOWN, MK_LBUTTON, MAKELPARAM(10, static_cast<WORD>(1 + row + row / 2)));
   EXPECT_EQ(SendMessageA(chooser, LB_GETCURSEL, 0, 0), 1);
   EXPECT_EQ(notifications, std::vector<WORD>{LBN_SELCHANGE});
+}
+
+TEST_F(Controls, EachControlKeepsItsStateInARecordOfItsOwnWindow) {
+  struct Case {
+    const char* className;
+    DWORD style;
+    void (*change)(HWND);
+    LRESULT (*read)(HWND);
+    LRESULT fresh, changed;
+  };
+  static const HANDLE picture = LoadIconW(nullptr, IDI_APPLICATION);
+  const Case cases[] = {
+      {"Button", BS_AUTOCHECKBOX, [](HWND c) { SendMessageA(c, BM_CLICK, 0, 0); },
+       [](HWND c) { return SendMessageA(c, BM_GETCHECK, 0, 0); }, BST_UNCHECKED, BST_CHECKED},
+      {"Button", BS_PUSHBUTTON, [](HWND c) { SendMessageA(c, BM_SETSTATE, TRUE, 0); },
+       [](HWND c) { return SendMessageA(c, BM_GETSTATE, 0, 0); }, 0, BST_PUSHED},
+      {"ComboBox", CBS_DROPDOWNLIST,
+       [](HWND c) {
+         for (const char* t : {"a", "b"}) SendMessageA(c, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+         SendMessageA(c, CB_SETCURSEL, 1, 0);
+       },
+       [](HWND c) { return SendMessageA(c, CB_GETCURSEL, 0, 0); }, CB_ERR, 1},
+      {"ListBox", 0,
+       [](HWND c) {
+         for (const char* t : {"a", "b", "c"}) SendMessageA(c, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+       },
+       [](HWND c) { return SendMessageA(c, LB_GETCOUNT, 0, 0); }, 0, 3},
+      {"Edit", ES_AUTOHSCROLL,
+       [](HWND c) {
+         SendMessageA(c, EM_LIMITTEXT, 2, 0);
+         SetWindowTextA(c, "abcdef");
+       },
+       [](HWND c) { return static_cast<LRESULT>(GetWindowTextLengthA(c)); }, 0, 2},
+      {"Static", SS_ICON, [](HWND c) { SendMessageA(c, STM_SETICON, reinterpret_cast<WPARAM>(picture), 0); },
+       [](HWND c) { return SendMessageA(c, STM_GETICON, 0, 0); }, 0, reinterpret_cast<LRESULT>(picture)},
+      {WC_IPADDRESSA, 0,
+       [](HWND c) {
+         for (char k : std::string("10.1")) SendMessageA(c, WM_CHAR, static_cast<WPARAM>(k), 0);
+       },
+       [](HWND c) {
+         DWORD address = 0;
+         SendMessageA(c, IPM_GETADDRESS, 0, reinterpret_cast<LPARAM>(&address));
+         return static_cast<LRESULT>(address);
+       },
+       0, MAKEIPADDRESS(10, 1, 0, 0)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.className) + " " + std::to_string(c.style));
+    WNDCLASSA info{};
+    ASSERT_TRUE(GetClassInfoA(nullptr, c.className, &info));
+    EXPECT_EQ(info.cbWndExtra, static_cast<INT>(sizeof(LONG_PTR)));
+    HWND one = child(c.className, c.style, 120, 60, 11), other = child(c.className, c.style, 120, 60, 12);
+    ASSERT_NE(one, nullptr);
+    ASSERT_NE(other, nullptr);
+    EXPECT_NE(GetWindowLongPtrA(one, 0), 0) << "the record in the extra bytes";
+    EXPECT_NE(GetWindowLongPtrA(one, 0), GetWindowLongPtrA(other, 0));
+    c.change(one);
+    EXPECT_EQ(c.read(one), c.changed);
+    EXPECT_EQ(c.read(other), c.fresh);
+    DestroyWindow(one);
+    EXPECT_EQ(c.read(one), 0) << "a destroyed control answers nothing";
+    EXPECT_EQ(c.read(other), c.fresh);
+    DestroyWindow(other);
+  }
+}
+
+WNDPROC radioBehind = nullptr;
+std::vector<WPARAM> checksSeen;
+LRESULT watchingRadio(HWND w, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message == BM_SETCHECK) checksSeen.push_back(wParam);
+  return CallWindowProcA(radioBehind, w, message, wParam, lParam);
+}
+
+TEST_F(Controls, RadioButtonsOfAGroupTellEachOtherTheirChecks) {
+  // Two groups: ids 1 to 3, and 4 on its own.
+  std::vector<HWND> radios;
+  for (INT id = 1; id <= 4; ++id)
+    radios.push_back(child("Button", BS_AUTORADIOBUTTON | (id == 1 || id == 4 ? WS_GROUP : 0), 80, 20, id));
+  radioBehind = reinterpret_cast<WNDPROC>(SetWindowLongPtrA(radios[2], GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&watchingRadio)));
+  checksSeen.clear();
+  const auto checks = [&] {
+    std::vector<LRESULT> out;
+    for (HWND r : radios) out.push_back(SendMessageA(r, BM_GETCHECK, 0, 0));
+    return out;
+  };
+  SendMessageA(radios[3], BM_CLICK, 0, 0);
+  SendMessageA(radios[0], BM_CLICK, 0, 0);
+  EXPECT_EQ(checks(), (std::vector<LRESULT>{BST_CHECKED, BST_UNCHECKED, BST_UNCHECKED, BST_CHECKED}));
+  // The range's buttons are told by their message, so a subclass sees it.
+  EXPECT_TRUE(CheckRadioButton(parent, 1, 3, 3));
+  EXPECT_EQ(checks(), (std::vector<LRESULT>{BST_UNCHECKED, BST_UNCHECKED, BST_CHECKED, BST_CHECKED}));
+  EXPECT_EQ(checksSeen, std::vector<WPARAM>{BST_CHECKED});
+  SendMessageA(radios[1], BM_CLICK, 0, 0);
+  EXPECT_EQ(checks(), (std::vector<LRESULT>{BST_UNCHECKED, BST_CHECKED, BST_UNCHECKED, BST_CHECKED}));
+  EXPECT_FALSE(CheckRadioButton(reinterpret_cast<HWND>(0x7fff0001), 1, 3, 3));
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+}
+
+TEST_F(Controls, AControlItsParentDestroysOnHearingFromItEndsItsWorkUnharmed) {
+  struct Case {
+    const char* name;
+    const char* className;
+    DWORD style;
+    void (*prepare)(HWND);
+    UINT message;
+    WPARAM wParam;
+  };
+  const Case cases[] = {
+      {"button clicked", "Button", BS_AUTOCHECKBOX, [](HWND) {}, BM_CLICK, 0},
+      {"combo closed with Enter", "ComboBox", CBS_DROPDOWNLIST,
+       [](HWND c) {
+         for (const char* t : {"a", "b"}) SendMessageA(c, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+         SendMessageA(c, CB_SHOWDROPDOWN, TRUE, 0);
+       },
+       WM_KEYDOWN, VK_RETURN},
+      {"list line chosen", "ListBox", LBS_NOTIFY,
+       [](HWND c) {
+         for (const char* t : {"a", "b"}) SendMessageA(c, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(t));
+         SendMessageA(c, LB_SETCURSEL, 0, 0);
+       },
+       WM_KEYDOWN, VK_DOWN},
+      {"edit typed in", "Edit", ES_AUTOHSCROLL, [](HWND c) { SendMessageA(c, EM_GETHANDLE, 0, 0); }, WM_CHAR, 'x'},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    HWND control = child(c.className, c.style, 120, 80);
+    ASSERT_NE(control, nullptr);
+    c.prepare(control);
+    destroyOnNotice = control;
+    SendMessageA(control, c.message, c.wParam, 0);
+    EXPECT_FALSE(IsWindow(control));
+    EXPECT_EQ(destroyOnNotice, nullptr);
+  }
 }
 
 // Frames of one colour each, told apart by their colour.
