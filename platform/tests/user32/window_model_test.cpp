@@ -109,9 +109,6 @@ TEST(WindowModel, FramesKeepTheirStylesAndAFixedNonClientExtra) {
   }
   EXPECT_EQ(firstExtra.right, 2 * GetSystemMetrics(SM_CXDLGFRAME));
   EXPECT_EQ(firstExtra.bottom, 2 * GetSystemMetrics(SM_CYDLGFRAME) + GetSystemMetrics(SM_CYCAPTION));
-  MSG quit;
-  while (PeekMessageA(&quit, nullptr, 0, 0, PM_REMOVE)) {
-  }
 }
 
 TEST(WindowModel, TheScreenSizeIsAMachineSetting) {
@@ -482,9 +479,6 @@ TEST(WindowModel, EachMachineHasADesktopOfItsOwnThatEndsWithIt) {
     MSG m;
     EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) << m.message;
   }
-  ReleaseCapture();
-  DestroyWindow(frame);
-  drain();
 }
 
 TEST(WindowModel, AnotherProcessFindsATopLevelWindowAndSendsOnlyPointerFreeMessages) {
