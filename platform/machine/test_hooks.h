@@ -78,13 +78,11 @@ struct TestHooks {
   void (*forgetMachineRoot)() = nullptr;
   // What a test machine puts back when it goes, so the next test finds the
   // process as the last one did: the current folder and the program's path
-  // (kernel32); the windows made since (user32: gone without a message, as at
-  // a process's end), with the calling thread's queue, focus, capture and
-  // activation and the mouse made new.
+  // (kernel32). Its desktop ends with it (user32: the windows gone without a
+  // message, as at a process's end, and the calling thread's queue made new).
   std::pair<std::string, std::string> (*processPaths)() = nullptr;
   void (*restoreProcessPaths)(const std::pair<std::string, std::string>& paths) = nullptr;
-  std::vector<HWND> (*windowsNow)() = nullptr;
-  void (*endWindowsSince)(const std::vector<HWND>& kept) = nullptr;
+  void (*endDesktop)() = nullptr;
 };
 
 // The process's table; entries stay null until their facility is loaded.

@@ -102,13 +102,13 @@ void restoreEnvironment(const std::vector<std::string>& saved) {
 ScopedMachine::ProcessState::ProcessState() : environment(environmentNow()) {
   const hooks::TestHooks& h = hooks::testHooks();
   if (h.processPaths) paths = h.processPaths();
-  if (h.windowsNow) windows = h.windowsNow();
 }
 
-// Before the root goes back: a window withdraws from the machine it was shown on.
+// Before the root goes back: the desktop that ends is this machine's, and a
+// window withdraws from the machine it was shown on.
 void ScopedMachine::restoreProcess() const {
   const hooks::TestHooks& h = hooks::testHooks();
-  if (h.endWindowsSince) h.endWindowsSince(process_.windows);
+  if (h.endDesktop) h.endDesktop();
   if (h.restoreProcessPaths) h.restoreProcessPaths(process_.paths);
   restoreEnvironment(process_.environment);
 }

@@ -1,26 +1,13 @@
-// Activation, focus and capture of the process's windows.
+// Activation, focus and capture of the desktop's windows, and its foreground.
 #include <algorithm>
 
 #include "platform/lasterror.h"
 #include "platform/window.h"
+#include "user32/desktop.h"
 #include "user32/window_table.h"
 
 namespace qv::platform::win {
 namespace {
-
-struct InputState {
-  HWND active = nullptr;
-  HWND focus = nullptr;
-  HWND capture = nullptr;
-};
-
-// Each thread has its own active window, focus and capture, as each of
-// the system's threads has its own input state: activating a window never
-// waits for another thread.
-InputState& state() {
-  thread_local InputState s;
-  return s;
-}
 
 bool within(HWND window, HWND root) {
   for (Window* w = find(window); w; w = (w->style & WS_CHILD) ? find(w->parent) : nullptr)
@@ -39,9 +26,10 @@ void activate(HWND window, WORD how) {
     top = w->handle;
     raise(top);
     touch(w);
-    old = state().active;
+    old = threadInput().active;
+    desktop().foreground = top;
     if (old == top) return;
-    state().active = top;
+    threadInput().active = top;
     if (Window* o = find(old)) touch(o);
   }
   if (old) SendMessageW(old, WM_ACTIVATE, MAKEWPARAM(WA_INACTIVE, 0), reinterpret_cast<LPARAM>(top));
@@ -52,7 +40,8 @@ void forgetWindow(HWND window) {
   HWND owner = nullptr, lostFocus = nullptr;
   {
     std::lock_guard l(lock());
-    InputState& s = state();
+    InputState& s = threadInput();
+    if (desktop().foreground == window) desktop().foreground = nullptr;
     if (within(s.focus, window)) {
       lostFocus = s.focus;
       s.focus = nullptr;
@@ -68,20 +57,19 @@ void forgetWindow(HWND window) {
   if (owner) activate(owner, WA_ACTIVE);
 }
 
-void forgetInput() {
-  std::lock_guard l(lock());
-  state() = InputState{};
-}
-
 }  // namespace qv::platform::win
 
 namespace win = qv::platform::win;
 
 HWND GetActiveWindow() {
   std::lock_guard l(win::lock());
-  return win::find(win::state().active) ? win::state().active : nullptr;
+  return win::find(win::threadInput().active) ? win::threadInput().active : nullptr;
 }
-HWND GetForegroundWindow() { return GetActiveWindow(); }
+HWND GetForegroundWindow() {
+  std::lock_guard l(win::lock());
+  const HWND foreground = win::desktop().foreground;
+  return win::find(foreground) ? foreground : nullptr;
+}
 
 HWND SetActiveWindow(HWND window) {
   const HWND old = GetActiveWindow();
@@ -102,7 +90,7 @@ BOOL SetForegroundWindow(HWND window) {
 
 HWND GetFocus() {
   std::lock_guard l(win::lock());
-  return win::find(win::state().focus) ? win::state().focus : nullptr;
+  return win::find(win::threadInput().focus) ? win::threadInput().focus : nullptr;
 }
 
 HWND SetFocus(HWND window) {
@@ -117,16 +105,16 @@ HWND SetFocus(HWND window) {
         return nullptr;
       }
       win::Window* t = win::topOf(w);
-      if (t && t->handle != win::state().active) top = t->handle;
+      if (t && t->handle != win::threadInput().active) top = t->handle;
     }
     if (top) win::activate(top, WA_ACTIVE);
   }
   {
     std::lock_guard l(win::lock());
-    old = win::find(win::state().focus) ? win::state().focus : nullptr;
+    old = win::find(win::threadInput().focus) ? win::threadInput().focus : nullptr;
     if (old == window) return old;
     if (window && !win::find(window)) return nullptr;
-    win::state().focus = window;
+    win::threadInput().focus = window;
     if (win::Window* w = win::find(window)) {
       win::touch(w);
       if (win::Window* d = win::dialogOf(win::find(w->parent))) d->lastFocus = window;
@@ -140,19 +128,19 @@ HWND SetFocus(HWND window) {
 
 HWND GetCapture() {
   std::lock_guard l(win::lock());
-  return win::find(win::state().capture) ? win::state().capture : nullptr;
+  return win::find(win::threadInput().capture) ? win::threadInput().capture : nullptr;
 }
 
 HWND SetCapture(HWND window) {
   HWND old;
   {
     std::lock_guard l(win::lock());
-    old = win::find(win::state().capture) ? win::state().capture : nullptr;
+    old = win::find(win::threadInput().capture) ? win::threadInput().capture : nullptr;
     if (!win::find(window)) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
       return old;
     }
-    win::state().capture = window;
+    win::threadInput().capture = window;
   }
   if (old && old != window) SendMessageW(old, WM_CAPTURECHANGED, 0, reinterpret_cast<LPARAM>(window));
   return old;
@@ -162,8 +150,8 @@ BOOL ReleaseCapture() {
   HWND old;
   {
     std::lock_guard l(win::lock());
-    old = win::find(win::state().capture) ? win::state().capture : nullptr;
-    win::state().capture = nullptr;
+    old = win::find(win::threadInput().capture) ? win::threadInput().capture : nullptr;
+    win::threadInput().capture = nullptr;
   }
   if (old) SendMessageW(old, WM_CAPTURECHANGED, 0, 0);
   return TRUE;

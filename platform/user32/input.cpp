@@ -1,12 +1,12 @@
 // The mouse and the keyboard: where input goes, hover and leave reports on
 // the platform's clock, and the input scripts give.
 #include <algorithm>
-#include <set>
 #include <cstdio>
 
 #include "platform/lasterror.h"
 #include "platform/machine/clock.h"
 #include "platform/window.h"
+#include "user32/desktop.h"
 #include "user32/window_table.h"
 
 namespace qv::platform::win {
@@ -14,17 +14,8 @@ namespace {
 
 constexpr DWORD kDefaultHoverTime = 400;
 
-struct Mouse {
-  POINT at{-1, -1};
-  HWND under = nullptr;  // the window the mouse was last over
-  std::set<INT> keysDown;
-};
-
 // Lock held.
-Mouse& mouse() {
-  static Mouse m;
-  return m;
-}
+Mouse& mouse() { return desktop().mouse; }
 
 bool contains(const RECT& r, POINT p) { return p.x >= r.left && p.x < r.right && p.y >= r.top && p.y < r.bottom; }
 
@@ -183,11 +174,6 @@ void pressKey(INT key, bool alt) {
   std::lock_guard l(lock());
   mouse().keysDown.erase(key);
   mouse().keysDown.erase(VK_MENU);
-}
-
-void forgetMouse() {
-  std::lock_guard l(lock());
-  mouse() = Mouse{};
 }
 
 void typeCharacters(std::u16string_view text) {

@@ -60,7 +60,7 @@ bool look(ThreadQueue& q, MSG* out, HWND filter, UINT first, UINT last, bool rem
     std::lock_guard l(q.m);
     for (auto it = q.incoming.begin(); it != q.incoming.end(); ++it) {
       const auto& s = **it;
-      if (!s.posted || !inRange(s.message, first, last)) continue;
+      if (!s.posted || !inRange(s.message, first, last) || onAnotherDesktop(s.window)) continue;
       if (filter && !isUnder(s.window, filter)) continue;
       fill(out, s.window, s.message, s.wParam, s.lParam, s.time, at);
       if (remove) q.incoming.erase(it);
@@ -74,9 +74,11 @@ bool look(ThreadQueue& q, MSG* out, HWND filter, UINT first, UINT last, bool rem
   }
   const int64_t now = clock::ticks();
   {
+    std::lock_guard wl(lock());
     std::lock_guard l(q.m);
     for (Timer& t : q.timers) {
       if (t.due > now || !inRange(WM_TIMER, first, last) || (filter && t.window != filter)) continue;
+      if (onAnotherDesktop(t.window)) continue;
       fill(out, t.window, WM_TIMER, t.id, reinterpret_cast<LPARAM>(t.procedure), static_cast<DWORD>(now), at);
       if (remove) t.due = now + t.period;
       return true;
@@ -85,9 +87,11 @@ bool look(ThreadQueue& q, MSG* out, HWND filter, UINT first, UINT last, bool rem
   checkTracking(q);
   bool reported = false;
   {
+    std::lock_guard wl(lock());
     std::lock_guard l(q.m);
     for (const auto& s : q.incoming)
-      reported |= s->posted && inRange(s->message, first, last) && (!filter || s->window == filter);
+      reported |= s->posted && inRange(s->message, first, last) && (!filter || s->window == filter) &&
+                  !onAnotherDesktop(s->window);
   }
   if (reported) return look(q, out, filter, first, last, remove);
   if (!inRange(WM_PAINT, first, last)) return false;

@@ -1,12 +1,14 @@
-// The window table: slots with generations, the z-order of top-level
-// windows, the registered classes and the thread queues.
+// The window table: slots with generations, each window's desktop, the
+// registered classes and the thread queues.
 #include "user32/window_table.h"
 
 #include <algorithm>
+#include <set>
 
 #include "machine/test_hooks.h"
 #include "platform/machine/ascii.h"
 #include "platform/threads.h"
+#include "user32/desktop.h"
 
 namespace qv::platform::win {
 namespace {
@@ -16,25 +18,29 @@ namespace {
 constexpr unsigned kSlotBits = 20;
 constexpr uintptr_t kSlotMask = (uintptr_t{1} << kSlotBits) - 1;
 
+// Handles are the process's, so a stale one never names a window of another
+// desktop; the window is its desktop's.
 struct Slot {
   uint32_t generation = 0;
   std::unique_ptr<Window> window;
+  const Desktop* desktop = nullptr;
 };
 
 struct Table {
   std::mutex m;
   std::vector<Slot> slots;
   std::vector<size_t> free;
-  std::vector<HWND> topOrder;  // bottom first
   std::vector<std::shared_ptr<WindowClass>> classes;
   ATOM nextAtom = 0xC000;
   std::mutex queuesLock;  // apart from the table's: queues are made with the table locked
   std::map<DWORD, std::weak_ptr<ThreadQueue>> queues;
 };
 
+// Never destroyed: a machine that ends with the program ends its desktop's
+// windows after static objects went.
 Table& table() {
-  static Table t;
-  return t;
+  static Table* t = new Table;
+  return *t;
 }
 
 // The built-in classes' procedures, apart from the table's lock: asked with it held.
@@ -82,7 +88,10 @@ std::shared_ptr<ThreadQueue> queueOf(DWORD threadId) {
   return it == table().queues.end() ? nullptr : it->second.lock();
 }
 
-Window* find(HWND handle) {
+namespace {
+
+// The slot of a live window, whichever desktop it is on; lock held.
+Slot* slotOf(HWND handle) {
   const auto v = reinterpret_cast<uintptr_t>(handle);
   if (isForeign(handle)) return nullptr;
   const uintptr_t slot = v & kSlotMask;
@@ -91,7 +100,19 @@ Window* find(HWND handle) {
   if (slot - 1 >= t.slots.size()) return nullptr;
   Slot& s = t.slots[slot - 1];
   if (!s.window || (v >> kSlotBits) != s.generation) return nullptr;
-  return s.window.get();
+  return &s;
+}
+
+}  // namespace
+
+Window* find(HWND handle) {
+  Slot* s = slotOf(handle);
+  return s && s->desktop == &desktop() ? s->window.get() : nullptr;
+}
+
+bool onAnotherDesktop(HWND handle) {
+  const Slot* s = handle ? slotOf(handle) : nullptr;
+  return s && s->desktop != &desktop();
 }
 
 HWND add(std::unique_ptr<Window> window) {
@@ -115,15 +136,17 @@ HWND add(std::unique_ptr<Window> window) {
   const bool topLevel = !(window->style & WS_CHILD);
   const bool topmost = (window->exStyle & WS_EX_TOPMOST) != 0;
   s.window = std::move(window);
+  s.desktop = &desktop();
   if (topLevel) {
     // New windows go on top of their layer.
-    auto at = t.topOrder.end();
+    std::vector<HWND>& order = desktop().topOrder;
+    auto at = order.end();
     if (!topmost)
-      at = std::find_if(t.topOrder.begin(), t.topOrder.end(), [](HWND h) {
+      at = std::find_if(order.begin(), order.end(), [](HWND h) {
         Window* w = find(h);
         return w && (w->exStyle & WS_EX_TOPMOST);
       });
-    t.topOrder.insert(at, handle);
+    order.insert(at, handle);
   }
   return handle;
 }
@@ -134,10 +157,11 @@ void remove(HWND handle) {
   const std::vector<HWND> children = w->children;
   for (HWND c : children) remove(c);
   if (Window* p = find(w->parent)) std::erase(p->children, handle);
-  std::erase(table().topOrder, handle);
+  std::erase(desktop().topOrder, handle);
   freeControlRecord(*w);
   const size_t index = (reinterpret_cast<uintptr_t>(handle) & kSlotMask) - 1;
   table().slots[index].window.reset();
+  table().slots[index].desktop = nullptr;
   table().free.push_back(index);
 }
 
@@ -164,35 +188,35 @@ void touch(Window* w) {
   if (Window* d = dialogOf(w)) d->dirty = true;
 }
 
-std::vector<HWND> topLevelWindows() { return table().topOrder; }
+std::vector<HWND> topLevelWindows() { return desktop().topOrder; }
 
 void raise(HWND handle) {
-  Table& t = table();
+  std::vector<HWND>& order = desktop().topOrder;
   Window* w = find(handle);
   if (!w || (w->style & WS_CHILD)) return;
-  std::erase(t.topOrder, handle);
-  auto at = t.topOrder.end();
+  std::erase(order, handle);
+  auto at = order.end();
   if (!(w->exStyle & WS_EX_TOPMOST))
-    at = std::find_if(t.topOrder.begin(), t.topOrder.end(), [](HWND h) {
+    at = std::find_if(order.begin(), order.end(), [](HWND h) {
       Window* o = find(h);
       return o && (o->exStyle & WS_EX_TOPMOST);
     });
-  t.topOrder.insert(at, handle);
+  order.insert(at, handle);
 }
 
 void placeBehind(HWND handle, HWND above) {
-  Table& t = table();
+  std::vector<HWND>& order = desktop().topOrder;
   if (!find(handle) || !find(above) || handle == above) return;
-  std::erase(t.topOrder, handle);
-  auto at = std::find(t.topOrder.begin(), t.topOrder.end(), above);
-  t.topOrder.insert(at, handle);
+  std::erase(order, handle);
+  auto at = std::find(order.begin(), order.end(), above);
+  order.insert(at, handle);
 }
 
 void lower(HWND handle) {
-  Table& t = table();
+  std::vector<HWND>& order = desktop().topOrder;
   if (!find(handle)) return;
-  std::erase(t.topOrder, handle);
-  t.topOrder.insert(t.topOrder.begin(), handle);
+  std::erase(order, handle);
+  order.insert(order.begin(), handle);
 }
 
 std::shared_ptr<const WindowClass> findClass(std::u16string_view name, HMODULE module) {
@@ -282,51 +306,47 @@ POINT clientOrigin(const Window& w) {
 
 namespace {
 
-std::vector<HWND> windowsNow() {
-  std::lock_guard l(lock());
-  std::vector<HWND> all;
-  for (const Slot& s : table().slots)
-    if (s.window) all.push_back(s.window->handle);
-  return all;
-}
-
-// A test machine going: the windows made since `kept` end as at a process's
+// A test machine going ends its desktop: the windows end as at a process's
 // end, without a message (their procedures may be gone with the test's
-// frame). Whatever waits for them in the calling thread's queue, and its quit,
-// timers and tracking, go with them; a sender waiting still gets its answer.
-void endWindowsSince(const std::vector<HWND>& kept) {
+// frame). What waits for them in any queue goes with them, and the calling
+// thread, which was on the desktop, is left with a queue as new; a sender
+// waiting still gets its answer.
+void endDesktop() {
   std::vector<HWND> gone;
+  std::set<std::shared_ptr<ThreadQueue>> queues{currentQueue()};
   {
     std::lock_guard l(lock());
+    const Desktop* ending = &desktop();
     for (const Slot& s : table().slots)
-      if (s.window && std::find(kept.begin(), kept.end(), s.window->handle) == kept.end())
+      if (s.window && s.desktop == ending) {
         gone.push_back(s.window->handle);
+        if (s.window->queue) queues.insert(s.window->queue);
+      }
     for (HWND h : gone) {
       if (!find(h)) continue;  // a child of one removed before it
       withdraw(h);
       remove(h);
     }
+    dropDesktop();
+  }
+  const std::set<HWND> goneSet(gone.begin(), gone.end());
+  for (const std::shared_ptr<ThreadQueue>& q : queues) {
+    for (HWND h : gone) dropPending(*q, h);
+    std::lock_guard l(q->m);
+    std::erase_if(q->timers, [&](const Timer& t) { return goneSet.count(t.window) != 0; });
+    std::erase_if(q->tracking, [&](const Tracking& t) { return goneSet.count(t.window) != 0; });
   }
   const std::shared_ptr<ThreadQueue> q = currentQueue();
-  for (HWND h : gone) dropPending(*q, h);
   dropPending(*q, nullptr);
-  {
-    std::lock_guard l(q->m);
-    q->quit = false;
-    q->exitCode = 0;
-    q->timers.clear();
-    q->tracking.clear();
-    q->last = MSG{};
-  }
-  forgetInput();
-  forgetMouse();
+  std::lock_guard l(q->m);
+  q->quit = false;
+  q->exitCode = 0;
+  q->timers.clear();
+  q->tracking.clear();
+  q->last = MSG{};
 }
 
-[[maybe_unused]] const bool hooked = [] {
-  hooks::testHooks().windowsNow = &windowsNow;
-  hooks::testHooks().endWindowsSince = &endWindowsSince;
-  return true;
-}();
+[[maybe_unused]] const bool hooked = (hooks::testHooks().endDesktop = &endDesktop, true);
 
 }  // namespace
 

@@ -1,5 +1,6 @@
-// The windows of the process: one table of slots with generations, one lock
-// over the table and every window's fields, the registered classes, and one
+// The windows of the process: one table of slots with generations, each
+// window its machine's desktop's (desktop.h), one lock over the table, the
+// desktops and every window's fields, the registered classes, and one
 // message queue per thread that owns windows or waits in SendMessage.
 #pragma once
 
@@ -130,8 +131,12 @@ struct Window {
 // procedure runs.
 std::mutex& lock();
 
-// Call with the lock held. Null for a stale or foreign handle.
+// Call with the lock held. Null for a stale or foreign handle, and for a
+// window of another machine's desktop.
 Window* find(HWND handle);
+// Whether a window lives on a desktop that is not selected now: what is
+// queued for it waits until its machine is selected again; lock held.
+bool onAnotherDesktop(HWND handle);
 // Adds a window and returns its new handle; call with the lock held.
 HWND add(std::unique_ptr<Window> window);
 // Removes a window and its children; their handles are stale from now on.
@@ -235,10 +240,6 @@ LRESULT defaultProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lParam
 // Focus and activation (focus.cpp).
 void activate(HWND window, WORD how);
 void forgetWindow(HWND window);
-// The calling thread's activation, focus and capture (focus.cpp) and the
-// mouse (input.cpp) as at the start of a process.
-void forgetInput();
-void forgetMouse();
 // Builds a window, sends WM_NCCREATE and WM_CREATE; null on failure (last error set).
 HWND createWindow(DWORD exStyle, std::u16string_view className, std::u16string_view name, DWORD style, INT x, INT y,
                   INT width, INT height, HWND parent, HMENU menu, HINSTANCE instance, LPVOID param, bool ansi);

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "platform/gdi.h"
@@ -13,6 +14,7 @@
 #include "platform/machine/resource_container.h"
 #include "platform/machine/test_machine.h"
 #include "platform/modules.h"
+#include "platform/sync.h"
 #include "platform/testing/switches.h"
 #include "platform/commctrl.h"
 #include "platform/window.h"
@@ -107,9 +109,6 @@ TEST(WindowModel, FramesKeepTheirStylesAndAFixedNonClientExtra) {
   }
   EXPECT_EQ(firstExtra.right, 2 * GetSystemMetrics(SM_CXDLGFRAME));
   EXPECT_EQ(firstExtra.bottom, 2 * GetSystemMetrics(SM_CYDLGFRAME) + GetSystemMetrics(SM_CYCAPTION));
-  MSG quit;
-  while (PeekMessageA(&quit, nullptr, 0, 0, PM_REMOVE)) {
-  }
 }
 
 TEST(WindowModel, TheScreenSizeIsAMachineSetting) {
@@ -418,6 +417,68 @@ TEST(WindowModel, ClicksNeedPressAndReleaseOverTheButtonAndHoverComesOnTheClock)
   journal = nullptr;
   DestroyWindow(frame);
   drain();
+}
+
+// What a desktop shows a thread: its active window, the foreground, its
+// focus and capture, the top window, where the mouse is.
+using DesktopView = std::tuple<HWND, HWND, HWND, HWND, HWND, LONG, LONG>;
+DesktopView desktopNow() {
+  POINT at{};
+  EXPECT_TRUE(GetCursorPos(&at));
+  return {GetActiveWindow(), GetForegroundWindow(), GetFocus(), GetCapture(), GetTopWindow(nullptr), at.x, at.y};
+}
+
+TEST(WindowModel, EachMachineHasADesktopOfItsOwnThatEndsWithIt) {
+  ScopedMachine first;
+  ASSERT_NE(registerFrame("QvFrame Desk"), 0);
+  const DesktopView fresh = desktopNow();
+  EXPECT_EQ(std::get<0>(fresh), nullptr);
+  EXPECT_EQ(std::get<4>(fresh), nullptr) << "a fresh machine has no window";
+  HWND frame = CreateWindowExA(0, "QvFrame Desk", "First", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr, nullptr, nullptr);
+  HWND button = CreateWindowExA(0, "Button", "Go", WS_CHILD | WS_VISIBLE, 10, 10, 80, 24, frame, nullptr, nullptr, nullptr);
+  ASSERT_NE(button, nullptr);
+  SetFocus(button);
+  SetCapture(button);
+  SetCursorPos(40, 30);
+  const DesktopView firstView{frame, frame, button, button, frame, 40, 30};
+  ASSERT_EQ(desktopNow(), firstView);
+
+  HWND secondFrame = nullptr;
+  {
+    ScopedMachine second;
+    EXPECT_EQ(desktopNow(), fresh) << "another machine's desktop starts empty";
+    EXPECT_FALSE(IsWindow(frame));
+    EXPECT_EQ(WindowFromPoint(POINT{40, 30}), nullptr);
+    EXPECT_EQ(FindWindowA("QvFrame Desk", "First"), nullptr);
+    secondFrame = CreateWindowExA(0, "QvFrame Desk", "Second", WS_POPUP | WS_VISIBLE, 100, 100, 50, 50, nullptr, nullptr,
+                                  nullptr, nullptr);
+    ASSERT_NE(secondFrame, nullptr);
+    SetCursorPos(120, 120);
+    EXPECT_EQ(desktopNow(), (DesktopView{secondFrame, secondFrame, secondFrame, nullptr, secondFrame, 120, 120}));
+    EXPECT_EQ(WindowFromPoint(POINT{120, 120}), secondFrame);
+  }
+  EXPECT_EQ(desktopNow(), firstView) << "the first machine again, with its desktop as it left it";
+  EXPECT_FALSE(IsWindow(secondFrame));
+  EXPECT_EQ(WindowFromPoint(POINT{120, 120}), frame);
+
+  // A machine made again at a root finds none of the windows of the one
+  // that was there, nor what was queued for them.
+  const std::string root = first.root() + "/again";
+  HWND left = nullptr;
+  {
+    ScopedMachine at(root);
+    left = CreateWindowExA(0, "QvFrame Desk", "Left", WS_POPUP | WS_VISIBLE, 0, 0, 50, 50, nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(left, nullptr);
+    ASSERT_TRUE(PostMessageA(left, WM_USER + 9, 0, 0));
+    PostQuitMessage(4);
+  }
+  {
+    ScopedMachine at(root);
+    EXPECT_FALSE(IsWindow(left));
+    EXPECT_EQ(desktopNow(), fresh);
+    MSG m;
+    EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) << m.message;
+  }
 }
 
 TEST(WindowModel, AnotherProcessFindsATopLevelWindowAndSendsOnlyPointerFreeMessages) {

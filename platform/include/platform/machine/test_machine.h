@@ -1,9 +1,11 @@
 // A throwaway machine for tests: a fresh root in a temporary folder, made the
-// process's machine for the object's lifetime and removed with it. When it
-// goes it also puts back what a test changes of the process's own state (the
-// environment, the current folder, the program's path, the windows, the
-// calling thread's queue and input, the mouse), so the cases of a program pass run in one
-// process, in any order, as they do each in a process of its own.
+// process's machine for the object's lifetime and removed with it. A fresh
+// machine is a fresh desktop (no windows, focus, capture or mouse), and its
+// desktop ends with it: its windows go as at a process's end and the calling
+// thread's queue is made new. It also puts back what a test changes of the
+// process's own state (the environment, the current folder, the program's
+// path), so the cases of a program pass run in one process, in any order, as
+// they do each in a process of its own.
 #pragma once
 
 #include <cstdint>
@@ -49,7 +51,6 @@ class ScopedMachine {
     ProcessState();
     std::vector<std::string> environment;       // NAME=value
     std::pair<std::string, std::string> paths;  // current folder, program path
-    std::vector<HWND> windows;
   };
   void restoreProcess() const;
 
