@@ -1,4 +1,4 @@
-// The dialog host: modal loops, who answers them, and their pictures.
+// The dialog host: user32's driver, who answers dialogs and the screen, and their pictures.
 #include "platform/machine/dialog_host.h"
 
 #include <sys/stat.h>
@@ -22,7 +22,6 @@
 #include "dialog_relay_protocol.h"
 #include "dialog_host/control_actions.h"
 #include "dialog_host/screen_script.h"
-#include "user32/dialog_run.h"
 #include "gdi32/gdi_objects.h"
 #include "machine/machine.h"
 #include "platform/machine/ascii.h"
@@ -32,6 +31,7 @@
 #include "platform/lasterror.h"
 #include "platform/machine/wide.h"
 #include "user32/composition.h"
+#include "user32/driver.h"
 #include "user32/window_table.h"
 
 namespace qv::platform::dialogs {
@@ -44,16 +44,11 @@ struct DialogScript::State {
 
 namespace {
 
-constexpr INT kDefaultBaseX = 8;
-constexpr INT kDefaultBaseY = 16;
 constexpr auto kPollStep = std::chrono::milliseconds(20);
 constexpr size_t kMaxScriptLine = 4096;
 // A port name as the spooler keeps it.
 constexpr size_t kMaxPortName = 64;
 constexpr DWORD kDefaultWait = 10000;
-
-std::atomic<INT> baseX{kDefaultBaseX};
-std::atomic<INT> baseY{kDefaultBaseY};
 
 struct Host {
   std::mutex m;
@@ -179,13 +174,11 @@ Picture compose(HWND dialog, DialogView* view) {
   p.surface = std::make_shared<gdi::Surface>(std::max<LONG>(1, width), std::max<LONG>(1, height), false,
                                              gdi::pixelOf(GetSysColor(COLOR_BTNFACE)));
   win::composeWindow(dialog, p.surface, {0, 0}, &p.texts);
+  // Drawing is not a change: what the procedure moved while painting shows next time.
+  win::takeChange(dialog);
   {
-    // Drawing is not a change: what the procedure moved while painting shows next time.
     std::lock_guard l(win::lock());
-    if (win::Window* d = win::find(dialog)) {
-      d->dirty = false;
-      view->controls = viewOf(*d).controls;
-    }
+    if (win::Window* d = win::find(dialog)) view->controls = viewOf(*d).controls;
   }
   readControls(*view);
   view->texts = p.texts;
@@ -281,44 +274,6 @@ struct TerminalReader {
   }
 };
 
-// Handles what was sent and posted to this thread, as the dialog's modal
-// loop does: posted input goes through the dialog manager first.
-void pump(win::ThreadQueue& q, HWND dialog) {
-  for (;;) {
-    std::shared_ptr<win::Sent> next;
-    {
-      std::lock_guard l(q.m);
-      if (q.incoming.empty()) return;
-      next = q.incoming.front();
-      q.incoming.pop_front();
-    }
-    if (!next->posted) {
-      win::dispatch(next);
-      continue;
-    }
-    if (!next->window) continue;
-    MSG m{next->window, next->message, next->wParam, next->lParam, next->time, win::cursorPosition()};
-    if (!IsDialogMessageW(dialog, &m)) {
-      TranslateMessage(&m);
-      DispatchMessageW(&m);
-    }
-  }
-}
-
-bool ended(HWND dialog, INT_PTR* result) {
-  std::lock_guard l(win::lock());
-  win::Window* d = win::find(dialog);
-  if (!d) return true;
-  if (d->ended) *result = d->result;
-  return d->ended;
-}
-
-void sleepOnQueue(win::ThreadQueue& q, std::chrono::steady_clock::time_point until) {
-  std::unique_lock l(q.m);
-  const auto limit = std::min(until, std::chrono::steady_clock::now() + kPollStep);
-  q.wake.wait_until(l, limit, [&] { return !q.incoming.empty(); });
-}
-
 // Performs one action on the dialog; false with *why when it cannot.
 bool perform(HWND dialog, const Action& a, const DialogView& view, std::string* why) {
   HWND control = nullptr;
@@ -404,169 +359,158 @@ std::optional<RelayConnection> connectRelay(const std::u16string& caption) {
   return c;
 }
 
-INT_PTR runLoop(HWND dialog, WORD dialogId, bool* failed) {
-  auto queue = win::currentQueue();
-  const auto script = currentScript();
-  const bool terminal = !script && personPresent();
+// Who answers one modal dialog, and what is kept of it: the innermost
+// script, else the terminal, else the relay of the dialog's printer.
+struct ModalAnswer {
+  std::shared_ptr<DialogScript::State> script = currentScript();
+  bool terminal = !script && personPresent();
   // Neither: the process that submitted the printer's job may answer
   // through its relay, once the caption names the printer.
   std::optional<RelayConnection> relay;
   bool relayTried = false, relayAnswerDue = false;
   ShownDialog record;
-  record.dialogId = dialogId;
-  const unsigned sequence = ++host().sequence;
+  unsigned sequence = ++host().sequence;
   std::string folder = recordFolder();
-  std::error_code ec;
-  // The machine's own folder, private as its root.
-  if (std::filesystem::create_directories(folder, ec)) ::chmod(folder.c_str(), 0700);
-  record.png = folder + "/" + std::to_string(::getpid()) + "-" + std::to_string(sequence) + "-" + std::to_string(dialogId) + ".png";
   std::optional<clock::Timeout> waitingUntil;
-  bool cancelling = false;
   TerminalReader reader;
-  INT_PTR result = 0;
-  auto failAndCancel = [&](const std::string& why) {
-    fault(script, record, "dialog " + std::to_string(dialogId) + " \"" + utf8(record.last.caption) + "\" " + why +
-                              ": answered Cancel");
-    cancelling = true;
-    waitingUntil.reset();
-    HWND cancel = GetDlgItem(dialog, IDCANCEL);
-    SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(IDCANCEL, BN_CLICKED), reinterpret_cast<LPARAM>(cancel));
-  };
   bool described = false;
   bool screenWaiting = false;
   // A program driven by a script file records the screen at each change.
-  const bool recordsSteps = script && script == host().environment;
-  for (;;) {
-    pump(*queue, dialog);
-    if (ended(dialog, &result)) break;
-    bool changed = false;
+  bool recordsSteps = script && script == host().environment;
+
+  explicit ModalAnswer(WORD dialogId) {
+    record.dialogId = dialogId;
+    std::error_code ec;
+    // The machine's own folder, private as its root.
+    if (std::filesystem::create_directories(folder, ec)) ::chmod(folder.c_str(), 0700);
+    record.png = folder + "/" + std::to_string(::getpid()) + "-" + std::to_string(sequence) + "-" +
+                 std::to_string(dialogId) + ".png";
+  }
+
+  win::ModalStep giveUp(const std::string& why) {
+    fault(script, record, "dialog " + std::to_string(record.dialogId) + " \"" + utf8(record.last.caption) + "\" " +
+                              why + ": answered Cancel");
+    waitingUntil.reset();
+    return {win::ModalStep::Kind::cancel, {}};
+  }
+
+  void changed(HWND dialog) {
+    DialogView view;
+    Picture p = compose(dialog, &view);
+    if (!p.surface) return;
+    record.last = view;
+    record.caption = view.caption;
+    const std::vector<uint8_t> png = gdi::encodePng(*p.surface);
+    if (std::FILE* f = std::fopen(record.png.c_str(), "wb")) {
+      std::fwrite(png.data(), 1, png.size(), f);
+      std::fclose(f);
+    }
+    Observer observer;
     {
-      std::lock_guard l(win::lock());
-      if (win::Window* d = win::find(dialog)) changed = d->dirty;
+      std::lock_guard l(host().m);
+      observer = host().observer;
     }
-    if (changed) {
-      DialogView view;
-      Picture p = compose(dialog, &view);
-      if (!p.surface) break;
-      record.last = view;
-      record.caption = view.caption;
-      const std::vector<uint8_t> png = gdi::encodePng(*p.surface);
-      if (std::FILE* f = std::fopen(record.png.c_str(), "wb")) {
-        std::fwrite(png.data(), 1, png.size(), f);
-        std::fclose(f);
-      }
-      Observer observer;
-      {
-        std::lock_guard l(host().m);
-        observer = host().observer;
-      }
-      if (observer) observer(view, png);
-      if (recordsSteps) recordStep();
-      described = false;
-      continue;
-    }
+    if (observer) observer(view, png);
+    if (recordsSteps) recordStep();
+    described = false;
+  }
+
+  win::ModalStep next(HWND dialog) {
+    constexpr win::ModalStep kActed{};
+    const auto pollAgain = [] { return win::ModalStep{win::ModalStep::Kind::sleep, std::chrono::steady_clock::now() + kPollStep}; };
     if (screenWaiting) {
       const WaitState w = pollWait();
-      if (w == WaitState::pending) {
-        sleepOnQueue(*queue, std::chrono::steady_clock::now() + kPollStep);
-        continue;
-      }
+      if (w == WaitState::pending) return pollAgain();
       screenWaiting = false;
-      if (w == WaitState::overdue) failAndCancel("waited in vain");
-      continue;
-    }
-    if (cancelling) {
-      // The procedure did not end on Cancel: end it.
-      EndDialog(dialog, IDCANCEL);
-      continue;
+      if (w == WaitState::overdue) return giveUp("waited in vain");
+      return kActed;
     }
     if (waitingUntil) {
-      if (waitingUntil->expired()) {
-        failAndCancel("was not closed by another thread in time");
-        continue;
-      }
-      sleepOnQueue(*queue, waitingUntil->sliceEnd());
-      continue;
+      if (waitingUntil->expired()) return giveUp("was not closed by another thread in time");
+      return {win::ModalStep::Kind::sleep, waitingUntil->sliceEnd()};
     }
     if (!script && !terminal && !relayTried) {
       relayTried = true;
       relay = connectRelay(record.last.caption);
       if (relay) reader.fd = relay->fd;
     }
-    if (terminal || relay) {
-      auto say = [&](const std::string& text) {
-        if (relay) relay->say(text);
-        else std::cerr << text << std::flush;
-      };
-      // The relay answers each dialog it is sent once: a change while an
-      // answer is due is sent after it.
-      if (!described && !relayAnswerDue) {
-        say(describeText(record.last, record.png) + (relay ? std::string(kRelayBlockEnd) : ""));
-        described = true;
-        relayAnswerDue = relay.has_value();
-      }
-      auto line = reader.poll(kPollStep);
-      if (line) relayAnswerDue = false;
-      if (!line) {
-        if (reader.closed) failAndCancel(relay ? "got no answer from its relay" : "got no answer: the terminal closed");
-        continue;
-      }
-      std::string why;
-      // A relay sends the person's line already made a command: a blank one is a fault.
-      const auto a = relay ? oneCommand(*line, &why) : parsePersonLine(*line, &why);
-      if (!a) {
-        if (relay) failAndCancel("got a bad answer from its relay: " + why);
-        else std::cerr << why << "\n> " << std::flush;
-        continue;
-      }
-      if (a->kind == Action::Kind::wait) waitingUntil.emplace(a->milliseconds);
-      else if (!perform(dialog, *a, record.last, &why)) {
-        if (relay) failAndCancel(why);
-        else std::cerr << why << "\n> " << std::flush;
-      }
-      described = false;
-      continue;
-    }
-    if (!script) {
-      failAndCancel("has nobody to answer it (no script, no terminal)");
-      continue;
-    }
-    auto action = takeAction(script, dialogId);
-    if (!action) {
-      failAndCancel("is not expected by the script, or its actions are used up");
-      continue;
-    }
+    if (terminal || relay) return converse(dialog);
+    if (!script) return giveUp("has nobody to answer it (no script, no terminal)");
+    auto action = takeAction(script, record.dialogId);
+    if (!action) return giveUp("is not expected by the script, or its actions are used up");
+    std::string why;
     if (isScreenAction(*action)) {
-      std::string why;
-      if (!startScreenAction(*action, dialog, &why)) failAndCancel(why);
-      else screenWaiting = true;
-      continue;
+      if (!startScreenAction(*action, dialog, &why)) return giveUp(why);
+      screenWaiting = true;
+      return kActed;
     }
     if (action->kind == Action::Kind::wait) {
       waitingUntil.emplace(action->milliseconds);
-      continue;
+      return kActed;
+    }
+    if (!perform(dialog, *action, record.last, &why)) return giveUp(why);
+    return kActed;
+  }
+
+  // A turn with the terminal or the relay: the dialog described, one line read.
+  win::ModalStep converse(HWND dialog) {
+    constexpr win::ModalStep kActed{};
+    auto say = [&](const std::string& text) {
+      if (relay) relay->say(text);
+      else std::cerr << text << std::flush;
+    };
+    // The relay answers each dialog it is sent once: a change while an
+    // answer is due is sent after it.
+    if (!described && !relayAnswerDue) {
+      say(describeText(record.last, record.png) + (relay ? std::string(kRelayBlockEnd) : ""));
+      described = true;
+      relayAnswerDue = relay.has_value();
+    }
+    auto line = reader.poll(kPollStep);
+    if (line) relayAnswerDue = false;
+    if (!line) {
+      if (reader.closed) return giveUp(relay ? "got no answer from its relay" : "got no answer: the terminal closed");
+      return kActed;
     }
     std::string why;
-    if (!perform(dialog, *action, record.last, &why)) failAndCancel(why);
+    // A relay sends the person's line already made a command: a blank one is a fault.
+    const auto a = relay ? oneCommand(*line, &why) : parsePersonLine(*line, &why);
+    if (!a) {
+      if (relay) return giveUp("got a bad answer from its relay: " + why);
+      std::cerr << why << "\n> " << std::flush;
+      return kActed;
+    }
+    if (a->kind == Action::Kind::wait) waitingUntil.emplace(a->milliseconds);
+    else if (!perform(dialog, *a, record.last, &why)) {
+      if (relay) return giveUp(why);
+      std::cerr << why << "\n> " << std::flush;
+    }
+    described = false;
+    return kActed;
   }
-  record.result = result;
-  *failed = record.failed;
-  {
-    std::lock_guard l(host().m);
-    if (script) script->shown.push_back(record);
-  }
-  if (std::FILE* f = std::fopen((folder + "/dialogs.log").c_str(), "a")) {
-    const char* answerer = record.failed ? "nobody"
-                           : relay       ? (relay->byPerson ? "person" : "script")
-                           : terminal    ? "person"
-                                         : "script";
-    std::fprintf(f, "%d\t%u\t%u\t%s\t%ld\t%s\t%s\n", static_cast<int>(::getpid()), sequence, dialogId,
-                 utf8(record.caption).c_str(), static_cast<long>(result), record.png.c_str(), answerer);
-    std::fclose(f);
-  }
-  return result;
-}
 
+  void ended(INT_PTR result) {
+    record.result = result;
+    {
+      std::lock_guard l(host().m);
+      if (script) script->shown.push_back(record);
+    }
+    if (std::FILE* f = std::fopen((folder + "/dialogs.log").c_str(), "a")) {
+      const char* answerer = record.failed ? "nobody"
+                             : relay       ? (relay->byPerson ? "person" : "script")
+                             : terminal    ? "person"
+                                           : "script";
+      std::fprintf(f, "%d\t%u\t%u\t%s\t%ld\t%s\t%s\n", static_cast<int>(::getpid()), sequence, record.dialogId,
+                   utf8(record.caption).c_str(), static_cast<long>(result), record.png.c_str(), answerer);
+      std::fclose(f);
+    }
+  }
+};
+
+ModalAnswer& answererOf(win::ModalRun& run) {
+  if (!run.answerer) run.answerer = std::make_shared<ModalAnswer>(run.dialogId);
+  return *std::static_pointer_cast<ModalAnswer>(run.answerer);
+}
 }  // namespace
 
 std::string logPath() { return recordFolder() + "/dialogs.log"; }
@@ -885,11 +829,6 @@ std::optional<std::vector<std::pair<WORD, Action>>> parseScript(std::string_view
   return out;
 }
 
-void setBaseUnits(INT x, INT y) {
-  baseX = x > 0 ? x : kDefaultBaseX;
-  baseY = y > 0 ? y : kDefaultBaseY;
-}
-
 void setObserver(Observer observer) {
   std::lock_guard l(host().m);
   host().observer = std::move(observer);
@@ -956,16 +895,9 @@ bool performOnScreen(const dialogs::Action& a, std::string* why) {
   return dialogs::perform(parent, a, view, why);
 }
 
-}  // namespace
-
-bool hostIdle(ThreadQueue& q) {
-  bool owns = false;
-  {
-    std::lock_guard l(lock());
-    for (HWND h : topLevelWindows())
-      if (Window* w = find(h); w && w->queue.get() == &q) owns = true;
-  }
-  if (!owns) return false;
+// The turn of an idle thread that shows a window: the screen recorded when
+// it changed, a screen wait looked at, or the next action taken.
+bool idleTurn() {
   const auto script = dialogs::currentScript();
   const bool terminal = !script && dialogs::personPresent();
   if (!script && !terminal) return false;
@@ -1021,62 +953,18 @@ bool hostIdle(ThreadQueue& q) {
   return true;
 }
 
-LONG unitsToX(LONG units) { return units * dialogs::baseX / 4; }
-LONG unitsToY(LONG units) { return units * dialogs::baseY / 8; }
+// The host as user32's driver, installed when the library is loaded.
+class HostDriver final : public Driver {
+ public:
+  bool idleTurn() override { return win::idleTurn(); }
+  bool answersDialogs() override { return dialogs::currentScript() || dialogs::personPresent(); }
+  ModalStep nextAction(ModalRun& run) override { return dialogs::answererOf(run).next(run.dialog); }
+  void screenChanged(ModalRun& run) override { dialogs::answererOf(run).changed(run.dialog); }
+  void modalEnded(ModalRun& run) override { dialogs::answererOf(run).ended(run.result); }
+};
 
+// Never freed: loops of other threads may take turns until the process is gone.
+[[maybe_unused]] const bool installed = (setDriver(new HostDriver), true);
+
+}  // namespace
 }  // namespace qv::platform::win
-
-
-namespace qv::platform::dialogs {
-
-INT_PTR runTemplate(const rc::DialogTemplate& t, HINSTANCE module, HWND owner, DLGPROC procedure, LPARAM initParam,
-                    bool* failed, bool ansi) {
-  *failed = false;
-  // The owner of a modal dialog is its owner's top-level window, disabled while it runs.
-  HWND top = owner ? GetAncestor(owner, GA_ROOT) : nullptr;
-  bool ownerWasEnabled = false;
-  {
-    std::lock_guard l(win::lock());
-    if (win::Window* o = win::find(top)) {
-      ownerWasEnabled = o->enabled;
-      o->enabled = false;
-      win::touch(o);
-    }
-  }
-  rc::DialogTemplate shown = t;
-  shown.style &= ~(WS_VISIBLE | WS_CHILD);
-  HWND dialog = win::createDialog(shown, module, top, procedure, initParam, true, ansi);
-  if (!dialog) {
-    std::lock_guard l(win::lock());
-    if (win::Window* o = win::find(top); o && ownerWasEnabled) o->enabled = true;
-    if (GetLastError() == ERROR_SUCCESS) SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return -1;
-  }
-  bool show = false;
-  {
-    std::lock_guard l(win::lock());
-    if (win::Window* d = win::find(dialog); d && !d->ended) show = true;
-  }
-  if (show) {
-    ShowWindow(dialog, SW_SHOW);
-    if (!GetFocus() || !IsChild(dialog, GetFocus()))
-      if (HWND first = GetNextDlgTabItem(dialog, nullptr, FALSE)) SetFocus(first);
-  }
-  const INT_PTR result = runLoop(dialog, t.id, failed);
-  {
-    std::lock_guard l(win::lock());
-    if (win::Window* o = win::find(top); o && ownerWasEnabled) {
-      o->enabled = true;
-      win::touch(o);
-    }
-  }
-  win::destroyWindow(dialog);
-  win::dropPending(*win::currentQueue(), dialog);
-  if (top && ownerWasEnabled && IsWindowVisible(top)) win::activate(top, WA_ACTIVE);
-  return result;
-}
-
-bool hasResponder() { return currentScript() || personPresent(); }
-
-}  // namespace qv::platform::dialogs
-

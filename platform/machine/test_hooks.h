@@ -72,6 +72,8 @@ struct TestHooks {
   void (*setMaskBltMissing)(bool missing) = nullptr;
   void (*setMsimg32Missing)(bool missing) = nullptr;
   std::vector<std::pair<long, UINT>> (*beeps)() = nullptr;
+  // user32 with no driver (nobody shows the screen or answers it), or with the one loaded.
+  void (*withoutDriver)(bool without) = nullptr;
   // The journal of broadcasts: pid, message, text.
   std::vector<std::tuple<long, UINT, std::string>> (*broadcasts)() = nullptr;
   // The machine root, forgotten when a test machine goes.

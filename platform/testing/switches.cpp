@@ -141,6 +141,7 @@ std::vector<Beep> beeps() {
   for (const auto& [pid, type] : callHook<&H::beeps>("beeps")) out.push_back({pid, type});
   return out;
 }
+void withoutDriver(bool without) { callHook<&H::withoutDriver>("withoutDriver", without); }
 std::vector<Broadcast> broadcasts() {
   std::vector<Broadcast> out;
   for (auto& [pid, message, text] : callHook<&H::broadcasts>("broadcasts")) out.push_back({pid, message, text});

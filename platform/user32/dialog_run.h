@@ -11,7 +11,5 @@ namespace qv::platform::dialogs {
 // was then answered Cancel).
 INT_PTR runTemplate(const rc::DialogTemplate& dialog, HINSTANCE module, HWND owner, DLGPROC procedure,
                     LPARAM initParam, bool* failed, bool ansi = false);
-// Whether a script (a test's or the environment's) or a person answers dialogs now.
-bool hasResponder();
 
 }  // namespace qv::platform::dialogs

@@ -6,6 +6,7 @@
 #include "platform/machine/clock.h"
 #include "platform/system_info.h"
 #include "platform/window.h"
+#include "user32/driver.h"
 #include "user32/window_table.h"
 
 namespace qv::platform::win {
@@ -114,6 +115,18 @@ void sleep(ThreadQueue& q) {
   q.wake.wait_until(l, until, [&] { return !q.incoming.empty() || q.quit; });
 }
 
+// The driver's turn while a thread that shows a top-level window has
+// nothing to do: true when it acted, so the loop looks at its queue again.
+bool idleTurn(ThreadQueue& q) {
+  bool owns = false;
+  {
+    std::lock_guard l(lock());
+    for (HWND h : topLevelWindows())
+      if (Window* w = find(h); w && w->queue.get() == &q) owns = true;
+  }
+  return owns && driver().idleTurn();
+}
+
 BOOL getMessage(MSG* out, HWND filter, UINT first, UINT last) {
   if (!out) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -132,7 +145,7 @@ BOOL getMessage(MSG* out, HWND filter, UINT first, UINT last) {
       q->last = *out;
       return out->message == WM_QUIT ? FALSE : TRUE;
     }
-    if (hostIdle(*q)) continue;
+    if (idleTurn(*q)) continue;
     sleep(*q);
   }
 }
@@ -181,7 +194,7 @@ BOOL WaitMessage() {
   for (;;) {
     MSG m;
     if (win::look(*q, &m, nullptr, 0, 0, false)) return TRUE;
-    if (win::hostIdle(*q)) return TRUE;
+    if (win::idleTurn(*q)) return TRUE;
     win::sleep(*q);
   }
 }

@@ -212,10 +212,6 @@ void dropPending(ThreadQueue& q, HWND window);
 // Handles what other threads sent (not posted) to this thread; true if any.
 bool handleSent(ThreadQueue& q);
 
-// The dialog host's turn while a thread's loop has nothing to do (scripts,
-// the terminal, compositions of the screen): true when it acted, so the loop
-// looks at its queue again; false when the loop may sleep.
-bool hostIdle(ThreadQueue& q);
 // The mouse: where it is, and what TrackMouseEvent is to report (input.cpp).
 POINT cursorPosition();
 void checkTracking(ThreadQueue& q);

@@ -24,6 +24,7 @@
 #include "platform/sync.h"
 #include "platform/machine/test_machine.h"
 #include "platform/machine/wide.h"
+#include "platform/testing/switches.h"
 #include "platform/threads.h"
 #include "platform/window.h"
 
@@ -378,6 +379,42 @@ TEST_F(DialogModule, UnexpectedExhaustedOrOverdueDialogsAreCancelled) {
     EXPECT_EQ(logged[0].answerer, qv::platform::dialogs::Answerer::nobody) << "the log names who answered";
     EXPECT_EQ(logged[0].result, IDCANCEL);
   }
+}
+
+// With no driver nobody shows or answers the screen: a modal dialog fails at
+// once and is answered Cancel (a procedure deaf to it is ended with it), a
+// message box without an answer list is not shown; the host's script waits
+// untouched for when the host drives again.
+TEST_F(DialogModule, WithNoDriverNobodyAnswersAndTheScriptWaits) {
+  std::vector<std::string> faults;
+  DialogScript script([&](const std::string& m) { faults.push_back(m); });
+  script.on(255, {Action::press(1)});
+  auto endsOnCommand = [](HWND dialog, UINT message, WPARAM wParam, LPARAM) -> INT_PTR {
+    if (message == WM_COMMAND) EndDialog(dialog, LOWORD(wParam) == IDCANCEL ? 7 : LOWORD(wParam));
+    return message == WM_INITDIALOG || message == WM_COMMAND;
+  };
+  auto deaf = [](HWND, UINT message, WPARAM, LPARAM) -> INT_PTR { return message == WM_INITDIALOG; };
+  uint64_t before = 0;
+  loggedSince(0, &before);
+  {
+    struct NoDriver {
+      NoDriver() { user32::withoutDriver(true); }
+      ~NoDriver() { user32::withoutDriver(false); }
+    } noDriver;
+    EXPECT_EQ(run(255, endsOnCommand), 7) << "the procedure's own answer to Cancel";
+    EXPECT_EQ(run(255, deaf), IDCANCEL);
+    SetLastError(ERROR_SUCCESS);
+    EXPECT_EQ(MessageBoxW(nullptr, u"sure?", u"QV kd", MB_YESNO), 0);
+    EXPECT_EQ(GetLastError(), ERROR_CANCELLED);
+    ScriptedAnswers answers({IDNO});
+    EXPECT_EQ(MessageBoxW(nullptr, u"sure?", u"QV kd", MB_YESNO), IDNO) << "answer lists are user32's own";
+  }
+  EXPECT_TRUE(faults.empty());
+  EXPECT_EQ(script.remaining(), 1u);
+  EXPECT_TRUE(script.shown().empty());
+  EXPECT_TRUE(loggedSince(before, nullptr).empty()) << "nobody records what nobody shows";
+  EXPECT_EQ(run(255, endsOnCommand), IDOK) << "the host drives again";
+  EXPECT_EQ(script.remaining(), 0u);
 }
 
 TEST_F(DialogModule, ComposesOwnerDrawnItemsAndRecordsTheirText) {

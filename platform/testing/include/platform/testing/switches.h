@@ -275,4 +275,8 @@ struct Broadcast {
 // Every message sent to HWND_BROADCAST on the machine so far, in order.
 std::vector<Broadcast> broadcasts();
 
+// user32 with its null driver (true: no dialog host, scripts or terminal
+// take turns), or with the driver the library installed (false).
+void withoutDriver(bool without);
+
 }  // namespace qv::platform::user32

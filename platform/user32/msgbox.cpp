@@ -1,8 +1,7 @@
-// Dialog boxes from a module's templates, ended by EndDialog, and the
-// dialog host's message boxes: answered by the innermost script of
-// answers of the process, else by the environment's answers, else as a
-// dialog of the host (a dialog script or a person at the terminal); with
-// none of these a box fails at once rather than wait.
+// Message boxes: answered by the innermost script of answers of the
+// process, else by the environment's answers, else shown as a modal dialog
+// when the driver answers dialogs; with none of these a box fails at once
+// rather than wait.
 #include "platform/dialogs.h"
 
 #include <unistd.h>
@@ -24,6 +23,7 @@
 #include "platform/modules.h"
 #include "platform/window.h"
 #include "user32/dialog_run.h"
+#include "user32/driver.h"
 #include "user32/window_table.h"
 #include "platform/machine/dialog_host.h"
 #include "platform/machine/wide.h"
@@ -313,7 +313,7 @@ INT MessageBoxW(HWND owner, LPCWSTR text, LPCWSTR caption, UINT type) {
       return 0;
     }
     lock.unlock();
-    if (!dlg::hasResponder()) {
+    if (!qv::platform::win::driver().answersDialogs()) {
       std::fprintf(stderr, "message box with nobody to answer it: [%s] %s\n", dlg::utf8(box.caption).c_str(),
                    dlg::utf8(box.text).c_str());
       SetLastError(ERROR_CANCELLED);
@@ -362,86 +362,3 @@ std::vector<std::pair<long, UINT>> beeps() {
 
 }  // namespace
 
-namespace {
-
-namespace rc = qv::platform::rc;
-namespace win = qv::platform::win;
-
-// The template's bytes from the module; nothing with the last error set.
-std::optional<rc::DialogTemplate> loadTemplate(HINSTANCE module, LPCWSTR name) {
-  const auto v = reinterpret_cast<ULONG_PTR>(name);
-  std::string key;
-  if ((v >> 16) == 0) {
-    if (v == 0) {
-      SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-      return std::nullopt;
-    }
-    key = "#" + std::to_string(v);
-  } else {
-    size_t n = 0;
-    while (n < rc::kMaxNameBytes && name[n]) ++n;
-    auto u = qv::platform::utf16ToUtf8(std::u16string_view(name, n));
-    if (!u) {
-      SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-      return std::nullopt;
-    }
-    key = *u;
-  }
-  HRSRC r = FindResourceA(module, key.c_str(), RT_DIALOG);
-  if (!r) return std::nullopt;
-  HGLOBAL g = LoadResource(module, r);
-  const void* bytes = g ? LockResource(g) : nullptr;
-  if (!bytes) return std::nullopt;
-  std::string why;
-  auto t = rc::decodeDialog({static_cast<const uint8_t*>(bytes), SizeofResource(module, r)}, &why);
-  if (!t) {
-    std::fprintf(stderr, "dialog %s: %s\n", key.c_str(), why.c_str());
-    SetLastError(ERROR_BAD_FORMAT);
-    return std::nullopt;
-  }
-  t->id = static_cast<WORD>((v >> 16) == 0 ? v : 0);
-  return t;
-}
-
-}  // namespace
-
-INT_PTR DialogBoxParamW(HINSTANCE module, LPCWSTR name, HWND owner, DLGPROC procedure, LPARAM initParam) {
-  try {
-    if (!procedure) {
-      SetLastError(ERROR_INVALID_PARAMETER);
-      return -1;
-    }
-    auto t = loadTemplate(module, name);
-    if (!t) return -1;
-    bool failed = false;
-    return qv::platform::dialogs::runTemplate(*t, module, owner, procedure, initParam, &failed);
-  } catch (const std::bad_alloc&) {
-    SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-    return -1;
-  }
-}
-
-BOOL EndDialog(HWND dialog, INT_PTR result) {
-  std::shared_ptr<win::ThreadQueue> q;
-  {
-    std::lock_guard l(win::lock());
-    win::Window* d = win::find(dialog);
-    if (!d || !d->isDialog) {
-      SetLastError(ERROR_INVALID_WINDOW_HANDLE);
-      return FALSE;
-    }
-    if (!d->ended) {
-      d->ended = true;
-      d->result = result;
-    }
-    q = d->queue;
-  }
-  std::lock_guard l(q->m);
-  q->wake.notify_all();
-  return TRUE;
-}
-
-LONG GetDialogBaseUnits() {
-  // A dialog unit is a quarter of the base width and an eighth of its height.
-  return static_cast<LONG>((static_cast<DWORD>(win::unitsToY(8)) << 16) | (static_cast<DWORD>(win::unitsToX(4)) & 0xFFFF));
-}

@@ -1,0 +1,69 @@
+// The null driver and the one installed.
+#include "user32/driver.h"
+
+#include <atomic>
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "platform/machine/wide.h"
+#include "machine/test_hooks.h"
+#include "platform/window.h"
+#include "user32/window_table.h"
+
+namespace qv::platform::win {
+
+namespace {
+
+std::atomic<Driver*>& installed() {
+  static std::atomic<Driver*> d{nullptr};
+  return d;
+}
+
+Driver& nullDriver() {
+  static Driver d;
+  return d;
+}
+
+void withoutDriver(bool without) {
+  static Driver* loaded = nullptr;
+  if (without && !loaded) loaded = setDriver(nullptr);
+  if (!without && loaded) setDriver(std::exchange(loaded, nullptr));
+}
+
+[[maybe_unused]] const bool hooked = (hooks::testHooks().withoutDriver = &withoutDriver, true);
+
+}  // namespace
+
+bool Driver::idleTurn() { return false; }
+
+bool Driver::answersDialogs() { return false; }
+
+ModalStep Driver::nextAction(ModalRun& run) {
+  std::u16string caption(256, u'\0');
+  caption.resize(static_cast<size_t>(std::max(0, GetWindowTextW(run.dialog, caption.data(), 256))));
+  std::fprintf(stderr, "dialog %u \"%s\" has nobody to answer it: answered Cancel\n", run.dialogId,
+               utf16ToUtf8(caption).value_or("?").c_str());
+  return {ModalStep::Kind::cancel, {}};
+}
+
+void Driver::screenChanged(ModalRun& run) { takeChange(run.dialog); }
+
+void Driver::modalEnded(ModalRun&) {}
+
+Driver* setDriver(Driver* d) {
+  Driver* previous = installed().exchange(d);
+  return previous ? previous : &nullDriver();
+}
+
+Driver& driver() {
+  Driver* d = installed().load();
+  return d ? *d : nullDriver();
+}
+
+void takeChange(HWND dialog) {
+  std::lock_guard l(lock());
+  if (Window* d = find(dialog)) d->dirty = false;
+}
+
+}  // namespace qv::platform::win
