@@ -60,6 +60,20 @@ TEST(Drawing, NegativeHeightsAreCharacterHeights) {
   DeleteObject(cell);
 }
 
+TEST(Drawing, TheScreenContextIsAsLargeAsTheScreen) {
+  ScopedMachine machine;
+  HDC dc = CreateCompatibleDC(nullptr);
+  EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 1024);
+  EXPECT_EQ(GetDeviceCaps(dc, VERTRES), 768);
+  screen::setScreenSize(800, 600);
+  EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 800);
+  EXPECT_EQ(GetDeviceCaps(dc, VERTRES), 600);
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 800) << "the windows see the display's size";
+  screen::setScreenSize(0, 0);
+  EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 1024);
+  DeleteDC(dc);
+}
+
 TEST(Drawing, TextMeasuresBreaksCentresAndEndsWithAnEllipsis) {
   Canvas c(400, 200);
   auto measure = [&](const char* text, UINT format, LONG width) {

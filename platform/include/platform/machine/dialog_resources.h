@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/machine/painting.h"
+
 namespace qv::platform::rc {
 
 inline constexpr uint16_t kBitmapType = 2;
@@ -21,8 +23,8 @@ inline constexpr size_t kMaxControls = 255;
 inline constexpr size_t kMaxTextUnits = 1024;
 inline constexpr int kMaxDialogUnits = 4096;
 inline constexpr size_t kMaxClassUnits = 256;
-// Limits of a bitmap.
-inline constexpr uint32_t kMaxBitmapSide = 8192;
+// Limits of a bitmap: a resource becomes a bitmap of gdi32.
+inline constexpr uint32_t kMaxBitmapSide = gdi::kMaxBitmapSide;
 
 enum class ControlKind : uint8_t {
   pushButton,
