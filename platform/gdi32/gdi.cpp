@@ -5,8 +5,8 @@
 #include <utility>
 
 #include "gdi32/gdi_objects.h"
+#include "machine/wide_text.h"
 #include "platform/lasterror.h"
-#include "user32/window_table.h"
 
 namespace qv::platform::gdi {
 
@@ -173,6 +173,11 @@ LOGFONTW guiFont() {
   return f;
 }
 
+LOGFONTW fontOf(Dc* dc) {
+  GdiObject* f = object(dc->state.font);
+  return f ? f->font : guiFont();
+}
+
 HBRUSH stockBrush(COLORREF colour) {
   static std::unordered_map<COLORREF, HGDIOBJ> brushes;
   std::lock_guard l(lock());
@@ -187,7 +192,7 @@ HBRUSH stockBrush(COLORREF colour) {
   return h;
 }
 
-HDC windowContext(std::shared_ptr<Surface> target, POINT origin, RECT clip, std::vector<dialogs::DrawnText>* sink,
+HDC windowContext(std::shared_ptr<Surface> target, POINT origin, RECT clip, std::vector<DrawnText>* sink,
                   INT controlId) {
   std::lock_guard l(lock());
   auto dc = std::make_unique<Dc>();
@@ -202,7 +207,7 @@ HDC windowContext(std::shared_ptr<Surface> target, POINT origin, RECT clip, std:
 
 void recordText(Dc* dc, std::u16string_view text, LONG x, LONG y, const LOGFONTW& font) {
   if (!dc->sink) return;
-  dialogs::DrawnText d;
+  DrawnText d;
   d.text = std::u16string(text);
   d.x = x + (dc->recordOnTarget ? dc->origin.x : 0);
   d.y = y + (dc->recordOnTarget ? dc->origin.y : 0);
@@ -374,6 +379,37 @@ INT GetObjectW(HGDIOBJ handle, INT size, LPVOID buffer) {
   return 0;
 }
 
+INT GetObjectA(HGDIOBJ object, INT size, LPVOID buffer) {
+  LOGFONTW w{};
+  {
+    std::lock_guard l(gdi::lock());
+    GdiObject* o = gdi::object(object);
+    if (!o) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return 0;
+    }
+    if (o->kind != GdiObject::Kind::font) {
+      // Bitmaps read the same in both forms.
+      goto other;
+    }
+    w = o->font;
+  }
+  {
+    if (!buffer) return sizeof(LOGFONTA);
+    if (size < static_cast<INT>(sizeof(LOGFONTA))) return 0;
+    LOGFONTA a{};
+    std::memcpy(&a, &w, offsetof(LOGFONTA, lfFaceName));
+    size_t n = 0;
+    while (n < LF_FACESIZE - 1 && w.lfFaceName[n]) ++n;
+    const std::string face = qv::platform::ansi::narrow(std::u16string_view(w.lfFaceName, n));
+    std::memcpy(a.lfFaceName, face.data(), face.size());
+    std::memcpy(buffer, &a, sizeof a);
+    return sizeof(LOGFONTA);
+  }
+other:
+  return GetObjectW(object, size, buffer);
+}
+
 HFONT CreateFontIndirectW(const LOGFONTW* font) {
   if (!font) {
     SetLastError(ERROR_INVALID_PARAMETER);
@@ -384,6 +420,41 @@ HFONT CreateFontIndirectW(const LOGFONTW* font) {
   o->kind = GdiObject::Kind::font;
   o->font = *font;
   return gdi::addObject(std::move(o));
+}
+
+HFONT CreateFontIndirectA(const LOGFONTA* font) {
+  if (!font) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return nullptr;
+  }
+  LOGFONTW w{};
+  std::memcpy(&w, font, offsetof(LOGFONTA, lfFaceName));
+  size_t n = 0;
+  while (n < LF_FACESIZE - 1 && font->lfFaceName[n]) ++n;
+  const std::u16string face = qv::platform::ansi::widen(std::string_view(font->lfFaceName, n));
+  std::copy(face.begin(), face.end(), w.lfFaceName);
+  return CreateFontIndirectW(&w);
+}
+
+HFONT CreateFontA(INT height, INT width, INT escapement, INT orientation, INT weight, DWORD italic, DWORD underline,
+                  DWORD strikeOut, DWORD charSet, DWORD outPrecision, DWORD clipPrecision, DWORD quality,
+                  DWORD pitchAndFamily, LPCSTR face) {
+  LOGFONTA f{};
+  f.lfHeight = height;
+  f.lfWidth = width;
+  f.lfEscapement = escapement;
+  f.lfOrientation = orientation;
+  f.lfWeight = weight;
+  f.lfItalic = static_cast<BYTE>(italic);
+  f.lfUnderline = static_cast<BYTE>(underline);
+  f.lfStrikeOut = static_cast<BYTE>(strikeOut);
+  f.lfCharSet = static_cast<BYTE>(charSet);
+  f.lfOutPrecision = static_cast<BYTE>(outPrecision);
+  f.lfClipPrecision = static_cast<BYTE>(clipPrecision);
+  f.lfQuality = static_cast<BYTE>(quality);
+  f.lfPitchAndFamily = static_cast<BYTE>(pitchAndFamily);
+  if (face) std::strncpy(f.lfFaceName, face, LF_FACESIZE - 1);
+  return CreateFontIndirectA(&f);
 }
 
 HBRUSH CreateSolidBrush(COLORREF colour) {
@@ -397,7 +468,7 @@ HBRUSH CreateSolidBrush(COLORREF colour) {
 namespace qv::platform::gdi {
 namespace {
 
-constexpr LONG kMaxSide = static_cast<LONG>(qv::platform::rc::kMaxBitmapSide);
+constexpr LONG kMaxSide = static_cast<LONG>(kMaxBitmapSide);
 
 }  // namespace
 
@@ -551,13 +622,21 @@ BOOL TextOutW(HDC handle, INT x, INT y, LPCWSTR text, INT length) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  GdiObject* f = gdi::object(dc->state.font);
-  const LOGFONTW font = f ? f->font : gdi::guiFont();
+  const LOGFONTW font = gdi::fontOf(dc);
   const std::u16string_view t(text, static_cast<size_t>(length));
   const COLORREF* background = dc->state.backgroundMode == OPAQUE ? &dc->state.background : nullptr;
   gdi::drawText(s, gdi::clipFor(dc, s), dc->origin.x + x, dc->origin.y + y, t, font, dc->state.text, background);
   gdi::recordText(dc, t, x, y, font);
   return TRUE;
+}
+
+BOOL TextOutA(HDC dc, INT x, INT y, LPCSTR text, INT length) {
+  if (!text || length < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const std::u16string w = qv::platform::ansi::widen(std::string_view(text, static_cast<size_t>(length)));
+  return TextOutW(dc, x, y, w.c_str(), static_cast<INT>(w.size()));
 }
 
 BOOL GetTextExtentPoint32W(HDC handle, LPCWSTR text, INT length, SIZE* size) {
@@ -571,10 +650,18 @@ BOOL GetTextExtentPoint32W(HDC handle, LPCWSTR text, INT length, SIZE* size) {
     SetLastError(ERROR_INVALID_HANDLE);
     return FALSE;
   }
-  GdiObject* f = gdi::object(dc->state.font);
-  *size = gdi::drawText(nullptr, {}, 0, 0, std::u16string_view(text, static_cast<size_t>(length)),
-                        f ? f->font : gdi::guiFont(), 0, nullptr);
+  *size = gdi::drawText(nullptr, {}, 0, 0, std::u16string_view(text, static_cast<size_t>(length)), gdi::fontOf(dc), 0,
+                        nullptr);
   return TRUE;
+}
+
+BOOL GetTextExtentPoint32A(HDC dc, LPCSTR text, INT length, SIZE* size) {
+  if (!text || length < 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  const std::u16string w = qv::platform::ansi::widen(std::string_view(text, static_cast<size_t>(length)));
+  return GetTextExtentPoint32W(dc, w.c_str(), static_cast<INT>(w.size()), size);
 }
 
 BOOL BitBlt(HDC target, INT x, INT y, INT width, INT height, HDC source, INT sx, INT sy, DWORD rop) {

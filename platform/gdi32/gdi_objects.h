@@ -1,5 +1,6 @@
-// Internals of painting shared by the GDI calls, the text renderer and the
-// composition of dialogs.
+// Internals of painting shared by the GDI calls, the text renderer and, above
+// them, user32's painting and the composition of dialogs. Nothing here
+// reaches up into user32 or the dialog host.
 #pragma once
 
 #include <memory>
@@ -7,13 +8,12 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine/dialog_host.h"
-#include "platform/machine/dialog_resources.h"
 #include "platform/gdi.h"
+#include "platform/machine/painting.h"
 
 namespace qv::platform::gdi {
 
-// Pixels as in rc::Image (RGBA in memory); a mask holds only black and white.
+// Pixels RGBA in memory; a mask holds only black and white.
 struct Surface {
   LONG width = 0;
   LONG height = 0;
@@ -60,7 +60,7 @@ struct Dc {
   bool memory = false;
   POINT origin{};  // of the context's (0, 0) on the target
   RECT clip{};     // on the target
-  std::vector<dialogs::DrawnText>* sink = nullptr;
+  std::vector<DrawnText>* sink = nullptr;
   INT controlId = 0;
   bool recordOnTarget = false;  // texts recorded in the target's coordinates (the system's own drawing)
   HGDIOBJ ownBitmap = nullptr;  // a memory context's first bitmap
@@ -88,12 +88,17 @@ bool blit(HDC target, INT x, INT y, INT width, INT height, HDC source, INT sx, I
           const COLORREF* key = nullptr);
 
 // A context over (part of) a surface, for a window's picture; delete with DeleteDC.
-HDC windowContext(std::shared_ptr<Surface> target, POINT origin, RECT clip, std::vector<dialogs::DrawnText>* sink,
+HDC windowContext(std::shared_ptr<Surface> target, POINT origin, RECT clip, std::vector<DrawnText>* sink,
                   INT controlId);
 // A stock brush of the colour (never deleted), one per colour.
 HBRUSH stockBrush(COLORREF colour);
 // The logical font of the stock GUI font.
 LOGFONTW guiFont();
+// The font selected into the context, else the GUI font. Lock held.
+LOGFONTW fontOf(Dc* dc);
+
+// The screen's size in pixels, as the display gives it to every context and window.
+SIZE screenSize();
 
 // Text: draws (or, with a null surface, only measures) one line; returns its size.
 SIZE drawText(Surface* surface, const RECT& clip, LONG x, LONG y, std::u16string_view text, const LOGFONTW& font,

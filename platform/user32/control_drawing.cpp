@@ -58,7 +58,7 @@ void frame(Canvas& c, RECT r, COLORREF colour, LONG thickness) {
 void text(Canvas& c, RECT clip, LONG x, LONG y, const std::u16string& t, COLORREF colour) {
   gdi::drawText(c.picture.get(), clipped(c, clip), x, y, t, c.font, colour, nullptr);
   if (!c.texts) return;
-  dialogs::DrawnText d;
+  gdi::DrawnText d;
   d.text = t;
   d.x = x;
   d.y = y;

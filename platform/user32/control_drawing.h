@@ -21,7 +21,7 @@ struct Canvas {
   std::shared_ptr<gdi::Surface> picture;
   RECT bounds{};  // the control's client area on the picture
   RECT clip{};
-  std::vector<dialogs::DrawnText>* texts = nullptr;
+  std::vector<gdi::DrawnText>* texts = nullptr;
   INT controlId = 0;
   LOGFONTW font{};
   COLORREF textColour = RGB(0, 0, 0);

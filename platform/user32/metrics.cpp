@@ -1,36 +1,19 @@
-// The screen, the fixed non-client metrics and the system colours.
+// The screen's metrics (its size is the display's), the fixed non-client
+// metrics and the system colours.
 #include <iterator>
 
 #include "gdi32/gdi_objects.h"
-#include "machine/switches.h"
-#include "machine/test_hooks.h"
 #include "platform/window.h"
 #include "user32/window_table.h"
 
 namespace {
 
+namespace gdi = qv::platform::gdi;
 namespace win = qv::platform::win;
 
-constexpr INT kDefaultScreenWidth = 1024;
-constexpr INT kDefaultScreenHeight = 768;
-constexpr std::string_view kScreenWidth = "screen_width";
-constexpr std::string_view kScreenHeight = "screen_height";
 constexpr INT kScrollBarWidth = 17;
 constexpr INT kIconSide = 32;
 constexpr INT kSmallIconSide = 16;
-
-// The screen is set on the machine so that a program a test starts sees it too.
-INT screenSide(std::string_view name, INT fallback) {
-  const int64_t v = qv::platform::switches::value(name);
-  return v > 0 && v <= 16384 ? static_cast<INT>(v) : fallback;
-}
-
-void setScreenSize(INT width, INT height) {
-  qv::platform::switches::set(kScreenWidth, width > 0 ? width : 0);
-  qv::platform::switches::set(kScreenHeight, height > 0 ? height : 0);
-}
-
-[[maybe_unused]] const bool hooked = (qv::platform::hooks::testHooks().setScreenSize = &setScreenSize, true);
 
 // The colours of the system's classic scheme, by index.
 constexpr COLORREF kSystemColours[] = {
@@ -68,9 +51,9 @@ constexpr COLORREF kSystemColours[] = {
 INT GetSystemMetrics(INT index) {
   switch (index) {
     case SM_CXSCREEN:
-    case SM_CXFULLSCREEN: return screenSide(kScreenWidth, kDefaultScreenWidth);
-    case SM_CYSCREEN: return screenSide(kScreenHeight, kDefaultScreenHeight);
-    case SM_CYFULLSCREEN: return screenSide(kScreenHeight, kDefaultScreenHeight) - win::kCaptionHeight;
+    case SM_CXFULLSCREEN: return gdi::screenSize().cx;
+    case SM_CYSCREEN: return gdi::screenSize().cy;
+    case SM_CYFULLSCREEN: return gdi::screenSize().cy - win::kCaptionHeight;
     case SM_CXVSCROLL:
     case SM_CYHSCROLL: return kScrollBarWidth;
     case SM_CYCAPTION: return win::kCaptionHeight;

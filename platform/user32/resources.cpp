@@ -8,6 +8,7 @@
 #include "machine/wide_text.h"
 #include "platform/gdi.h"
 #include "platform/lasterror.h"
+#include "platform/machine/dialog_resources.h"
 #include "platform/machine/resource_container.h"
 #include "platform/modules.h"
 

@@ -40,7 +40,7 @@ void frameSurface(gdi::Surface& s, RECT r, COLORREF c, LONG thickness) {
 
 // The frame, caption and client edge of a window whose window rectangle is `r` on the target.
 void paintNonClient(gdi::Surface& s, RECT r, DWORD style, DWORD exStyle, const std::u16string& caption,
-                    std::vector<dialogs::DrawnText>* texts) {
+                    std::vector<gdi::DrawnText>* texts) {
   const RECT n = nonClient(style, exStyle);
   const LONG frame = std::min(n.left, (style & WS_CHILD) ? 1 : kFrame);
   if (frame > 0) frameSurface(s, r, kFrameColour, frame);
@@ -52,7 +52,7 @@ void paintNonClient(gdi::Surface& s, RECT r, DWORD style, DWORD exStyle, const s
     gdi::drawText(&s, intersect(bar, {0, 0, s.width, s.height}), bar.left + kCaptionTextLeft, bar.top + kCaptionTextTop,
                   caption, font, GetSysColor(COLOR_CAPTIONTEXT), nullptr);
     if (texts) {
-      dialogs::DrawnText d;
+      gdi::DrawnText d;
       d.text = caption;
       d.x = bar.left + kCaptionTextLeft;
       d.y = bar.top + kCaptionTextTop;
@@ -77,7 +77,7 @@ struct Painted {
 
 // Paints a window and then its visible children.
 void paintTree(HWND window, const std::shared_ptr<gdi::Surface>& target, POINT windowAt, RECT clip,
-               std::vector<dialogs::DrawnText>* texts, bool top) {
+               std::vector<gdi::DrawnText>* texts, bool top) {
   DWORD style = 0, exStyle = 0;
   std::u16string caption;
   RECT client{};
@@ -132,7 +132,7 @@ void paintTree(HWND window, const std::shared_ptr<gdi::Surface>& target, POINT w
 }  // namespace
 
 void composeWindow(HWND top, const std::shared_ptr<gdi::Surface>& target, POINT at,
-                   std::vector<dialogs::DrawnText>* texts) {
+                   std::vector<gdi::DrawnText>* texts) {
   auto q = currentQueue();
   q->composing = true;
   paintTree(top, target, at, {0, 0, target->width, target->height}, texts, true);
@@ -141,7 +141,7 @@ void composeWindow(HWND top, const std::shared_ptr<gdi::Surface>& target, POINT 
   if (Window* w = find(top)) w->dirty = false;
 }
 
-std::shared_ptr<gdi::Surface> composeScreen(std::vector<dialogs::DrawnText>* texts) {
+std::shared_ptr<gdi::Surface> composeScreen(std::vector<gdi::DrawnText>* texts) {
   const LONG width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
   auto screen = std::make_shared<gdi::Surface>(width, height, false, gdi::pixelOf(GetSysColor(COLOR_BACKGROUND)));
   std::vector<std::pair<HWND, POINT>> shown;
@@ -198,7 +198,7 @@ HDC compositionContext(HWND window) {
   std::shared_ptr<gdi::Surface> target;
   POINT origin{};
   RECT clip{};
-  std::vector<qv::platform::dialogs::DrawnText>* sink = nullptr;
+  std::vector<qv::platform::gdi::DrawnText>* sink = nullptr;
   INT id = 0;
   {
     std::lock_guard g(gdi::lock());

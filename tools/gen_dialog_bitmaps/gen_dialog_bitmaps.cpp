@@ -19,7 +19,7 @@
 #include <vector>
 
 #include "gauges.h"
-#include "platform/machine/dialog_resources.h"
+#include "rescomp/resource_encoders.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine/dialog_resources.h"
+#include "rescomp/resource_encoders.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 //
 //   rescomp OUTPUT (NAME TYPE INPUT | --strings FILE | --dialogs FILE | --bitmap ID FILE) ...
 //
-// A dialogs file is a dialog script (platform/dialog_resources.h); each of
+// A dialogs file is a dialog script (rescomp/dialog_script.h); each of
 // its dialogs becomes an RT_DIALOG resource named by its id. A bitmap is an
 // uncompressed 24- or 32-bit .bmp file, stored as the RT_BITMAP resource
 // ID (#nnn or a name) without its file header.
@@ -19,7 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine/dialog_resources.h"
+#include "rescomp/dialog_script.h"
+#include "rescomp/resource_encoders.h"
 #include "platform/machine/resource_container.h"
 #include "platform/machine/wide.h"
 

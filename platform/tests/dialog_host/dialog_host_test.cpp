@@ -16,7 +16,8 @@
 
 #include "platform/machine/clock.h"
 #include "platform/machine/dialog_host.h"
-#include "platform/machine/dialog_resources.h"
+#include "rescomp/dialog_script.h"
+#include "rescomp/resource_encoders.h"
 #include "platform/gdi.h"
 #include "platform/handles.h"
 #include "platform/commctrl.h"

@@ -6,7 +6,8 @@
 
 #include "fuzz_check.h"
 #include "platform/machine/dialog_host.h"
-#include "platform/machine/dialog_resources.h"
+#include "rescomp/dialog_script.h"
+#include "rescomp/resource_encoders.h"
 
 namespace rc = qv::platform::rc;
 

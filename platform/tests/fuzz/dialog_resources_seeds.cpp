@@ -3,7 +3,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/machine/dialog_resources.h"
+#include "rescomp/dialog_script.h"
+#include "rescomp/resource_encoders.h"
 #include "seed_writer.h"
 
 namespace rc = qv::platform::rc;

@@ -9,7 +9,7 @@
 
 #include "platform/gdi.h"
 #include "platform/lasterror.h"
-#include "platform/machine/dialog_resources.h"
+#include "rescomp/resource_encoders.h"
 #include "platform/machine/resource_container.h"
 #include "platform/machine/test_machine.h"
 #include "platform/modules.h"
@@ -58,6 +58,20 @@ TEST(Drawing, NegativeHeightsAreCharacterHeights) {
   EXPECT_STREQ(back.lfFaceName, "Arial");
   DeleteObject(character);
   DeleteObject(cell);
+}
+
+TEST(Drawing, TheScreenContextIsAsLargeAsTheScreen) {
+  ScopedMachine machine;
+  HDC dc = CreateCompatibleDC(nullptr);
+  EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 1024);
+  EXPECT_EQ(GetDeviceCaps(dc, VERTRES), 768);
+  screen::setScreenSize(800, 600);
+  EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 800);
+  EXPECT_EQ(GetDeviceCaps(dc, VERTRES), 600);
+  EXPECT_EQ(GetSystemMetrics(SM_CXSCREEN), 800) << "the windows see the display's size";
+  screen::setScreenSize(0, 0);
+  EXPECT_EQ(GetDeviceCaps(dc, HORZRES), 1024);
+  DeleteDC(dc);
 }
 
 TEST(Drawing, TextMeasuresBreaksCentresAndEndsWithAnEllipsis) {

@@ -4,7 +4,8 @@
 #include <string>
 
 #include "platform/machine/dialog_host.h"
-#include "platform/machine/dialog_resources.h"
+#include "rescomp/dialog_script.h"
+#include "rescomp/resource_encoders.h"
 #include "platform/modules.h"
 #include "platform/machine/resource_container.h"
 #include "platform/machine/test_machine.h"

@@ -20,7 +20,7 @@
 #include "framework/wnd.h"
 #include "platform/gdi.h"
 #include "platform/machine/dialog_host.h"
-#include "platform/machine/dialog_resources.h"
+#include "rescomp/resource_encoders.h"
 #include "platform/machine/resource_container.h"
 #include "platform/machine/test_machine.h"
 #include "platform/modules.h"

@@ -65,6 +65,7 @@
 #include <vector>
 
 #include "platform/gdi.h"
+#include "platform/machine/painting.h"
 
 namespace qv::platform::dialogs {
 
@@ -88,19 +89,8 @@ struct ControlView {
   INT selection = -1;
 };
 
-// A string drawn, where (in the coordinates of the context that drew it)
-// and with which font; controlId is the control whose item was drawn (0:
-// the dialog itself or a context of no window).
-struct DrawnText {
-  std::u16string text;
-  INT x = 0;
-  INT y = 0;
-  LONG height = 0;
-  LONG width = 0;
-  LONG weight = 0;
-  std::u16string face;
-  INT controlId = 0;
-};
+// The strings a picture drew, as painting records them (painting.h).
+using DrawnText = gdi::DrawnText;
 
 // The screen as the last step composed it: its picture (PNG bytes) and
 // the window tree (the text of step-NNN.txt).

@@ -1,15 +1,17 @@
-// Dialog templates and bitmaps as resources: the dialog script that
-// tools/rescomp reads, the template bytes it stores (RT_DIALOG) and the
-// device-independent bitmaps it stores (RT_BITMAP). The byte layouts are
-// drawn in dialog_resources.cpp beside the codecs.
+// Dialog templates and bitmaps as resources: the template bytes that
+// tools/rescomp stores (RT_DIALOG) and the device-independent bitmaps it
+// stores (RT_BITMAP), and their decoders. The byte layouts are drawn in
+// user32/dialog_resources.cpp beside the decoders; the dialog script and the
+// encoders are the resource compiler's (tools/rescomp).
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
-#include <string_view>
 #include <vector>
+
+#include "platform/machine/painting.h"
 
 namespace qv::platform::rc {
 
@@ -20,8 +22,9 @@ inline constexpr uint16_t kDialogType = 5;
 inline constexpr size_t kMaxControls = 255;
 inline constexpr size_t kMaxTextUnits = 1024;
 inline constexpr int kMaxDialogUnits = 4096;
-// Limits of a bitmap.
-inline constexpr uint32_t kMaxBitmapSide = 8192;
+inline constexpr size_t kMaxClassUnits = 256;
+// Limits of a bitmap: a resource becomes a bitmap of gdi32.
+inline constexpr uint32_t kMaxBitmapSide = gdi::kMaxBitmapSide;
 
 enum class ControlKind : uint8_t {
   pushButton,
@@ -48,6 +51,10 @@ inline constexpr uint8_t kControlGroup = 0x04;
 inline constexpr uint8_t kControlNumber = 0x08;
 inline constexpr uint8_t kControlFlagMask = 0x0F;
 
+// What a template's bytes start with.
+inline constexpr uint8_t kTemplateMagic[4] = {'Q', 'V', 'D', 'L'};
+inline constexpr uint16_t kTemplateVersion = 2;
+
 struct ControlTemplate {
   int32_t id = 0;
   ControlKind kind = ControlKind::leftText;
@@ -69,24 +76,7 @@ struct DialogTemplate {
   std::vector<ControlTemplate> controls;
 };
 
-// A dialog script (UTF-8):
-//   DIALOG <id 1..65535> <x> <y> <width> <height> "<caption>" [STYLE <hex>] [EXSTYLE <hex>]
-//     <KIND> <control id> "<text>" <x> <y> <width> <height> [DISABLED] [HIDDEN] [GROUP] [NUMBER]
-//     CONTROL <control id> "<text>" "<class>" <style hex> <x> <y> <width> <height> [EXSTYLE <hex>]
-//     ICON <control id> "<icon: #id or name>" <x> <y> <width> <height>
-//   END
-// STYLE gives the dialog's style exactly (WS_CHILD for a page); without it a
-// dialog is a captioned pop-up. CONTROL keeps its class and styles exactly
-// (WS_VISIBLE shows it); ICON is a visible icon static (SS_ICON). Hex
-// numbers are written 0x1234ABCD.
-// KIND: PUSHBUTTON DEFPUSHBUTTON CHECKBOX RADIOBUTTON GROUPBOX OWNERDRAW LTEXT
-// CTEXT EDITTEXT COMBOBOX SCROLLBAR (vertical). Positions are dialog units 0..4096; control ids
-// -1..65535. In quoted text \" \\ \n stand for a quote, a backslash and a
-// line feed. Lines starting with ';' and empty lines are skipped. Nothing
-// (and *why naming the line) on the first fault.
-[[nodiscard]] std::optional<std::vector<DialogTemplate>> parseDialogScript(std::string_view text, std::string* why);
-
-std::vector<uint8_t> encodeDialog(const DialogTemplate& dialog);
+// The template in `bytes`; nothing (and *why) when they break the layout or a limit.
 [[nodiscard]] std::optional<DialogTemplate> decodeDialog(std::span<const uint8_t> bytes, std::string* why);
 
 // An image of 32-bit pixels, top row first; each pixel holds red, green,
@@ -100,11 +90,5 @@ struct Image {
 // A device-independent bitmap as stored in a resource: BITMAPINFOHEADER and
 // its pixels (24 or 32 bits, uncompressed, rows bottom-up or top-down).
 [[nodiscard]] std::optional<Image> decodeDib(std::span<const uint8_t> bytes, std::string* why);
-// A .bmp file: its 14-byte file header and a DIB.
-[[nodiscard]] std::optional<std::span<const uint8_t>> dibOfBmpFile(std::span<const uint8_t> bytes, std::string* why);
-// The 24-bit bottom-up DIB of an image (alpha dropped).
-std::vector<uint8_t> encodeDib(const Image& image);
-// The same as a .bmp file, as dibOfBmpFile reads it.
-std::vector<uint8_t> encodeBmpFile(const Image& image);
 
 }  // namespace qv::platform::rc
