@@ -175,63 +175,59 @@ INT_PTR runTemplate(const rc::DialogTemplate& t, HINSTANCE module, HWND owner, D
 
 }  // namespace qv::platform::dialogs
 
+namespace win = qv::platform::win;
+
 namespace {
 
 namespace rc = qv::platform::rc;
-namespace win = qv::platform::win;
 
-// The template's bytes from the module; nothing with the last error set.
-std::optional<rc::DialogTemplate> loadTemplate(HINSTANCE module, LPCWSTR name) {
-  const auto v = reinterpret_cast<ULONG_PTR>(name);
-  std::string key;
-  if ((v >> 16) == 0) {
-    if (v == 0) {
-      SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-      return std::nullopt;
-    }
-    key = "#" + std::to_string(v);
-  } else {
-    size_t n = 0;
-    while (n < rc::kMaxNameBytes && name[n]) ++n;
-    auto u = qv::platform::utf16ToUtf8(std::u16string_view(name, n));
-    if (!u) {
-      SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
-      return std::nullopt;
-    }
-    key = *u;
-  }
-  HRSRC r = FindResourceA(module, key.c_str(), RT_DIALOG);
-  if (!r) return std::nullopt;
-  HGLOBAL g = LoadResource(module, r);
-  const void* bytes = g ? LockResource(g) : nullptr;
-  if (!bytes) return std::nullopt;
-  std::string why;
-  auto t = rc::decodeDialog({static_cast<const uint8_t*>(bytes), SizeofResource(module, r)}, &why);
-  if (!t) {
-    std::fprintf(stderr, "dialog %s: %s\n", key.c_str(), why.c_str());
-    SetLastError(ERROR_BAD_FORMAT);
-    return std::nullopt;
-  }
-  t->id = static_cast<WORD>((v >> 16) == 0 ? v : 0);
-  return t;
-}
-
-}  // namespace
-
-INT_PTR DialogBoxParamW(HINSTANCE module, LPCWSTR name, HWND owner, DLGPROC procedure, LPARAM initParam) {
+// A dialog box from a template `load` gives: -1 when there is none.
+template <class Load>
+INT_PTR dialogBox(Load load, HINSTANCE module, HWND owner, DLGPROC procedure, LPARAM initParam, bool ansi) {
   try {
     if (!procedure) {
       SetLastError(ERROR_INVALID_PARAMETER);
       return -1;
     }
-    auto t = loadTemplate(module, name);
+    auto t = load();
     if (!t) return -1;
     bool failed = false;
-    return qv::platform::dialogs::runTemplate(*t, module, owner, procedure, initParam, &failed);
+    return qv::platform::dialogs::runTemplate(*t, module, owner, procedure, initParam, &failed, ansi);
   } catch (const std::bad_alloc&) {
     SetLastError(ERROR_NOT_ENOUGH_MEMORY);
     return -1;
   }
+}
+
+// A name or an id as the A loader takes it; empty for a name no module holds.
+std::optional<std::string> narrowName(LPCWSTR name) {
+  size_t n = 0;
+  while (n < rc::kMaxNameBytes && name[n]) ++n;
+  return qv::platform::utf16ToUtf8(std::u16string_view(name, n));
+}
+
+}  // namespace
+
+INT_PTR DialogBoxParamW(HINSTANCE module, LPCWSTR name, HWND owner, DLGPROC procedure, LPARAM initParam) {
+  auto load = [&]() -> std::optional<rc::DialogTemplate> {
+    if ((reinterpret_cast<ULONG_PTR>(name) >> 16) == 0) return win::loadTemplate(module, reinterpret_cast<LPCSTR>(name));
+    const auto key = narrowName(name);
+    if (!key) {
+      SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+      return std::nullopt;
+    }
+    return win::loadTemplate(module, key->c_str());
+  };
+  return dialogBox(load, module, owner, procedure, initParam, false);
+}
+
+INT_PTR DialogBoxParamA(HINSTANCE module, LPCSTR name, HWND owner, DLGPROC procedure, LPARAM initParam) {
+  return dialogBox([&] { return win::loadTemplate(module, name); }, module, owner, procedure, initParam, true);
+}
+
+INT_PTR DialogBoxIndirectParamA(HINSTANCE module, const void* dialogTemplate, HWND owner, DLGPROC procedure,
+                                LPARAM initParam) {
+  return dialogBox([&] { return win::templateAt(module, dialogTemplate); }, module, owner, procedure, initParam, true);
 }
 
 BOOL EndDialog(HWND dialog, INT_PTR result) {

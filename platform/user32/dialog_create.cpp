@@ -135,11 +135,14 @@ HWND createDialog(const rc::DialogTemplate& t, HINSTANCE module, HWND parent, DL
 namespace win = qv::platform::win;
 namespace rc = qv::platform::rc;
 
-namespace {
+namespace qv::platform::win {
 
-// A template's bytes from a module: by id or by name.
 std::optional<rc::DialogTemplate> loadTemplate(HINSTANCE module, LPCSTR name) {
   const auto v = reinterpret_cast<ULONG_PTR>(name);
+  if (!name) {
+    SetLastError(ERROR_RESOURCE_NAME_NOT_FOUND);
+    return std::nullopt;
+  }
   HRSRC r = FindResourceA(module, name, RT_DIALOG);
   if (!r) return std::nullopt;
   HGLOBAL g = LoadResource(module, r);
@@ -156,8 +159,6 @@ std::optional<rc::DialogTemplate> loadTemplate(HINSTANCE module, LPCSTR name) {
   return t;
 }
 
-// A template given by its bytes: they must be one of a module's templates
-// (the bytes LockResource gave), whose size the module knows.
 std::optional<rc::DialogTemplate> templateAt(HINSTANCE module, const void* bytes) {
   size_t size = 0;
   WORD id = 0;
@@ -176,6 +177,10 @@ std::optional<rc::DialogTemplate> templateAt(HINSTANCE module, const void* bytes
   return t;
 }
 
+}  // namespace qv::platform::win
+
+namespace {
+
 std::string nameOf(LPCWSTR name) {
   const auto v = reinterpret_cast<ULONG_PTR>(name);
   if ((v >> 16) == 0) return "#" + std::to_string(v);
@@ -187,7 +192,7 @@ std::string nameOf(LPCWSTR name) {
 }  // namespace
 
 HWND CreateDialogParamA(HINSTANCE module, LPCSTR name, HWND parent, DLGPROC procedure, LPARAM initParam) {
-  auto t = loadTemplate(module, name);
+  auto t = win::loadTemplate(module, name);
   if (!t) return nullptr;
   return win::createDialog(*t, module, parent, procedure, initParam, false, true);
 }
@@ -195,39 +200,16 @@ HWND CreateDialogParamA(HINSTANCE module, LPCSTR name, HWND parent, DLGPROC proc
 HWND CreateDialogParamW(HINSTANCE module, LPCWSTR name, HWND parent, DLGPROC procedure, LPARAM initParam) {
   const auto v = reinterpret_cast<ULONG_PTR>(name);
   const std::string key = nameOf(name);
-  auto t = loadTemplate(module, (v >> 16) == 0 ? reinterpret_cast<LPCSTR>(name) : key.c_str());
+  auto t = win::loadTemplate(module, (v >> 16) == 0 ? reinterpret_cast<LPCSTR>(name) : key.c_str());
   if (!t) return nullptr;
   return win::createDialog(*t, module, parent, procedure, initParam, false, false);
 }
 
 HWND CreateDialogIndirectParamA(HINSTANCE module, const void* dialogTemplate, HWND parent, DLGPROC procedure,
                                 LPARAM initParam) {
-  auto t = templateAt(module, dialogTemplate);
+  auto t = win::templateAt(module, dialogTemplate);
   if (!t) return nullptr;
   return win::createDialog(*t, module, parent, procedure, initParam, false, true);
-}
-
-INT_PTR DialogBoxParamA(HINSTANCE module, LPCSTR name, HWND owner, DLGPROC procedure, LPARAM initParam) {
-  if (!procedure) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return -1;
-  }
-  auto t = loadTemplate(module, name);
-  if (!t) return -1;
-  bool failed = false;
-  return qv::platform::dialogs::runTemplate(*t, module, owner, procedure, initParam, &failed, true);
-}
-
-INT_PTR DialogBoxIndirectParamA(HINSTANCE module, const void* dialogTemplate, HWND owner, DLGPROC procedure,
-                                LPARAM initParam) {
-  if (!procedure) {
-    SetLastError(ERROR_INVALID_PARAMETER);
-    return -1;
-  }
-  auto t = templateAt(module, dialogTemplate);
-  if (!t) return -1;
-  bool failed = false;
-  return qv::platform::dialogs::runTemplate(*t, module, owner, procedure, initParam, &failed, true);
 }
 
 namespace {

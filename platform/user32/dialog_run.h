@@ -1,9 +1,21 @@
-// Running a dialog from a template in memory, for the platform's own
-// dialogs (message boxes).
+// Dialog templates from modules, and the modal loop that runs a template:
+// DialogBox's and the platform's own dialogs' (message boxes, the folder browser).
 #pragma once
+
+#include <optional>
 
 #include "platform/machine/dialog_resources.h"
 #include "platform/window.h"
+
+namespace qv::platform::win {
+
+// A template from a module by id or by name; nothing with the last error set.
+std::optional<rc::DialogTemplate> loadTemplate(HINSTANCE module, LPCSTR name);
+// A template given by its bytes: they must be one of a module's templates
+// (the bytes LockResource gave), whose size the module knows.
+std::optional<rc::DialogTemplate> templateAt(HINSTANCE module, const void* bytes);
+
+}  // namespace qv::platform::win
 
 namespace qv::platform::dialogs {
 
