@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "kernel32/profile_lines.h"
 #include "platform/machine/ascii.h"
 #include "platform/lasterror.h"
 #include "machine/machine.h"
@@ -68,7 +69,7 @@ std::vector<std::string_view> splitLines(std::string_view text) {
   while (start <= text.size()) {
     size_t end = text.find('\n', start);
     if (end == std::string_view::npos) end = text.size();
-    lines.push_back(text.substr(start, end - start));
+    lines.push_back(qv::platform::profileLineText(text.substr(start, end - start)));
     start = end + 1;
   }
   return lines;

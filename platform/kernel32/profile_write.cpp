@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "kernel32/paths.h"
+#include "kernel32/profile_lines.h"
 #include "machine/wide_text.h"
 #include "machine/machine.h"
 #include "platform/lasterror.h"
@@ -105,7 +106,7 @@ std::u16string_view trim(std::u16string_view s) {
 }
 
 std::optional<std::u16string_view> headerName(std::u16string_view line) {
-  line = trim(line);
+  line = trim(qv::platform::profileLineText(line));
   if (line.empty() || line.front() != u'[') return std::nullopt;
   const size_t close = line.find(u']');
   if (close == std::u16string_view::npos) return std::nullopt;
@@ -113,6 +114,7 @@ std::optional<std::u16string_view> headerName(std::u16string_view line) {
 }
 
 std::u16string_view keyOf(std::u16string_view line) {
+  line = qv::platform::profileLineText(line);
   const size_t eq = line.find(u'=');
   return eq == std::u16string_view::npos ? std::u16string_view() : trim(line.substr(0, eq));
 }

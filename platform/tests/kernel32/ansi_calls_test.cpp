@@ -141,6 +141,24 @@ TEST_F(AnsiCalls, ProfileWritesFollowTheWindowsRules) {
   EXPECT_FALSE(WritePrivateProfileStringA("", "k", "v", "C:\\p.ini"));
 }
 
+// A line's text ends at a NUL for the reader and the writer alike: what
+// follows it names nothing, a name the lists give can be written and read
+// back, and the line itself stays in the file.
+TEST_F(AnsiCalls, ProfileLinesEndAtANulForReaderAndWriter) {
+  const std::string before("[S]\r\nk=3\r\nx\0; k=4\r\n[T\0]\r\nt=1\r\n", 30);
+  const std::string host = machine.writeFile("C:\\p.ini", before);
+  char list[32];
+  EXPECT_EQ(GetPrivateProfileStringA("S", nullptr, "", list, sizeof list, "C:\\p.ini"), 4u);
+  EXPECT_EQ(std::string(list, 4), std::string("k\0t\0", 4));
+  char value[16];
+  EXPECT_EQ(GetPrivateProfileStringA("S", "t", "", value, sizeof value, "C:\\p.ini"), 1u);
+  EXPECT_TRUE(WritePrivateProfileStringA("S", "x", "v", "C:\\p.ini"));
+  EXPECT_TRUE(WritePrivateProfileStringA("S", "t", "2", "C:\\p.ini"));
+  EXPECT_EQ(readHost(host), std::string("[S]\r\nk=3\r\nx\0; k=4\r\n[T\0]\r\nt=2\r\nx=v\r\n", 35));
+  EXPECT_EQ(GetPrivateProfileStringA("S", "x", "", value, sizeof value, "C:\\p.ini"), 1u);
+  EXPECT_STREQ(value, "v");
+}
+
 // The file's bytes in UTF-16LE behind its mark.
 std::string utf16File(std::u16string_view text) {
   std::string bytes = "\xFF\xFE";
