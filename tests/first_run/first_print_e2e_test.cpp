@@ -58,38 +58,9 @@ std::string readText(const std::string& path) {
   return s.str();
 }
 
-std::optional<pid_t> pidIn(const std::string& path) {
-  std::ifstream in(path);
-  long pid = 0;
-  if (!(in >> pid) || pid <= 0) return std::nullopt;
-  return static_cast<pid_t>(pid);
-}
-
-// A process of the machine at `root`: a pid read from one of its files may
-// have gone to a process of someone else since.
-bool ofMachine(pid_t pid, const std::string& root) {
-  const std::string environment = readText("/proc/" + std::to_string(pid) + "/environ");
-  return environment.find(std::string("QV_MACHINE=") + root + '\0') != std::string::npos;
-}
-
 class FirstRun : public ::testing::Test {
  protected:
   void SetUp() override { image = qv::spooler::testing::writeRampImage(machine.root()); }
-
-  // What qvprint started and a test may leave behind when it fails: the
-  // hosts (by their ready files) and the cartridge setup (by its dialogs).
-  void TearDown() override {
-    std::vector<pid_t> left;
-    if (const auto ready = sp::spoolerReadyPath())
-      if (const auto pid = pidIn(*ready)) left.push_back(*pid);
-    if (const auto ready = sp::printerReadyPath(u"USB001"))
-      if (const auto pid = pidIn(*ready)) left.push_back(*pid);
-    std::istringstream log(readText(dialogLog()));
-    for (std::string line; std::getline(log, line);)
-      if (const long pid = std::atol(line.c_str()); pid > 0 && pid != ::getpid()) left.push_back(static_cast<pid_t>(pid));
-    for (pid_t pid : left)
-      if (ofMachine(pid, machine.root())) ::kill(pid, SIGKILL);
-  }
 
   std::string dialogLog() const { return machine.root() + "/dialogs/dialogs.log"; }
   std::string printed() const { return *sp::printedFolder(u"USB001"); }

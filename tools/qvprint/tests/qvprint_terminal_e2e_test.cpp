@@ -172,31 +172,12 @@ TEST(QvprintOnATerminal, ItsProgressLineSaysWhatItWaitsFor) {
   EXPECT_EQ(printer.wait(30s), 0);
 }
 
-// Whatever a qvprint that ended early left running on the machine at
-// `root` (its hosts, the cartridge setup), stopped as the test ends: every
-// process but this one whose environment names the machine.
-struct StopMachineProcesses {
-  std::string root;
-  ~StopMachineProcesses() {
-    const std::string mark = "QV_MACHINE=" + root + '\0';
-    std::error_code ec;
-    for (const fs::directory_entry& e : fs::directory_iterator("/proc", ec)) {
-      const pid_t pid = static_cast<pid_t>(std::atol(e.path().filename().c_str()));
-      if (pid <= 0 || pid == ::getpid()) continue;
-      std::ifstream in(e.path() / "environ", std::ios::binary);
-      const std::string environment((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-      if (environment.find(mark) != std::string::npos) ::kill(pid, SIGKILL);
-    }
-  }
-};
-
 // A person who only presses Enter, on a fresh machine with a printer that
 // reports its cartridges: Enter at each dialog takes the first-print "Yes",
 // the cartridges as the printer reported them, and the alignment as shown;
 // the page then prints, and the next print asks nothing.
 TEST(QvprintOnATerminal, EnterAtEachDialogSetsThePrinterUpAndThePagePrints) {
   qv::platform::ScopedMachine machine;
-  const StopMachineProcesses leftOver{machine.root()};
   const std::string image = qv::spooler::testing::writeRampImage(machine.root());
   std::vector<std::string> env = kFastClock;
   env.push_back("QV_MACHINE=" + machine.root());
