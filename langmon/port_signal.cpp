@@ -1,5 +1,7 @@
 #include "port_signal.h"
 
+#include <unistd.h>
+
 #include "platform/machine/clock.h"
 
 namespace qv::lmon {
@@ -12,10 +14,17 @@ void PortSignal::notify() {
 bool PortSignal::waitUntil(DWORD ms, const std::function<bool()>& done) {
   // Slices, so a fast machine clock held back for a working peer is seen.
   const platform::clock::Timeout end(ms);
+  // What a port waits for comes from its other threads (the reader above
+  // all): while one of them has work but no processor, the clock keeps real
+  // time, as it does for a working peer process.
+  platform::clock::PeerWait ownThreads(::getpid());
   std::unique_lock l(mutex_);
   while (!done()) {
     if (end.expired()) return false;
-    changed_.wait_until(l, end.sliceEnd());
+    changed_.wait_until(l, platform::clock::RealClock::now() + ownThreads.slice(end));
+    l.unlock();
+    ownThreads.look();
+    l.lock();
   }
   return true;
 }

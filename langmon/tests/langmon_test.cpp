@@ -1211,3 +1211,29 @@ INSTANTIATE_TEST_SUITE_P(Models, FamilyBMonitor, ::testing::Values(qv::ModelId::
                          [](const auto& info) { return std::string(qv::model(info.param).prefix); });
 
 }  // namespace
+
+namespace {
+
+// Under load the port's reader can have a reply in hand and no processor:
+// a wait for it keeps real time while a thread of the port has work, so a
+// fast clock cannot run its limit out meanwhile. The reader here works far
+// longer than the limit lasts at the fast rate, and well within it at real
+// time.
+TEST(PortSignal, AWaitKeepsRealTimeWhileAnotherThreadOfThePortWorks) {
+  qv::platform::ScopedMachine machine;
+  ASSERT_TRUE(qv::platform::clock::setSpeed(1000));
+  lm::PortSignal signal;
+  std::atomic<bool> filed{false};
+  std::thread reader([&] {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(50);
+    while (std::chrono::steady_clock::now() < until) {
+    }
+    filed = true;
+    signal.notify();
+  });
+  EXPECT_TRUE(signal.waitUntil(2000, [&] { return filed.load(); }));
+  reader.join();
+  qv::platform::clock::setSpeed(1);
+}
+
+}  // namespace
