@@ -1,5 +1,7 @@
 #include "page_canvas.h"
 
+#include <emmintrin.h>  // SSE2 is part of every x86-64 processor
+
 #include <algorithm>
 #include <cassert>
 
@@ -17,6 +19,47 @@ constexpr uint32_t kWeightBits = 16;
 constexpr uint32_t kWeightOne = 1u << kWeightBits;
 constexpr uint32_t kAcrossShift = 8;
 constexpr uint32_t kDownShift = kWeightBits + kWeightBits - kAcrossShift;
+
+// A row of one tap down: each value rounded to its byte.
+void downOne(const uint16_t* a, uint8_t* out, size_t n, bool fast) {
+  constexpr uint32_t kHalf = 1u << (kAcrossShift - 1);
+  size_t i = 0;
+  if (fast) {
+    // At most 255 * 2^8 + 2^7: the sum stays within 16 bits.
+    const __m128i half = _mm_set1_epi16(static_cast<int16_t>(kHalf));
+    for (; i + 16 <= n; i += 16) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+      const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i + 8));
+      const __m128i bytes = _mm_packus_epi16(_mm_srli_epi16(_mm_add_epi16(x, half), kAcrossShift),
+                                             _mm_srli_epi16(_mm_add_epi16(y, half), kAcrossShift));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), bytes);
+    }
+  }
+  for (; i < n; ++i) out[i] = static_cast<uint8_t>((a[i] + kHalf) >> kAcrossShift);
+}
+
+// A row of two taps down, weights wa and wb (summing to one).
+void downTwo(const uint16_t* a, const uint16_t* b, uint32_t wa, uint32_t wb, uint8_t* out, size_t n, bool fast) {
+  constexpr uint32_t kHalfDown = 1u << (kDownShift - 1);
+  size_t i = 0;
+  if (fast && wa < kWeightOne && wb < kWeightOne) {
+    // 16 x 16-bit products whole from their low and high halves; the sum
+    // is below 2^32, as in the plain form.
+    const __m128i va = _mm_set1_epi16(static_cast<int16_t>(wa)), vb = _mm_set1_epi16(static_cast<int16_t>(wb));
+    const __m128i half = _mm_set1_epi32(static_cast<int32_t>(kHalfDown));
+    for (; i + 8 <= n; i += 8) {
+      const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + i));
+      const __m128i y = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + i));
+      const __m128i xl = _mm_mullo_epi16(x, va), xh = _mm_mulhi_epu16(x, va);
+      const __m128i yl = _mm_mullo_epi16(y, vb), yh = _mm_mulhi_epu16(y, vb);
+      const __m128i low = _mm_add_epi32(_mm_add_epi32(_mm_unpacklo_epi16(xl, xh), _mm_unpacklo_epi16(yl, yh)), half);
+      const __m128i high = _mm_add_epi32(_mm_add_epi32(_mm_unpackhi_epi16(xl, xh), _mm_unpackhi_epi16(yl, yh)), half);
+      const __m128i words = _mm_packs_epi32(_mm_srli_epi32(low, kDownShift), _mm_srli_epi32(high, kDownShift));
+      _mm_storel_epi64(reinterpret_cast<__m128i*>(out + i), _mm_packus_epi16(words, words));
+    }
+  }
+  for (; i < n; ++i) out[i] = static_cast<uint8_t>((kHalfDown + wa * a[i] + wb * b[i]) >> kDownShift);
+}
 
 uint32_t roundedRatio(uint64_t a, uint64_t b, uint64_t c) {  // round(a * b / c), at least 1
   return static_cast<uint32_t>(std::max<uint64_t>(1, (a * b + c / 2) / c));
@@ -47,6 +90,7 @@ void PageCanvas::place(uint32_t imageWidth, uint32_t imageHeight, KernelPath pat
   left_ = (areaWidth_ - scaledWidth_) / 2;
   top_ = (areaHeight_ - scaledHeight_) / 2;
   unscaled_ = path == KernelPath::Fast && imageWidth == scaledWidth_ && imageHeight == scaledHeight_;
+  fastDown_ = path == KernelPath::Fast;
   columns_ = taps(imageWidth, scaledWidth_);
   rows_ = taps(imageHeight, scaledHeight_);
   // Guard pixels for the padded taps of the last columns.
@@ -247,15 +291,14 @@ Status PageCanvas::render(uint32_t y, uint8_t* line) {
   const uint16_t* a = nullptr;
   if (Status s = scaledSourceRow(first, a); !s) return s;
   if (count == 1) {
-    constexpr uint32_t kHalf = 1u << (kAcrossShift - 1);
-    for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>((a[i] + kHalf) >> kAcrossShift);
+    downOne(a, out, n, fastDown_);
     return {};
   }
   const uint16_t* b = nullptr;
   if (Status s = scaledSourceRow(first + 1, b); !s) return s;  // cached rows keep their buffers
   const uint32_t wa = weights[0], wb = weights[1];
   if (count == 2) {
-    for (size_t i = 0; i < n; ++i) out[i] = static_cast<uint8_t>((kHalfDown + wa * a[i] + wb * b[i]) >> kDownShift);
+    downTwo(a, b, wa, wb, out, n, fastDown_);
     return {};
   }
   for (size_t i = 0; i < n; ++i) accumulator_[i] = kHalfDown + wa * a[i] + wb * b[i];

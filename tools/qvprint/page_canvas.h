@@ -94,6 +94,7 @@ class PageCanvas {
   std::vector<uint8_t> raw_;      // one source row as read, and the guard pixels
   AcrossKernel across_ = nullptr;
   bool unscaled_ = false;         // the image's size is its place's: no copy, no arithmetic
+  bool fastDown_ = false;         // rows of one or two taps down in vector steps
   // Source rows already scaled across (fixed point, 8 fraction bits), oldest
   // first; spent buffers are kept for reuse.
   struct ScaledRow {

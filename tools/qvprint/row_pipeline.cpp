@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string>
 
+#include "models/thread_count.h"
+
 namespace qv::qvprint {
 
 uint32_t pipelineLinesFor(size_t lineBytes) {
@@ -11,7 +13,9 @@ uint32_t pipelineLinesFor(size_t lineBytes) {
   return static_cast<uint32_t>(std::clamp<size_t>(fit, kMinPipelineLines, kMaxPipelineLines));
 }
 
-RowPipeline::RowPipeline(uint32_t lines, size_t lineBytes, Make make, std::optional<uint32_t> ringLines)
+bool linesMadeBeside() { return threadCount() > 1; }
+
+RowPipeline::RowPipeline(uint32_t lines, size_t lineBytes, Make make, std::optional<uint32_t> ringLines, bool beside)
     : lines_(lines),
       make_(std::move(make)),
       lineBytes_(lineBytes),
@@ -20,21 +24,30 @@ RowPipeline::RowPipeline(uint32_t lines, size_t lineBytes, Make make, std::optio
       // Left unfilled: the worker's first writes bring its pages in, not the caller.
       ring_(std::make_unique_for_overwrite<uint8_t[]>(ringLines_ * lineBytes)),
       resumeAt_(ringLines_ - std::max(ringLines_ / 2, 1u)) {
-  worker_ = std::thread([this] { work(); });
+  if (beside) worker_ = std::thread([this] { work(); });
 }
 
-RowPipeline::RowPipeline(PageCanvas& canvas, std::optional<uint32_t> ringLines)
+RowPipeline::RowPipeline(PageCanvas& canvas, std::optional<uint32_t> ringLines, bool beside)
     : RowPipeline(
           canvas.height(), size_t{canvas.width()} * 3,
-          [&canvas](uint32_t y, uint8_t* out) { return canvas.render(y, out); }, ringLines) {}
+          [&canvas](uint32_t y, uint8_t* out) { return canvas.render(y, out); }, ringLines, beside) {}
 
 RowPipeline::~RowPipeline() {
+  if (!worker_.joinable()) return;
   {
     std::lock_guard lock(mutex_);
     stop_ = true;
   }
   changed_.notify_all();
   worker_.join();
+}
+
+void RowPipeline::makeHere() {
+  while (made_ < wanted_ && failure_) {
+    Status s = make_(made_, slot(made_));
+    if (!s) failure_ = std::move(s);
+    else ++made_;
+  }
 }
 
 void RowPipeline::work() {
@@ -79,6 +92,7 @@ Expected<const uint8_t*> RowPipeline::next(uint32_t count) {
     return Error{"lines " + std::to_string(released_) + " to " + std::to_string(released_ + count - 1) +
                  " do not lie together in a ring of " + std::to_string(ringLines_)};
   wanted_ = released_ + count;
+  if (!worker_.joinable()) makeHere();
   if (made_ < wanted_ && failure_) {
     readerWaiting_ = true;
     changed_.wait(lock, [&] { return made_ >= wanted_ || !failure_; });
@@ -91,16 +105,19 @@ Expected<const uint8_t*> RowPipeline::next(uint32_t count) {
   return Error{failure_.error()};
 }
 
-PrefetchedSource::PrefetchedSource(ImageSource& source, std::optional<uint32_t> ringLines)
-    : rows_(
-          source.height(), size_t{source.width()} * 3,
-          [&source](uint32_t, uint8_t* out) { return source.readRow(out); }, ringLines) {
+PrefetchedSource::PrefetchedSource(ImageSource& source, std::optional<uint32_t> ringLines, bool beside)
+    : source_(source) {
+  if (beside)
+    rows_.emplace(
+        source.height(), size_t{source.width()} * 3,
+        [&source](uint32_t, uint8_t* out) { return source.readRow(out); }, ringLines, true);
   width_ = source.width();
   height_ = source.height();
 }
 
 Status PrefetchedSource::readRow(uint8_t* rgb) {
-  Expected<const uint8_t*> row = rows_.next();
+  if (!rows_) return source_.readRow(rgb);
+  Expected<const uint8_t*> row = rows_->next();
   if (!row) return Error{row.error()};
   std::memcpy(rgb, *row, size_t{width_} * 3);
   return {};

@@ -2,7 +2,10 @@
 // stages take about as long as the slower of them instead of their sum: the
 // image's rows read and decoded on one thread, scaled onto the page on
 // another, and handed to the core on the caller's. Lines wait in a small
-// ring, so memory stays a few lines whatever the page.
+// ring, so memory stays a few lines whatever the page. A process with one
+// thread to run on (QV_THREADS=1, or held to one core) makes them on the
+// caller's thread as they are asked for: threads taking turns on one core
+// would only add their hand-offs.
 #pragma once
 
 #include <condition_variable>
@@ -28,6 +31,9 @@ inline constexpr size_t kPipelineBytes = size_t{2} << 20;
 inline constexpr uint32_t kMinPipelineLines = 16, kMaxPipelineLines = 1024;
 // The lines of `lineBytes` a ring holds by default.
 uint32_t pipelineLinesFor(size_t lineBytes);
+// Whether lines are made on a worker by default: when the process has more
+// than one thread to run on.
+bool linesMadeBeside();
 
 class RowPipeline {
  public:
@@ -36,10 +42,13 @@ class RowPipeline {
   using Make = std::function<Status(uint32_t line, uint8_t* out)>;
 
   // The ring holds `ringLines` lines, by default pipelineLinesFor(lineBytes).
-  RowPipeline(uint32_t lines, size_t lineBytes, Make make, std::optional<uint32_t> ringLines = std::nullopt);
+  // `beside`: made on a worker; else on the caller's thread, in next().
+  RowPipeline(uint32_t lines, size_t lineBytes, Make make, std::optional<uint32_t> ringLines = std::nullopt,
+              bool beside = linesMadeBeside());
   // The canvas's lines; the canvas must outlive the pipeline and not be
   // used by anyone else meanwhile.
-  explicit RowPipeline(PageCanvas& canvas, std::optional<uint32_t> ringLines = std::nullopt);
+  explicit RowPipeline(PageCanvas& canvas, std::optional<uint32_t> ringLines = std::nullopt,
+                       bool beside = linesMadeBeside());
   // Stops the worker, whatever it was doing, and waits for it.
   ~RowPipeline();
   RowPipeline(const RowPipeline&) = delete;
@@ -53,9 +62,12 @@ class RowPipeline {
   // They must lie together in the ring: a ring of a whole number of runs of
   // `count`, taken a run at a time, always has them so.
   Expected<const uint8_t*> next(uint32_t count);
+  bool beside() const { return worker_.joinable(); }
 
  private:
   void work();
+  // Makes lines up to wanted_ on the caller's thread.
+  void makeHere();
   uint8_t* slot(uint32_t line) { return ring_.get() + size_t{line % ringLines_} * lineBytes_; }
 
   uint32_t lines_;
@@ -80,15 +92,18 @@ class RowPipeline {
   std::thread worker_;
 };
 
-// An image whose rows are read ahead on a worker thread. The source must
-// outlive this one and not be read by anyone else meanwhile.
+// An image whose rows are read ahead on a worker thread, or, not beside,
+// read straight from the source when asked for. The source must outlive
+// this one and not be read by anyone else meanwhile.
 class PrefetchedSource final : public ImageSource {
  public:
-  explicit PrefetchedSource(ImageSource& source, std::optional<uint32_t> ringLines = std::nullopt);
+  explicit PrefetchedSource(ImageSource& source, std::optional<uint32_t> ringLines = std::nullopt,
+                            bool beside = linesMadeBeside());
   Status readRow(uint8_t* rgb) override;
 
  private:
-  RowPipeline rows_;
+  ImageSource& source_;
+  std::optional<RowPipeline> rows_;
 };
 
 }  // namespace qv::qvprint

@@ -1,6 +1,7 @@
 // The worker-made lines arrive in order, identical to the canvas's own; a
 // line the image cannot give arrives as its error, after every line before
-// it; and a pipeline dropped part way stops its worker.
+// it; and a pipeline dropped part way stops its worker. Lines made on the
+// caller's thread, as with one thread to run on, arrive alike.
 #include "row_pipeline.h"
 
 #include <gtest/gtest.h>
@@ -39,21 +40,26 @@ class FailingSource final : public ImageSource {
   uint32_t next_ = 0;
 };
 
+const bool kBesideOrNot[] = {true, false};
+
 TEST(RowPipeline, DeliversTheCanvasLinesInOrder) {
   const RgbImage img = pattern(13, 40);
   std::vector<uint8_t> want(21 * 3);
-  for (std::optional<uint32_t> ring : {std::optional<uint32_t>(1), {2}, {3}, {64}, {}}) {
-    SCOPED_TRACE(ring.value_or(0));
-    PageCanvas reference(img, 21, 50);
-    PageCanvas canvas(img, 21, 50);
-    RowPipeline lines(canvas, ring);
-    for (uint32_t y = 0; y < 50; ++y) {
-      reference.renderRow(y, want.data());
-      Expected<const uint8_t*> line = lines.next();
-      ASSERT_TRUE(line) << line.error();
-      ASSERT_TRUE(std::equal(want.begin(), want.end(), *line)) << "line " << y;
+  for (const bool beside : kBesideOrNot) {
+    for (std::optional<uint32_t> ring : {std::optional<uint32_t>(1), {2}, {3}, {64}, {}}) {
+      SCOPED_TRACE(::testing::Message() << ring.value_or(0) << (beside ? " beside" : " on the caller's thread"));
+      PageCanvas reference(img, 21, 50);
+      PageCanvas canvas(img, 21, 50);
+      RowPipeline lines(canvas, ring, beside);
+      EXPECT_EQ(lines.beside(), beside);
+      for (uint32_t y = 0; y < 50; ++y) {
+        reference.renderRow(y, want.data());
+        Expected<const uint8_t*> line = lines.next();
+        ASSERT_TRUE(line) << line.error();
+        ASSERT_TRUE(std::equal(want.begin(), want.end(), *line)) << "line " << y;
+      }
+      EXPECT_FALSE(lines.next());
     }
-    EXPECT_FALSE(lines.next());
   }
 }
 
@@ -92,40 +98,47 @@ TEST(RowPipeline, RunsOfLinesLieTogetherInARingOfWholeRuns) {
 
 TEST(RowPipeline, AFailedLineArrivesAfterTheLinesBeforeIt) {
   const RgbImage img = pattern(13, 40);
-  FailingSource source(img, 20);
-  PageCanvas canvas(source, 13, 40);  // same size: line y needs source row y
-  RowPipeline lines(canvas, 4);
-  for (uint32_t y = 0; y < 20; ++y) ASSERT_TRUE(lines.next()) << y;
-  Expected<const uint8_t*> failed = lines.next();
-  ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error(), "row 20 is damaged");
+  for (const bool beside : kBesideOrNot) {
+    SCOPED_TRACE(beside ? "beside" : "on the caller's thread");
+    FailingSource source(img, 20);
+    PageCanvas canvas(source, 13, 40);  // same size: line y needs source row y
+    RowPipeline lines(canvas, 4, beside);
+    for (uint32_t y = 0; y < 20; ++y) ASSERT_TRUE(lines.next()) << y;
+    Expected<const uint8_t*> failed = lines.next();
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), "row 20 is damaged");
 
-  // A run with the failed line in it is the failure, after the runs before it.
-  FailingSource again(img, 20);
-  PageCanvas runs(again, 13, 40);
-  RowPipeline byRuns(runs, 16);
-  ASSERT_TRUE(byRuns.next(8));
-  ASSERT_TRUE(byRuns.next(8));
-  failed = byRuns.next(8);
-  ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error(), "row 20 is damaged");
+    // A run with the failed line in it is the failure, after the runs before it.
+    FailingSource again(img, 20);
+    PageCanvas runs(again, 13, 40);
+    RowPipeline byRuns(runs, 16, beside);
+    ASSERT_TRUE(byRuns.next(8));
+    ASSERT_TRUE(byRuns.next(8));
+    failed = byRuns.next(8);
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), "row 20 is damaged");
+    EXPECT_FALSE(byRuns.next(8));
+  }
 }
 
 // Rows read ahead arrive as the source gives them, its failure included.
 TEST(RowPipeline, APrefetchedSourceGivesTheSourcesRowsAndFailure) {
   const RgbImage img = pattern(13, 40);
-  FailingSource source(img, 30);
-  PrefetchedSource ahead(source, 3);
-  EXPECT_EQ(ahead.width(), 13u);
-  EXPECT_EQ(ahead.height(), 40u);
-  std::vector<uint8_t> row(13 * 3);
-  for (uint32_t y = 0; y < 30; ++y) {
-    ASSERT_TRUE(ahead.readRow(row.data())) << y;
-    EXPECT_TRUE(std::equal(row.begin(), row.end(), img.row(y))) << y;
+  for (const bool beside : kBesideOrNot) {
+    SCOPED_TRACE(beside ? "beside" : "on the caller's thread");
+    FailingSource source(img, 30);
+    PrefetchedSource ahead(source, 3, beside);
+    EXPECT_EQ(ahead.width(), 13u);
+    EXPECT_EQ(ahead.height(), 40u);
+    std::vector<uint8_t> row(13 * 3);
+    for (uint32_t y = 0; y < 30; ++y) {
+      ASSERT_TRUE(ahead.readRow(row.data())) << y;
+      EXPECT_TRUE(std::equal(row.begin(), row.end(), img.row(y))) << y;
+    }
+    Status failed = ahead.readRow(row.data());
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error(), "row 30 is damaged");
   }
-  Status failed = ahead.readRow(row.data());
-  ASSERT_FALSE(failed);
-  EXPECT_EQ(failed.error(), "row 30 is damaged");
 }
 
 TEST(RowPipeline, StopsItsWorkerWhenDroppedPartWay) {
