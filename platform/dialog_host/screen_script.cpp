@@ -22,9 +22,9 @@
 #include "platform/machine/clock.h"
 #include "platform/machine/device_events.h"
 #include "platform/machine/port_kinds.h"
+#include "platform/commctrl.h"
 #include "platform/machine/wide.h"
 #include "user32/composition.h"
-#include "comctl32/list_view_rows.h"
 #include "user32/window_table.h"
 
 namespace qv::platform::dialogs {
@@ -69,8 +69,53 @@ std::string hex(DWORD v) {
   return b;
 }
 
+struct ListRow {
+  std::vector<std::u16string> texts;  // by column, the label first
+  INT image = -1;
+  bool selected = false;
+};
+
 // The rows of each list view on the screen, read before the tree is described.
-using ListRows = std::vector<std::pair<HWND, std::vector<controls::ListRowView>>>;
+using ListRows = std::vector<std::pair<HWND, std::vector<ListRow>>>;
+
+// An item text longer than this many units shows cut.
+constexpr INT kLongestItemText = 1 << 16;
+
+std::u16string itemText(HWND list, INT row, INT column) {
+  // The message tells only what it copied: a buffer it fills may have cut the text.
+  for (INT size = 256;; size *= 2) {
+    std::u16string text(static_cast<size_t>(size), u'\0');
+    LVITEMW item{};
+    item.iSubItem = column;
+    item.pszText = text.data();
+    item.cchTextMax = size;
+    const LRESULT n = SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+    if (n < size - 1 || size >= kLongestItemText) {
+      text.resize(static_cast<size_t>(std::clamp<LRESULT>(n, 0, size - 1)));
+      return text;
+    }
+  }
+}
+
+// What a list view shows in its rows, by its messages: a text for each
+// column (the label at least), the small image, and the selection.
+std::vector<ListRow> rowsOf(HWND list) {
+  const LRESULT count = SendMessageW(list, LVM_GETITEMCOUNT, 0, 0);
+  const HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+  const INT columns = std::max<INT>(1, header ? static_cast<INT>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0)) : 0);
+  std::vector<ListRow> rows(static_cast<size_t>(std::max<LRESULT>(0, count)));
+  for (INT r = 0; r < static_cast<INT>(rows.size()); ++r) {
+    LVITEMW item{};
+    item.mask = LVIF_IMAGE;
+    item.iItem = r;
+    if (SendMessageW(list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item))) rows[static_cast<size_t>(r)].image = item.iImage;
+    for (INT c = 0; c < columns; ++c) rows[static_cast<size_t>(r)].texts.push_back(itemText(list, r, c));
+  }
+  for (LRESULT r = -1; (r = SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(r), LVNI_SELECTED)) >= 0 &&
+                       r < static_cast<LRESULT>(rows.size());)
+    rows[static_cast<size_t>(r)].selected = true;
+  return rows;
+}
 
 // Lock held. The list views under a window.
 void collectLists(HWND h, std::vector<HWND>& lists) {
@@ -92,7 +137,7 @@ void describe(std::ostringstream& out, HWND h, int depth, const ListRows& lists)
   if (w->className == kListViewClass) {
     // A list's rows are no windows; they show as lines under it.
     const auto rows = std::find_if(lists.begin(), lists.end(), [&](const auto& l) { return l.first == h; });
-    for (const controls::ListRowView& row : rows == lists.end() ? std::vector<controls::ListRowView>{} : rows->second) {
+    for (const ListRow& row : rows == lists.end() ? std::vector<ListRow>{} : rows->second) {
       out << std::string(static_cast<size_t>(depth + 1) * 2, ' ') << "row image=" << row.image
           << (row.selected ? " [selected]" : "");
       for (const std::u16string& t : row.texts) out << " \"" << utf8(t) << "\"";
@@ -361,7 +406,7 @@ std::string windowTree() {
     for (HWND h : win::topLevelWindows()) collectLists(h, lists);
   }
   ListRows rows;
-  for (HWND h : lists) rows.emplace_back(h, controls::listRows(h));
+  for (HWND h : lists) rows.emplace_back(h, rowsOf(h));
   std::ostringstream out;
   std::lock_guard l(win::lock());
   auto all = win::topLevelWindows();
