@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "dialog_host/machine_snapshot.h"
+#include "dialog_host/window_view.h"
 #include "gdi32/gdi_objects.h"
 #include "machine/machine.h"
 #include "platform/machine/clock.h"
@@ -117,24 +118,23 @@ std::vector<ListRow> rowsOf(HWND list) {
   return rows;
 }
 
-// Lock held. The list views under a window.
+// The list views under a window.
 void collectLists(HWND h, std::vector<HWND>& lists) {
-  win::Window* w = win::find(h);
-  if (!w) return;
-  if (w->className == kListViewClass) lists.push_back(h);
-  for (HWND c : w->children) collectLists(c, lists);
+  if (windowClass(h) == kListViewClass) lists.push_back(h);
+  for (HWND c : childrenOf(h)) collectLists(c, lists);
 }
 
-// Lock held.
 void describe(std::ostringstream& out, HWND h, int depth, const ListRows& lists) {
-  win::Window* w = win::find(h);
-  if (!w) return;
-  out << std::string(static_cast<size_t>(depth) * 2, ' ') << utf8(w->className) << " id=" << w->id
-      << " style=" << hex(w->style | (w->visible ? WS_VISIBLE : 0) | (w->enabled ? 0 : WS_DISABLED))
-      << " exstyle=" << hex(w->exStyle) << " rect=" << w->rect.left << "," << w->rect.top << "," << w->rect.right << ","
-      << w->rect.bottom << (w->visible ? "" : " [hidden]") << (w->enabled ? "" : " [disabled]") << " \"" << utf8(w->text)
-      << "\"\n";
-  if (w->className == kListViewClass) {
+  if (!IsWindow(h)) return;
+  const std::u16string className = windowClass(h);
+  const DWORD style = windowStyle(h);
+  const bool visible = (style & WS_VISIBLE) != 0, enabled = !(style & WS_DISABLED);
+  const RECT r = rectInParent(h);
+  out << std::string(static_cast<size_t>(depth) * 2, ' ') << utf8(className) << " id=" << windowId(h)
+      << " style=" << hex(style) << " exstyle=" << hex(static_cast<DWORD>(GetWindowLongPtrW(h, GWL_EXSTYLE)))
+      << " rect=" << r.left << "," << r.top << "," << r.right << "," << r.bottom << (visible ? "" : " [hidden]")
+      << (enabled ? "" : " [disabled]") << " \"" << utf8(windowText(h)) << "\"\n";
+  if (className == kListViewClass) {
     // A list's rows are no windows; they show as lines under it.
     const auto rows = std::find_if(lists.begin(), lists.end(), [&](const auto& l) { return l.first == h; });
     for (const ListRow& row : rows == lists.end() ? std::vector<ListRow>{} : rows->second) {
@@ -144,7 +144,7 @@ void describe(std::ostringstream& out, HWND h, int depth, const ListRows& lists)
       out << "\n";
     }
   }
-  for (HWND c : w->children) describe(out, c, depth + 1, lists);
+  for (HWND c : childrenOf(h)) describe(out, c, depth + 1, lists);
 }
 
 std::string recordFolder() {
@@ -152,33 +152,32 @@ std::string recordFolder() {
   return machineRoot() + "/dialogs";
 }
 
-// Lock held. Whether a window or one of its descendants shows the text.
+// Whether a window or one of its descendants shows the text.
 bool shows(HWND h, const std::u16string& part) {
-  win::Window* w = win::find(h);
-  if (!w || !w->visible) return false;
-  if (w->text.find(part) != std::u16string::npos) return true;
-  for (HWND c : w->children)
+  if (!showsItself(h)) return false;
+  if (windowText(h).find(part) != std::u16string::npos) return true;
+  for (HWND c : childrenOf(h))
     if (shows(c, part)) return true;
   return false;
 }
 
-// Lock held.
 bool captionShown(HWND h, const std::u16string& caption) {
-  win::Window* w = win::find(h);
-  if (!w || !w->visible) return false;
-  if (w->text == caption && (w->isDialog || !(w->style & WS_CHILD))) return true;
-  for (HWND c : w->children)
+  if (!showsItself(h)) return false;
+  if (windowText(h) == caption && (isDialog(h) || !(windowStyle(h) & WS_CHILD))) return true;
+  for (HWND c : childrenOf(h))
     if (captionShown(c, caption)) return true;
   return false;
 }
 
-// Lock held. A dialog run modally: by the dialog manager's loop, or by a
-// program's own loop over a dialog whose owner it disabled (the owner it
-// gave, which may be a child of the top-level owner).
-bool runsModally(const win::Window& w) {
-  if (!w.isDialog) return false;
-  if (w.modal) return true;
-  for (HWND h : {w.owner, w.givenOwner})
+// A dialog run modally: by the dialog manager's loop, or by a program's own
+// loop over a dialog whose owner it disabled (the owner it gave, which may
+// be a child of the top-level owner).
+bool runsModally(HWND dialog) {
+  std::lock_guard l(win::lock());
+  const win::Window* w = win::find(dialog);
+  if (!w || !w->isDialog) return false;
+  if (w->modal) return true;
+  for (HWND h : {w->owner, w->givenOwner})
     if (const win::Window* owner = win::find(h); owner && !owner->enabled) return true;
   return false;
 }
@@ -192,26 +191,25 @@ bool conditionMet(const Action& a, const std::string& logPath) {
       if (line.find(a.narrowText) != std::string::npos) return true;
     return false;
   }
-  std::lock_guard l(win::lock());
-  for (HWND h : win::topLevelWindows()) {
-    win::Window* w = win::find(h);
-    if (!w || !w->visible) continue;
+  for (HWND h : topLevelWindows()) {
+    if (!showsItself(h)) continue;
     if (a.kind == Action::Kind::waitPage && captionShown(h, a.text)) return true;
-    if (a.kind == Action::Kind::waitBox && runsModally(*w) && shows(h, a.text)) return true;
+    if (a.kind == Action::Kind::waitBox && runsModally(h) && shows(h, a.text)) return true;
   }
   return false;
 }
 
-// Lock held. The visible control of that id under a window, depth first;
-// with `takingMouse`, only one a click would reach (a page may give a label
-// and a button the same id).
+// A control the mouse passes through to what lies under it (a label, a group box).
+bool transparentToMouse(HWND control) { return SendMessageW(control, WM_NCHITTEST, 0, 0) == HTTRANSPARENT; }
+
+// The visible control of that id under a window, depth first; with
+// `takingMouse`, only one a click would reach (a page may give a label and
+// a button the same id).
 HWND controlUnder(HWND h, INT id, bool takingMouse) {
-  win::Window* w = win::find(h);
-  if (!w || !w->visible) return nullptr;
-  for (HWND c : w->children) {
-    win::Window* k = win::find(c);
-    if (!k || !k->visible) continue;
-    if (k->id == id && !k->isDialog && !(takingMouse && win::transparentToMouse(*k))) return c;
+  if (!h || !showsItself(h)) return nullptr;
+  for (HWND c : childrenOf(h)) {
+    if (!showsItself(c)) continue;
+    if (windowId(c) == id && !isDialog(c) && !(takingMouse && transparentToMouse(c))) return c;
     if (HWND found = controlUnder(c, id, takingMouse)) return found;
   }
   return nullptr;
@@ -225,14 +223,11 @@ HWND controlUnder(HWND h, INT id) {
 }  // namespace
 
 HWND findControl(HWND within, INT id) {
-  const HWND active = within ? nullptr : GetActiveWindow();
-  std::lock_guard l(win::lock());
   if (within) return controlUnder(within, id);
   // The foreground window first, then the others from the top.
-  if (HWND found = controlUnder(active, id)) return found;
-  auto all = win::topLevelWindows();
-  for (auto it = all.rbegin(); it != all.rend(); ++it)
-    if (HWND found = controlUnder(*it, id)) return found;
+  if (HWND found = controlUnder(GetActiveWindow(), id)) return found;
+  for (HWND h : topLevelWindows())
+    if (HWND found = controlUnder(h, id)) return found;
   return nullptr;
 }
 
@@ -340,7 +335,7 @@ bool startScreenAction(const Action& a, HWND within, std::string* why) {
     case Action::Kind::click: {
       POINT at = a.point;
       if (!a.atPoint && !centreOf(findControl(within, a.control), &at, why, a)) return false;
-      win::moveMouse(at);
+      SetCursorPos(at.x, at.y);
       if (a.kind == Action::Kind::click) {
         std::lock_guard l(s.m);
         s.pendingClick = at;
@@ -362,8 +357,8 @@ WaitState pollWait() {
       // The press follows once the hover reports the arrival asked for came (or never will).
       bool hoverDue = false;
       {
+        const HWND under = WindowFromPoint(*s.pendingClick);
         std::lock_guard wl(win::lock());
-        HWND under = win::windowAtPoint(*s.pendingClick, false);
         if (win::Window* w = win::find(under); w && w->queue) {
           std::lock_guard ql(w->queue->m);
           for (const win::Tracking& t : w->queue->tracking) hoverDue |= t.window == under && (t.flags & TME_HOVER);
@@ -399,18 +394,13 @@ std::string pendingWait() {
 }
 
 std::string windowTree() {
-  // A list's rows are read outside the table's lock, as its model is its own.
   std::vector<HWND> lists;
-  {
-    std::lock_guard l(win::lock());
-    for (HWND h : win::topLevelWindows()) collectLists(h, lists);
-  }
+  const std::vector<HWND> all = topLevelWindows();
+  for (HWND h : all) collectLists(h, lists);
   ListRows rows;
   for (HWND h : lists) rows.emplace_back(h, rowsOf(h));
   std::ostringstream out;
-  std::lock_guard l(win::lock());
-  auto all = win::topLevelWindows();
-  for (auto it = all.rbegin(); it != all.rend(); ++it) describe(out, *it, 0, rows);
+  for (HWND h : all) describe(out, h, 0, rows);
   return out.str();
 }
 
