@@ -25,7 +25,7 @@
 #include "dialog_host/screen_script.h"
 #include "dialog_host/window_view.h"
 #include "gdi32/gdi_objects.h"
-#include "machine/machine.h"
+#include "platform/machine/machine_root.h"
 #include "platform/machine/ascii.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/resource_container.h"

@@ -19,7 +19,7 @@
 #include "dialog_host/machine_snapshot.h"
 #include "dialog_host/window_view.h"
 #include "gdi32/gdi_objects.h"
-#include "machine/machine.h"
+#include "platform/machine/machine_root.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/device_events.h"
 #include "platform/machine/port_kinds.h"

@@ -7,9 +7,9 @@ set -eu
 src=$1
 # Read by the host still, each until a public call gives what it reads:
 # the pictures and their change marks (a window composed whole with the
-# texts it drew), the modal state and the hover a click waits for, the
-# input a script gives, and the machine's root folder.
-still="user32/composition.h gdi32/gdi_objects.h user32/window_table.h machine/machine.h"
+# texts it drew), the modal state and the hover a click waits for, and the
+# input a script gives.
+still="user32/composition.h gdi32/gdi_objects.h user32/window_table.h"
 
 inside=$(grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' "$src"/dialog_host/*.cpp "$src"/dialog_host/*.h |
   while IFS= read -r line; do
