@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <memory>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "machine/wide_text.h"
 #include "platform/commctrl.h"
 #include "user32/control_drawing.h"
 #include "user32/control_state.h"
-#include "comctl32/list_view_rows.h"
 #include "user32/window_table.h"
 
 namespace qv::platform::controls {
@@ -58,13 +58,17 @@ std::u16string textOf(LPCSTR text) {
   return ansi::widen(std::string_view(text, n));
 }
 
-void copyText(const std::u16string& text, LPSTR buffer, INT size) {
+// Cut to the buffer and ended: the A form in the ANSI code page, the W form as kept.
+template <typename Text>
+void copyCut(const Text& text, typename Text::value_type* buffer, INT size) {
   if (!buffer || size <= 0) return;
-  const std::string narrow = ansi::narrow(text);
-  const size_t n = std::min<size_t>(narrow.size(), static_cast<size_t>(size) - 1);
-  narrow.copy(buffer, n);
+  const size_t n = std::min<size_t>(text.size(), static_cast<size_t>(size) - 1);
+  text.copy(buffer, n);
   buffer[n] = 0;
 }
+
+void copyText(const std::u16string& text, LPSTR buffer, INT size) { copyCut(ansi::narrow(text), buffer, size); }
+void copyText(const std::u16string& text, LPWSTR buffer, INT size) { copyCut(text, buffer, size); }
 
 LOGFONTW fontOf(HWND window) {
   const ControlState s = stateOf(window);
@@ -346,7 +350,8 @@ BOOL setItem(HWND list, ListView& v, const LVITEMA* in) {
   return TRUE;
 }
 
-BOOL getItem(const ListView& v, LVITEMA* out) {
+template <typename LvItem>
+BOOL getItem(const ListView& v, LvItem* out) {
   if (!out || out->iItem < 0 || out->iItem >= static_cast<INT>(v.items.size()) || out->iSubItem < 0) return FALSE;
   const Item& it = v.items[static_cast<size_t>(out->iItem)];
   if (out->mask & LVIF_TEXT)
@@ -356,6 +361,17 @@ BOOL getItem(const ListView& v, LVITEMA* out) {
   if (out->mask & LVIF_PARAM) out->lParam = it.param;
   if (out->mask & LVIF_STATE) out->state = it.state & out->stateMask;
   return TRUE;
+}
+
+// The units copied, the end left out.
+template <typename LvItem>
+LRESULT getItemText(const ListView& v, INT item, LvItem* in) {
+  if (!in) return 0;
+  in->mask = LVIF_TEXT;
+  in->iItem = item;
+  if (!getItem(v, in)) return 0;
+  using Unit = std::remove_pointer_t<decltype(in->pszText)>;
+  return static_cast<LRESULT>(in->pszText && in->cchTextMax > 0 ? std::char_traits<Unit>::length(in->pszText) : 0);
 }
 
 INT nextItem(const ListView& v, INT start, UINT flags) {
@@ -421,6 +437,7 @@ LRESULT listViewProcedure(HWND list, UINT message, WPARAM wParam, LPARAM lParam)
     }
     case LVM_GETITEMCOUNT: return static_cast<LRESULT>(v.items.size());
     case LVM_GETITEMA: return getItem(v, reinterpret_cast<LVITEMA*>(lParam));
+    case LVM_GETITEMW: return getItem(v, reinterpret_cast<LVITEMW*>(lParam));
     case LVM_SETITEMA: return setItem(list, v, reinterpret_cast<const LVITEMA*>(lParam));
     case LVM_INSERTITEMA: return insertItem(list, v, reinterpret_cast<const LVITEMA*>(lParam));
     case LVM_DELETEITEM: {
@@ -537,14 +554,8 @@ LRESULT listViewProcedure(HWND list, UINT message, WPARAM wParam, LPARAM lParam)
       const INT i = static_cast<INT>(wParam);
       return i < 0 || i >= static_cast<INT>(v.items.size()) ? 0 : static_cast<LRESULT>(v.items[static_cast<size_t>(i)].state & lParam);
     }
-    case LVM_GETITEMTEXTA: {
-      auto* in = reinterpret_cast<LVITEMA*>(lParam);
-      if (!in) return 0;
-      in->mask = LVIF_TEXT;
-      in->iItem = static_cast<INT>(wParam);
-      if (!getItem(v, in)) return 0;
-      return static_cast<LRESULT>(in->pszText ? std::char_traits<char>::length(in->pszText) : 0);
-    }
+    case LVM_GETITEMTEXTA: return getItemText(v, static_cast<INT>(wParam), reinterpret_cast<LVITEMA*>(lParam));
+    case LVM_GETITEMTEXTW: return getItemText(v, static_cast<INT>(wParam), reinterpret_cast<LVITEMW*>(lParam));
     case LVM_SETITEMTEXTA: {
       auto* in = reinterpret_cast<LVITEMA*>(lParam);
       if (!in) return FALSE;
@@ -604,15 +615,6 @@ LRESULT listViewProcedure(HWND list, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_ERASEBKGND: return 1;
     default: return DefWindowProcW(list, message, wParam, lParam);
   }
-}
-
-std::vector<ListRowView> listRows(HWND list) {
-  const std::shared_ptr<ListView> model = modelOf(list);
-  if (!model) return {};
-  std::vector<ListRowView> rows;
-  rows.reserve(model->items.size());
-  for (const Item& i : model->items) rows.push_back({i.texts, i.image, (i.state & LVIS_SELECTED) != 0});
-  return rows;
 }
 
 namespace {

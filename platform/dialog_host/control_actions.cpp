@@ -2,17 +2,14 @@
 // below is the one list of what each class takes.
 #include "dialog_host/control_actions.h"
 
-#include <algorithm>
 #include <array>
 
+#include "dialog_host/window_view.h"
 #include "platform/commctrl.h"
 #include "platform/window.h"
 
 namespace qv::platform::dialogs {
 namespace {
-
-// Longer class names are no class a script acts on.
-constexpr INT kClassNameUnits = 64;
 
 std::string name(HWND control) {
   return "control " + std::to_string(GetDlgCtrlID(control)) + " (" + className(classOf(control)) + ")";
@@ -133,9 +130,7 @@ constexpr ClassName kClasses[] = {{u"ComboBox", C::comboBox},
 }  // namespace
 
 ControlClass classOf(HWND control) {
-  WCHAR buffer[kClassNameUnits];
-  const INT n = GetClassNameW(control, buffer, kClassNameUnits);
-  const std::u16string_view window(buffer, static_cast<size_t>(std::max<INT>(0, n)));
+  const std::u16string window = windowClass(control);
   if (window == u"Button") {
     switch (buttonType(control)) {
       case BS_PUSHBUTTON:

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
@@ -22,8 +23,9 @@
 #include "dialog_relay_protocol.h"
 #include "dialog_host/control_actions.h"
 #include "dialog_host/screen_script.h"
+#include "dialog_host/window_view.h"
 #include "gdi32/gdi_objects.h"
-#include "machine/machine.h"
+#include "platform/machine/machine_root.h"
 #include "platform/machine/ascii.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/resource_container.h"
@@ -32,7 +34,6 @@
 #include "platform/machine/wide.h"
 #include "user32/composition.h"
 #include "user32/driver.h"
-#include "user32/window_table.h"
 
 namespace qv::platform::dialogs {
 
@@ -92,16 +93,16 @@ std::string recordFolder() {
   return machineRoot() + "/dialogs";
 }
 
-ControlView controlView(const win::Window& w) {
+ControlView controlView(HWND control) {
   ControlView c;
-  c.id = w.id;
-  c.className = w.className;
-  c.style = w.style;
-  c.text = w.text;
-  c.rect = w.rect;
-  c.visible = w.visible;
-  c.enabled = w.enabled;
-  c.window = w.handle;
+  c.id = windowId(control);
+  c.className = windowClass(control);
+  c.style = windowStyle(control);
+  c.text = windowText(control);
+  c.rect = rectInParent(control);
+  c.visible = (c.style & WS_VISIBLE) != 0;
+  c.enabled = !(c.style & WS_DISABLED);
+  c.window = control;
   return c;
 }
 
@@ -140,18 +141,17 @@ void readControls(DialogView& v) {
   for (ControlView& c : v.controls) readState(c);
 }
 
-// Lock held.
-DialogView viewOf(const win::Window& d) {
+// `dialogId`: the template's, as the modal run tells it (0: not known).
+DialogView viewOf(HWND dialog, WORD dialogId) {
   DialogView v;
-  v.dialogId = d.templateId;
-  v.window = d.handle;
-  v.owner = d.owner;
-  v.caption = d.text;
-  v.visible = d.visible;
-  v.topmost = (d.exStyle & WS_EX_TOPMOST) != 0;
-  v.rect = d.rect;
-  for (HWND c : d.children)
-    if (const win::Window* k = win::find(c)) v.controls.push_back(controlView(*k));
+  v.dialogId = dialogId;
+  v.window = dialog;
+  v.owner = GetWindow(dialog, GW_OWNER);
+  v.caption = windowText(dialog);
+  v.visible = showsItself(dialog);
+  v.topmost = (GetWindowLongPtrW(dialog, GWL_EXSTYLE) & WS_EX_TOPMOST) != 0;
+  v.rect = rectInParent(dialog);
+  for (HWND c : childrenOf(dialog)) v.controls.push_back(controlView(c));
   return v;
 }
 
@@ -162,24 +162,17 @@ struct Picture {
   std::vector<DrawnText> texts;
 };
 
-Picture compose(HWND dialog, DialogView* view) {
+Picture compose(HWND dialog, WORD dialogId, DialogView* view) {
   Picture p;
-  {
-    std::lock_guard l(win::lock());
-    win::Window* d = win::find(dialog);
-    if (!d) return p;
-    *view = viewOf(*d);
-  }
+  if (!IsWindow(dialog)) return p;
+  *view = viewOf(dialog, dialogId);
   const LONG width = view->rect.right - view->rect.left, height = view->rect.bottom - view->rect.top;
   p.surface = std::make_shared<gdi::Surface>(std::max<LONG>(1, width), std::max<LONG>(1, height), false,
                                              gdi::pixelOf(GetSysColor(COLOR_BTNFACE)));
   win::composeWindow(dialog, p.surface, {0, 0}, &p.texts);
   // Drawing is not a change: what the procedure moved while painting shows next time.
   win::takeChange(dialog);
-  {
-    std::lock_guard l(win::lock());
-    if (win::Window* d = win::find(dialog)) view->controls = viewOf(*d).controls;
-  }
+  if (IsWindow(dialog)) view->controls = viewOf(dialog, dialogId).controls;
   readControls(*view);
   view->texts = p.texts;
   return p;
@@ -396,7 +389,7 @@ struct ModalAnswer {
 
   void changed(HWND dialog) {
     DialogView view;
-    Picture p = compose(dialog, &view);
+    Picture p = compose(dialog, record.dialogId, &view);
     if (!p.surface) return;
     record.last = view;
     record.caption = view.caption;
@@ -870,12 +863,7 @@ bool performOnScreen(const dialogs::Action& a, std::string* why) {
   if (a.kind == Kind::inspect) {
     HWND active = GetActiveWindow();
     std::optional<dialogs::DialogView> v;
-    {
-      std::lock_guard l(lock());
-      if (Window* w = find(active)) v = dialogs::viewOf(*w);
-    }
-    // The look runs outside the window table's lock: it may read the
-    // machine (a snapshot) or take the script's own locks.
+    if (IsWindow(active)) v = dialogs::viewOf(active, 0);
     if (v) dialogs::readControls(*v);
     if (v && a.look) a.look(*v);
     return true;
@@ -886,11 +874,7 @@ bool performOnScreen(const dialogs::Action& a, std::string* why) {
     *why = "no visible control " + std::to_string(a.control) + " to " + a.describe();
     return false;
   }
-  dialogs::DialogView view;
-  {
-    std::lock_guard l(lock());
-    if (Window* p = find(parent)) view = dialogs::viewOf(*p);
-  }
+  dialogs::DialogView view = dialogs::viewOf(parent, 0);
   dialogs::readControls(view);
   return dialogs::perform(parent, a, view, why);
 }

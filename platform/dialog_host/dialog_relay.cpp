@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "dialog_relay_protocol.h"
-#include "machine/machine.h"
+#include "platform/machine/machine_root.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/dialog_host.h"
 #include "platform/machine/port_kinds.h"

@@ -17,14 +17,15 @@
 #include <sstream>
 
 #include "dialog_host/machine_snapshot.h"
+#include "dialog_host/window_view.h"
 #include "gdi32/gdi_objects.h"
-#include "machine/machine.h"
+#include "platform/machine/machine_root.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/device_events.h"
 #include "platform/machine/port_kinds.h"
+#include "platform/commctrl.h"
 #include "platform/machine/wide.h"
 #include "user32/composition.h"
-#include "comctl32/list_view_rows.h"
 #include "user32/window_table.h"
 
 namespace qv::platform::dialogs {
@@ -69,37 +70,81 @@ std::string hex(DWORD v) {
   return b;
 }
 
-// The rows of each list view on the screen, read before the tree is described.
-using ListRows = std::vector<std::pair<HWND, std::vector<controls::ListRowView>>>;
+struct ListRow {
+  std::vector<std::u16string> texts;  // by column, the label first
+  INT image = -1;
+  bool selected = false;
+};
 
-// Lock held. The list views under a window.
-void collectLists(HWND h, std::vector<HWND>& lists) {
-  win::Window* w = win::find(h);
-  if (!w) return;
-  if (w->className == kListViewClass) lists.push_back(h);
-  for (HWND c : w->children) collectLists(c, lists);
+// The rows of each list view on the screen, read before the tree is described.
+using ListRows = std::vector<std::pair<HWND, std::vector<ListRow>>>;
+
+// An item text longer than this many units shows cut.
+constexpr INT kLongestItemText = 1 << 16;
+
+std::u16string itemText(HWND list, INT row, INT column) {
+  // The message tells only what it copied: a buffer it fills may have cut the text.
+  for (INT size = 256;; size *= 2) {
+    std::u16string text(static_cast<size_t>(size), u'\0');
+    LVITEMW item{};
+    item.iSubItem = column;
+    item.pszText = text.data();
+    item.cchTextMax = size;
+    const LRESULT n = SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(row), reinterpret_cast<LPARAM>(&item));
+    if (n < size - 1 || size >= kLongestItemText) {
+      text.resize(static_cast<size_t>(std::clamp<LRESULT>(n, 0, size - 1)));
+      return text;
+    }
+  }
 }
 
-// Lock held.
+// What a list view shows in its rows, by its messages: a text for each
+// column (the label at least), the small image, and the selection.
+std::vector<ListRow> rowsOf(HWND list) {
+  const LRESULT count = SendMessageW(list, LVM_GETITEMCOUNT, 0, 0);
+  const HWND header = reinterpret_cast<HWND>(SendMessageW(list, LVM_GETHEADER, 0, 0));
+  const INT columns = std::max<INT>(1, header ? static_cast<INT>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0)) : 0);
+  std::vector<ListRow> rows(static_cast<size_t>(std::max<LRESULT>(0, count)));
+  for (INT r = 0; r < static_cast<INT>(rows.size()); ++r) {
+    LVITEMW item{};
+    item.mask = LVIF_IMAGE;
+    item.iItem = r;
+    if (SendMessageW(list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&item))) rows[static_cast<size_t>(r)].image = item.iImage;
+    for (INT c = 0; c < columns; ++c) rows[static_cast<size_t>(r)].texts.push_back(itemText(list, r, c));
+  }
+  for (LRESULT r = -1; (r = SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(r), LVNI_SELECTED)) >= 0 &&
+                       r < static_cast<LRESULT>(rows.size());)
+    rows[static_cast<size_t>(r)].selected = true;
+  return rows;
+}
+
+// The list views under a window.
+void collectLists(HWND h, std::vector<HWND>& lists) {
+  if (windowClass(h) == kListViewClass) lists.push_back(h);
+  for (HWND c : childrenOf(h)) collectLists(c, lists);
+}
+
 void describe(std::ostringstream& out, HWND h, int depth, const ListRows& lists) {
-  win::Window* w = win::find(h);
-  if (!w) return;
-  out << std::string(static_cast<size_t>(depth) * 2, ' ') << utf8(w->className) << " id=" << w->id
-      << " style=" << hex(w->style | (w->visible ? WS_VISIBLE : 0) | (w->enabled ? 0 : WS_DISABLED))
-      << " exstyle=" << hex(w->exStyle) << " rect=" << w->rect.left << "," << w->rect.top << "," << w->rect.right << ","
-      << w->rect.bottom << (w->visible ? "" : " [hidden]") << (w->enabled ? "" : " [disabled]") << " \"" << utf8(w->text)
-      << "\"\n";
-  if (w->className == kListViewClass) {
+  if (!IsWindow(h)) return;
+  const std::u16string className = windowClass(h);
+  const DWORD style = windowStyle(h);
+  const bool visible = (style & WS_VISIBLE) != 0, enabled = !(style & WS_DISABLED);
+  const RECT r = rectInParent(h);
+  out << std::string(static_cast<size_t>(depth) * 2, ' ') << utf8(className) << " id=" << windowId(h)
+      << " style=" << hex(style) << " exstyle=" << hex(static_cast<DWORD>(GetWindowLongPtrW(h, GWL_EXSTYLE)))
+      << " rect=" << r.left << "," << r.top << "," << r.right << "," << r.bottom << (visible ? "" : " [hidden]")
+      << (enabled ? "" : " [disabled]") << " \"" << utf8(windowText(h)) << "\"\n";
+  if (className == kListViewClass) {
     // A list's rows are no windows; they show as lines under it.
     const auto rows = std::find_if(lists.begin(), lists.end(), [&](const auto& l) { return l.first == h; });
-    for (const controls::ListRowView& row : rows == lists.end() ? std::vector<controls::ListRowView>{} : rows->second) {
+    for (const ListRow& row : rows == lists.end() ? std::vector<ListRow>{} : rows->second) {
       out << std::string(static_cast<size_t>(depth + 1) * 2, ' ') << "row image=" << row.image
           << (row.selected ? " [selected]" : "");
       for (const std::u16string& t : row.texts) out << " \"" << utf8(t) << "\"";
       out << "\n";
     }
   }
-  for (HWND c : w->children) describe(out, c, depth + 1, lists);
+  for (HWND c : childrenOf(h)) describe(out, c, depth + 1, lists);
 }
 
 std::string recordFolder() {
@@ -107,33 +152,32 @@ std::string recordFolder() {
   return machineRoot() + "/dialogs";
 }
 
-// Lock held. Whether a window or one of its descendants shows the text.
+// Whether a window or one of its descendants shows the text.
 bool shows(HWND h, const std::u16string& part) {
-  win::Window* w = win::find(h);
-  if (!w || !w->visible) return false;
-  if (w->text.find(part) != std::u16string::npos) return true;
-  for (HWND c : w->children)
+  if (!showsItself(h)) return false;
+  if (windowText(h).find(part) != std::u16string::npos) return true;
+  for (HWND c : childrenOf(h))
     if (shows(c, part)) return true;
   return false;
 }
 
-// Lock held.
 bool captionShown(HWND h, const std::u16string& caption) {
-  win::Window* w = win::find(h);
-  if (!w || !w->visible) return false;
-  if (w->text == caption && (w->isDialog || !(w->style & WS_CHILD))) return true;
-  for (HWND c : w->children)
+  if (!showsItself(h)) return false;
+  if (windowText(h) == caption && (isDialog(h) || !(windowStyle(h) & WS_CHILD))) return true;
+  for (HWND c : childrenOf(h))
     if (captionShown(c, caption)) return true;
   return false;
 }
 
-// Lock held. A dialog run modally: by the dialog manager's loop, or by a
-// program's own loop over a dialog whose owner it disabled (the owner it
-// gave, which may be a child of the top-level owner).
-bool runsModally(const win::Window& w) {
-  if (!w.isDialog) return false;
-  if (w.modal) return true;
-  for (HWND h : {w.owner, w.givenOwner})
+// A dialog run modally: by the dialog manager's loop, or by a program's own
+// loop over a dialog whose owner it disabled (the owner it gave, which may
+// be a child of the top-level owner).
+bool runsModally(HWND dialog) {
+  std::lock_guard l(win::lock());
+  const win::Window* w = win::find(dialog);
+  if (!w || !w->isDialog) return false;
+  if (w->modal) return true;
+  for (HWND h : {w->owner, w->givenOwner})
     if (const win::Window* owner = win::find(h); owner && !owner->enabled) return true;
   return false;
 }
@@ -147,26 +191,25 @@ bool conditionMet(const Action& a, const std::string& logPath) {
       if (line.find(a.narrowText) != std::string::npos) return true;
     return false;
   }
-  std::lock_guard l(win::lock());
-  for (HWND h : win::topLevelWindows()) {
-    win::Window* w = win::find(h);
-    if (!w || !w->visible) continue;
+  for (HWND h : topLevelWindows()) {
+    if (!showsItself(h)) continue;
     if (a.kind == Action::Kind::waitPage && captionShown(h, a.text)) return true;
-    if (a.kind == Action::Kind::waitBox && runsModally(*w) && shows(h, a.text)) return true;
+    if (a.kind == Action::Kind::waitBox && runsModally(h) && shows(h, a.text)) return true;
   }
   return false;
 }
 
-// Lock held. The visible control of that id under a window, depth first;
-// with `takingMouse`, only one a click would reach (a page may give a label
-// and a button the same id).
+// A control the mouse passes through to what lies under it (a label, a group box).
+bool transparentToMouse(HWND control) { return SendMessageW(control, WM_NCHITTEST, 0, 0) == HTTRANSPARENT; }
+
+// The visible control of that id under a window, depth first; with
+// `takingMouse`, only one a click would reach (a page may give a label and
+// a button the same id).
 HWND controlUnder(HWND h, INT id, bool takingMouse) {
-  win::Window* w = win::find(h);
-  if (!w || !w->visible) return nullptr;
-  for (HWND c : w->children) {
-    win::Window* k = win::find(c);
-    if (!k || !k->visible) continue;
-    if (k->id == id && !k->isDialog && !(takingMouse && win::transparentToMouse(*k))) return c;
+  if (!h || !showsItself(h)) return nullptr;
+  for (HWND c : childrenOf(h)) {
+    if (!showsItself(c)) continue;
+    if (windowId(c) == id && !isDialog(c) && !(takingMouse && transparentToMouse(c))) return c;
     if (HWND found = controlUnder(c, id, takingMouse)) return found;
   }
   return nullptr;
@@ -180,14 +223,11 @@ HWND controlUnder(HWND h, INT id) {
 }  // namespace
 
 HWND findControl(HWND within, INT id) {
-  const HWND active = within ? nullptr : GetActiveWindow();
-  std::lock_guard l(win::lock());
   if (within) return controlUnder(within, id);
   // The foreground window first, then the others from the top.
-  if (HWND found = controlUnder(active, id)) return found;
-  auto all = win::topLevelWindows();
-  for (auto it = all.rbegin(); it != all.rend(); ++it)
-    if (HWND found = controlUnder(*it, id)) return found;
+  if (HWND found = controlUnder(GetActiveWindow(), id)) return found;
+  for (HWND h : topLevelWindows())
+    if (HWND found = controlUnder(h, id)) return found;
   return nullptr;
 }
 
@@ -295,7 +335,7 @@ bool startScreenAction(const Action& a, HWND within, std::string* why) {
     case Action::Kind::click: {
       POINT at = a.point;
       if (!a.atPoint && !centreOf(findControl(within, a.control), &at, why, a)) return false;
-      win::moveMouse(at);
+      SetCursorPos(at.x, at.y);
       if (a.kind == Action::Kind::click) {
         std::lock_guard l(s.m);
         s.pendingClick = at;
@@ -317,8 +357,8 @@ WaitState pollWait() {
       // The press follows once the hover reports the arrival asked for came (or never will).
       bool hoverDue = false;
       {
+        const HWND under = WindowFromPoint(*s.pendingClick);
         std::lock_guard wl(win::lock());
-        HWND under = win::windowAtPoint(*s.pendingClick, false);
         if (win::Window* w = win::find(under); w && w->queue) {
           std::lock_guard ql(w->queue->m);
           for (const win::Tracking& t : w->queue->tracking) hoverDue |= t.window == under && (t.flags & TME_HOVER);
@@ -354,18 +394,13 @@ std::string pendingWait() {
 }
 
 std::string windowTree() {
-  // A list's rows are read outside the table's lock, as its model is its own.
   std::vector<HWND> lists;
-  {
-    std::lock_guard l(win::lock());
-    for (HWND h : win::topLevelWindows()) collectLists(h, lists);
-  }
+  const std::vector<HWND> all = topLevelWindows();
+  for (HWND h : all) collectLists(h, lists);
   ListRows rows;
-  for (HWND h : lists) rows.emplace_back(h, controls::listRows(h));
+  for (HWND h : lists) rows.emplace_back(h, rowsOf(h));
   std::ostringstream out;
-  std::lock_guard l(win::lock());
-  auto all = win::topLevelWindows();
-  for (auto it = all.rbegin(); it != all.rend(); ++it) describe(out, *it, 0, rows);
+  for (HWND h : all) describe(out, h, 0, rows);
   return out.str();
 }
 

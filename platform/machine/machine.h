@@ -9,12 +9,9 @@
 #include <string>
 #include <string_view>
 
-namespace qv::platform {
+#include "platform/machine/machine_root.h"
 
-// The machine root, created (0700) on first use. A folder that exists is
-// taken as it is, never re-moded; the process ends (exit 1) naming the
-// folder when others may write in it.
-const std::string& machineRoot();
+namespace qv::platform {
 
 // Replace the machine root for this process (tests). Creates it if needed;
 // one that exists is taken as it is.
@@ -31,12 +28,5 @@ const std::string* chosenMachineRoot();
 inline constexpr std::string_view kWindowsDirectory = "C:\\WINDOWS";
 inline constexpr std::string_view kSystemDirectory = "C:\\WINDOWS\\system32";
 inline constexpr std::string_view kDriverDirectory = "C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3";
-
-// Map a Windows path ("C:\x\y", "c:/x/y") onto the Linux file system. Each
-// existing component is matched without regard to case; missing components
-// keep the spelling given. Both separators are accepted. A path without a
-// drive letter is a host path and is returned unchanged.
-// Returns nothing for a drive other than C or a path whose ".." climbs out of C:.
-std::optional<std::string> toHostPath(std::string_view windowsPath);
 
 }  // namespace qv::platform

@@ -219,6 +219,10 @@ LRESULT buttonProcedure(HWND button, UINT message, WPARAM wParam, LPARAM lParam)
       InvalidateRect(button, nullptr, FALSE);
       if (GetWindowLongPtrW(button, GWL_STYLE) & BS_NOTIFY) notifyParent(button, message == WM_SETFOCUS ? BN_SETFOCUS : BN_KILLFOCUS);
       return 0;
+    // A group box only frames its buttons: the mouse passes through it.
+    case WM_NCHITTEST:
+      if (typeOf(static_cast<DWORD>(GetWindowLongPtrW(button, GWL_STYLE))) == BS_GROUPBOX) return HTTRANSPARENT;
+      return DefWindowProcW(button, message, wParam, lParam);
     case WM_PAINT: paint(button); return 0;
     case WM_ERASEBKGND: return 1;
     default: return DefWindowProcW(button, message, wParam, lParam);

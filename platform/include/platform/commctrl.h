@@ -271,6 +271,8 @@ constexpr UINT LVM_SETEXTENDEDLISTVIEWSTYLE = LVM_FIRST + 54;
 constexpr UINT LVM_GETEXTENDEDLISTVIEWSTYLE = LVM_FIRST + 55;
 constexpr UINT LVM_GETSUBITEMRECT = LVM_FIRST + 56;
 constexpr UINT LVM_SUBITEMHITTEST = LVM_FIRST + 57;
+constexpr UINT LVM_GETITEMW = LVM_FIRST + 75;
+constexpr UINT LVM_GETITEMTEXTW = LVM_FIRST + 115;
 
 constexpr INT LVSIL_NORMAL = 0;
 constexpr INT LVSIL_SMALL = 1;
@@ -292,6 +294,19 @@ struct LVITEMA {
   UINT state;
   UINT stateMask;
   LPSTR pszText;
+  INT cchTextMax;
+  INT iImage;
+  LPARAM lParam;
+  INT iIndent;
+};
+// The W form: the texts as the list keeps them, with no code page between.
+struct LVITEMW {
+  UINT mask;
+  INT iItem;
+  INT iSubItem;
+  UINT state;
+  UINT stateMask;
+  LPWSTR pszText;
   INT cchTextMax;
   INT iImage;
   LPARAM lParam;

@@ -226,6 +226,55 @@ TEST_F(ListView, ClicksOnRowsAndTitlesReachTheParent) {
   EXPECT_EQ(h.columns, (std::vector<INT>{1}));
 }
 
+// A reader that knows only the messages (the dialog host's record of a
+// screen) gets each row whole: the W forms give the texts as the list keeps
+// them, cut to the buffer and ended, and a row or column it lacks reads empty.
+TEST_F(ListView, TheWFormsGiveTheRowsAsKept) {
+  addItem("caf\xE9", "12 KB");
+  addItem("second");
+  LVITEMA select{};
+  select.state = select.stateMask = LVIS_SELECTED;
+  SendMessageA(list, LVM_SETITEMSTATE, 1, reinterpret_cast<LPARAM>(&select));
+
+  struct Read {
+    const char* name;
+    INT item, subItem, size;
+    std::u16string want;
+    LRESULT copied;
+  };
+  const Read reads[] = {
+      {"the label, beyond the code page's bytes", 0, 0, 16, u"caf\u00E9", 4},
+      {"a sub-item", 0, 1, 16, u"12 KB", 5},
+      {"cut to the buffer, the end kept", 0, 1, 3, u"12", 2},
+      {"a buffer of one unit holds the end alone", 0, 0, 1, u"", 0},
+      {"a column the row never set", 1, 1, 16, u"", 0},
+      {"a row past the last", 2, 0, 16, u"", 0},
+  };
+  for (const Read& r : reads) {
+    SCOPED_TRACE(r.name);
+    std::u16string buffer(16, u'#');
+    LVITEMW in{};
+    in.iSubItem = r.subItem;
+    in.pszText = buffer.data();
+    in.cchTextMax = r.size;
+    buffer[0] = 0;
+    EXPECT_EQ(SendMessageW(list, LVM_GETITEMTEXTW, static_cast<WPARAM>(r.item), reinterpret_cast<LPARAM>(&in)), r.copied);
+    EXPECT_EQ(std::u16string(buffer.c_str()), r.want);
+  }
+
+  LVITEMW row{};
+  row.mask = LVIF_IMAGE | LVIF_STATE;
+  row.iItem = 1;
+  row.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+  ASSERT_TRUE(SendMessageW(list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&row)));
+  EXPECT_EQ(row.iImage, 0);
+  EXPECT_EQ(row.state, LVIS_SELECTED);
+  row.iItem = 2;
+  EXPECT_FALSE(SendMessageW(list, LVM_GETITEMW, 0, reinterpret_cast<LPARAM>(&row)));
+  EXPECT_EQ(SendMessageW(list, LVM_GETNEXTITEM, static_cast<WPARAM>(-1), LVNI_SELECTED), 1);
+  EXPECT_EQ(SendMessageW(list, LVM_GETITEMCOUNT, 0, 0), 2);
+}
+
 TEST_F(ListView, TheParentIsAskedBeforeARowChangesAndMayRefuse) {
   for (const char* name : {"alpha", "beta", "gamma"}) addItem(name);
   const auto press = [&](int row) {

@@ -8,6 +8,7 @@
 #include "platform/handles.h"
 #include "platform/lasterror.h"
 #include "platform/registry.h"
+#include "platform/setup_api.h"
 #include "platform/shell_execute.h"
 #include "platform/sync.h"
 #include "platform/machine/system_modules.h"

@@ -106,7 +106,7 @@ void setStepObserver(StepObserver observer);
 std::string windowTree();
 
 struct DialogView {
-  WORD dialogId = 0;
+  WORD dialogId = 0;  // the template's, for a modal dialog (0: built without one, or read off the screen)
   HWND window = nullptr;
   HWND owner = nullptr;
   std::u16string caption;
