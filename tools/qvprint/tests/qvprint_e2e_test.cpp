@@ -311,10 +311,16 @@ TEST_F(QvprintCommand, MistakesLeaveNoOutput) {
   }
 }
 
-// Every PNG layout prints exactly the page its 8-bit RGB equivalent prints.
-TEST_F(QvprintCommand, EveryPngLayoutPrintsAsItsRgbEquivalent) {
-  for (const test::PngKind& kind : test::pngKinds(37, 29)) {
-    SCOPED_TRACE(kind.name);
+// A PNG prints exactly the page its 8-bit RGB equivalent prints, read row by
+// row or, interlaced, whole first. That every layout reads as its RGB
+// picture is the reader's test; printing all of them again shows nothing more.
+TEST_F(QvprintCommand, APngPrintsAsItsRgbEquivalent) {
+  const std::vector<test::PngKind> kinds = test::pngKinds(37, 29);
+  for (const char* name : {"palette 4-bit with tRNS alphas", "interlaced rgba 16-bit"}) {
+    SCOPED_TRACE(name);
+    const auto found = std::find_if(kinds.begin(), kinds.end(), [&](const auto& k) { return k.name == name; });
+    ASSERT_NE(found, kinds.end());
+    const test::PngKind& kind = *found;
     {
       std::ofstream(dir.file("kind.png"), std::ios::binary)
           .write(reinterpret_cast<const char*>(kind.png.data()), static_cast<std::streamsize>(kind.png.size()));
