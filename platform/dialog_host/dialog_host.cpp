@@ -32,6 +32,7 @@
 #include "platform/machine/wide.h"
 #include "user32/composition.h"
 #include "user32/driver.h"
+#include "user32/dialog_info.h"
 #include "user32/window_table.h"
 
 namespace qv::platform::dialogs {
@@ -143,7 +144,7 @@ void readControls(DialogView& v) {
 // Lock held.
 DialogView viewOf(const win::Window& d) {
   DialogView v;
-  v.dialogId = d.templateId;
+  v.dialogId = win::dialogInfo(&d) ? win::dialogInfo(&d)->templateId : 0;
   v.window = d.handle;
   v.owner = d.owner;
   v.caption = d.text;

@@ -25,6 +25,7 @@
 #include "platform/machine/wide.h"
 #include "user32/composition.h"
 #include "comctl32/list_view_rows.h"
+#include "user32/dialog_info.h"
 #include "user32/window_table.h"
 
 namespace qv::platform::dialogs {
@@ -132,7 +133,7 @@ bool captionShown(HWND h, const std::u16string& caption) {
 // gave, which may be a child of the top-level owner).
 bool runsModally(const win::Window& w) {
   if (!w.isDialog) return false;
-  if (w.modal) return true;
+  if (const win::DialogInfo* d = win::dialogInfo(&w); d && d->modal) return true;
   for (HWND h : {w.owner, w.givenOwner})
     if (const win::Window* owner = win::find(h); owner && !owner->enabled) return true;
   return false;
