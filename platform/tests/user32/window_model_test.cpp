@@ -577,6 +577,38 @@ TEST(WindowModel, EachMachineHasADesktopOfItsOwnThatEndsWithIt) {
   }
 }
 
+TEST(WindowModel, TheCursorShownAndItsCountAreTheDesktops) {
+  const HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW), wait = LoadCursorW(nullptr, IDC_WAIT);
+  ScopedMachine first;
+  EXPECT_EQ(GetCursor(), arrow) << "a fresh desktop shows the default cursor";
+  EXPECT_EQ(ShowCursor(FALSE), -1) << "from a count of 0";
+  EXPECT_EQ(SetCursor(wait), arrow);
+  EXPECT_EQ(cursor::waitCursorsShown(), 1u);
+  {
+    ScopedMachine second;
+    EXPECT_EQ(GetCursor(), arrow) << "another machine's desktop";
+    EXPECT_FALSE(cursor::waitCursorShowing());
+    EXPECT_EQ(cursor::waitCursorsShown(), 0u);
+    EXPECT_EQ(ShowCursor(TRUE), 1);
+    EXPECT_EQ(SetCursor(nullptr), arrow);
+    EXPECT_EQ(GetCursor(), nullptr);
+  }
+  EXPECT_EQ(GetCursor(), wait) << "the first machine's desktop as it left it";
+  EXPECT_TRUE(cursor::waitCursorShowing());
+  EXPECT_EQ(ShowCursor(TRUE), 0);
+
+  const std::string root = first.root() + "/again";
+  {
+    ScopedMachine at(root);
+    SetCursor(wait);
+    ShowCursor(FALSE);
+  }
+  ScopedMachine at(root);
+  EXPECT_EQ(GetCursor(), arrow) << "a machine made again at a root starts afresh";
+  EXPECT_EQ(ShowCursor(FALSE), -1);
+  EXPECT_EQ(cursor::waitCursorsShown(), 0u);
+}
+
 TEST(WindowModel, AnotherProcessFindsATopLevelWindowAndSendsOnlyPointerFreeMessages) {
   ScopedMachine machine;
   qv::platform::testing::ChildProcess helper(QV_MACHINE_HELPER, {"window-serve", "QvTest Installer Program"}, machine.root());
