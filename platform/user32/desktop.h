@@ -1,9 +1,9 @@
 // The desktop: what a machine's screen holds for the process. Windows take
 // their handles from the process's table but belong to the desktop of the
 // machine they were made on, and only it finds them; the z-order, the mouse
-// and the keys held, each thread's activation, focus and capture, and the
-// foreground are the desktop's, and so is the cursor shown. A fresh machine is a fresh desktop, empty;
-// selecting another machine selects its desktop. The screen's size is a
+// and the keys held, each thread's activation, focus and capture, the
+// foreground and the cursor shown are the desktop's. A fresh machine is a
+// fresh desktop, empty; selecting another machine selects its desktop. The screen's size is a
 // setting of the machine's store, so every process of the machine shares it.
 #pragma once
 

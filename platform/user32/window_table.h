@@ -156,9 +156,8 @@ void registerBuiltIn(std::u16string name, WNDPROC procedure, HBRUSH background =
 
 // A built-in class's own state: made when its window is created, freed when
 // it is destroyed, reached through the last LONG_PTR of the window's extra
-// bytes. A procedure holds the record
-// while it works, so a window destroyed by its parent's answer to a
-// notification leaves it a valid record.
+// bytes. A procedure holds the record while it works, so a window destroyed
+// by its parent's answer to a notification leaves it a valid record.
 inline constexpr INT kControlRecordBytes = sizeof(LONG_PTR);
 // Gives the window its record (null frees the one it has).
 void setControlRecord(HWND window, std::shared_ptr<void> record);
