@@ -26,6 +26,7 @@
 #include "platform/commctrl.h"
 #include "platform/machine/wide.h"
 #include "user32/composition.h"
+#include "user32/dialog_info.h"
 #include "user32/window_table.h"
 
 namespace qv::platform::dialogs {
@@ -176,7 +177,7 @@ bool runsModally(HWND dialog) {
   std::lock_guard l(win::lock());
   const win::Window* w = win::find(dialog);
   if (!w || !w->isDialog) return false;
-  if (w->modal) return true;
+  if (const win::DialogInfo* d = win::dialogInfo(w); d && d->modal) return true;
   for (HWND h : {w->owner, w->givenOwner})
     if (const win::Window* owner = win::find(h); owner && !owner->enabled) return true;
   return false;

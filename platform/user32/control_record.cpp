@@ -1,6 +1,7 @@
-// The records control classes keep in their windows' extra bytes: each
-// holds a shared owner of the record, read and replaced under the table's
-// lock so that a procedure on another thread gets the record or nothing.
+// The records built-in classes keep in their windows' extra bytes: the last
+// slot holds a shared owner of the record, read and replaced under the
+// table's lock so that a procedure on another thread gets the record or
+// nothing.
 #include <cstring>
 
 #include "user32/window_table.h"
@@ -10,41 +11,73 @@ namespace {
 
 using Holder = std::shared_ptr<void>;
 
-// Lock held. False for a window with no room for a record.
-bool readHolder(const Window* w, Holder** out) {
-  if (!w || w->extra.size() < sizeof(Holder*)) return false;
-  std::memcpy(out, w->extra.data(), sizeof(Holder*));
+// Lock held. False for a window whose class keeps no record.
+bool slotOf(const Window* w, size_t* at) {
+  if (!w || !w->windowClass || !w->windowClass->keepsRecord) return false;
+  if (w->extra.size() < sizeof(Holder*)) return false;
+  *at = w->extra.size() - sizeof(Holder*);
   return true;
+}
+
+Holder* readHolder(const Window& w, size_t at) {
+  Holder* h = nullptr;
+  std::memcpy(&h, w.extra.data() + at, sizeof h);
+  return h;
 }
 
 }  // namespace
 
+std::shared_ptr<void> replaceControlRecord(Window& w, std::shared_ptr<void> record) {
+  size_t at = 0;
+  if (!slotOf(&w, &at)) return record;
+  Holder* old = readHolder(w, at);
+  Holder* now = record ? new Holder(std::move(record)) : nullptr;
+  std::memcpy(w.extra.data() + at, &now, sizeof now);
+  if (!old) return nullptr;
+  Holder out = std::move(*old);
+  delete old;
+  return out;
+}
+
 void setControlRecord(HWND window, std::shared_ptr<void> record) {
-  Holder* old = nullptr;
+  Holder old;
   {
     std::lock_guard l(lock());
     Window* w = find(window);
-    if (!readHolder(w, &old)) return;
-    Holder* now = record ? new Holder(std::move(record)) : nullptr;
-    std::memcpy(w->extra.data(), &now, sizeof now);
+    if (!w) return;
+    old = replaceControlRecord(*w, std::move(record));
   }
-  // Freed outside the lock: the record's end may call into the table.
-  delete old;
+  // Let go of outside the lock: the record's end may call into the table.
+  old.reset();
 }
 
 std::shared_ptr<void> controlRecord(HWND window) {
   std::lock_guard l(lock());
-  Holder* h = nullptr;
-  if (!readHolder(find(window), &h) || !h) return nullptr;
-  return *h;
+  const Window* w = find(window);
+  size_t at = 0;
+  if (!slotOf(w, &at)) return nullptr;
+  Holder* h = readHolder(*w, at);
+  return h ? *h : nullptr;
+}
+
+void* heldRecord(const Window& w) {
+  size_t at = 0;
+  if (!slotOf(&w, &at)) return nullptr;
+  Holder* h = readHolder(w, at);
+  return h ? h->get() : nullptr;
 }
 
 void freeControlRecord(Window& w) {
-  if (!w.windowClass || !w.windowClass->builtIn || w.windowClass->windowExtra != kControlRecordBytes) return;
-  Holder* h = nullptr;
-  if (!readHolder(&w, &h)) return;
-  std::memset(w.extra.data(), 0, sizeof h);
+  size_t at = 0;
+  if (!slotOf(&w, &at)) return;
+  Holder* h = readHolder(w, at);
+  std::memset(w.extra.data() + at, 0, sizeof h);
   delete h;
+}
+
+bool touchesRecord(const Window& w, size_t offset, size_t size) {
+  size_t at = 0;
+  return slotOf(&w, &at) && offset + size > at && offset < at + sizeof(Holder*);
 }
 
 }  // namespace qv::platform::win

@@ -1,18 +1,20 @@
 // Cursors and icons: the system's shapes and pictures of a module's
-// resources; the cursor shown is recorded for tests.
+// resources; the cursor shown is the desktop's.
 #include "platform/cursor.h"
 
-#include <atomic>
 #include <map>
 #include <mutex>
 #include <set>
+#include <utility>
 
 #include "machine/test_hooks.h"
 #include "platform/gdi.h"
 #include "platform/lasterror.h"
 #include "platform/machine/dialog_resources.h"
 #include "platform/modules.h"
+#include "user32/desktop.h"
 #include "user32/icons.h"
+#include "user32/window_table.h"
 
 namespace {
 
@@ -24,8 +26,6 @@ QvCursor kArrow{IDC_ARROW, nullptr, 0};
 QvCursor kWait{IDC_WAIT, nullptr, 0};
 QvCursor kHand{IDC_HAND, nullptr, 0};
 QvCursor kBeam{IDC_IBEAM, nullptr, 0};
-std::atomic<QvCursor*> shown{&kArrow};
-std::atomic<size_t> waitShown{0};
 
 // System icons: a plain square of the kind's colour, so pictures show which.
 struct SystemIcon {
@@ -153,11 +153,25 @@ BOOL DestroyIcon(HICON) { return TRUE; }
 BOOL DestroyCursor(HCURSOR) { return TRUE; }
 
 HCURSOR SetCursor(HCURSOR cursor) {
-  if (cursor == &kWait) ++waitShown;
-  return shown.exchange(cursor);
+  namespace win = qv::platform::win;
+  std::lock_guard l(win::lock());
+  win::ShownCursor& c = win::desktop().cursor;
+  if (cursor == &kWait) ++c.waitsSet;
+  return std::exchange(c.shape, cursor);
 }
 
-HCURSOR GetCursor() { return shown.load(); }
+HCURSOR GetCursor() {
+  namespace win = qv::platform::win;
+  std::lock_guard l(win::lock());
+  return win::desktop().cursor.shape;
+}
+
+INT ShowCursor(BOOL show) {
+  namespace win = qv::platform::win;
+  std::lock_guard l(win::lock());
+  INT& count = win::desktop().cursor.count;
+  return show ? ++count : --count;
+}
 
 BOOL DrawIconEx(HDC dc, INT x, INT y, HICON icon, INT width, INT height, UINT, HBRUSH, UINT) {
   const QvCursor* c = qv::platform::icons::iconOf(icon);
@@ -185,8 +199,11 @@ BOOL DrawIcon(HDC dc, INT x, INT y, HICON icon) { return DrawIconEx(dc, x, y, ic
 namespace qv::platform::cursor {
 namespace {
 
-size_t waitCursorsShown() { return waitShown.load(); }
-bool waitCursorShowing() { return shown.load() == &kWait; }
+size_t waitCursorsShown() {
+  std::lock_guard l(win::lock());
+  return win::desktop().cursor.waitsSet;
+}
+bool waitCursorShowing() { return GetCursor() == &kWait; }
 
 [[maybe_unused]] const bool hooked = [] {
   hooks::testHooks().waitCursorsShown = &waitCursorsShown;

@@ -6,6 +6,7 @@
 #include "platform/gdi.h"
 #include "platform/lasterror.h"
 #include "platform/window.h"
+#include "user32/dialog_info.h"
 #include "user32/window_table.h"
 
 namespace qv::platform::win {
@@ -214,18 +215,16 @@ HWND firstTabStop(Window* d) {
   return nullptr;
 }
 
-}  // namespace
+// Where a dialog gives the focus when it gets it: the control that had it
+// last, else its first tab stop; lock held.
+HWND returningFocus(Window* w) {
+  if (!w) return nullptr;
+  if (const DialogInfo* d = dialogInfo(w); d && find(d->lastFocus)) return d->lastFocus;
+  return firstTabStop(w);
+}
 
-// The dialog class's procedure: the dialog procedure first, then the dialog manager.
-LRESULT dialogClassProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
-  DLGPROC procedure;
-  {
-    std::lock_guard l(lock());
-    Window* w = find(dialog);
-    if (!w) return 0;
-    procedure = w->dialogProcedure;
-    w->messageResult = 0;
-  }
+// The dialog procedure's answer, else the dialog manager's.
+LRESULT dialogMessage(DLGPROC procedure, HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   const INT_PTR handled = procedure ? procedure(dialog, message, wParam, lParam) : FALSE;
   if (handled) {
     switch (message) {
@@ -242,12 +241,37 @@ LRESULT dialogClassProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lP
         std::lock_guard l(lock());
         Window* w = find(dialog);
         if (!w) return 0;
-        return w->messageResult ? w->messageResult : handled;
+        const LONG_PTR result = dialogLong(*w, DWLP_MSGRESULT);
+        return result ? result : handled;
       }
     }
   }
   return dialogDefault(dialog, message, wParam, lParam);
 }
+
+}  // namespace
+
+// The dialog class's procedure: the dialog procedure first, then the dialog
+// manager. A dialog made by CreateWindow rather than from a template gets
+// its record here; every dialog lets go of it after its last message.
+LRESULT dialogClassProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
+  DLGPROC procedure;
+  {
+    std::lock_guard l(lock());
+    Window* w = find(dialog);
+    if (!w) return 0;
+    if (message == WM_NCCREATE && !dialogInfo(w)) giveDialogInfo(*w, 0, false);
+    procedure = reinterpret_cast<DLGPROC>(dialogLong(*w, DWLP_DLGPROC));
+    setDialogLong(*w, DWLP_MSGRESULT, 0);
+  }
+  if (message == WM_NCDESTROY) {
+    const LRESULT r = dialogMessage(procedure, dialog, message, wParam, lParam);
+    setControlRecord(dialog, nullptr);
+    return r;
+  }
+  return dialogMessage(procedure, dialog, message, wParam, lParam);
+}
+
 
 LRESULT dialogDefault(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   bool ansi = false;
@@ -274,12 +298,12 @@ LRESULT dialogDefault(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
     }
     case DM_GETDEFID: {
       std::lock_guard l(lock());
-      Window* w = find(dialog);
-      return w ? static_cast<LRESULT>(MAKEWPARAM(static_cast<WORD>(w->defaultId), DC_HASDEFID)) : 0;
+      const DialogInfo* d = dialogInfo(find(dialog));
+      return d ? static_cast<LRESULT>(MAKEWPARAM(static_cast<WORD>(d->defaultId), DC_HASDEFID)) : 0;
     }
     case DM_SETDEFID: {
       std::lock_guard l(lock());
-      if (Window* w = find(dialog)) w->defaultId = static_cast<INT>(wParam);
+      if (DialogInfo* d = dialogInfo(find(dialog))) d->defaultId = static_cast<INT>(wParam);
       return TRUE;
     }
     case WM_NEXTDLGCTL: {
@@ -292,9 +316,7 @@ LRESULT dialogDefault(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
         HWND target = nullptr;
         {
           std::lock_guard l(lock());
-          Window* w = find(dialog);
-          if (!w) return 0;
-          target = find(w->lastFocus) ? w->lastFocus : firstTabStop(w);
+          target = returningFocus(find(dialog));
         }
         if (target) SetFocus(target);
       }
@@ -303,9 +325,7 @@ LRESULT dialogDefault(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
       HWND target = nullptr;
       {
         std::lock_guard l(lock());
-        Window* w = find(dialog);
-        if (!w) return 0;
-        target = find(w->lastFocus) ? w->lastFocus : firstTabStop(w);
+        target = returningFocus(find(dialog));
       }
       if (target) SetFocus(target);
       return 0;

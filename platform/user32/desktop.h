@@ -1,9 +1,9 @@
 // The desktop: what a machine's screen holds for the process. Windows take
 // their handles from the process's table but belong to the desktop of the
 // machine they were made on, and only it finds them; the z-order, the mouse
-// and the keys held, each thread's activation, focus and capture, and the
-// foreground are the desktop's. A fresh machine is a fresh desktop, empty;
-// selecting another machine selects its desktop. The screen's size is a
+// and the keys held, each thread's activation, focus and capture, the
+// foreground and the cursor shown are the desktop's. A fresh machine is a
+// fresh desktop, empty; selecting another machine selects its desktop. The screen's size is a
 // setting of the machine's store, so every process of the machine shares it.
 #pragma once
 
@@ -12,6 +12,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/cursor.h"
 #include "platform/window.h"
 
 namespace qv::platform::win {
@@ -33,10 +34,19 @@ struct InputState {
   HWND capture = nullptr;
 };
 
+// What SetCursor shows and ShowCursor counts; how often the wait cursor was
+// set, for tests.
+struct ShownCursor {
+  HCURSOR shape = LoadCursorW(nullptr, IDC_ARROW);
+  INT count = 0;  // shown while not negative
+  size_t waitsSet = 0;
+};
+
 struct Desktop {
   std::vector<HWND> topOrder;  // top-level windows, bottom first
   Mouse mouse;
   HWND foreground = nullptr;  // the top-level window last activated, by any thread
+  ShownCursor cursor;
   // By thread, through its queue: a thread that ended leaves no state that a
   // new thread could take for its own.
   std::map<std::weak_ptr<ThreadQueue>, InputState, std::owner_less<>> input;

@@ -14,6 +14,7 @@
 #include "platform/machine/wide.h"
 #include "platform/modules.h"
 #include "platform/window.h"
+#include "user32/dialog_info.h"
 #include "user32/dialog_run.h"
 #include "user32/driver.h"
 #include "user32/window_table.h"
@@ -57,10 +58,12 @@ void pump(ThreadQueue& q, HWND dialog) {
 
 bool ended(HWND dialog, INT_PTR* result) {
   std::lock_guard l(lock());
-  Window* d = find(dialog);
-  if (!d) return true;
-  if (d->ended) *result = d->result;
-  return d->ended;
+  Window* w = find(dialog);
+  if (!w) return true;
+  const DialogInfo* d = dialogInfo(w);
+  if (!d || !d->ended) return false;
+  *result = d->result;
+  return true;
 }
 
 bool changed(HWND dialog) {
@@ -152,7 +155,7 @@ INT_PTR runTemplate(const rc::DialogTemplate& t, HINSTANCE module, HWND owner, D
   bool show = false;
   {
     std::lock_guard l(win::lock());
-    if (win::Window* d = win::find(dialog); d && !d->ended) show = true;
+    if (const win::DialogInfo* d = win::dialogInfo(win::find(dialog)); d && !d->ended) show = true;
   }
   if (show) {
     ShowWindow(dialog, SW_SHOW);
@@ -234,8 +237,9 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
   std::shared_ptr<win::ThreadQueue> q;
   {
     std::lock_guard l(win::lock());
-    win::Window* d = win::find(dialog);
-    if (!d || !d->isDialog) {
+    win::Window* w = win::find(dialog);
+    win::DialogInfo* d = win::dialogInfo(w);
+    if (!d) {
       SetLastError(ERROR_INVALID_WINDOW_HANDLE);
       return FALSE;
     }
@@ -243,7 +247,7 @@ BOOL EndDialog(HWND dialog, INT_PTR result) {
       d->ended = true;
       d->result = result;
     }
-    q = d->queue;
+    q = w->queue;
   }
   std::lock_guard l(q->m);
   q->wake.notify_all();

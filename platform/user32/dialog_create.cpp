@@ -10,6 +10,7 @@
 #include "platform/modules.h"
 #include "platform/window.h"
 #include "kernel32/loaded_modules.h"
+#include "user32/dialog_info.h"
 #include "user32/dialog_run.h"
 #include "user32/window_table.h"
 
@@ -39,7 +40,7 @@ KindClass classOf(rc::ControlKind k) {
   return {u"Static", 0};
 }
 
-[[maybe_unused]] const bool registered = (registerBuiltIn(u"#32770", &dialogClassProcedure), true);
+[[maybe_unused]] const bool registered = (registerBuiltIn(u"#32770", &dialogClassProcedure, nullptr, DLGWINDOWEXTRA), true);
 
 }  // namespace
 
@@ -61,7 +62,8 @@ HWND createDialog(const rc::DialogTemplate& t, HINSTANCE module, HWND parent, DL
     d->className = u"#32770";
     d->procedure = &dialogClassProcedure;
     d->unicode = !ansi;
-    d->dialogProcedure = procedure;
+    d->extra.assign(static_cast<size_t>(d->windowClass->windowExtra), 0);
+    setDialogLong(*d, DWLP_DLGPROC, reinterpret_cast<LONG_PTR>(procedure));
     d->text = t.caption;
     d->style = style;
     d->exStyle = t.exStyle;
@@ -83,13 +85,12 @@ HWND createDialog(const rc::DialogTemplate& t, HINSTANCE module, HWND parent, DL
     d->thread = std::this_thread::get_id();
     d->queue = q;
     d->module = module;
-    d->templateId = t.id;
-    d->modal = modal;
     dialog = add(std::move(d));
     if (!dialog) {
       SetLastError(ERROR_NOT_ENOUGH_MEMORY);
       return nullptr;
     }
+    giveDialogInfo(*find(dialog), t.id, modal);
     if (p && (style & WS_CHILD)) p->children.push_back(dialog);
   }
   for (const rc::ControlTemplate& c : t.controls) {

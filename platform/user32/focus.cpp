@@ -4,6 +4,7 @@
 #include "platform/lasterror.h"
 #include "platform/window.h"
 #include "user32/desktop.h"
+#include "user32/dialog_info.h"
 #include "user32/window_table.h"
 
 namespace qv::platform::win {
@@ -117,7 +118,7 @@ HWND SetFocus(HWND window) {
     win::threadInput().focus = window;
     if (win::Window* w = win::find(window)) {
       win::touch(w);
-      if (win::Window* d = win::dialogOf(win::find(w->parent))) d->lastFocus = window;
+      if (win::DialogInfo* d = win::dialogInfo(win::dialogOf(win::find(w->parent)))) d->lastFocus = window;
     }
     if (win::Window* o = win::find(old)) win::touch(o);
   }

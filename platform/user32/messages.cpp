@@ -8,6 +8,7 @@
 #include "platform/lasterror.h"
 #include "platform/system_info.h"
 #include "platform/window.h"
+#include "user32/dialog_info.h"
 #include "user32/window_table.h"
 
 namespace qv::platform::win {
@@ -206,7 +207,7 @@ LRESULT send(HWND window, UINT message, WPARAM wParam, LPARAM lParam, bool ansi)
     l.unlock();
     return deliver(window, message, wParam, lParam, ansi);
   }
-  if (w->ended || !w->queue) return 0;
+  if (dialogEnded(w) || !w->queue) return 0;
   auto s = std::make_shared<Sent>();
   s->window = window;
   s->message = message;
@@ -233,7 +234,7 @@ BOOL post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     SetLastError(ERROR_INVALID_WINDOW_HANDLE);
     return FALSE;
   }
-  if (w->ended) return TRUE;
+  if (dialogEnded(w)) return TRUE;
   auto s = std::make_shared<Sent>();
   s->window = window;
   s->message = message;

@@ -346,7 +346,7 @@ LONG_PTR styleOf(const Window* w) {
 
 LONG_PTR getLong(HWND window, INT index, bool ansi) {
   return withWindow(window, LONG_PTR{0}, [&](Window* w) -> LONG_PTR {
-    if (index >= 0 && !w->isDialog) {
+    if (index >= 0) {
       if (static_cast<size_t>(index) + sizeof(LONG_PTR) > w->extra.size()) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
@@ -363,9 +363,6 @@ LONG_PTR getLong(HWND window, INT index, bool ansi) {
       case GWLP_WNDPROC: return reinterpret_cast<LONG_PTR>(w->procedure);
       case GWLP_HWNDPARENT: return reinterpret_cast<LONG_PTR>(isTopLevel(w) ? w->owner : w->parent);
       case GWLP_HINSTANCE: return reinterpret_cast<LONG_PTR>(w->module ? w->module : (w->windowClass ? w->windowClass->module : nullptr));
-      case DWLP_USER: return w->isDialog ? w->dialogUser : 0;
-      case DWLP_MSGRESULT: return w->isDialog ? w->messageResult : 0;
-      case DWLP_DLGPROC: return w->isDialog ? reinterpret_cast<LONG_PTR>(w->dialogProcedure) : 0;
       default: SetLastError(ERROR_INVALID_PARAMETER); return 0;
     }
     (void)ansi;
@@ -376,8 +373,10 @@ LONG_PTR setLong(HWND window, INT index, LONG_PTR value, bool ansi) {
   bool styleChanged = false;
   const LONG_PTR old = withWindow(window, LONG_PTR{0}, [&](Window* w) -> LONG_PTR {
     LONG_PTR old = 0;
-    if (index >= 0 && !w->isDialog) {
-      if (static_cast<size_t>(index) + sizeof(LONG_PTR) > w->extra.size()) {
+    if (index >= 0) {
+      // The class's own record is the system's to replace.
+      if (static_cast<size_t>(index) + sizeof(LONG_PTR) > w->extra.size() ||
+          win::touchesRecord(*w, static_cast<size_t>(index), sizeof(LONG_PTR))) {
         SetLastError(ERROR_INVALID_PARAMETER);
         return 0;
       }
@@ -387,13 +386,6 @@ LONG_PTR setLong(HWND window, INT index, LONG_PTR value, bool ansi) {
     }
     switch (index) {
       case GWLP_USERDATA: old = w->userData; w->userData = value; break;
-      case DWLP_USER: if (!w->isDialog) break; old = w->dialogUser; w->dialogUser = value; break;
-      case DWLP_MSGRESULT: if (!w->isDialog) break; old = w->messageResult; w->messageResult = value; break;
-      case DWLP_DLGPROC:
-        if (!w->isDialog) break;
-        old = reinterpret_cast<LONG_PTR>(w->dialogProcedure);
-        w->dialogProcedure = reinterpret_cast<DLGPROC>(value);
-        break;
       case GWLP_ID: old = w->id; w->id = static_cast<INT>(value); break;
       case GWLP_WNDPROC:
         // Subclassing: the new procedure gets the texts of the call that set it.

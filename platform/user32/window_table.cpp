@@ -267,6 +267,7 @@ void registerBuiltIn(std::u16string name, WNDPROC procedure, HBRUSH background, 
   c->unicode = true;
   c->background = background;
   c->windowExtra = windowExtra;
+  c->keepsRecord = windowExtra >= kControlRecordBytes;
   c->style = CS_GLOBALCLASS;
   c->atom = table().nextAtom++;
   table().classes.push_back(std::move(c));

@@ -80,6 +80,7 @@ struct WindowClass {
   HCURSOR cursor = nullptr;
   HBRUSH background = nullptr;
   INT windowExtra = 0;
+  bool keepsRecord = false;  // a built-in class's own record sits in the last LONG_PTR of its extra bytes
   ATOM atom = 0;
 };
 
@@ -102,21 +103,11 @@ struct Window {
   bool visible = false;
   bool enabled = true;
   LONG_PTR userData = 0;
-  LONG_PTR dialogUser = 0;
-  LONG_PTR messageResult = 0;
   std::map<std::string, HANDLE> properties;
-  std::vector<uint8_t> extra;
+  std::vector<uint8_t> extra;  // the class's extra bytes; a record's holder in the last slot of a class that keeps one
   HFONT font = nullptr;
   bool ansiCreated = false;  // made by an A call (CreateWindowExA)
-  // Dialogs.
-  DLGPROC dialogProcedure = nullptr;
-  HMODULE module = nullptr;
-  WORD templateId = 0;
-  bool modal = false;
-  bool ended = false;
-  INT_PTR result = 0;
-  HWND lastFocus = nullptr;
-  INT defaultId = IDOK;
+  HMODULE module = nullptr;  // the instance it was made for, when not its class's
   // Threads and painting.
   std::thread::id thread;
   std::shared_ptr<ThreadQueue> queue;
@@ -159,20 +150,29 @@ std::shared_ptr<ThreadQueue> queueOf(DWORD threadId);
 // A class by name (any case): the module's own, else a global or built-in one; lock held.
 std::shared_ptr<const WindowClass> findClass(std::u16string_view name, HMODULE module);
 // Registers a built-in class once (the control files do at load); a class
-// that keeps a record of its own gives kControlRecordBytes of extra bytes.
+// given extra bytes keeps a record of its own in the last kControlRecordBytes
+// of them.
 void registerBuiltIn(std::u16string name, WNDPROC procedure, HBRUSH background = nullptr, INT windowExtra = 0);
 
-// A control class's own state: made when its window is created, freed when
-// it is destroyed, reached through the first LONG_PTR of the window's extra
+// A built-in class's own state: made when its window is created, freed when
+// it is destroyed, reached through the last LONG_PTR of the window's extra
 // bytes. A procedure holds the record while it works, so a window destroyed
 // by its parent's answer to a notification leaves it a valid record.
 inline constexpr INT kControlRecordBytes = sizeof(LONG_PTR);
 // Gives the window its record (null frees the one it has).
 void setControlRecord(HWND window, std::shared_ptr<void> record);
+// The same with the lock held; the record a window had is handed back, to
+// be let go of once the lock is released.
+std::shared_ptr<void> replaceControlRecord(Window& w, std::shared_ptr<void> record);
 // Null for a stale window or one without a record.
 std::shared_ptr<void> controlRecord(HWND window);
+// The record itself while the lock is held: valid until it is released.
+void* heldRecord(const Window& w);
 // A window leaving the table frees a record its class did not; lock held.
 void freeControlRecord(Window& w);
+// Whether `size` extra bytes at `offset` reach into the record's slot, which
+// SetWindowLongPtr may read but never overwrite; lock held.
+bool touchesRecord(const Window& w, size_t offset, size_t size);
 template <class Record>
 std::shared_ptr<Record> recordOf(HWND window) {
   return std::static_pointer_cast<Record>(controlRecord(window));

@@ -1,6 +1,6 @@
 // The mouse cursor of the dialog host. Only the system's shapes exist;
-// every cursor set is recorded so tests can see that a long exchange showed
-// the wait cursor.
+// every wait cursor set is counted so tests can see that a long exchange
+// showed it.
 #pragma once
 
 #include <cstddef>
@@ -46,6 +46,9 @@ HICON LoadIconW(HINSTANCE module, LPCWSTR name);
 // Icons and cursors of modules are shared: DestroyIcon frees nothing and says TRUE.
 BOOL DestroyIcon(HICON icon);
 BOOL DestroyCursor(HCURSOR cursor);
-// Returns the cursor shown before (the arrow at first).
+// The cursor of the machine's desktop: SetCursor returns the one shown
+// before (the arrow on a fresh desktop); ShowCursor raises or lowers the
+// display count, 0 on a fresh desktop, and returns the new count.
 HCURSOR SetCursor(HCURSOR cursor);
 HCURSOR GetCursor();
+INT ShowCursor(BOOL show);

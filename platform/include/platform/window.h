@@ -360,9 +360,12 @@ constexpr INT GWLP_HWNDPARENT = -8;
 constexpr INT GWL_WNDPROC = GWLP_WNDPROC;
 constexpr INT GWL_ID = GWLP_ID;
 constexpr INT GWL_USERDATA = GWLP_USERDATA;
-constexpr INT DWLP_DLGPROC = 8;
+// A dialog's extra bytes: its data longs at these offsets, then the dialog
+// manager's own slot, which SetWindowLongPtr does not overwrite.
 constexpr INT DWLP_MSGRESULT = 0;
-constexpr INT DWLP_USER = 16;
+constexpr INT DWLP_DLGPROC = DWLP_MSGRESULT + static_cast<INT>(sizeof(LONG_PTR));
+constexpr INT DWLP_USER = DWLP_DLGPROC + static_cast<INT>(sizeof(DLGPROC));
+constexpr INT DLGWINDOWEXTRA = DWLP_USER + 2 * static_cast<INT>(sizeof(LONG_PTR));
 
 constexpr DWORD ERROR_INVALID_WINDOW_HANDLE = 1400;
 constexpr DWORD ERROR_CONTROL_ID_NOT_FOUND = 1421;

@@ -280,6 +280,101 @@ TEST(WindowModel, ModelessChildDialogsTakeClassesStylesAndTheDialogKeyboard) {
   FreeLibrary(module);
 }
 
+// A dialog procedure that answers WM_APP through DWLP_MSGRESULT.
+INT_PTR answeringProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
+  if (message != WM_APP) return message == WM_INITDIALOG;
+  SetWindowLongPtrA(dialog, DWLP_MSGRESULT, static_cast<LONG_PTR>(wParam));
+  return TRUE;
+}
+
+TEST(WindowModel, ADialogKeepsItsDataAndDefaultButtonInItsOwnExtraBytes) {
+  ScopedMachine machine;
+  const std::string path = writeModule(machine,
+                                       "DIALOG 132 0 0 160 80 \"\" STYLE 0x40000000\n"
+                                       "  DEFPUSHBUTTON 1 \"OK\" 5 40 50 14\n"
+                                       "  PUSHBUTTON 2 \"Cancel\" 60 40 50 14\n"
+                                       "END\n");
+  HMODULE module = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  ASSERT_NE(module, nullptr);
+  WNDCLASSA dialogClass{};
+  ASSERT_TRUE(GetClassInfoA(nullptr, "#32770", &dialogClass));
+  EXPECT_EQ(dialogClass.cbWndExtra, DLGWINDOWEXTRA);
+  ASSERT_NE(registerFrame("QvFrame Data"), 0);
+  HWND frame = CreateWindowExA(0, "QvFrame Data", "Wizard", WS_CAPTION, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
+  HWND one = CreateDialogParamA(module, MAKEINTRESOURCEA(132), frame, &answeringProcedure, 0);
+  HWND other = CreateDialogParamA(module, MAKEINTRESOURCEA(132), frame, &answeringProcedure, 0);
+  // A dialog made by its class rather than from a template has the same.
+  HWND bare = CreateWindowExA(0, "#32770", "", WS_CHILD, 0, 0, 10, 10, frame, nullptr, nullptr, nullptr);
+  ASSERT_NE(one, nullptr);
+  ASSERT_NE(other, nullptr);
+  ASSERT_NE(bare, nullptr);
+
+  EXPECT_EQ(GetWindowLongPtrA(one, DWLP_DLGPROC), reinterpret_cast<LONG_PTR>(&answeringProcedure));
+  EXPECT_EQ(GetWindowLongPtrA(bare, DWLP_DLGPROC), 0);
+  for (HWND d : {one, other, bare}) EXPECT_EQ(GetWindowLongPtrA(d, DWLP_USER), 0);
+  EXPECT_EQ(SetWindowLongPtrA(one, DWLP_USER, 0x1234), 0);
+  EXPECT_EQ(SetWindowLongPtrA(bare, DWLP_USER, 0x77), 0);
+  EXPECT_EQ(GetWindowLongPtrA(one, DWLP_USER), 0x1234);
+  EXPECT_EQ(GetWindowLongPtrA(other, DWLP_USER), 0) << "each dialog has its own";
+  EXPECT_EQ(GetWindowLongPtrA(bare, DWLP_USER), 0x77);
+  EXPECT_EQ(SendMessageA(one, WM_APP, 55, 0), 55) << "the procedure's answer through DWLP_MSGRESULT";
+  EXPECT_EQ(GetWindowLongPtrA(one, DWLP_MSGRESULT), 55);
+
+  auto defaultIs = [](WORD id) { return static_cast<LRESULT>(MAKEWPARAM(id, DC_HASDEFID)); };
+  const LRESULT okDefault = defaultIs(IDOK);
+  EXPECT_EQ(SendMessageA(one, DM_GETDEFID, 0, 0), okDefault);
+  SendMessageA(one, DM_SETDEFID, IDCANCEL, 0);
+  EXPECT_EQ(SendMessageA(one, DM_GETDEFID, 0, 0), defaultIs(IDCANCEL));
+  EXPECT_EQ(SendMessageA(other, DM_GETDEFID, 0, 0), okDefault);
+  EXPECT_EQ(SendMessageA(bare, DM_GETDEFID, 0, 0), okDefault);
+
+  // The dialog manager's own slot after the data longs is not the caller's
+  // to overwrite, nor is a control's record.
+  SetLastError(0);
+  EXPECT_EQ(SetWindowLongPtrA(one, DWLP_USER + static_cast<INT>(sizeof(LONG_PTR)), 1), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  HWND button = GetDlgItem(one, IDOK);
+  SetLastError(0);
+  EXPECT_EQ(SetWindowLongPtrA(button, 0, 1), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  SendMessageA(button, BM_SETSTATE, TRUE, 0);
+  EXPECT_EQ(SendMessageA(button, BM_GETSTATE, 0, 0), BST_PUSHED) << "the button keeps its record";
+  EXPECT_EQ(SendMessageA(one, DM_GETDEFID, 0, 0), defaultIs(IDCANCEL));
+
+  // A window of another class has no dialog data: without extra bytes the
+  // longs are out of range, with them they are its own bytes.
+  SetLastError(0);
+  EXPECT_EQ(GetWindowLongPtrA(frame, DWLP_USER), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  SetLastError(0);
+  EXPECT_EQ(SetWindowLongPtrA(frame, DWLP_DLGPROC, 1), 0);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(SendMessageA(frame, DM_GETDEFID, 0, 0), 0);
+  EXPECT_FALSE(EndDialog(frame, 1));
+  WNDCLASSA roomy{};
+  roomy.lpfnWndProc = &DefWindowProcA;
+  roomy.cbWndExtra = DLGWINDOWEXTRA;
+  roomy.lpszClassName = "QvFrame Roomy";
+  ASSERT_NE(RegisterClassA(&roomy), 0);
+  HWND plain = CreateWindowExA(0, "QvFrame Roomy", "", WS_CHILD, 0, 0, 10, 10, frame, nullptr, nullptr, nullptr);
+  ASSERT_NE(plain, nullptr);
+  EXPECT_EQ(SetWindowLongPtrA(plain, DWLP_USER + static_cast<INT>(sizeof(LONG_PTR)), 9), 0);
+  EXPECT_EQ(GetWindowLongPtrA(plain, DWLP_USER + static_cast<INT>(sizeof(LONG_PTR))), 9) << "its bytes are all its own";
+  EXPECT_EQ(SetWindowLongPtrA(plain, DWLP_MSGRESULT, 3), 0);
+  EXPECT_EQ(SendMessageA(plain, WM_APP, 55, 0), 0);
+  EXPECT_EQ(SendMessageA(plain, DM_GETDEFID, 0, 0), 0);
+  EXPECT_FALSE(EndDialog(plain, 1));
+
+  DestroyWindow(frame);
+  drain();
+  for (HWND gone : {one, other, bare, plain}) {
+    SetLastError(0);
+    EXPECT_EQ(GetWindowLongPtrA(gone, DWLP_USER), 0);
+    EXPECT_EQ(GetLastError(), ERROR_INVALID_WINDOW_HANDLE);
+  }
+  FreeLibrary(module);
+}
+
 TEST(WindowModel, ActivationRaisesAndAWindowCanBePlacedRightBehindAnother) {
   ScopedMachine machine;
   ASSERT_NE(registerFrame("QvFrame Order"), 0);
@@ -480,6 +575,38 @@ TEST(WindowModel, EachMachineHasADesktopOfItsOwnThatEndsWithIt) {
     MSG m;
     EXPECT_FALSE(PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) << m.message;
   }
+}
+
+TEST(WindowModel, TheCursorShownAndItsCountAreTheDesktops) {
+  const HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW), wait = LoadCursorW(nullptr, IDC_WAIT);
+  ScopedMachine first;
+  EXPECT_EQ(GetCursor(), arrow) << "a fresh desktop shows the default cursor";
+  EXPECT_EQ(ShowCursor(FALSE), -1) << "from a count of 0";
+  EXPECT_EQ(SetCursor(wait), arrow);
+  EXPECT_EQ(cursor::waitCursorsShown(), 1u);
+  {
+    ScopedMachine second;
+    EXPECT_EQ(GetCursor(), arrow) << "another machine's desktop";
+    EXPECT_FALSE(cursor::waitCursorShowing());
+    EXPECT_EQ(cursor::waitCursorsShown(), 0u);
+    EXPECT_EQ(ShowCursor(TRUE), 1);
+    EXPECT_EQ(SetCursor(nullptr), arrow);
+    EXPECT_EQ(GetCursor(), nullptr);
+  }
+  EXPECT_EQ(GetCursor(), wait) << "the first machine's desktop as it left it";
+  EXPECT_TRUE(cursor::waitCursorShowing());
+  EXPECT_EQ(ShowCursor(TRUE), 0);
+
+  const std::string root = first.root() + "/again";
+  {
+    ScopedMachine at(root);
+    SetCursor(wait);
+    ShowCursor(FALSE);
+  }
+  ScopedMachine at(root);
+  EXPECT_EQ(GetCursor(), arrow) << "a machine made again at a root starts afresh";
+  EXPECT_EQ(ShowCursor(FALSE), -1);
+  EXPECT_EQ(cursor::waitCursorsShown(), 0u);
 }
 
 TEST(WindowModel, AnotherProcessFindsATopLevelWindowAndSendsOnlyPointerFreeMessages) {

@@ -226,7 +226,7 @@ bool setNetworkPrinters(const std::vector<std::string>& uncNames);
 
 namespace qv::platform::cursor {
 
-// How often this process has set the wait cursor.
+// How often the wait cursor was set on the current machine's desktop.
 size_t waitCursorsShown();
 // Whether the wait cursor is the one shown now.
 bool waitCursorShowing();
