@@ -207,7 +207,8 @@ INT_PTR pageProcedure(HWND, UINT message, WPARAM wParam, LPARAM) {
   return message == WM_INITDIALOG;
 }
 
-std::string writeModule(const ScopedMachine& machine, const std::string& script) {
+// The dialog script, written as a module and loaded as data.
+HMODULE loadModule(const ScopedMachine& machine, const std::string& script) {
   std::string why;
   auto dialogs = rc::parseDialogScript(script, &why);
   EXPECT_TRUE(dialogs) << why;
@@ -217,19 +218,18 @@ std::string writeModule(const ScopedMachine& machine, const std::string& script)
       w.add(rc::ResourceKey::number(rc::kDialogType), rc::ResourceKey::number(d.id), rc::encodeDialog(d));
   const std::string path = machine.root() + "/page.qvr";
   EXPECT_TRUE(w.writeFile(path, &why)) << why;
-  return path;
+  return LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
 }
 
 TEST(WindowModel, ModelessChildDialogsTakeClassesStylesAndTheDialogKeyboard) {
   ScopedMachine machine;
-  const std::string path = writeModule(machine,
-                                       "DIALOG 131 0 0 160 80 \"\" STYLE 0x40000000\n"
-                                       "  CONTROL 1000 \"\" \"msctls_progress32\" 0x50000000 5 5 150 10\n"
-                                       "  EDITTEXT 1001 \"\" 5 20 60 12\n"
-                                       "  DEFPUSHBUTTON 1002 \"Next\" 5 40 50 14\n"
-                                       "  PUSHBUTTON 2 \"Cancel\" 60 40 50 14\n"
-                                       "END\n");
-  HMODULE module = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  HMODULE module = loadModule(machine,
+                              "DIALOG 131 0 0 160 80 \"\" STYLE 0x40000000\n"
+                              "  CONTROL 1000 \"\" \"msctls_progress32\" 0x50000000 5 5 150 10\n"
+                              "  EDITTEXT 1001 \"\" 5 20 60 12\n"
+                              "  DEFPUSHBUTTON 1002 \"Next\" 5 40 50 14\n"
+                              "  PUSHBUTTON 2 \"Cancel\" 60 40 50 14\n"
+                              "END\n");
   ASSERT_NE(module, nullptr);
   ASSERT_NE(registerFrame("QvFrame Page"), 0);
   HWND frame = CreateWindowExA(0, "QvFrame Page", "Wizard", WS_CAPTION | WS_VISIBLE, 0, 0, 400, 300, nullptr, nullptr, nullptr, nullptr);
@@ -289,12 +289,11 @@ INT_PTR answeringProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM) {
 
 TEST(WindowModel, ADialogKeepsItsDataAndDefaultButtonInItsOwnExtraBytes) {
   ScopedMachine machine;
-  const std::string path = writeModule(machine,
-                                       "DIALOG 132 0 0 160 80 \"\" STYLE 0x40000000\n"
-                                       "  DEFPUSHBUTTON 1 \"OK\" 5 40 50 14\n"
-                                       "  PUSHBUTTON 2 \"Cancel\" 60 40 50 14\n"
-                                       "END\n");
-  HMODULE module = LoadLibraryExA(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  HMODULE module = loadModule(machine,
+                              "DIALOG 132 0 0 160 80 \"\" STYLE 0x40000000\n"
+                              "  DEFPUSHBUTTON 1 \"OK\" 5 40 50 14\n"
+                              "  PUSHBUTTON 2 \"Cancel\" 60 40 50 14\n"
+                              "END\n");
   ASSERT_NE(module, nullptr);
   WNDCLASSA dialogClass{};
   ASSERT_TRUE(GetClassInfoA(nullptr, "#32770", &dialogClass));
