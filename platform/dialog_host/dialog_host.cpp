@@ -32,8 +32,8 @@
 #include "platform/machine/shown_word.h"
 #include "platform/lasterror.h"
 #include "platform/machine/wide.h"
+#include "platform/user_driver.h"
 #include "user32/composition.h"
-#include "user32/driver.h"
 
 namespace qv::platform::dialogs {
 
