@@ -32,8 +32,8 @@
 #include "platform/machine/shown_word.h"
 #include "platform/lasterror.h"
 #include "platform/machine/wide.h"
+#include "platform/user_driver.h"
 #include "user32/composition.h"
-#include "user32/driver.h"
 
 namespace qv::platform::dialogs {
 
@@ -501,7 +501,11 @@ struct ModalAnswer {
 };
 
 ModalAnswer& answererOf(win::ModalRun& run) {
-  if (!run.answerer) run.answerer = std::make_shared<ModalAnswer>(run.dialogId);
+  if (!run.answerer) {
+    run.answerer = std::make_shared<ModalAnswer>(run.dialogId);
+    // The loop's first turn on the dialog: from now on it is a box to the script's waits.
+    modalRunBegins(run.dialog);
+  }
   return *std::static_pointer_cast<ModalAnswer>(run.answerer);
 }
 }  // namespace
@@ -944,7 +948,10 @@ class HostDriver final : public Driver {
   bool answersDialogs() override { return dialogs::currentScript() || dialogs::personPresent(); }
   ModalStep nextAction(ModalRun& run) override { return dialogs::answererOf(run).next(run.dialog); }
   void screenChanged(ModalRun& run) override { dialogs::answererOf(run).changed(run.dialog); }
-  void modalEnded(ModalRun& run) override { dialogs::answererOf(run).ended(run.result); }
+  void modalEnded(ModalRun& run) override {
+    dialogs::answererOf(run).ended(run.result);
+    dialogs::modalRunEnds(run.dialog);
+  }
 };
 
 // Never freed: loops of other threads may take turns until the process is gone.

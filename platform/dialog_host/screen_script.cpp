@@ -26,7 +26,6 @@
 #include "platform/commctrl.h"
 #include "platform/machine/wide.h"
 #include "user32/composition.h"
-#include "user32/dialog_info.h"
 #include "user32/window_table.h"
 
 namespace qv::platform::dialogs {
@@ -170,17 +169,41 @@ bool captionShown(HWND h, const std::u16string& caption) {
   return false;
 }
 
+// The dialogs user32's modal loop runs now, as its turns tell the driver.
+struct ModalRuns {
+  std::mutex m;
+  std::vector<HWND> dialogs;
+};
+
+ModalRuns& modalRuns() {
+  static ModalRuns r;
+  return r;
+}
+
+bool runByModalLoop(HWND dialog) {
+  ModalRuns& r = modalRuns();
+  std::lock_guard l(r.m);
+  return std::find(r.dialogs.begin(), r.dialogs.end(), dialog) != r.dialogs.end();
+}
+
+// A disabled dialog under the window (a page), the top-level owner's
+// descendants being where a program may have given a dialog its owner.
+bool holdsDisabledDialog(HWND h) {
+  for (HWND c : childrenOf(h)) {
+    if (isDialog(c) && showsItself(c) && !IsWindowEnabled(c)) return true;
+    if (holdsDisabledDialog(c)) return true;
+  }
+  return false;
+}
+
 // A dialog run modally: by the dialog manager's loop, or by a program's own
 // loop over a dialog whose owner it disabled (the owner it gave, which may
-// be a child of the top-level owner).
+// be a page of the top-level owner).
 bool runsModally(HWND dialog) {
-  std::lock_guard l(win::lock());
-  const win::Window* w = win::find(dialog);
-  if (!w || !w->isDialog) return false;
-  if (const win::DialogInfo* d = win::dialogInfo(w); d && d->modal) return true;
-  for (HWND h : {w->owner, w->givenOwner})
-    if (const win::Window* owner = win::find(h); owner && !owner->enabled) return true;
-  return false;
+  if (!IsWindow(dialog) || !isDialog(dialog)) return false;
+  if (runByModalLoop(dialog)) return true;
+  const HWND owner = GetWindow(dialog, GW_OWNER);
+  return owner && (!IsWindowEnabled(owner) || holdsDisabledDialog(owner));
 }
 
 bool conditionMet(const Action& a, const std::string& logPath) {
@@ -222,6 +245,18 @@ HWND controlUnder(HWND h, INT id) {
 }
 
 }  // namespace
+
+void modalRunBegins(HWND dialog) {
+  ModalRuns& r = modalRuns();
+  std::lock_guard l(r.m);
+  r.dialogs.push_back(dialog);
+}
+
+void modalRunEnds(HWND dialog) {
+  ModalRuns& r = modalRuns();
+  std::lock_guard l(r.m);
+  if (auto it = std::find(r.dialogs.begin(), r.dialogs.end(), dialog); it != r.dialogs.end()) r.dialogs.erase(it);
+}
 
 HWND findControl(HWND within, INT id) {
   if (within) return controlUnder(within, id);

@@ -16,6 +16,10 @@ bool isScreenAction(const Action& a);
 // `within`: the window whose controls are meant (a modal dialog), or null
 // for the foreground window's and then any visible window's.
 bool startScreenAction(const Action& a, HWND within, std::string* why);
+// The driver's word that user32's modal loop runs the dialog from now on,
+// and that its run ended: a box the script's waits may meet.
+void modalRunBegins(HWND dialog);
+void modalRunEnds(HWND dialog);
 // The visible control of that id, as startScreenAction finds it.
 HWND findControl(HWND within, INT id);
 

@@ -13,10 +13,10 @@
 #include "platform/machine/dialog_host.h"
 #include "platform/machine/wide.h"
 #include "platform/modules.h"
+#include "platform/user_driver.h"
 #include "platform/window.h"
 #include "user32/dialog_info.h"
 #include "user32/dialog_run.h"
-#include "user32/driver.h"
 #include "user32/window_table.h"
 
 namespace qv::platform::win {

@@ -1,5 +1,5 @@
 // The null driver and the one installed.
-#include "user32/driver.h"
+#include "platform/user_driver.h"
 
 #include <atomic>
 #include <cstdio>

@@ -6,7 +6,7 @@
 #include "platform/machine/clock.h"
 #include "platform/system_info.h"
 #include "platform/window.h"
-#include "user32/driver.h"
+#include "platform/user_driver.h"
 #include "user32/window_table.h"
 
 namespace qv::platform::win {

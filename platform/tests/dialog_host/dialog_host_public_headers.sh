@@ -1,20 +1,19 @@
 #!/bin/sh
-# The dialog host is user32's driver and otherwise a program like any other:
-# it sees the platform through the public headers (platform/include) and
-# user32's driver interface, never the insides of another of its libraries.
+# The dialog host is user32's driver, a program like any other: it sees the
+# platform through the public headers (platform/include, user32's driver
+# interface among them), never the insides of another of its libraries.
 # Usage: dialog_host_public_headers.sh PLATFORM_SOURCE_DIR
 set -eu
 src=$1
 # Read by the host still, each until a public call gives what it reads:
 # the pictures and their change marks (a window composed whole with the
-# texts it drew), the modal state and the hover a click waits for, and the
-# input a script gives.
-still="user32/composition.h gdi32/gdi_objects.h user32/window_table.h user32/dialog_info.h"
+# texts it drew), the hover a click waits for, and the input a script gives.
+still="user32/composition.h gdi32/gdi_objects.h user32/window_table.h"
 
 inside=$(grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' "$src"/dialog_host/*.cpp "$src"/dialog_host/*.h |
   while IFS= read -r line; do
     header=$(printf '%s\n' "$line" | sed -E 's/^[^#]*#[[:space:]]*include[[:space:]]*[<"]([^>"]+)[>"].*/\1/')
-    case " user32/driver.h $still " in *" $header "*) continue ;; esac
+    case " $still " in *" $header "*) continue ;; esac
     case $header in dialog_host/*) continue ;; esac
     [ -f "$src/include/$header" ] && continue
     # Anything else of the platform's tree is one of its libraries' insides.

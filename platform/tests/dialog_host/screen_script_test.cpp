@@ -213,6 +213,63 @@ TEST(ScreenScript, AWaitInVainFailsTheScript) {
   EXPECT_NE(faults[0].find("in vain"), std::string::npos);
 }
 
+// A box a program runs with its own loop over a page it disabled is a box
+// to the script's waits; the same box over an enabled page is not.
+TEST(ScreenScript, ABoxRunByTheProgramsLoopOverItsDisabledPageIsMet) {
+  struct Case {
+    const char* name;
+    bool pageDisabled;
+    DWORD waitMs;
+    bool met;
+  };
+  const Case cases[] = {{"over its disabled page", true, 10000, true}, {"over an enabled page", false, 50, false}};
+  ASSERT_NE(registerFrame("QvStory Owner"), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedMachine machine;
+    std::vector<std::string> faults;
+    DialogScript script([&](const std::string& m) { faults.push_back(m); });
+    // The press after the wait tells that the wait was met.
+    script.on(0, {Action::waitBox(u"Really quit", c.waitMs), Action::press(kNext)});
+    HWND frame = CreateWindowExA(0, "QvStory Owner", "Frame", WS_CAPTION | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_NE(frame, nullptr);
+    HWND page = CreateWindowExA(0, "#32770", "", WS_CHILD | WS_VISIBLE, 0, 0, 300, 150, frame, nullptr, nullptr, nullptr);
+    ASSERT_NE(page, nullptr);
+    CreateWindowExA(0, "Button", "Next", WS_CHILD | WS_VISIBLE, 200, 155, 80, 24, frame, reinterpret_cast<HMENU>(kNext),
+                    nullptr, nullptr);
+    HWND box = CreateWindowExA(0, "#32770", "Question", WS_POPUP | WS_CAPTION | WS_VISIBLE, 50, 50, 200, 100, page,
+                               nullptr, nullptr, nullptr);
+    ASSERT_NE(box, nullptr);
+    ASSERT_EQ(GetWindow(box, GW_OWNER), frame) << "a top-level window is owned by the top-level window of what was given";
+    CreateWindowExA(0, "Static", "Really quit?", WS_CHILD | WS_VISIBLE, 10, 10, 150, 20, box, nullptr, nullptr, nullptr);
+    if (c.pageDisabled) EnableWindow(page, FALSE);
+    // The timer keeps messages coming, so the loop looks at the script after each.
+    SetTimer(frame, 1, 1, nullptr);
+    MSG m;
+    const auto pressed = [&] {
+      char caption[32] = "";
+      GetWindowTextA(frame, caption, sizeof caption);
+      return std::string(caption) == "Second page";
+    };
+    while (!pressed() && faults.empty() && GetMessageA(&m, nullptr, 0, 0) > 0) DispatchMessageA(&m);
+    const bool met = pressed();
+    KillTimer(frame, 1);
+    DestroyWindow(box);
+    DestroyWindow(frame);
+    // The frame's quit message is for no later loop.
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    EXPECT_EQ(met, c.met);
+    if (c.met) {
+      EXPECT_TRUE(faults.empty()) << faults.front();
+    } else {
+      ASSERT_EQ(faults.size(), 1u);
+      EXPECT_NE(faults[0].find("in vain"), std::string::npos) << faults[0];
+    }
+  }
+}
+
 // A list's rows are no windows: the tree shows them under the list. A
 // snapshot line writes the spooler's ports and a key's values beside the
 // steps, as they stand when the script comes to it.

@@ -1,8 +1,9 @@
 // How user32 reaches whoever shows the screen and answers it (the dialog
-// host, a script, a person): one narrow driver. user32 runs the loops; the
-// driver only takes turns in them. With no driver installed the null driver
-// answers: nobody is there, so a modal dialog fails at once and is answered
-// Cancel, and an idle thread sleeps.
+// host, a script, a person): one narrow driver, a program outside user32
+// that installs itself. user32 runs the loops; the driver only takes turns
+// in them. With no driver installed the null driver answers: nobody is
+// there, so a modal dialog fails at once and is answered Cancel, and an idle
+// thread sleeps.
 #pragma once
 
 #include <chrono>
