@@ -222,9 +222,9 @@ std::string asUtf8(const std::string& raw) {
   return qv::platform::utf16ToUtf8(qv::platform::ansi::widen(raw)).value_or(std::string());
 }
 
-// The A calls on a file behind the UTF-16 mark look up as the W calls do,
-// in Unicode, their names converted from the ANSI code page and their
-// answers back to it; on any other file they work on its bytes.
+// The A calls on a file behind a Unicode mark (UTF-16 or UTF-8) look up as
+// the W calls do, in Unicode, their names converted from the ANSI code page
+// and their answers back to it; on any other file they work on its bytes.
 struct AnsiView {
   bool unicode = false;
   std::string in(LPCSTR s) const {
@@ -237,7 +237,7 @@ struct AnsiView {
 
 AnsiView ansiView(std::optional<std::string>& text) {
   AnsiView v;
-  if (text && hasUtf16Mark(*text)) {
+  if (text && (hasUtf16Mark(*text) || text->compare(0, 3, "\xEF\xBB\xBF") == 0)) {
     v.unicode = true;
     text = asUtf8(*text);
   }

@@ -17,13 +17,16 @@
 
 namespace {
 
-// A file that begins with the UTF-16LE mark stays UTF-16LE with its mark;
-// any other is bytes of the ANSI code page and stays so. Lines are edited as
-// UTF-16 either way: the code page maps every byte to a character of its
-// own, so an ANSI file's lines go back byte for byte.
-enum class Encoding { ansi, utf16le };
+// A file that begins with the UTF-16LE mark stays UTF-16LE with its mark,
+// one behind the UTF-8 mark stays UTF-8 with it; any other is bytes of the
+// ANSI code page and stays so. Lines are edited as UTF-16 either way: the
+// code page maps every byte to a character of its own, so the lines of an
+// ANSI or UTF-8 file go back byte for byte, and what a UTF-8 file is given
+// is written as its UTF-8 bytes, as the reader reads it.
+enum class Encoding { ansi, utf8, utf16le };
 
 constexpr unsigned char kUtf16Mark[] = {0xFF, 0xFE};
+constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
 
 struct Profile {
   Encoding encoding = Encoding::ansi;
@@ -55,8 +58,12 @@ Profile readProfile(const std::string& host) {
   std::ifstream in(host, std::ios::binary);
   const std::string raw{std::istreambuf_iterator<char>(in), {}};
   Profile p;
-  p.encoding = startsWithUtf16Mark(raw) ? Encoding::utf16le : Encoding::ansi;
-  const std::u16string text = p.encoding == Encoding::utf16le ? decodeUtf16(raw) : qv::platform::ansi::widen(raw);
+  p.encoding = startsWithUtf16Mark(raw)                         ? Encoding::utf16le
+               : std::string_view(raw).substr(0, 3) == kUtf8Mark ? Encoding::utf8
+                                                                 : Encoding::ansi;
+  const std::u16string text = p.encoding == Encoding::utf16le ? decodeUtf16(raw)
+                              : p.encoding == Encoding::utf8  ? qv::platform::ansi::widen(raw.substr(3))
+                                                              : qv::platform::ansi::widen(raw);
   size_t start = 0;
   while (start < text.size()) {
     size_t end = text.find(u'\n', start);
@@ -79,6 +86,7 @@ bool writeProfile(const std::string& host, const Profile& p) {
         bytes.push_back(static_cast<char>(c >> 8));
       }
   } else {
+    if (p.encoding == Encoding::utf8) bytes = kUtf8Mark;
     for (const auto& l : p.lines) (bytes += qv::platform::ansi::narrow(l)) += "\r\n";
   }
   std::ofstream out(host, std::ios::binary | std::ios::trunc);
@@ -150,12 +158,29 @@ BOOL fail(DWORD e) {
 
 std::ptrdiff_t at(size_t i) { return static_cast<std::ptrdiff_t>(i); }
 
+// Text given to write, as the file's lines hold it: in a UTF-8 file, its
+// UTF-8 bytes; a lone surrogate, which UTF-8 cannot hold, as U+FFFD.
+std::u16string asFileText(Encoding encoding, std::u16string text) {
+  if (encoding != Encoding::utf8) return text;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const bool high = text[i] >= 0xD800 && text[i] <= 0xDBFF, low = text[i] >= 0xDC00 && text[i] <= 0xDFFF;
+    if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+      ++i;
+    } else if (high || low) {
+      text[i] = 0xFFFD;
+    }
+  }
+  return qv::platform::ansi::widen(qv::platform::utf16ToUtf8(text).value_or(std::string()));
+}
+
+// `edit` gets the lines and a way to put given text as the lines hold it.
 template <typename Edit>
 BOOL editProfile(const std::optional<std::string>& host, Edit edit) {
   if (!host) return fail(ERROR_PATH_NOT_FOUND);
   try {
     Profile profile = readProfile(*host);
-    if (!edit(profile.lines)) return TRUE;
+    const auto asFile = [&](const std::u16string& text) { return asFileText(profile.encoding, text); };
+    if (!edit(profile.lines, asFile)) return TRUE;
     if (!writeProfile(*host, profile)) return fail(ERROR_ACCESS_DENIED);
     return TRUE;
   } catch (const std::bad_alloc&) {
@@ -174,9 +199,12 @@ std::optional<std::string> profilePathW(LPCWSTR fileName) {
 
 // One key written, replaced or removed (no value), or a section removed (no
 // key); names and value as UTF-16, the file in its own encoding.
-BOOL writeString(const std::optional<std::string>& host, const std::u16string& name,
-                 const std::optional<std::u16string>& key, const std::optional<std::u16string>& value) {
-  return editProfile(host, [&](std::vector<std::u16string>& lines) {
+BOOL writeString(const std::optional<std::string>& host, const std::u16string& givenName,
+                 const std::optional<std::u16string>& givenKey, const std::optional<std::u16string>& givenValue) {
+  return editProfile(host, [&](std::vector<std::u16string>& lines, const auto& asFile) {
+    const std::u16string name = asFile(givenName);
+    const auto key = givenKey ? std::optional(asFile(*givenKey)) : std::nullopt;
+    const auto value = givenValue ? std::optional(asFile(*givenValue)) : std::nullopt;
     auto span = findSection(lines, name);
     if (!key) {
       if (!span) return false;
@@ -220,10 +248,10 @@ BOOL WritePrivateProfileStringW(LPCWSTR section, LPCWSTR key, LPCWSTR value, LPC
 BOOL WritePrivateProfileSectionA(LPCSTR section, LPCSTR list, LPCSTR fileName) {
   using qv::platform::ansi::widen;
   if (!section || !*section) return fail(ERROR_INVALID_PARAMETER);
-  return editProfile(profilePath(fileName), [&](std::vector<std::u16string>& lines) {
+  return editProfile(profilePath(fileName), [&](std::vector<std::u16string>& lines, const auto& asFile) {
     std::vector<std::u16string> body;
-    for (const char* p = list; p && *p; p += std::char_traits<char>::length(p) + 1) body.push_back(widen(p));
-    const std::u16string name = widen(section);
+    for (const char* p = list; p && *p; p += std::char_traits<char>::length(p) + 1) body.push_back(asFile(widen(p)));
+    const std::u16string name = asFile(widen(section));
     auto span = findSection(lines, name);
     if (!span) {
       lines.push_back(u"[" + name + u"]");

@@ -169,6 +169,26 @@ std::string utf16File(std::u16string_view text) {
   return bytes;
 }
 
+// A file behind the UTF-8 mark is UTF-8 to the writer as to the readers:
+// what the A and W calls write reads back through both, as UTF-8 bytes
+// behind the mark, and the lines no write went to stay byte for byte.
+TEST_F(AnsiCalls, ProfileWritesIntoAUtf8FileWriteUtf8) {
+  const std::string host = machine.writeFile("C:\\p.ini", "\xEF\xBB\xBF[A]\r\nw=\xE2\x82\xAC\r\n");
+  EXPECT_TRUE(WritePrivateProfileStringA("A", "x", "caf\xE9", "C:\\p.ini"));
+  EXPECT_TRUE(WritePrivateProfileStringW(u"B", u"\u0436", u"\u20AC\xD800", u"C:\\p.ini"));
+  EXPECT_EQ(readHost(host), "\xEF\xBB\xBF[A]\r\nw=\xE2\x82\xAC\r\nx=caf\xC3\xA9\r\n[B]\r\n\xD0\xB6=\xE2\x82\xAC\xEF\xBF\xBD\r\n");
+  char value[16];
+  EXPECT_EQ(GetPrivateProfileStringA("A", "x", "", value, sizeof value, "C:\\p.ini"), 4u);
+  EXPECT_STREQ(value, "caf\xE9");
+  EXPECT_EQ(GetPrivateProfileStringA("A", "w", "", value, sizeof value, "C:\\p.ini"), 1u);
+  EXPECT_STREQ(value, "\x80");
+  char16_t wide[16];
+  EXPECT_EQ(GetPrivateProfileStringW(u"A", u"x", u"", wide, 16, u"C:\\p.ini"), 4u);
+  EXPECT_EQ(std::u16string(wide), u"caf\u00E9");
+  EXPECT_EQ(GetPrivateProfileStringW(u"B", u"\u0436", u"", wide, 16, u"C:\\p.ini"), 2u);
+  EXPECT_EQ(std::u16string(wide), u"\u20AC\uFFFD");
+}
+
 // A write keeps the file's encoding: UTF-16LE stays UTF-16LE behind its
 // mark, ANSI stays ANSI, and what was written reads back through the A and
 // the W reader alike; characters the code page lacks stay where no write
