@@ -198,20 +198,12 @@ bool hasUtf16Mark(const std::string& raw) {
   return raw.size() >= 2 && static_cast<unsigned char>(raw[0]) == 0xFF && static_cast<unsigned char>(raw[1]) == 0xFE;
 }
 
-// The characters after the mark; a surrogate without its pair stands for
-// itself as U+FFFD, so one bad character does not cost the file.
+// The characters after the mark, a lone surrogate as U+FFFD.
 std::u16string utf16Text(const std::string& raw) {
   std::u16string u;
   for (size_t i = 2; i + 1 < raw.size(); i += 2)
     u.push_back(static_cast<char16_t>(static_cast<unsigned char>(raw[i]) | (static_cast<unsigned char>(raw[i + 1]) << 8)));
-  for (size_t i = 0; i < u.size(); ++i) {
-    const bool high = u[i] >= 0xD800 && u[i] <= 0xDBFF, low = u[i] >= 0xDC00 && u[i] <= 0xDFFF;
-    if (high && i + 1 < u.size() && u[i + 1] >= 0xDC00 && u[i + 1] <= 0xDFFF) {
-      ++i;
-    } else if (high || low) {
-      u[i] = 0xFFFD;
-    }
-  }
+  qv::platform::replaceLoneSurrogates(u);
   return u;
 }
 

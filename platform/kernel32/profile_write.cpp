@@ -162,14 +162,7 @@ std::ptrdiff_t at(size_t i) { return static_cast<std::ptrdiff_t>(i); }
 // UTF-8 bytes; a lone surrogate, which UTF-8 cannot hold, as U+FFFD.
 std::u16string asFileText(Encoding encoding, std::u16string text) {
   if (encoding != Encoding::utf8) return text;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const bool high = text[i] >= 0xD800 && text[i] <= 0xDBFF, low = text[i] >= 0xDC00 && text[i] <= 0xDFFF;
-    if (high && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
-      ++i;
-    } else if (high || low) {
-      text[i] = 0xFFFD;
-    }
-  }
+  qv::platform::replaceLoneSurrogates(text);
   return qv::platform::ansi::widen(qv::platform::utf16ToUtf8(text).value_or(std::string()));
 }
 

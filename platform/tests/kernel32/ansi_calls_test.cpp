@@ -169,30 +169,17 @@ std::string utf16File(std::u16string_view text) {
   return bytes;
 }
 
-// A file behind the UTF-8 mark is UTF-8 to the writer as to the readers:
-// what the A and W calls write reads back through both, as UTF-8 bytes
-// behind the mark, and the lines no write went to stay byte for byte.
-TEST_F(AnsiCalls, ProfileWritesIntoAUtf8FileWriteUtf8) {
-  const std::string host = machine.writeFile("C:\\p.ini", "\xEF\xBB\xBF[A]\r\nw=\xE2\x82\xAC\r\n");
-  EXPECT_TRUE(WritePrivateProfileStringA("A", "x", "caf\xE9", "C:\\p.ini"));
-  EXPECT_TRUE(WritePrivateProfileStringW(u"B", u"\u0436", u"\u20AC\xD800", u"C:\\p.ini"));
-  EXPECT_EQ(readHost(host), "\xEF\xBB\xBF[A]\r\nw=\xE2\x82\xAC\r\nx=caf\xC3\xA9\r\n[B]\r\n\xD0\xB6=\xE2\x82\xAC\xEF\xBF\xBD\r\n");
-  char value[16];
-  EXPECT_EQ(GetPrivateProfileStringA("A", "x", "", value, sizeof value, "C:\\p.ini"), 4u);
-  EXPECT_STREQ(value, "caf\xE9");
-  EXPECT_EQ(GetPrivateProfileStringA("A", "w", "", value, sizeof value, "C:\\p.ini"), 1u);
-  EXPECT_STREQ(value, "\x80");
-  char16_t wide[16];
-  EXPECT_EQ(GetPrivateProfileStringW(u"A", u"x", u"", wide, 16, u"C:\\p.ini"), 4u);
-  EXPECT_EQ(std::u16string(wide), u"caf\u00E9");
-  EXPECT_EQ(GetPrivateProfileStringW(u"B", u"\u0436", u"", wide, 16, u"C:\\p.ini"), 2u);
-  EXPECT_EQ(std::u16string(wide), u"\u20AC\uFFFD");
+// UTF-8 cannot hold a lone surrogate: into a UTF-8 file it goes as U+FFFD.
+TEST_F(AnsiCalls, ALoneSurrogateGoesIntoAUtf8ProfileAsTheReplacementCharacter) {
+  const std::string host = machine.writeFile("C:\\p.ini", "\xEF\xBB\xBF[A]\r\n");
+  EXPECT_TRUE(WritePrivateProfileStringW(u"A", u"\u0436", u"\u20AC\xD800", u"C:\\p.ini"));
+  EXPECT_EQ(readHost(host), "\xEF\xBB\xBF[A]\r\n\xD0\xB6=\xE2\x82\xAC\xEF\xBF\xBD\r\n");
 }
 
-// A write keeps the file's encoding: UTF-16LE stays UTF-16LE behind its
-// mark, ANSI stays ANSI, and what was written reads back through the A and
-// the W reader alike; characters the code page lacks stay where no write
-// went.
+// A write keeps the file's encoding: UTF-16LE and UTF-8 stay so behind
+// their marks, ANSI stays ANSI, and what was written reads back through the
+// A and the W reader alike; characters the code page lacks stay where no
+// write went.
 TEST_F(AnsiCalls, ProfileWritesKeepTheFilesEncoding) {
   struct Case {
     const char* name;
@@ -203,6 +190,9 @@ TEST_F(AnsiCalls, ProfileWritesKeepTheFilesEncoding) {
        utf16File(u"[A]\r\nX=caf\u00E9\r\nw=\u20AC\u0416\r\nn=5\r\n\r\n[B]\r\n[C]\r\nk=v\r\n[D]\r\na=1\r\n")},
       {"ANSI", "[A]\r\nx=1\r\nw=\x80\r\n\r\n[B]\r\nz=3\r\n",
        "[A]\r\nX=caf\xE9\r\nw=\x80\r\nn=5\r\n\r\n[B]\r\n[C]\r\nk=v\r\n[D]\r\na=1\r\n"},
+      // Behind the UTF-8 mark, what is written goes in as UTF-8 bytes.
+      {"UTF-8", "\xEF\xBB\xBF[A]\r\nx=1\r\nw=\xE2\x82\xAC\r\n\r\n[B]\r\nz=3\r\n",
+       "\xEF\xBB\xBF[A]\r\nX=caf\xC3\xA9\r\nw=\xE2\x82\xAC\r\nn=5\r\n\r\n[B]\r\n[C]\r\nk=v\r\n[D]\r\na=1\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
