@@ -214,18 +214,23 @@ TEST_P(ColorDataTest, InkLimitsAndBlackFollowMediaQualityAndIntent) {
   ASSERT_TRUE(data.ok());
   const LONG cmyk = 2;  // every model keys its four-ink tables 2
   const Layout l = layoutOf(model_, cmyk);
+  // Of every table of the medium and quality: both colour classes, both
+  // intents.
   auto maxTotal = [&](LONG media, LONG quality) {
-    const Table t{tableOf(data.resource(), model_, cmyk, media, 0, quality, 0)};
     // Black in the ink it lays, not in its table amount.
     const int blackScale = int(blackScaleOf(model_, cmyk, media, quality));
-    // Greys made without black may lay as much as composite black, which
-    // prints every black dot as all three colours, whatever the medium.
-    const bool greysAsComposite = madeWithoutBlack(model_, cmyk, media, quality, 0);
     int m = 0;
-    for (int n = 0; n < int(kLutPlaneBytes); ++n) {
-      if (greysAsComposite && n % (kSteps * kSteps + kSteps + 1) == 0) continue;
-      m = std::max(m, t.total(l, n) + (blackScale - 1) * t.at(l.k, n));
-    }
+    for (LONG colourClass = 0; colourClass < 2; ++colourClass)
+      for (LONG table = 0; table < 2; ++table) {
+        const Table t{tableOf(data.resource(), model_, cmyk, media, colourClass, quality, table)};
+        // Greys made without black may lay as much as composite black, which
+        // prints every black dot as all three colours, whatever the medium.
+        const bool greysAsComposite = madeWithoutBlack(model_, cmyk, media, quality, table);
+        for (int n = 0; n < int(kLutPlaneBytes); ++n) {
+          if (greysAsComposite && n % (kSteps * kSteps + kSteps + 1) == 0) continue;
+          m = std::max(m, t.total(l, n) + (blackScale - 1) * t.at(l.k, n));
+        }
+      }
     return m;
   };
   constexpr LONG Plain = 0, Glossy = 2, Draft = 0, Best = 3;
