@@ -13,7 +13,7 @@ namespace qv::drv {
 namespace {
 
 constexpr WCHAR kPausedJobCount[] = u"PausedJobCount";
-constexpr WCHAR kPausedJobIds[] = u"PausedJobIds";
+constexpr WCHAR kPausedJobIdsValue[] = u"PausedJobIds";
 constexpr WCHAR kDriverFilesSuffix[] = u"\\3\\";
 constexpr DWORD kLevel2 = 2;
 // Records can grow between the size query and the read (another process
@@ -205,7 +205,7 @@ BOOL PauseResumeJobs(LPCWSTR printer, DWORD mode) {
     WritePausedJobIds(printer, nullptr, paused.data(), static_cast<DWORD>(paused.size() * sizeof(DWORD)));
     WritePrinterValue(printer, nullptr, kPausedJobCount, static_cast<DWORD>(paused.size()));
   } else {
-    DeletePrinterValue(printer, nullptr, kPausedJobIds);
+    DeletePrinterValue(printer, nullptr, kPausedJobIdsValue);
   }
   return TRUE;
 }

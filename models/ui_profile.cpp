@@ -19,7 +19,7 @@ constexpr const UiRules* kUiRules[] = {
 #undef QV_CORE
 #undef QV_FORMATTER
 
-constexpr bool inModelOrder() {
+constexpr bool uiProfilesInModelOrder() {
   size_t i = 0;
 #define QV_MODEL(id, ...) if (kUiRules[i++] != &kUi_##id) return false;
 #define QV_CORE(...)
@@ -32,7 +32,7 @@ constexpr bool inModelOrder() {
 #undef QV_UI
   return i == std::size(kUiRules);
 }
-static_assert(inModelOrder(), "uiRules() indexes the QV_UI rows by model id");
+static_assert(uiProfilesInModelOrder(), "uiRules() indexes the QV_UI rows by model id");
 
 }  // namespace
 

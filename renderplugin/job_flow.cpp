@@ -21,7 +21,6 @@ namespace {
 constexpr DWORD kFeatureRes600 = 5;
 constexpr DWORD kFeatureSecondTray = 6;
 constexpr DWORD kFeatureMediaSense = 7;
-constexpr DWORD kFeatureBidi = 9;
 
 constexpr BYTE kStartPacketA[] = {0xA5, 0x00, 0x05, 0x40, 0xE0, 0x83, 0x00, 0x01};
 constexpr BYTE kStartPacketB[] = {0xA5, 0x00, 0x06, 0x40, 0x05, 0x00, 0x00, 0x00, 0x00};
@@ -37,14 +36,6 @@ constexpr DWORD kPaperClassBanner = 257;
 constexpr DWORD kPaperClassOther = 258;
 constexpr DWORD kMediaMirrored = 258;
 constexpr DWORD kMediaSensed = 257;
-
-RenderDevice* deviceOf(DEVOBJ* devobj) {
-  return devobj == nullptr ? nullptr : static_cast<RenderDevice*>(devobj->pdevOEM);
-}
-
-bool feature(const RenderModule& m, DWORD number) {
-  return m.ui.isFeatureSupported != nullptr && m.ui.isFeatureSupported(number);
-}
 
 // The core's bytes go to the framework's spool write, while the device object lives.
 DWORD spoolWrite(void* context, const BYTE* data, DWORD length) {
@@ -98,10 +89,6 @@ bool bidi(const RenderModule& m, HANDLE printer) {
   return m.rules.featureSwitches ? drv::IsBidiEnabled(nullptr, printer) != 0 : drv::IsBidiUsable(nullptr, printer) != 0;
 }
 bool remoteOrNetwork(HANDLE printer) { return drv::IsRemoteOrNetworkPrinter(nullptr, printer) != 0; }
-
-void deleteJob(HANDLE printer, DWORD jobId) {
-  if (jobId != 0) SetJobW(printer, jobId, 0, nullptr, JOB_CONTROL_DELETE);
-}
 
 // The end of the document's bytes: the end packet and the eject buffer, in
 // the order the printer's protocol wants.

@@ -25,7 +25,6 @@ namespace {
 
 constexpr DWORD kFeatureFifthAlignValue = 4;
 constexpr DWORD kFeatureMediaTrays = 8;
-constexpr DWORD kFeatureBidi = 9;
 constexpr DWORD kFeaturePrinterCapacity = 15;
 
 constexpr DWORD kResultRequestFailed = 1010;
@@ -79,10 +78,6 @@ enum Attribute : WORD {
 
 const BYTE kStatusQuery[] = {3, 0x81, 0x00, 0xFF};
 const BYTE kSetRequest[] = {3, 0x81, 0x00, 0x01};
-
-bool feature(const RenderModule& m, DWORD number) {
-  return m.ui.isFeatureSupported != nullptr && m.ui.isFeatureSupported(number);
-}
 
 // The alignment attributes of a combination, position by position, and the
 // ink totals (indexes into InkLevels) its cartridges report.
@@ -339,10 +334,6 @@ std::u16string loadString(HMODULE module, UINT id) {
   std::array<WCHAR, 512> text{};
   const INT n = module ? LoadStringW(module, id, text.data(), static_cast<INT>(text.size())) : 0;
   return n > 0 ? std::u16string(text.data(), static_cast<size_t>(n)) : std::u16string();
-}
-
-void deleteJob(HANDLE printer, DWORD jobId, DWORD control = JOB_CONTROL_DELETE) {
-  if (jobId != 0) SetJobW(printer, jobId, 0, nullptr, control);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "imaging/ipc_block.h"
+#include "platform/spooler.h"
 #include "renderplugin/render_module.h"
 
 namespace qv::render {
@@ -31,6 +32,21 @@ struct RenderDevice {
   PFN saved[29] = {};
   RenderModule* module = nullptr;
 };
+
+// The plug-in's record of the framework device; none before it has one.
+inline RenderDevice* deviceOf(DEVOBJ* devobj) {
+  return devobj == nullptr ? nullptr : static_cast<RenderDevice*>(devobj->pdevOEM);
+}
+
+// Feature numbers the UI plug-in answers for the model.
+inline constexpr DWORD kFeatureBidi = 9;
+inline bool feature(const RenderModule& m, DWORD number) {
+  return m.ui.isFeatureSupported != nullptr && m.ui.isFeatureSupported(number);
+}
+
+inline void deleteJob(HANDLE printer, DWORD jobId, DWORD control = JOB_CONTROL_DELETE) {
+  if (jobId != 0) SetJobW(printer, jobId, 0, nullptr, control);
+}
 
 // The hooked DDI functions' table order.
 inline constexpr ULONG kHookCount = 29;

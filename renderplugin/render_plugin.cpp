@@ -47,11 +47,8 @@ namespace {
 DEVOBJ* devobjOf(SURFOBJ* surface) {
   return surface == nullptr ? nullptr : static_cast<DEVOBJ*>(surface->dhpdev);
 }
-RenderDevice* deviceOf(DEVOBJ* devobj) {
-  return devobj == nullptr ? nullptr : static_cast<RenderDevice*>(devobj->pdevOEM);
-}
-RenderDevice* deviceOf(SURFOBJ* surface) { return deviceOf(devobjOf(surface)); }
-RenderDevice* deviceOf(void* handle) { return deviceOf(static_cast<DEVOBJ*>(handle)); }
+RenderDevice* deviceOf(SURFOBJ* surface) { return render::deviceOf(devobjOf(surface)); }
+RenderDevice* deviceOf(void* handle) { return render::deviceOf(static_cast<DEVOBJ*>(handle)); }
 
 // A hook that hands every argument to the framework's own function of the
 // same table position; a function the framework did not offer answers 0.

@@ -21,15 +21,13 @@
 #include "uiplugin/maintenance_jobs.h"
 #include "uiplugin/status_dialogs.h"
 #include "wait_cursor.h"
+#include "wizard_printer.h"
 
 namespace qv::ui {
 namespace {
 
 constexpr DWORD kEmptySlotCapsBit = 1;
 constexpr DWORD kResumeJobs = 2;
-constexpr WORD kProductIdField = 0x0013;
-constexpr WORD kLeftCodeField = 0x0101;
-constexpr WORD kRightCodeField = 0x0201;
 
 // Start dialog.
 constexpr INT kStartHeader = 1077;
@@ -42,7 +40,7 @@ constexpr UINT kStartLine = 27;
 constexpr INT kValuesHeader = 1073;
 constexpr UINT kValuesTitle = 73;
 constexpr UINT kValuesLine = 74;
-constexpr INT kFieldChars = 2;
+constexpr INT kValueFieldChars = 2;
 
 struct ValueGroup {
   INT box, label, field, scroll, picture;
@@ -117,7 +115,7 @@ enum class Checked { go, stop };
 // check ends the pending alignment and lets the paused jobs go.
 Checked checkPrinter(const UiModule& ui, HWND owner, LPCWSTR printer) {
   DWORD id = drv::kNoFieldValue;
-  drv::QueryStatusField(ui.handle, printer, nullptr, kProductIdField, &id);
+  drv::QueryStatusField(ui.handle, printer, nullptr, kFieldProductId, &id);
   if (id != drv::kNoFieldValue && id != ui.profile.rules().deviceId) {
     runInstructionDialog(ui, InstructionDialog::notAttached, owner, printer, nullptr);
     return Checked::stop;
@@ -138,8 +136,8 @@ bool cartridgesFit(const UiModule& ui, HWND owner, LPCWSTR printer) {
     const INT answer = CheckCartridgeCompatibility(ui, printer, nullptr, owner);
     if (answer != IDRETRY) return answer != IDCANCEL;
     DWORD right = drv::kNoFieldValue, left = drv::kNoFieldValue;
-    drv::QueryStatusField(ui.handle, printer, nullptr, kRightCodeField, &right);
-    drv::QueryStatusField(ui.handle, printer, nullptr, kLeftCodeField, &left);
+    drv::QueryStatusField(ui.handle, printer, nullptr, kFieldSecondCode, &right);
+    drv::QueryStatusField(ui.handle, printer, nullptr, kFieldFirstCode, &left);
     if (right != drv::kNoFieldValue && left != drv::kNoFieldValue)
       drv::WriteCartridgeCodes(ui.profile.cartridges(), printer, nullptr, left, right);
   }
@@ -230,7 +228,7 @@ INT_PTR valuesProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam)
           if (HWND item = GetDlgItem(dialog, id)) ShowWindow(item, SW_SHOW);
         showNumber(dialog, g.field, values[k]);
       }
-      SendDlgItemMessageW(dialog, g.field, EM_LIMITTEXT, kFieldChars, 0);
+      SendDlgItemMessageW(dialog, g.field, EM_LIMITTEXT, kValueFieldChars, 0);
     }
     SendDlgItemMessageW(dialog, kGroups[0].field, EM_SETSEL, 0, -1);
     return TRUE;

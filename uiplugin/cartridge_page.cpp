@@ -16,6 +16,7 @@
 #include "uiplugin/maintenance_actions.h"
 #include "uiplugin/status_dialogs.h"
 #include "wait_cursor.h"
+#include "wizard_printer.h"
 
 namespace qv::ui {
 namespace {
@@ -28,13 +29,10 @@ constexpr UINT kBusyString = 52;
 constexpr UINT kCleanErrorString = 6;
 constexpr UINT kAlignErrorString = 8;
 
-constexpr WORD kProductIdField = 0x0013;
 constexpr WORD kLeftChangedField = 0x0104;
 constexpr WORD kRightChangedField = 0x0204;
 constexpr WORD kLeftChangedFieldReported = 0x0102;
 constexpr WORD kRightChangedFieldReported = 0x0202;
-constexpr WORD kLeftCodeField = 0x0101;
-constexpr WORD kRightCodeField = 0x0201;
 
 constexpr BYTE kOneAttributeQuery[] = {3, 0x81, 0x00, 0x02};
 constexpr BYTE kAllAttributesQuery[] = {3, 0x81, 0x00, 0xFF};
@@ -79,7 +77,7 @@ bool askPrinter(const UiModule& ui, HWND page, const std::u16string& printer, Pa
     request.BuildHeader(drv::kClassHost | drv::kClassReplyExpected, drv::kCommandAttributes,
                         install ? std::span<const BYTE>(kOneAttributeQuery) : std::span<const BYTE>(kAllAttributesQuery));
     if (install) {
-      const BYTE id[] = {static_cast<BYTE>(kProductIdField >> 8), static_cast<BYTE>(kProductIdField)};
+      const BYTE id[] = {static_cast<BYTE>(kFieldProductId >> 8), static_cast<BYTE>(kFieldProductId)};
       request.AppendBytes(id, sizeof id);
     }
     reply.Clear();
@@ -121,7 +119,7 @@ bool askPrinter(const UiModule& ui, HWND page, const std::u16string& printer, Pa
 }
 
 bool isOurPrinter(const UiModule& ui, const drv::BidiPacket& reply) {
-  return reply.GetFieldValue(kProductIdField, drv::kNoFieldValue) == ui.profile.rules().deviceId;
+  return reply.GetFieldValue(kFieldProductId, drv::kNoFieldValue) == ui.profile.rules().deviceId;
 }
 
 // AlignNeed from the printer's cartridge-changed flags when it is not set
@@ -136,8 +134,8 @@ DWORD alignNeedAfter(const UiModule& ui, const std::u16string& printer, const dr
   need = reply.GetFieldValue(left, 0) != 0 || reply.GetFieldValue(right, 0) != 0 ? 1 : 0;
   drv::WriteAlignNeed(printer.c_str(), nullptr, need);
   if (reported) {
-    drv::WriteCartridgeCodes(ui.profile.cartridges(), printer.c_str(), nullptr, reply.GetFieldValue(kLeftCodeField, 0),
-                             reply.GetFieldValue(kRightCodeField, 0));
+    drv::WriteCartridgeCodes(ui.profile.cartridges(), printer.c_str(), nullptr, reply.GetFieldValue(kFieldFirstCode, 0),
+                             reply.GetFieldValue(kFieldSecondCode, 0));
   }
   return need;
 }

@@ -29,7 +29,7 @@ constexpr const char16_t* kCartValue = u"InkLowWarningCart";
 constexpr INT kHeaderControl = 1100;
 constexpr UINT kInkNameStrings = 65;  // + cart: "Black", "Color", "Photo"
 constexpr UINT kTitleString = 69;     // "%s Ink Low"; + cart: the remaining line
-constexpr size_t kMaxPrinterNameChars = MAX_PATH;
+constexpr size_t kMaxWarnedPrinterChars = MAX_PATH;
 
 struct Band {
   DWORD bit;      // InkLowBand
@@ -99,10 +99,10 @@ struct WarningRun {
   std::u16string printer;
 };
 
-WarningRun* runOf(HWND dialog) { return reinterpret_cast<WarningRun*>(GetWindowLongPtrW(dialog, DWLP_USER)); }
+WarningRun* warningRunOf(HWND dialog) { return reinterpret_cast<WarningRun*>(GetWindowLongPtrW(dialog, DWLP_USER)); }
 
-std::u16string printerOf(HWND dialog) {
-  std::array<WCHAR, kMaxPrinterNameChars + 1> name{};
+std::u16string warnedPrinterOf(HWND dialog) {
+  std::array<WCHAR, kMaxWarnedPrinterChars + 1> name{};
   GetWindowTextW(dialog, name.data(), static_cast<INT>(name.size()));
   return name.data();
 }
@@ -132,7 +132,7 @@ std::optional<std::pair<DWORD, DWORD>> shownWarning(HWND dialog, const std::u16s
 }
 
 void paintHeader(HWND dialog, const WarningRun& run, const DRAWITEMSTRUCT* item) {
-  const std::u16string printer = printerOf(dialog);
+  const std::u16string printer = warnedPrinterOf(dialog);
   if (readOrZero(printer.c_str(), kMaskValue) == 0) {
     EndDialog(dialog, IDOK);
     return;
@@ -162,7 +162,7 @@ INT_PTR warningProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
     setCartridgeLabels(*run->ui, dialog, run->printer.c_str());
     return TRUE;
   }
-  const WarningRun* run = runOf(dialog);
+  const WarningRun* run = warningRunOf(dialog);
   if (!run) return FALSE;
   if (message == WM_DRAWITEM) {
     const auto* item = reinterpret_cast<const DRAWITEMSTRUCT*>(lParam);
@@ -173,7 +173,7 @@ INT_PTR warningProcedure(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam
       return TRUE;
     }
     if (control != kLeftGauge && control != kRightGauge) return FALSE;
-    paintInkGauge(*run->ui, dialog, printerOf(dialog).c_str(), control, item->hDC, item->rcItem);
+    paintInkGauge(*run->ui, dialog, warnedPrinterOf(dialog).c_str(), control, item->hDC, item->rcItem);
     return TRUE;
   }
   if (message != WM_COMMAND || HIWORD(wParam) != BN_CLICKED) return FALSE;
@@ -246,8 +246,8 @@ BOOL inkLowWarningDialog(const UiModule& ui, LPCWSTR printer) {
   drv::WritePrinterValue(printer, nullptr, kCartValue, due->cart);
 
   size_t n = 0;
-  while (n <= kMaxPrinterNameChars && printer[n]) ++n;
-  if (n > kMaxPrinterNameChars) return TRUE;
+  while (n <= kMaxWarnedPrinterChars && printer[n]) ++n;
+  if (n > kMaxWarnedPrinterChars) return TRUE;
   auto run = std::make_unique<WarningRun>();
   run->ui = &ui;
   run->printer.assign(printer, n);

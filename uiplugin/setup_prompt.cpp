@@ -18,7 +18,7 @@ constexpr INT kNo = 1081;
 constexpr UINT kTitle = 29;
 constexpr UINT kLine1 = 30;
 constexpr UINT kLine2 = 31;
-constexpr size_t kMaxPrinterNameChars = MAX_PATH;
+constexpr size_t kMaxPromptPrinterChars = MAX_PATH;
 
 struct SetupPrompt {
   const UiModule* ui = nullptr;
@@ -75,8 +75,8 @@ INT ShowSetupPrompt(const UiModule& ui, HWND owner, LPCWSTR printer) {
   SetupPrompt p;
   p.ui = &ui;
   size_t n = 0;
-  while (printer && n <= kMaxPrinterNameChars && printer[n]) ++n;
-  if (!printer || n == 0 || n > kMaxPrinterNameChars) {
+  while (printer && n <= kMaxPromptPrinterChars && printer[n]) ++n;
+  if (!printer || n == 0 || n > kMaxPromptPrinterChars) {
     SetLastError(ERROR_INVALID_PARAMETER);
     return -1;
   }

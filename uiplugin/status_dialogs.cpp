@@ -20,7 +20,7 @@ namespace qv::ui {
 namespace {
 
 // A printer name longer than this is not one the spooler gave.
-constexpr size_t kMaxPrinterNameChars = MAX_PATH;
+constexpr size_t kMaxStatusPrinterChars = MAX_PATH;
 // Continue in a paper-out dialog: time to load paper before it asks again.
 constexpr DWORD kContinueHideMs = 2000;
 
@@ -212,8 +212,8 @@ bool takeJob(const StatusDlgInfo& record, StatusRun& run) {
   const WCHAR* name = record.printerName.load();
   if (!name) return false;
   size_t n = 0;
-  while (n <= kMaxPrinterNameChars && name[n]) ++n;
-  if (n == 0 || n > kMaxPrinterNameChars) return false;
+  while (n <= kMaxStatusPrinterChars && name[n]) ++n;
+  if (n == 0 || n > kMaxStatusPrinterChars) return false;
   run.printer.assign(name, n);
   run.jobId = record.jobId.load();
   return true;

@@ -16,7 +16,7 @@ namespace {
 constexpr DWORD kInfoBytes = sizeof(DWORD);
 constexpr DWORD kInterfaceVersion = 2;
 
-HRESULT failWith(DWORD error) {
+HRESULT failPluginCall(DWORD error) {
   SetLastError(error);
   return E_FAIL;
 }
@@ -46,7 +46,7 @@ ULONG_PTR addMaintenancePage(const UiModule& module, PPROPSHEETUI_INFO info, con
 UiPlugin::UiPlugin(drv::ComModule& module) : PluginObject(module), module_(static_cast<UiModule&>(module)) {}
 
 HRESULT UiPlugin::GetInfo(DWORD mode, void* buffer, DWORD size, PDWORD needed) {
-  if (!needed) return failWith(ERROR_INVALID_PARAMETER);
+  if (!needed) return failPluginCall(ERROR_INVALID_PARAMETER);
   DWORD value = 0;
   switch (mode) {
     case OEMGI_GETSIGNATURE:
@@ -58,20 +58,20 @@ HRESULT UiPlugin::GetInfo(DWORD mode, void* buffer, DWORD size, PDWORD needed) {
     case OEMGI_GETPUBLISHERINFO:
       break;
     default:
-      return failWith(ERROR_INVALID_PARAMETER);
+      return failPluginCall(ERROR_INVALID_PARAMETER);
   }
   *needed = kInfoBytes;
-  if (!buffer || size < kInfoBytes) return failWith(ERROR_INSUFFICIENT_BUFFER);
+  if (!buffer || size < kInfoBytes) return failPluginCall(ERROR_INSUFFICIENT_BUFFER);
   if (mode == OEMGI_GETPUBLISHERINFO) {
     *needed = 0;
-    return failWith(ERROR_NOT_SUPPORTED);
+    return failPluginCall(ERROR_NOT_SUPPORTED);
   }
   std::memcpy(buffer, &value, sizeof value);
   return S_OK;
 }
 
 HRESULT UiPlugin::DevMode(DWORD mode, POEMDMPARAM params) {
-  if (!params) return failWith(ERROR_INVALID_PARAMETER);
+  if (!params) return failPluginCall(ERROR_INVALID_PARAMETER);
   drv::DevmodeParams p;
   p.cbBufSize = params->cbBufSize;
   p.publicIn = params->pPublicDMIn;
@@ -90,20 +90,20 @@ HRESULT UiPlugin::PublishDriverInterface(IUnknown* driver) { return publishDrive
 HRESULT UiPlugin::CommonUIProp(DWORD mode, POEMCUIPPARAM params) {
   if (mode == OEMCUIP_DOCPROP) return buildDocumentItems(module_, params);
   if (mode == OEMCUIP_PRNPROP) return buildPrinterItem(module_, params);
-  return failWith(ERROR_INVALID_PARAMETER);
+  return failPluginCall(ERROR_INVALID_PARAMETER);
 }
 
 HRESULT UiPlugin::DocumentPropertySheets(PPROPSHEETUI_INFO, LPARAM) { return E_NOTIMPL; }
 
 HRESULT UiPlugin::DevicePropertySheets(PPROPSHEETUI_INFO info, LPARAM param) {
   // The record is checked before anything is written into it.
-  if (!info || info->Version != PROPSHEETUI_INFO_VERSION) return failWith(ERROR_INVALID_PARAMETER);
+  if (!info || info->Version != PROPSHEETUI_INFO_VERSION) return failPluginCall(ERROR_INVALID_PARAMETER);
   const auto* sheet = reinterpret_cast<const OEMUIPSPARAM*>(info->lParamInit);
   if (sheet) info->UserData = reinterpret_cast<ULONG_PTR>(sheet->pPrinterName);
   ULONG_PTR result = static_cast<ULONG_PTR>(param);
   switch (info->Reason) {
     case PROPSHEETUI_REASON_INIT:
-      if (!sheet || !info->pfnComPropSheet) return failWith(ERROR_INVALID_PARAMETER);
+      if (!sheet || !info->pfnComPropSheet) return failPluginCall(ERROR_INVALID_PARAMETER);
       if (!drv::IsRemoteOrNetworkPrinter(sheet->pPrinterName, sheet->hPrinter))
         result = addMaintenancePage(module_, info, *sheet);
       break;
@@ -150,10 +150,10 @@ HRESULT UiPlugin::DriverEvent(DWORD event, DWORD level, LPBYTE driverInfo, LPARA
 HRESULT UiPlugin::QueryColorProfile(HANDLE, POEMUIOBJ, DEVMODEW*, void*, ULONG queryMode, void* profile,
                                     ULONG* profileBytes, FLONG* profileFlags) {
   if (queryMode != QCP_DEVICEPROFILE) return E_FAIL;
-  if (!profileBytes) return failWith(ERROR_INVALID_PARAMETER);
+  if (!profileBytes) return failPluginCall(ERROR_INVALID_PARAMETER);
   if (!profile || *profileBytes < kColorProfileBytes) {
     *profileBytes = kColorProfileBytes;
-    return failWith(ERROR_INSUFFICIENT_BUFFER);
+    return failPluginCall(ERROR_INSUFFICIENT_BUFFER);
   }
   const size_t room = *profileBytes / sizeof(WCHAR);
   const size_t chars = std::min(std::size(kColorProfileName), room);

@@ -13,7 +13,8 @@ namespace qv::ui {
 inline constexpr DWORD kPipeNoCommunication = 1008;
 inline constexpr DWORD kPipeConnectionLost = 1010;
 
-// Printer attributes of the two slots.
+// The printer's product id, and attributes of the two slots.
+inline constexpr WORD kFieldProductId = 0x0013;
 inline constexpr WORD kFieldLeftCode = 0x0100;
 inline constexpr WORD kFieldFirstCode = 0x0101;
 inline constexpr WORD kFieldRightCode = 0x0200;

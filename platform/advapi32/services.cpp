@@ -78,7 +78,7 @@ void begin(Service& s, const std::vector<SERVICE_STATUS>& walk, DWORD settledSta
   s.next = 0;
 }
 
-SC_HANDLE newHandle(bool manager, std::string name) {
+SC_HANDLE newServiceHandle(bool manager, std::string name) {
   auto* h = new QvService{manager, std::move(name)};
   table().handles.insert(h);
   return h;
@@ -92,7 +92,7 @@ SC_HANDLE OpenSCManagerA(LPCSTR machine, LPCSTR, DWORD) {
     return nullptr;
   }
   std::lock_guard lock(table().mutex);
-  return newHandle(true, {});
+  return newServiceHandle(true, {});
 }
 
 SC_HANDLE OpenServiceA(SC_HANDLE manager, LPCSTR name, DWORD) {
@@ -110,7 +110,7 @@ SC_HANDLE OpenServiceA(SC_HANDLE manager, LPCSTR name, DWORD) {
     SetLastError(ERROR_SERVICE_DOES_NOT_EXIST);
     return nullptr;
   }
-  return newHandle(false, std::move(folded));
+  return newServiceHandle(false, std::move(folded));
 }
 
 BOOL StartServiceA(SC_HANDLE service, DWORD, LPCSTR*) {

@@ -172,7 +172,7 @@ void tick(HWND window) {
 
 // The frame over the parent's background; with ACS_TRANSPARENT the colour
 // of the first frame's upper-left pixel lets the background through.
-void paint(HWND window, HDC given) {
+void paintAnimation(HWND window, HDC given) {
   PAINTSTRUCT ps{};
   HDC dc = given ? given : BeginPaint(window, &ps);
   RECT client{};
@@ -250,14 +250,14 @@ LRESULT animationProcedure(HWND window, UINT message, WPARAM wParam, LPARAM lPar
       if (wParam == kFrameTimer) tick(window);
       return 0;
     case WM_PAINT:
-    case WM_PRINTCLIENT: paint(window, reinterpret_cast<HDC>(wParam)); return 0;
+    case WM_PRINTCLIENT: paintAnimation(window, reinterpret_cast<HDC>(wParam)); return 0;
     case WM_ERASEBKGND: return 1;
     default: return DefWindowProcW(window, message, wParam, lParam);
   }
 }
 
 namespace {
-[[maybe_unused]] const bool registered = (win::registerBuiltIn(u"SysAnimate32", &animationProcedure, nullptr, win::kControlRecordBytes), true);
+[[maybe_unused]] const bool animationRegistered = (win::registerBuiltIn(u"SysAnimate32", &animationProcedure, nullptr, win::kControlRecordBytes), true);
 }  // namespace
 
 }  // namespace qv::platform::controls

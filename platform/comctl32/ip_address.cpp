@@ -117,7 +117,7 @@ bool type(HWND control, char16_t c) {
   return true;
 }
 
-void paint(HWND control) {
+void paintIpAddress(HWND control) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(control, &ps);
   const ControlState s = stateOf(control);
@@ -178,14 +178,14 @@ LRESULT ipAddressProcedure(HWND control, UINT message, WPARAM wParam, LPARAM lPa
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
     case WM_ENABLE: InvalidateRect(control, nullptr, FALSE); return 0;
-    case WM_PAINT: paint(control); return 0;
+    case WM_PAINT: paintIpAddress(control); return 0;
     case WM_ERASEBKGND: return 1;
     default: return DefWindowProcW(control, message, wParam, lParam);
   }
 }
 
 namespace {
-[[maybe_unused]] const bool registered = (win::registerBuiltIn(u"SysIPAddress32", &ipAddressProcedure, nullptr, win::kControlRecordBytes), true);
+[[maybe_unused]] const bool ipAddressRegistered = (win::registerBuiltIn(u"SysIPAddress32", &ipAddressProcedure, nullptr, win::kControlRecordBytes), true);
 }  // namespace
 
 }  // namespace qv::platform::controls

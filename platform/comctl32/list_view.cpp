@@ -243,7 +243,7 @@ void drawSubItem(HWND list, const ListView& v, HDC dc, INT item, INT column, boo
   DrawTextW(dc, t.c_str(), static_cast<INT>(t.size()), &tr, DT_SINGLELINE | DT_VCENTER | DT_NOPREFIX | DT_END_ELLIPSIS);
 }
 
-void paint(HWND list) {
+void paintListView(HWND list) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(list, &ps);
   const std::shared_ptr<ListView> v = modelOf(list);
@@ -611,7 +611,7 @@ LRESULT listViewProcedure(HWND list, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_SETFOCUS:
     case WM_KILLFOCUS:
     case WM_ENABLE: invalidate(list); return 0;
-    case WM_PAINT: paint(list); return 0;
+    case WM_PAINT: paintListView(list); return 0;
     case WM_ERASEBKGND: return 1;
     default: return DefWindowProcW(list, message, wParam, lParam);
   }
@@ -676,7 +676,7 @@ LRESULT headerProcedure(HWND header, UINT message, WPARAM wParam, LPARAM lParam)
   }
 }
 
-[[maybe_unused]] const bool registered = (win::registerBuiltIn(u"SysListView32", &listViewProcedure, nullptr, win::kControlRecordBytes),
+[[maybe_unused]] const bool listViewRegistered = (win::registerBuiltIn(u"SysListView32", &listViewProcedure, nullptr, win::kControlRecordBytes),
                                           win::registerBuiltIn(u"SysHeader32", &headerProcedure), true);
 
 }  // namespace

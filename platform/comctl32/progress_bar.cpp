@@ -21,7 +21,7 @@ struct Progress {
 
 INT clampPosition(const Progress& r, INT p) { return std::clamp(p, std::min(r.rangeLow, r.rangeHigh), std::max(r.rangeLow, r.rangeHigh)); }
 
-void paint(HWND bar) {
+void paintProgress(HWND bar) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(bar, &ps);
   const ControlState s = stateOf(bar);
@@ -95,14 +95,14 @@ LRESULT progressProcedure(HWND bar, UINT message, WPARAM wParam, LPARAM lParam) 
     case PBM_GETPOS: return updateRecord<Progress>(bar, [](Progress& r) { return static_cast<LRESULT>(r.position); });
     case PBM_SETBARCOLOR:
       return updateRecord<Progress>(bar, [&](Progress& r) { return static_cast<LRESULT>(std::exchange(r.barColour, static_cast<COLORREF>(lParam))); });
-    case WM_PAINT: paint(bar); return 0;
+    case WM_PAINT: paintProgress(bar); return 0;
     case WM_ERASEBKGND: return 1;
     default: return DefWindowProcW(bar, message, wParam, lParam);
   }
 }
 
 namespace {
-[[maybe_unused]] const bool registered = (win::registerBuiltIn(u"msctls_progress32", &progressProcedure, nullptr, win::kControlRecordBytes), true);
+[[maybe_unused]] const bool progressRegistered = (win::registerBuiltIn(u"msctls_progress32", &progressProcedure, nullptr, win::kControlRecordBytes), true);
 }  // namespace
 
 }  // namespace qv::platform::controls

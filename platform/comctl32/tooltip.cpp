@@ -143,7 +143,7 @@ void relay(HWND tip, const MSG* m) {
   else if (pressing || (m->message == WM_MOUSEMOVE && !over)) hide(tip);
 }
 
-void paint(HWND tip) {
+void paintTooltip(HWND tip) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(tip, &ps);
   const ControlState s = stateOf(tip);
@@ -226,14 +226,14 @@ LRESULT tooltipProcedure(HWND tip, UINT message, WPARAM wParam, LPARAM lParam) {
     case TTM_SETDELAYTIME: return 0;
     case TTM_RELAYEVENT: relay(tip, reinterpret_cast<const MSG*>(lParam)); return 0;
     case WM_MOUSEACTIVATE: return MA_NOACTIVATE;
-    case WM_PAINT: paint(tip); return 0;
+    case WM_PAINT: paintTooltip(tip); return 0;
     case WM_ERASEBKGND: return 1;
     default: return DefWindowProcW(tip, message, wParam, lParam);
   }
 }
 
 namespace {
-[[maybe_unused]] const bool registered = (win::registerBuiltIn(u"tooltips_class32", &tooltipProcedure, nullptr, win::kControlRecordBytes), true);
+[[maybe_unused]] const bool tooltipRegistered = (win::registerBuiltIn(u"tooltips_class32", &tooltipProcedure, nullptr, win::kControlRecordBytes), true);
 }  // namespace
 
 }  // namespace qv::platform::controls

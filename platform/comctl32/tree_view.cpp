@@ -194,7 +194,7 @@ BOOL selectItem(HWND tree, HTREEITEM item) {
   return row < 0 ? FALSE : selectRow(tree, row, TVC_UNKNOWN);
 }
 
-void paint(HWND tree) {
+void paintTreeView(HWND tree) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(tree, &ps);
   const ControlState s = stateOf(tree);
@@ -269,14 +269,14 @@ LRESULT treeViewProcedure(HWND tree, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_GETDLGCODE: return DLGC_WANTARROWS;
     case WM_SETFOCUS:
     case WM_KILLFOCUS: InvalidateRect(tree, nullptr, FALSE); return 0;
-    case WM_PAINT: paint(tree); return 0;
+    case WM_PAINT: paintTreeView(tree); return 0;
     case WM_ERASEBKGND: return 1;
     default: return DefWindowProcW(tree, message, wParam, lParam);
   }
 }
 
 namespace {
-[[maybe_unused]] const bool registered = (win::registerBuiltIn(u"SysTreeView32", &treeViewProcedure, nullptr, win::kControlRecordBytes), true);
+[[maybe_unused]] const bool treeViewRegistered = (win::registerBuiltIn(u"SysTreeView32", &treeViewProcedure, nullptr, win::kControlRecordBytes), true);
 }  // namespace
 
 }  // namespace qv::platform::controls

@@ -25,7 +25,7 @@ void setScreenSize(INT width, INT height) {
   switches::set(kScreenHeight, height > 0 ? height : 0);
 }
 
-[[maybe_unused]] const bool hooked = (hooks::testHooks().setScreenSize = &setScreenSize, true);
+[[maybe_unused]] const bool screenSizeHooked = (hooks::testHooks().setScreenSize = &setScreenSize, true);
 
 }  // namespace
 

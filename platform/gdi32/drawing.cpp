@@ -19,7 +19,7 @@ constexpr INT kPixelsPerInch = 96;
 
 void setMaskBltMissing(bool missing) { switches::set(kMaskBltMissing, missing ? 1 : 0); }
 
-[[maybe_unused]] const bool hooked = (hooks::testHooks().setMaskBltMissing = &setMaskBltMissing, true);
+[[maybe_unused]] const bool maskBltHooked = (hooks::testHooks().setMaskBltMissing = &setMaskBltMissing, true);
 
 void plot(Surface* s, const RECT& clip, LONG x, LONG y, uint32_t p) {
   if (x < clip.left || y < clip.top || x >= clip.right || y >= clip.bottom) return;

@@ -78,15 +78,9 @@ struct FindList : handles::Object {
   size_t next = 0;
 };
 
-// ENOENT means a missing file when its folder is there, else a missing path.
-DWORD missingError(const std::string& host) {
-  std::error_code ec;
-  return fs::is_directory(fs::path(host).parent_path(), ec) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
-}
-
 DWORD errorOf(int err, const std::string& host) {
   switch (err) {
-    case ENOENT: return missingError(host);
+    case ENOENT: return ansi::errnoToError(err, host);
     case ENOTDIR: return ERROR_PATH_NOT_FOUND;
     case EEXIST: return ERROR_FILE_EXISTS;
     case ENOMEM: return ERROR_NOT_ENOUGH_MEMORY;

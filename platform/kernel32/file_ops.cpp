@@ -38,11 +38,6 @@ BOOL failWith(DWORD e) {
   return FALSE;
 }
 
-DWORD missingError(const std::string& host) {
-  std::error_code ec;
-  return fs::is_directory(fs::path(host).parent_path(), ec) ? ERROR_FILE_NOT_FOUND : ERROR_PATH_NOT_FOUND;
-}
-
 std::u16string hex(UINT n) {
   static constexpr char16_t kDigits[] = u"0123456789ABCDEF";
   std::u16string s;
@@ -97,7 +92,7 @@ BOOL DeleteFileW(LPCWSTR path) {
   const std::optional<std::string> host = qp::hostPathOf(path);
   if (!host) return qp::failWith(path && *path ? ERROR_PATH_NOT_FOUND : ERROR_INVALID_PARAMETER);
   struct stat st {};
-  if (::lstat(host->c_str(), &st) != 0) return qp::failWith(qp::missingError(*host));
+  if (::lstat(host->c_str(), &st) != 0) return qp::failWith(qp::ansi::errnoToError(ENOENT, *host));
   if (S_ISDIR(st.st_mode)) return qp::failWith(ERROR_ACCESS_DENIED);
   if (!S_ISLNK(st.st_mode)) {
     if (!(st.st_mode & S_IWUSR) || qp::isLoadedModuleFile(*host)) return qp::failWith(ERROR_ACCESS_DENIED);

@@ -63,7 +63,7 @@ constexpr Text kTexts[] = {
     {3012, "The printer does not exist."},
 };
 
-DWORD fail(DWORD e) {
+DWORD failFormat(DWORD e) {
   SetLastError(e);
   return 0;
 }
@@ -71,19 +71,19 @@ DWORD fail(DWORD e) {
 }  // namespace
 
 DWORD FormatMessageA(DWORD flags, LPCVOID, DWORD messageId, DWORD, LPSTR buffer, DWORD size, va_list*) {
-  if (!(flags & FORMAT_MESSAGE_FROM_SYSTEM) || !buffer) return fail(ERROR_INVALID_PARAMETER);
+  if (!(flags & FORMAT_MESSAGE_FROM_SYSTEM) || !buffer) return failFormat(ERROR_INVALID_PARAMETER);
   const Text* found = nullptr;
   for (const Text& t : kTexts)
     if (t.code == messageId) found = &t;
-  if (!found) return fail(ERROR_MR_MID_NOT_FOUND);
+  if (!found) return failFormat(ERROR_MR_MID_NOT_FOUND);
   const size_t n = found->text.size() + 2;
   char* out = buffer;
   if (flags & FORMAT_MESSAGE_ALLOCATE_BUFFER) {
     out = static_cast<char*>(qv::platform::localAlloc(n + 1));
-    if (!out) return fail(ERROR_NOT_ENOUGH_MEMORY);
+    if (!out) return failFormat(ERROR_NOT_ENOUGH_MEMORY);
     *reinterpret_cast<char**>(buffer) = out;
   } else if (size <= n) {
-    return fail(ERROR_INSUFFICIENT_BUFFER);
+    return failFormat(ERROR_INSUFFICIENT_BUFFER);
   }
   std::memcpy(out, found->text.data(), found->text.size());
   std::memcpy(out + found->text.size(), "\r\n", 3);

@@ -32,20 +32,20 @@ struct Heap {
   SIZE_T peak = 0;
 };
 
-Heap& heap() {
+Heap& heapState() {
   static Heap h;
   return h;
 }
 
 // Call with the heap locked.
 Block* blockOf(HGLOBAL mem) {
-  auto it = heap().byHandle.find(mem);
-  return it == heap().byHandle.end() ? nullptr : it->second;
+  auto it = heapState().byHandle.find(mem);
+  return it == heapState().byHandle.end() ? nullptr : it->second;
 }
 
 // Call with the heap locked.
 bool injectedFailure() {
-  Heap& h = heap();
+  Heap& h = heapState();
   if (h.failCountdown == 0) return false;
   return --h.failCountdown == 0;
 }
@@ -54,7 +54,7 @@ bool injectedFailure() {
 
 HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
   {
-    std::lock_guard lock(heap().mutex);
+    std::lock_guard lock(heapState().mutex);
     if (injectedFailure()) {
       SetLastError(ERROR_NOT_ENOUGH_MEMORY);
       return nullptr;
@@ -75,8 +75,8 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
   }
   HGLOBAL handle = block->moveable ? static_cast<HGLOBAL>(block) : memory;
 
-  std::lock_guard lock(heap().mutex);
-  Heap& h = heap();
+  std::lock_guard lock(heapState().mutex);
+  Heap& h = heapState();
   h.byHandle[handle] = block;
   h.byPointer[memory] = handle;
   h.bytes += bytes;
@@ -86,7 +86,7 @@ HGLOBAL GlobalAlloc(UINT flags, SIZE_T bytes) {
 }
 
 LPVOID GlobalLock(HGLOBAL mem) {
-  std::lock_guard lock(heap().mutex);
+  std::lock_guard lock(heapState().mutex);
   Block* b = blockOf(mem);
   if (!b) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -97,7 +97,7 @@ LPVOID GlobalLock(HGLOBAL mem) {
 }
 
 BOOL GlobalUnlock(HGLOBAL mem) {
-  std::lock_guard lock(heap().mutex);
+  std::lock_guard lock(heapState().mutex);
   Block* b = blockOf(mem);
   if (!b) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -116,9 +116,9 @@ BOOL GlobalUnlock(HGLOBAL mem) {
 }
 
 HGLOBAL GlobalHandle(LPCVOID pointer) {
-  std::lock_guard lock(heap().mutex);
-  auto it = heap().byPointer.find(pointer);
-  if (it == heap().byPointer.end()) {
+  std::lock_guard lock(heapState().mutex);
+  auto it = heapState().byPointer.find(pointer);
+  if (it == heapState().byPointer.end()) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
   }
@@ -129,8 +129,8 @@ HGLOBAL GlobalFree(HGLOBAL mem) {
   if (!mem) return nullptr;
   Block* b = nullptr;
   {
-    std::lock_guard lock(heap().mutex);
-    Heap& h = heap();
+    std::lock_guard lock(heapState().mutex);
+    Heap& h = heapState();
     b = blockOf(mem);
     if (!b) {
       SetLastError(ERROR_INVALID_HANDLE);
@@ -147,7 +147,7 @@ HGLOBAL GlobalFree(HGLOBAL mem) {
 }
 
 SIZE_T GlobalSize(HGLOBAL mem) {
-  std::lock_guard lock(heap().mutex);
+  std::lock_guard lock(heapState().mutex);
   Block* b = blockOf(mem);
   if (!b) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -160,28 +160,28 @@ namespace qv::platform::heap {
 namespace {
 
 void failAllocation(unsigned k) {
-  std::lock_guard lock(::heap().mutex);
-  ::heap().failCountdown = k;
+  std::lock_guard lock(::heapState().mutex);
+  ::heapState().failCountdown = k;
 }
 
 SIZE_T bytesInUse() {
-  std::lock_guard lock(::heap().mutex);
-  return ::heap().bytes;
+  std::lock_guard lock(::heapState().mutex);
+  return ::heapState().bytes;
 }
 
 SIZE_T blocksInUse() {
-  std::lock_guard lock(::heap().mutex);
-  return ::heap().blocks;
+  std::lock_guard lock(::heapState().mutex);
+  return ::heapState().blocks;
 }
 
 SIZE_T peakBytes() {
-  std::lock_guard lock(::heap().mutex);
-  return ::heap().peak;
+  std::lock_guard lock(::heapState().mutex);
+  return ::heapState().peak;
 }
 
 void resetPeak() {
-  std::lock_guard lock(::heap().mutex);
-  ::heap().peak = ::heap().bytes;
+  std::lock_guard lock(::heapState().mutex);
+  ::heapState().peak = ::heapState().bytes;
 }
 
 [[maybe_unused]] const bool hooked = [] {

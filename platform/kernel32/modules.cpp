@@ -73,20 +73,20 @@ struct ModuleTable {
   std::unordered_set<QvModule*> live;
 };
 
-ModuleTable& modules() {
+ModuleTable& moduleTable() {
   static ModuleTable table;
   return table;
 }
 
 HMODULE registerModule(std::unique_ptr<QvModule> m) {
-  std::lock_guard lock(modules().mutex);
+  std::lock_guard lock(moduleTable().mutex);
   QvModule* raw = m.release();
-  modules().live.insert(raw);
+  moduleTable().live.insert(raw);
   return raw;
 }
 
 // Call with the table locked.
-bool isLive(QvModule* m) { return m && modules().live.count(m) != 0; }
+bool isLive(QvModule* m) { return m && moduleTable().live.count(m) != 0; }
 
 // Call with the table locked. The handle must be one of the module's own.
 bool ownsHandle(QvModule* m, HRSRC r) {
@@ -102,7 +102,7 @@ bool ownsHandle(QvModule* m, HRSRC r) {
 QvModule* ownerOf(HMODULE module, HRSRC r) {
   if (!r) return nullptr;
   if (module) return ownsHandle(module, r) ? module : nullptr;
-  for (QvModule* m : modules().live)
+  for (QvModule* m : moduleTable().live)
     if (ownsHandle(m, r)) return m;
   return nullptr;
 }
@@ -275,7 +275,7 @@ HMODULE programModule() {
         for (const rc::ContainerEntry& e : m->resources->entries()) m->handles.push_back({m.get(), &e});
     }
     QvModule* raw = m.release();
-    modules().live.insert(raw);
+    moduleTable().live.insert(raw);
     return raw;
   }();
   return program;
@@ -360,8 +360,8 @@ void freeLinked(const std::vector<QvModule*>& linked) {
 // it links by name.
 HMODULE attachShared(void* handle) {
   {
-    std::lock_guard lock(modules().mutex);
-    for (QvModule* live : modules().live) {
+    std::lock_guard lock(moduleTable().mutex);
+    for (QvModule* live : moduleTable().live) {
       if (live->shared != handle) continue;
       dlclose(handle);  // the loader's own count stays with the first load
       ++live->loads;
@@ -412,8 +412,8 @@ HMODULE attachShared(void* handle) {
   if (auto entry = reinterpret_cast<DllEntry>(ownSymbol(handle, kEntryPoint));
       entry && !entry(module, kProcessAttach, nullptr)) {
     {
-      std::lock_guard lock(modules().mutex);
-      modules().live.erase(module);
+      std::lock_guard lock(moduleTable().mutex);
+      moduleTable().live.erase(module);
     }
     dlclose(handle);
     delete module;
@@ -445,8 +445,8 @@ std::optional<std::string> findModuleFile(std::string_view name) { return findSh
 bool isLoadedModuleFile(const std::string& hostPath) {
   struct stat st {};
   if (::stat(hostPath.c_str(), &st) != 0) return false;
-  std::lock_guard lock(::modules().mutex);
-  for (const QvModule* m : ::modules().live)
+  std::lock_guard lock(::moduleTable().mutex);
+  for (const QvModule* m : ::moduleTable().live)
     if (m->shared && m->device == st.st_dev && m->inode == st.st_ino) return true;
   return false;
 }
@@ -485,7 +485,7 @@ HMODULE LoadLibraryA(LPCSTR path) { return LoadLibraryExA(path, nullptr, 0); }
 HMODULE LoadLibraryW(LPCWSTR path) { return LoadLibraryExW(path, nullptr, 0); }
 
 FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
-  std::lock_guard lock(modules().mutex);
+  std::lock_guard lock(moduleTable().mutex);
   if (!isLive(module)) {
     SetLastError(ERROR_INVALID_HANDLE);
     return nullptr;
@@ -510,7 +510,7 @@ FARPROC GetProcAddress(HMODULE module, LPCSTR name) {
 BOOL FreeLibrary(HMODULE module) {
   QvModule* m = nullptr;
   {
-    std::lock_guard lock(modules().mutex);
+    std::lock_guard lock(moduleTable().mutex);
     if (!isLive(module)) {
       SetLastError(ERROR_INVALID_HANDLE);
       return FALSE;
@@ -518,7 +518,7 @@ BOOL FreeLibrary(HMODULE module) {
     m = module;
     if (m == programModule()) return TRUE;
     if (--m->loads > 0) return TRUE;
-    modules().live.erase(m);
+    moduleTable().live.erase(m);
   }
   if (m->shared) {
     if (auto entry = reinterpret_cast<DllEntry>(ownSymbol(m->shared, kEntryPoint))) entry(m, kProcessDetach, nullptr);
@@ -546,7 +546,7 @@ HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
   std::optional<rc::ResourceKey> typeKey = keyOf(type);
   std::optional<rc::ResourceKey> nameKey = keyOf(name);
 
-  std::lock_guard lock(modules().mutex);
+  std::lock_guard lock(moduleTable().mutex);
   if (!module) module = programModule();
   if (!isLive(module)) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -569,7 +569,7 @@ HRSRC FindResourceA(HMODULE module, LPCSTR name, LPCSTR type) {
 }
 
 HGLOBAL LoadResource(HMODULE module, HRSRC resource) {
-  std::lock_guard lock(modules().mutex);
+  std::lock_guard lock(moduleTable().mutex);
   QvModule* m = ownerOf(module, resource);
   if (!m) {
     SetLastError(ERROR_INVALID_HANDLE);
@@ -587,7 +587,7 @@ HMODULE GetModuleHandleA(LPCSTR name) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
   }
-  std::lock_guard lock(modules().mutex);
+  std::lock_guard lock(moduleTable().mutex);
   return programModule();
 }
 
@@ -596,7 +596,7 @@ HMODULE GetModuleHandleW(LPCWSTR name) {
     SetLastError(ERROR_MOD_NOT_FOUND);
     return nullptr;
   }
-  std::lock_guard lock(modules().mutex);
+  std::lock_guard lock(moduleTable().mutex);
   return programModule();
 }
 
@@ -610,7 +610,7 @@ LPVOID LockResource(HGLOBAL resourceData) {
 }
 
 DWORD SizeofResource(HMODULE module, HRSRC resource) {
-  std::lock_guard lock(modules().mutex);
+  std::lock_guard lock(moduleTable().mutex);
   if (!ownerOf(module, resource)) {
     SetLastError(ERROR_INVALID_HANDLE);
     return 0;
@@ -627,8 +627,8 @@ namespace {
 namespace qv::platform {
 
 bool resourceAt(HMODULE module, const void* data, size_t* size, WORD* id) {
-  std::lock_guard lock(::modules().mutex);
-  for (QvModule* m : ::modules().live) {
+  std::lock_guard lock(::moduleTable().mutex);
+  for (QvModule* m : ::moduleTable().live) {
     if ((module && m != module) || !m->resources) continue;
     for (const rc::ContainerEntry& e : m->resources->entries())
       if (m->resources->data(e).data() == data) {
@@ -660,7 +660,7 @@ void failNextLockResource() { failLockResourceOnce.store(true); }
 namespace qv::platform {
 
 std::optional<std::span<const uint8_t>> moduleString(HMODULE module, UINT id) {
-  std::lock_guard lock(::modules().mutex);
+  std::lock_guard lock(::moduleTable().mutex);
   if (!module) {
     // The process's own image carries no resources.
     SetLastError(ERROR_RESOURCE_DATA_NOT_FOUND);

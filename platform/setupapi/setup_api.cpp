@@ -21,7 +21,7 @@
 namespace qv::platform::setup_api {
 namespace {
 
-constexpr char kInfFolder[] = "C:\\WINDOWS\\inf\\";
+constexpr char kInfFolderPrefix[] = "C:\\WINDOWS\\inf\\";
 
 void journal(const std::string& name) {
   db::transact(true, [&](db::Transaction& t) -> DWORD {
@@ -58,13 +58,13 @@ BOOL SetupUninstallOEMInfA(LPCSTR infFileName, DWORD, LPVOID) {
     return FALSE;
   }
   sa::journal(name);
-  const auto host = qv::platform::ansi::hostPath((std::string(sa::kInfFolder) + name).c_str());
+  const auto host = qv::platform::ansi::hostPath((std::string(sa::kInfFolderPrefix) + name).c_str());
   if (!host || ::unlink(host->c_str()) != 0) {
     SetLastError(ERROR_FILE_NOT_FOUND);
     return FALSE;
   }
   const size_t dot = name.rfind('.');
-  const std::string twin = std::string(sa::kInfFolder) + name.substr(0, dot) + ".pnf";
+  const std::string twin = std::string(sa::kInfFolderPrefix) + name.substr(0, dot) + ".pnf";
   if (const auto twinHost = qv::platform::ansi::hostPath(twin.c_str())) ::unlink(twinHost->c_str());
   return TRUE;
 }

@@ -78,7 +78,7 @@ void click(HWND button) {
   notifyParent(button, BN_CLICKED);
 }
 
-void paint(HWND button) {
+void paintButton(HWND button) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(button, &ps);
   const ControlState s = stateOf(button);
@@ -223,14 +223,14 @@ LRESULT buttonProcedure(HWND button, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_NCHITTEST:
       if (typeOf(static_cast<DWORD>(GetWindowLongPtrW(button, GWL_STYLE))) == BS_GROUPBOX) return HTTRANSPARENT;
       return DefWindowProcW(button, message, wParam, lParam);
-    case WM_PAINT: paint(button); return 0;
+    case WM_PAINT: paintButton(button); return 0;
     case WM_ERASEBKGND: return 1;
     default: return DefWindowProcW(button, message, wParam, lParam);
   }
 }
 
 namespace {
-[[maybe_unused]] const bool registered = (win::registerBuiltIn(u"Button", &buttonProcedure, nullptr, win::kControlRecordBytes), true);
+[[maybe_unused]] const bool buttonRegistered = (win::registerBuiltIn(u"Button", &buttonProcedure, nullptr, win::kControlRecordBytes), true);
 }  // namespace
 
 }  // namespace qv::platform::controls

@@ -56,7 +56,7 @@ ComboState comboOf(HWND combo) { return inspectRecord<Combo>(combo, [](const Com
 
 LONG rowHeight(const ControlState& s) { return lineHeight(fontOf(s.font)) + 2; }
 
-void paint(HWND combo) {
+void paintComboBox(HWND combo) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(combo, &ps);
   const ControlState s = stateOf(combo);
@@ -258,14 +258,14 @@ LRESULT comboBoxProcedure(HWND combo, UINT message, WPARAM wParam, LPARAM lParam
     case WM_SETFOCUS: notifyParent(combo, CBN_SETFOCUS); return 0;
     // An open list takes Enter and Escape from the dialog.
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS | (comboOf(combo).dropped ? DLGC_WANTALLKEYS : 0);
-    case WM_PAINT: paint(combo); return 0;
+    case WM_PAINT: paintComboBox(combo); return 0;
     case WM_ERASEBKGND: return 1;
     default: return DefWindowProcW(combo, message, wParam, lParam);
   }
 }
 
 namespace {
-[[maybe_unused]] const bool registered = (win::registerBuiltIn(u"ComboBox", &comboBoxProcedure, nullptr, win::kControlRecordBytes), true);
+[[maybe_unused]] const bool comboBoxRegistered = (win::registerBuiltIn(u"ComboBox", &comboBoxProcedure, nullptr, win::kControlRecordBytes), true);
 }  // namespace
 
 }  // namespace qv::platform::controls

@@ -40,7 +40,7 @@ KindClass classOf(rc::ControlKind k) {
   return {u"Static", 0};
 }
 
-[[maybe_unused]] const bool registered = (registerBuiltIn(u"#32770", &dialogClassProcedure, nullptr, DLGWINDOWEXTRA), true);
+[[maybe_unused]] const bool dialogRegistered = (registerBuiltIn(u"#32770", &dialogClassProcedure, nullptr, DLGWINDOWEXTRA), true);
 
 }  // namespace
 
@@ -182,7 +182,7 @@ std::optional<rc::DialogTemplate> templateAt(HINSTANCE module, const void* bytes
 
 namespace {
 
-std::string nameOf(LPCWSTR name) {
+std::string templateNameOf(LPCWSTR name) {
   const auto v = reinterpret_cast<ULONG_PTR>(name);
   if ((v >> 16) == 0) return "#" + std::to_string(v);
   std::u16string s;
@@ -200,7 +200,7 @@ HWND CreateDialogParamA(HINSTANCE module, LPCSTR name, HWND parent, DLGPROC proc
 
 HWND CreateDialogParamW(HINSTANCE module, LPCWSTR name, HWND parent, DLGPROC procedure, LPARAM initParam) {
   const auto v = reinterpret_cast<ULONG_PTR>(name);
-  const std::string key = nameOf(name);
+  const std::string key = templateNameOf(name);
   auto t = win::loadTemplate(module, (v >> 16) == 0 ? reinterpret_cast<LPCSTR>(name) : key.c_str());
   if (!t) return nullptr;
   return win::createDialog(*t, module, parent, procedure, initParam, false, false);

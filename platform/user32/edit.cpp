@@ -99,7 +99,7 @@ bool scrollBy(HWND edit, INT lines) {
   return moved;
 }
 
-void paint(HWND edit) {
+void paintEdit(HWND edit) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(edit, &ps);
   const ControlState s = stateOf(edit);
@@ -302,14 +302,14 @@ LRESULT editProcedure(HWND edit, UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_GETDLGCODE: return DLGC_WANTCHARS | DLGC_HASSETSEL | DLGC_WANTARROWS;
     case WM_SETFOCUS:
     case WM_KILLFOCUS: InvalidateRect(edit, nullptr, FALSE); return 0;
-    case WM_PAINT: paint(edit); return 0;
+    case WM_PAINT: paintEdit(edit); return 0;
     case WM_ERASEBKGND: return 1;
     default: return DefWindowProcW(edit, message, wParam, lParam);
   }
 }
 
 namespace {
-[[maybe_unused]] const bool registered = (win::registerBuiltIn(u"Edit", &editProcedure, nullptr, win::kControlRecordBytes), true);
+[[maybe_unused]] const bool editRegistered = (win::registerBuiltIn(u"Edit", &editProcedure, nullptr, win::kControlRecordBytes), true);
 }  // namespace
 
 }  // namespace qv::platform::controls

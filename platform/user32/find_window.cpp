@@ -359,14 +359,14 @@ HWND findWindow(const std::optional<std::u16string>& className, const std::optio
   return nullptr;
 }
 
-std::optional<std::u16string> nameOf(LPCSTR s) {
+std::optional<std::u16string> searchNameOf(LPCSTR s) {
   if (!s) return std::nullopt;
   size_t n = 0;
   while (n < 1024 && s[n]) ++n;
   return qv::platform::ansi::widen(std::string_view(s, n));
 }
 
-std::optional<std::u16string> nameOf(LPCWSTR s) {
+std::optional<std::u16string> searchNameOf(LPCWSTR s) {
   if (!s) return std::nullopt;
   return std::u16string(s, qv::platform::wide::boundedLength(s, 1023));
 }
@@ -375,10 +375,10 @@ std::optional<std::u16string> nameOf(LPCWSTR s) {
 
 HWND FindWindowA(LPCSTR className, LPCSTR windowName) {
   if (className && (reinterpret_cast<uintptr_t>(className) >> 16) == 0) className = nullptr;
-  return findWindow(nameOf(className), nameOf(windowName));
+  return findWindow(searchNameOf(className), searchNameOf(windowName));
 }
 
 HWND FindWindowW(LPCWSTR className, LPCWSTR windowName) {
   if (className && (reinterpret_cast<uintptr_t>(className) >> 16) == 0) className = nullptr;
-  return findWindow(nameOf(className), nameOf(windowName));
+  return findWindow(searchNameOf(className), searchNameOf(windowName));
 }

@@ -13,7 +13,7 @@
 namespace qv::platform::controls {
 namespace {
 
-constexpr LONG kTextInset = 2;
+constexpr LONG kItemTextInset = 2;
 constexpr LONG kScrollStepX = 8;
 
 LONG itemHeight(const ControlState& s) { return lineHeight(fontOf(s.font)); }
@@ -73,7 +73,7 @@ void setOffset(HWND list, INT offset) {
   InvalidateRect(list, nullptr, FALSE);
 }
 
-void paint(HWND list) {
+void paintListBox(HWND list) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(list, &ps);
   const ControlState s = stateOf(list);
@@ -93,7 +93,7 @@ void paint(HWND list) {
     for (size_t k = static_cast<size_t>(std::max(0, sc.top)); k < l.items.size() && y < area.bottom; ++k, y += height) {
       const bool selected = !(s.style & LBS_NOSEL) && static_cast<INT>(k) == l.selection;
       if (selected) fill(c, {area.left, y, area.right, y + height}, GetSysColor(COLOR_HIGHLIGHT));
-      text(c, area, area.left + kTextInset - sc.offset, y, l.items[k],
+      text(c, area, area.left + kItemTextInset - sc.offset, y, l.items[k],
            selected ? GetSysColor(COLOR_HIGHLIGHTTEXT) : (s.enabled ? c.textColour : kGreyText));
     }
     if (s.style & WS_VSCROLL) verticalScrollBar(c, {r.left, r.top + 1, r.right - 1, area.bottom}, s.enabled);
@@ -276,14 +276,14 @@ LRESULT listBoxProcedure(HWND list, UINT message, WPARAM wParam, LPARAM lParam) 
     case WM_GETDLGCODE: return DLGC_WANTARROWS | DLGC_WANTCHARS;
     case WM_SETFOCUS:
     case WM_KILLFOCUS: InvalidateRect(list, nullptr, FALSE); return 0;
-    case WM_PAINT: paint(list); return 0;
+    case WM_PAINT: paintListBox(list); return 0;
     case WM_ERASEBKGND: return 1;
     default: return DefWindowProcW(list, message, wParam, lParam);
   }
 }
 
 namespace {
-[[maybe_unused]] const bool registered = (win::registerBuiltIn(u"ListBox", &listBoxProcedure, nullptr, win::kControlRecordBytes), true);
+[[maybe_unused]] const bool listBoxRegistered = (win::registerBuiltIn(u"ListBox", &listBoxProcedure, nullptr, win::kControlRecordBytes), true);
 }  // namespace
 
 }  // namespace qv::platform::controls

@@ -10,7 +10,7 @@
 namespace qv::platform::controls {
 namespace {
 
-void paint(HWND bar) {
+void paintScrollBar(HWND bar) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(bar, &ps);
   const ControlState s = stateOf(bar);
@@ -44,14 +44,14 @@ LRESULT scrollBarProcedure(HWND bar, UINT message, WPARAM wParam, LPARAM lParam)
       SendMessageW(s.parent, WM_VSCROLL, MAKEWPARAM(code, 0), reinterpret_cast<LPARAM>(bar));
       return 0;
     }
-    case WM_PAINT: paint(bar); return 0;
+    case WM_PAINT: paintScrollBar(bar); return 0;
     case WM_ERASEBKGND: return 1;
     default: return DefWindowProcW(bar, message, wParam, lParam);
   }
 }
 
 namespace {
-[[maybe_unused]] const bool registered = (win::registerBuiltIn(u"ScrollBar", &scrollBarProcedure), true);
+[[maybe_unused]] const bool scrollBarRegistered = (win::registerBuiltIn(u"ScrollBar", &scrollBarProcedure), true);
 }  // namespace
 
 }  // namespace qv::platform::controls

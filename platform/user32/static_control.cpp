@@ -17,7 +17,7 @@ struct Static {
 
 HANDLE imageOf(HWND control) { return inspectRecord<Static>(control, [](const Static& r) { return r.image; }); }
 
-void paint(HWND control) {
+void paintStatic(HWND control) {
   PAINTSTRUCT ps;
   HDC dc = BeginPaint(control, &ps);
   const ControlState s = stateOf(control);
@@ -103,14 +103,14 @@ LRESULT staticProcedure(HWND control, UINT message, WPARAM wParam, LPARAM lParam
     case WM_LBUTTONUP:
       if (GetWindowLongPtrW(control, GWL_STYLE) & SS_NOTIFY) notifyParent(control, STN_CLICKED);
       return 0;
-    case WM_PAINT: paint(control); return 0;
+    case WM_PAINT: paintStatic(control); return 0;
     case WM_ERASEBKGND: return 1;
     default: return DefWindowProcW(control, message, wParam, lParam);
   }
 }
 
 namespace {
-[[maybe_unused]] const bool registered = (win::registerBuiltIn(u"Static", &staticProcedure, nullptr, win::kControlRecordBytes), true);
+[[maybe_unused]] const bool staticRegistered = (win::registerBuiltIn(u"Static", &staticProcedure, nullptr, win::kControlRecordBytes), true);
 }  // namespace
 
 }  // namespace qv::platform::controls

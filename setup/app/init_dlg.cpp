@@ -11,7 +11,7 @@
 
 namespace {
 
-constexpr UINT kTemplate = 131;
+constexpr UINT kInitTemplate = 131;
 constexpr int kProgressBarId = 1000;
 constexpr int kProgressTop = 100;
 
@@ -23,13 +23,13 @@ ON_WM_SYSCOMMAND()
 ON_WM_PAINT()
 END_MESSAGE_MAP()
 
-CInitDlg::CInitDlg(CWnd* parent) : CDialog(kTemplate, parent), skin_(std::make_unique<CSkinInfo>()) {}
+CInitDlg::CInitDlg(CWnd* parent) : CDialog(kInitTemplate, parent), skin_(std::make_unique<CSkinInfo>()) {}
 CInitDlg::~CInitDlg() = default;
 
 BOOL CInitDlg::Create(const char* section, CWnd* parent) {
   if (!section || !*section) return FALSE;
   if (!skin_->Load(this, section, true)) return FALSE;
-  return CDialog::Create(kTemplate, parent);
+  return CDialog::Create(kInitTemplate, parent);
 }
 
 BOOL CInitDlg::OnInitDialog() {

@@ -27,11 +27,6 @@ bool isDotName(const char* name) { return std::string_view(name) == "." || std::
 bool isLink(DWORD attributes) { return attributes & FILE_ATTRIBUTE_REPARSE_POINT; }
 bool isFolder(DWORD attributes) { return attributes & FILE_ATTRIBUTE_DIRECTORY; }
 
-std::string withoutTrailingBackslash(std::string path) {
-  if (!path.empty() && path.back() == '\\') path.pop_back();
-  return path;
-}
-
 std::string folderOf(const std::string& path) {
   const size_t cut = path.rfind('\\');
   return cut == std::string::npos ? std::string() : path.substr(0, cut);
@@ -45,7 +40,7 @@ std::string fullPath(const char* path) {
   const DWORD n = GetFullPathNameA(path, needed, full.data(), nullptr);
   if (n == 0 || n >= needed) return {};
   full.resize(n);
-  return withoutTrailingBackslash(std::move(full));
+  return text::withoutTrailingBackslash(std::move(full));
 }
 
 // A tree copied into itself or one of its own folders would copy what it
@@ -126,7 +121,7 @@ bool CCopyFile::Open(const char* keyPath) {
     if (attributes == INVALID_FILE_ATTRIBUTES) continue;
     if (isFolder(attributes)) {
       if (!isLink(attributes))
-        addFolder(withoutTrailingBackslash(source), withoutTrailingBackslash(destination), description, subfolders,
+        addFolder(text::withoutTrailingBackslash(source), text::withoutTrailingBackslash(destination), description, subfolders,
                   record);
       continue;
     }
@@ -201,8 +196,8 @@ bool CopyDirectoryTree(const char* source, const char* destination, bool subfold
     return false;
   }
   if (!CreateDirectoryTree(destination, record)) return false;
-  const std::string from = withoutTrailingBackslash(source);
-  const std::string to = withoutTrailingBackslash(destination);
+  const std::string from = text::withoutTrailingBackslash(source);
+  const std::string to = text::withoutTrailingBackslash(destination);
   forEachEntry(from, [&](const WIN32_FIND_DATAA& found) {
     if (isLink(found.dwFileAttributes)) return;
     const std::string s = from + "\\" + found.cFileName;
@@ -226,7 +221,7 @@ bool DeleteOneFile(const char* path) {
 
 bool DeleteDirectoryTree(const char* path, bool deep) {
   if (!path || !*path) return false;
-  const std::string folder = withoutTrailingBackslash(path);
+  const std::string folder = text::withoutTrailingBackslash(path);
   if (isProtectedFolder(folder)) return false;
   const DWORD attributes = GetFileAttributesA(folder.c_str());
   // A link to a folder goes as the link; its target is not ours to empty.

@@ -31,19 +31,19 @@ using qv::setup::HistoryKind;
 
 constexpr DWORD kForceDelete = 1;  // SUOI_FORCEDELETE
 
-struct KindNames {
+struct HistoryKindNames {
   HistoryKind kind;
   const char* counter;
   const char* entry;  // the entry's name without its number
 };
-constexpr KindNames kValues = {qv::setup::kHistoryValue, "NumOfValues", "Value"};
-constexpr KindNames kKeys = {qv::setup::kHistoryKey, "NumOfKeys", "Key"};
-constexpr KindNames kFiles = {qv::setup::kHistoryFile, "NumOfFiles", "File"};
-constexpr KindNames kFolders = {qv::setup::kHistoryFolder, "NumOfDirs", "Dir"};
-constexpr KindNames kDestinationFolders = {qv::setup::kHistoryDestinationFolder, "NumOfDestDirs", "DestDir"};
-constexpr KindNames kShortcuts = {qv::setup::kHistoryShortcut, "NumOfShortcuts", "Shortcut"};
+constexpr HistoryKindNames kValues = {qv::setup::kHistoryValue, "NumOfValues", "Value"};
+constexpr HistoryKindNames kKeys = {qv::setup::kHistoryKey, "NumOfKeys", "Key"};
+constexpr HistoryKindNames kFiles = {qv::setup::kHistoryFile, "NumOfFiles", "File"};
+constexpr HistoryKindNames kFolders = {qv::setup::kHistoryFolder, "NumOfDirs", "Dir"};
+constexpr HistoryKindNames kDestinationFolders = {qv::setup::kHistoryDestinationFolder, "NumOfDestDirs", "DestDir"};
+constexpr HistoryKindNames kShortcuts = {qv::setup::kHistoryShortcut, "NumOfShortcuts", "Shortcut"};
 // The order CopyHistory appends in.
-constexpr KindNames kCopyOrder[] = {kValues, kKeys, kFiles, kFolders, kDestinationFolders, kShortcuts};
+constexpr HistoryKindNames kCopyOrder[] = {kValues, kKeys, kFiles, kFolders, kDestinationFolders, kShortcuts};
 
 struct RootName {
   const char* name;
@@ -81,7 +81,7 @@ std::optional<DWORD> entryNumber(std::string_view name, std::string_view entry) 
 // order. The counter says only whether the kind was ever recorded: another
 // program may leave it at any value, and a walk up to it would read one
 // value per number whether an entry exists or not.
-std::vector<DWORD> entryNumbers(const char* key, const KindNames& kind) {
+std::vector<DWORD> entryNumbers(const char* key, const HistoryKindNames& kind) {
   std::vector<DWORD> numbers;
   HKEY h = nullptr;
   if (RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_READ, &h) != ERROR_SUCCESS) return numbers;
@@ -101,7 +101,7 @@ std::vector<DWORD> entryNumbers(const char* key, const KindNames& kind) {
 // Calls `each` for the kind's entries, first to last or back, when the
 // counter can be read.
 template <typename Each>
-void forEachEntry(const char* key, const KindNames& kind, bool lastFirst, Each each) {
+void forEachEntry(const char* key, const HistoryKindNames& kind, bool lastFirst, Each each) {
   DWORD count = 0;
   if (CRegistry::GetValue(key, kind.counter, &count, HKEY_LOCAL_MACHINE) != ERROR_SUCCESS) return;
   std::vector<DWORD> numbers = entryNumbers(key, kind);
@@ -182,7 +182,7 @@ bool HistoryHasEntry(const char* historyKey, int kind, const std::string& path) 
     return text::equalsIgnoreCase(a, b);
   };
   bool found = false;
-  for (const KindNames& k : kCopyOrder)
+  for (const HistoryKindNames& k : kCopyOrder)
     if (k.kind == kind)
       forEachEntry(historyKey, k, false, [&](const std::string& entry) { found = found || sameFolder(entry, path); });
   return found;
@@ -192,7 +192,7 @@ bool CopyHistory(const char* sourceKey, const char* destinationKey) {
   if (!sourceKey || !*sourceKey || !destinationKey || !*destinationKey) return true;
   // Appending a history to itself would double it and then delete it all.
   if (text::equalsIgnoreCase(sourceKey, destinationKey)) return true;
-  for (const KindNames& kind : kCopyOrder)
+  for (const HistoryKindNames& kind : kCopyOrder)
     forEachEntry(sourceKey, kind, false,
                  [&](const std::string& entry) { AddHistory(entry.c_str(), kind.kind, destinationKey); });
   CRegistry::DeleteKey(sourceKey, false, HKEY_LOCAL_MACHINE);

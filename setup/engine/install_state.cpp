@@ -30,11 +30,6 @@ constexpr DWORD kRegistryTextBytes = 4096;
 constexpr size_t kMaxFolderPath = MAX_PATH - 12;
 constexpr size_t kMaxNameChars = 255;
 
-std::string withoutTrailingBackslash(std::string s) {
-  if (!s.empty() && s.back() == '\\') s.pop_back();
-  return s;
-}
-
 }  // namespace
 
 bool CInstallState::IsAcceptableDestination(const std::string& path) {
@@ -87,7 +82,7 @@ bool CInstallState::Init(CSetupEnv& env) {
       log.Write("Destination refused [%s]", c.c_str());
       continue;
     }
-    destination_ = withoutTrailingBackslash(c);
+    destination_ = text::withoutTrailingBackslash(c);
     break;
   }
   initialDestination_ = destination_;
@@ -191,7 +186,7 @@ bool CInstallState::SetDestination(const std::string& path) {
     return true;
   }
   log.Write("Set Destination ==> %s", wanted.c_str());
-  destination_ = withoutTrailingBackslash(wanted);
+  destination_ = text::withoutTrailingBackslash(wanted);
   installDir_ = destination_ + "\\Install";
   CRegistry::SetValue(env.GetRegistryKeys().GetInstallingKey().c_str(), "Dest_Dir", destination_.c_str(),
                       HKEY_LOCAL_MACHINE);

@@ -14,7 +14,7 @@ namespace text = qv::setup::text;
 namespace {
 
 constexpr int kTokenBytes = 16384;
-HKEY const kRoot = HKEY_LOCAL_MACHINE;
+HKEY const kRecordsRoot = HKEY_LOCAL_MACHINE;
 
 }  // namespace
 
@@ -49,15 +49,15 @@ bool CItem::WriteCopyFileSection(const char* section) {
   const std::string key = GetInstallingKey() + "\\CopyFiles\\" + name;
   std::string value;
   if (command.GetString(source.c_str(), "DESCRIPTION", value))
-    CRegistry::SetValue(key.c_str(), "Description", value.c_str(), kRoot);
-  if (command.GetString(source.c_str(), "SOURCE", value)) CRegistry::SetValue(key.c_str(), "Src", value.c_str(), kRoot);
+    CRegistry::SetValue(key.c_str(), "Description", value.c_str(), kRecordsRoot);
+  if (command.GetString(source.c_str(), "SOURCE", value)) CRegistry::SetValue(key.c_str(), "Src", value.c_str(), kRecordsRoot);
   if (command.GetString(source.c_str(), "DESTINATION", value))
-    CRegistry::SetValue(key.c_str(), "Dest", value.c_str(), kRoot);
+    CRegistry::SetValue(key.c_str(), "Dest", value.c_str(), kRecordsRoot);
   DWORD number = 0;
   if (command.GetDword(source.c_str(), "COPY_SUBDIR", &number))
-    CRegistry::SetValue(key.c_str(), "CopySubDir", number, kRoot);
+    CRegistry::SetValue(key.c_str(), "CopySubDir", number, kRecordsRoot);
   if (!command.GetDword(source.c_str(), "DELETE", &number)) number = 1;
-  CRegistry::SetValue(key.c_str(), "Delete", number, kRoot);
+  CRegistry::SetValue(key.c_str(), "Delete", number, kRecordsRoot);
   return true;
 }
 
@@ -88,8 +88,8 @@ bool CItem::WriteShortcut(const char* section) {
   const std::string startIn = textValue("START_IN", slash == std::string::npos ? std::string() : bare.substr(0, slash));
   std::string group;
   const DWORD desktop = command.GetString(section, "GROUP", group) && text::equalsIgnoreCase(group, "DESKTOP") ? 1 : 0;
-  auto put = [&](const char* n, const std::string& v) { CRegistry::SetValue(key.c_str(), n, v.c_str(), kRoot); };
-  auto putNumber = [&](const char* n, DWORD v) { CRegistry::SetValue(key.c_str(), n, v, kRoot); };
+  auto put = [&](const char* n, const std::string& v) { CRegistry::SetValue(key.c_str(), n, v.c_str(), kRecordsRoot); };
+  auto putNumber = [&](const char* n, DWORD v) { CRegistry::SetValue(key.c_str(), n, v, kRecordsRoot); };
   put("Name", name);
   put("Target", target);
   put("Start_in", startIn);

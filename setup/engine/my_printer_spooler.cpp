@@ -29,7 +29,7 @@ namespace text = qv::setup::text;
 namespace {
 
 // The families GetOSVersion reports.
-constexpr int kFamily9x = 10;
+constexpr int kSpoolerFamily9x = 10;
 constexpr int kFamilyNt4 = 15;
 constexpr int kFamily2000 = 17;
 constexpr int kWindows2000 = 13;
@@ -97,8 +97,6 @@ bool changePrinter(const char* name, bool administer, const std::function<void(P
   }
   return true;
 }
-
-bool empty(const char* s) { return !s || !*s; }
 
 // The 9x family keeps the default as the printer's attribute. The printer
 // is opened for administration: the spooler takes no change through a
@@ -170,12 +168,12 @@ bool copyInfToInfFolder(const std::string& infPath) {
 }  // namespace
 
 bool SetDefaultPrinter(const char* name) {
-  if (empty(name)) return false;
+  if (text::empty(name)) return false;
   int code = 0, family = 0;
   GetOSVersion(&code, &family);
   bool done = false;
   switch (family) {
-    case kFamily9x:
+    case kSpoolerFamily9x:
       done = setDefaultPrinterAttribute(name);
       break;
     case kFamilyNt4:
@@ -197,7 +195,7 @@ bool SetDefaultPrinter(const char* name) {
 }
 
 bool SetPrinterName(const char* oldName, const char* newName) {
-  if (empty(oldName) || empty(newName)) return false;
+  if (text::empty(oldName) || text::empty(newName)) return false;
   if (text::equalsIgnoreCase(oldName, newName)) return true;
   if (!changePrinter(oldName, true, [&](PRINTER_INFO_2A& info) { info.pPrinterName = const_cast<char*>(newName); }))
     return false;
@@ -206,7 +204,7 @@ bool SetPrinterName(const char* oldName, const char* newName) {
 }
 
 bool SetPrinterPort(const char* printer, const char* port) {
-  if (empty(printer) || empty(port)) return false;
+  if (text::empty(printer) || text::empty(port)) return false;
   if (!changePrinter(printer, true, [&](PRINTER_INFO_2A& info) {
         info.pPortName = const_cast<char*>(port);
         info.pSecurityDescriptor = nullptr;
@@ -279,7 +277,7 @@ bool CMyPrinter::ApplyDefaultPrinter(bool useNewName) const {
 }
 
 bool CMyPrinter::SharePrinter(const char* printer, const char* shareName) {
-  if (empty(printer) || empty(shareName)) return false;
+  if (text::empty(printer) || text::empty(shareName)) return false;
   if (!changePrinter(printer, true, [&](PRINTER_INFO_2A& info) {
         info.pShareName = const_cast<char*>(shareName);
         info.Attributes |= PRINTER_ATTRIBUTE_SHARED;
@@ -299,7 +297,7 @@ int CMyPrinter::MyGetPrinterInPC(char* buffer) {
   buffer[0] = '\0';
   for (DWORD i = 0; i < count; ++i) {
     const char* name = printerAt(printers, i)->pPrinterName;
-    if (empty(name)) continue;
+    if (text::empty(name)) continue;
     if (!appendName(buffer, at, name)) return -1;
     ++names;
   }
@@ -322,7 +320,7 @@ bool CMyPrinter::MyGetDefaultPrinter(std::string& out) {
   for (DWORD i = 0; i < count; ++i) {
     const PRINTER_INFO_2A* p = printerAt(printers, i);
     // Only a printer whose one attribute is the default counts.
-    if (p->Attributes != PRINTER_ATTRIBUTE_DEFAULT || empty(p->pPrinterName)) continue;
+    if (p->Attributes != PRINTER_ATTRIBUTE_DEFAULT || text::empty(p->pPrinterName)) continue;
     out = p->pPrinterName;
     return true;
   }
@@ -330,7 +328,7 @@ bool CMyPrinter::MyGetDefaultPrinter(std::string& out) {
 }
 
 bool CMyPrinter::IsPrinterNameInUse(const char* name, const char* ownName) const {
-  if (empty(name)) return false;
+  if (text::empty(name)) return false;
   const std::string own = ownName ? ownName : "";
   const auto taken = [&](const std::string& other) {
     return text::equalsIgnoreCase(other, name) && !text::equalsIgnoreCase(other, own);
@@ -350,7 +348,7 @@ bool CMyPrinter::IsPrinterNameInUse(const char* name, const char* ownName) const
 }
 
 bool CMyPrinter::IsInfSigned(const char* infPath) {
-  if (empty(infPath)) return false;
+  if (text::empty(infPath)) return false;
   const CAPIFunction& api = GetAPIFunction();
   UINT errorLine = 0;
   HINF inf = api.SetupOpenInfFile(infPath, "Printer", INF_STYLE_WIN4, &errorLine);
@@ -379,7 +377,7 @@ bool CMyPrinter::IsInfSigned(const char* infPath) {
 }
 
 bool CMyPrinter::CopyOemInf(const char* infPath, const char*) {
-  if (empty(infPath)) return false;
+  if (text::empty(infPath)) return false;
   int code = 0, family = 0;
   GetOSVersion(&code, &family);
   if (family == kFamily2000 && IsInfSigned(infPath)) {
@@ -413,7 +411,7 @@ bool CMyPrinter::CopyOemInf(const char* infPath, const char*) {
 }
 
 bool CMyPrinter::CopyDriverFiles(const char* infPath) {
-  if (empty(infPath)) return false;
+  if (text::empty(infPath)) return false;
   const std::string folder = folderOf(infPath);
   const std::string destination =
       GetSystemInfo().GetSystemDir() + "\\drivers\\" + GetProgramInfo().mfg;

@@ -64,7 +64,7 @@ void logShellFailure(uintptr_t result, const char* what) {
     GetLog().WriteError(static_cast<DWORD>(result), "%s", what);
 }
 
-std::string folderOf(const std::string& path) {
+std::string workingFolderOf(const std::string& path) {
   const std::string bare(text::trim(path, " \t\""));
   const size_t slash = bare.rfind('\\');
   return slash == std::string::npos ? std::string() : bare.substr(0, slash);
@@ -111,7 +111,7 @@ HANDLE CCmdOperator::ExeFileNoWait(const char* program, const char* arguments) {
   const std::string path = env.GetFullPath(env.ReplaceVariables(program ? program : ""), true);
   if (path.empty()) return nullptr;
   const std::string parameters = env.ReplaceVariables(arguments ? arguments : "");
-  const Launched launched = shellStart(path, parameters, folderOf(path));
+  const Launched launched = shellStart(path, parameters, workingFolderOf(path));
   if (!launched.started) {
     ShowSystemError(GetLastError(), path.c_str());
     return nullptr;

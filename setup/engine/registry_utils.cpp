@@ -42,8 +42,6 @@ const char* rootName(HKEY root) {
   return nullptr;
 }
 
-bool empty(const char* s) { return !s || !*s; }
-
 std::string joinPath(std::string_view parent, std::string_view child) {
   std::string out(parent);
   if (!out.empty() && out.back() != '\\') out += '\\';
@@ -228,7 +226,7 @@ DWORD saveTree(CProfile& file, HKEY root, const std::string& path, bool top) {
 }  // namespace
 
 DWORD CRegistry::GetValue(const char* keyPath, const char* valueName, char* buffer, HKEY root, DWORD size) {
-  if (empty(keyPath) || empty(valueName) || !buffer) return ERROR_INVALID_PARAMETER;
+  if (text::empty(keyPath) || text::empty(valueName) || !buffer) return ERROR_INVALID_PARAMETER;
   ScopedKey key;
   if (LONG e = RegOpenKeyExA(root, keyPath, 0, KEY_READ, key.out()); e != 0) return static_cast<DWORD>(e);
   std::vector<char> data(kRegistryValueBytes);
@@ -245,7 +243,7 @@ DWORD CRegistry::GetValue(const char* keyPath, const char* valueName, char* buff
 }
 
 DWORD CRegistry::SetValue(const char* keyPath, const char* valueName, const char* value, HKEY root) {
-  if (empty(keyPath) || empty(valueName) || !value) return ERROR_INVALID_PARAMETER;
+  if (text::empty(keyPath) || text::empty(valueName) || !value) return ERROR_INVALID_PARAMETER;
   ScopedKey key;
   if (LONG e = RegCreateKeyExA(root, keyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, key.out(), nullptr);
       e != 0)
@@ -255,7 +253,7 @@ DWORD CRegistry::SetValue(const char* keyPath, const char* valueName, const char
 }
 
 DWORD CRegistry::GetValue(const char* keyPath, const char* valueName, DWORD* value, HKEY root) {
-  if (empty(keyPath) || empty(valueName) || !value) return ERROR_INVALID_PARAMETER;
+  if (text::empty(keyPath) || text::empty(valueName) || !value) return ERROR_INVALID_PARAMETER;
   ScopedKey key;
   if (LONG e = RegOpenKeyExA(root, keyPath, 0, KEY_READ, key.out()); e != 0) return static_cast<DWORD>(e);
   std::vector<uint8_t> data(kRegistryValueBytes);
@@ -269,7 +267,7 @@ DWORD CRegistry::GetValue(const char* keyPath, const char* valueName, DWORD* val
 }
 
 DWORD CRegistry::SetValue(const char* keyPath, const char* valueName, DWORD value, HKEY root) {
-  if (empty(keyPath) || empty(valueName)) return ERROR_INVALID_PARAMETER;
+  if (text::empty(keyPath) || text::empty(valueName)) return ERROR_INVALID_PARAMETER;
   ScopedKey key;
   if (LONG e = RegCreateKeyExA(root, keyPath, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_WRITE, nullptr, key.out(), nullptr);
       e != 0)
@@ -279,7 +277,7 @@ DWORD CRegistry::SetValue(const char* keyPath, const char* valueName, DWORD valu
 }
 
 DWORD CRegistry::DeleteKey(const char* keyPath, bool singleKey, HKEY root) {
-  if (empty(keyPath)) return ERROR_INVALID_PARAMETER;
+  if (text::empty(keyPath)) return ERROR_INVALID_PARAMETER;
   if (singleKey) return deleteOneKey(root, keyPath);
   if (DWORD e = DeleteSubKey(keyPath, root); e != ERROR_SUCCESS) return e;
   return DeleteEmptyParent(keyPath, root);
@@ -293,7 +291,7 @@ DWORD CRegistry::DeleteValue(const char* keyPath, const char* valueName, HKEY ro
 
 DWORD CRegistry::CopyKey(const char* source, const char* destination, bool recursive, HKEY sourceRoot,
                          HKEY destinationRoot) {
-  if (empty(source) || empty(destination)) return ERROR_INVALID_PARAMETER;
+  if (text::empty(source) || text::empty(destination)) return ERROR_INVALID_PARAMETER;
   ScopedKey key;
   if (LONG e = RegOpenKeyExA(sourceRoot, source, 0, KEY_READ, key.out()); e != 0) return static_cast<DWORD>(e);
   DWORD subKeys = 0, values = 0;
@@ -336,7 +334,7 @@ DWORD CRegistry::CopyValue(HKEY source, DWORD count, const char* destination, HK
 }
 
 DWORD CRegistry::DeleteSubKey(const char* keyPath, HKEY root) {
-  if (empty(keyPath)) return ERROR_INVALID_PARAMETER;
+  if (text::empty(keyPath)) return ERROR_INVALID_PARAMETER;
   // Walks down the first subkeys to a leaf and deletes it, until the key
   // itself is the leaf: a loop, so no depth of keys can exhaust the stack.
   const std::string top(keyPath);
@@ -356,7 +354,7 @@ DWORD CRegistry::DeleteSubKey(const char* keyPath, HKEY root) {
 }
 
 DWORD CRegistry::DeleteEmptyParent(const char* keyPath, HKEY root) {
-  if (empty(keyPath)) return ERROR_INVALID_PARAMETER;
+  if (text::empty(keyPath)) return ERROR_INVALID_PARAMETER;
   std::string path(keyPath);
   while (!path.empty() && path.back() == '\\') path.pop_back();
   size_t cut = path.rfind('\\');
@@ -377,7 +375,7 @@ DWORD CRegistry::DeleteEmptyParent(const char* keyPath, HKEY root) {
 }
 
 DWORD CRegistry::SetDaclPermission(const char* keyPath, HKEY root) {
-  if (empty(keyPath)) return ERROR_INVALID_PARAMETER;
+  if (text::empty(keyPath)) return ERROR_INVALID_PARAMETER;
   {
     ScopedKey key;
     if (LONG e = RegOpenKeyExA(root, keyPath, 0, KEY_QUERY_VALUE, key.out()); e != 0) return static_cast<DWORD>(e);
@@ -425,7 +423,7 @@ DWORD CRegistry::SetDaclPermission(const char* keyPath, HKEY root) {
 }
 
 DWORD CRegistry::SaveToFile(const char* keyPath, const char* filePath, HKEY root) {
-  if (empty(keyPath) || empty(filePath)) return ERROR_INVALID_PARAMETER;
+  if (text::empty(keyPath) || text::empty(filePath)) return ERROR_INVALID_PARAMETER;
   HANDLE f = CreateFileA(filePath, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_ARCHIVE, nullptr);
   if (f == INVALID_HANDLE_VALUE) return GetLastError();
   CloseHandle(f);
@@ -439,7 +437,7 @@ DWORD CRegistry::SaveToFile(const char* keyPath, const char* filePath, HKEY root
 }
 
 DWORD CRegistry::LoadFromFile(const char* filePath) {
-  if (empty(filePath)) return ERROR_INVALID_PARAMETER;
+  if (text::empty(filePath)) return ERROR_INVALID_PARAMETER;
   CProfile file;
   file.Create(filePath, nullptr);
   std::vector<char> names(kSectionListBytes);

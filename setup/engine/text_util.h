@@ -29,6 +29,13 @@ inline std::string_view trim(std::string_view s, std::string_view chars) {
 }
 inline std::string_view trimBlanks(std::string_view s) { return trim(s, " \t"); }
 
+inline bool empty(const char* s) { return !s || !*s; }
+
+inline std::string withoutTrailingBackslash(std::string path) {
+  if (!path.empty() && path.back() == '\\') path.pop_back();
+  return path;
+}
+
 // Length of a NUL-terminated text, looking at no more than `max` bytes.
 inline size_t boundedLength(const char* s, size_t max) {
   const void* nul = std::memchr(s, '\0', max);

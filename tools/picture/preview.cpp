@@ -12,7 +12,7 @@
 namespace qv::picture {
 namespace {
 
-constexpr uint32_t kGridDpi = 300;
+constexpr uint32_t kPreviewGridDpi = 300;
 
 // The formatter quality (bQuality) the core gives each job quality, on any
 // page and on glossy pages with colour ink where the model prints those
@@ -67,7 +67,7 @@ decode::DecodeSettings decodeSettingsFor(const PreviewRequest& r) {
   s.mediaSizeClass = 0;
   // Media codes 1..6 are the core's media 0..5, whose classes are the same numbers.
   s.mediaTypeClass = static_cast<int32_t>(r.mediaType) - 1;
-  const uint32_t scale = r.page.renderDpi / kGridDpi;
+  const uint32_t scale = r.page.renderDpi / kPreviewGridDpi;
   s.leftMargin = static_cast<uint16_t>(r.page.offsetX / scale);
   s.topMargin = static_cast<uint16_t>(r.page.offsetY / scale);
   return s;

@@ -25,7 +25,7 @@ void putText(std::vector<uint8_t>& out, const std::u16string& s) {
   for (char16_t c : s) put16(out, c);
 }
 
-bool fail(std::string* why, std::string message) {
+bool failEncode(std::string* why, std::string message) {
   if (why) *why = std::move(message);
   return false;
 }
@@ -57,7 +57,7 @@ std::vector<uint8_t> encodeDialog(const DialogTemplate& d) {
 std::optional<std::span<const uint8_t>> dibOfBmpFile(std::span<const uint8_t> bytes, std::string* why) {
   constexpr size_t kFileHeaderBytes = 14;
   if (bytes.size() < kFileHeaderBytes || bytes[0] != 'B' || bytes[1] != 'M') {
-    fail(why, "not a BMP file");
+    failEncode(why, "not a BMP file");
     return std::nullopt;
   }
   const uint32_t offset = bytes[10] | (bytes[11] << 8) | (bytes[12] << 16) | (static_cast<uint32_t>(bytes[13]) << 24);
@@ -65,12 +65,12 @@ std::optional<std::span<const uint8_t>> dibOfBmpFile(std::span<const uint8_t> by
   std::string inner;
   auto img = decodeDib(dib, &inner);
   if (!img) {
-    fail(why, inner);
+    failEncode(why, inner);
     return std::nullopt;
   }
   const uint32_t headerSize = dib[0] | (dib[1] << 8) | (dib[2] << 16) | (static_cast<uint32_t>(dib[3]) << 24);
   if (offset != kFileHeaderBytes + headerSize) {
-    fail(why, "pixel offset " + std::to_string(offset) + " does not follow the " + std::to_string(headerSize) +
+    failEncode(why, "pixel offset " + std::to_string(offset) + " does not follow the " + std::to_string(headerSize) +
                   "-byte header (colour masks and palettes are not read)");
     return std::nullopt;
   }

@@ -11,7 +11,7 @@
 namespace qv::printersim {
 namespace {
 
-constexpr uint8_t kPacketStart = 0xA5;
+constexpr uint8_t kReplyStart = 0xA5;
 constexpr uint8_t kReplyExpected = 0x10;
 constexpr size_t kClassAt = 3;
 constexpr size_t kCommandAt = 4;
@@ -296,7 +296,7 @@ void PrinterState::send(std::span<const uint8_t> bytes) {
 
 void PrinterState::reportStatus() {
   if (!reporting_) return;
-  std::array<uint8_t, kStatusBytes> s{kPacketStart, 0x00, kStatusBytes - kPacketHeadBytes, 0x00, 0xF0, 0x73, 0x01};
+  std::array<uint8_t, kStatusBytes> s{kReplyStart, 0x00, kStatusBytes - kPacketHeadBytes, 0x00, 0xF0, 0x73, 0x01};
   s[kStatusFlushAt] = stream_.flushing() ? kStatusFlushing : 0;
   const auto& condition = failed_          ? kConditionFailure
                           : jammed_        ? kConditionJam
@@ -351,7 +351,7 @@ void PrinterState::sendReply(std::span<const uint8_t> reply) {
   const size_t room = kMaxPieceBytes - kPieceHeadBytes;
   for (size_t at = kPieceHeadBytes; at < reply.size(); at += room) {
     const size_t n = std::min(room, reply.size() - at);
-    std::vector<uint8_t> piece{kPacketStart, 0, 0, reply[kClassAt], reply[kCommandAt]};
+    std::vector<uint8_t> piece{kReplyStart, 0, 0, reply[kClassAt], reply[kCommandAt]};
     if (at + n < reply.size()) piece[kClassAt] |= kClassContinued;
     piece.insert(piece.end(), reply.begin() + static_cast<std::ptrdiff_t>(at),
                  reply.begin() + static_cast<std::ptrdiff_t>(at + n));
@@ -376,7 +376,7 @@ void PrinterState::answer(std::span<const uint8_t> request) {
   const size_t subAt = kCommandAt + 1;
   if (command == kCommandSettings && hasAt(request, subAt, kAttributeSub) && request.size() >= subAt + 5) {
     const uint16_t id = static_cast<uint16_t>((request[subAt + 3] << 8) | request[subAt + 4]);
-    reply = {kPacketStart, 0, 0, 0x00, command, kAttributeSub[0], kAttributeSub[1], kAttributeSub[2]};
+    reply = {kReplyStart, 0, 0, 0x00, command, kAttributeSub[0], kAttributeSub[1], kAttributeSub[2]};
     // An attribute the printer leaves out gets an answer without a field;
     // one it does not know reads 0.
     if (id == kAttrPrinterStatus) {
@@ -394,7 +394,7 @@ void PrinterState::answer(std::span<const uint8_t> request) {
   if (command == kCommandSettings && hasAt(request, subAt, kStatusQuerySub)) {
     const std::vector<uint16_t> ids = attributes_.reported();
     const size_t count = ids.size() + 1;
-    reply = {kPacketStart, 0, 0, 0x00, command, kStatusQuerySub[0], kStatusQuerySub[1], kStatusQuerySub[2],
+    reply = {kReplyStart, 0, 0, 0x00, command, kStatusQuerySub[0], kStatusQuerySub[1], kStatusQuerySub[2],
              static_cast<uint8_t>(count >> 8), static_cast<uint8_t>(count)};
     putField(reply, kAttrPrinterStatus, std::array<uint8_t, 1>{printerStatus()});
     for (uint16_t id : ids) putField(reply, id, *attributes_.get(id));

@@ -34,7 +34,7 @@ namespace {
 constexpr unsigned kMaxModelPrinterPorts = 99;
 constexpr char kDriverFilesDir[] = "C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3";
 
-bool fail(std::string* error, std::string message) {
+bool failLoad(std::string* error, std::string message) {
   if (error != nullptr) *error = std::move(message);
   return false;
 }
@@ -65,7 +65,7 @@ bool makeDriverFilesDir() {
 // there through the UI library, and the UI plug-in its maintenance command
 // files.
 bool installDriverFiles(const ModelDescriptor& model, const std::string& driverDir, std::string* error) {
-  if (!makeDriverFilesDir()) return fail(error, std::string("cannot make ") + kDriverFilesDir + errorText());
+  if (!makeDriverFilesDir()) return failLoad(error, std::string("cannot make ") + kDriverFilesDir + errorText());
   bool anyColourData = false;
   for (const std::string& file : driverDataFiles(model)) {
     const bool colourData = file.ends_with(".dll");
@@ -79,16 +79,16 @@ bool installDriverFiles(const ModelDescriptor& model, const std::string& driverD
     const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     const std::u16string path = wide(target);
     HANDLE f = CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return fail(error, "cannot write " + target + errorText());
+    if (f == INVALID_HANDLE_VALUE) return failLoad(error, "cannot write " + target + errorText());
     DWORD written = 0;
     const bool ok = WriteFile(f, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr) &&
                     written == bytes.size();
     CloseHandle(f);
-    if (!ok) return fail(error, "cannot write " + target + errorText());
+    if (!ok) return failLoad(error, "cannot write " + target + errorText());
     anyColourData |= colourData;
   }
   if (!anyColourData)
-    return fail(error, "no colour data qv" + std::string(model.prefix) + "clr*.dll in " + driverDir +
+    return failLoad(error, "no colour data qv" + std::string(model.prefix) + "clr*.dll in " + driverDir +
                            " (build the deliverables, or set QV_DRIVER_DIR)");
   return true;
 }
@@ -162,12 +162,12 @@ class SetupTurn {
  public:
   bool take(std::string* error) {
     const auto ready = platform::spooler::spoolerReadyPath();
-    if (!ready) return fail(error, "cannot make the machine's run/ folder");
+    if (!ready) return failLoad(error, "cannot make the machine's run/ folder");
     const std::string path = (std::filesystem::path(*ready).parent_path() / "model-printer.lock").string();
     fd_ = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd_ < 0) return fail(error, "cannot open " + path + ": " + std::strerror(errno));
+    if (fd_ < 0) return failLoad(error, "cannot open " + path + ": " + std::strerror(errno));
     while (::flock(fd_, LOCK_EX) != 0)
-      if (errno != EINTR) return fail(error, "cannot lock " + path + ": " + std::strerror(errno));
+      if (errno != EINTR) return failLoad(error, "cannot lock " + path + ": " + std::strerror(errno));
     return true;
   }
   SetupTurn() = default;
@@ -189,12 +189,12 @@ const ModelDescriptor* modelOfPrinter(const std::u16string& printer, std::string
   const std::string name = platform::utf16ToUtf8(printer).value_or("?");
   const auto driver = driverOf(printer);
   if (!driver) {
-    fail(error, "no printer " + name + errorText());
+    failLoad(error, "no printer " + name + errorText());
     return nullptr;
   }
   for (const ModelDescriptor& m : allModels())
     if (isDriverOf(m, *driver)) return &m;
-  fail(error, "the driver " + platform::utf16ToUtf8(*driver).value_or("?") + " of printer " + name +
+  failLoad(error, "the driver " + platform::utf16ToUtf8(*driver).value_or("?") + " of printer " + name +
                   " is of no model");
   return nullptr;
 }
@@ -221,17 +221,17 @@ bool ensureModelPrinter(const ModelDescriptor& model, const std::u16string& prin
   if (const auto itsDriver = driverOf(printer)) {
     // An existing printer is used as it is, provided it is of this model.
     if (!isDriverOf(model, *itsDriver))
-      return fail(error, "printer " + name + " is of driver " + platform::utf16ToUtf8(*itsDriver).value_or("?") +
+      return failLoad(error, "printer " + name + " is of driver " + platform::utf16ToUtf8(*itsDriver).value_or("?") +
                              ", not " + platform::utf16ToUtf8(driver).value_or("?"));
     return true;
   }
   const std::u16string port = portForNewPrinter(model);
   if (!sp::addPort(port) && GetLastError() != ERROR_ALREADY_EXISTS)
-    return fail(error, "cannot add the port" + errorText());
+    return failLoad(error, "cannot add the port" + errorText());
   if (!sp::driverUiModule(driver)) {
     const std::u16string ui = uiLibrary(model);
     if (!sp::addDriver({driver, ui, {}}) && GetLastError() != ERROR_ALREADY_EXISTS)
-      return fail(error, "cannot install the driver " + platform::utf16ToUtf8(driver).value_or("?") + errorText());
+      return failLoad(error, "cannot install the driver " + platform::utf16ToUtf8(driver).value_or("?") + errorText());
   }
   sp::PrinterSpec spec;
   spec.name = printer;
@@ -247,7 +247,7 @@ bool ensureModelPrinter(const ModelDescriptor& model, const std::u16string& prin
   if (why == ERROR_ALREADY_EXISTS)
     if (const auto itsDriver = driverOf(printer); itsDriver && isDriverOf(model, *itsDriver)) return true;
   SetLastError(why);
-  return fail(error, "cannot add the printer " + name + errorText());
+  return failLoad(error, "cannot add the printer " + name + errorText());
 }
 
 }  // namespace qv::unidrv

@@ -416,7 +416,7 @@ std::string hex(HRESULT hr) {
   return text;
 }
 
-bool fail(std::string* error, std::string message) {
+bool failRender(std::string* error, std::string message) {
   if (error != nullptr) *error = std::move(message);
   return false;
 }
@@ -439,26 +439,26 @@ std::unique_ptr<RenderHost> RenderHost::load(const std::u16string& library, std:
   const std::string name = platform::utf16ToUtf8(library).value_or("?");
   host->module_ = LoadLibraryW(library.c_str());
   if (host->module_ == nullptr) {
-    fail(error, "cannot load the rendering library " + name + ": " + platform::moduleLoadError(GetLastError()));
+    failRender(error, "cannot load the rendering library " + name + ": " + platform::moduleLoadError(GetLastError()));
     return nullptr;
   }
   auto getClassObject = reinterpret_cast<LPFNGETCLASSOBJECT>(
       reinterpret_cast<void*>(GetProcAddress(host->module_, "DllGetClassObject")));
   if (getClassObject == nullptr) {
-    fail(error, name + " is not a plug-in library: it has no DllGetClassObject");
+    failRender(error, name + " is not a plug-in library: it has no DllGetClassObject");
     return nullptr;
   }
   IClassFactory* factory = nullptr;
   HRESULT hr = getClassObject(drv::CLSID_RenderPlugin, IID_IClassFactory, reinterpret_cast<void**>(&factory));
   if (FAILED(hr) || factory == nullptr) {
-    fail(error, name + " offers no rendering plug-in class (" + hex(hr) + ")");
+    failRender(error, name + " offers no rendering plug-in class (" + hex(hr) + ")");
     return nullptr;
   }
   hr = factory->CreateInstance(nullptr, drv::IID_IPrintOemUni, reinterpret_cast<void**>(&host->plugin_));
   factory->Release();
   if (FAILED(hr) || host->plugin_ == nullptr) {
     host->plugin_ = nullptr;
-    fail(error, name + " made no IPrintOemUni object (" + hex(hr) + ")");
+    failRender(error, name + " made no IPrintOemUni object (" + hex(hr) + ")");
     return nullptr;
   }
   IPrintOemUni* plugin = host->plugin_;
@@ -474,27 +474,27 @@ std::unique_ptr<RenderHost> RenderHost::attach(IPrintOemUni* plugin, std::string
   std::unique_ptr<RenderHost> host(new RenderHost);
   host->plugin_ = plugin;
   if (plugin == nullptr) {
-    fail(error, "no plug-in object");
+    failRender(error, "no plug-in object");
     return nullptr;
   }
   const std::string name = "the rendering plug-in";
   host->driverUni_ = new DriverUni;
   HRESULT hr = host->plugin_->PublishDriverInterface(host->driverUni_);
   if (FAILED(hr)) {
-    fail(error, name + " refused the driver interface (" + hex(hr) + ")");
+    failRender(error, name + " refused the driver interface (" + hex(hr) + ")");
     return nullptr;
   }
   DWORD needed = 0;
   DWORD version = 0;
   hr = host->plugin_->GetInfo(OEMGI_GETVERSION, &version, sizeof version, &needed);
   if (FAILED(hr)) {
-    fail(error, name + " answers no version (" + hex(hr) + ")");
+    failRender(error, name + " answers no version (" + hex(hr) + ")");
     return nullptr;
   }
   char enableDriver[] = "EnableDriver";
   if (host->plugin_->GetImplementedMethod(enableDriver) != S_OK ||
       FAILED(host->plugin_->EnableDriver(PRINTER_OEMINTF_VERSION, sizeof host->hooks_, &host->hooks_))) {
-    fail(error, name + " hooks no DDI functions");
+    failRender(error, name + " hooks no DDI functions");
     return nullptr;
   }
   return host;
@@ -546,7 +546,7 @@ std::unique_ptr<RenderHost::Device> RenderHost::makeDevice(std::string* error) {
   const uint64_t rowBytes = 3 * static_cast<uint64_t>(d->bandColumns);
   const uint64_t surfaceBytes = rowBytes * static_cast<uint64_t>(d->bandRows);
   if (surfaceBytes > kMaxSurfaceBytes) {
-    fail(error, "a band of " + std::to_string(d->bandColumns) + " x " + std::to_string(d->bandRows) +
+    failRender(error, "a band of " + std::to_string(d->bandColumns) + " x " + std::to_string(d->bandRows) +
                     " pixels needs " + std::to_string(surfaceBytes) +
                     " bytes of surface, more than the framework's surface limit of " +
                     std::to_string(kMaxSurfaceBytes) + " bytes");
@@ -572,7 +572,7 @@ std::unique_ptr<RenderHost::Device> RenderHost::makeDevice(std::string* error) {
   const HRESULT hr = plugin_->EnablePDEV(&d->devobj, printer.data(), 0, nullptr, sizeof(GDIINFO), &d->gdiInfo, 0,
                                          nullptr, &framework, &d->pluginDevice);
   if (FAILED(hr)) {
-    fail(error, "the plug-in refused the device (" + hex(hr) + ")");
+    failRender(error, "the plug-in refused the device (" + hex(hr) + ")");
     return nullptr;
   }
   d->devobj.pdevOEM = d->pluginDevice;
@@ -581,17 +581,17 @@ std::unique_ptr<RenderHost::Device> RenderHost::makeDevice(std::string* error) {
 }
 
 bool RenderHost::enable(const DeviceSetup& setup, std::string* error) {
-  if (device_ != nullptr) return fail(error, "a device is already enabled");
+  if (device_ != nullptr) return failRender(error, "a device is already enabled");
   if (setup.dpi <= 0 || setup.printable.cx <= 0 || setup.printable.cy <= 0 || setup.printable.cx > 0x7FFF ||
       setup.printable.cy > 0x7FFFF)
-    return fail(error, "the page geometry is out of range");
+    return failRender(error, "the page geometry is out of range");
   setup_ = setup;
   if (printer_ != nullptr) ClosePrinter(printer_);
   printer_ = nullptr;
   std::u16string name = setup.printer;
   if (!OpenPrinterW(name.data(), &printer_, nullptr)) {
     printer_ = nullptr;
-    return fail(error, "no printer named " + platform::utf16ToUtf8(name).value_or("?"));
+    return failRender(error, "no printer named " + platform::utf16ToUtf8(name).value_or("?"));
   }
   std::vector<uint8_t> given = setup.devmode;
   if (given.empty()) {
@@ -628,18 +628,18 @@ bool RenderHost::enable(const DeviceSetup& setup, std::string* error) {
   param.hPrinter = printer_;
   param.hModule = module_;
   if (FAILED(plugin_->DevMode(drv::OEMDM_SIZE, &param)) || param.cbBufSize == 0 || param.cbBufSize > 0x10000)
-    return fail(error, "the plug-in answers no private devmode size");
+    return failRender(error, "the plug-in answers no private devmode size");
   privateDm_.assign(param.cbBufSize, 0);
   param.pPublicDMOut = pub;
   param.pOEMDMOut = privateDm_.data();
   if (FAILED(plugin_->DevMode(drv::OEMDM_DEFAULT, &param)))
-    return fail(error, "the plug-in gives no private devmode defaults");
+    return failRender(error, "the plug-in gives no private devmode defaults");
   if (givenPrivate != nullptr && givenPrivateBytes >= privateDm_.size()) {
     std::vector<uint8_t> in(givenPrivate, givenPrivate + privateDm_.size());
     param.pPublicDMIn = pub;
     param.pOEMDMIn = in.data();
     if (FAILED(plugin_->DevMode(drv::OEMDM_MERGE, &param)))
-      return fail(error, "the plug-in refused the printer's private devmode");
+      return failRender(error, "the plug-in refused the printer's private devmode");
   }
   pub->dmDriverExtra = static_cast<WORD>(privateDm_.size());
   device_ = makeDevice(error);
@@ -706,19 +706,19 @@ bool RenderHost::startDocOn(Device& device, const std::u16string& document, std:
   auto start = reinterpret_cast<PFN_DrvStartDoc>(hooked(INDEX_DrvStartDoc));
   // Last error 0 is how a plug-in says the user cancelled the document.
   if (!start(&device.surface, name.data(), jobId_))
-    return fail(error, "DrvStartDoc refused the document (last " + platform::errorText(GetLastError()) + ")");
+    return failRender(error, "DrvStartDoc refused the document (last " + platform::errorText(GetLastError()) + ")");
   return true;
 }
 
 bool RenderHost::startDoc(const std::u16string& document, std::string* error,
                           const std::function<void(DWORD)>& jobMade) {
-  if (device_ == nullptr) return fail(error, "no device is enabled");
-  if (inDoc_) return fail(error, "a document is already open");
+  if (device_ == nullptr) return failRender(error, "no device is enabled");
+  if (inDoc_) return failRender(error, "a document is already open");
   platform::spooler::JobSpec spec;
   spec.document = document;
   spec.status = JOB_STATUS_SPOOLING;
   const auto id = platform::spooler::addJob(setup_.printer, spec);
-  if (!id) return fail(error, "the spooler made no job (" + platform::errorText(GetLastError()) + ")");
+  if (!id) return failRender(error, "the spooler made no job (" + platform::errorText(GetLastError()) + ")");
   jobId_ = *id;
   if (jobMade) jobMade(jobId_);
   document_ = document;
@@ -772,7 +772,7 @@ bool drawRows(SURFOBJ* surface, PFN_DrvBitBlt bitBlt, LONG bandTop, LONG first, 
 bool RenderHost::printPage(const PageImage& page, std::string* error) {
   if (page.width < 0 || page.height < 0 ||
       page.rgb.size() != 3 * static_cast<uint64_t>(page.width) * static_cast<uint64_t>(page.height))
-    return fail(error, "the page image does not hold width x height pixels");
+    return failRender(error, "the page image does not hold width x height pixels");
   // The image as an application draws a bitmap: the part of it in each band.
   return drawAndSend(page.callbacks, {page.width, page.height}, error,
                      [&](Device& d, PFN_DrvBitBlt bitBlt, std::string* why) {
@@ -795,10 +795,10 @@ bool RenderHost::printPage(const PageImage& page, std::string* error) {
 }
 
 bool RenderHost::rowsFit(LONG width, LONG height, std::string* error) {
-  if (width < 0 || height < 0) return fail(error, "the page size is negative");
+  if (width < 0 || height < 0) return failRender(error, "the page size is negative");
   const uint64_t bandBytes = 3 * static_cast<uint64_t>(width) * static_cast<uint64_t>(kBandRows);
   if (bandBytes > kMaxSurfaceBytes)
-    return fail(error, "a band of " + std::to_string(width) + " x " + std::to_string(kBandRows) + " pixels needs " +
+    return failRender(error, "a band of " + std::to_string(width) + " x " + std::to_string(kBandRows) + " pixels needs " +
                            std::to_string(bandBytes) + " bytes, more than the framework's surface limit of " +
                            std::to_string(kMaxSurfaceBytes) + " bytes");
   return true;
@@ -874,7 +874,7 @@ bool RenderHost::printLandscapePage(LONG width, LONG height, const RowSource& ro
   const Device& device = *device_;
   const uint64_t playBytes = 3 * static_cast<uint64_t>(device.bandColumns) * static_cast<uint64_t>(height);
   if (playBytes > kMaxSurfaceBytes)
-    return fail(error, "a band of " + std::to_string(device.bandColumns) + " x " + std::to_string(height) +
+    return failRender(error, "a band of " + std::to_string(device.bandColumns) + " x " + std::to_string(height) +
                            " pixels needs " + std::to_string(playBytes) +
                            " bytes, more than the framework's surface limit of " + std::to_string(kMaxSurfaceBytes) +
                            " bytes");
@@ -915,19 +915,19 @@ bool RenderHost::printLandscapePage(LONG width, LONG height, const RowSource& ro
 
 template <class Draw>
 bool RenderHost::drawAndSend(const std::vector<DWORD>& callbacks, SIZEL drawn, std::string* error, Draw draw) {
-  if (!inDoc_ || device_ == nullptr) return fail(error, "no document is open");
+  if (!inDoc_ || device_ == nullptr) return failRender(error, "no document is open");
   Device& d = *device_;
   d.callbacks = &callbacks;
   auto startPage = reinterpret_cast<PFN_DrvStartPage>(hooked(INDEX_DrvStartPage));
   const BOOL started = startPage(&d.surface);
   d.callbacks = nullptr;
-  if (!started) return fail(error, "DrvStartPage refused the page");
+  if (!started) return failRender(error, "DrvStartPage refused the page");
   d.drawn = drawn;
   auto startBanding = reinterpret_cast<PFN_DrvStartBanding>(hooked(INDEX_DrvStartBanding));
   auto nextBand = reinterpret_cast<PFN_DrvNextBand>(hooked(INDEX_DrvNextBand));
   auto bitBlt = reinterpret_cast<PFN_DrvBitBlt>(hooked(INDEX_DrvBitBlt));
   POINTL origin{0, 0};
-  if (!startBanding(&d.surface, &origin)) return fail(error, "DrvStartBanding refused the page");
+  if (!startBanding(&d.surface, &origin)) return failRender(error, "DrvStartBanding refused the page");
   // Every band is sent however the drawing went, as the framework ends a
   // page: after a failure the bands left stay white.
   std::string why;
@@ -942,12 +942,12 @@ bool RenderHost::drawAndSend(const std::vector<DWORD>& callbacks, SIZEL drawn, s
     }
     if (!nextBand(&d.surface, &origin)) {
       d.ownSurface();
-      return fail(error, "DrvNextBand refused the band at row " + std::to_string(d.bandTop));
+      return failRender(error, "DrvNextBand refused the band at row " + std::to_string(d.bandTop));
     }
   }
   // Lent rows are the application's again.
   d.ownSurface();
-  if (!drawing) return fail(error, why);
+  if (!drawing) return failRender(error, why);
   // A job deleted while it spools takes no more pages: the application
   // learns it at the page's end, as from a failed write, instead of
   // drawing the rest of the document for nobody.
@@ -956,7 +956,7 @@ bool RenderHost::drawAndSend(const std::vector<DWORD>& callbacks, SIZEL drawn, s
       spoolFailed_ = true;
       spoolError_ = ERROR_INVALID_PARAMETER;
     }
-    return fail(error, spoolFailure());
+    return failRender(error, spoolFailure());
   }
   return true;
 }
@@ -985,7 +985,7 @@ std::string RenderHost::spoolFailure() const {
 }
 
 bool RenderHost::endDoc(std::string* error, bool queued) {
-  if (!inDoc_ || device_ == nullptr) return fail(error, "no document is open");
+  if (!inDoc_ || device_ == nullptr) return failRender(error, "no document is open");
   auto end = reinterpret_cast<PFN_DrvEndDoc>(hooked(INDEX_DrvEndDoc));
   const BOOL ended = end(&device_->surface, 0);
   inDoc_ = false;
@@ -997,14 +997,14 @@ bool RenderHost::endDoc(std::string* error, bool queued) {
   }
   // A spool file cut short is no job to print: it stays spooling until the
   // caller deletes it (or its writer's end gives it up).
-  if (!written) return fail(error, spoolFailure());
+  if (!written) return failRender(error, spoolFailure());
   platform::spooler::completeSpoolJob(jobId_);
-  if (!ended) return fail(error, "DrvEndDoc failed");
+  if (!ended) return failRender(error, "DrvEndDoc failed");
   return true;
 }
 
 bool RenderHost::reset(std::string* error) {
-  if (device_ == nullptr) return fail(error, "no device is enabled");
+  if (device_ == nullptr) return failRender(error, "no device is enabled");
   std::unique_ptr<Device> fresh = makeDevice(error);
   if (fresh == nullptr) return false;
   plugin_->ResetPDEV(&device_->devobj, &fresh->devobj);

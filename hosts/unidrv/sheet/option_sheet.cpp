@@ -42,7 +42,7 @@ const std::vector<FrameworkItemSpec>& documentItemSpecs() {
   return specs;
 }
 
-std::u16string textAt(const WCHAR* p) {
+std::u16string pluginText(const WCHAR* p) {
   // Plug-in strings are terminated; a sheet shows at most this much of one.
   constexpr size_t kMaxShownChars = 1024;
   std::u16string s;
@@ -54,7 +54,7 @@ std::u16string textAt(const WCHAR* p) {
 bool isEditBox(const OPTITEM& item) { return item.pOptType != nullptr && item.pOptType->Type == TVOT_EDITBOX; }
 
 std::u16string selectionText(const OPTITEM& item) {
-  if (isEditBox(item)) return textAt(item.pSel);
+  if (isEditBox(item)) return pluginText(item.pSel);
   std::string n = std::to_string(item.Sel);
   return std::u16string(n.begin(), n.end());
 }
@@ -215,10 +215,10 @@ std::vector<OptionSheet::Snapshot> OptionSheet::snapshot() const {
     const OPTITEM& item = items_[i];
     Snapshot& s = all[i];
     s.flags = item.Flags;
-    s.name = textAt(item.pName);
+    s.name = pluginText(item.pName);
     s.selection = selectionText(item);
     if (item.pOptType != nullptr && item.pOptType->pOptParam != nullptr) {
-      for (WORD v = 0; v < item.pOptType->Count; ++v) s.values.push_back(textAt(item.pOptType->pOptParam[v].pData));
+      for (WORD v = 0; v < item.pOptType->Count; ++v) s.values.push_back(pluginText(item.pOptType->pOptParam[v].pData));
     }
   }
   return all;
@@ -271,26 +271,26 @@ std::vector<ItemView> OptionSheet::items() const {
     v.dmPubId = item.DMPubID;
     v.level = item.Level;
     v.flags = item.Flags;
-    v.name = textAt(item.pName);
+    v.name = pluginText(item.pName);
     v.fromPlugin = i >= count_ - pluginCount_;
     if (item.pOptType != nullptr) {
       v.filled = true;
       v.type = item.pOptType->Type;
       if (item.pOptType->pOptParam != nullptr) {
-        for (WORD k = 0; k < item.pOptType->Count; ++k) v.values.push_back(textAt(item.pOptType->pOptParam[k].pData));
+        for (WORD k = 0; k < item.pOptType->Count; ++k) v.values.push_back(pluginText(item.pOptType->pOptParam[k].pData));
       }
     } else {
       v.filled = item.pName != nullptr;  // a heading has a name and no type
     }
     if (isEditBox(item)) {
-      v.text = textAt(item.pSel);
+      v.text = pluginText(item.pSel);
     } else {
       v.selection = item.Sel;
     }
     if (item.Flags & OPTIF_EXT_IS_EXTPUSH) {
-      if (item.pExtPush != nullptr) v.pushButton = textAt(item.pExtPush->pTitle);
+      if (item.pExtPush != nullptr) v.pushButton = pluginText(item.pExtPush->pTitle);
     } else if (item.pExtChkBox != nullptr) {
-      v.checkBox = textAt(item.pExtChkBox->pTitle);
+      v.checkBox = pluginText(item.pExtChkBox->pTitle);
     }
     views.push_back(std::move(v));
   }

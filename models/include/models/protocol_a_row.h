@@ -57,8 +57,8 @@ struct ProtocolARow {
   // Ids the writer has no row for print as id 0.
   const ProtocolAPrinterRow& forPrinterId(uint8_t printerId) const {
     switch (printerId) {
-      case kPrinterIdAltSteps: case kPrinterIdAltStepsAlias: return altSteps;
-      case kPrinterIdLongBlack: return longBlack;
+      case PrinterIdA::kPrinterIdAltSteps: case PrinterIdA::kPrinterIdAltStepsAlias: return altSteps;
+      case PrinterIdA::kPrinterIdLongBlack: return longBlack;
       default: return base;
     }
   }

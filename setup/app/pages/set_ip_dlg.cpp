@@ -18,7 +18,7 @@
 namespace {
 
 constexpr char kCommonMessages[] = "COMMON_MESSAGES";
-constexpr char kTcpIpPortPrefix[] = "IP_";
+constexpr char kIpPortPrefix[] = "IP_";
 constexpr int kAddressParts = 4;
 
 // A printer that reported no MAC address (all zero) cannot be given a new one.
@@ -214,7 +214,7 @@ void CSetIpDlg::OnSetConfigure() {
   SetupMessageBox(m_hWnd, FormatConfigured(success_, {address}).c_str(), caption, MB_ICONINFORMATION | MB_OK);
   // The search started below clears the network's matching-found flag first.
   chosenAddress_ = address;
-  chosenPort_ = kTcpIpPortPrefix + address;
+  chosenPort_ = kIpPortPrefix + address;
   startSearch();
 }
 
@@ -222,7 +222,7 @@ void CSetIpDlg::OnNext() {
   CWaitCursor wait;
   UpdateData(TRUE);
   chosenAddress_ = ReadAddress(kSetIpAddressId);
-  chosenPort_ = kTcpIpPortPrefix + chosenAddress_;
+  chosenPort_ = kIpPortPrefix + chosenAddress_;
   if (!GetMyNetwork().SetTcpIpPort(chosenAddress_.c_str(), chosenPort_.c_str(), true)) return;
   CInstallState& state = GetInstallState();
   state.SetPort(chosenPort_);

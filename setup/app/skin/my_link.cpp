@@ -12,8 +12,8 @@
 
 namespace {
 
-constexpr UINT kHandCursorId = 131;
-constexpr DWORD kHoverMilliseconds = 1;
+constexpr UINT kLinkHandCursorId = 131;
+constexpr DWORD kLinkHoverMilliseconds = 1;
 
 HMODULE resourceLibrary() { return GetExternalFnt().module(CExternalFnt::kResource); }
 
@@ -45,7 +45,7 @@ CMyLink::~CMyLink() {
 // Mouse messages reach a static only with the notify style.
 void CMyLink::prepare() {
   ModifyStyle(0, SS_NOTIFY);
-  if (!handCursor_) handCursor_ = LoadCursorA(AfxGetResourceHandle(), MAKEINTRESOURCEA(kHandCursorId));
+  if (!handCursor_) handCursor_ = LoadCursorA(AfxGetResourceHandle(), MAKEINTRESOURCEA(kLinkHandCursorId));
 }
 
 void CMyLink::PreSubclassWindow() {
@@ -184,7 +184,7 @@ void CMyLink::OnMouseMove(UINT flags, POINT point) {
     track.cbSize = sizeof track;
     track.dwFlags = TME_HOVER | TME_LEAVE;
     track.hwndTrack = m_hWnd;
-    track.dwHoverTime = kHoverMilliseconds;
+    track.dwHoverTime = kLinkHoverMilliseconds;
     TrackMouseEvent(&track);
   }
   CWnd::OnMouseMove(flags, point);

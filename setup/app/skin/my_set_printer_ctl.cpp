@@ -18,8 +18,8 @@ namespace text = qv::setup::text;
 namespace {
 
 constexpr int kPrinterImageSide = 18;
-constexpr int kInitialImages = 1;
-constexpr int kImageGrowth = 1;
+constexpr int kPrinterInitialImages = 1;
+constexpr int kPrinterImageGrowth = 1;
 constexpr int kMaxDropRows = 7;
 constexpr int kOsFamily9x = 10;
 constexpr DWORD kPortListStyle = 0x50210143;   // child, visible, v-scroll, tab stop, sorted drop-down list
@@ -82,7 +82,7 @@ CMySetPrinterCtl::~CMySetPrinterCtl() {
 BOOL CMySetPrinterCtl::Init(BOOL rightToLeft) {
   rightToLeft_ = rightToLeft ? 1 : 0;
   if (!images_) {
-    images_ = ImageList_Create(kPrinterImageSide, kPrinterImageSide, ILC_COLOR8 | ILC_MASK, kInitialImages, kImageGrowth);
+    images_ = ImageList_Create(kPrinterImageSide, kPrinterImageSide, ILC_COLOR8 | ILC_MASK, kPrinterInitialImages, kPrinterImageGrowth);
     CSkinBitmap picture;
     // Without the picture the rows simply have no icon.
     if (images_ && LoadSkinBitmap(picture, "IDB_PRINTER", nullptr) &&
