@@ -1,6 +1,7 @@
 // The process's table of kernel-object handles.
 #include "machine/handle_table.h"
 
+#include <cstdlib>
 #include <mutex>
 #include <new>
 #include <unordered_map>
@@ -19,9 +20,27 @@ struct Table {
   std::unordered_map<HANDLE, std::shared_ptr<Object>> objects;
 };
 
+void closeAllAtExit();
+
+// The table outlives the process's exit: a thread may still close a handle
+// while exit runs. What is open then is closed at exit, as the system closes
+// a process's handles, and a later close finds nothing.
 Table& table() {
-  static Table t;
-  return t;
+  static Table* const t = [] {
+    auto* made = new Table;
+    std::atexit(closeAllAtExit);
+    return made;
+  }();
+  return *t;
+}
+
+void closeAllAtExit() {
+  std::unordered_map<HANDLE, std::shared_ptr<Object>> open;
+  {
+    std::lock_guard lock(table().mutex);
+    open.swap(table().objects);
+  }
+  // Destroyed outside the lock: an object may close handles of its own.
 }
 
 }  // namespace

@@ -31,6 +31,7 @@
 //                                       on a working peer does, prints "held", waits to be killed
 //   machine_helper clock ticks          prints GetTickCount()
 //   machine_helper clock work FILE      keeps a processor busy until killed, having made FILE
+//   machine_helper close-at-exit       exits while threads open and close handles
 //   machine_helper as-user UID COMMAND ...
 //                                       runs COMMAND acting as the plain user UID (a
 //                                       test's second user, whatever user runs it)
@@ -278,9 +279,26 @@ int clockCommand(std::string_view what, const char* madeWhenWorking) {
   for (;;) ::pause();
 }
 
+// Threads that open and close handles while the process exits, as a
+// library's threads may: exit must not free the handle table under them.
+int closeAtExit() {
+  constexpr int kThreads = 4;
+  std::atomic<int> started{0};
+  for (int i = 0; i < kThreads; ++i)
+    std::thread([&started] {
+      for (int n = 0;; ++n) {
+        if (HANDLE h = CreateEventW(nullptr, TRUE, FALSE, nullptr)) CloseHandle(h);
+        if (n == 100) started.fetch_add(1);
+      }
+    }).detach();
+  while (started.load() < kThreads) std::this_thread::yield();
+  std::exit(0);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 2 && std::string_view(argv[1]) == "close-at-exit") return closeAtExit();
   if (argc > 3 && std::string_view(argv[1]) == "as-user") {
     qv::platform::security::actAsUser(static_cast<uint32_t>(std::strtoul(argv[2], nullptr, 10)));
     argc -= 2;

@@ -37,6 +37,12 @@ class CrossProcess : public ::testing::Test {
   }
 };
 
+// A library's threads may still open and close handles while the process
+// exits: the exit is clean.
+TEST_F(CrossProcess, AProcessExitsCleanlyWhileItsThreadsCloseHandles) {
+  for (int i = 0; i < 3; ++i) EXPECT_EQ(helper({"close-at-exit"})->wait(), 0);
+}
+
 TEST_F(CrossProcess, AnotherProcessReadsWhatThisOneWrote) {
   EXPECT_EQ(helper({"reg-read", "Total"})->readLine(), "missing");
   HKEY key = nullptr;
