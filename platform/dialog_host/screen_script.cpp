@@ -17,15 +17,14 @@
 #include <sstream>
 
 #include "dialog_host/machine_snapshot.h"
+#include "dialog_host/window_picture.h"
 #include "dialog_host/window_view.h"
-#include "gdi32/gdi_objects.h"
 #include "platform/machine/machine_root.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/device_events.h"
 #include "platform/machine/port_kinds.h"
 #include "platform/commctrl.h"
 #include "platform/machine/wide.h"
-#include "user32/composition.h"
 #include "user32/window_table.h"
 
 namespace qv::platform::dialogs {
@@ -47,7 +46,7 @@ struct Screen {
   unsigned snapshots = 0;
   // What the last step showed, so that a screen marked changed but drawn
   // the same is not a step.
-  std::vector<uint32_t> lastPixels;
+  std::vector<uint8_t> lastPixels;
   std::string lastTree;
   StepObserver observer;
   // A click whose press waits until the mouse's hover reports came.
@@ -442,19 +441,19 @@ std::string windowTree() {
 
 std::optional<ScreenStep> recordStep() {
   ScreenStep step;
-  auto picture = win::composeScreen(nullptr);
+  const WindowPicture picture = printScreen();
   step.tree = windowTree();
   StepObserver observer;
   {
     std::lock_guard l(screen().m);
     Screen& s = screen();
-    if (s.step > 0 && s.lastTree == step.tree && s.lastPixels == picture->pixels) return std::nullopt;
+    if (s.step > 0 && s.lastTree == step.tree && s.lastPixels == picture.rgba) return std::nullopt;
     s.lastTree = step.tree;
-    s.lastPixels = picture->pixels;
+    s.lastPixels = picture.rgba;
     step.number = ++s.step;
     observer = s.observer;
   }
-  step.png = gdi::encodePng(*picture);
+  step.png = pngOf(picture);
   const std::string folder = recordFolder();
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);

@@ -787,6 +787,11 @@ BOOL RedrawWindow(HWND window, const RECT* rect, void* region, UINT flags);
 HDC GetDC(HWND window);
 HDC GetWindowDC(HWND window);
 INT ReleaseDC(HWND window, HDC dc);
+// Paints a top-level window whole (frame, caption, what it and its visible
+// children paint) into the context with its window rectangle's top-left at
+// the context's (0, 0), and takes its change; a hidden window paints
+// nothing. The texts drawn reach the driver (user_driver.h). Flags: 0.
+BOOL PrintWindow(HWND window, HDC dc, UINT flags);
 
 // System metrics and colours.
 constexpr INT SM_CXSCREEN = 0;

@@ -3,12 +3,14 @@
 // z-order and activation, mouse input, FindWindow from another process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
 
 #include "platform/gdi.h"
+#include "platform/lasterror.h"
 #include "platform/machine/dialog_host.h"
 #include "rescomp/dialog_script.h"
 #include "rescomp/resource_encoders.h"
@@ -18,6 +20,7 @@
 #include "platform/sync.h"
 #include "platform/testing/switches.h"
 #include "platform/commctrl.h"
+#include "platform/user_driver.h"
 #include "platform/window.h"
 #include "tests/support/child_process.h"
 
@@ -510,6 +513,52 @@ TEST(WindowModel, ClicksNeedPressAndReleaseOverTheButtonAndHoverComesOnTheClock)
     if (m == WM_MOUSEHOVER || m == WM_MOUSELEAVE) tracking.push_back(m);
   EXPECT_EQ(tracking, (std::vector<UINT>{WM_MOUSEHOVER, WM_MOUSELEAVE}));
   journal = nullptr;
+  DestroyWindow(frame);
+  drain();
+}
+
+// PrintWindow paints a top-level window whole where the context's viewport
+// puts it, hands the driver the texts drawn and takes the window's change.
+TEST(WindowModel, PrintWindowPaintsAWindowWholeAndHandsTheDriverItsTexts) {
+  ScopedMachine machine;
+  struct TextDriver : win::Driver {
+    HDC dc = nullptr;
+    std::vector<gdi::DrawnText> texts;
+    void textOut(HDC d, const gdi::DrawnText& t) override {
+      if (d == dc) texts.push_back(t);
+    }
+  } driver;
+  win::Driver* installed = win::setDriver(&driver);
+  ASSERT_NE(registerFrame("QvFrame Print"), 0);
+  HWND frame = CreateWindowExA(0, "QvFrame Print", "Print", WS_CAPTION | WS_VISIBLE, 100, 100, 200, 120, nullptr,
+                               nullptr, nullptr, nullptr);
+  HWND label = CreateWindowExA(0, "Static", "Hello", WS_CHILD | WS_VISIBLE, 10, 10, 80, 20, frame,
+                               reinterpret_cast<HMENU>(9), nullptr, nullptr);
+  ASSERT_NE(label, nullptr);
+  driver.dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateBitmap(220, 140, 1, 32, nullptr);
+  HGDIOBJ old = SelectObject(driver.dc, bitmap);
+  const RECT all{0, 0, 220, 140};
+  FillRect(driver.dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  SetViewportOrgEx(driver.dc, 20, 20, nullptr);
+  EXPECT_TRUE(win::anyWindowChanged());
+  ASSERT_TRUE(PrintWindow(frame, driver.dc, 0));
+  EXPECT_FALSE(win::anyWindowChanged());
+  SetViewportOrgEx(driver.dc, 0, 0, nullptr);
+  EXPECT_EQ(GetPixel(driver.dc, 10, 10), RGB(255, 255, 255)) << "outside the window";
+  EXPECT_EQ(GetPixel(driver.dc, 200, 30), GetSysColor(COLOR_ACTIVECAPTION)) << "its caption bar";
+  const auto drawn = [&](const std::u16string& text, INT id) {
+    return std::any_of(driver.texts.begin(), driver.texts.end(),
+                       [&](const gdi::DrawnText& t) { return t.text == text && t.controlId == id; });
+  };
+  EXPECT_TRUE(drawn(u"Print", 0));
+  EXPECT_TRUE(drawn(u"Hello", 9));
+  EXPECT_FALSE(PrintWindow(label, driver.dc, 0)) << "a child is printed with its window";
+  EXPECT_FALSE(PrintWindow(frame, driver.dc, 1));
+  win::setDriver(installed);
+  SelectObject(driver.dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(driver.dc);
   DestroyWindow(frame);
   drain();
 }
