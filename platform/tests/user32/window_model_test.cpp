@@ -517,6 +517,70 @@ TEST(WindowModel, ClicksNeedPressAndReleaseOverTheButtonAndHoverComesOnTheClock)
   drain();
 }
 
+// Synthesized input comes as a person's: an absolute move with the left
+// button clicks the button there, keys go to the focus (as system keys
+// while Alt is down), and an event of a kind not delivered stops the rest.
+TEST(WindowModel, SendInputClicksAtAnAbsolutePointAndKeysGoToTheFocus) {
+  ScopedMachine machine;
+  ASSERT_NE(registerFrame("QvFrame Input"), 0);
+  Journal seen;
+  HWND frame = CreateWindowExA(0, "QvFrame Input", "Input", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr,
+                               nullptr, nullptr);
+  HWND button = CreateWindowExA(0, "Button", "Go", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 10, 10, 80, 24, frame,
+                                reinterpret_cast<HMENU>(7), nullptr, nullptr);
+  ASSERT_NE(button, nullptr);
+  const auto normal = [](LONG v, INT span) { return static_cast<LONG>((int64_t{v} * 65536 + span - 1) / span); };
+  INPUT click[2] = {};
+  for (INPUT& in : click) {
+    in.type = INPUT_MOUSE;
+    in.mi.dx = normal(50, GetSystemMetrics(SM_CXSCREEN));
+    in.mi.dy = normal(22, GetSystemMetrics(SM_CYSCREEN));
+  }
+  click[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_LEFTDOWN;
+  click[1].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_LEFTUP;
+  ASSERT_EQ(SendInput(2, click, sizeof(INPUT)), 2u);
+  drain();
+  POINT at{};
+  GetCursorPos(&at);
+  EXPECT_EQ(at.x, 50);
+  EXPECT_EQ(at.y, 22);
+  EXPECT_EQ(seen.commands, (std::vector<WPARAM>{MAKEWPARAM(7, BN_CLICKED)}));
+  EXPECT_EQ(GetFocus(), button);
+
+  const auto key = [](WORD vk, DWORD flags) {
+    INPUT in{};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = vk;
+    in.ki.dwFlags = flags;
+    return in;
+  };
+  INPUT space[2] = {key(VK_SPACE, 0), key(VK_SPACE, KEYEVENTF_KEYUP)};
+  ASSERT_EQ(SendInput(2, space, sizeof(INPUT)), 2u);
+  drain();
+  EXPECT_EQ(seen.commands.size(), 2u) << "the focused button pressed by its key";
+
+  SetFocus(frame);
+  seen.messages.clear();
+  INPUT altA[4] = {key(VK_MENU, 0), key('A', 0), key('A', KEYEVENTF_KEYUP), key(VK_MENU, KEYEVENTF_KEYUP)};
+  ASSERT_EQ(SendInput(4, altA, sizeof(INPUT)), 4u);
+  drain();
+  std::vector<UINT> keys;
+  for (UINT m : seen.messages)
+    if (m == WM_KEYDOWN || m == WM_KEYUP || m == WM_SYSKEYDOWN || m == WM_SYSKEYUP) keys.push_back(m);
+  EXPECT_EQ(keys, (std::vector<UINT>{WM_SYSKEYDOWN, WM_SYSKEYUP}));
+  EXPECT_EQ(GetKeyState(VK_MENU), 0);
+
+  INPUT stops[2] = {key(VK_SPACE, 0), key(VK_SPACE, KEYEVENTF_KEYUP)};
+  stops[1].type = 2;  // a hardware event
+  EXPECT_EQ(SendInput(2, stops, sizeof(INPUT)), 1u);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(SendInput(1, stops, sizeof(INPUT) - 1), 0u);
+  INPUT released = key(VK_SPACE, KEYEVENTF_KEYUP);
+  SendInput(1, &released, sizeof(INPUT));
+  DestroyWindow(frame);
+  drain();
+}
+
 // PrintWindow paints a top-level window whole where the context's viewport
 // puts it, hands the driver the texts drawn and takes the window's change.
 TEST(WindowModel, PrintWindowPaintsAWindowWholeAndHandsTheDriverItsTexts) {
