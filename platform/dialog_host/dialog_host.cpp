@@ -671,8 +671,14 @@ DialogScript::DialogScript(std::function<void(const std::string&)> failure) : st
 }
 
 DialogScript::~DialogScript() {
-  std::lock_guard l(host().m);
-  std::erase(host().scripts, state_);
+  bool last = false;
+  {
+    std::lock_guard l(host().m);
+    std::erase(host().scripts, state_);
+    last = host().scripts.empty();
+  }
+  // A wait or a click the script started ends with it: a later script starts on a quiet screen.
+  if (last) resetScreenScript();
 }
 
 DialogScript& DialogScript::on(WORD dialogId, std::vector<Action> actions) {
@@ -913,8 +919,13 @@ bool idleTurn() {
   } else {
     action = dialogs::takeAction(script, 0);
   }
+  // Since when the script answering now has been used up: a later script,
+  // or an action added to this one, starts the grace anew.
+  static std::weak_ptr<dialogs::DialogScript::State> exhaustedScript;
+  static std::optional<clock::Timeout> exhaustedSince;
+  if (action || exhaustedScript.lock() != script) exhaustedSince.reset();
   if (!action) {
-    static std::optional<clock::Timeout> exhaustedSince;
+    exhaustedScript = script;
     if (!exhaustedSince) exhaustedSince.emplace(kExhaustedGrace);
     if (!exhaustedSince->expired()) return false;
     exhaustedSince.emplace(kExhaustedGrace);
