@@ -1,5 +1,5 @@
-// Painting: invalid windows, BeginPaint and the window contexts, and the
-// composition of windows and of the screen.
+// Painting: invalid windows, BeginPaint and the window contexts, and
+// PrintWindow's composition of a top-level window.
 //
 // PrintWindow paints a top-level window whole, on its own thread or by
 // sending to it: the frame and caption, then for it and each visible child

@@ -115,7 +115,7 @@ struct Window {
   bool erase = true;
   bool destroying = false;
   HDC paintDc = nullptr;  // a composition's context while it paints this window
-  bool dirty = true;      // changed since the host last composed its top-level window
+  bool dirty = true;      // a top-level window: changed since its change was last taken
 };
 
 // The lock over the table and every window's fields. Never held while a
