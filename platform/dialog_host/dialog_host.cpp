@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <utility>
@@ -23,8 +24,8 @@
 #include "dialog_relay_protocol.h"
 #include "dialog_host/control_actions.h"
 #include "dialog_host/screen_script.h"
+#include "dialog_host/window_picture.h"
 #include "dialog_host/window_view.h"
-#include "gdi32/gdi_objects.h"
 #include "platform/machine/machine_root.h"
 #include "platform/machine/ascii.h"
 #include "platform/machine/clock.h"
@@ -33,7 +34,6 @@
 #include "platform/lasterror.h"
 #include "platform/machine/wide.h"
 #include "platform/user_driver.h"
-#include "user32/composition.h"
 
 namespace qv::platform::dialogs {
 
@@ -155,26 +155,18 @@ DialogView viewOf(HWND dialog, WORD dialogId) {
   return v;
 }
 
-// The picture of a dialog: the window composed whole (frame, caption,
+// The picture of a dialog: the window printed whole (frame, caption,
 // controls, and what its procedure paints), and the texts drawn.
-struct Picture {
-  std::shared_ptr<gdi::Surface> surface;
-  std::vector<DrawnText> texts;
-};
-
-Picture compose(HWND dialog, WORD dialogId, DialogView* view) {
-  Picture p;
-  if (!IsWindow(dialog)) return p;
+std::optional<WindowPicture> compose(HWND dialog, WORD dialogId, DialogView* view) {
+  if (!IsWindow(dialog)) return std::nullopt;
   *view = viewOf(dialog, dialogId);
-  const LONG width = view->rect.right - view->rect.left, height = view->rect.bottom - view->rect.top;
-  p.surface = std::make_shared<gdi::Surface>(std::max<LONG>(1, width), std::max<LONG>(1, height), false,
-                                             gdi::pixelOf(GetSysColor(COLOR_BTNFACE)));
-  win::composeWindow(dialog, p.surface, {0, 0}, &p.texts);
+  std::optional<WindowPicture> p = printWindow(dialog);
   // Drawing is not a change: what the procedure moved while painting shows next time.
   win::takeChange(dialog);
+  if (!p) return p;
   if (IsWindow(dialog)) view->controls = viewOf(dialog, dialogId).controls;
   readControls(*view);
-  view->texts = p.texts;
+  view->texts = p->texts;
   return p;
 }
 
@@ -389,11 +381,11 @@ struct ModalAnswer {
 
   void changed(HWND dialog) {
     DialogView view;
-    Picture p = compose(dialog, record.dialogId, &view);
-    if (!p.surface) return;
+    const std::optional<WindowPicture> p = compose(dialog, record.dialogId, &view);
+    if (!p) return;
     record.last = view;
     record.caption = view.caption;
-    const std::vector<uint8_t> png = gdi::encodePng(*p.surface);
+    const std::vector<uint8_t> png = pngOf(*p);
     if (std::FILE* f = std::fopen(record.png.c_str(), "wb")) {
       std::fwrite(png.data(), 1, png.size(), f);
       std::fclose(f);
@@ -679,8 +671,14 @@ DialogScript::DialogScript(std::function<void(const std::string&)> failure) : st
 }
 
 DialogScript::~DialogScript() {
-  std::lock_guard l(host().m);
-  std::erase(host().scripts, state_);
+  bool last = false;
+  {
+    std::lock_guard l(host().m);
+    std::erase(host().scripts, state_);
+    last = host().scripts.empty();
+  }
+  // A wait or a click the script started ends with it: a later script starts on a quiet screen.
+  if (last) resetScreenScript();
 }
 
 DialogScript& DialogScript::on(WORD dialogId, std::vector<Action> actions) {
@@ -893,7 +891,7 @@ bool idleTurn() {
   std::unique_lock turn(driving, std::try_to_lock);
   if (!turn) return false;
   // A screen marked changed but drawn as before is no step: the script goes on.
-  if (anyDirty()) {
+  if (anyWindowChanged()) {
     if (const auto step = dialogs::recordStep()) {
       if (terminal) std::cerr << "\n[screen, step " << step->number << "]\n" << step->tree << "> " << std::flush;
       return true;
@@ -921,8 +919,13 @@ bool idleTurn() {
   } else {
     action = dialogs::takeAction(script, 0);
   }
+  // Since when the script answering now has been used up: a later script,
+  // or an action added to this one, starts the grace anew.
+  static std::weak_ptr<dialogs::DialogScript::State> exhaustedScript;
+  static std::optional<clock::Timeout> exhaustedSince;
+  if (action || exhaustedScript.lock() != script) exhaustedSince.reset();
   if (!action) {
-    static std::optional<clock::Timeout> exhaustedSince;
+    exhaustedScript = script;
     if (!exhaustedSince) exhaustedSince.emplace(kExhaustedGrace);
     if (!exhaustedSince->expired()) return false;
     exhaustedSince.emplace(kExhaustedGrace);
@@ -952,6 +955,7 @@ class HostDriver final : public Driver {
     dialogs::answererOf(run).ended(run.result);
     dialogs::modalRunEnds(run.dialog);
   }
+  void textOut(HDC dc, const gdi::DrawnText& text) override { dialogs::textOut(dc, text); }
 };
 
 // Never freed: loops of other threads may take turns until the process is gone.

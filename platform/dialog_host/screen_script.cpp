@@ -17,16 +17,15 @@
 #include <sstream>
 
 #include "dialog_host/machine_snapshot.h"
+#include "dialog_host/window_picture.h"
 #include "dialog_host/window_view.h"
-#include "gdi32/gdi_objects.h"
 #include "platform/machine/machine_root.h"
 #include "platform/machine/clock.h"
 #include "platform/machine/device_events.h"
 #include "platform/machine/port_kinds.h"
 #include "platform/commctrl.h"
 #include "platform/machine/wide.h"
-#include "user32/composition.h"
-#include "user32/window_table.h"
+#include "platform/threads.h"
 
 namespace qv::platform::dialogs {
 namespace {
@@ -47,7 +46,7 @@ struct Screen {
   unsigned snapshots = 0;
   // What the last step showed, so that a screen marked changed but drawn
   // the same is not a step.
-  std::vector<uint32_t> lastPixels;
+  std::vector<uint8_t> lastPixels;
   std::string lastTree;
   StepObserver observer;
   // A click whose press waits until the mouse's hover reports came.
@@ -331,6 +330,52 @@ bool reconnectPrinter(const std::string& port, std::string* why) {
   return true;
 }
 
+// A key pressed and released, with Alt held around it when asked.
+void pressKey(WORD key, bool alt) {
+  std::vector<INPUT> events;
+  const auto add = [&](WORD vk, DWORD flags) {
+    INPUT in{};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = vk;
+    in.ki.dwFlags = flags;
+    events.push_back(in);
+  };
+  if (alt) add(VK_MENU, 0);
+  add(key, 0);
+  add(key, KEYEVENTF_KEYUP);
+  if (alt) add(VK_MENU, KEYEVENTF_KEYUP);
+  SendInput(static_cast<UINT>(events.size()), events.data(), sizeof(INPUT));
+}
+
+// The left button pressed and released at a screen point.
+void click(POINT at) {
+  // Normalised coordinates, rounded up so that they come back as the point.
+  const auto normal = [](LONG v, INT span) {
+    return static_cast<LONG>((int64_t{v} * 65536 + std::max(span, 1) - 1) / std::max(span, 1));
+  };
+  INPUT events[2] = {};
+  for (INPUT& in : events) {
+    in.type = INPUT_MOUSE;
+    in.mi.dx = normal(at.x, GetSystemMetrics(SM_CXSCREEN));
+    in.mi.dy = normal(at.y, GetSystemMetrics(SM_CYSCREEN));
+  }
+  events[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_LEFTDOWN;
+  events[1].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_LEFTUP;
+  SendInput(2, events, sizeof(INPUT));
+}
+
+// Whether the window under the point still waits to report the hover its
+// move asked for. A thread's TrackMouseEvent tells only its own tracking:
+// the window of another thread is asked in that thread's own idle turn,
+// so until then it counts as waiting (the click's deadline bounds it).
+bool hoverDue(POINT at) {
+  const HWND under = WindowFromPoint(at);
+  if (!under) return false;
+  if (GetWindowThreadProcessId(under, nullptr) != GetCurrentThreadId()) return true;
+  TRACKMOUSEEVENT query{sizeof query, TME_QUERY, nullptr, 0};
+  return TrackMouseEvent(&query) && query.hwndTrack == under && (query.dwFlags & TME_HOVER);
+}
+
 bool plugIn(const std::string& port, std::string* why) {
   if (!reconnectPrinter(port, why)) return false;
   devices::announceArrival(devices::kUsbDeviceInterface, devices::usbPrinterName(port));
@@ -365,7 +410,7 @@ bool startScreenAction(const Action& a, HWND within, std::string* why) {
       s.deadline.emplace(a.milliseconds);
       return true;
     }
-    case Action::Kind::key: win::pressKey(static_cast<INT>(a.state), a.alt); return true;
+    case Action::Kind::key: pressKey(static_cast<WORD>(a.state), a.alt); return true;
     case Action::Kind::plug: return plugIn(a.narrowText, why);
     case Action::Kind::hover:
     case Action::Kind::click: {
@@ -391,20 +436,10 @@ WaitState pollWait() {
     std::lock_guard l(s.m);
     if (s.pendingClick) {
       // The press follows once the hover reports the arrival asked for came (or never will).
-      bool hoverDue = false;
-      {
-        const HWND under = WindowFromPoint(*s.pendingClick);
-        std::lock_guard wl(win::lock());
-        if (win::Window* w = win::find(under); w && w->queue) {
-          std::lock_guard ql(w->queue->m);
-          for (const win::Tracking& t : w->queue->tracking) hoverDue |= t.window == under && (t.flags & TME_HOVER);
-        }
-      }
-      if (hoverDue && s.clickDeadline && !s.clickDeadline->expired()) return WaitState::pending;
+      if (hoverDue(*s.pendingClick) && s.clickDeadline && !s.clickDeadline->expired()) return WaitState::pending;
       const POINT at = *s.pendingClick;
       s.pendingClick.reset();
-      win::mouseButton(at, true);
-      win::mouseButton(at, false);
+      click(at);
       return WaitState::met;
     }
     if (!s.wait) return WaitState::none;
@@ -442,19 +477,19 @@ std::string windowTree() {
 
 std::optional<ScreenStep> recordStep() {
   ScreenStep step;
-  auto picture = win::composeScreen(nullptr);
+  const WindowPicture picture = printScreen();
   step.tree = windowTree();
   StepObserver observer;
   {
     std::lock_guard l(screen().m);
     Screen& s = screen();
-    if (s.step > 0 && s.lastTree == step.tree && s.lastPixels == picture->pixels) return std::nullopt;
+    if (s.step > 0 && s.lastTree == step.tree && s.lastPixels == picture.rgba) return std::nullopt;
     s.lastTree = step.tree;
-    s.lastPixels = picture->pixels;
+    s.lastPixels = picture.rgba;
     step.number = ++s.step;
     observer = s.observer;
   }
-  step.png = gdi::encodePng(*picture);
+  step.png = pngOf(picture);
   const std::string folder = recordFolder();
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);

@@ -28,6 +28,7 @@ enum class WaitState { none, pending, met, overdue };
 WaitState pollWait();
 // The wait in progress, described (empty: none).
 std::string pendingWait();
+// Drops the wait and the click in progress.
 void resetScreenScript();
 
 // Composes the screen and, when it differs from the last step recorded,

@@ -702,3 +702,63 @@ COLORREF SetPixel(HDC handle, INT x, INT y, COLORREF colour) {
   s->pixels[static_cast<size_t>(py) * s->width + px] = p;
   return gdi::colourOf(p);
 }
+
+INT GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPINFO* info, UINT usage) {
+  std::lock_guard l(gdi::lock());
+  GdiObject* o = gdi::object(bitmap);
+  if (!gdi::context(dc) || !o || o->kind != GdiObject::Kind::bitmap || !info || usage != DIB_RGB_COLORS ||
+      info->bmiHeader.biSize < sizeof(BITMAPINFOHEADER)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  const gdi::Surface& s = *o->surface;
+  BITMAPINFOHEADER& h = info->bmiHeader;
+  const size_t rowBytes = static_cast<size_t>(s.width) * sizeof(RGBQUAD);
+  if (!bits) {
+    h.biWidth = s.width;
+    h.biHeight = s.height;
+    h.biPlanes = 1;
+    h.biBitCount = 32;
+    h.biCompression = BI_RGB;
+    h.biSizeImage = static_cast<DWORD>(rowBytes * static_cast<size_t>(s.height));
+    return s.height;
+  }
+  // Another context may be drawing on it.
+  if (o->selected > 0 || h.biPlanes != 1 || h.biBitCount != 32 || h.biCompression != BI_RGB || h.biWidth != s.width ||
+      (h.biHeight != s.height && h.biHeight != -s.height)) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  if (start >= static_cast<UINT>(s.height)) return 0;
+  const UINT count = std::min<UINT>(lines, static_cast<UINT>(s.height) - start);
+  const bool topDown = h.biHeight < 0;
+  auto* out = static_cast<uint8_t*>(bits);
+  for (UINT k = 0; k < count; ++k) {
+    const UINT row = start + k;
+    const size_t y = topDown ? row : static_cast<size_t>(s.height) - 1 - row;
+    const uint32_t* in = s.pixels.data() + y * static_cast<size_t>(s.width);
+    uint8_t* quad = out + k * rowBytes;
+    for (LONG x = 0; x < s.width; ++x, quad += sizeof(RGBQUAD)) {
+      const COLORREF c = gdi::colourOf(in[x]);
+      quad[0] = GetBValue(c);
+      quad[1] = GetGValue(c);
+      quad[2] = GetRValue(c);
+      quad[3] = 0;
+    }
+  }
+  return static_cast<INT>(count);
+}
+
+BOOL SetViewportOrgEx(HDC handle, INT x, INT y, POINT* previous) {
+  std::lock_guard l(gdi::lock());
+  Dc* dc = gdi::context(handle);
+  if (!dc) {
+    SetLastError(ERROR_INVALID_HANDLE);
+    return FALSE;
+  }
+  if (previous) *previous = dc->viewport;
+  dc->origin.x += x - dc->viewport.x;
+  dc->origin.y += y - dc->viewport.y;
+  dc->viewport = {x, y};
+  return TRUE;
+}

@@ -59,6 +59,7 @@ struct Dc {
   std::shared_ptr<Surface> target;  // a window context draws here; a memory one into its bitmap
   bool memory = false;
   POINT origin{};  // of the context's (0, 0) on the target
+  POINT viewport{};  // SetViewportOrgEx's, part of `origin`
   RECT clip{};     // on the target
   std::vector<DrawnText>* sink = nullptr;
   INT controlId = 0;
@@ -109,8 +110,5 @@ void recordText(Dc* dc, std::u16string_view text, LONG x, LONG y, const LOGFONTW
 
 // Pixels from a line's top to its baseline.
 LONG fontAscent(const LOGFONTW& font);
-
-// PNG bytes of a picture.
-std::vector<uint8_t> encodePng(const Surface& surface);
 
 }  // namespace qv::platform::gdi

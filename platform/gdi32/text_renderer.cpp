@@ -1,4 +1,4 @@
-// Text through FreeType with the DejaVu Sans faces, and PNG output.
+// Text through FreeType with the DejaVu Sans faces.
 #include <ft2build.h>
 #include FT_FREETYPE_H
 
@@ -7,11 +7,9 @@
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
-#include <span>
 #include <string>
 
 #include "gdi32/gdi_objects.h"
-#include "picture/png_writer.h"
 
 namespace qv::platform::gdi {
 namespace {
@@ -140,15 +138,6 @@ LONG fontAscent(const LOGFONTW& font) {
   if (!face) return height;
   FT_Set_Pixel_Sizes(face, 0, static_cast<FT_UInt>(height));
   return static_cast<LONG>(face->size->metrics.ascender >> 6);
-}
-
-std::vector<uint8_t> encodePng(const Surface& surface) {
-  // Pixels are R, G, B, A bytes in memory order.
-  const std::span<const uint8_t> bytes(reinterpret_cast<const uint8_t*>(surface.pixels.data()),
-                                       surface.pixels.size() * sizeof(uint32_t));
-  auto png = picture::encodePng(static_cast<uint32_t>(surface.width), static_cast<uint32_t>(surface.height),
-                                picture::PngColour::Rgba, bytes);
-  return png ? std::move(*png) : std::vector<uint8_t>{};
 }
 
 }  // namespace qv::platform::gdi

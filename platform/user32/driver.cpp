@@ -51,6 +51,8 @@ void Driver::screenChanged(ModalRun& run) { takeChange(run.dialog); }
 
 void Driver::modalEnded(ModalRun&) {}
 
+void Driver::textOut(HDC, const gdi::DrawnText&) {}
+
 Driver* setDriver(Driver* d) {
   Driver* previous = installed().exchange(d);
   return previous ? previous : &nullDriver();
@@ -61,9 +63,16 @@ Driver& driver() {
   return d ? *d : nullDriver();
 }
 
-void takeChange(HWND dialog) {
+void takeChange(HWND window) {
   std::lock_guard l(lock());
-  if (Window* d = find(dialog)) d->dirty = false;
+  if (Window* w = find(window)) w->dirty = false;
+}
+
+bool anyWindowChanged() {
+  std::lock_guard l(lock());
+  for (HWND h : topLevelWindows())
+    if (Window* w = find(h); w && w->dirty) return true;
+  return false;
 }
 
 }  // namespace qv::platform::win

@@ -1,5 +1,5 @@
 // The mouse and the keyboard: where input goes, hover and leave reports on
-// the platform's clock, and the input scripts give.
+// the platform's clock, and synthesized input.
 #include <algorithm>
 #include <cstdio>
 
@@ -141,6 +141,8 @@ void moveMouse(POINT screen) {
   PostMessageW(target, WM_MOUSEMOVE, buttons(), clientPoint(target, screen));
 }
 
+namespace {
+
 void mouseButton(POINT screen, bool down) {
   moveMouse(screen);
   const HWND target = mouseTarget(screen);
@@ -158,23 +160,64 @@ void mouseButton(POINT screen, bool down) {
   PostMessageW(target, down ? WM_LBUTTONDOWN : WM_LBUTTONUP, buttons(), clientPoint(target, screen));
 }
 
-void pressKey(INT key, bool alt) {
+// A key pressed or released, for the focus (else the active window). Alt
+// is the key state's: what is pressed while it is down is a system key.
+void keyEvent(INT key, bool up) {
+  if (key == VK_MENU) {
+    std::lock_guard l(lock());
+    if (up) mouse().keysDown.erase(VK_MENU);
+    else mouse().keysDown.insert(VK_MENU);
+    return;
+  }
   HWND target = GetFocus();
   if (!target) target = GetActiveWindow();
-  if (!target) return;
-  const LPARAM context = alt ? (LPARAM{1} << 29) : 0;
+  bool alt = false;
   {
     std::lock_guard l(lock());
-    mouse().keysDown.insert(key);
-    if (alt) mouse().keysDown.insert(VK_MENU);
+    alt = mouse().keysDown.count(VK_MENU) != 0;
+    if (!up) mouse().keysDown.insert(key);
   }
-  PostMessageW(target, alt ? WM_SYSKEYDOWN : WM_KEYDOWN, static_cast<WPARAM>(key), 1 | context);
-  PostMessageW(target, alt ? WM_SYSKEYUP : WM_KEYUP, static_cast<WPARAM>(key),
-               static_cast<LPARAM>(1 | context | (LPARAM{3} << 30)));
-  std::lock_guard l(lock());
-  mouse().keysDown.erase(key);
-  mouse().keysDown.erase(VK_MENU);
+  if (target) {
+    const LPARAM context = alt ? (LPARAM{1} << 29) : 0;
+    const LPARAM transition = up ? (LPARAM{3} << 30) : 0;
+    const UINT message = up ? (alt ? WM_SYSKEYUP : WM_KEYUP) : (alt ? WM_SYSKEYDOWN : WM_KEYDOWN);
+    PostMessageW(target, message, static_cast<WPARAM>(key), 1 | context | transition);
+  }
+  if (up) {
+    std::lock_guard l(lock());
+    mouse().keysDown.erase(key);
+  }
 }
+
+bool mouseEvent(const MOUSEINPUT& m) {
+  constexpr DWORD kKnown = MOUSEEVENTF_MOVE | MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_LEFTUP | MOUSEEVENTF_ABSOLUTE;
+  // Normalised coordinates: 65536 units across the screen.
+  constexpr int64_t kNormalSpan = 65536;
+  if (m.dwFlags & ~kKnown) return false;
+  POINT to = cursorPosition();
+  if (m.dwFlags & MOUSEEVENTF_ABSOLUTE) {
+    to = {static_cast<LONG>(m.dx * int64_t{GetSystemMetrics(SM_CXSCREEN)} / kNormalSpan),
+          static_cast<LONG>(m.dy * int64_t{GetSystemMetrics(SM_CYSCREEN)} / kNormalSpan)};
+  } else {
+    to = {to.x + m.dx, to.y + m.dy};
+  }
+  if (!(m.dwFlags & MOUSEEVENTF_MOVE)) to = cursorPosition();
+  // A button moves the mouse to where it acts itself.
+  const bool button = (m.dwFlags & (MOUSEEVENTF_LEFTDOWN | MOUSEEVENTF_LEFTUP)) != 0;
+  if ((m.dwFlags & MOUSEEVENTF_MOVE) && !button) moveMouse(to);
+  if (m.dwFlags & MOUSEEVENTF_LEFTDOWN) mouseButton(to, true);
+  if (m.dwFlags & MOUSEEVENTF_LEFTUP) mouseButton(to, false);
+  return true;
+}
+
+bool deliver(const INPUT& in) {
+  if (in.type == INPUT_MOUSE) return mouseEvent(in.mi);
+  if (in.type != INPUT_KEYBOARD || (in.ki.dwFlags & ~KEYEVENTF_KEYUP)) return false;
+  keyEvent(in.ki.wVk, (in.ki.dwFlags & KEYEVENTF_KEYUP) != 0);
+  return true;
+}
+
+}  // namespace
 
 void typeCharacters(std::u16string_view text) {
   const HWND target = GetFocus();
@@ -219,11 +262,16 @@ BOOL TrackMouseEvent(TRACKMOUSEEVENT* track) {
     win::Window* w = win::find(track->hwndTrack);
     if (track->dwFlags & TME_QUERY) {
       *track = {sizeof(TRACKMOUSEEVENT), 0, nullptr, 0};
+      // The thread's tracking of the window the mouse is in, as the one
+      // window the system tracks; else the last asked.
+      const HWND under = win::windowAtPoint(win::mouse().at, false);
       auto mine = win::currentQueue();
       std::lock_guard ql(mine->m);
       for (const win::Tracking& t : mine->tracking) {
+        if (track->hwndTrack == under && under) break;
         track->hwndTrack = t.window;
         track->dwFlags = t.flags;
+        track->dwHoverTime = t.hoverTime;
       }
       return TRUE;
     }
@@ -266,3 +314,16 @@ BOOL TrackMouseEvent(TRACKMOUSEEVENT* track) {
 }
 
 BOOL _TrackMouseEvent(TRACKMOUSEEVENT* track) { return TrackMouseEvent(track); }
+
+UINT SendInput(UINT count, LPINPUT inputs, INT size) {
+  if (!inputs || size != static_cast<INT>(sizeof(INPUT))) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return 0;
+  }
+  for (UINT k = 0; k < count; ++k)
+    if (!win::deliver(inputs[k])) {
+      SetLastError(ERROR_INVALID_PARAMETER);
+      return k;
+    }
+  return count;
+}

@@ -1,7 +1,7 @@
-// Painting: invalid windows, BeginPaint and the window contexts, and the
-// composition of windows and of the screen.
+// Painting: invalid windows, BeginPaint and the window contexts, and
+// PrintWindow's composition of a top-level window.
 //
-// A composition paints a top-level window whole, on its own thread or by
+// PrintWindow paints a top-level window whole, on its own thread or by
 // sending to it: the frame and caption, then for it and each visible child
 // WM_ERASEBKGND and WM_PAINT with a context on the picture (BeginPaint and
 // GetDC give it while the window is being composed). Outside a composition
@@ -10,8 +10,8 @@
 
 #include "gdi32/gdi_objects.h"
 #include "platform/lasterror.h"
+#include "platform/user_driver.h"
 #include "platform/window.h"
-#include "user32/composition.h"
 #include "user32/window_table.h"
 
 namespace qv::platform::win {
@@ -129,42 +129,19 @@ void paintTree(HWND window, const std::shared_ptr<gdi::Surface>& target, POINT w
     paintTree(it->first, target, {clientAt.x + it->second.left, clientAt.y + it->second.top}, clientClip, texts, false);
 }
 
-}  // namespace
-
-void composeWindow(HWND top, const std::shared_ptr<gdi::Surface>& target, POINT at,
+// Paints a top-level window whole onto `target` with its window rectangle's
+// top-left at `at`, inside `clip`; texts drawn are added to `texts`.
+void composeWindow(HWND top, const std::shared_ptr<gdi::Surface>& target, POINT at, RECT clip,
                    std::vector<gdi::DrawnText>* texts) {
   auto q = currentQueue();
   q->composing = true;
-  paintTree(top, target, at, {0, 0, target->width, target->height}, texts, true);
+  paintTree(top, target, at, clip, texts, true);
   q->composing = false;
   std::lock_guard l(lock());
   if (Window* w = find(top)) w->dirty = false;
 }
 
-std::shared_ptr<gdi::Surface> composeScreen(std::vector<gdi::DrawnText>* texts) {
-  const LONG width = GetSystemMetrics(SM_CXSCREEN), height = GetSystemMetrics(SM_CYSCREEN);
-  auto screen = std::make_shared<gdi::Surface>(width, height, false, gdi::pixelOf(GetSysColor(COLOR_BACKGROUND)));
-  std::vector<std::pair<HWND, POINT>> shown;
-  {
-    std::lock_guard l(lock());
-    for (HWND h : topLevelWindows()) {
-      Window* w = find(h);
-      if (!w) continue;
-      if (w->visible) shown.emplace_back(h, POINT{w->rect.left, w->rect.top});
-      // A hidden window is on this picture as it is: nowhere.
-      else w->dirty = false;
-    }
-  }
-  for (const auto& [h, at] : shown) composeWindow(h, screen, at, texts);
-  return screen;
-}
-
-bool anyDirty() {
-  std::lock_guard l(lock());
-  for (HWND h : topLevelWindows())
-    if (Window* w = find(h); w && w->dirty) return true;
-  return false;
-}
+}  // namespace
 
 }  // namespace qv::platform::win
 
@@ -318,5 +295,36 @@ HDC GetDC(HWND window) {
 }
 
 HDC GetWindowDC(HWND window) { return GetDC(window); }
+
+BOOL PrintWindow(HWND window, HDC dc, UINT flags) {
+  if (flags != 0) {
+    SetLastError(ERROR_INVALID_PARAMETER);
+    return FALSE;
+  }
+  if (!IsWindow(window) || (GetWindowLongPtrW(window, GWL_STYLE) & WS_CHILD)) {
+    SetLastError(ERROR_INVALID_WINDOW_HANDLE);
+    return FALSE;
+  }
+  std::shared_ptr<gdi::Surface> target;
+  POINT at{};
+  RECT clip{};
+  {
+    std::lock_guard g(gdi::lock());
+    gdi::Dc* d = gdi::context(dc);
+    gdi::Surface* s = d ? gdi::surfaceOf(d) : nullptr;
+    if (!s) {
+      SetLastError(ERROR_INVALID_HANDLE);
+      return FALSE;
+    }
+    const gdi::GdiObject* b = d->memory ? gdi::object(d->state.bitmap) : nullptr;
+    target = b ? b->surface : d->target;
+    at = d->origin;
+    clip = gdi::clipFor(d, s);
+  }
+  std::vector<gdi::DrawnText> texts;
+  win::composeWindow(window, target, at, clip, &texts);
+  for (const gdi::DrawnText& t : texts) win::driver().textOut(dc, t);
+  return TRUE;
+}
 
 INT ReleaseDC(HWND, HDC dc) { return DeleteDC(dc) ? 1 : 0; }

@@ -115,7 +115,7 @@ struct Window {
   bool erase = true;
   bool destroying = false;
   HDC paintDc = nullptr;  // a composition's context while it paints this window
-  bool dirty = true;      // changed since the host last composed its top-level window
+  bool dirty = true;      // a top-level window: changed since its change was last taken
 };
 
 // The lock over the table and every window's fields. Never held while a
@@ -220,12 +220,9 @@ HWND windowAtPoint(POINT p, bool enabledOnly);
 // Statics without SS_NOTIFY and group boxes let the mouse through to what is below.
 bool transparentToMouse(const Window& w);
 
-// Input as a person gives it (scripts): the mouse moved to, pressed or
-// released at a screen point; a key pressed and released (with Alt held);
-// characters typed to the focus.
+// The mouse moved to a screen point (SetCursorPos, SendInput); characters
+// typed to the focus.
 void moveMouse(POINT screen);
-void mouseButton(POINT screen, bool down);
-void pressKey(INT key, bool alt);
 void typeCharacters(std::u16string_view text);
 
 // The default handling of the dialog manager for dialogs (#32770), and

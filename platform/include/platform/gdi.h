@@ -293,6 +293,25 @@ HBITMAP CreateCompatibleBitmap(HDC dc, INT width, INT height);
 // planes 1; bitsPerPixel 1 (a mask) or 32. Bits, when given, are rows of
 // whole 16-bit words (masks) or BGRA quads, top row first.
 HBITMAP CreateBitmap(INT width, INT height, UINT planes, UINT bitsPerPixel, const void* bits);
+struct RGBQUAD {
+  BYTE rgbBlue;
+  BYTE rgbGreen;
+  BYTE rgbRed;
+  BYTE rgbReserved;
+};
+struct BITMAPINFO {
+  BITMAPINFOHEADER bmiHeader;
+  RGBQUAD bmiColors[1];
+};
+constexpr UINT DIB_RGB_COLORS = 0;
+// A bitmap's rows from `start` on, read as 32-bit BI_RGB quads (blue, green,
+// red, 0): bottom row first for a positive biHeight, top row first for a
+// negative one. The bitmap must be selected into no context. Without `bits`
+// only the header is filled in (size and format). The rows copied, 0 on failure.
+INT GetDIBits(HDC dc, HBITMAP bitmap, UINT start, UINT lines, LPVOID bits, BITMAPINFO* info, UINT usage);
+// Where the context's logical (0, 0) lies in device pixels; the origin it
+// had goes to `previous`.
+BOOL SetViewportOrgEx(HDC dc, INT x, INT y, POINT* previous);
 using HRGN = HGDIOBJ;
 constexpr INT ERROR = 0;
 constexpr INT NULLREGION = 1;

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <memory>
 
+#include "platform/machine/painting.h"
 #include "platform/window.h"
 
 namespace qv::platform::win {
@@ -51,13 +52,20 @@ class Driver {
   virtual void screenChanged(ModalRun& run);
   // The modal dialog ended with run.result and is about to be destroyed.
   virtual void modalEnded(ModalRun& run);
+  // A line of text PrintWindow drew into `dc`, in the coordinates of the
+  // context that drew it, handed on after the window is printed: the text
+  // output a display driver sees.
+  virtual void textOut(HDC dc, const gdi::DrawnText& text);
 };
 
 // Installs `d` (null: the null driver) and returns the one it replaces.
 Driver* setDriver(Driver* d);
 Driver& driver();
 
-// The dialog's change is taken: it shows as drawn until it changes again.
-void takeChange(HWND dialog);
+// A top-level window's change is taken: it shows as drawn until it changes
+// again. PrintWindow takes the change of the window it prints.
+void takeChange(HWND window);
+// Whether a top-level window changed since its change was last taken.
+bool anyWindowChanged();
 
 }  // namespace qv::platform::win

@@ -787,6 +787,11 @@ BOOL RedrawWindow(HWND window, const RECT* rect, void* region, UINT flags);
 HDC GetDC(HWND window);
 HDC GetWindowDC(HWND window);
 INT ReleaseDC(HWND window, HDC dc);
+// Paints a top-level window whole (frame, caption, what it and its visible
+// children paint) into the context with its window rectangle's top-left at
+// the context's (0, 0), and takes its change; a hidden window paints
+// nothing. The texts drawn reach the driver (user_driver.h). Flags: 0.
+BOOL PrintWindow(HWND window, HDC dc, UINT flags);
 
 // System metrics and colours.
 constexpr INT SM_CXSCREEN = 0;
@@ -909,6 +914,47 @@ constexpr INT VK_F4 = 0x73;
 // High bit: down now (the keys a script holds).
 SHORT GetKeyState(INT key);
 SHORT GetAsyncKeyState(INT key);
+
+// Synthesized input, as a person gives it with the mouse and the keyboard.
+constexpr DWORD INPUT_MOUSE = 0;
+constexpr DWORD INPUT_KEYBOARD = 1;
+constexpr DWORD MOUSEEVENTF_MOVE = 0x0001;
+constexpr DWORD MOUSEEVENTF_LEFTDOWN = 0x0002;
+constexpr DWORD MOUSEEVENTF_LEFTUP = 0x0004;
+constexpr DWORD MOUSEEVENTF_ABSOLUTE = 0x8000;
+constexpr DWORD KEYEVENTF_KEYUP = 0x0002;
+struct MOUSEINPUT {
+  LONG dx;
+  LONG dy;
+  DWORD mouseData;
+  DWORD dwFlags;
+  DWORD time;
+  ULONG_PTR dwExtraInfo;
+};
+struct KEYBDINPUT {
+  WORD wVk;
+  WORD wScan;
+  DWORD dwFlags;
+  DWORD time;
+  ULONG_PTR dwExtraInfo;
+};
+struct INPUT {
+  DWORD type;
+  union {
+    MOUSEINPUT mi;
+    KEYBDINPUT ki;
+  };
+};
+using LPINPUT = INPUT*;
+// Delivers the events in order: a move (relative, or with ABSOLUTE to
+// dx * screen width / 65536, dy likewise, past the screen's edge when
+// beyond 65535), then the left button's press or release where the mouse
+// is; a key's press or release to the focus, else the active window. Alt
+// (VK_MENU) only changes the key state: keys pressed while it is down come
+// as system keys. The events delivered; an event of another kind or with
+// other flags stops the rest (ERROR_INVALID_PARAMETER), as does a `size`
+// that is not sizeof(INPUT).
+UINT SendInput(UINT count, LPINPUT inputs, INT size);
 // Dialog codes (WM_GETDLGCODE).
 constexpr LRESULT DLGC_WANTARROWS = 0x0001;
 constexpr LRESULT DLGC_WANTTAB = 0x0002;

@@ -5,10 +5,9 @@
 # Usage: dialog_host_public_headers.sh PLATFORM_SOURCE_DIR
 set -eu
 src=$1
-# Read by the host still, each until a public call gives what it reads:
-# the pictures and their change marks (a window composed whole with the
-# texts it drew), the hover a click waits for, and the input a script gives.
-still="user32/composition.h gdi32/gdi_objects.h user32/window_table.h"
+# Read by the host still, each until a public call gives what it reads
+# (none now: a header added here must leave again).
+still=""
 
 inside=$(grep -HnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*[<"]' "$src"/dialog_host/*.cpp "$src"/dialog_host/*.h |
   while IFS= read -r line; do

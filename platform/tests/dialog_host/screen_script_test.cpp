@@ -14,10 +14,14 @@
 
 #include "platform/gdi.h"
 #include "platform/commctrl.h"
+#include "platform/dialogs.h"
+#include "platform/machine/clock.h"
 #include "platform/machine/dialog_host.h"
 #include "platform/machine/test_machine.h"
 #include "platform/registry.h"
 #include "platform/spooler.h"
+#include "platform/sync.h"
+#include "platform/user_driver.h"
 #include "platform/window.h"
 
 namespace screen_script_test {
@@ -268,6 +272,83 @@ TEST(ScreenScript, ABoxRunByTheProgramsLoopOverItsDisabledPageIsMet) {
       EXPECT_NE(faults[0].find("in vain"), std::string::npos) << faults[0];
     }
   }
+}
+
+// A box with no owner is modal only by the dialog manager's loop: a
+// script's box wait meets it while MessageBox runs it, and never meets such
+// a box that a program merely shows.
+TEST(ScreenScript, ABoxWithNoOwnerIsMetOnlyWhileTheModalLoopRunsIt) {
+  {
+    SCOPED_TRACE("run by MessageBox");
+    ScopedMachine machine;
+    std::vector<std::string> faults;
+    DialogScript script([&](const std::string& m) { faults.push_back(m); });
+    script.on(0, {Action::waitBox(u"Really quit", 10000), Action::press(IDOK)});
+    EXPECT_EQ(MessageBoxW(nullptr, u"Really quit?", u"Question", MB_OKCANCEL), IDOK);
+    EXPECT_TRUE(faults.empty()) << faults.front();
+    EXPECT_EQ(script.remaining(), 0u);
+  }
+  {
+    SCOPED_TRACE("shown by the program");
+    ScopedMachine machine;
+    ASSERT_NE(registerFrame("QvStory Lone"), 0);
+    std::vector<std::string> faults;
+    DialogScript script([&](const std::string& m) { faults.push_back(m); });
+    script.on(0, {Action::waitBox(u"Really quit", 50)});
+    HWND frame = CreateWindowExA(0, "QvStory Lone", "Frame", WS_CAPTION | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr,
+                                 nullptr, nullptr);
+    ASSERT_NE(frame, nullptr);
+    HWND box = CreateWindowExA(0, "#32770", "Question", WS_POPUP | WS_CAPTION | WS_VISIBLE, 50, 50, 200, 100, nullptr,
+                               nullptr, nullptr, nullptr);
+    ASSERT_NE(box, nullptr);
+    CreateWindowExA(0, "Static", "Really quit?", WS_CHILD | WS_VISIBLE, 10, 10, 150, 20, box, nullptr, nullptr, nullptr);
+    SetTimer(frame, 1, 1, nullptr);
+    MSG m;
+    while (faults.empty() && GetMessageA(&m, nullptr, 0, 0) > 0) DispatchMessageA(&m);
+    KillTimer(frame, 1);
+    DestroyWindow(box);
+    DestroyWindow(frame);
+    // The frame's quit message is for no later loop.
+    while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+    }
+    ASSERT_EQ(faults.size(), 1u);
+    EXPECT_NE(faults[0].find("in vain"), std::string::npos) << faults[0];
+  }
+}
+
+// The grace a used-up script has while the program still waits is its
+// own: a later script, or an action added, starts it anew; once it is over
+// the script fails and the program is told to quit. The idle turns are
+// taken as GetMessage takes them, on a fast clock.
+TEST(ScreenScript, AUsedUpScriptsGraceIsItsOwn) {
+  ScopedMachine machine;
+  const double speed = clock::speed();
+  ASSERT_TRUE(clock::setSpeed(50));
+  const auto letGracePass = [] {
+    const clock::Timeout pastGrace(20000);
+    while (!pastGrace.expired()) Sleep(10);
+  };
+  std::vector<std::string> faults;
+  {
+    DialogScript first([&](const std::string& m) { faults.push_back(m); });
+    EXPECT_FALSE(win::driver().idleTurn());
+    letGracePass();
+  }
+  DialogScript script([&](const std::string& m) { faults.push_back(m); });
+  EXPECT_FALSE(win::driver().idleTurn()) << "a later script's grace starts with it";
+  letGracePass();
+  script.on(0, {Action::inspect([](const DialogView&) {})});
+  EXPECT_TRUE(win::driver().idleTurn()) << "the action taken";
+  EXPECT_FALSE(win::driver().idleTurn()) << "an action added starts the grace anew";
+  EXPECT_TRUE(faults.empty()) << faults.front();
+  letGracePass();
+  EXPECT_TRUE(win::driver().idleTurn());
+  clock::setSpeed(speed);
+  ASSERT_EQ(faults.size(), 1u);
+  EXPECT_NE(faults[0].find("used up"), std::string::npos) << faults[0];
+  MSG m{};
+  EXPECT_TRUE(PeekMessageA(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(m.wParam, 1u);
 }
 
 // A list's rows are no windows: the tree shows them under the list. A

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/gdi.h"
 #include "platform/lasterror.h"
@@ -154,6 +155,51 @@ TEST(Drawing, MaskedBlitsCopyWhereTheMaskIsSetAndCanBeMissing) {
   gdi::setMaskBltMissing(false);
   DeleteObject(mask);
   DeleteObject(blue);
+}
+
+// A bitmap read back as 32-bit rows in either order, and what a viewport
+// origin moves: a fill lands at the origin plus its own coordinates.
+TEST(Drawing, BitmapRowsReadBackInEitherOrderAfterAViewportMove) {
+  ScopedMachine machine;
+  Canvas c(3, 2);
+  ASSERT_TRUE(SetViewportOrgEx(c.dc, 2, 1, nullptr));
+  const RECT dot{0, 0, 1, 1};
+  HBRUSH red = CreateSolidBrush(RGB(200, 10, 20));
+  FillRect(c.dc, &dot, red);
+  DeleteObject(red);
+  POINT was{};
+  ASSERT_TRUE(SetViewportOrgEx(c.dc, 0, 0, &was));
+  EXPECT_EQ(was.x, 2);
+  EXPECT_EQ(was.y, 1);
+  EXPECT_EQ(GetPixel(c.dc, 2, 1), RGB(200, 10, 20));
+
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  std::vector<RGBQUAD> rows(6);
+  EXPECT_EQ(GetDIBits(c.dc, c.bitmap, 0, 2, rows.data(), &info, DIB_RGB_COLORS), 0) << "selected into a context";
+  SelectObject(c.dc, c.old);
+  ASSERT_EQ(GetDIBits(c.dc, c.bitmap, 0, 2, nullptr, &info, DIB_RGB_COLORS), 2) << "the header filled in";
+  EXPECT_EQ(info.bmiHeader.biWidth, 3);
+  EXPECT_EQ(info.bmiHeader.biBitCount, 32);
+  EXPECT_EQ(info.bmiHeader.biSizeImage, 24u);
+  struct Order {
+    const char* name;
+    LONG height;
+    size_t redAt;  // the quad of the pixel at (2, 1)
+  };
+  for (const Order& o : {Order{"bottom row first", 2, 2}, Order{"top row first", -2, 5}}) {
+    SCOPED_TRACE(o.name);
+    info.bmiHeader.biHeight = o.height;
+    rows.assign(6, RGBQUAD{1, 1, 1, 1});
+    ASSERT_EQ(GetDIBits(c.dc, c.bitmap, 0, 2, rows.data(), &info, DIB_RGB_COLORS), 2);
+    for (size_t k = 0; k < rows.size(); ++k) {
+      const RGBQUAD want = k == o.redAt ? RGBQUAD{20, 10, 200, 0} : RGBQUAD{255, 255, 255, 0};
+      EXPECT_EQ(std::memcmp(&rows[k], &want, sizeof want), 0) << k;
+    }
+  }
+  info.bmiHeader.biBitCount = 24;
+  EXPECT_EQ(GetDIBits(c.dc, c.bitmap, 0, 2, rows.data(), &info, DIB_RGB_COLORS), 0) << "only 32-bit rows";
+  c.old = SelectObject(c.dc, c.bitmap);
 }
 
 TEST(Drawing, GradientsComeFromMsimg32AndRunFromTheFirstColourToTheLast) {

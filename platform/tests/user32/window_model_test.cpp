@@ -3,12 +3,14 @@
 // z-order and activation, mouse input, FindWindow from another process.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <tuple>
 #include <vector>
 
 #include "platform/gdi.h"
+#include "platform/lasterror.h"
 #include "platform/machine/dialog_host.h"
 #include "rescomp/dialog_script.h"
 #include "rescomp/resource_encoders.h"
@@ -18,6 +20,7 @@
 #include "platform/sync.h"
 #include "platform/testing/switches.h"
 #include "platform/commctrl.h"
+#include "platform/user_driver.h"
 #include "platform/window.h"
 #include "tests/support/child_process.h"
 
@@ -510,6 +513,116 @@ TEST(WindowModel, ClicksNeedPressAndReleaseOverTheButtonAndHoverComesOnTheClock)
     if (m == WM_MOUSEHOVER || m == WM_MOUSELEAVE) tracking.push_back(m);
   EXPECT_EQ(tracking, (std::vector<UINT>{WM_MOUSEHOVER, WM_MOUSELEAVE}));
   journal = nullptr;
+  DestroyWindow(frame);
+  drain();
+}
+
+// Synthesized input comes as a person's: an absolute move with the left
+// button clicks the button there, keys go to the focus (as system keys
+// while Alt is down), and an event of a kind not delivered stops the rest.
+TEST(WindowModel, SendInputClicksAtAnAbsolutePointAndKeysGoToTheFocus) {
+  ScopedMachine machine;
+  ASSERT_NE(registerFrame("QvFrame Input"), 0);
+  Journal seen;
+  HWND frame = CreateWindowExA(0, "QvFrame Input", "Input", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, nullptr,
+                               nullptr, nullptr);
+  HWND button = CreateWindowExA(0, "Button", "Go", WS_CHILD | WS_VISIBLE | WS_TABSTOP, 10, 10, 80, 24, frame,
+                                reinterpret_cast<HMENU>(7), nullptr, nullptr);
+  ASSERT_NE(button, nullptr);
+  const auto normal = [](LONG v, INT span) { return static_cast<LONG>((int64_t{v} * 65536 + span - 1) / span); };
+  INPUT click[2] = {};
+  for (INPUT& in : click) {
+    in.type = INPUT_MOUSE;
+    in.mi.dx = normal(50, GetSystemMetrics(SM_CXSCREEN));
+    in.mi.dy = normal(22, GetSystemMetrics(SM_CYSCREEN));
+  }
+  click[0].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_LEFTDOWN;
+  click[1].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE | MOUSEEVENTF_LEFTUP;
+  ASSERT_EQ(SendInput(2, click, sizeof(INPUT)), 2u);
+  drain();
+  POINT at{};
+  GetCursorPos(&at);
+  EXPECT_EQ(at.x, 50);
+  EXPECT_EQ(at.y, 22);
+  EXPECT_EQ(seen.commands, (std::vector<WPARAM>{MAKEWPARAM(7, BN_CLICKED)}));
+  EXPECT_EQ(GetFocus(), button);
+
+  const auto key = [](WORD vk, DWORD flags) {
+    INPUT in{};
+    in.type = INPUT_KEYBOARD;
+    in.ki.wVk = vk;
+    in.ki.dwFlags = flags;
+    return in;
+  };
+  INPUT space[2] = {key(VK_SPACE, 0), key(VK_SPACE, KEYEVENTF_KEYUP)};
+  ASSERT_EQ(SendInput(2, space, sizeof(INPUT)), 2u);
+  drain();
+  EXPECT_EQ(seen.commands.size(), 2u) << "the focused button pressed by its key";
+
+  SetFocus(frame);
+  seen.messages.clear();
+  INPUT altA[4] = {key(VK_MENU, 0), key('A', 0), key('A', KEYEVENTF_KEYUP), key(VK_MENU, KEYEVENTF_KEYUP)};
+  ASSERT_EQ(SendInput(4, altA, sizeof(INPUT)), 4u);
+  drain();
+  std::vector<UINT> keys;
+  for (UINT m : seen.messages)
+    if (m == WM_KEYDOWN || m == WM_KEYUP || m == WM_SYSKEYDOWN || m == WM_SYSKEYUP) keys.push_back(m);
+  EXPECT_EQ(keys, (std::vector<UINT>{WM_SYSKEYDOWN, WM_SYSKEYUP}));
+  EXPECT_EQ(GetKeyState(VK_MENU), 0);
+
+  INPUT stops[2] = {key(VK_SPACE, 0), key(VK_SPACE, KEYEVENTF_KEYUP)};
+  stops[1].type = 2;  // a hardware event
+  EXPECT_EQ(SendInput(2, stops, sizeof(INPUT)), 1u);
+  EXPECT_EQ(GetLastError(), ERROR_INVALID_PARAMETER);
+  EXPECT_EQ(SendInput(1, stops, sizeof(INPUT) - 1), 0u);
+  INPUT released = key(VK_SPACE, KEYEVENTF_KEYUP);
+  SendInput(1, &released, sizeof(INPUT));
+  DestroyWindow(frame);
+  drain();
+}
+
+// PrintWindow paints a top-level window whole where the context's viewport
+// puts it, hands the driver the texts drawn and takes the window's change.
+TEST(WindowModel, PrintWindowPaintsAWindowWholeAndHandsTheDriverItsTexts) {
+  ScopedMachine machine;
+  struct TextDriver : win::Driver {
+    HDC dc = nullptr;
+    std::vector<gdi::DrawnText> texts;
+    void textOut(HDC d, const gdi::DrawnText& t) override {
+      if (d == dc) texts.push_back(t);
+    }
+  } driver;
+  win::Driver* installed = win::setDriver(&driver);
+  ASSERT_NE(registerFrame("QvFrame Print"), 0);
+  HWND frame = CreateWindowExA(0, "QvFrame Print", "Print", WS_CAPTION | WS_VISIBLE, 100, 100, 200, 120, nullptr,
+                               nullptr, nullptr, nullptr);
+  HWND label = CreateWindowExA(0, "Static", "Hello", WS_CHILD | WS_VISIBLE, 10, 10, 80, 20, frame,
+                               reinterpret_cast<HMENU>(9), nullptr, nullptr);
+  ASSERT_NE(label, nullptr);
+  driver.dc = CreateCompatibleDC(nullptr);
+  HBITMAP bitmap = CreateBitmap(220, 140, 1, 32, nullptr);
+  HGDIOBJ old = SelectObject(driver.dc, bitmap);
+  const RECT all{0, 0, 220, 140};
+  FillRect(driver.dc, &all, static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH)));
+  SetViewportOrgEx(driver.dc, 20, 20, nullptr);
+  EXPECT_TRUE(win::anyWindowChanged());
+  ASSERT_TRUE(PrintWindow(frame, driver.dc, 0));
+  EXPECT_FALSE(win::anyWindowChanged());
+  SetViewportOrgEx(driver.dc, 0, 0, nullptr);
+  EXPECT_EQ(GetPixel(driver.dc, 10, 10), RGB(255, 255, 255)) << "outside the window";
+  EXPECT_EQ(GetPixel(driver.dc, 200, 30), GetSysColor(COLOR_ACTIVECAPTION)) << "its caption bar";
+  const auto drawn = [&](const std::u16string& text, INT id) {
+    return std::any_of(driver.texts.begin(), driver.texts.end(),
+                       [&](const gdi::DrawnText& t) { return t.text == text && t.controlId == id; });
+  };
+  EXPECT_TRUE(drawn(u"Print", 0));
+  EXPECT_TRUE(drawn(u"Hello", 9));
+  EXPECT_FALSE(PrintWindow(label, driver.dc, 0)) << "a child is printed with its window";
+  EXPECT_FALSE(PrintWindow(frame, driver.dc, 1));
+  win::setDriver(installed);
+  SelectObject(driver.dc, old);
+  DeleteObject(bitmap);
+  DeleteDC(driver.dc);
   DestroyWindow(frame);
   drain();
 }
