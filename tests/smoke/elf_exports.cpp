@@ -4,15 +4,17 @@
 
 #include <cstring>
 #include <fstream>
-#include <iterator>
 #include <vector>
 
 namespace qv::smoke {
 
 std::optional<std::set<std::string>> definedDynamicSymbols(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  // Read in one call: a sanitizer build's modules are tens of megabytes, too
+  // many to take a character at a time.
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return std::nullopt;
-  std::vector<char> file((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  std::vector<char> file(static_cast<size_t>(in.tellg()));
+  if (!in.seekg(0).read(file.data(), static_cast<std::streamsize>(file.size()))) return std::nullopt;
   auto fits = [&](uint64_t off, uint64_t len) { return off <= file.size() && len <= file.size() - off; };
   if (!fits(0, sizeof(Elf64_Ehdr))) return std::nullopt;
   Elf64_Ehdr eh;
