@@ -100,6 +100,21 @@ uint32_t roundedRatio(uint64_t a, uint64_t b, uint64_t c) {  // round(a * b / c)
   return static_cast<uint32_t>(std::max<uint64_t>(1, (a * b + c / 2) / c));
 }
 
+// One destination pixel from its first source pixel and its taps' weights,
+// 8 fraction bits kept.
+inline void blendTaps(const uint8_t* p, const uint32_t* w, uint32_t taps, uint16_t* out) {
+  constexpr uint32_t kHalf = 1u << (kAcrossShift - 1);
+  uint32_t r = kHalf, g = kHalf, b = kHalf;
+  for (uint32_t k = 0; k < taps; ++k) {
+    r += w[k] * p[3 * k];
+    g += w[k] * p[3 * k + 1];
+    b += w[k] * p[3 * k + 2];
+  }
+  out[0] = static_cast<uint16_t>(r >> kAcrossShift);
+  out[1] = static_cast<uint16_t>(g >> kAcrossShift);
+  out[2] = static_cast<uint16_t>(b >> kAcrossShift);
+}
+
 // Each 128-bit half holds one destination: its first source pixel's 16
 // bytes, from which a byte shuffle takes tap k's red, green and blue into
 // 32-bit lanes, and its Width weights, of which a lane permutation spreads
@@ -145,19 +160,7 @@ template <uint32_t Width>
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(values));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 3), _mm256_extracti128_si256(values, 1));
   }
-  for (; x < destWidth; ++x, out += 3) {
-    const uint8_t* p = source + size_t{first[x]} * 3;
-    const uint32_t* w = weights + size_t{x} * Width;
-    uint32_t r = kHalf, g = kHalf, b = kHalf;
-    for (uint32_t k = 0; k < Width; ++k) {
-      r += w[k] * p[3 * k];
-      g += w[k] * p[3 * k + 1];
-      b += w[k] * p[3 * k + 2];
-    }
-    out[0] = static_cast<uint16_t>(r >> kAcrossShift);
-    out[1] = static_cast<uint16_t>(g >> kAcrossShift);
-    out[2] = static_cast<uint16_t>(b >> kAcrossShift);
-  }
+  for (; x < destWidth; ++x, out += 3) blendTaps(source + size_t{first[x]} * 3, weights + size_t{x} * Width, Width, out);
 }
 
 }  // namespace
@@ -298,22 +301,10 @@ void PageCanvas::scaleAcrossReducing(const uint8_t* source, const PageCanvas& ca
 
 template <uint32_t Width>
 void PageCanvas::scaleAcross(const uint8_t* source, const PageCanvas& canvas, uint16_t* out) {
-  constexpr uint32_t kHalf = 1u << (kAcrossShift - 1);
   const Taps& taps = canvas.columns_;
-  const uint32_t destWidth = canvas.scaledWidth_;
   const uint32_t* w = taps.weights.data();
-  for (uint32_t x = 0; x < destWidth; ++x, w += Width, out += 3) {
-    const uint8_t* p = source + size_t{taps.first[x]} * 3;
-    uint32_t r = kHalf, g = kHalf, b = kHalf;
-    for (uint32_t k = 0; k < Width; ++k) {
-      r += w[k] * p[3 * k];
-      g += w[k] * p[3 * k + 1];
-      b += w[k] * p[3 * k + 2];
-    }
-    out[0] = static_cast<uint16_t>(r >> kAcrossShift);
-    out[1] = static_cast<uint16_t>(g >> kAcrossShift);
-    out[2] = static_cast<uint16_t>(b >> kAcrossShift);
-  }
+  for (uint32_t x = 0; x < canvas.scaledWidth_; ++x, w += Width, out += 3)
+    blendTaps(source + size_t{taps.first[x]} * 3, w, Width, out);
 }
 
 template <uint32_t Width>
@@ -322,22 +313,9 @@ void PageCanvas::scaleAcrossPairs(const uint8_t* source, const PageCanvas& canva
 }
 
 void PageCanvas::scaleAcrossAnyWidth(const uint8_t* source, const PageCanvas& canvas, uint16_t* out) {
-  constexpr uint32_t kHalf = 1u << (kAcrossShift - 1);
   const Taps& taps = canvas.columns_;
-  const uint32_t destWidth = canvas.scaledWidth_;
-  for (uint32_t x = 0; x < destWidth; ++x, out += 3) {
-    const uint8_t* p = source + size_t{taps.first[x]} * 3;
-    const uint32_t* w = taps.weights.data() + size_t{x} * taps.width;
-    uint32_t r = kHalf, g = kHalf, b = kHalf;
-    for (uint32_t k = 0; k < taps.count[x]; ++k) {
-      r += w[k] * p[3 * k];
-      g += w[k] * p[3 * k + 1];
-      b += w[k] * p[3 * k + 2];
-    }
-    out[0] = static_cast<uint16_t>(r >> kAcrossShift);
-    out[1] = static_cast<uint16_t>(g >> kAcrossShift);
-    out[2] = static_cast<uint16_t>(b >> kAcrossShift);
-  }
+  for (uint32_t x = 0; x < canvas.scaledWidth_; ++x, out += 3)
+    blendTaps(source + size_t{taps.first[x]} * 3, taps.weights.data() + size_t{x} * taps.width, taps.count[x], out);
 }
 
 Status PageCanvas::scaledSourceRow(uint32_t sourceRow, const uint16_t*& values) {
