@@ -160,7 +160,8 @@ template <uint32_t Width>
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(values));
     _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 3), _mm256_extracti128_si256(values, 1));
   }
-  for (; x < destWidth; ++x, out += 3) blendTaps(source + size_t{first[x]} * 3, weights + size_t{x} * Width, Width, out);
+  for (; x < destWidth; ++x, out += 3)
+    blendTaps(source + size_t{first[x]} * 3, weights + size_t{x} * Width, Width, out);
 }
 
 }  // namespace
