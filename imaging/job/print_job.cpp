@@ -13,6 +13,12 @@ namespace {
 
 LONG stamp() { return static_cast<LONG>(std::clock()); }
 
+// The processor clock costs a system call; a band comes with every scan
+// line, so one whose trace is off leaves it unread.
+LONG stampIfTraced(const Trace_Monitor_Base* monitor) {
+  return monitor != nullptr && monitor->Is_Enabled() ? stamp() : 0;
+}
+
 // The job's trace, written after the call's work so that the sections of the
 // settings it changes come first; a null or disabled monitor writes nothing.
 class Job_Trace {
@@ -94,7 +100,7 @@ StartPageResult Print_Job::Start_Page(DWORD jobId, DWORD documentType, DWORD alg
 
 SendBandResult Print_Job::Send_Band(DWORD jobId, Band_Image& image, DWORD x, DWORD y) {
   using R = SendBandResult;
-  const LONG start = stamp();
+  const LONG start = stampIfTraced(printer_.Api_Trace());
   R result = R::Sent;
   if (jobId != counter_) {
     result = R::WrongJobId;

@@ -1,6 +1,7 @@
 #include "page_canvas.h"
 
 #include <emmintrin.h>  // SSE2 is part of every x86-64 processor
+#include <immintrin.h>
 
 #include <algorithm>
 #include <cassert>
@@ -19,6 +20,14 @@ constexpr uint32_t kWeightBits = 16;
 constexpr uint32_t kWeightOne = 1u << kWeightBits;
 constexpr uint32_t kAcrossShift = 8;
 constexpr uint32_t kDownShift = kWeightBits + kWeightBits - kAcrossShift;
+// The pair kernel reads a destination's taps as one 16-byte load from its
+// first source pixel, which may reach past the guard pixels.
+constexpr size_t kLoadSlack = 16;
+
+bool hasAvx2() {
+  static const bool avx2 = __builtin_cpu_supports("avx2");
+  return avx2;
+}
 
 // A row of one tap down: each value rounded to its byte.
 void downOne(const uint16_t* a, uint8_t* out, size_t n, bool fast) {
@@ -38,11 +47,37 @@ void downOne(const uint16_t* a, uint8_t* out, size_t n, bool fast) {
   for (; i < n; ++i) out[i] = static_cast<uint8_t>((a[i] + kHalf) >> kAcrossShift);
 }
 
+// downTwo's vector steps, sixteen values a step; returns the values done.
+// The halves of a 256-bit vector unpack and pack apart, so the eight bytes
+// each half makes are brought together at the end.
+[[gnu::target("avx2")]] size_t downTwoAvx2(const uint16_t* a, const uint16_t* b, uint32_t wa, uint32_t wb,
+                                           uint8_t* out, size_t n) {
+  constexpr uint32_t kHalfDown = 1u << (kDownShift - 1);
+  const __m256i va = _mm256_set1_epi16(static_cast<int16_t>(wa)), vb = _mm256_set1_epi16(static_cast<int16_t>(wb));
+  const __m256i half = _mm256_set1_epi32(static_cast<int32_t>(kHalfDown));
+  size_t i = 0;
+  for (; i + 16 <= n; i += 16) {
+    const __m256i x = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + i));
+    const __m256i y = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + i));
+    const __m256i xl = _mm256_mullo_epi16(x, va), xh = _mm256_mulhi_epu16(x, va);
+    const __m256i yl = _mm256_mullo_epi16(y, vb), yh = _mm256_mulhi_epu16(y, vb);
+    const __m256i low =
+        _mm256_add_epi32(_mm256_add_epi32(_mm256_unpacklo_epi16(xl, xh), _mm256_unpacklo_epi16(yl, yh)), half);
+    const __m256i high =
+        _mm256_add_epi32(_mm256_add_epi32(_mm256_unpackhi_epi16(xl, xh), _mm256_unpackhi_epi16(yl, yh)), half);
+    const __m256i words = _mm256_packs_epi32(_mm256_srli_epi32(low, kDownShift), _mm256_srli_epi32(high, kDownShift));
+    const __m256i bytes = _mm256_permute4x64_epi64(_mm256_packus_epi16(words, words), 0x08);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i), _mm256_castsi256_si128(bytes));
+  }
+  return i;
+}
+
 // A row of two taps down, weights wa and wb (summing to one).
 void downTwo(const uint16_t* a, const uint16_t* b, uint32_t wa, uint32_t wb, uint8_t* out, size_t n, bool fast) {
   constexpr uint32_t kHalfDown = 1u << (kDownShift - 1);
   size_t i = 0;
   if (fast && wa < kWeightOne && wb < kWeightOne) {
+    if (hasAvx2()) i = downTwoAvx2(a, b, wa, wb, out, n);
     // 16 x 16-bit products whole from their low and high halves; the sum
     // is below 2^32, as in the plain form.
     const __m128i va = _mm_set1_epi16(static_cast<int16_t>(wa)), vb = _mm_set1_epi16(static_cast<int16_t>(wb));
@@ -63,6 +98,70 @@ void downTwo(const uint16_t* a, const uint16_t* b, uint32_t wa, uint32_t wb, uin
 
 uint32_t roundedRatio(uint64_t a, uint64_t b, uint64_t c) {  // round(a * b / c), at least 1
   return static_cast<uint32_t>(std::max<uint64_t>(1, (a * b + c / 2) / c));
+}
+
+// One destination pixel from its first source pixel and its taps' weights,
+// 8 fraction bits kept.
+inline void blendTaps(const uint8_t* p, const uint32_t* w, uint32_t taps, uint16_t* out) {
+  constexpr uint32_t kHalf = 1u << (kAcrossShift - 1);
+  uint32_t r = kHalf, g = kHalf, b = kHalf;
+  for (uint32_t k = 0; k < taps; ++k) {
+    r += w[k] * p[3 * k];
+    g += w[k] * p[3 * k + 1];
+    b += w[k] * p[3 * k + 2];
+  }
+  out[0] = static_cast<uint16_t>(r >> kAcrossShift);
+  out[1] = static_cast<uint16_t>(g >> kAcrossShift);
+  out[2] = static_cast<uint16_t>(b >> kAcrossShift);
+}
+
+// Each 128-bit half holds one destination: its first source pixel's 16
+// bytes, from which a byte shuffle takes tap k's red, green and blue into
+// 32-bit lanes, and its Width weights, of which a lane permutation spreads
+// tap k's over those lanes. The sums are the taps' own, in 32 bits, so the
+// bytes are the plain kernel's.
+template <uint32_t Width>
+[[gnu::target("avx2")]] void acrossPairs(const uint8_t* source, const uint32_t* first, const uint32_t* weights,
+                                         uint32_t destWidth, uint16_t* out) {
+  static_assert(Width >= 2 && Width <= 4, "a pair's weights fill at most one vector");
+  constexpr uint32_t kHalf = 1u << (kAcrossShift - 1);
+  constexpr char kNone = -128;  // a shuffle index that yields 0
+  __m256i pick[Width], spread[Width];
+  for (uint32_t k = 0; k < Width; ++k) {
+    const char b = static_cast<char>(3 * k);
+    const __m128i lane = _mm_setr_epi8(b, kNone, kNone, kNone, static_cast<char>(b + 1), kNone, kNone, kNone,
+                                       static_cast<char>(b + 2), kNone, kNone, kNone, kNone, kNone, kNone, kNone);
+    pick[k] = _mm256_broadcastsi128_si256(lane);
+    const int a = static_cast<int>(k), c = static_cast<int>(Width + k);
+    spread[k] = _mm256_setr_epi32(a, a, a, a, c, c, c, c);
+  }
+  const __m256i half = _mm256_set1_epi32(static_cast<int>(kHalf));
+  uint32_t x = 0;
+  // A pair's stores write one value past its second destination, and its
+  // weight load reaches into the next pair's: both stay inside while a
+  // destination follows the pair.
+  for (; x + 2 < destWidth; x += 2, out += 6) {
+    const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + size_t{first[x]} * 3));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(source + size_t{first[x + 1]} * 3));
+    const __m256i bytes = _mm256_inserti128_si256(_mm256_castsi128_si256(a), b, 1);
+    const uint32_t* w = weights + size_t{x} * Width;
+    __m256i wv;
+    if constexpr (Width == 2)
+      wv = _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(w)));
+    else
+      wv = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(w));
+    __m256i sum = half;
+#pragma GCC unroll 4
+    for (uint32_t k = 0; k < Width; ++k)
+      sum = _mm256_add_epi32(sum, _mm256_mullo_epi32(_mm256_shuffle_epi8(bytes, pick[k]),
+                                                     _mm256_permutevar8x32_epi32(wv, spread[k])));
+    // At most 255 * 2^8 after the shift: the saturating pack is exact.
+    const __m256i values = _mm256_packus_epi32(_mm256_srli_epi32(sum, kAcrossShift), sum);
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out), _mm256_castsi256_si128(values));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + 3), _mm256_extracti128_si256(values, 1));
+  }
+  for (; x < destWidth; ++x, out += 3)
+    blendTaps(source + size_t{first[x]} * 3, weights + size_t{x} * Width, Width, out);
 }
 
 }  // namespace
@@ -94,10 +193,18 @@ void PageCanvas::place(uint32_t imageWidth, uint32_t imageHeight, KernelPath pat
   columns_ = taps(imageWidth, scaledWidth_);
   rows_ = taps(imageHeight, scaledHeight_);
   // Guard pixels for the padded taps of the last columns.
-  raw_.resize((size_t{imageWidth} + columns_.width) * 3);
+  raw_.resize((size_t{imageWidth} + columns_.width) * 3 + kLoadSlack);
   accumulator_.resize(size_t{scaledWidth_} * 3);
   if (path == KernelPath::Reference) {
     across_ = &scaleAcrossAnyWidth;
+    return;
+  }
+  if (hasAvx2() && columns_.width >= 2 && columns_.width <= 4) {
+    switch (columns_.width) {
+      case 2: across_ = &scaleAcrossPairs<2>; break;
+      case 3: across_ = &scaleAcrossPairs<3>; break;
+      default: across_ = &scaleAcrossPairs<4>; break;
+    }
     return;
   }
   if (imageWidth >= scaledWidth_) {
@@ -195,41 +302,21 @@ void PageCanvas::scaleAcrossReducing(const uint8_t* source, const PageCanvas& ca
 
 template <uint32_t Width>
 void PageCanvas::scaleAcross(const uint8_t* source, const PageCanvas& canvas, uint16_t* out) {
-  constexpr uint32_t kHalf = 1u << (kAcrossShift - 1);
   const Taps& taps = canvas.columns_;
-  const uint32_t destWidth = canvas.scaledWidth_;
   const uint32_t* w = taps.weights.data();
-  for (uint32_t x = 0; x < destWidth; ++x, w += Width, out += 3) {
-    const uint8_t* p = source + size_t{taps.first[x]} * 3;
-    uint32_t r = kHalf, g = kHalf, b = kHalf;
-    for (uint32_t k = 0; k < Width; ++k) {
-      r += w[k] * p[3 * k];
-      g += w[k] * p[3 * k + 1];
-      b += w[k] * p[3 * k + 2];
-    }
-    out[0] = static_cast<uint16_t>(r >> kAcrossShift);
-    out[1] = static_cast<uint16_t>(g >> kAcrossShift);
-    out[2] = static_cast<uint16_t>(b >> kAcrossShift);
-  }
+  for (uint32_t x = 0; x < canvas.scaledWidth_; ++x, w += Width, out += 3)
+    blendTaps(source + size_t{taps.first[x]} * 3, w, Width, out);
+}
+
+template <uint32_t Width>
+void PageCanvas::scaleAcrossPairs(const uint8_t* source, const PageCanvas& canvas, uint16_t* out) {
+  acrossPairs<Width>(source, canvas.columns_.first.data(), canvas.columns_.weights.data(), canvas.scaledWidth_, out);
 }
 
 void PageCanvas::scaleAcrossAnyWidth(const uint8_t* source, const PageCanvas& canvas, uint16_t* out) {
-  constexpr uint32_t kHalf = 1u << (kAcrossShift - 1);
   const Taps& taps = canvas.columns_;
-  const uint32_t destWidth = canvas.scaledWidth_;
-  for (uint32_t x = 0; x < destWidth; ++x, out += 3) {
-    const uint8_t* p = source + size_t{taps.first[x]} * 3;
-    const uint32_t* w = taps.weights.data() + size_t{x} * taps.width;
-    uint32_t r = kHalf, g = kHalf, b = kHalf;
-    for (uint32_t k = 0; k < taps.count[x]; ++k) {
-      r += w[k] * p[3 * k];
-      g += w[k] * p[3 * k + 1];
-      b += w[k] * p[3 * k + 2];
-    }
-    out[0] = static_cast<uint16_t>(r >> kAcrossShift);
-    out[1] = static_cast<uint16_t>(g >> kAcrossShift);
-    out[2] = static_cast<uint16_t>(b >> kAcrossShift);
-  }
+  for (uint32_t x = 0; x < canvas.scaledWidth_; ++x, out += 3)
+    blendTaps(source + size_t{taps.first[x]} * 3, taps.weights.data() + size_t{x} * taps.width, taps.count[x], out);
 }
 
 Status PageCanvas::scaledSourceRow(uint32_t sourceRow, const uint16_t*& values) {

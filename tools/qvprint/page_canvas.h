@@ -73,6 +73,10 @@ class PageCanvas {
   static void scaleAcross(const uint8_t* source, const PageCanvas& canvas, uint16_t* out);
   static void scaleAcrossAnyWidth(const uint8_t* source, const PageCanvas& canvas, uint16_t* out);
   static void scaleAcrossReducing(const uint8_t* source, const PageCanvas& canvas, uint16_t* out);
+  // Two destination pixels a vector step, one in each half; for tap counts
+  // of 2 to 4, on processors with AVX2.
+  template <uint32_t Width>
+  static void scaleAcrossPairs(const uint8_t* source, const PageCanvas& canvas, uint16_t* out);
 
   static Taps taps(uint32_t sourceSize, uint32_t destSize);
   static Spread spread(const Taps& taps, uint32_t sourceSize);

@@ -151,16 +151,19 @@ TEST(PageCanvas, FixedPointMatchesTheExactFilter) {
   }
 }
 
-// The fast kernels (the reducing walk, the fixed tap counts, the unscaled
-// read, the rows of one or two taps down) give the plain reference's bytes,
-// reducing by a little and by much, enlarging, and at the image's own size.
+// The fast kernels (the reducing walk, the fixed tap counts and their pairs
+// of destinations, the unscaled read, the rows of one or two taps down)
+// give the plain reference's bytes, reducing by a little and by much,
+// enlarging, and at the image's own size; odd and even widths, and rows of
+// more values than a vector step takes.
 TEST(PageCanvas, FastKernelsGiveTheReferencesBytes) {
   struct Size {
     uint32_t imageW, imageH, areaW, areaH;
   };
   const Size sizes[] = {{5100, 3, 4800, 3}, {97, 61, 13, 9}, {61, 7, 60, 7}, {640, 4, 17, 4},
                         {17, 5, 100, 9},    {7, 5, 31, 23},  {64, 48, 64, 48}, {255, 1, 7, 7},
-                        {5100, 66, 4900, 64}, {13, 40, 29, 97}};
+                        {5100, 66, 4900, 64}, {13, 40, 29, 97}, {5100, 13, 4752, 12}, {100, 3, 37, 2},
+                        {31, 2, 29, 2},       {3, 2, 2, 2},    {300, 2, 101, 2}};
   for (const Size& s : sizes) {
     SCOPED_TRACE(::testing::Message() << s.imageW << "x" << s.imageH << " on " << s.areaW << "x" << s.areaH);
     const RgbImage img = noise(s.imageW, s.imageH);
