@@ -2,9 +2,7 @@
 // held back between its connect and its line is served however fast the
 // machine's clock runs, and `ctl` says whether no printer listens, the
 // printer answered, or the exchange broke.
-#include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -24,6 +22,7 @@
 #include "printersim/control_line.h"
 #include "support/child_process.h"
 #include "support/clock_speed.h"
+#include "support/unix_socket.h"
 
 namespace qv::printersim {
 namespace {
@@ -31,6 +30,8 @@ namespace {
 namespace clk = qv::platform::clock;
 namespace sp = qv::platform::spooler;
 using qv::platform::testing::ChildProcess;
+using qv::platform::testing::connectTo;
+using qv::platform::testing::firstLine;
 using namespace std::chrono_literals;
 
 bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 60s) {
@@ -48,28 +49,6 @@ std::unique_ptr<ChildProcess> startPrinter(const std::string& root, const std::v
   EXPECT_TRUE(waitFor([] { return std::filesystem::exists(*sp::printerReadyPath(u"USB001")); }))
       << "qvprinter never became ready";
   return printer;
-}
-
-int connectTo(const std::string& path) {
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (path.size() >= sizeof addr.sun_path) return -1;
-  path.copy(addr.sun_path, path.size());
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
-// What came on `fd` up to its first newline, or until it ended or 30 s passed.
-std::string lineFrom(int fd) {
-  std::string got;
-  char c = 0;
-  pollfd p{fd, POLLIN, 0};
-  while (::poll(&p, 1, 30000) == 1 && ::recv(fd, &c, 1, 0) == 1 && c != '\n') got += c;
-  return got;
 }
 
 // A test's wait for the machine's clock to pass a client's deadline costs
@@ -92,7 +71,7 @@ TEST(QvprinterControl, AClientHeldBackWhileTheMachinesClockRanOnIsServed) {
   EXPECT_EQ(status(), "ok bytes 0 idle");
   EXPECT_EQ(status(), "ok bytes 0 idle");
   const bool sent = ::send(held, "status\n", 7, MSG_NOSIGNAL) == 7;
-  const std::string answer = sent ? lineFrom(held) : "";
+  const std::string answer = sent ? firstLine(held, 30000) : "";
   ::close(held);
   if (std::chrono::steady_clock::now() - began >= std::chrono::milliseconds(kControlLineMs))
     GTEST_SKIP() << "this test was held back past the guard's real time";

@@ -1,9 +1,7 @@
 // Windows, modal dialogs and their responders, painting and the clock,
 // through the platform's own calls on a module of dialog templates.
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/socket.h>
-#include <sys/un.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,6 +31,7 @@
 #include "platform/threads.h"
 #include "platform/window.h"
 #include "support/clock_speed.h"
+#include "support/unix_socket.h"
 
 namespace qv::platform::dialogs {
 namespace {
@@ -991,15 +990,6 @@ TEST(Clock, SpeedsUpSleepsTicksAndWaits) {
   EXPECT_GE(GetTickCount(), t1) << "changing the speed does not turn the clock back";
 }
 
-// What comes on `fd` up to its first newline, or until it ends or 30 s pass.
-std::string lineFrom(int fd) {
-  std::string got;
-  char c = 0;
-  pollfd p{fd, POLLIN, 0};
-  while (::poll(&p, 1, 30000) == 1 && ::recv(fd, &c, 1, 0) == 1 && c != '\n') got += c;
-  return got;
-}
-
 // The relay gives up a client that sends no dialog in time, and goes by
 // real time for it: a client held back while the machine's clock ran on
 // past that time is still answered.
@@ -1009,20 +999,14 @@ TEST(DialogRelay, AClientHeldBackWhileTheMachinesClockRanOnIsAnswered) {
   std::string why;
   const std::unique_ptr<DialogRelay> relay = DialogRelay::open(u"QV relay", std::string("12 press 1\n"), &why);
   ASSERT_TRUE(relay) << why;
-  const std::string path = relayPath(u"QV relay");
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  ASSERT_LT(path.size(), sizeof addr.sun_path);
-  path.copy(addr.sun_path, path.size());
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  ASSERT_GE(fd, 0);
   const auto began = std::chrono::steady_clock::now();
-  EXPECT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  EXPECT_EQ(lineFrom(fd), "by script");
+  const int fd = qv::platform::testing::connectTo(relayPath(u"QV relay"));
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(qv::platform::testing::firstLine(fd, 30000), "by script");
   Sleep(60000);
   const std::string dialog = "[dialog 12] Out of Paper\n.\n";
   const bool sent = ::send(fd, dialog.data(), dialog.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(dialog.size());
-  const std::string answer = sent ? lineFrom(fd) : "";
+  const std::string answer = sent ? qv::platform::testing::firstLine(fd, 30000) : "";
   ::close(fd);
   if (std::chrono::steady_clock::now() - began >= std::chrono::seconds(30))
     GTEST_SKIP() << "this test was held back past the relay's real time";
