@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
@@ -37,7 +38,10 @@ constexpr size_t kMaxBlock = 64 * 1024;
 // Dialogs served at once: a few may wait together; a connection past these
 // is closed unanswered, so that a flood of them costs no thread.
 constexpr size_t kMaxServed = 8;
-constexpr DWORD kFirstDialogMs = 30000;
+// A client's first dialog is due this long after it heard who answers, in
+// real time: a guard against a stalled client, which a machine clock sped up
+// for a test must not shorten.
+constexpr std::chrono::seconds kFirstDialogDue{30};
 
 // The relay answers the spooler's dialogs: its user is the one of the
 // spooler's ready file (this process's user while no spooler is ready).
@@ -102,11 +106,13 @@ struct DialogRelay::State {
   bool stopped() const { return stopping.load(); }
 
   // Waits for `fd` to be readable; false once stopping or past `until`.
-  bool readable(int fd, const clock::Timeout* until = nullptr) const {
+  bool readable(int fd, std::optional<clock::RealClock::time_point> until = std::nullopt) const {
     while (!stopped()) {
-      if (until && until->expired()) return false;
+      const clock::RealClock::time_point now = clock::RealClock::now();
+      if (until && now >= *until) return false;
       pollfd p[2] = {{fd, POLLIN, 0}, {stopPipe[0], POLLIN, 0}};
-      const int wait = until ? std::min(kPollMs, std::max(until->pollMilliseconds(), 0)) : kPollMs;
+      const auto left = until ? std::chrono::ceil<std::chrono::milliseconds>(*until - now).count() : kPollMs;
+      const int wait = static_cast<int>(std::min<int64_t>(kPollMs, left));
       if (::poll(p, 2, wait) > 0) return !(p[1].revents & POLLIN);
     }
     return false;
@@ -152,8 +158,8 @@ struct DialogRelay::State {
     std::string buffer;
     // A dialog host sends its dialog as soon as it hears who answers; a
     // client that sends none in time gives its place up.
-    std::optional<clock::Timeout> firstDue(std::in_place, kFirstDialogMs);
-    while (readable(conn, firstDue ? &*firstDue : nullptr)) {
+    std::optional<clock::RealClock::time_point> firstDue = clock::RealClock::now() + kFirstDialogDue;
+    while (readable(conn, firstDue)) {
       char chunk[4096];
       const ssize_t n = ::recv(conn, chunk, sizeof chunk, 0);
       if (n <= 0) break;

@@ -39,8 +39,8 @@
 // user, so that a test of any user can be a stranger to it); one host at a
 // time, the next taken once the first has gone, or once it sent nothing for
 // 2 s of the machine's clock outside a document while the next waits.
-// Control lines are read beside the data, each due within 2 s of
-// the machine's clock.
+// Control lines are read beside the data, each due within 2 s of real
+// time of its connection, however fast the machine's clock runs.
 //
 // Control commands: paper-out, load-paper, jam, clear, cover-open,
 // cover-close, cancel, failure, silent, talk, abort, disconnect, reconnect,
@@ -584,13 +584,18 @@ int runControl(const Options& o) {
   const auto path = sp::printerControlSocketPath(qv::platform::utf8ToUtf16(o.port));
   std::string line;
   for (const std::string& w : o.control) line += (line.empty() ? "" : " ") + w;
-  const std::optional<std::string> reply = path ? sim::exchangeControlLine(*path, line, kControlReplyMs) : std::nullopt;
-  if (!reply) {
-    std::fprintf(stderr, "qvprinter: no printer listens on port %s\n", o.port.c_str());
-    return 1;
+  const sim::ControlReply reply = path ? sim::exchangeControlLine(*path, line, kControlReplyMs) : sim::ControlReply{};
+  switch (reply.kind) {
+    case sim::ControlReply::Kind::NoPrinter:
+      std::fprintf(stderr, "qvprinter: no printer listens on port %s\n", o.port.c_str());
+      return 1;
+    case sim::ControlReply::Kind::Broken:
+      std::fprintf(stderr, "qvprinter: the printer on port %s gave no answer: %s\n", o.port.c_str(), reply.text.c_str());
+      return 1;
+    case sim::ControlReply::Kind::Answered: break;
   }
-  std::fputs(reply->c_str(), stdout);
-  return reply->rfind("ok", 0) == 0 ? 0 : 1;
+  std::printf("%s\n", reply.text.c_str());
+  return reply.text.rfind("ok", 0) == 0 ? 0 : 1;
 }
 
 class PrinterHost {
@@ -641,7 +646,7 @@ class PrinterHost {
       // its bytes were sent, so they are known to be here by then.
       if (n > 0) controls_.read(std::span(fds).subspan(3));
       if (fds[0].revents & POLLIN) acceptControl();
-      controls_.dropLate(qv::platform::clock::ticks());
+      controls_.dropLate(sim::ControlClients::clockMs());
       keepState();
     }
   }
@@ -873,7 +878,7 @@ class PrinterHost {
       ::close(fd);
       return;
     }
-    controls_.add(fd, qv::platform::clock::ticks());
+    controls_.add(fd, sim::ControlClients::clockMs());
   }
 
   sim::PrinterState& state_;

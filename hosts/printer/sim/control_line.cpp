@@ -6,33 +6,78 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 
 namespace qv::printersim {
+namespace {
 
-std::optional<std::string> exchangeControlLine(const std::string& socketPath, const std::string& line, int replyMs) {
+ControlReply broken(std::string why) { return {ControlReply::Kind::Broken, std::move(why)}; }
+
+// The line out, then the answer line back on the connected socket `fd`.
+ControlReply converse(int fd, const std::string& said, int replyMs) {
+  std::string unsent;  // why the line did not go, if it did not
+  for (size_t at = 0; at < said.size();) {
+    const ssize_t n = ::send(fd, said.data() + at, said.size() - at, MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      unsent = std::strerror(errno);
+      break;
+    }
+    at += static_cast<size_t>(n);
+  }
+  const auto failed = [&](const std::string& what) {
+    return broken(unsent.empty() ? what : "the line could not be sent: " + unsent);
+  };
+  // A printer that refused before it took the line said why already: that
+  // answer is read without waiting.
+  const int wait = unsent.empty() ? replyMs : 0;
+  std::string answer;
+  while (answer.size() < kMaxControlReplyBytes) {
+    pollfd p{fd, POLLIN, 0};
+    const int ready = ::poll(&p, 1, wait);
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready == 0) return failed("no answer within " + std::to_string(replyMs) + " ms");
+    if (ready < 0) return failed(std::string("cannot wait for the answer: ") + std::strerror(errno));
+    char buf[256];
+    const ssize_t n = ::recv(fd, buf, std::min(sizeof buf, kMaxControlReplyBytes - answer.size()), 0);
+    if (n < 0 && errno == EINTR) continue;
+    if (n > 0) {
+      answer.append(buf, static_cast<size_t>(n));
+      if (const size_t newline = answer.find('\n'); newline != std::string::npos) {
+        answer.resize(newline);
+        return {ControlReply::Kind::Answered, std::move(answer)};
+      }
+      continue;
+    }
+    // The printer closes once it has answered: an end or a reset before
+    // the whole line is a broken exchange, one after it is none of ours.
+    if (n < 0) return failed(std::string("the answer could not be read: ") + std::strerror(errno));
+    return failed(answer.empty() ? "the printer hung up without an answer" : "the printer's answer broke off");
+  }
+  return {ControlReply::Kind::Answered, std::move(answer)};
+}
+
+}  // namespace
+
+ControlReply exchangeControlLine(const std::string& socketPath, const std::string& line, int replyMs) {
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
-  if (socketPath.size() >= sizeof addr.sun_path) return std::nullopt;
+  if (socketPath.size() >= sizeof addr.sun_path) return {};
   std::memcpy(addr.sun_path, socketPath.data(), socketPath.size());
   const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return std::nullopt;
-  const std::string said = line + "\n";
-  std::string reply;
-  bool ok = ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0 &&
-            ::send(fd, said.data(), said.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(said.size());
-  while (ok && reply.size() < kMaxControlReplyBytes) {
-    pollfd p{fd, POLLIN, 0};
-    char buf[256];
-    ssize_t n = 0;
-    if (::poll(&p, 1, replyMs) != 1 || (n = ::recv(fd, buf, sizeof buf, 0)) < 0) ok = false;
-    if (n <= 0) break;
-    reply.append(buf, static_cast<size_t>(n));
-  }
+  if (fd < 0) return broken(std::string("cannot make a socket: ") + std::strerror(errno));
+  ControlReply reply;
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) == 0) reply = converse(fd, line + "\n", replyMs);
   ::close(fd);
-  if (!ok) return std::nullopt;
   return reply;
+}
+
+int64_t ControlClients::clockMs() {
+  const auto sinceStart = std::chrono::steady_clock::now().time_since_epoch();
+  return std::chrono::duration_cast<std::chrono::milliseconds>(sinceStart).count();
 }
 
 ControlClients::~ControlClients() {

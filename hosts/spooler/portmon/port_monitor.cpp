@@ -273,13 +273,14 @@ BOOL setPortTimeOuts(HANDLE h, LPCOMMTIMEOUTS timeouts, DWORD) {
   return TRUE;
 }
 
-// One line to the simulated printer's control socket and the first line of
-// its answer; nothing when no printer listens or it does not answer in time.
+// One line to the simulated printer's control socket and its answer line;
+// nothing when no printer listens or the exchange broke off.
 std::optional<std::string> printerControl(const std::u16string& port, const std::string& line) {
   const std::optional<std::string> path = sp::printerControlSocketPath(port);
-  std::optional<std::string> reply = path ? printersim::exchangeControlLine(*path, line, kControlReplyMs) : std::nullopt;
-  if (reply) reply->resize(std::min(reply->find('\n'), reply->size()));
-  return reply;
+  if (!path) return std::nullopt;
+  printersim::ControlReply reply = printersim::exchangeControlLine(*path, line, kControlReplyMs);
+  if (reply.kind != printersim::ControlReply::Kind::Answered) return std::nullopt;
+  return std::move(reply.text);
 }
 
 // The port's channel, opened afresh unless one stands (a file is opened

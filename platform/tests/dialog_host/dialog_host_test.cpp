@@ -1,6 +1,8 @@
 // Windows, modal dialogs and their responders, painting and the clock,
 // through the platform's own calls on a module of dialog templates.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -28,6 +30,8 @@
 #include "platform/testing/switches.h"
 #include "platform/threads.h"
 #include "platform/window.h"
+#include "support/clock_speed.h"
+#include "support/unix_socket.h"
 
 namespace qv::platform::dialogs {
 namespace {
@@ -984,6 +988,30 @@ TEST(Clock, SpeedsUpSleepsTicksAndWaits) {
   const DWORD t1 = GetTickCount();
   ASSERT_TRUE(clock::setSpeed(before));
   EXPECT_GE(GetTickCount(), t1) << "changing the speed does not turn the clock back";
+}
+
+// The relay gives up a client that sends no dialog in time, and goes by
+// real time for it: a client held back while the machine's clock ran on
+// past that time is still answered.
+TEST(DialogRelay, AClientHeldBackWhileTheMachinesClockRanOnIsAnswered) {
+  ScopedMachine machine;
+  const qv::platform::testing::ScopedClockSpeed fast(clock::kMaxSpeed);
+  std::string why;
+  const std::unique_ptr<DialogRelay> relay = DialogRelay::open(u"QV relay", std::string("12 press 1\n"), &why);
+  ASSERT_TRUE(relay) << why;
+  const auto began = std::chrono::steady_clock::now();
+  const int fd = qv::platform::testing::connectTo(relayPath(u"QV relay"));
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(qv::platform::testing::firstLine(fd, 30000), "by script");
+  Sleep(60000);
+  const std::string dialog = "[dialog 12] Out of Paper\n.\n";
+  const bool sent = ::send(fd, dialog.data(), dialog.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(dialog.size());
+  const std::string answer = sent ? qv::platform::testing::firstLine(fd, 30000) : "";
+  ::close(fd);
+  if (std::chrono::steady_clock::now() - began >= std::chrono::seconds(30))
+    GTEST_SKIP() << "this test was held back past the relay's real time";
+  EXPECT_TRUE(sent) << "the relay gave the client up";
+  EXPECT_EQ(answer, "press 1");
 }
 
 }  // namespace

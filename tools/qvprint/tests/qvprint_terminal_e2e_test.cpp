@@ -28,6 +28,7 @@
 #include "platform/machine/port_kinds.h"
 #include "platform/machine/test_machine.h"
 #include "support/child_process.h"
+#include "support/unix_socket.h"
 #include "support/spool_job.h"
 
 namespace {
@@ -35,6 +36,8 @@ namespace {
 namespace sp = qv::platform::spooler;
 namespace fs = std::filesystem;
 using qv::platform::testing::ChildProcess;
+using qv::platform::testing::connectTo;
+using qv::platform::testing::firstLine;
 using qv::spooler::testing::waitFor;
 using namespace std::chrono_literals;
 
@@ -202,20 +205,6 @@ TEST(QvprintOnATerminal, EnterAtEachDialogSetsThePrinterUpAndThePagePrints) {
   EXPECT_NE(again.shown().find("printed on QV rh"), std::string::npos) << again.shown();
 }
 
-// A connection to a socket; -1 when nobody listens there.
-int connectTo(const std::string& path) {
-  sockaddr_un addr{};
-  addr.sun_family = AF_UNIX;
-  if (path.size() >= sizeof addr.sun_path) return -1;
-  path.copy(addr.sun_path, path.size());
-  const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd >= 0 && ::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
-    ::close(fd);
-    return -1;
-  }
-  return fd;
-}
-
 // What the socket says until it ends or `limit` passes with nothing more.
 std::string readToEnd(int fd, int limitMs) {
   std::string said;
@@ -224,15 +213,6 @@ std::string readToEnd(int fd, int limitMs) {
   for (ssize_t n; ::poll(&p, 1, limitMs) == 1 && (n = ::recv(fd, buf, sizeof buf, 0)) > 0;)
     said.append(buf, static_cast<size_t>(n));
   return said;
-}
-
-// The first line a socket says, read a byte at a time.
-std::string firstLine(int fd, int limitMs) {
-  std::string line;
-  char c = 0;
-  pollfd p{fd, POLLIN, 0};
-  while (::poll(&p, 1, limitMs) == 1 && ::recv(fd, &c, 1, 0) == 1 && c != '\n') line += c;
-  return line;
 }
 
 // Another user's process connects to the socket: what it hears before the

@@ -16,12 +16,28 @@ namespace qv::printersim {
 // The printer answers at once; a reply longer than this is cut.
 inline constexpr size_t kMaxControlReplyBytes = 4096;
 
-// Sends `line` (without its newline) to the control socket at `socketPath`
-// and returns all the printer answered; nothing when no printer listens or
-// it says nothing for `replyMs` milliseconds.
-std::optional<std::string> exchangeControlLine(const std::string& socketPath, const std::string& line, int replyMs);
+// What one exchange came to. A client that never reached a printer and one
+// whose exchange broke once connected are told apart: only the first means
+// that no printer listens.
+struct ControlReply {
+  enum class Kind { Answered, NoPrinter, Broken };
+  Kind kind = Kind::NoPrinter;
+  // Answered: the printer's answer line without its newline; Broken: what
+  // went wrong after connecting.
+  std::string text;
+};
 
-// A control client has this long (on the machine's clock) for its line.
+// Sends `line` (without its newline) to the control socket at `socketPath`
+// and reads the printer's one answer line, waiting `replyMs` milliseconds
+// at most for each piece of it. An answer read whole stands whatever the
+// connection does after it, and one the printer sent before it took the
+// line (a refusal) is still read.
+ControlReply exchangeControlLine(const std::string& socketPath, const std::string& line, int replyMs);
+
+// A control client has this long for its line, in real milliseconds: the
+// guard against a stalled client is no timing of the printer's, so a
+// machine clock sped up for a test must not cut a client off that the
+// scheduler merely held back between its connect and its line.
 inline constexpr int64_t kControlLineMs = 2000;
 inline constexpr size_t kMaxControlLine = 256;
 
@@ -36,8 +52,12 @@ class ControlClients {
   ControlClients(const ControlClients&) = delete;
   ControlClients& operator=(const ControlClients&) = delete;
 
+  // The clock of the clients' deadlines: real milliseconds, never the
+  // machine's clock.
+  static int64_t clockMs();
+
   size_t size() const { return clients_.size(); }
-  // Takes the connected socket `fd` (non-blocking); `now` on the machine's clock.
+  // Takes the connected socket `fd` (non-blocking) at `now` (clockMs()).
   void add(int fd, int64_t now);
   // One entry per client, in order, for poll().
   void appendPollFds(std::vector<pollfd>& fds) const;
