@@ -86,7 +86,7 @@ endfunction()
 # tests/support/ are compiled once into <module>_test_support. The tests see
 # the internals of the module in DIR: <lib>_internal of each of LIBS built
 # from DIR, plus any INTERNAL targets given.
-set(QV_TEST_BATCH_SIZE 8 CACHE STRING "Test files compiled together in one unity batch (1: each alone)")
+set(QV_TEST_BATCH_SIZE 16 CACHE STRING "Test files compiled together in one unity batch (1: each alone)")
 # What a module may give one test file that changes how it compiles or links.
 set(_qv_test_own_properties COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FEATURES INCLUDE_DIRECTORIES
     LINK_LIBRARIES LINK_OPTIONS COMPILE_FLAGS)

@@ -17,6 +17,7 @@ namespace {
 
 using testing::Capture;
 using testing::CaptureScope;
+using testing::jobOf;
 using testing::makeCapturingWriter;
 namespace heap = qv::platform::heap;
 
@@ -36,8 +37,6 @@ DVDATAREC letterRecord() {
 
 const ModelDescriptor& kf() { return model(ModelId::kf); }
 const ModelDescriptor& kd() { return model(ModelId::kd); }
-
-FormatterJob* jobOf(const DVDATAREC& r) { return static_cast<FormatterJob*>(r.hFormatterJob); }
 
 struct Exports : ::testing::Test {
   Capture capture;

@@ -12,18 +12,18 @@
 #include "platform/heap.h"
 #include "platform/testing/switches.h"
 #include "support/capturing_writer.h"
+#include "support/test_record.h"
 
 namespace qv::formatter {
 namespace {
 
 using testing::Capture;
 using testing::CaptureScope;
+using testing::jobOf;
 using testing::makeCapturingWriter;
 namespace heap = qv::platform::heap;
 
 const ModelDescriptor& rh() { return model(ModelId::rh); }
-
-FormatterJob* jobOf(const DVDATAREC& r) { return static_cast<FormatterJob*>(r.hFormatterJob); }
 
 struct RhExports : ::testing::Test {
   Capture capture;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "formatter/dvdatarec.h"
+#include "formatter_job.h"
 
 namespace qv::formatter::testing {
 
@@ -18,5 +19,8 @@ inline DVDATAREC fourPlaneRecord(WORD swathWidth) {
   r.bColorBidiAlign = r.bMonoBidiAlign = 10;
   return r;
 }
+
+// The job the formatter keeps behind a record it started.
+inline FormatterJob* jobOf(const DVDATAREC& r) { return static_cast<FormatterJob*>(r.hFormatterJob); }
 
 }  // namespace qv::formatter::testing
