@@ -157,11 +157,19 @@ std::optional<DWORD> jobStatus(const std::u16string& printer, DWORD jobId, std::
   std::u16string name = printer;
   HANDLE h = nullptr;
   if (!OpenPrinterW(name.data(), &h, nullptr)) return std::nullopt;
+  // The record grows when the spooler gives the job its status text between
+  // the size asked and the copy: it is asked again then, not taken for a job
+  // that left the queue.
+  std::vector<uint8_t> info;
   DWORD needed = 0;
-  GetJobW(h, jobId, 1, nullptr, 0, &needed);
-  std::vector<uint8_t> info(needed);
+  BOOL got = FALSE;
+  for (int tries = 0; !got && tries < 8; ++tries) {
+    info.resize(std::max<size_t>(needed, sizeof(JOB_INFO_1W)));
+    got = GetJobW(h, jobId, 1, info.data(), static_cast<DWORD>(info.size()), &needed);
+    if (!got && GetLastError() != ERROR_INSUFFICIENT_BUFFER) break;
+  }
   std::optional<DWORD> status;
-  if (needed != 0 && GetJobW(h, jobId, 1, info.data(), needed, &needed)) {
+  if (got) {
     const auto* j = reinterpret_cast<const JOB_INFO_1W*>(info.data());
     status = j->Status;
     if (text) *text = j->pStatus ? narrow(j->pStatus) : "";
