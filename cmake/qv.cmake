@@ -87,9 +87,14 @@ endfunction()
 # the internals of the module in DIR: <lib>_internal of each of LIBS built
 # from DIR, plus any INTERNAL targets given.
 set(QV_TEST_BATCH_SIZE 16 CACHE STRING "Test files compiled together in one unity batch (1: each alone)")
-# What a module may give one test file that changes how it compiles or links.
-set(_qv_test_own_properties COMPILE_DEFINITIONS COMPILE_OPTIONS COMPILE_FEATURES INCLUDE_DIRECTORIES
-    LINK_LIBRARIES LINK_OPTIONS COMPILE_FLAGS)
+# What a module may give one test file that changes how it compiles: files
+# given the same of these share batches.
+set(_qv_test_own_properties COMPILE_OPTIONS COMPILE_FEATURES COMPILE_FLAGS)
+# What a file's batch takes from each of its files: the names a file is given
+# (the paths of the programs it runs), the headers it may include and what it
+# links only add, so files that differ in them still share a batch.
+set(_qv_test_added_properties COMPILE_DEFINITIONS INCLUDE_DIRECTORIES LINK_LIBRARIES LINK_OPTIONS
+    INTERFACE_LINK_LIBRARIES)
 function(qv_module_tests dir)
   cmake_parse_arguments(ARG "" "" "LIBS;LABELS;INTERNAL;OWN_PROGRAM" ${ARGN})
   file(GLOB tests CONFIGURE_DEPENDS ${dir}/tests/*_test.cpp ${dir}/tests/*/*_test.cpp)
@@ -154,9 +159,10 @@ function(qv_module_tests dir)
 endfunction()
 
 # Links each group's files into its program in unity batches: files given
-# the same settings of their own (or none) share batches, which take those
-# settings and every file's added dependencies; a file whose settings no
-# other file shares, or that was given sources, is compiled alone.
+# the same compile options of their own (or none) share batches, which take
+# those options and every file's definitions, include folders, libraries and
+# added dependencies; a file whose options no other file shares, or that was
+# given sources, is compiled alone.
 function(_qv_batch_module_tests mod groups own_programs libs)
   set(units ${own_programs})  # what is compiled alone
   set(batches)
@@ -210,10 +216,24 @@ function(_qv_batch_module_tests mod groups own_programs libs)
       # were given.
       qv_test_program(${batch})
       target_link_libraries(${batch} PRIVATE ${mod}_test_support ${libs})
-      foreach(p ${_qv_test_own_properties} INTERFACE_LINK_LIBRARIES)
+      foreach(p ${_qv_test_own_properties})
         get_target_property(v ${first_${kind}} ${p})
         if(v)
           set_property(TARGET ${batch} PROPERTY ${p} "${v}")
+        endif()
+      endforeach()
+      foreach(p ${_qv_test_added_properties})
+        set(all)
+        foreach(t ${files_${kind}})
+          get_filename_component(base ${t} NAME_WE)
+          get_target_property(v ${mod}_${base} ${p})
+          if(v)
+            list(APPEND all ${v})
+          endif()
+        endforeach()
+        if(all)
+          list(REMOVE_DUPLICATES all)
+          set_property(TARGET ${batch} PROPERTY ${p} "${all}")
         endif()
       endforeach()
       foreach(t ${files_${kind}})

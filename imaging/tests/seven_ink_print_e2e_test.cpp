@@ -84,12 +84,12 @@ class Tee {
 };
 thread_local Tee* Tee::current_ = nullptr;
 
-struct Quality {
+struct SevenInkQuality {
   const char* name;
   DWORD code;
   DWORD renderDpi;
 };
-const Quality kQualities[] = {{"Draft", kQualityDraft, 300},
+const SevenInkQuality kSevenInkQualities[] = {{"Draft", kQualityDraft, 300},
                               {"Normal", kQualityNormal, 600},
                               {"Presentation", kQualityPresentation, 600},
                               {"Best", kQualityBest, 1200}};
@@ -130,7 +130,7 @@ bool bitAt(const Bytes& rows, size_t row, DWORD rowBytes, DWORD x) {
 }
 
 TEST(SevenInkPrintPath, PagesDecodeToTheirHalftonedDots) {
-  for (const Quality& q : kQualities)
+  for (const SevenInkQuality& q : kSevenInkQualities)
     for (DWORD media : {kMediaPlain, kMediaGlossy})
       for (DWORD documentType : {0u, 1u, 2u})
         for (DWORD inkset : {kInkBlack, kInkCMYK}) {

@@ -36,7 +36,7 @@ using qv::platform::testing::ChildProcess;
 using Bytes = std::vector<uint8_t>;
 using namespace std::chrono_literals;
 
-const std::vector<std::string> kFastClock{"QV_CLOCK_SPEED=20", "QV_DRIVER_DIR=" QV_DRIVER_DIR};
+const std::vector<std::string> kFamilyBFastClock{"QV_CLOCK_SPEED=20", "QV_DRIVER_DIR=" QV_DRIVER_DIR};
 constexpr DWORD kMaxPortWrite = 4096;
 constexpr size_t kMaxPiecesPerWritePort = 4;
 
@@ -77,10 +77,10 @@ TEST_P(FamilyBE2e, JobGoesThroughTheModelsMonitorAtOnceAndWhole) {
 
   ChildProcess printerHost(QV_QVPRINTER,
                            {"--model", m, "--port", "USB001", "--quality", "draft", "--draw", "--keep-received"},
-                           machine.root(), kFastClock);
+                           machine.root(), kFamilyBFastClock);
   ASSERT_TRUE(st::waitFor([&] { return fs::exists(*sp::printerReadyPath(u"USB001")); }, 60s));
   const std::string tracePath = machine.root() + "/trace.txt";
-  ChildProcess spooler(QV_QVSPOOLER, {"--once", "--trace", tracePath}, machine.root(), kFastClock);
+  ChildProcess spooler(QV_QVSPOOLER, {"--once", "--trace", tracePath}, machine.root(), kFamilyBFastClock);
   EXPECT_EQ(spooler.wait(120s), 0);
 
   const std::string printed = *sp::printedFolder(u"USB001");

@@ -43,9 +43,7 @@ using qv::ui::testing::kCartPrinter;
 using qv::ui::testing::cancelAlignmentStart;
 using qv::ui::testing::UiLibrary;
 
-auto failOnFault() {
-  return [](const std::string& m) { ADD_FAILURE() << m; };
-}
+using qv::ui::testing::failOnFault;
 
 TEST(CartridgeGauges, FollowTheStore) {
   struct Case {

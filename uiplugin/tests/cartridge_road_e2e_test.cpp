@@ -96,9 +96,7 @@ const Bytes kColourReset = {0xA5, 0x00, 0x1C, 0x50, 0xE0, 0x81, 0x00, 0x01, 0x00
 
 constexpr const char16_t* kInks[] = {u"LevelK", u"LevelC", u"LevelM", u"LevelY"};
 
-auto failOnFault() {
-  return [](const std::string& m) { ADD_FAILURE() << m; };
-}
+using qv::ui::testing::failOnFault;
 
 // A dialog's last picture, RGBA rows.
 struct Picture {

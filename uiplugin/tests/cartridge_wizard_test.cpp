@@ -65,9 +65,7 @@ constexpr BYTE kColourCode = 0x50;
 constexpr BYTE kBlackCode = 0x30;
 constexpr BYTE kEmptyCode = 0x20;
 
-auto failOnFault() {
-  return [](const std::string& m) { ADD_FAILURE() << m; };
-}
+using qv::ui::testing::failOnFault;
 
 Bytes packet(std::initializer_list<BYTE> bytes) { return Bytes(bytes); }
 
@@ -566,8 +564,6 @@ TEST_F(CartridgeWizard, DispatcherOpensWizardsAndPrompt) {
   }
 }
 
-}  // namespace
-
 // Two wizards open at once in one process, on two printers with stores of
 // their own: each keeps its own printer, kinds and new-cartridge answers.
 // The first marks its left cartridge used after the second opened; the
@@ -642,3 +638,5 @@ TEST_F(CartridgeWizard, TwoOpenWizardsKeepTheirOwnChoices) {
   EXPECT_EQ(level(kSecond, u"LevelK"), 0u) << "the second printer's cartridges are both new";
   EXPECT_EQ(level(kSecond, u"LevelC"), 0u);
 }
+
+}  // namespace

@@ -31,9 +31,7 @@ using qv::ui::testing::UiLibrary;
 
 using InkLowCheck = BOOL (*)(LPWSTR);
 
-auto failOnFault() {
-  return [](const std::string& m) { ADD_FAILURE() << m; };
-}
+using qv::ui::testing::failOnFault;
 
 DWORD stored(const char16_t* name) {
   DWORD v = 0;

@@ -38,7 +38,7 @@
 #include "uiplugin/maintenance_jobs.h"
 #include "uiplugin/status_dlg_info.h"
 
-namespace qv::ui {
+namespace qv::ui::maintenance_e2e_test {
 namespace {
 
 namespace sp = qv::platform::spooler;
@@ -51,8 +51,8 @@ using namespace std::chrono_literals;
 constexpr char16_t kPrinter[] = u"QV kf";
 constexpr char16_t kPort[] = u"USB001";
 
-const Bytes kHead = {0xA5, 0x00, 0x05, 0x40, 0xE0, 0x83, 0x00, 0x01, 0xA5, 0x00, 0x06, 0x40, 0x05, 0x00, 0x00, 0x00, 0x00};
-const Bytes kTail = {0xA5, 0x00, 0x06, 0x40, 0x05, 0x01, 0x00, 0x00, 0x01};
+using qv::ui::testing::kHead;
+using qv::ui::testing::kTail;
 // The model's own command files as the build makes them: the printer reads
 // each as one whole document (it keeps one it cannot read in the queue).
 const Bytes kCleaning = qv::spooler::testing::readBytes(QV_COMMAND_FILES "/qvkfcln4.out");
@@ -134,9 +134,7 @@ class MaintenanceE2e : public ::testing::Test {
   std::string received_;
 };
 
-auto failOnFault() {
-  return [](const std::string& m) { ADD_FAILURE() << m; };
-}
+using qv::ui::testing::failOnFault;
 
 // What a message box showed: caption and text.
 auto boxSeen(std::u16string* caption, std::u16string* text, std::function<void()> also = {}) {
@@ -190,4 +188,4 @@ TEST_F(MaintenanceE2e, CalibrationGoesThroughTheSpoolerAndSaysWhenItLeftTheQueue
 }
 
 }  // namespace
-}  // namespace qv::ui
+}  // namespace qv::ui::maintenance_e2e_test

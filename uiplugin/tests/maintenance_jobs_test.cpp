@@ -34,7 +34,7 @@
 #include "support/ui_library.h"
 #include "uiplugin/maintenance_jobs.h"
 
-namespace qv::ui {
+namespace qv::ui::maintenance_jobs_test {
 namespace {
 
 namespace sp = qv::platform::spooler;
@@ -47,12 +47,10 @@ constexpr char16_t kPrinter[] = u"QV Printer";
 constexpr char16_t kPort[] = u"USB001";
 
 // Head and tail of a command-file job.
-const Bytes kHead = {0xA5, 0x00, 0x05, 0x40, 0xE0, 0x83, 0x00, 0x01, 0xA5, 0x00, 0x06, 0x40, 0x05, 0x00, 0x00, 0x00, 0x00};
-const Bytes kTail = {0xA5, 0x00, 0x06, 0x40, 0x05, 0x01, 0x00, 0x00, 0x01};
+using qv::ui::testing::kHead;
+using qv::ui::testing::kTail;
 
-auto failOnFault() {
-  return [](const std::string& m) { ADD_FAILURE() << m; };
-}
+using qv::ui::testing::failOnFault;
 
 using testing::cat;
 using testing::QueuedJob;
@@ -521,9 +519,9 @@ TEST_F(MaintenanceBidi, StatusCheckWakesTheSleeperAndAsksWhileTheCoverIsOpen) {
 }
 
 }  // namespace
-}  // namespace qv::ui
+}  // namespace qv::ui::maintenance_jobs_test
 
-namespace qv::ui {
+namespace qv::ui::maintenance_jobs_test {
 namespace {
 
 // Which way a cleaning goes: the spooler, the monitor after the state check,
@@ -571,9 +569,9 @@ TEST_F(MaintenanceBidi, CleaningTakesTheRouteOfThePrinterAndCombination) {
 }
 
 }  // namespace
-}  // namespace qv::ui
+}  // namespace qv::ui::maintenance_jobs_test
 
-namespace qv::ui {
+namespace qv::ui::maintenance_jobs_test {
 namespace {
 
 // Family A cleans under the wait cursor, each attempt restoring it before
@@ -628,9 +626,9 @@ TEST(MaintenanceRemote, CalibrationContinueDoesNothingForASharedPrinter) {
 }
 
 }  // namespace
-}  // namespace qv::ui
+}  // namespace qv::ui::maintenance_jobs_test
 
-namespace qv::ui {
+namespace qv::ui::maintenance_jobs_test {
 namespace {
 
 // Nobody sends the job: after ten minutes on the clock the dialog gives up
@@ -648,13 +646,13 @@ TEST_F(Maintenance, CalibrationGivesUpOnAJobThatNeverLeaves) {
 }
 
 }  // namespace
-}  // namespace qv::ui
+}  // namespace qv::ui::maintenance_jobs_test
 
 #include "uiplugin/head_alignment.h"
 #include "uiplugin/maintenance_actions.h"
 #include "uiplugin/status_dlg_info.h"
 
-namespace qv::ui {
+namespace qv::ui::maintenance_jobs_test {
 namespace {
 
 using Dispatcher = INT (*)(DWORD, LPVOID, StatusDlgInfo*);
@@ -943,4 +941,4 @@ TEST_F(MaintenanceBidi, AlignmentThroughTheMonitor) {
 }
 
 }  // namespace
-}  // namespace qv::ui
+}  // namespace qv::ui::maintenance_jobs_test

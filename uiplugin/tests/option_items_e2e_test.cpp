@@ -23,7 +23,7 @@
 #include "unidrv/option_sheet.h"
 #include "unidrv/ui_plugin_host.h"
 
-namespace qv::ui {
+namespace qv::ui::option_items_e2e_test {
 namespace {
 
 using drv::testing::Bytes;
@@ -340,4 +340,4 @@ TEST_F(OptionItems, EachSheetsItemsAreFoundInItsOwnArray) {
 }
 
 }  // namespace
-}  // namespace qv::ui
+}  // namespace qv::ui::option_items_e2e_test

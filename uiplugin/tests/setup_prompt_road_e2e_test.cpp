@@ -35,7 +35,7 @@
 #include "unidrv/model_printer.h"
 #include "unidrv/render_host.h"
 
-namespace qv::ui {
+namespace qv::ui::setup_prompt_road_e2e_test {
 namespace {
 
 namespace sp = qv::platform::spooler;
@@ -245,4 +245,4 @@ TEST_F(SetupPromptRoad, CancelAtTheCoverOfThePromptsCheckStartsNoSetup) {
 }
 
 }  // namespace
-}  // namespace qv::ui
+}  // namespace qv::ui::setup_prompt_road_e2e_test

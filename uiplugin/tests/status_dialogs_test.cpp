@@ -45,9 +45,7 @@ using Dispatcher = INT (*)(DWORD, LPVOID, StatusDlgInfo*);
 // How long a test waits for a dialog thread before it calls the run hung.
 constexpr DWORD kThreadDeadlineMs = 60000;
 
-auto failOnFault() {
-  return [](const std::string& m) { ADD_FAILURE() << m; };
-}
+using qv::ui::testing::failOnFault;
 
 // A machine with one printer per name and jobs queued on them.
 class JobDialogs : public ::testing::Test {

@@ -31,7 +31,7 @@
 #include "uiplugin/maintenance_jobs.h"
 #include "uiplugin/status_dlg_info.h"
 
-namespace qv::ui {
+namespace qv::ui::user_printer_maintenance_e2e_test {
 namespace {
 
 namespace sp = qv::platform::spooler;
@@ -43,9 +43,8 @@ using namespace std::chrono_literals;
 
 constexpr char kDriverFiles[] = "C:\\WINDOWS\\system32\\spool\\drivers\\w32x86\\3\\";
 // The start packets and the end packet around a RAW maintenance job.
-const Bytes kHead = {0xA5, 0x00, 0x05, 0x40, 0xE0, 0x83, 0x00, 0x01,
-                     0xA5, 0x00, 0x06, 0x40, 0x05, 0x00, 0x00, 0x00, 0x00};
-const Bytes kTail = {0xA5, 0x00, 0x06, 0x40, 0x05, 0x01, 0x00, 0x00, 0x01};
+using qv::ui::testing::kHead;
+using qv::ui::testing::kTail;
 
 Bytes readFile(const std::string& path) { return qv::spooler::testing::readBytes(path); }
 bool waitFor(const std::function<bool()>& done) { return qv::spooler::testing::waitFor(done, 60s); }
@@ -124,4 +123,4 @@ TEST_F(UserPrinterMaintenance, TheDriverBroughtItsFilesAndCleaningAndAlignmentSe
 }
 
 }  // namespace
-}  // namespace qv::ui
+}  // namespace qv::ui::user_printer_maintenance_e2e_test

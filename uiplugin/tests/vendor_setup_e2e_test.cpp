@@ -35,9 +35,7 @@ constexpr char16_t kPrinter[] = u"QV Printer";
 // Real time a child may take; waits run on the sped-up clock.
 constexpr double kChildDeadlineSeconds = 60;
 
-auto failOnFault() {
-  return [](const std::string& m) { ADD_FAILURE() << m; };
-}
+using qv::ui::testing::failOnFault;
 
 // One line of dialogs.log: pid, sequence, dialog id, caption, result, picture.
 struct LoggedDialog {

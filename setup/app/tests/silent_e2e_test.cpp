@@ -32,6 +32,7 @@
 #include "platform/machine/test_machine.h"
 #include "platform/testing/switches.h"
 #include "support/setup_machine.h"
+#include "installer_keys.h"
 
 namespace {
 
@@ -42,8 +43,8 @@ using qv::setup::testing::dumpWithoutTemp;
 namespace fs = std::filesystem;
 using qv::platform::ScopedMachine;
 
-constexpr const char* kInstalling = "Software\\Quorvin\\Quorvin Printer Installer Program\\Installing";
-constexpr const char* kInstalled = "Software\\Quorvin\\Quorvin Printer Installer Program\\Installed";
+using installer_keys::kInstalled;
+using installer_keys::kInstalling;
 constexpr const char* kDestination = "C:\\Program Files\\Quorvin\\Quorvin Printer Installer Program";
 constexpr const char* kMutexName = "Quorvin Printer Installer Program Installer Program";
 constexpr DWORD kRunTimeoutMs = 60000;

@@ -26,14 +26,15 @@
 #include "platform/testing/switches.h"
 #include "support/setup_machine.h"
 #include "system_requirement.h"
+#include "installer_keys.h"
 
 namespace start_up_test {
 
 using qv::platform::ScopedMachine;
 using qv::setup::testing::readHost;
 
-constexpr const char* kInstalling = "Software\\Quorvin\\Quorvin Printer Installer Program\\Installing";
-constexpr const char* kInstalled = "Software\\Quorvin\\Quorvin Printer Installer Program\\Installed";
+using installer_keys::kInstalled;
+using installer_keys::kInstalling;
 constexpr const char* kHelperResults = "Software\\QvTest\\HelperResults";
 const char* const kStartSections[] = {"INSTALL_START_INFO", "UNINST_START_INFO", "REINST_START_INFO",
                                       "REINST_START_INFO_LOCAL", "REINST_START_INFO_CD", "DELETEALL_START_INFO"};

@@ -52,6 +52,7 @@
 #include "support/fake_programs.h"
 #include "support/setup_machine.h"
 #include "wizard.h"
+#include "installer_keys.h"
 
 namespace {
 
@@ -61,8 +62,8 @@ using qv::platform::ScopedMachine;
 using qv::setup::testing::readHost;
 using qv::setup::testing::registryText;
 
-constexpr const char* kInstalling = "Software\\Quorvin\\Quorvin Printer Installer Program\\Installing";
-constexpr const char* kInstalled = "Software\\Quorvin\\Quorvin Printer Installer Program\\Installed";
+using installer_keys::kInstalled;
+using installer_keys::kInstalling;
 constexpr const char* kRemoteInfo = "Software\\Quorvin\\Quorvin Printer Installer Program\\Installing\\Remote_Info";
 constexpr const char* kHelperResults = "Software\\QvTest\\HelperResults";
 constexpr WORD kFrameDialog = 100;

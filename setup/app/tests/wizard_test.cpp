@@ -30,11 +30,12 @@
 #include "skin/skin_dlg.h"
 #include "support/setup_machine.h"
 #include "wizard.h"
+#include "installer_keys.h"
 
 namespace wizard_test {
 
-constexpr const char* kInstalling = "Software\\Quorvin\\Quorvin Printer Installer Program\\Installing";
-constexpr const char* kInstalled = "Software\\Quorvin\\Quorvin Printer Installer Program\\Installed";
+using installer_keys::kInstalled;
+using installer_keys::kInstalling;
 // The skinned message box's two buttons.
 constexpr int kBoxFirst = kMessageOkId;
 constexpr int kBoxSecond = kMessageCancelId;

@@ -23,7 +23,9 @@
 #include "platform/machine/system_modules.h"
 #include "platform/machine/test_machine.h"
 #include "platform/testing/switches.h"
+#include "support/setup_machine.h"
 
+namespace copy_history_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -33,10 +35,7 @@ constexpr const char* kHistory = "Software\\Quorvin\\Installing\\InstHistory";
 constexpr const char* kInstalledHistory = "Software\\Quorvin\\Installed\\InstHistory";
 const HKEY kLm = HKEY_LOCAL_MACHINE;
 
-std::string readHost(const std::string& host) {
-  std::ifstream in(host, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using qv::setup::testing::readHost;
 
 std::string text(const char* key, const char* name, HKEY root = kLm) {
   char buffer[kRegistryValueBytes] = {};
@@ -475,3 +474,4 @@ TEST_F(Files, TemporaryNamesTakeThreeCharactersOfTheFileName) {
 }
 
 }  // namespace
+}  // namespace copy_history_test

@@ -27,14 +27,12 @@
 #include "platform/system_info.h"
 #include "platform/machine/test_machine.h"
 #include "platform/testing/switches.h"
+#include "support/setup_machine.h"
 
 namespace registry_test {
 namespace {
 
-std::string readHost(const std::string& host) {
-  std::ifstream in(host, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
+using qv::setup::testing::readHost;
 
 bool keyExists(HKEY root, const char* path) {
   HKEY key = nullptr;

@@ -80,10 +80,7 @@ std::vector<uint8_t> streamInside(const std::vector<uint8_t>& spool, const char*
           spool.begin() + static_cast<ptrdiff_t>(split.framing.streamEnd)};
 }
 
-std::vector<uint8_t> fileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using test::fileBytes;
 
 // Prints the chart through the deliverable's exports; returns the stream.
 std::vector<uint8_t> printThroughExports(const char* model, picture::QualityCode quality, uint32_t media,

@@ -23,6 +23,7 @@
 #include "platform/machine/test_machine.h"
 #include "platform/spooler.h"
 #include "support/child_process.h"
+#include "support/host_environment.h"
 #include "support/spool_job.h"
 
 namespace {
@@ -36,7 +37,7 @@ using qv::spooler::testing::waitFor;
 using qv::spooler::testing::jobsOf;
 using namespace std::chrono_literals;
 
-const std::vector<std::string> kFastClock{"QV_CLOCK_SPEED=10", "QV_DRIVER_DIR=" QV_DRIVER_DIR};
+using qv::qvprint::test::kFastClock;
 
 std::string textOf(const std::string& path) {
   const Bytes b = readBytes(path);

@@ -33,6 +33,7 @@
 #include "picture/png_writer.h"
 #include "picture/preview.h"
 #include "support/child_process.h"
+#include "support/host_environment.h"
 #include "support/spool_job.h"
 #include "strip_capture/strip_capture.h"
 
@@ -48,7 +49,7 @@ using namespace std::chrono_literals;
 
 // The monitor's seconds of waiting pass in a tenth of the time (see the
 // spooler road's tests for why not faster).
-const std::vector<std::string> kFastClock{"QV_CLOCK_SPEED=10", "QV_DRIVER_DIR=" QV_DRIVER_DIR};
+using test::kFastClock;
 
 BYTE clampByte(double v) { return static_cast<BYTE>(std::clamp(v, 0.0, 255.0)); }
 

@@ -28,6 +28,7 @@
 #include "platform/machine/port_kinds.h"
 #include "platform/machine/test_machine.h"
 #include "support/child_process.h"
+#include "support/host_environment.h"
 #include "support/unix_socket.h"
 #include "support/spool_job.h"
 
@@ -41,7 +42,7 @@ using qv::platform::testing::firstLine;
 using qv::spooler::testing::waitFor;
 using namespace std::chrono_literals;
 
-const std::vector<std::string> kFastClock{"QV_CLOCK_SPEED=10", "QV_DRIVER_DIR=" QV_DRIVER_DIR};
+using qv::qvprint::test::kFastClock;
 
 // A program on a pseudo-terminal of its own; stopped by its id when the
 // test ends early.

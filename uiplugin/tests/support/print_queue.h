@@ -31,6 +31,11 @@ std::vector<QueuedJob> queuedJobs(const char16_t* printer);
 // number (UseDefaultValues); 99 when there is none.
 DWORD storedValue(const char16_t* printer, std::u16string_view name);
 
+// The start packets and the end packet around a RAW maintenance job.
+inline const Bytes kHead = {0xA5, 0x00, 0x05, 0x40, 0xE0, 0x83, 0x00, 0x01, 0xA5,
+                            0x00, 0x06, 0x40, 0x05, 0x00, 0x00, 0x00, 0x00};
+inline const Bytes kTail = {0xA5, 0x00, 0x06, 0x40, 0x05, 0x01, 0x00, 0x00, 0x01};
+
 Bytes cat(std::initializer_list<Bytes> parts);
 size_t occurrences(const Bytes& hay, const Bytes& needle);
 

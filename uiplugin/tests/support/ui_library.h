@@ -2,6 +2,8 @@
 // its plug-in object made the way the framework makes it.
 #pragma once
 
+#include <gtest/gtest.h>
+
 #include <string>
 #include <vector>
 
@@ -55,5 +57,10 @@ class FakeDriverUi final : public IPrintOemDriverUI {
 // Cancel, noting the store's AlignNeed and the dialog's owner as it opened.
 std::vector<platform::dialogs::Action> cancelAlignmentStart(std::u16string printer, DWORD* alignNeed,
                                                              HWND* owner = nullptr);
+
+// A fault the dialog host reports fails the test.
+inline auto failOnFault() {
+  return [](const std::string& m) { ADD_FAILURE() << m; };
+}
 
 }  // namespace qv::ui::testing

@@ -1,6 +1,7 @@
 // A fresh folder for one test, removed with the object.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,5 +22,8 @@ class TempDir {
  private:
   std::string path_;
 };
+
+// The whole of a file; empty when it can't be read.
+std::vector<uint8_t> fileBytes(const std::string& path);
 
 }  // namespace qv::qvprint::test
