@@ -210,6 +210,10 @@ function(_qv_batch_module_tests mod groups own_programs libs)
       math(EXPR unit_count "${unit_count} + (${count} + ${QV_TEST_BATCH_SIZE} - 1) / ${QV_TEST_BATCH_SIZE}")
       list(APPEND batches ${batch})
       add_library(${batch} OBJECT ${files_${kind}})
+      get_target_property(unbuilt ${exe} EXCLUDE_FROM_ALL)
+      if(unbuilt)
+        set_target_properties(${batch} PROPERTIES EXCLUDE_FROM_ALL ON)
+      endif()
       set_target_properties(${batch} PROPERTIES UNITY_BUILD ON
         UNITY_BUILD_MODE BATCH UNITY_BUILD_BATCH_SIZE ${QV_TEST_BATCH_SIZE})
       # The batch is built as each of its files was, then takes what they
@@ -321,8 +325,15 @@ endfunction()
 # Each case runs in a process of its own, which hides what one case leaves
 # behind for the next; <PREFIX><EXE>.whole runs the program once, every case
 # in one process, labelled e2e and whole (and keeping calibration or sweep, so
-# the runs that leave those out leave it too).
+# the runs that leave those out leave it too); a program of quick cases also
+# labels it quick, so a run can take such programs whole and the rest case by
+# case, or the other way round.
 function(qv_discover_tests exe prefix labels)
+  # A build without the end-to-end tests leaves their programs unbuilt.
+  if("e2e" IN_LIST labels AND NOT QV_E2E_TESTS)
+    set_target_properties(${exe} PROPERTIES EXCLUDE_FROM_ALL ON)
+    return()
+  endif()
   list(GET labels 0 first)
   gtest_discover_tests(${exe} TEST_PREFIX "${prefix}" PROPERTIES LABELS "${first}"
                        ENVIRONMENT "QV_BUILD_DIR=${CMAKE_BINARY_DIR}"
@@ -332,13 +343,26 @@ function(qv_discover_tests exe prefix labels)
     qv_test_properties(${exe} "" LABELS ${labels})
   endif()
   set(whole_labels ${labels})
-  list(REMOVE_ITEM whole_labels fast e2e whole)
+  list(REMOVE_ITEM whole_labels fast e2e whole quick)
+  if(NOT "e2e" IN_LIST labels)
+    list(APPEND whole_labels quick)
+  endif()
   list(PREPEND whole_labels e2e whole)
   # It runs the cases one after another, so it may take the sum of their
   # times, and is started early.
   add_test(NAME ${prefix}${exe}.whole COMMAND ${exe})
   set_tests_properties(${prefix}${exe}.whole PROPERTIES LABELS "${whole_labels}"
                        ENVIRONMENT "QV_BUILD_DIR=${CMAKE_BINARY_DIR}" TIMEOUT 1800 COST 60)
+endfunction()
+
+# qv_whole_run_cost(TEST SECONDS)
+# Starts a long program's whole run first on a fresh build, whose ctest has no
+# timings yet, so it does not finish last on its own; a build without the
+# program has no such run.
+function(qv_whole_run_cost test seconds)
+  if(TEST ${test})
+    set_tests_properties(${test} PROPERTIES COST ${seconds})
+  endif()
 endfunction()
 
 # qv_test_properties(EXE REGEX [LABELS ...] [COST seconds])
@@ -413,7 +437,8 @@ endfunction()
 # seeds (fuzz.NAME.seeds) and fuzzes for QV_FUZZ_SECONDS (fuzz.NAME.run),
 # both labelled fuzz. Without it the target links our replay main, and a fast
 # test runs every seed through it, so each target builds and its seeds pass
-# in every build (the asan build among them).
+# in any build; with QV_FUZZ_TARGETS off as well, the target and its seed
+# generator are left unbuilt.
 function(qv_fuzz_target name)
   cmake_parse_arguments(ARG "" "SEED_GENERATOR" "SOURCES;LIBS" ${ARGN})
   if(NOT ARG_SOURCES OR NOT ARG_SEED_GENERATOR)
@@ -445,7 +470,10 @@ function(qv_fuzz_target name)
   add_dependencies(${name} ${name}_corpus)
   add_dependencies(qv_fuzz_targets ${name})
 
-  if(QV_FUZZ)
+  if(NOT QV_FUZZ_TARGETS AND NOT QV_FUZZ)
+    set_target_properties(${name} ${ARG_SEED_GENERATOR} PROPERTIES EXCLUDE_FROM_ALL ON)
+    target_link_libraries(${name} PRIVATE qv_fuzz_replay)
+  elseif(QV_FUZZ)
     target_link_options(${name} PRIVATE -fsanitize=fuzzer)
     set(work ${CMAKE_CURRENT_BINARY_DIR}/${name}_work)
     add_test(NAME fuzz.${name}.seeds COMMAND ${name} -runs=0 ${seeds})

@@ -52,7 +52,7 @@ size_t subtreeEnd(const Tree& t, size_t row) {
   return end;
 }
 
-LONG rowHeight(HWND tree) {
+LONG treeRowHeight(HWND tree) {
   const HFONT font = stateOf(tree).font;
   LOGFONTW face{};
   {
@@ -65,7 +65,7 @@ LONG rowHeight(HWND tree) {
 
 INT visibleRows(HWND tree) {
   const ControlState s = stateOf(tree);
-  return std::max<INT>(1, static_cast<INT>(s.height / std::max<LONG>(1, rowHeight(tree))));
+  return std::max<INT>(1, static_cast<INT>(s.height / std::max<LONG>(1, treeRowHeight(tree))));
 }
 
 void fillItem(const TreeNode* node, TVITEMW* item) {
@@ -254,7 +254,7 @@ LRESULT treeViewProcedure(HWND tree, UINT message, WPARAM wParam, LPARAM lParam)
     case WM_LBUTTONDOWN: {
       SetFocus(tree);
       const INT top = inspectRecord<Tree>(tree, [](const Tree& t) { return t.topRow; });
-      const INT row = top + GET_Y_LPARAM(lParam) / std::max<LONG>(1, rowHeight(tree));
+      const INT row = top + GET_Y_LPARAM(lParam) / std::max<LONG>(1, treeRowHeight(tree));
       const INT count = inspectRecord<Tree>(tree, [](const Tree& t) { return static_cast<INT>(t.nodes.size()); });
       if (row < count) selectRow(tree, row, TVC_BYMOUSE);
       return 0;

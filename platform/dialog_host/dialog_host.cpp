@@ -65,8 +65,6 @@ Host& host() {
   return h;
 }
 
-std::string utf8(const std::u16string& s) { return utf16ToUtf8(s).value_or("?"); }
-
 // Call with the host locked.
 void readEnvironment(Host& h) {
   if (h.environmentRead) return;
@@ -86,11 +84,6 @@ void readEnvironment(Host& h) {
     return;
   }
   for (auto& a : *actions) h.environment->actions.push_back(std::move(a));
-}
-
-std::string recordFolder() {
-  if (const char* d = std::getenv("QV_DIALOG_DIR"); d && *d) return d;
-  return machineRoot() + "/dialogs";
 }
 
 ControlView controlView(HWND control) {

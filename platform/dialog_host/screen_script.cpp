@@ -61,8 +61,6 @@ Screen& screen() {
 
 constexpr std::u16string_view kListViewClass = u"SysListView32";
 
-std::string utf8(const std::u16string& s) { return utf16ToUtf8(s).value_or("?"); }
-
 std::string hex(DWORD v) {
   char b[16];
   std::snprintf(b, sizeof b, "0x%08X", v);
@@ -144,11 +142,6 @@ void describe(std::ostringstream& out, HWND h, int depth, const ListRows& lists)
     }
   }
   for (HWND c : childrenOf(h)) describe(out, c, depth + 1, lists);
-}
-
-std::string recordFolder() {
-  if (const char* d = std::getenv("QV_DIALOG_DIR"); d && *d) return d;
-  return machineRoot() + "/dialogs";
 }
 
 // Whether a window or one of its descendants shows the text.
@@ -244,6 +237,13 @@ HWND controlUnder(HWND h, INT id) {
 }
 
 }  // namespace
+
+std::string utf8(const std::u16string& s) { return utf16ToUtf8(s).value_or("?"); }
+
+std::string recordFolder() {
+  if (const char* d = std::getenv("QV_DIALOG_DIR"); d && *d) return d;
+  return machineRoot() + "/dialogs";
+}
 
 void modalRunBegins(HWND dialog) {
   ModalRuns& r = modalRuns();

@@ -43,4 +43,10 @@ std::optional<ScreenStep> recordStep();
 // cannot be written.
 bool snapshotMachine(const std::string& hklmKey, std::string* why);
 
+// Where the host writes its records: $QV_DIALOG_DIR, else the machine's
+// "dialogs" folder.
+std::string recordFolder();
+// A window's text in UTF-8 for the records; one that is not whole reads "?".
+std::string utf8(const std::u16string& s);
+
 }  // namespace qv::platform::dialogs

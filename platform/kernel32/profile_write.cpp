@@ -151,10 +151,7 @@ size_t insertionPoint(const std::vector<std::u16string>& lines, const Span& s) {
   return at;
 }
 
-BOOL fail(DWORD e) {
-  SetLastError(e);
-  return FALSE;
-}
+using qv::platform::ansi::fail;
 
 std::ptrdiff_t at(size_t i) { return static_cast<std::ptrdiff_t>(i); }
 

@@ -273,7 +273,7 @@ std::optional<std::vector<uint8_t>> readSpoolFile(DWORD jobId) {
   return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-[[maybe_unused]] const bool hooked = (hooks::testHooks().readSpoolFile = &readSpoolFile, true);
+[[maybe_unused]] const bool spoolReadHooked = (hooks::testHooks().readSpoolFile = &readSpoolFile, true);
 
 }  // namespace
 

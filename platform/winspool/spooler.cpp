@@ -51,7 +51,6 @@ void forgetJobRows(db::Transaction& t, DWORD jobId) {
 namespace {
 
 constexpr std::u16string_view kPrintProcessor = u"WinPrint";
-constexpr std::u16string_view kEnvironment = u"Windows NT x86";
 
 struct PrinterHandle {
   int64_t id;

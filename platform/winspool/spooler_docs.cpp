@@ -106,7 +106,7 @@ bool injectSpoolerFault(const std::u16string& printer, SpoolerFault fault, DWORD
   });
 }
 
-[[maybe_unused]] const bool hooked = (hooks::testHooks().injectSpoolerFault = &injectSpoolerFault, true);
+[[maybe_unused]] const bool spoolerFaultHooked = (hooks::testHooks().injectSpoolerFault = &injectSpoolerFault, true);
 
 }  // namespace
 

@@ -14,6 +14,7 @@
 #include "platform/machine/wide.h"
 #include "winspool/record_packer.h"
 #include "winspool/spooler_events.h"
+#include "winspool/spooler_store.h"
 #include "machine/wide_text.h"
 
 namespace qv::platform::spooler {
@@ -24,7 +25,6 @@ namespace fs = std::filesystem;
 constexpr DWORD ERROR_UNKNOWN_PRINTER_DRIVER = 1797;
 constexpr DWORD ERROR_PRINTER_DRIVER_IN_USE = 3001;
 constexpr size_t kMaxDriverNameChars = 260;
-constexpr WCHAR kEnvironment[] = u"Windows NT x86";
 constexpr DWORD kDriverVersion = 3;
 
 // A DRIVER_INFO_3 record of either form over its strings in this order:
@@ -48,8 +48,6 @@ void fillDriverInfo3(size_t, LPBYTE at, const std::vector<Char*>& s) {
 // The class a UI library serves: the framework asks every OEM UI library for it.
 constexpr CLSID kOemUiClass = {0xABCE80D7, 0x9F46, 0x11D1, {0x88, 0x2A, 0x00, 0xC0, 0x4F, 0xB9, 0x61, 0xEC}};
 constexpr IID kPrintOemUi = {0xC6A7A9D0, 0x774C, 0x11D1, {0x94, 0x7F, 0x00, 0xA0, 0xC9, 0x06, 0x40, 0xB8}};
-
-std::vector<uint8_t> key(std::u16string_view name) { return wide::toBytes(wide::folded(name)); }
 
 // A driver's record: the fields of DRIVER_INFO_3 (the spec's, named for it).
 using DriverRow = DriverSpec;
@@ -253,7 +251,7 @@ bool deleteDriver(const std::u16string& name, DWORD level) {
   if (inUse) return fail(ERROR_PRINTER_DRIVER_IN_USE);
 
   DriverRow d = *row;
-  std::u16string environment = kEnvironment;
+  std::u16string environment(kEnvironment);
   std::u16string dependentFiles = joinedList(d.dependentFiles);
   const auto orNull = [](std::u16string& s) { return s.empty() ? nullptr : s.data(); };
   DRIVER_INFO_1W info1{d.name.data()};
@@ -291,7 +289,7 @@ BOOL EnumPrinterDriversW(LPWSTR server, LPWSTR environment, DWORD level, LPBYTE 
   if (error != ERROR_SUCCESS) return sp::fail(error);
   sp::RecordPacker<WCHAR> packer(sizeof(DRIVER_INFO_3W));
   for (const sp::DriverRow& d : rows)
-    packer.add({d.name, sp::kEnvironment, d.driverPath, d.dataFile, d.uiModule, d.helpFile,
+    packer.add({d.name, std::u16string(sp::kEnvironment), d.driverPath, d.dataFile, d.uiModule, d.helpFile,
                 sp::joinedList(d.dependentFiles), d.monitorModule, d.defaultDataType});
   return packer.pack(buffer, size, needed, returned, sp::fillDriverInfo3<DRIVER_INFO_3W, WCHAR>);
 }

@@ -17,6 +17,8 @@ namespace qv::platform::spooler {
 inline constexpr size_t kMaxPrinterNameChars = 260;
 inline constexpr size_t kMaxValueNameChars = 260;
 inline constexpr size_t kMaxDataBytes = 1u << 20;
+// The one environment whose drivers the spooler keeps.
+inline constexpr std::u16string_view kEnvironment = u"Windows NT x86";
 
 // Names are found without regard to case: the folded name is the row's key.
 std::vector<uint8_t> key(std::u16string_view name);

@@ -4,6 +4,7 @@
 # theirs define, so user32 and the dialog host may call gdi32 and never the
 # reverse.
 # Usage: gdi32_below_user32.sh NM PLATFORM_SOURCE_DIR OBJECT...
+# (an object is one file's, or a unity batch of one folder's files)
 set -eu
 nm=$1
 src=$2
@@ -23,8 +24,9 @@ gdi=
 upper=
 for o in "$@"; do
   case $o in
-    */gdi32/*) gdi="$gdi $o" ;;
-    */user32/* | */comctl32/* | */dialog_host/*) upper="$upper $o" ;;
+    */gdi32/* | */unity_gdi32_*) gdi="$gdi $o" ;;
+    */user32/* | */comctl32/* | */dialog_host/* | */unity_user32_* | */unity_comctl32_* | */unity_dialog_host_*)
+      upper="$upper $o" ;;
   esac
 done
 [ -n "$gdi" ] && [ -n "$upper" ] || { echo "no gdi32 objects or no user32 objects among the arguments"; exit 1; }
