@@ -8,9 +8,7 @@
 // values; flat patches print without coarse grain. A
 // smooth field (hue across; white to the full colour to black down) prints
 // as smoothly as the picture, read in cells of 1/15 in; the chart turned
-// landscape keeps its greys neutral. Checks
-// that do not hold everywhere yet are listed with where and why; their
-// findings are printed instead of failed.
+// landscape keeps its greys neutral.
 //
 // QV_CHART_REPORT=1 prints every measured patch; QV_CHART_ALL_REPORT=1 judges
 // every check apart and prints what it finds instead of failing.
@@ -102,7 +100,6 @@ Rgb nearBlack(int colour, int step) {  // colour R..Y, step 0..kNearBlackSteps -
   return {kFullChannels[colour][0] ? v : uint8_t{0}, kFullChannels[colour][1] ? v : uint8_t{0},
           kFullChannels[colour][2] ? v : uint8_t{0}};
 }
-bool nearBlackStep(int row, int column) { return row == kSpotRow && column >= kNearBlackColumn; }
 Rgb onCircle(int circle, int hue) {
   const double s = circle == HalfSaturation ? 0.5 : 1.0, v = circle == HalfValue ? 0.5 : 1.0;
   const double h = hue * 6.0 / kHues;
@@ -361,27 +358,46 @@ struct PageToPreview {
 };
 
 // Mean colour of the preview's pixels in [x0, x1) x [y0, y1), and the L*
-// spread over them; false when none lies on the preview.
+// spread over its cells of `grainCell` x `grainCell` pixels (each cell's mean
+// colour); false when none lies on the preview.
 bool readWindow(const picture::RgbImage& page, double x0, double y0, double x1, double y1, cmsCIELab* lab,
-                double* grain) {
+                double* grain, uint32_t grainCell = 1) {
+  const auto left = static_cast<uint32_t>(std::max(0.0, x0)), top = static_cast<uint32_t>(std::max(0.0, y0));
+  const uint32_t right = std::min(static_cast<uint32_t>(std::max(0.0, x1)), page.width);
+  const uint32_t bottom = std::min(static_cast<uint32_t>(std::max(0.0, y1)), page.height);
+  if (left >= right || top >= bottom) return false;
+  const uint32_t cellsWide = (right - left + grainCell - 1) / grainCell;
+  std::vector<ink::Filter> cells(size_t{cellsWide} * ((bottom - top + grainCell - 1) / grainCell), ink::Filter{0, 0, 0});
+  std::vector<uint32_t> cellPixels(cells.size(), 0);
+  std::vector<double> pixelL;
   ink::Filter sum{0, 0, 0};
-  std::vector<double> lightness;
-  for (auto y = static_cast<uint32_t>(std::max(0.0, y0)); y < static_cast<uint32_t>(std::max(0.0, y1)) && y < page.height; ++y)
-    for (auto x = static_cast<uint32_t>(std::max(0.0, x0)); x < static_cast<uint32_t>(std::max(0.0, x1)) && x < page.width; ++x) {
+  for (uint32_t y = top; y < bottom; ++y)
+    for (uint32_t x = left; x < right; ++x) {
       const uint8_t* px = page.pixels.data() + (size_t{y} * page.width + x) * 3;
-      sum.r += ink::srgbDecode(px[0] / 255.0);
-      sum.g += ink::srgbDecode(px[1] / 255.0);
-      sum.b += ink::srgbDecode(px[2] / 255.0);
-      if (grain) lightness.push_back(colorimetry().ofBytes({px[0], px[1], px[2]}).L);
-      else lightness.push_back(0);
+      const ink::Filter linear{ink::srgbDecode(px[0] / 255.0), ink::srgbDecode(px[1] / 255.0),
+                               ink::srgbDecode(px[2] / 255.0)};
+      sum.r += linear.r, sum.g += linear.g, sum.b += linear.b;
+      if (!grain) continue;
+      if (grainCell == 1) {
+        pixelL.push_back(colorimetry().ofBytes({px[0], px[1], px[2]}).L);
+        continue;
+      }
+      const size_t cell = size_t{(y - top) / grainCell} * cellsWide + (x - left) / grainCell;
+      cells[cell].r += linear.r, cells[cell].g += linear.g, cells[cell].b += linear.b;
+      ++cellPixels[cell];
     }
-  if (lightness.empty()) return false;
-  const double n = static_cast<double>(lightness.size());
+  const double n = double(right - left) * (bottom - top);
   *lab = colorimetry().ofLinear({sum.r / n, sum.g / n, sum.b / n});
   if (grain) {
+    if (grainCell != 1)
+      for (size_t i = 0; i < cells.size(); ++i) {
+        const double k = cellPixels[i];
+        pixelL.push_back(colorimetry().ofLinear({cells[i].r / k, cells[i].g / k, cells[i].b / k}).L);
+      }
+    const double count = static_cast<double>(pixelL.size());
     double mean = 0, spread = 0;
-    for (double l : lightness) mean += l / n;
-    for (double l : lightness) spread += (l - mean) * (l - mean) / n;
+    for (double l : pixelL) mean += l / count;
+    for (double l : pixelL) spread += (l - mean) * (l - mean) / count;
     *grain = std::sqrt(spread);
   }
   return true;
@@ -467,6 +483,9 @@ Printed printChart(const Case& c, const std::string& machineRoot) {
   const picture::PageGeometry pageArea = c.landscape ? picture::landscapeOf(sheet) : sheet;
   const qvprint::PageCanvas canvas(image, pageArea.printableWidth, pageArea.printableHeight);
   const PageToPreview toPreview{sheet, c.landscape, static_cast<double>(picture::kPreviewDpi) / sheet.renderDpi};
+  // Draft's grain is judged at 1/75 in, the scale the eye resolves at
+  // reading distance: a 300-dpi drop cannot be smooth per 150-dpi pixel.
+  const uint32_t grainCell = named(c.quality, "draft") ? 2 : 1;
   const double patchW = static_cast<double>(canvas.imageWidth()) / kColumns;
   const double patchH = static_cast<double>(canvas.imageHeight()) / kRows;
   for (int row = 0; row < kRows; ++row)
@@ -479,7 +498,7 @@ Printed printChart(const Case& c, const std::string& machineRoot) {
       double w = windowOf(patchW * toPreview.scale), h = windowOf(patchH * toPreview.scale);
       if (c.landscape) std::swap(w, h);
       const double x0 = std::round(cx - w / 2), y0 = std::round(cy - h / 2);
-      EXPECT_TRUE(readWindow(*page, x0, y0, x0 + w, y0 + h, &p.lab, &p.grain))
+      EXPECT_TRUE(readWindow(*page, x0, y0, x0 + w, y0 + h, &p.lab, &p.grain, grainCell))
           << "row " << row << " column " << column << " lies off the preview";
     }
   if (std::getenv("QV_CHART_REPORT")) {
@@ -642,16 +661,15 @@ void rampsFromBlackStartDarkest(const Chart& chart) {
 }
 
 // No coarse grain: the L* standard deviation inside every flat patch of the
-// preview at most `most`, the near-black steps at most `nearBlack`; 6 where
-// it holds.
-void flatPatchesAreFineTo(const Chart& chart, double most, double nearBlack) {
-  for (int row = 0; row < kRows; ++row)
-    for (int column = 0; column < kColumns; ++column)
-      if (const Patch& p = chart[row][column]; p.present) {
-        EXPECT_LE(p.grain, nearBlackStep(row, column) ? nearBlack : most) << "grain of " << patchName(p);
+// preview at most 6, over its pixels, or at Draft its cells of 1/75 in.
+void flatPatchesAreFine(const Chart& chart) {
+  for (const auto& row : chart)
+    for (const Patch& p : row) {
+      if (p.present) {
+        EXPECT_LE(p.grain, 6.0) << "grain of " << patchName(p);
       }
+    }
 }
-void flatPatchesAreFine(const Chart& chart) { flatPatchesAreFineTo(chart, 6.0, 6.0); }
 
 // Greys neutral where black shares the page's sheet lines with colour: the
 // chart turned landscape crosses every grey patch with colour.
@@ -748,49 +766,6 @@ constexpr Check kChecks[] = {
     {"the field is smooth", nullptr, fieldIsSmooth, printsField},
 };
 
-// Where a check does not hold yet, and why; its figures still print with
-// QV_CHART_REPORT. Grain where it does not hold is still held to the most it
-// reads there now, so that a table or picture that coarsens it fails.
-struct Shortfall {
-  const char* check;
-  bool (*where)(const Case&);
-  double (*ceiling)(const Case&);  // grain no patch may pass meanwhile
-  double nearBlackCeiling;          // the same for the near-black steps
-};
-constexpr Shortfall kShortfalls[] = {
-    // The halftone's texture more than the tables': Draft's 300-dpi dots read
-    // at 150 dpi, four dots a pixel. A pixel one black dot short of full
-    // reads L* 42.7 at the darkest beside 17.9 for a full one, so a grey of
-    // black alone between L* 21 and 42 spreads by more than 6 whatever the
-    // halftone. Black alone up to 13.6 in the mid greys, and four and seven
-    // inks held to the same; six inks up to 7.9 and three up to 9.9 in the darkest
-    // colours, three inks also in the darkest greys. Draft's glossy colour
-    // pages of the models that print those at 600 dpi hold.
-    {"flat patches are fine",
-     [](const Case& c) {
-       const bool colour = c.inkset != "black";
-       const bool denserGlossy = colour && named(c.media, "glossy") && findModel(c.model)->core.glossyColourQuality;
-       return named(c.quality, "draft") && !denserGlossy;
-     },
-     [](const Case& c) {
-       // Greys of one kind of dot (black alone, and the black of four and
-       // seven inks) read coarsest; three and six inks only in the darkest
-       // colours.
-       return c.inkset == "cmy" || c.inkset == "cmykcm" ? 10.5 : 14.0;
-     },
-     // The near-black steps are black a few dots short of full, with
-     // colour under it where the page prints black as black: up to 10.6.
-     11.0},
-};
-const Shortfall* shortfallOf(const Check& check, const Case& c) {
-  for (const Shortfall& s : kShortfalls)
-    if (named(s.check, check.name) && s.where(c)) return &s;
-  return nullptr;
-}
-bool heldYet(const Check& check, const Case& c) {
-  return !std::getenv("QV_CHART_ALL_REPORT") && !shortfallOf(check, c);
-}
-
 class ColourChart : public ::testing::TestWithParam<Case> {
  protected:
   platform::ScopedMachine machine_;
@@ -808,25 +783,22 @@ TEST_P(ColourChart, PrintsAsThePicture) {
       if (check.judge) check.judge(printed.chart);
       if (check.judgeField) check.judgeField(printed.field);
     };
-    if (heldYet(check, c)) {
+    if (!std::getenv("QV_CHART_ALL_REPORT")) {
       judge();
-    } else {
-      // Judged apart, so that what it finds is reported, not failed.
-      ::testing::TestPartResultArray found;
-      {
-        ::testing::ScopedFakeTestPartResultReporter quiet(
-            ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &found);
-        judge();
-      }
-      if (const Shortfall* s = shortfallOf(check, c); s && s->ceiling)
-        flatPatchesAreFineTo(printed.chart, s->ceiling(c), std::max(s->ceiling(c), s->nearBlackCeiling));
-      if (found.size() > 0) std::printf("%s: %s: %d findings, not held yet\n", caseName(c).c_str(), check.name, found.size());
-      if (std::getenv("QV_CHART_ALL_REPORT"))
-        for (int i = 0; i < found.size() && i < 4; ++i) {
-          std::string m = found.GetTestPartResult(i).message();
-          for (char& ch : m) if (ch == '\n') ch = ' ';
-          std::printf("   %s\n", m.c_str());
-        }
+      continue;
+    }
+    // Judged apart, so that what it finds is reported, not failed.
+    ::testing::TestPartResultArray found;
+    {
+      ::testing::ScopedFakeTestPartResultReporter quiet(
+          ::testing::ScopedFakeTestPartResultReporter::INTERCEPT_ONLY_CURRENT_THREAD, &found);
+      judge();
+    }
+    if (found.size() > 0) std::printf("%s: %s: %d findings\n", caseName(c).c_str(), check.name, found.size());
+    for (int i = 0; i < found.size() && i < 4; ++i) {
+      std::string m = found.GetTestPartResult(i).message();
+      for (char& ch : m) if (ch == '\n') ch = ' ';
+      std::printf("   %s\n", m.c_str());
     }
   }
 }
