@@ -7,6 +7,7 @@
 
 #include "drvcommon/printer_store.h"
 #include "drvcommon/store_lock.h"
+#include "platform/sized_read.h"
 #include "scoped_printer.h"
 
 namespace qv::drv {
@@ -16,28 +17,6 @@ constexpr WCHAR kPausedJobCount[] = u"PausedJobCount";
 constexpr WCHAR kPausedJobIdsValue[] = u"PausedJobIds";
 constexpr WCHAR kDriverFilesSuffix[] = u"\\3\\";
 constexpr DWORD kLevel2 = 2;
-// Records can grow between the size query and the read (another process
-// renames the printer or adds a job); a few rounds settle it.
-constexpr int kSizingRounds = 4;
-
-// Calls fill(buffer, size, &needed) with a growing buffer until it fits.
-template <class Fill>
-std::unique_ptr<BYTE[]> readSized(Fill fill) {
-  DWORD needed = 0;
-  if (fill(nullptr, 0, &needed)) return nullptr;  // nothing to read
-  for (int round = 0; round < kSizingRounds; ++round) {
-    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed == 0) return nullptr;
-    auto block = std::unique_ptr<BYTE[]>(new (std::nothrow) BYTE[needed]);
-    if (!block) {
-      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
-      return nullptr;
-    }
-    const DWORD size = needed;
-    if (fill(block.get(), size, &needed)) return block;
-  }
-  return nullptr;
-}
-
 bool isRemote(const PRINTER_INFO_2W& info) { return info.pServerName && info.pServerName[0]; }
 
 bool isNetworkPort(const PRINTER_INFO_2W& info) {
@@ -50,15 +29,11 @@ class JobWalker {
 
   // The job at queue position `pos`, or null at the end or on failure.
   const JOB_INFO_2W* at(DWORD pos) {
-    for (int round = 0; round < kSizingRounds; ++round) {
-      DWORD needed = 0, returned = 0;
-      if (EnumJobsW(printer_, pos, 1, kLevel2, buffer_.data(), static_cast<DWORD>(buffer_.size()), &needed,
-                    &returned))
-        return returned ? reinterpret_cast<const JOB_INFO_2W*>(buffer_.data()) : nullptr;
-      if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed <= buffer_.size()) return nullptr;
-      buffer_.assign(needed, 0);
-    }
-    return nullptr;
+    DWORD returned = 0;
+    const bool read = platform::readSized(buffer_, [&](BYTE* buf, DWORD size, DWORD* needed) {
+      return EnumJobsW(printer_, pos, 1, kLevel2, buf, size, needed, &returned) != 0;
+    });
+    return read && returned ? reinterpret_cast<const JOB_INFO_2W*>(buffer_.data()) : nullptr;
   }
 
   bool sized() {
@@ -76,13 +51,7 @@ class JobWalker {
 
  private:
   HANDLE printer_;
-  // A vector of 8-byte words keeps the record's pointers aligned.
-  struct Block {
-    std::vector<uint64_t> words;
-    BYTE* data() { return reinterpret_cast<BYTE*>(words.data()); }
-    size_t size() const { return words.size() * sizeof(uint64_t); }
-    void assign(size_t bytes, int) { words.assign((bytes + 7) / 8, 0); }
-  } buffer_;
+  std::vector<BYTE> buffer_;
 };
 
 std::vector<DWORD> readPausedIds(LPCWSTR printer) {
@@ -102,17 +71,23 @@ std::vector<DWORD> readPausedIds(LPCWSTR printer) {
 SpoolerRecord<PRINTER_INFO_2W> GetPrinterInfo2(LPCWSTR printer, HANDLE handle) {
   ScopedPrinter p(printer, handle);
   if (!p) return {};
-  return SpoolerRecord<PRINTER_INFO_2W>(readSized([&](BYTE* buf, DWORD size, DWORD* needed) {
-    return GetPrinterW(p.get(), kLevel2, buf, size, needed) != 0;
-  }));
+  std::vector<BYTE> block(sizeof(PRINTER_INFO_2W));
+  if (!platform::readSized(block, [&](BYTE* buf, DWORD size, DWORD* needed) {
+        return GetPrinterW(p.get(), kLevel2, buf, size, needed) != 0;
+      }))
+    return {};
+  return SpoolerRecord<PRINTER_INFO_2W>(std::move(block));
 }
 
 SpoolerRecord<JOB_INFO_2W> GetJobInfo2(LPCWSTR printer, HANDLE handle, DWORD jobId) {
   ScopedPrinter p(printer, handle);
   if (!p) return {};
-  return SpoolerRecord<JOB_INFO_2W>(readSized([&](BYTE* buf, DWORD size, DWORD* needed) {
-    return GetJobW(p.get(), jobId, kLevel2, buf, size, needed) != 0;
-  }));
+  std::vector<BYTE> block(sizeof(JOB_INFO_2W));
+  if (!platform::readSized(block, [&](BYTE* buf, DWORD size, DWORD* needed) {
+        return GetJobW(p.get(), jobId, kLevel2, buf, size, needed) != 0;
+      }))
+    return {};
+  return SpoolerRecord<JOB_INFO_2W>(std::move(block));
 }
 
 BOOL GetDriverFilesDir(LPWSTR buffer, DWORD size) {

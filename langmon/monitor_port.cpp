@@ -7,6 +7,7 @@
 #include "pipe_server.h"
 #include "platform/machine/clock.h"
 #include "platform/lasterror.h"
+#include "platform/sized_read.h"
 #include "platform/spooler.h"
 #include "port.h"
 
@@ -289,10 +290,10 @@ BOOL MonitorPort::write(const BYTE* bytes, DWORD count, DWORD* written) {
 void MonitorPort::setJobStatus(DWORD command) {
   HANDLE h = printer.load();
   if (!h) return;
-  DWORD needed = 0;
-  GetJobW(h, jobId, 1, nullptr, 0, &needed);
-  std::vector<BYTE> block(needed);
-  if (needed && GetJobW(h, jobId, 1, block.data(), needed, &needed)) {
+  std::vector<BYTE> block(sizeof(JOB_INFO_1W));
+  if (platform::readSized(block, [&](BYTE* b, DWORD size, DWORD* needed) {
+        return GetJobW(h, jobId, 1, b, size, needed) != 0;
+      })) {
     auto* info = reinterpret_cast<JOB_INFO_1W*>(block.data());
     std::u16string empty;
     info->pStatus = empty.data();

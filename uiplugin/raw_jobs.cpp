@@ -86,7 +86,7 @@ bool writeAll(HANDLE printer, const std::array<BYTE, N>& bytes) {
 
 // Sets the job's priority, and its position when one is given.
 void placeJob(HANDLE printer, DWORD jobId, DWORD position) {
-  const auto job = drv::GetJobInfo2(nullptr, printer, jobId);
+  auto job = drv::GetJobInfo2(nullptr, printer, jobId);
   if (!job) return;
   job->Priority = kRawJobPriority;
   job->Position = position;

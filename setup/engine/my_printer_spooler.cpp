@@ -19,6 +19,7 @@
 #include "platform/modules.h"
 #include "platform/profile.h"
 #include "platform/registry.h"
+#include "platform/sized_read.h"
 #include "platform/setup_api.h"
 #include "platform/spooler.h"
 #include "platform/window.h"
@@ -78,14 +79,10 @@ bool changePrinter(const char* name, bool administer, const std::function<void(P
     GetLog().WriteError(GetLastError(), "OpenPrinter (%s)", name);
     return false;
   }
-  DWORD needed = 0;
-  GetPrinterA(printer.get(), 2, nullptr, 0, &needed);
-  if (needed == 0) {
-    GetLog().WriteError(GetLastError(), "GetPrinter (%s)", name);
-    return false;
-  }
-  std::vector<BYTE> buffer(needed, 0);
-  if (!GetPrinterA(printer.get(), 2, buffer.data(), needed, &needed)) {
+  std::vector<BYTE> buffer(sizeof(PRINTER_INFO_2A), 0);
+  if (!qv::platform::readSized(buffer, [&](BYTE* b, DWORD size, DWORD* needed) {
+        return GetPrinterA(printer.get(), 2, b, size, needed) != 0;
+      })) {
     GetLog().WriteError(GetLastError(), "GetPrinter (%s)", name);
     return false;
   }
@@ -124,12 +121,11 @@ bool setDefaultPrinterApi(const char* name) {
 
 // The machine's printers at level 2; false when they cannot be enumerated.
 bool localPrinters(std::vector<BYTE>& buffer, DWORD& count) {
-  DWORD needed = 0;
   count = 0;
-  if (EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &count)) return true;
-  if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed == 0) return false;
-  buffer.assign(needed, 0);
-  return EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, buffer.data(), needed, &needed, &count) != FALSE;
+  buffer.clear();
+  return qv::platform::readSized(buffer, [&](BYTE* b, DWORD size, DWORD* needed) {
+    return EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, b, size, needed, &count) != 0;
+  });
 }
 
 const PRINTER_INFO_2A* printerAt(const std::vector<BYTE>& buffer, DWORD i) {
@@ -217,11 +213,13 @@ bool SetPrinterPort(const char* printer, const char* port) {
 bool EnumPortNames(char* out, int* count) {
   if (!out || !count) return false;
   *count = 0;
-  DWORD needed = 0, returned = 0;
-  EnumPortsA(nullptr, 1, nullptr, 0, &needed, &returned);
-  if (needed == 0) return false;
-  std::vector<BYTE> buffer(needed, 0);
-  if (!EnumPortsA(nullptr, 1, buffer.data(), needed, &needed, &returned)) return false;
+  DWORD returned = 0;
+  std::vector<BYTE> buffer;
+  const bool listed = qv::platform::readSized(buffer, [&](BYTE* b, DWORD size, DWORD* needed) {
+    return EnumPortsA(nullptr, 1, b, size, needed, &returned) != 0;
+  });
+  // No ports at all is as much a failure as a list that cannot be read.
+  if (!listed || buffer.empty()) return false;
   const auto* ports = reinterpret_cast<const PORT_INFO_1A*>(buffer.data());
   size_t at = 0;
   for (DWORD i = 0; i < returned; ++i) {

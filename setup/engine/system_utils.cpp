@@ -2,8 +2,8 @@
 #include "engine/system_utils.h"
 
 #include <cstring>
-#include <memory>
 #include <string>
+#include <vector>
 
 #include "engine/external_fnt.h"
 #include "engine/log.h"
@@ -17,6 +17,7 @@
 #include "platform/modules.h"
 #include "platform/registry.h"
 #include "platform/security.h"
+#include "platform/sized_read.h"
 #include "platform/process.h"
 #include "platform/spooler.h"
 #include "platform/system_info.h"
@@ -101,12 +102,13 @@ bool IsWow64() {
 
 bool PortExists(const char* name) {
   if (!name || !*name) return false;
-  DWORD needed = 0, count = 0;
-  EnumPortsA(nullptr, 2, nullptr, 0, &needed, &count);
-  if (needed == 0) return false;
-  auto buffer = std::make_unique<BYTE[]>(needed);
-  if (!EnumPortsA(nullptr, 2, buffer.get(), needed, &needed, &count)) return false;
-  const auto* ports = reinterpret_cast<const PORT_INFO_2A*>(buffer.get());
+  DWORD count = 0;
+  std::vector<BYTE> buffer;
+  if (!qv::platform::readSized(buffer, [&](BYTE* b, DWORD size, DWORD* needed) {
+        return EnumPortsA(nullptr, 2, b, size, needed, &count) != 0;
+      }))
+    return false;
+  const auto* ports = reinterpret_cast<const PORT_INFO_2A*>(buffer.data());
   for (DWORD i = 0; i < count; ++i)
     if (ports[i].pPortName && text::equalsIgnoreCase(ports[i].pPortName, name)) return true;
   return false;
@@ -117,19 +119,17 @@ bool IsAdmin() { return IsUserAnAdmin() != FALSE; }
 
 bool IsDriverInstalled(const char* name, bool checkPrinters) {
   if (!name || !*name) return false;
-  DWORD needed = 0, count = 0;
+  DWORD count = 0;
   char* noName = nullptr;
-  auto list = [&](LPBYTE buffer, DWORD size) {
-    return checkPrinters ? EnumPrintersA(PRINTER_ENUM_LOCAL, noName, 2, buffer, size, &needed, &count)
-                         : EnumPrinterDriversA(noName, noName, 3, buffer, size, &needed, &count);
+  auto list = [&](LPBYTE buffer, DWORD size, DWORD* needed) {
+    return (checkPrinters ? EnumPrintersA(PRINTER_ENUM_LOCAL, noName, 2, buffer, size, needed, &count)
+                          : EnumPrinterDriversA(noName, noName, 3, buffer, size, needed, &count)) != 0;
   };
-  list(nullptr, 0);
-  if (needed == 0) return false;
-  auto buffer = std::make_unique<BYTE[]>(needed);
-  if (!list(buffer.get(), needed)) return false;
+  std::vector<BYTE> buffer;
+  if (!qv::platform::readSized(buffer, list)) return false;
   for (DWORD i = 0; i < count; ++i) {
-    const char* driver = checkPrinters ? reinterpret_cast<const PRINTER_INFO_2A*>(buffer.get())[i].pDriverName
-                                       : reinterpret_cast<const DRIVER_INFO_3A*>(buffer.get())[i].pName;
+    const char* driver = checkPrinters ? reinterpret_cast<const PRINTER_INFO_2A*>(buffer.data())[i].pDriverName
+                                       : reinterpret_cast<const DRIVER_INFO_3A*>(buffer.data())[i].pName;
     if (driver && text::equalsIgnoreCase(driver, name)) return true;
   }
   return false;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "platform/sized_read.h"
 #include "platform/spooler.h"
 #include "platform/machine/wide.h"
 
@@ -27,10 +28,11 @@ std::string jobStatusText(DWORD status) {
 std::optional<std::vector<PrinterLine>> localPrinters() {
   // The wide records: the ANSI names lose what their code page lacks, and
   // such a printer could then not be opened by its name.
-  DWORD needed = 0, returned = 0;
-  EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &returned);
-  std::vector<uint8_t> buf(std::max<DWORD>(needed, sizeof(PRINTER_INFO_2W)));
-  if (!EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, buf.data(), static_cast<DWORD>(buf.size()), &needed, &returned))
+  DWORD returned = 0;
+  std::vector<uint8_t> buf(sizeof(PRINTER_INFO_2W));
+  if (!platform::readSized(buf, [&](BYTE* b, DWORD size, DWORD* needed) {
+        return EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, b, size, needed, &returned) != 0;
+      }))
     return std::nullopt;
   const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buf.data());
   auto text = [](const char16_t* s) { return s ? utf16ToUtf8(s).value_or("?") : std::string(); };
@@ -44,10 +46,11 @@ std::optional<std::vector<JobLine>> jobsOf(const std::string& printerName) {
   std::u16string name = utf8ToUtf16(printerName);
   HANDLE printer = nullptr;
   if (!OpenPrinterW(name.data(), &printer, nullptr)) return std::nullopt;
-  DWORD needed = 0, returned = 0;
-  EnumJobsW(printer, 0, UINT32_MAX, 2, nullptr, 0, &needed, &returned);
-  std::vector<uint8_t> buf(std::max<DWORD>(needed, 1));
-  const bool ok = EnumJobsW(printer, 0, UINT32_MAX, 2, buf.data(), static_cast<DWORD>(buf.size()), &needed, &returned);
+  DWORD returned = 0;
+  std::vector<uint8_t> buf(sizeof(JOB_INFO_2W));
+  const bool ok = platform::readSized(buf, [&](BYTE* b, DWORD size, DWORD* needed) {
+    return EnumJobsW(printer, 0, UINT32_MAX, 2, b, size, needed, &returned) != 0;
+  });
   ClosePrinter(printer);
   if (!ok) return std::nullopt;
   const auto* jobs = reinterpret_cast<const JOB_INFO_2W*>(buf.data());

@@ -37,6 +37,7 @@
 #include "platform/format_message.h"
 #include "platform/lasterror.h"
 #include "platform/registry.h"
+#include "platform/sized_read.h"
 #include "platform/spooler.h"
 #include "platform/machine/spooler_admin.h"
 #include "platform/machine/wide.h"
@@ -231,10 +232,11 @@ int list(const char* printerName) {
   std::u16string name = utf8ToUtf16(printerName);
   HANDLE printer = nullptr;
   if (!OpenPrinterW(name.data(), &printer, nullptr)) return failed("open the printer");
-  DWORD needed = 0, returned = 0;
-  EnumJobsW(printer, 0, UINT32_MAX, 2, nullptr, 0, &needed, &returned);
-  std::vector<uint8_t> buf(needed);
-  const bool ok = EnumJobsW(printer, 0, UINT32_MAX, 2, buf.data(), needed, &needed, &returned);
+  DWORD returned = 0;
+  std::vector<uint8_t> buf(sizeof(JOB_INFO_2W));
+  const bool ok = qv::platform::readSized(buf, [&](BYTE* b, DWORD size, DWORD* needed) {
+    return EnumJobsW(printer, 0, UINT32_MAX, 2, b, size, needed, &returned) != 0;
+  });
   ClosePrinter(printer);
   if (!ok) return failed("list");
   const auto* jobs = reinterpret_cast<const JOB_INFO_2W*>(buf.data());

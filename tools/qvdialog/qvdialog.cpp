@@ -33,6 +33,7 @@
 #include "platform/format_message.h"
 #include "platform/lasterror.h"
 #include "platform/modules.h"
+#include "platform/sized_read.h"
 #include "platform/spooler.h"
 #include "platform/machine/spooler_admin.h"
 #include "platform/sync.h"
@@ -187,11 +188,11 @@ bool reachesPrinter(const std::string& type) {
 std::string portOf(std::u16string& printer) {
   HANDLE handle = nullptr;
   if (!OpenPrinterW(printer.data(), &handle, nullptr)) return {};
-  DWORD needed = 0;
-  GetPrinterW(handle, 2, nullptr, 0, &needed);
-  std::vector<uint8_t> info(needed);
+  std::vector<uint8_t> info(sizeof(PRINTER_INFO_2W));
   std::string port;
-  if (needed >= sizeof(PRINTER_INFO_2W) && GetPrinterW(handle, 2, info.data(), needed, &needed)) {
+  if (qv::platform::readSized(info, [&](BYTE* b, DWORD size, DWORD* needed) {
+        return GetPrinterW(handle, 2, b, size, needed) != 0;
+      })) {
     const auto* record = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
     if (record->pPortName) port = qv::platform::utf16ToUtf8(record->pPortName).value_or("");
   }

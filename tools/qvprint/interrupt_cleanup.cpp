@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "platform/machine/window_socket.h"
+#include "platform/sized_read.h"
 #include "platform/spooler.h"
 
 namespace qv::qvprint {
@@ -65,11 +66,11 @@ void deleteJob(const JobSlot& slot, bool takeFromPrinter) {
   std::u16string name(slot.printer);
   HANDLE printer = nullptr;
   if (!OpenPrinterW(name.data(), &printer, nullptr)) return;
-  DWORD needed = 0;
   if (takeFromPrinter) {
-    GetJobW(printer, static_cast<DWORD>(id), 2, nullptr, 0, &needed);
-    std::vector<uint8_t> info(std::max<size_t>(needed, sizeof(JOB_INFO_2W)));
-    if (GetJobW(printer, static_cast<DWORD>(id), 2, info.data(), static_cast<DWORD>(info.size()), &needed)) {
+    std::vector<uint8_t> info(sizeof(JOB_INFO_2W));
+    if (qv::platform::readSized(info, [&](BYTE* b, DWORD size, DWORD* needed) {
+          return GetJobW(printer, static_cast<DWORD>(id), 2, b, size, needed) != 0;
+        })) {
       // The spooler that printed it is gone: nobody else will end the job.
       const DWORD status = reinterpret_cast<const JOB_INFO_2W*>(info.data())->Status;
       if (status & JOB_STATUS_PRINTING)

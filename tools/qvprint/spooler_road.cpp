@@ -32,6 +32,7 @@
 #include "platform/pipes.h"
 #include "platform/machine/port_kinds.h"
 #include "platform/port_monitor.h"
+#include "platform/sized_read.h"
 #include "platform/spooler.h"
 #include "platform/machine/spool_files.h"
 #include "platform/machine/spooler_admin.h"
@@ -137,11 +138,11 @@ Expected<PrinterInfo> printerInfo(const std::u16string& printer) {
   std::u16string name = printer;
   HANDLE h = nullptr;
   if (!OpenPrinterW(name.data(), &h, nullptr)) return Error{"cannot open printer " + narrow(printer)};
-  DWORD needed = 0;
-  GetPrinterW(h, 2, nullptr, 0, &needed);
-  std::vector<uint8_t> info(needed);
+  std::vector<uint8_t> info(sizeof(PRINTER_INFO_2W));
   PrinterInfo out;
-  if (needed != 0 && GetPrinterW(h, 2, info.data(), needed, &needed)) {
+  if (qv::platform::readSized(info, [&](BYTE* b, DWORD size, DWORD* needed) {
+        return GetPrinterW(h, 2, b, size, needed) != 0;
+      })) {
     const auto* p = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
     if (p->pPortName != nullptr) out.port = p->pPortName;
     if (p->pDriverName != nullptr) out.driver = p->pDriverName;
@@ -160,14 +161,10 @@ std::optional<DWORD> jobStatus(const std::u16string& printer, DWORD jobId, std::
   // The record grows when the spooler gives the job its status text between
   // the size asked and the copy: it is asked again then, not taken for a job
   // that left the queue.
-  std::vector<uint8_t> info;
-  DWORD needed = 0;
-  BOOL got = FALSE;
-  for (int tries = 0; !got && tries < 8; ++tries) {
-    info.resize(std::max<size_t>(needed, sizeof(JOB_INFO_1W)));
-    got = GetJobW(h, jobId, 1, info.data(), static_cast<DWORD>(info.size()), &needed);
-    if (!got && GetLastError() != ERROR_INSUFFICIENT_BUFFER) break;
-  }
+  std::vector<uint8_t> info(sizeof(JOB_INFO_1W));
+  const bool got = qv::platform::readSized(info, [&](BYTE* b, DWORD size, DWORD* needed) {
+    return GetJobW(h, jobId, 1, b, size, needed) != 0;
+  });
   std::optional<DWORD> status;
   if (got) {
     const auto* j = reinterpret_cast<const JOB_INFO_1W*>(info.data());

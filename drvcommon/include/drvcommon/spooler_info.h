@@ -4,7 +4,7 @@
 // and the driver files directory.
 #pragma once
 
-#include <memory>
+#include <vector>
 
 #include "platform/spooler.h"
 #include "platform/types.h"
@@ -16,13 +16,16 @@ template <class Record>
 class SpoolerRecord {
  public:
   SpoolerRecord() = default;
-  explicit SpoolerRecord(std::unique_ptr<BYTE[]> block) : block_(std::move(block)) {}
-  Record* get() const { return reinterpret_cast<Record*>(block_.get()); }
-  Record* operator->() const { return get(); }
-  explicit operator bool() const { return block_ != nullptr; }
+  // `block` holds at least the record.
+  explicit SpoolerRecord(std::vector<BYTE> block) : block_(std::move(block)) {}
+  Record* get() { return reinterpret_cast<Record*>(block_.data()); }
+  const Record* get() const { return reinterpret_cast<const Record*>(block_.data()); }
+  Record* operator->() { return get(); }
+  const Record* operator->() const { return get(); }
+  explicit operator bool() const { return !block_.empty(); }
 
  private:
-  std::unique_ptr<BYTE[]> block_;
+  std::vector<BYTE> block_;
 };
 
 // Empty when the printer cannot be opened or read.

@@ -1,19 +1,18 @@
 // The local printers through the spooler's enumeration.
 #include "printer_list.h"
 
-#include <algorithm>
-
+#include "platform/sized_read.h"
 #include "platform/spooler.h"
 #include "platform/machine/wide.h"
 
 namespace qv::spooler {
 
 std::vector<PrinterRow> localPrinters() {
-  DWORD needed = 0, returned = 0;
-  EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &returned);
-  std::vector<uint8_t> buffer(std::max<DWORD>(needed, sizeof(PRINTER_INFO_2W)));
-  if (!EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, buffer.data(), static_cast<DWORD>(buffer.size()), &needed,
-                     &returned))
+  DWORD returned = 0;
+  std::vector<uint8_t> buffer(sizeof(PRINTER_INFO_2W));
+  if (!platform::readSized(buffer, [&](BYTE* b, DWORD size, DWORD* needed) {
+        return EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, b, size, needed, &returned) != 0;
+      }))
     return {};
   std::vector<PrinterRow> rows;
   const auto* infos = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());

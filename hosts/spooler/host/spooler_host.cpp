@@ -15,6 +15,7 @@
 #include "platform/format_message.h"
 #include "platform/lasterror.h"
 #include "platform/modules.h"
+#include "platform/sized_read.h"
 #include "platform/machine/spool_files.h"
 #include "platform/spooler.h"
 #include "platform/system_info.h"
@@ -63,11 +64,11 @@ std::string whyNotRunnable(DWORD status, DWORD id, const char16_t* text) {
 }
 
 std::vector<uint8_t> jobsOf(HANDLE printer, DWORD* returned) {
-  DWORD needed = 0;
   *returned = 0;
-  EnumJobsW(printer, 0, UINT32_MAX, 2, nullptr, 0, &needed, returned);
-  std::vector<uint8_t> buffer(std::max<DWORD>(needed, sizeof(JOB_INFO_2W)));
-  if (!EnumJobsW(printer, 0, UINT32_MAX, 2, buffer.data(), static_cast<DWORD>(buffer.size()), &needed, returned))
+  std::vector<uint8_t> buffer(sizeof(JOB_INFO_2W));
+  if (!platform::readSized(buffer, [&](BYTE* b, DWORD size, DWORD* needed) {
+        return EnumJobsW(printer, 0, UINT32_MAX, 2, b, size, needed, returned) != 0;
+      }))
     *returned = 0;
   return buffer;
 }
@@ -88,11 +89,17 @@ std::optional<std::string> whyNotPrinted(const std::optional<std::string>& verdi
   return std::nullopt;
 }
 
+// The job's level-1 record; false when it cannot be read (the job is gone).
+bool readJobInfo1(HANDLE printer, DWORD job, std::vector<uint8_t>& block) {
+  block.assign(sizeof(JOB_INFO_1W), 0);
+  return platform::readSized(block, [&](BYTE* b, DWORD size, DWORD* needed) {
+    return GetJobW(printer, job, 1, b, size, needed) != 0;
+  });
+}
+
 bool setStatusText(HANDLE printer, DWORD job, std::u16string text) {
-  DWORD needed = 0;
-  GetJobW(printer, job, 1, nullptr, 0, &needed);
-  std::vector<uint8_t> block(needed);
-  if (!needed || !GetJobW(printer, job, 1, block.data(), needed, &needed)) return false;
+  std::vector<uint8_t> block;
+  if (!readJobInfo1(printer, job, block)) return false;
   auto* info = reinterpret_cast<JOB_INFO_1W*>(block.data());
   info->pStatus = text.data();
   info->Position = JOB_POSITION_UNSPECIFIED;
@@ -102,10 +109,8 @@ bool setStatusText(HANDLE printer, DWORD job, std::u16string text) {
 // A job printed again (qvadmin restart) starts without the words of its
 // last attempt, which said why that one failed.
 void clearStatusText(HANDLE printer, DWORD job) {
-  DWORD needed = 0;
-  GetJobW(printer, job, 1, nullptr, 0, &needed);
-  std::vector<uint8_t> block(needed);
-  if (!needed || !GetJobW(printer, job, 1, block.data(), needed, &needed)) return;
+  std::vector<uint8_t> block;
+  if (!readJobInfo1(printer, job, block)) return;
   const auto* info = reinterpret_cast<const JOB_INFO_1W*>(block.data());
   if (info->pStatus && *info->pStatus) setStatusText(printer, job, u"");
 }
@@ -153,10 +158,8 @@ bool removedAbandoned(HANDLE printer, const JOB_INFO_2W& job, const PrinterRow& 
   // A writer lets go of its file only after the job's status has changed,
   // so a job still spooling now, read after the file was found free, has
   // no writer (the walk's list may be older than the writer's last step).
-  DWORD needed = 0;
-  GetJobW(printer, job.JobId, 1, nullptr, 0, &needed);
-  std::vector<uint8_t> now(std::max<DWORD>(needed, sizeof(JOB_INFO_1W)));
-  if (!GetJobW(printer, job.JobId, 1, now.data(), static_cast<DWORD>(now.size()), &needed) ||
+  std::vector<uint8_t> now;
+  if (!readJobInfo1(printer, job.JobId, now) ||
       !(reinterpret_cast<const JOB_INFO_1W*>(now.data())->Status & JOB_STATUS_SPOOLING))
     return false;
   if (!SetJobW(printer, job.JobId, 0, nullptr, JOB_CONTROL_DELETE)) return false;
@@ -429,10 +432,11 @@ void SpoolerHost::printJob(const JobRef& job, const std::atomic<bool>& stop) {
   HANDLE printer = nullptr;
   if (!OpenPrinterW(printerName.data(), &printer, nullptr)) return;
   auto status = [&]() -> std::optional<DWORD> {
-    DWORD needed = 0;
-    GetJobW(printer, job.id, 2, nullptr, 0, &needed);
-    std::vector<uint8_t> b(std::max<DWORD>(needed, sizeof(JOB_INFO_2W)));
-    if (!GetJobW(printer, job.id, 2, b.data(), static_cast<DWORD>(b.size()), &needed)) return std::nullopt;
+    std::vector<uint8_t> b(sizeof(JOB_INFO_2W));
+    if (!platform::readSized(b, [&](BYTE* buf, DWORD size, DWORD* needed) {
+          return GetJobW(printer, job.id, 2, buf, size, needed) != 0;
+        }))
+      return std::nullopt;
     return reinterpret_cast<const JOB_INFO_2W*>(b.data())->Status;
   };
   auto deleted = [&] {
@@ -592,10 +596,8 @@ void SpoolerHost::printJob(const JobRef& job, const std::atomic<bool>& stop) {
 void SpoolerHost::finishJob(HANDLE printer, const JobRef& job, bool finished, const std::atomic<bool>& stop) {
   bool removed = false;
   storeOutcome(job.id, stop, [&] {
-    DWORD needed = 0;
-    GetJobW(printer, job.id, 1, nullptr, 0, &needed);
-    std::vector<uint8_t> b(std::max<DWORD>(needed, sizeof(JOB_INFO_1W)));
-    if (!GetJobW(printer, job.id, 1, b.data(), static_cast<DWORD>(b.size()), &needed)) return true;
+    std::vector<uint8_t> b;
+    if (!readJobInfo1(printer, job.id, b)) return true;
     const DWORD s = reinterpret_cast<const JOB_INFO_1W*>(b.data())->Status;
     if ((s & JOB_STATUS_PRINTING) && !sp::setJobStatus(job.id, s & ~JOB_STATUS_PRINTING)) return false;
     return !finished || (removed = SetJobW(printer, job.id, 0, nullptr, JOB_CONTROL_DELETE));

@@ -21,6 +21,7 @@
 #include "platform/format_message.h"
 #include "platform/handles.h"
 #include "platform/lasterror.h"
+#include "platform/sized_read.h"
 #include "platform/spooler.h"
 #include "platform/machine/port_kinds.h"
 #include "platform/machine/spooler_admin.h"
@@ -108,11 +109,11 @@ std::optional<std::u16string> driverOf(const std::u16string& printer) {
   HANDLE handle = nullptr;
   std::u16string opened = printer;
   if (!OpenPrinterW(opened.data(), &handle, nullptr)) return std::nullopt;
-  DWORD needed = 0;
-  GetPrinterW(handle, 2, nullptr, 0, &needed);
-  std::vector<uint8_t> info(needed);
+  std::vector<uint8_t> info(sizeof(PRINTER_INFO_2W));
   std::u16string driver;
-  if (needed != 0 && GetPrinterW(handle, 2, info.data(), needed, &needed)) {
+  if (qv::platform::readSized(info, [&](BYTE* b, DWORD size, DWORD* needed) {
+        return GetPrinterW(handle, 2, b, size, needed) != 0;
+      })) {
     const auto* p = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
     if (p->pDriverName != nullptr) driver = p->pDriverName;
   }
@@ -131,11 +132,11 @@ bool isDriverOf(const ModelDescriptor& model, const std::u16string& driver) {
 // port is opened through one language monitor, so on a shared one the
 // other model's monitor would answer for this printer.
 std::u16string portForNewPrinter(const ModelDescriptor& model) {
-  DWORD needed = 0, returned = 0;
-  EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, nullptr, 0, &needed, &returned);
-  std::vector<uint8_t> buffer(std::max<DWORD>(needed, sizeof(PRINTER_INFO_2A)));
-  if (!EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, buffer.data(), static_cast<DWORD>(buffer.size()), &needed,
-                     &returned))
+  DWORD returned = 0;
+  std::vector<uint8_t> buffer(sizeof(PRINTER_INFO_2A));
+  if (!qv::platform::readSized(buffer, [&](BYTE* b, DWORD size, DWORD* needed) {
+        return EnumPrintersA(PRINTER_ENUM_LOCAL, nullptr, 2, b, size, needed, &returned) != 0;
+      }))
     returned = 0;
   const auto* infos = reinterpret_cast<const PRINTER_INFO_2A*>(buffer.data());
   auto heldByAnother = [&](const std::u16string& port) {

@@ -13,6 +13,7 @@
 #include "platform/modules.h"
 #include "platform/port_monitor.h"
 #include "platform/machine/spool_files.h"
+#include "platform/sized_read.h"
 #include "platform/spooler.h"
 #include "platform/machine/wide.h"
 #include "page_record.h"
@@ -595,10 +596,10 @@ bool RenderHost::enable(const DeviceSetup& setup, std::string* error) {
   }
   std::vector<uint8_t> given = setup.devmode;
   if (given.empty()) {
-    DWORD needed = 0;
-    GetPrinterW(printer_, 2, nullptr, 0, &needed);
-    std::vector<uint8_t> info(needed);
-    if (needed != 0 && GetPrinterW(printer_, 2, info.data(), needed, &needed)) {
+    std::vector<uint8_t> info(sizeof(PRINTER_INFO_2W));
+    if (qv::platform::readSized(info, [&](BYTE* b, DWORD size, DWORD* needed) {
+          return GetPrinterW(printer_, 2, b, size, needed) != 0;
+        })) {
       const auto* p = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
       if (p->pDevMode != nullptr) {
         const auto* bytes = reinterpret_cast<const uint8_t*>(p->pDevMode);
@@ -965,15 +966,14 @@ bool RenderHost::jobDeleted() {
   // Only the queue's "no such job" counts: a store that could not be read
   // now leaves the job to its next page.
   const DWORD keep = GetLastError();
-  DWORD needed = 0;
-  bool gone = !GetJobW(printer_, jobId_, 1, nullptr, 0, &needed) && GetLastError() == ERROR_INVALID_PARAMETER;
-  if (!gone && needed != 0) {
-    std::vector<uint8_t> info(needed);
-    if (GetJobW(printer_, jobId_, 1, info.data(), needed, &needed))
-      gone = (reinterpret_cast<const JOB_INFO_1W*>(info.data())->Status & JOB_STATUS_DELETING) != 0;
-    else
-      gone = GetLastError() == ERROR_INVALID_PARAMETER;
-  }
+  std::vector<uint8_t> info(sizeof(JOB_INFO_1W));
+  bool gone = false;
+  if (qv::platform::readSized(info, [&](BYTE* b, DWORD size, DWORD* needed) {
+        return GetJobW(printer_, jobId_, 1, b, size, needed) != 0;
+      }))
+    gone = (reinterpret_cast<const JOB_INFO_1W*>(info.data())->Status & JOB_STATUS_DELETING) != 0;
+  else
+    gone = GetLastError() == ERROR_INVALID_PARAMETER;
   SetLastError(keep);
   return gone;
 }

@@ -24,6 +24,7 @@
 #include "platform/machine/dialog_requests.h"
 #include "platform/lasterror.h"
 #include "platform/machine/port_kinds.h"
+#include "platform/sized_read.h"
 #include "platform/spooler.h"
 #include "platform/machine/spooler_admin.h"
 #include "platform/machine/wide.h"
@@ -136,10 +137,10 @@ bool findPrintersUiLibrary(const std::u16string& printer, std::u16string* librar
     *error = "there is no printer \"" + utf8(printer) + "\" on this machine";
     return false;
   }
-  DWORD needed = 0;
-  GetPrinterW(handle, 2, nullptr, 0, &needed);
-  std::vector<BYTE> info(needed);
-  const bool read = needed != 0 && GetPrinterW(handle, 2, info.data(), needed, &needed);
+  std::vector<BYTE> info(sizeof(PRINTER_INFO_2W));
+  const bool read = qv::platform::readSized(info, [&](BYTE* b, DWORD size, DWORD* needed) {
+    return GetPrinterW(handle, 2, b, size, needed) != 0;
+  });
   ClosePrinter(handle);
   if (!read) {
     *error = "cannot read the printer \"" + utf8(printer) + "\"";

@@ -1,0 +1,48 @@
+// Reading a record that only the callee can size, when another process may
+// change it between the size asked and the copy.
+#pragma once
+
+#include <new>
+#include <vector>
+
+#include "platform/lasterror.h"
+#include "platform/types.h"
+
+namespace qv::platform {
+
+// A record that grows between the size query and the copy (the spooler sets
+// a job's status text, a job is added) is asked for again with the new size;
+// one still growing after this many reads is reported as a failure instead
+// of being chased for ever.
+inline constexpr int kSizedReadRounds = 4;
+
+// Calls `fill(buffer, size, &needed)`, a call of the two-call pattern that
+// fails with ERROR_INSUFFICIENT_BUFFER and sets `needed` when the buffer is
+// short, with `block` as the buffer (NULL while it is empty), growing it to
+// what the callee needs until the record fits. Size `block` to the record's
+// fixed part beforehand and a success always holds one; left empty, the
+// first call only asks the size, and an enumeration with nothing to list
+// succeeds on it with `block` still empty. A vector's storage is aligned for
+// any fundamental type, so records with pointers are read in place.
+// True on success. False with the callee's own error when it fails otherwise
+// (the record really is gone), ERROR_INSUFFICIENT_BUFFER when the record kept
+// growing past the rounds or the callee asked for no more than it was given,
+// ERROR_NOT_ENOUGH_MEMORY when the buffer cannot be had.
+template <class Fill>
+bool readSized(std::vector<BYTE>& block, Fill&& fill) {
+  for (int grown = 0;; ++grown) {
+    DWORD needed = 0;
+    BYTE* buffer = block.empty() ? nullptr : block.data();
+    if (fill(buffer, static_cast<DWORD>(block.size()), &needed)) return true;
+    if (GetLastError() != ERROR_INSUFFICIENT_BUFFER) return false;
+    if (needed <= block.size() || grown == kSizedReadRounds) return false;
+    try {
+      block.assign(needed, 0);
+    } catch (const std::bad_alloc&) {
+      SetLastError(ERROR_NOT_ENOUGH_MEMORY);
+      return false;
+    }
+  }
+}
+
+}  // namespace qv::platform
