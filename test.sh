@@ -1,9 +1,10 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the default build with GCC (its tests a
-# second time on the plain reference kernels) and the sanitizer build with
-# clang, which also builds the fuzz targets and runs each over its seeds and
-# then briefly; then the tests of threads that share state, under
-# ThreadSanitizer.
+# Sets up, builds and runs every test: the default build with GCC (the
+# end-to-end programs whole, the quick programs case by case, and the imaging
+# core's and formatter's quick programs a second time on the plain reference
+# kernels) and the sanitizer build with clang (the quick programs whole; it
+# also builds the fuzz targets and runs each over its seeds and then
+# briefly); then the tests of threads that share state, under ThreadSanitizer.
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/deps.sh
