@@ -71,22 +71,16 @@ std::vector<DWORD> readPausedIds(LPCWSTR printer) {
 SpoolerRecord<PRINTER_INFO_2W> GetPrinterInfo2(LPCWSTR printer, HANDLE handle) {
   ScopedPrinter p(printer, handle);
   if (!p) return {};
-  std::vector<BYTE> block(sizeof(PRINTER_INFO_2W));
-  if (!platform::readSized(block, [&](BYTE* buf, DWORD size, DWORD* needed) {
-        return GetPrinterW(p.get(), kLevel2, buf, size, needed) != 0;
-      }))
-    return {};
+  std::vector<BYTE> block;
+  if (!platform::readPrinterRecord(p.get(), block)) return {};
   return SpoolerRecord<PRINTER_INFO_2W>(std::move(block));
 }
 
 SpoolerRecord<JOB_INFO_2W> GetJobInfo2(LPCWSTR printer, HANDLE handle, DWORD jobId) {
   ScopedPrinter p(printer, handle);
   if (!p) return {};
-  std::vector<BYTE> block(sizeof(JOB_INFO_2W));
-  if (!platform::readSized(block, [&](BYTE* buf, DWORD size, DWORD* needed) {
-        return GetJobW(p.get(), jobId, kLevel2, buf, size, needed) != 0;
-      }))
-    return {};
+  std::vector<BYTE> block;
+  if (!platform::readJobRecord(p.get(), jobId, kLevel2, block)) return {};
   return SpoolerRecord<JOB_INFO_2W>(std::move(block));
 }
 

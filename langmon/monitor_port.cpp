@@ -290,10 +290,8 @@ BOOL MonitorPort::write(const BYTE* bytes, DWORD count, DWORD* written) {
 void MonitorPort::setJobStatus(DWORD command) {
   HANDLE h = printer.load();
   if (!h) return;
-  std::vector<BYTE> block(sizeof(JOB_INFO_1W));
-  if (platform::readSized(block, [&](BYTE* b, DWORD size, DWORD* needed) {
-        return GetJobW(h, jobId, 1, b, size, needed) != 0;
-      })) {
+  std::vector<BYTE> block;
+  if (platform::readJobRecord(h, jobId, 1, block)) {
     auto* info = reinterpret_cast<JOB_INFO_1W*>(block.data());
     std::u16string empty;
     info->pStatus = empty.data();

@@ -188,11 +188,9 @@ bool reachesPrinter(const std::string& type) {
 std::string portOf(std::u16string& printer) {
   HANDLE handle = nullptr;
   if (!OpenPrinterW(printer.data(), &handle, nullptr)) return {};
-  std::vector<uint8_t> info(sizeof(PRINTER_INFO_2W));
+  std::vector<uint8_t> info;
   std::string port;
-  if (qv::platform::readSized(info, [&](BYTE* b, DWORD size, DWORD* needed) {
-        return GetPrinterW(handle, 2, b, size, needed) != 0;
-      })) {
+  if (qv::platform::readPrinterRecord(handle, info)) {
     const auto* record = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
     if (record->pPortName) port = qv::platform::utf16ToUtf8(record->pPortName).value_or("");
   }

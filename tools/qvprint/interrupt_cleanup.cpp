@@ -67,10 +67,8 @@ void deleteJob(const JobSlot& slot, bool takeFromPrinter) {
   HANDLE printer = nullptr;
   if (!OpenPrinterW(name.data(), &printer, nullptr)) return;
   if (takeFromPrinter) {
-    std::vector<uint8_t> info(sizeof(JOB_INFO_2W));
-    if (qv::platform::readSized(info, [&](BYTE* b, DWORD size, DWORD* needed) {
-          return GetJobW(printer, static_cast<DWORD>(id), 2, b, size, needed) != 0;
-        })) {
+    std::vector<uint8_t> info;
+    if (qv::platform::readJobRecord(printer, static_cast<DWORD>(id), 2, info)) {
       // The spooler that printed it is gone: nobody else will end the job.
       const DWORD status = reinterpret_cast<const JOB_INFO_2W*>(info.data())->Status;
       if (status & JOB_STATUS_PRINTING)

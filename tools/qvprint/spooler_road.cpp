@@ -138,11 +138,9 @@ Expected<PrinterInfo> printerInfo(const std::u16string& printer) {
   std::u16string name = printer;
   HANDLE h = nullptr;
   if (!OpenPrinterW(name.data(), &h, nullptr)) return Error{"cannot open printer " + narrow(printer)};
-  std::vector<uint8_t> info(sizeof(PRINTER_INFO_2W));
+  std::vector<uint8_t> info;
   PrinterInfo out;
-  if (qv::platform::readSized(info, [&](BYTE* b, DWORD size, DWORD* needed) {
-        return GetPrinterW(h, 2, b, size, needed) != 0;
-      })) {
+  if (qv::platform::readPrinterRecord(h, info)) {
     const auto* p = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
     if (p->pPortName != nullptr) out.port = p->pPortName;
     if (p->pDriverName != nullptr) out.driver = p->pDriverName;
@@ -161,10 +159,8 @@ std::optional<DWORD> jobStatus(const std::u16string& printer, DWORD jobId, std::
   // The record grows when the spooler gives the job its status text between
   // the size asked and the copy: it is asked again then, not taken for a job
   // that left the queue.
-  std::vector<uint8_t> info(sizeof(JOB_INFO_1W));
-  const bool got = qv::platform::readSized(info, [&](BYTE* b, DWORD size, DWORD* needed) {
-    return GetJobW(h, jobId, 1, b, size, needed) != 0;
-  });
+  std::vector<uint8_t> info;
+  const bool got = qv::platform::readJobRecord(h, jobId, 1, info);
   std::optional<DWORD> status;
   if (got) {
     const auto* j = reinterpret_cast<const JOB_INFO_1W*>(info.data());

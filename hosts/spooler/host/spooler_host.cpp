@@ -89,17 +89,9 @@ std::optional<std::string> whyNotPrinted(const std::optional<std::string>& verdi
   return std::nullopt;
 }
 
-// The job's level-1 record; false when it cannot be read (the job is gone).
-bool readJobInfo1(HANDLE printer, DWORD job, std::vector<uint8_t>& block) {
-  block.assign(sizeof(JOB_INFO_1W), 0);
-  return platform::readSized(block, [&](BYTE* b, DWORD size, DWORD* needed) {
-    return GetJobW(printer, job, 1, b, size, needed) != 0;
-  });
-}
-
 bool setStatusText(HANDLE printer, DWORD job, std::u16string text) {
   std::vector<uint8_t> block;
-  if (!readJobInfo1(printer, job, block)) return false;
+  if (!platform::readJobRecord(printer, job, 1, block)) return false;
   auto* info = reinterpret_cast<JOB_INFO_1W*>(block.data());
   info->pStatus = text.data();
   info->Position = JOB_POSITION_UNSPECIFIED;
@@ -110,7 +102,7 @@ bool setStatusText(HANDLE printer, DWORD job, std::u16string text) {
 // last attempt, which said why that one failed.
 void clearStatusText(HANDLE printer, DWORD job) {
   std::vector<uint8_t> block;
-  if (!readJobInfo1(printer, job, block)) return;
+  if (!platform::readJobRecord(printer, job, 1, block)) return;
   const auto* info = reinterpret_cast<const JOB_INFO_1W*>(block.data());
   if (info->pStatus && *info->pStatus) setStatusText(printer, job, u"");
 }
@@ -159,7 +151,7 @@ bool removedAbandoned(HANDLE printer, const JOB_INFO_2W& job, const PrinterRow& 
   // so a job still spooling now, read after the file was found free, has
   // no writer (the walk's list may be older than the writer's last step).
   std::vector<uint8_t> now;
-  if (!readJobInfo1(printer, job.JobId, now) ||
+  if (!platform::readJobRecord(printer, job.JobId, 1, now) ||
       !(reinterpret_cast<const JOB_INFO_1W*>(now.data())->Status & JOB_STATUS_SPOOLING))
     return false;
   if (!SetJobW(printer, job.JobId, 0, nullptr, JOB_CONTROL_DELETE)) return false;
@@ -432,11 +424,8 @@ void SpoolerHost::printJob(const JobRef& job, const std::atomic<bool>& stop) {
   HANDLE printer = nullptr;
   if (!OpenPrinterW(printerName.data(), &printer, nullptr)) return;
   auto status = [&]() -> std::optional<DWORD> {
-    std::vector<uint8_t> b(sizeof(JOB_INFO_2W));
-    if (!platform::readSized(b, [&](BYTE* buf, DWORD size, DWORD* needed) {
-          return GetJobW(printer, job.id, 2, buf, size, needed) != 0;
-        }))
-      return std::nullopt;
+    std::vector<uint8_t> b;
+    if (!platform::readJobRecord(printer, job.id, 2, b)) return std::nullopt;
     return reinterpret_cast<const JOB_INFO_2W*>(b.data())->Status;
   };
   auto deleted = [&] {
@@ -597,7 +586,7 @@ void SpoolerHost::finishJob(HANDLE printer, const JobRef& job, bool finished, co
   bool removed = false;
   storeOutcome(job.id, stop, [&] {
     std::vector<uint8_t> b;
-    if (!readJobInfo1(printer, job.id, b)) return true;
+    if (!platform::readJobRecord(printer, job.id, 1, b)) return true;
     const DWORD s = reinterpret_cast<const JOB_INFO_1W*>(b.data())->Status;
     if ((s & JOB_STATUS_PRINTING) && !sp::setJobStatus(job.id, s & ~JOB_STATUS_PRINTING)) return false;
     return !finished || (removed = SetJobW(printer, job.id, 0, nullptr, JOB_CONTROL_DELETE));

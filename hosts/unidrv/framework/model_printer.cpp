@@ -109,11 +109,9 @@ std::optional<std::u16string> driverOf(const std::u16string& printer) {
   HANDLE handle = nullptr;
   std::u16string opened = printer;
   if (!OpenPrinterW(opened.data(), &handle, nullptr)) return std::nullopt;
-  std::vector<uint8_t> info(sizeof(PRINTER_INFO_2W));
+  std::vector<uint8_t> info;
   std::u16string driver;
-  if (qv::platform::readSized(info, [&](BYTE* b, DWORD size, DWORD* needed) {
-        return GetPrinterW(handle, 2, b, size, needed) != 0;
-      })) {
+  if (qv::platform::readPrinterRecord(handle, info)) {
     const auto* p = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
     if (p->pDriverName != nullptr) driver = p->pDriverName;
   }

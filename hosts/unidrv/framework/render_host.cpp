@@ -596,10 +596,8 @@ bool RenderHost::enable(const DeviceSetup& setup, std::string* error) {
   }
   std::vector<uint8_t> given = setup.devmode;
   if (given.empty()) {
-    std::vector<uint8_t> info(sizeof(PRINTER_INFO_2W));
-    if (qv::platform::readSized(info, [&](BYTE* b, DWORD size, DWORD* needed) {
-          return GetPrinterW(printer_, 2, b, size, needed) != 0;
-        })) {
+    std::vector<uint8_t> info;
+    if (qv::platform::readPrinterRecord(printer_, info)) {
       const auto* p = reinterpret_cast<const PRINTER_INFO_2W*>(info.data());
       if (p->pDevMode != nullptr) {
         const auto* bytes = reinterpret_cast<const uint8_t*>(p->pDevMode);
@@ -966,11 +964,9 @@ bool RenderHost::jobDeleted() {
   // Only the queue's "no such job" counts: a store that could not be read
   // now leaves the job to its next page.
   const DWORD keep = GetLastError();
-  std::vector<uint8_t> info(sizeof(JOB_INFO_1W));
+  std::vector<uint8_t> info;
   bool gone = false;
-  if (qv::platform::readSized(info, [&](BYTE* b, DWORD size, DWORD* needed) {
-        return GetJobW(printer_, jobId_, 1, b, size, needed) != 0;
-      }))
+  if (qv::platform::readJobRecord(printer_, jobId_, 1, info))
     gone = (reinterpret_cast<const JOB_INFO_1W*>(info.data())->Status & JOB_STATUS_DELETING) != 0;
   else
     gone = GetLastError() == ERROR_INVALID_PARAMETER;

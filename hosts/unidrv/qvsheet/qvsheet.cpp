@@ -137,10 +137,8 @@ bool findPrintersUiLibrary(const std::u16string& printer, std::u16string* librar
     *error = "there is no printer \"" + utf8(printer) + "\" on this machine";
     return false;
   }
-  std::vector<BYTE> info(sizeof(PRINTER_INFO_2W));
-  const bool read = qv::platform::readSized(info, [&](BYTE* b, DWORD size, DWORD* needed) {
-    return GetPrinterW(handle, 2, b, size, needed) != 0;
-  });
+  std::vector<BYTE> info;
+  const bool read = qv::platform::readPrinterRecord(handle, info);
   ClosePrinter(handle);
   if (!read) {
     *error = "cannot read the printer \"" + utf8(printer) + "\"";

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "platform/lasterror.h"
+#include "platform/port_monitor.h"  // JOB_INFO_1W
+#include "platform/spooler.h"
 #include "platform/types.h"
 
 namespace qv::platform {
@@ -43,6 +45,24 @@ bool readSized(std::vector<BYTE>& block, Fill&& fill) {
       return false;
     }
   }
+}
+
+// A job's record at level 1 or 2 (JOB_INFO_1W, JOB_INFO_2W), read whole into
+// `block`; false with the spooler's error when it cannot be.
+inline bool readJobRecord(HANDLE printer, DWORD job, DWORD level, std::vector<BYTE>& block) {
+  block.assign(level == 1 ? sizeof(JOB_INFO_1W) : sizeof(JOB_INFO_2W), 0);
+  return readSized(block, [&](BYTE* buffer, DWORD size, DWORD* needed) {
+    return GetJobW(printer, job, level, buffer, size, needed) != 0;
+  });
+}
+
+// The printer's PRINTER_INFO_2W, read whole into `block`; false with the
+// spooler's error when it cannot be.
+inline bool readPrinterRecord(HANDLE printer, std::vector<BYTE>& block) {
+  block.assign(sizeof(PRINTER_INFO_2W), 0);
+  return readSized(block, [&](BYTE* buffer, DWORD size, DWORD* needed) {
+    return GetPrinterW(printer, 2, buffer, size, needed) != 0;
+  });
 }
 
 }  // namespace qv::platform
