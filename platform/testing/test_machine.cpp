@@ -56,15 +56,35 @@ void stopMachineProcesses(const std::string& root) {
 
 }  // namespace
 
-ScopedMachine::ScopedMachine() : previous_(machineRootIfChosen()) {
+namespace {
+
+// A new folder for a machine under TMPDIR, or "" when none can be made.
+std::string newRootFolder() {
   const char* tmp = std::getenv("TMPDIR");
   std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/qvmachine-XXXXXX";
-  if (!::mkdtemp(pattern.data())) {
+  return ::mkdtemp(pattern.data()) ? pattern : std::string();
+}
+
+}  // namespace
+
+ScopedMachine::ScopedMachine() : previous_(machineRootIfChosen()) {
+  root_ = newRootFolder();
+  if (root_.empty()) {
     std::perror("ScopedMachine: mkdtemp");
     std::abort();
   }
-  root_ = pattern;
   setMachineRoot(root_);
+}
+
+std::shared_ptr<const std::string> makeMachineRoot() {
+  const std::string root = newRootFolder();
+  if (root.empty()) return nullptr;
+  return std::shared_ptr<const std::string>(new std::string(root), [](const std::string* gone) {
+    stopMachineProcesses(*gone);
+    std::error_code ec;
+    fs::remove_all(*gone, ec);
+    delete gone;
+  });
 }
 
 ScopedMachine::ScopedMachine(const std::string& callersRoot)

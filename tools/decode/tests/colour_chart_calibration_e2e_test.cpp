@@ -20,7 +20,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -28,7 +32,6 @@
 
 #include "image_reader.h"
 #include "page_canvas.h"
-#include "platform/machine/test_machine.h"
 #include "picture/ink_model.h"
 #include "picture/inksets.h"
 #include "picture/job_settings.h"
@@ -36,6 +39,8 @@
 #include "picture/paper_sizes.h"
 #include "picture/png_writer.h"
 #include "picture/preview.h"
+#include "platform/machine/test_machine.h"
+#include "support/ahead_runs.h"
 #include "support/child_process.h"
 // Last: it defines TRUE and FALSE as macros, which the platform's types name.
 #include <lcms2.h>
@@ -445,31 +450,78 @@ Field readField(const picture::RgbImage& page, const picture::RgbImage& image, c
 
 double blackOf(const Chart& chart);
 
-// Prints the chart with qvprint on the case's printer in `machineRoot` and
-// measures every patch in the preview qvprint draws; the smooth field, where
-// the case prints it, on a second page.
-Printed printChart(const Case& c, const std::string& machineRoot) {
+// The chart and the field as files, written once for every print.
+struct Pictures {
+  Pictures() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/qvchart-XXXXXX";
+    if (::mkdtemp(pattern.data())) folder = pattern;
+    chartPath = folder + "/chart.png";
+    fieldPath = folder + "/field.png";
+    written = !folder.empty() && picture::writePngFile(chart, chartPath) && picture::writePngFile(field, fieldPath);
+  }
+  ~Pictures() {
+    std::error_code ignored;
+    if (!folder.empty()) std::filesystem::remove_all(folder, ignored);
+  }
+  const picture::RgbImage chart = chartImage(), field = fieldImage();
+  std::string folder, chartPath, fieldPath;
+  bool written = false;
+};
+const Pictures& pictures() {
+  static const Pictures p;
+  return p;
+}
+
+// A print of the case by qvprint in a machine of its own.
+struct QvprintRun {
+  std::shared_ptr<const std::string> root;
+  int exit = -1;
+  std::string said;
+};
+
+QvprintRun runQvprint(const Case& c) {
+  QvprintRun run;
+  run.root = platform::makeMachineRoot();
+  if (!run.root) {
+    run.said = "no machine folder: " + std::string(std::strerror(errno));
+    return run;
+  }
+  const std::string& root = *run.root;
+  const Pictures& in = pictures();
+  if (!in.written) {
+    run.said = "the chart's pictures could not be written";
+    return run;
+  }
+  std::vector<std::string> args{"--model", c.model,  "--quality", c.quality,    "--media", c.media,
+                                "--inkset", c.inkset, "--paper",   kPaper,       in.chartPath};
+  if (printsField(c)) args.push_back(in.fieldPath);
+  if (c.landscape) args.insert(args.end(), {"--orientation", "landscape"});
+  args.insert(args.end(), {"-o", root + "/chart.prn", "--preview", root + "/chart-page.png"});
+  platform::testing::ChildProcess qvprint(QV_QVPRINT, args, root, {"QV_DRIVER_DIR=" QV_DRIVER_DIR});
+  while (std::optional<std::string> line = qvprint.readLine(600s)) run.said += *line + "\n";
+  run.exit = qvprint.wait(600s);
+  return run;
+}
+
+// The cases' prints, run ahead of them on every processor the program has.
+platform::testing::AheadRuns<QvprintRun>& aheadPrints() {
+  static platform::testing::AheadRuns<QvprintRun> runs;
+  return runs;
+}
+
+// Prints the chart with qvprint on the case's printer and measures every
+// patch in the preview qvprint draws; the smooth field, where the case
+// prints it, on a second page.
+Printed printChart(const Case& c) {
   Printed printed;
   Chart& chart = printed.chart;
-  const std::string chartPath = machineRoot + "/chart.png", previewPath = machineRoot + "/chart-page.png";
-  const std::string fieldPath = machineRoot + "/field.png";
-  const picture::RgbImage image = chartImage();
-  const picture::RgbImage fieldPicture = fieldImage();
-  EXPECT_TRUE(picture::writePngFile(image, chartPath));
-  std::vector<std::string> args{"--model", c.model,  "--quality", c.quality,    "--media", c.media,
-                                "--inkset", c.inkset, "--paper",   kPaper,       chartPath};
-  if (printsField(c)) {
-    EXPECT_TRUE(picture::writePngFile(fieldPicture, fieldPath));
-    args.push_back(fieldPath);
-  }
-  if (c.landscape) args.insert(args.end(), {"--orientation", "landscape"});
-  args.insert(args.end(), {"-o", machineRoot + "/chart.prn", "--preview", previewPath});
-  platform::testing::ChildProcess qvprint(QV_QVPRINT, args, machineRoot, {"QV_DRIVER_DIR=" QV_DRIVER_DIR});
-  std::string said;
-  while (std::optional<std::string> line = qvprint.readLine(600s)) said += *line + "\n";
-  const int exit = qvprint.wait(600s);
-  EXPECT_EQ(exit, 0) << said;
-  if (exit != 0) return printed;
+  const QvprintRun run = aheadPrints().take(caseName(c), [&] { return runQvprint(c); });
+  EXPECT_EQ(run.exit, 0) << run.said;
+  if (run.exit != 0) return printed;
+  const picture::RgbImage& image = pictures().chart;
+  const picture::RgbImage& fieldPicture = pictures().field;
+  const std::string previewPath = *run.root + "/chart-page.png";
   const qvprint::Expected<picture::RgbImage> page = qvprint::readImageFile(picture::previewPathOfPage(previewPath, 1));
   EXPECT_TRUE(page) << page.error();
   if (!page) return printed;
@@ -766,15 +818,13 @@ constexpr Check kChecks[] = {
     {"the field is smooth", nullptr, fieldIsSmooth, printsField},
 };
 
-class ColourChart : public ::testing::TestWithParam<Case> {
- protected:
-  platform::ScopedMachine machine_;
-};
+class ColourChart : public ::testing::TestWithParam<Case> {};
+
 
 // One print per case, judged by every check that applies to it.
 TEST_P(ColourChart, PrintsAsThePicture) {
   const Case& c = GetParam();
-  const Printed printed = printChart(c, machine_.root());
+  const Printed printed = printChart(c);
   if (::testing::Test::HasFailure()) return;
   for (const Check& check : kChecks) {
     if (!check.applies(c)) continue;
@@ -805,6 +855,10 @@ TEST_P(ColourChart, PrintsAsThePicture) {
 
 INSTANTIATE_TEST_SUITE_P(PrintingModels, ColourChart, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<Case>& info) { return caseName(info.param); });
+[[maybe_unused]] const bool kPrintsAhead = (platform::testing::runAheadOfCases<QvprintRun, Case>(
+                               aheadPrints(), "PrintingModels/ColourChart", "PrintsAsThePicture", cases, caseName,
+                               runQvprint),
+                           true);
 
 }  // namespace
 }  // namespace qv::decode::colour_chart

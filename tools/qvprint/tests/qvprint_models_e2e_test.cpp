@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -32,6 +33,7 @@
 #include "picture/paper_sizes.h"
 #include "picture/png_writer.h"
 #include "picture/preview.h"
+#include "support/ahead_runs.h"
 #include "support/child_process.h"
 #include "support/host_environment.h"
 #include "support/spool_job.h"
@@ -154,35 +156,40 @@ size_t jobsQueued(const std::u16string& printer) {
   return returned;
 }
 
-// qvprint run in a private machine, as a user runs it.
-class QvprintRoad : public ::testing::Test {
- protected:
-  struct Run {
-    int exit = -1;
-    std::vector<std::string> said;
-    std::string printedStream;  // the printer's copy, as qvprint names it
-  };
+// What qvprint said and left for a case.
+struct QvprintRun {
+  int exit = -1;
+  std::vector<std::string> said;
+  std::string printedStream;  // the printer's copy, as qvprint names it
+};
 
-  Run print(const Case& c, const std::string& spoolPath, const std::vector<std::string>& environment = kFastClock) {
-    const std::string photoPath = machine.root() + "/photo.png", rampPath = machine.root() + "/ramps.png";
-    EXPECT_TRUE(picture::writePngFile(photo(), photoPath));
-    EXPECT_TRUE(picture::writePngFile(ramps(), rampPath));
-    std::vector<std::string> args{"--model", c.model, "--quality", c.quality, "--media", c.media, "--paper", "a6"};
-    if (*c.inkset) args.insert(args.end(), {"--inkset", c.inkset});
-    args.push_back(rampPath);
-    if (c.pages > 1) args.push_back(photoPath);
-    args.insert(args.end(), {"-o", spoolPath, "--spooler"});
-    ChildProcess p(QV_QVPRINT, args, machine.root(), environment);
-    Run r;
-    while (std::optional<std::string> line = p.readLine(300s)) {
-      r.said.push_back(*line);
-      const std::string lead = "qvprint: command stream in ";
-      if (line->rfind(lead, 0) == 0) r.printedStream = line->substr(lead.size());
-    }
-    r.exit = p.wait(300s);
+// qvprint run on the machine at `root`, as a user runs it.
+QvprintRun print(const std::string& root, const Case& c, const std::string& spoolPath,
+          const std::vector<std::string>& environment = kFastClock) {
+  const std::string photoPath = root + "/photo.png", rampPath = root + "/ramps.png";
+  QvprintRun r;
+  if (!picture::writePngFile(photo(), photoPath) || !picture::writePngFile(ramps(), rampPath)) {
+    r.said.push_back("the pictures could not be written to " + root);
     return r;
   }
+  std::vector<std::string> args{"--model", c.model, "--quality", c.quality, "--media", c.media, "--paper", "a6"};
+  if (*c.inkset) args.insert(args.end(), {"--inkset", c.inkset});
+  args.push_back(rampPath);
+  if (c.pages > 1) args.push_back(photoPath);
+  args.insert(args.end(), {"-o", spoolPath, "--spooler"});
+  ChildProcess p(QV_QVPRINT, args, root, environment);
+  while (std::optional<std::string> line = p.readLine(300s)) {
+    r.said.push_back(*line);
+    const std::string lead = "qvprint: command stream in ";
+    if (line->rfind(lead, 0) == 0) r.printedStream = line->substr(lead.size());
+  }
+  r.exit = p.wait(300s);
+  return r;
+}
 
+// qvprint run in a private machine.
+class QvprintRoad : public ::testing::Test {
+ protected:
   platform::ScopedMachine machine;
 };
 
@@ -290,22 +297,53 @@ void expectSameDots(const WantPlanes& want, const decode::DecodedPage& got) {
   }
 }
 
-class QvprintModels : public QvprintRoad, public ::testing::WithParamInterface<Case> {};
+std::string caseName(const Case& c) {
+  return std::string(c.model) + "_" + c.quality + "_" + c.media + "_" + (*c.inkset ? c.inkset : "default") + "_" +
+         std::to_string(c.pages);
+}
 
-// The lines the core hands its formatter in the framework host are kept by
-// the strip capture preloaded into the road's processes.
+// A case's print in a machine of its own, with the lines the core handed its
+// formatter in the framework host, kept by the strip capture preloaded into
+// the road's processes.
+struct CasePrint {
+  std::shared_ptr<const std::string> root;
+  QvprintRun run;
+};
+CasePrint printCase(const Case& c) {
+  CasePrint p;
+  p.root = platform::makeMachineRoot();
+  if (!p.root) {
+    p.run.said.push_back("no machine folder");
+    return p;
+  }
+  std::vector<std::string> environment = kFastClock;
+  environment.insert(environment.end(), {"LD_PRELOAD=" QV_STRIP_CAPTURE_LIBRARY,
+                                         "QV_STRIP_CAPTURE=" + *p.root + "/strips.bin",
+                                         "ASAN_OPTIONS=verify_asan_link_order=0"});
+  p.run = print(*p.root, c, *p.root + "/job.prn", environment);
+  return p;
+}
+
+// The cases' prints, run ahead of them on every processor the program has.
+platform::testing::AheadRuns<CasePrint>& aheadPrints() {
+  static platform::testing::AheadRuns<CasePrint> prints;
+  return prints;
+}
+
+class QvprintModels : public ::testing::TestWithParam<Case> {};
+
 TEST_P(QvprintModels, ThePrintersCopyIsTheSpoolFilesStreamAndDecodesIntoTheHalftonedDots) {
   const Case& c = GetParam();
   const ModelDescriptor& model = *findModel(c.model);
-  const std::string spoolPath = machine.root() + "/job.prn", capturePath = machine.root() + "/strips.bin";
-  std::vector<std::string> environment = kFastClock;
-  environment.insert(environment.end(), {"LD_PRELOAD=" QV_STRIP_CAPTURE_LIBRARY, "QV_STRIP_CAPTURE=" + capturePath,
-                                         "ASAN_OPTIONS=verify_asan_link_order=0"});
-  const Run run = print(c, spoolPath, environment);
+  const CasePrint ahead = aheadPrints().take(caseName(c), [&] { return printCase(c); });
+  const QvprintRun& run = ahead.run;
   std::string said;
   for (const std::string& line : run.said) said += line + "\n";
   ASSERT_EQ(run.exit, 0) << said;
   ASSERT_FALSE(run.printedStream.empty()) << said;
+  // The case's machine, for its queue.
+  const platform::ScopedMachine machine(*ahead.root);
+  const std::string spoolPath = *ahead.root + "/job.prn", capturePath = *ahead.root + "/strips.bin";
 
   // The printer's copy is the stream inside the spool file, byte for byte.
   const Bytes spool = readBytes(spoolPath);
@@ -364,10 +402,13 @@ TEST_P(QvprintModels, ThePrintersCopyIsTheSpoolFilesStreamAndDecodesIntoTheHalft
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, QvprintModels, ::testing::ValuesIn(cases()),
-                         [](const ::testing::TestParamInfo<Case>& i) {
-                           return std::string(i.param.model) + "_" + i.param.quality + "_" + i.param.media + "_" +
-                                  (*i.param.inkset ? i.param.inkset : "default") + "_" + std::to_string(i.param.pages);
-                         });
+                         [](const ::testing::TestParamInfo<Case>& i) { return caseName(i.param); });
+
+[[maybe_unused]] const bool kPrintsAhead = (platform::testing::runAheadOfCases<CasePrint, Case>(
+                               aheadPrints(), "Cases/QvprintModels",
+                               "ThePrintersCopyIsTheSpoolFilesStreamAndDecodesIntoTheHalftonedDots", cases, caseName,
+                               printCase),
+                           true);
 
 // CIELAB (D65) of an sRGB colour.
 struct Lab {
@@ -403,7 +444,7 @@ class QvprintRamps : public QvprintRoad, public ::testing::WithParamInterface<Gr
 // a grainy mix.
 TEST_P(QvprintRamps, GreysAreNeutralAndOnToneAndHuesHold) {
   const Case c{GetParam().model, GetParam().quality, "plain", "", 1};
-  const Run run = print(c, machine.root() + "/job.prn");
+  const QvprintRun run = print(machine.root(), c, machine.root() + "/job.prn");
   ASSERT_EQ(run.exit, 0);
   ASSERT_FALSE(run.printedStream.empty());
   const std::string pagePath = run.printedStream.substr(0, run.printedStream.size() - 4) + "-page-1.png";

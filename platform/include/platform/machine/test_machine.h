@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,5 +60,10 @@ class ScopedMachine {
   std::optional<std::string> previous_;
   bool removeRoot_ = true;
 };
+
+// A fresh machine root in a temporary folder, not made the process's machine
+// (a child process runs on it, say): what still runs on it is stopped and
+// the folder removed with the last copy. Null when no folder can be made.
+std::shared_ptr<const std::string> makeMachineRoot();
 
 }  // namespace qv::platform
