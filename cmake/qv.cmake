@@ -284,6 +284,12 @@ function(qv_test_program exe)
   target_compile_options(${exe} PRIVATE $<$<CONFIG:RelWithDebInfo,Debug>:-O0>
     $<$<CONFIG:RelWithDebInfo>:-g1>
     $<$<AND:$<CONFIG:RelWithDebInfo>,$<CXX_COMPILER_ID:GNU>>:-Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread>)
+  # UndefinedBehaviorSanitizer doubles the time clang takes over test code,
+  # whose own arithmetic is not what it is there for: the sanitizer build
+  # checks the libraries with it and the tests' code with AddressSanitizer.
+  if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=[^ ]*undefined")
+    target_compile_options(${exe} PRIVATE -fno-sanitize=undefined)
+  endif()
   # Any test program may make a test machine.
   get_target_property(type ${exe} TYPE)
   if(TARGET qvplatform_testing AND type STREQUAL "EXECUTABLE")

@@ -498,7 +498,9 @@ QvprintRun runQvprint(const Case& c) {
   if (printsField(c)) args.push_back(in.fieldPath);
   if (c.landscape) args.insert(args.end(), {"--orientation", "landscape"});
   args.insert(args.end(), {"-o", root + "/chart.prn", "--preview", root + "/chart-page.png"});
-  platform::testing::ChildProcess qvprint(QV_QVPRINT, args, root, {"QV_DRIVER_DIR=" QV_DRIVER_DIR});
+  // The prints run side by side, one a processor: each keeps its page's
+  // stages on one thread rather than making them take turns with the others.
+  platform::testing::ChildProcess qvprint(QV_QVPRINT, args, root, {"QV_DRIVER_DIR=" QV_DRIVER_DIR, "QV_THREADS=1"});
   while (std::optional<std::string> line = qvprint.readLine(600s)) run.said += *line + "\n";
   run.exit = qvprint.wait(600s);
   return run;

@@ -136,18 +136,25 @@ class OnTerminal {
 // While the printer takes nothing (its cover opened in the middle of the
 // job, which raises no dialog), the progress line says what qvprint waits
 // for; closing the cover lets the job print, and qvprint ends well.
-// Closes the printer's cover once it has opened, or the job would wait for ever.
-void closeCoverOnceOpen(const std::string& root, std::chrono::milliseconds limit) {
-  EXPECT_TRUE(waitFor(
+// Whether the printer's cover opens within `limit`.
+bool coverOpens(const std::string& root, std::chrono::milliseconds limit) {
+  return waitFor(
       [&] {
         ChildProcess status(QV_QVPRINTER, {"--port", "USB001", "ctl", "status"}, root);
         const std::string line = status.readLine(10s).value_or("");
         status.wait(10s);
         return line.find("cover-open") != std::string::npos;
       },
-      limit));
+      limit);
+}
+void closeCover(const std::string& root) {
   ChildProcess close(QV_QVPRINTER, {"--port", "USB001", "ctl", "cover-close"}, root);
   EXPECT_EQ(close.wait(30s), 0);
+}
+// Closes the printer's cover once it has opened, or the job would wait for ever.
+void closeCoverOnceOpen(const std::string& root, std::chrono::milliseconds limit) {
+  EXPECT_TRUE(coverOpens(root, limit));
+  closeCover(root);
 }
 
 TEST(QvprintOnATerminal, ItsProgressLineSaysWhatItWaitsFor) {
@@ -291,6 +298,11 @@ TEST(QvprintOnATerminal, TheDialogRelayServesTheSpoolerOnly) {
       180s))
       << qvprint.shown();
 
+  // The job waits at the open cover, which asks nothing: a dialog of the
+  // job's own (its check before the document, say) must not meet the flood
+  // below, which takes every place the relay has and would leave it unanswered.
+  ASSERT_TRUE(coverOpens(machine.root(), 180s)) << qvprint.shown();
+
   // A flood, each connection asking a dialog as soon as it is heard, so that
   // those heard stay: a few are, the rest are closed at once. The first
   // dialog is shown with the bytes that would steer the terminal quoted.
@@ -325,7 +337,7 @@ TEST(QvprintOnATerminal, TheDialogRelayServesTheSpoolerOnly) {
     ASSERT_EQ(::chmod(machine.root().c_str(), 0700), 0);
   }
 
-  closeCoverOnceOpen(machine.root(), 180s);
+  closeCover(machine.root());
   EXPECT_EQ(qvprint.finish(180s), 0) << qvprint.shown();
   EXPECT_NE(qvprint.shown().find("printed on QV kd"), std::string::npos) << qvprint.shown();
   ::kill(spooler.pid(), SIGTERM);
