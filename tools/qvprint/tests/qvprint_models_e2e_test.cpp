@@ -165,7 +165,7 @@ struct QvprintRun {
 
 // qvprint run on the machine at `root`, as a user runs it.
 QvprintRun print(const std::string& root, const Case& c, const std::string& spoolPath,
-          const std::vector<std::string>& environment = kFastClock) {
+                 const std::vector<std::string>& environment = kFastClock) {
   const std::string photoPath = root + "/photo.png", rampPath = root + "/ramps.png";
   QvprintRun r;
   if (!picture::writePngFile(photo(), photoPath) || !picture::writePngFile(ramps(), rampPath)) {
