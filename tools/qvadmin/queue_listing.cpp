@@ -29,11 +29,8 @@ std::optional<std::vector<PrinterLine>> localPrinters() {
   // The wide records: the ANSI names lose what their code page lacks, and
   // such a printer could then not be opened by its name.
   DWORD returned = 0;
-  std::vector<uint8_t> buf(sizeof(PRINTER_INFO_2W));
-  if (!platform::readSized(buf, [&](BYTE* b, DWORD size, DWORD* needed) {
-        return EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, b, size, needed, &returned) != 0;
-      }))
-    return std::nullopt;
+  std::vector<uint8_t> buf;
+  if (!platform::readLocalPrinters(buf, &returned)) return std::nullopt;
   const auto* info = reinterpret_cast<const PRINTER_INFO_2W*>(buf.data());
   auto text = [](const char16_t* s) { return s ? utf16ToUtf8(s).value_or("?") : std::string(); };
   std::vector<PrinterLine> out;
@@ -47,10 +44,8 @@ std::optional<std::vector<JobLine>> jobsOf(const std::string& printerName) {
   HANDLE printer = nullptr;
   if (!OpenPrinterW(name.data(), &printer, nullptr)) return std::nullopt;
   DWORD returned = 0;
-  std::vector<uint8_t> buf(sizeof(JOB_INFO_2W));
-  const bool ok = platform::readSized(buf, [&](BYTE* b, DWORD size, DWORD* needed) {
-    return EnumJobsW(printer, 0, UINT32_MAX, 2, b, size, needed, &returned) != 0;
-  });
+  std::vector<uint8_t> buf;
+  const bool ok = platform::readJobList(printer, buf, &returned);
   ClosePrinter(printer);
   if (!ok) return std::nullopt;
   const auto* jobs = reinterpret_cast<const JOB_INFO_2W*>(buf.data());

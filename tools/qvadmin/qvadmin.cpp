@@ -233,10 +233,8 @@ int list(const char* printerName) {
   HANDLE printer = nullptr;
   if (!OpenPrinterW(name.data(), &printer, nullptr)) return failed("open the printer");
   DWORD returned = 0;
-  std::vector<uint8_t> buf(sizeof(JOB_INFO_2W));
-  const bool ok = qv::platform::readSized(buf, [&](BYTE* b, DWORD size, DWORD* needed) {
-    return EnumJobsW(printer, 0, UINT32_MAX, 2, b, size, needed, &returned) != 0;
-  });
+  std::vector<uint8_t> buf;
+  const bool ok = qv::platform::readJobList(printer, buf, &returned);
   ClosePrinter(printer);
   if (!ok) return failed("list");
   const auto* jobs = reinterpret_cast<const JOB_INFO_2W*>(buf.data());

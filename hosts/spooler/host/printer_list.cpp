@@ -9,11 +9,8 @@ namespace qv::spooler {
 
 std::vector<PrinterRow> localPrinters() {
   DWORD returned = 0;
-  std::vector<uint8_t> buffer(sizeof(PRINTER_INFO_2W));
-  if (!platform::readSized(buffer, [&](BYTE* b, DWORD size, DWORD* needed) {
-        return EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, b, size, needed, &returned) != 0;
-      }))
-    return {};
+  std::vector<uint8_t> buffer;
+  if (!platform::readLocalPrinters(buffer, &returned)) return {};
   std::vector<PrinterRow> rows;
   const auto* infos = reinterpret_cast<const PRINTER_INFO_2W*>(buffer.data());
   for (DWORD i = 0; i < returned; ++i) {

@@ -64,12 +64,8 @@ std::string whyNotRunnable(DWORD status, DWORD id, const char16_t* text) {
 }
 
 std::vector<uint8_t> jobsOf(HANDLE printer, DWORD* returned) {
-  *returned = 0;
-  std::vector<uint8_t> buffer(sizeof(JOB_INFO_2W));
-  if (!platform::readSized(buffer, [&](BYTE* b, DWORD size, DWORD* needed) {
-        return EnumJobsW(printer, 0, UINT32_MAX, 2, b, size, needed, returned) != 0;
-      }))
-    *returned = 0;
+  std::vector<uint8_t> buffer;
+  if (!platform::readJobList(printer, buffer, returned)) *returned = 0;
   return buffer;
 }
 

@@ -2,6 +2,7 @@
 // change it between the size asked and the copy.
 #pragma once
 
+#include <cstdint>
 #include <new>
 #include <vector>
 
@@ -62,6 +63,26 @@ inline bool readPrinterRecord(HANDLE printer, std::vector<BYTE>& block) {
   block.assign(sizeof(PRINTER_INFO_2W), 0);
   return readSized(block, [&](BYTE* buffer, DWORD size, DWORD* needed) {
     return GetPrinterW(printer, 2, buffer, size, needed) != 0;
+  });
+}
+
+// Every job of the printer at level 2 (JOB_INFO_2W), read whole into
+// `block`, their number in `count`; false with the spooler's error.
+inline bool readJobList(HANDLE printer, std::vector<BYTE>& block, DWORD* count) {
+  *count = 0;
+  block.assign(sizeof(JOB_INFO_2W), 0);
+  return readSized(block, [&](BYTE* buffer, DWORD size, DWORD* needed) {
+    return EnumJobsW(printer, 0, UINT32_MAX, 2, buffer, size, needed, count) != 0;
+  });
+}
+
+// The machine's printers at level 2 (PRINTER_INFO_2W), read whole into
+// `block`, their number in `count`; false with the spooler's error.
+inline bool readLocalPrinters(std::vector<BYTE>& block, DWORD* count) {
+  *count = 0;
+  block.assign(sizeof(PRINTER_INFO_2W), 0);
+  return readSized(block, [&](BYTE* buffer, DWORD size, DWORD* needed) {
+    return EnumPrintersW(PRINTER_ENUM_LOCAL, nullptr, 2, buffer, size, needed, count) != 0;
   });
 }
 
