@@ -81,11 +81,10 @@ endfunction()
 # (namespace <file base name> { ... }). -DQV_TEST_BATCH_SIZE=1 builds every
 # file alone, as a check that each includes what it uses.
 #
-# GoogleTest's headers are precompiled once per module with more than four
-# translation units of tests. Files under
-# tests/support/ are compiled once into <module>_test_support. The tests see
-# the internals of the module in DIR: <lib>_internal of each of LIBS built
-# from DIR, plus any INTERNAL targets given.
+# GoogleTest's headers are precompiled once for all the tests (qv_test_pch).
+# Files under tests/support/ are compiled once into <module>_test_support.
+# The tests see the internals of the module in DIR: <lib>_internal of each of
+# LIBS built from DIR, plus any INTERNAL targets given.
 set(QV_TEST_BATCH_SIZE 16 CACHE STRING "Test files compiled together in one unity batch (1: each alone)")
 # What a module may give one test file that changes how it compiles: files
 # given the same of these share batches.
@@ -166,7 +165,6 @@ endfunction()
 function(_qv_batch_module_tests mod groups own_programs libs)
   set(units ${own_programs})  # what is compiled alone
   set(batches)
-  set(unit_count 0)
   foreach(group ${groups})
     set(exe ${mod}_${group})
     get_target_property(files ${exe} _QV_TEST_FILES)
@@ -207,7 +205,6 @@ function(_qv_batch_module_tests mod groups own_programs libs)
         set(batch ${exe}_batch${n})
       endif()
       math(EXPR n "${n} + 1")
-      math(EXPR unit_count "${unit_count} + (${count} + ${QV_TEST_BATCH_SIZE} - 1) / ${QV_TEST_BATCH_SIZE}")
       list(APPEND batches ${batch})
       add_library(${batch} OBJECT ${files_${kind}})
       get_target_property(unbuilt ${exe} EXCLUDE_FROM_ALL)
@@ -251,24 +248,36 @@ function(_qv_batch_module_tests mod groups own_programs libs)
     endforeach()
   endforeach()
 
-  # GoogleTest's headers, precompiled, cost about as much as parsing them
-  # four times, so only modules with more translation units than that get them.
-  list(LENGTH units alone)
-  math(EXPR unit_count "${unit_count} + ${alone}")
-  if(unit_count GREATER 4)
-    set(pch ${mod}_test_pch)
-    set(pch_source ${CMAKE_CURRENT_BINARY_DIR}/${pch}.cpp)
-    if(NOT EXISTS ${pch_source})
-      file(WRITE ${pch_source} "// The precompiled GoogleTest headers of ${mod}'s tests.\n")
-    endif()
-    add_library(${pch} OBJECT ${pch_source})
-    qv_test_program(${pch})
-    target_link_libraries(${pch} PRIVATE ${mod}_test_support ${libs})
-    target_precompile_headers(${pch} PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
-    foreach(u ${units} ${batches})
-      target_precompile_headers(${u} REUSE_FROM ${pch})
-    endforeach()
+  foreach(u ${units} ${batches})
+    _qv_share_test_pch(${u})
+  endforeach()
+endfunction()
+
+# GoogleTest's headers are precompiled once, as the tests' object libraries
+# are compiled, for TARGET, one of them. A source given options of its own
+# compiles differently and parses them itself.
+function(_qv_share_test_pch target)
+  get_target_property(sources ${target} SOURCES)
+  if(NOT sources)
+    return()
   endif()
+  foreach(src ${sources})
+    get_source_file_property(own ${src} COMPILE_OPTIONS)
+    if(own)
+      return()
+    endif()
+  endforeach()
+  if(NOT TARGET qv_test_pch)
+    set(source ${CMAKE_BINARY_DIR}/qv_test_pch.cpp)
+    if(NOT EXISTS ${source})
+      file(WRITE ${source} "// The precompiled GoogleTest headers of every test.\n")
+    endif()
+    add_library(qv_test_pch OBJECT ${source})
+    qv_test_program(qv_test_pch)
+    target_link_libraries(qv_test_pch PRIVATE GTest::gtest GTest::gmock)
+    target_precompile_headers(qv_test_pch PRIVATE <gtest/gtest.h> <gmock/gmock.h>)
+  endif()
+  target_precompile_headers(${target} REUSE_FROM qv_test_pch)
 endfunction()
 
 # qv_test_program(EXE)

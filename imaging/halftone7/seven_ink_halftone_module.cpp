@@ -13,10 +13,6 @@ namespace {
 using K = Seven_Ink_Kernel;
 using P = Pass_Rule;
 
-constexpr int32_t kQualityDiffusion = 0;
-constexpr int32_t kSpeedDiffusion = 1;
-constexpr int32_t kBayerMatrix = 2;
-constexpr int32_t kClusterMatrix = 3;
 constexpr int32_t kFirstTwoDotKind = 2;
 constexpr int32_t kFirstTwoPassKind = 4;
 constexpr int kSevenRows = 7;

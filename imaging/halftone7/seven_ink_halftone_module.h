@@ -27,6 +27,12 @@ constexpr uint32_t kSevenInkModeCount = 20;
 constexpr int32_t kSevenInkDotKinds = 8;
 constexpr int16_t kNoPreviousLine = -1;
 
+// The module's halftone algorithms.
+constexpr int32_t kQualityDiffusion = 0;
+constexpr int32_t kSpeedDiffusion = 1;
+constexpr int32_t kBayerMatrix = 2;
+constexpr int32_t kClusterMatrix = 3;
+
 // The cells of one sub-dot position, one per slot; the eighth pads the
 // record to one 16-byte vector.
 constexpr int kErrorCellLanes = 8;

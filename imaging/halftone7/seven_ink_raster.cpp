@@ -15,7 +15,6 @@ constexpr uint32_t kMaxLength = 0xFFFF - (kOutputAlign - 1);
 constexpr uint32_t kMaxModuleWidth = 0x7FFF;  // the module's width is a signed 16-bit value
 constexpr uint32_t kLineMask = 0x0FFF;  // the line number's bits 12..15 are not the module's
 
-constexpr int32_t kQualityDiffusion = 0;
 constexpr uint32_t kPhoto = 0;
 constexpr uint32_t kBusiness = 2;
 constexpr uint32_t kPlain = 0;

@@ -1,14 +1,13 @@
 #include "file_identity.h"
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <system_error>
 
 namespace qv::qvprint {
 namespace {
-
-constexpr int kStandardOutputFd = 1;
 
 FileIdentity identity(const struct stat& st) {
   return {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
@@ -24,7 +23,7 @@ std::optional<FileIdentity> identityOf(const std::string& path) {
 
 std::optional<FileIdentity> identityOfStandardOutput() {
   struct stat st {};
-  if (::fstat(kStandardOutputFd, &st) != 0) return std::nullopt;
+  if (::fstat(STDOUT_FILENO, &st) != 0) return std::nullopt;
   return identity(st);
 }
 

@@ -20,7 +20,6 @@ namespace {
 namespace fs = std::filesystem;
 
 constexpr int kPartialNameAttempts = 16;
-constexpr int kStandardOutputFd = 1;
 // The core writes in many small blocks; gather them into fewer system calls.
 constexpr size_t kWriteBufferBytes = 256 * 1024;
 constexpr mode_t kNewFileMode = 0666;  // less the umask
@@ -87,7 +86,7 @@ Expected<std::unique_ptr<OutputFile>> OutputFile::create(const std::string& path
   if (path == kStandardOutputName) {
     out->kind_ = Kind::StandardOutput;
     out->partial_ = "standard output";
-    out->fd_ = kStandardOutputFd;
+    out->fd_ = STDOUT_FILENO;
     return out;
   }
 

@@ -74,23 +74,27 @@ RgbImage photo() {
 
 // Ten grey bands from 240 down to 0 across the top half, then ramps of
 // cyan, magenta, yellow, red, green and blue from white to full.
-constexpr uint32_t kRampWidth = 200, kRampHeight = 280, kGreyBands = 10, kGreyRows = 140;
+constexpr uint32_t kRampWidth = 200, kRampHeight = 280, kGreyBands = 10, kGreyRows = kRampHeight / 2;
+// The road's dots are judged one by one, wherever they lie: its ramps fill a
+// strip across the page, at a quarter of the time a full page takes.
+constexpr uint32_t kRoadRampHeight = kRampHeight / 4;
 uint8_t greyOfBand(uint32_t band) { return static_cast<uint8_t>(240 - band * 240 / (kGreyBands - 1)); }
 
-RgbImage ramps() {
+RgbImage ramps(uint32_t height) {
+  const uint32_t greyRows = height / 2;
   RgbImage img;
   img.width = kRampWidth;
-  img.height = kRampHeight;
+  img.height = height;
   img.pixels.assign(size_t{img.width} * img.height * 3, 0xFF);
   static constexpr uint8_t kHues[6][3] = {{0, 1, 1}, {1, 0, 1}, {1, 1, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
   for (uint32_t y = 0; y < img.height; ++y)
     for (uint32_t x = 0; x < img.width; ++x) {
       BYTE* p = img.pixels.data() + (size_t{y} * img.width + x) * 3;
-      if (y < kGreyRows) {
+      if (y < greyRows) {
         p[0] = p[1] = p[2] = greyOfBand(x * kGreyBands / kRampWidth);
         continue;
       }
-      const uint32_t hue = (y - kGreyRows) * 6 / (kRampHeight - kGreyRows);
+      const uint32_t hue = (y - greyRows) * 6 / (height - greyRows);
       const double strength = static_cast<double>(x) / (kRampWidth - 1);
       for (int c = 0; c < 3; ++c) p[c] = kHues[hue][c] ? 255 : clampByte(255 * (1 - strength));
     }
@@ -165,10 +169,10 @@ struct QvprintRun {
 
 // qvprint run on the machine at `root`, as a user runs it.
 QvprintRun print(const std::string& root, const Case& c, const std::string& spoolPath,
-                 const std::vector<std::string>& environment = kFastClock) {
+                 const std::vector<std::string>& environment = kFastClock, uint32_t rampHeight = kRampHeight) {
   const std::string photoPath = root + "/photo.png", rampPath = root + "/ramps.png";
   QvprintRun r;
-  if (!picture::writePngFile(photo(), photoPath) || !picture::writePngFile(ramps(), rampPath)) {
+  if (!picture::writePngFile(photo(), photoPath) || !picture::writePngFile(ramps(rampHeight), rampPath)) {
     r.said.push_back("the pictures could not be written to " + root);
     return r;
   }
@@ -320,7 +324,7 @@ CasePrint printCase(const Case& c) {
   environment.insert(environment.end(), {"LD_PRELOAD=" QV_STRIP_CAPTURE_LIBRARY,
                                          "QV_STRIP_CAPTURE=" + *p.root + "/strips.bin",
                                          "ASAN_OPTIONS=verify_asan_link_order=0"});
-  p.run = print(*p.root, c, *p.root + "/job.prn", environment);
+  p.run = print(*p.root, c, *p.root + "/job.prn", environment, kRoadRampHeight);
   return p;
 }
 
