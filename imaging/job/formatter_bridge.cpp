@@ -9,11 +9,11 @@
 #include <utility>
 
 #include "imaging/ipc_block.h"
+#include "job/margin.h"
 
 namespace qv::imaging {
 namespace {
 
-constexpr DWORD kGridDpi = 300;
 // 2 mm of overspill at each edge, as dots per dot-per-inch (0.07874 inch).
 constexpr uint64_t kOverspillPerDpiNum = 7874;
 constexpr uint64_t kOverspillPerDpiDen = 100000;

@@ -2,10 +2,6 @@
 
 namespace qv::imaging {
 
-namespace {
-constexpr DWORD kGridDpi = 300;
-}
-
 std::optional<Margins> Margin::Get_Margins(const Media_Info& media, DWORD xDpi, DWORD yDpi) {
   if (xDpi < kGridDpi || yDpi < kGridDpi) return std::nullopt;
   const DWORD ys = yDpi / kGridDpi, xs = xDpi / kGridDpi;

@@ -7,6 +7,9 @@
 
 namespace qv::imaging {
 
+// The formatter's grid, in dots per inch.
+constexpr DWORD kGridDpi = 300;
+
 struct Margins {
   DWORD top, bottom, left, right;
 };
