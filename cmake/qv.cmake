@@ -437,7 +437,7 @@ function(qv_deliverable name)
   target_link_options(${name} PRIVATE -Wl,--version-script=${vs})
   # clang leaves the sanitizer runtime to the program that loads the library,
   # so under sanitizers its references stay open until load time.
-  if(NOT (CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND CMAKE_CXX_FLAGS MATCHES "-fsanitize"))
+  if(NOT (CMAKE_CXX_COMPILER_ID MATCHES "Clang" AND QV_SANITIZER_BUILD))
     target_link_options(${name} PRIVATE -Wl,--no-undefined)
   endif()
   set_property(TARGET ${name} APPEND PROPERTY LINK_DEPENDS ${ARG_EXPORTS})

@@ -74,14 +74,15 @@ RgbImage photo() {
 
 // Ten grey bands from 240 down to 0 across the top half, then ramps of
 // cyan, magenta, yellow, red, green and blue from white to full.
-constexpr uint32_t kRampWidth = 200, kRampHeight = 280, kGreyBands = 10, kGreyRows = kRampHeight / 2;
+constexpr uint32_t greyRowsOf(uint32_t height) { return height / 2; }
+constexpr uint32_t kRampWidth = 200, kRampHeight = 280, kGreyBands = 10, kGreyRows = greyRowsOf(kRampHeight);
 // The road's dots are judged one by one, wherever they lie: its ramps fill a
 // strip across the page, at a quarter of the time a full page takes.
 constexpr uint32_t kRoadRampHeight = kRampHeight / 4;
 uint8_t greyOfBand(uint32_t band) { return static_cast<uint8_t>(240 - band * 240 / (kGreyBands - 1)); }
 
 RgbImage ramps(uint32_t height) {
-  const uint32_t greyRows = height / 2;
+  const uint32_t greyRows = greyRowsOf(height);
   RgbImage img;
   img.width = kRampWidth;
   img.height = height;
