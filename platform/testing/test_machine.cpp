@@ -7,6 +7,9 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
+#include <sched.h>
+#include <sstream>
 #include <signal.h>
 #include <unistd.h>
 
@@ -24,11 +27,57 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// What /proc/<pid>/stat tells of a process whose environment reads empty.
+struct ProcessStat {
+  char state = '?';
+  unsigned long flags = 0;
+  unsigned long envStart = 0, envEnd = 0;
+};
+
+std::optional<ProcessStat> statOf(pid_t pid) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
+  const std::string line((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  // The name in parentheses may hold anything, parentheses too.
+  const size_t close = line.rfind(')');
+  if (close == std::string::npos) return std::nullopt;
+  std::istringstream fields(line.substr(close + 1));
+  std::vector<std::string> f;
+  for (std::string word; fields >> word;) f.push_back(word);
+  // From the state (the third field) on: flags is the ninth, the
+  // environment's bounds the fiftieth and fifty-first.
+  constexpr size_t kFlags = 6, kEnvStart = 47, kEnvEnd = 48;
+  if (f.size() <= kEnvEnd) return std::nullopt;
+  ProcessStat s;
+  s.state = f[0][0];
+  s.flags = std::stoul(f[kFlags]);
+  s.envStart = std::stoul(f[kEnvStart]);
+  s.envEnd = std::stoul(f[kEnvEnd]);
+  return s;
+}
+
 // Whether process `pid` runs on the machine at `root`: its environment
 // names it. A process id used again by an unrelated process does not.
+// While a process execs, its environment reads empty (the memory it was
+// opened on is gone, or the new one has none yet), so an empty read is
+// taken only once the process is gone, a kernel thread, or settled with
+// an environment that is empty indeed.
 bool runsOnMachine(pid_t pid, const std::string& root) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/environ", std::ios::binary);
-  const std::string env((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  constexpr unsigned long kKernelThread = 0x00200000;
+  // Only against a kernel that never settles; an exec ends in far fewer.
+  constexpr int kMostReads = 100000;
+  const std::string path = "/proc/" + std::to_string(pid) + "/environ";
+  std::string env;
+  for (int read = 0; env.empty() && read < kMostReads; ++read) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return false;
+    env.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    if (!env.empty()) break;
+    const std::optional<ProcessStat> s = statOf(pid);
+    if (!s || s->state == 'Z' || s->state == 'X' || (s->flags & kKernelThread) ||
+        (s->envEnd != 0 && s->envStart == s->envEnd))
+      return false;
+    ::sched_yield();
+  }
   const std::string entry = "QV_MACHINE=" + root;
   for (size_t at = 0; at < env.size();) {
     const size_t end = std::min(env.find('\0', at), env.size());
