@@ -286,6 +286,7 @@ bool perform(HWND dialog, const Action& a, const DialogView& view, std::string* 
     case Action::Kind::key:
     case Action::Kind::waitPage:
     case Action::Kind::waitBox:
+    case Action::Kind::waitText:
     case Action::Kind::waitLog:
     case Action::Kind::logFile:
     case Action::Kind::plug: return startScreenAction(a, dialog, why);
@@ -613,6 +614,13 @@ Action Action::waitBox(std::u16string text, DWORD milliseconds) {
   a.milliseconds = milliseconds;
   return a;
 }
+Action Action::waitText(std::u16string text, DWORD milliseconds) {
+  Action a;
+  a.kind = Kind::waitText;
+  a.text = std::move(text);
+  a.milliseconds = milliseconds;
+  return a;
+}
 Action Action::waitLog(std::string text, DWORD milliseconds) {
   Action a;
   a.kind = Kind::waitLog;
@@ -650,6 +658,7 @@ std::string Action::describe() const {
     case Kind::key: return std::string("key ") + (alt ? "alt+" : "") + std::to_string(state);
     case Kind::waitPage: return "wait page " + utf8(text);
     case Kind::waitBox: return "wait box " + utf8(text);
+    case Kind::waitText: return "wait text " + utf8(text);
     case Kind::waitLog: return "wait log " + narrowText;
     case Kind::logFile: return "log " + narrowText;
     case Kind::plug: return "plug " + narrowText;
@@ -753,8 +762,8 @@ std::optional<std::vector<std::pair<WORD, Action>>> parseScript(std::string_view
     } else if (word == "close") {
       a = Action::close();
     } else if (word == "wait") {
-      if (!(words >> arg)) return bad("wait needs milliseconds, or page, box or log and a text");
-      if (arg == "page" || arg == "box" || arg == "log") {
+      if (!(words >> arg)) return bad("wait needs milliseconds, or page, box, text or log and a text");
+      if (arg == "page" || arg == "box" || arg == "text" || arg == "log") {
         std::string rest = restOfLine();
         DWORD within = kDefaultWait;
         if (const size_t at = rest.rfind(" within "); at != std::string::npos) {
@@ -764,7 +773,8 @@ std::optional<std::vector<std::pair<WORD, Action>>> parseScript(std::string_view
         }
         if (rest.empty()) return bad("wait " + arg + " needs a text");
         a = arg == "page" ? Action::waitPage(utf8ToUtf16(rest), within)
-            : arg == "box" ? Action::waitBox(utf8ToUtf16(rest), within)
+            : arg == "box"  ? Action::waitBox(utf8ToUtf16(rest), within)
+            : arg == "text" ? Action::waitText(utf8ToUtf16(rest), within)
                            : Action::waitLog(rest, within);
         out.emplace_back(static_cast<WORD>(dialogId), std::move(a));
         continue;

@@ -211,6 +211,7 @@ bool conditionMet(const Action& a, const std::string& logPath) {
     if (!showsItself(h)) continue;
     if (a.kind == Action::Kind::waitPage && captionShown(h, a.text)) return true;
     if (a.kind == Action::Kind::waitBox && runsModally(h) && shows(h, a.text)) return true;
+    if (a.kind == Action::Kind::waitText && shows(h, a.text)) return true;
   }
   return false;
 }
@@ -273,6 +274,7 @@ bool isScreenAction(const Action& a) {
     case Action::Kind::key:
     case Action::Kind::waitPage:
     case Action::Kind::waitBox:
+    case Action::Kind::waitText:
     case Action::Kind::waitLog:
     case Action::Kind::logFile:
     case Action::Kind::plug: return true;
@@ -396,6 +398,7 @@ bool startScreenAction(const Action& a, HWND within, std::string* why) {
     case Action::Kind::wait:
     case Action::Kind::waitPage:
     case Action::Kind::waitBox:
+    case Action::Kind::waitText:
     case Action::Kind::waitLog: {
       std::lock_guard l(s.m);
       if (!s.logRead) {

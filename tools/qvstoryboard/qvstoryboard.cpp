@@ -14,7 +14,7 @@
 // a process of its own, started from the medium with the switches of --args
 // (none without it), under
 // the script (the dialog host's script syntax: wait page, wait box, wait
-// log, press, click, hover, key, close, type, snapshot), or the terminal
+// text, wait log, press, click, hover, key, close, type, snapshot), or the terminal
 // when none is given. With --printer a simulated printer of the model waits
 // on the port with its cable out, for the script's "plug PORT"; it is
 // stopped when the program has ended, or with --hold once this tool is told

@@ -217,6 +217,40 @@ TEST(ScreenScript, AWaitInVainFailsTheScript) {
   EXPECT_NE(faults[0].find("in vain"), std::string::npos);
 }
 
+// A text wait is met by any visible window that shows the text, a page's
+// label as well as a caption, and never by a hidden one.
+TEST(ScreenScript, ATextWaitIsMetOnlyByAVisibleWindowShowingIt) {
+  struct Case {
+    const char* name;
+    DWORD labelStyle;
+    DWORD waitMs;
+    bool met;
+  };
+  const Case cases[] = {{"on a visible label", WS_VISIBLE, 10000, true}, {"on a hidden label", 0, 50, false}};
+  ASSERT_NE(registerFrame("QvStory Text"), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScopedMachine machine;
+    std::vector<std::string> faults;
+    DialogScript script([&](const std::string& m) { faults.push_back(m); });
+    script.on(0, {Action::waitText(u"hold1.dat", c.waitMs), Action::close()});
+    HWND frame = CreateWindowExA(0, "QvStory Text", "Copying", WS_CAPTION | WS_SYSMENU | WS_VISIBLE, 0, 0, 300, 100,
+                                 nullptr, nullptr, nullptr, nullptr);
+    ASSERT_NE(frame, nullptr);
+    CreateWindowExA(0, "Static", "C:\\Program Files\\...\\hold1.dat", WS_CHILD | c.labelStyle, 10, 10, 250, 20, frame,
+                    nullptr, nullptr, nullptr);
+    MSG m;
+    while (GetMessageA(&m, nullptr, 0, 0) > 0) DispatchMessageA(&m);
+    if (c.met) {
+      EXPECT_TRUE(faults.empty()) << faults.front();
+      EXPECT_EQ(script.remaining(), 0u);
+    } else {
+      ASSERT_EQ(faults.size(), 1u);
+      EXPECT_NE(faults[0].find("in vain"), std::string::npos) << faults[0];
+    }
+  }
+}
+
 // A box a program runs with its own loop over a page it disabled is a box
 // to the script's waits; the same box over an enabled page is not.
 TEST(ScreenScript, ABoxRunByTheProgramsLoopOverItsDisabledPageIsMet) {
@@ -434,6 +468,7 @@ TEST(ScreenScript, ScriptLinesForTheScreen) {
   };
   const Case good[] = {{"wait page Welcome to setup within 500", Action::Kind::waitPage},
                        {"wait box The installer within 10", Action::Kind::waitBox},
+                       {"wait text hold1.dat within 10", Action::Kind::waitText},
                        {"wait log Start installation", Action::Kind::waitLog},
                        {"click 1079", Action::Kind::click},
                        {"click 10 20", Action::Kind::click},

@@ -340,19 +340,17 @@ TEST_F(InteractiveRuns, TheInstalledPrinterTakesTheItemsNameShareAndDefault) {
   EXPECT_EQ(announced, 2u);
 }
 
-// Two named pipes among the status monitor's files hold the copy thread in
-// its read until the test writes them, each only once a box of the page's
-// Cancel is gone: the second Cancel comes while files are still left to
-// copy, whatever the speed of the threads.
+// A named pipe among the status monitor's files holds the copy thread in its
+// read, from before the first Cancel (the script waits until the page names
+// the file) until the test writes it, once both boxes are gone: the second
+// Cancel comes while files are still left to copy, and the page is idle and
+// recorded after each box, whatever the speed of the threads.
 TEST_F(InteractiveRuns, ExitInTheMiddleOfTheCopyRemovesTheCopiesAndLeavesNeitherKey) {
   // The system's own folders stand before the run, as on any machine.
   ASSERT_NO_FATAL_FAILURE(qv::setup::testing::addSystemLeftovers(machine));
   const std::string before = qv::setup::testing::dumpWithoutTemp();
-  std::vector<std::string> holds;
-  for (const char* name : {"hold1.dat", "hold2.dat"}) {
-    holds.push_back(machine.hostPath(std::string("D:\\data\\Monitor\\files\\") + name));
-    ASSERT_EQ(::mkfifo(holds.back().c_str(), 0600), 0) << holds.back();
-  }
+  const std::string hold = machine.hostPath("D:\\data\\Monitor\\files\\hold.dat");
+  ASSERT_EQ(::mkfifo(hold.c_str(), 0600), 0) << hold;
   const std::string file = machine.root() + "/script-copy.txt";
   writeHostFile(file, readHost(QV_SETUP_TEST_DATA "/story_copy_exit.txt"));
   setenv("QV_DIALOG_SCRIPT", file.c_str(), 1);
@@ -361,13 +359,12 @@ TEST_F(InteractiveRuns, ExitInTheMiddleOfTheCopyRemovesTheCopiesAndLeavesNeither
   ASSERT_NE(process, nullptr);
   running.push_back(process);
   unsetenv("QV_SCRIPT_LOG");
-  // Each held file goes through once the box its Cancel opened is gone.
   unsigned next = 1;
-  for (size_t k = 0; k < holds.size(); ++k) {
-    SCOPED_TRACE(holds[k]);
+  for (int box = 1; box <= 2; ++box) {
+    SCOPED_TRACE(box);
     ASSERT_TRUE(awaitShownThenGone(process, "\"Fortf\xC3\xBChren\"", &next)) << log(0);
-    release(process, holds[k]);
   }
+  release(process, hold);
   running.pop_back();
   EXPECT_EQ(finish(process), 0u);
   const std::string run = log(0);
@@ -375,8 +372,8 @@ TEST_F(InteractiveRuns, ExitInTheMiddleOfTheCopyRemovesTheCopiesAndLeavesNeither
   EXPECT_EQ(count(run, "]  End of installation\r\n"), 1u) << run;
   EXPECT_EQ(count(run, "Installation ==>"), 0u) << run;
   // Every copy undone, neither the Installing nor the Installed key left
-  // (the pipes, which a dump would wait on, gone first).
-  for (const std::string& hold : holds) fs::remove(hold);
+  // (the pipe, which a dump would wait on, gone first).
+  fs::remove(hold);
   EXPECT_EQ(qv::setup::testing::dumpDifference(before, qv::setup::testing::dumpWithoutTemp()), "");
   // Exit turned the page's Cancel off; it was on until then.
   bool on = false, off = false;

@@ -149,16 +149,18 @@ class Action {
   static Action hoverAt(POINT screen);
   static Action key(INT virtualKey, bool alt);
   // Waits on the clock until a window with that caption is visible, a modal
-  // dialog shows the text, or the log file has a line with it.
+  // dialog shows the text, any visible window shows it, or the log file has
+  // a line with it.
   static Action waitPage(std::u16string caption, DWORD milliseconds);
   static Action waitBox(std::u16string text, DWORD milliseconds);
+  static Action waitText(std::u16string text, DWORD milliseconds);
   static Action waitLog(std::string text, DWORD milliseconds);
   static Action logFile(std::string windowsPath);
   static Action plug(std::string port);
 
   enum class Kind {
     press, check, type, select, scroll, close, wait, inspect,
-    click, hover, key, waitPage, waitBox, waitLog, logFile, plug
+    click, hover, key, waitPage, waitBox, waitText, waitLog, logFile, plug
   };
   Kind kind = Kind::close;
   POINT point{};
