@@ -542,6 +542,14 @@ Action onControl(Action::Kind kind, INT control) {
   return a;
 }
 
+Action waitOnScreen(Action::Kind kind, std::u16string text, DWORD milliseconds) {
+  Action a;
+  a.kind = kind;
+  a.text = std::move(text);
+  a.milliseconds = milliseconds;
+  return a;
+}
+
 }  // namespace
 
 Action Action::press(INT control) { return onControl(Kind::press, control); }
@@ -601,25 +609,13 @@ Action Action::key(INT virtualKey, bool alt) {
   return a;
 }
 Action Action::waitPage(std::u16string caption, DWORD milliseconds) {
-  Action a;
-  a.kind = Kind::waitPage;
-  a.text = std::move(caption);
-  a.milliseconds = milliseconds;
-  return a;
+  return waitOnScreen(Kind::waitPage, std::move(caption), milliseconds);
 }
 Action Action::waitBox(std::u16string text, DWORD milliseconds) {
-  Action a;
-  a.kind = Kind::waitBox;
-  a.text = std::move(text);
-  a.milliseconds = milliseconds;
-  return a;
+  return waitOnScreen(Kind::waitBox, std::move(text), milliseconds);
 }
 Action Action::waitText(std::u16string text, DWORD milliseconds) {
-  Action a;
-  a.kind = Kind::waitText;
-  a.text = std::move(text);
-  a.milliseconds = milliseconds;
-  return a;
+  return waitOnScreen(Kind::waitText, std::move(text), milliseconds);
 }
 Action Action::waitLog(std::string text, DWORD milliseconds) {
   Action a;
