@@ -768,10 +768,10 @@ std::optional<std::vector<std::pair<WORD, Action>>> parseScript(std::string_view
           rest.resize(at);
         }
         if (rest.empty()) return bad("wait " + arg + " needs a text");
-        a = arg == "page" ? Action::waitPage(utf8ToUtf16(rest), within)
+        a = arg == "page"   ? Action::waitPage(utf8ToUtf16(rest), within)
             : arg == "box"  ? Action::waitBox(utf8ToUtf16(rest), within)
             : arg == "text" ? Action::waitText(utf8ToUtf16(rest), within)
-                           : Action::waitLog(rest, within);
+                            : Action::waitLog(rest, within);
         out.emplace_back(static_cast<WORD>(dialogId), std::move(a));
         continue;
       }

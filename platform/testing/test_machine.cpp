@@ -67,7 +67,7 @@ bool runsOnMachine(pid_t pid, const std::string& root) {
   constexpr int kMostReads = 100000;
   const std::string path = "/proc/" + std::to_string(pid) + "/environ";
   std::string env;
-  for (int read = 0; env.empty() && read < kMostReads; ++read) {
+  for (int read = 0; read < kMostReads; ++read) {
     std::ifstream in(path, std::ios::binary);
     if (!in) return false;
     env.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
