@@ -777,7 +777,8 @@ void fieldIsSmooth(const Field& field) {
 }
 
 // Every model with a core x every quality x plain and glossy x each ink set
-// the model prints with, and on plain paper the same turned landscape.
+// the model prints with, and on plain paper the same turned landscape: the
+// colour ink sets only, as black ink alone cannot tint a grey.
 std::vector<Case> cases() {
   std::vector<Case> all;
   for (const ModelDescriptor& m : allModels()) {
@@ -788,7 +789,7 @@ std::vector<Case> cases() {
           all.push_back({m.prefix.data(), q, media, std::string(set.name)});
     for (const char* q : {"draft", "normal", "presentation", "best"})
       for (const picture::InksetChoice& set : picture::inksetsOf(m))
-        all.push_back({m.prefix.data(), q, "plain", std::string(set.name), true});
+        if (set.name != "black") all.push_back({m.prefix.data(), q, "plain", std::string(set.name), true});
   }
   return all;
 }
