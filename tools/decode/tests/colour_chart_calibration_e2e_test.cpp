@@ -303,10 +303,12 @@ std::string caseName(const Case& c) {
   return std::string(c.model) + "_" + c.quality + "_" + c.media + "_" + c.inkset + (c.landscape ? "_landscape" : "");
 }
 bool named(const char* a, const char* b) { return std::string_view(a) == b; }
+// Every ink set but black alone lays colour.
+bool laysColour(std::string_view inkset) { return inkset != "black"; }
 // The smooth field prints on colour ink sets in portrait, at every quality on
 // plain paper and at Normal on glossy.
 bool printsField(const Case& c) {
-  return c.inkset != "black" && !c.landscape &&
+  return laysColour(c.inkset) && !c.landscape &&
          (named(c.media, "plain") || (named(c.media, "glossy") && named(c.quality, "normal")));
 }
 void PrintTo(const Case& c, std::ostream* os) { *os << caseName(c); }
@@ -789,13 +791,13 @@ std::vector<Case> cases() {
           all.push_back({m.prefix.data(), q, media, std::string(set.name)});
     for (const char* q : {"draft", "normal", "presentation", "best"})
       for (const picture::InksetChoice& set : picture::inksetsOf(m))
-        if (set.name != "black") all.push_back({m.prefix.data(), q, "plain", std::string(set.name), true});
+        if (laysColour(set.name)) all.push_back({m.prefix.data(), q, "plain", std::string(set.name), true});
   }
   return all;
 }
 
 // Which cases a check judges.
-bool colourPortrait(const Case& c) { return c.inkset != "black" && !c.landscape; }
+bool colourPortrait(const Case& c) { return laysColour(c.inkset) && !c.landscape; }
 bool anyPortrait(const Case& c) { return !c.landscape; }
 bool landscapeOnly(const Case& c) { return c.landscape; }
 
